@@ -1,0 +1,215 @@
+#include "XmlStream.h"
+
+#include "TempHome.h"
+
+#include <QtTest>
+
+using namespace PRODENTITY;
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString fixture(const QString &name)
+{
+    return QStringLiteral(VELMOR_TEST_DATA_DIR "/data/") + name;
+}
+
+} // namespace
+
+class TestXmlStream : public QObject
+{
+    Q_OBJECT
+private slots:
+    void textAndAttributesOnOneElement();
+    void textElementRoundTrip();
+    void lastTextRunWins();
+    void badInput_data();
+    void badInput();
+    void directoryReadsEmpty();
+    void escapingSurvives();
+    void withoutDeclaration();
+    void declaredEncodingHonoured_data();
+    void declaredEncodingHonoured();
+    void orderFixtureRoundTrip();
+    void unwritableTreeLeavesFileAlone_data();
+    void unwritableTreeLeavesFileAlone();
+    void attributeOrderKept();
+
+private:
+    velmor::test::TempHome m_home;
+};
+
+void TestXmlStream::textAndAttributesOnOneElement()
+{
+    const QString path = m_home.write("a.xml", "<a x=\"1\">hi</a>");
+    BaseModel a = XmlStream::DeserializeXml(path);
+    QCOMPARE(a.get_Name(), QStringLiteral("a"));
+    QCOMPARE(a.Keys(), QStringList({"x", "a"}));
+    QCOMPARE(a.GetProperty("a"), QStringLiteral("hi"));
+
+    const QString out = m_home.file("a-out.xml");
+    QVERIFY(XmlStream::SerializeXml(a, out, true));
+    QCOMPARE(readAll(out), QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a x=\"1\" a=\"hi\"/>\n"));
+}
+
+void TestXmlStream::textElementRoundTrip()
+{
+    const QString path = m_home.write("code.xml", "<Code>12</Code>");
+    BaseModel code = XmlStream::DeserializeXml(path);
+    QCOMPARE(code.Keys(), QStringList({"Code"}));
+    QCOMPARE(code.GetProperty("Code"), QStringLiteral("12"));
+    const QString out = m_home.file("code-out.xml");
+    QVERIFY(XmlStream::SerializeXml(code, out, true));
+    QCOMPARE(readAll(out), QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Code>12</Code>\n"));
+}
+
+void TestXmlStream::lastTextRunWins()
+{
+    const QString path = m_home.write("split.xml", "<a>first<b/>second<!-- c -->third</a>");
+    BaseModel a = XmlStream::DeserializeXml(path);
+    QCOMPARE(a.GetProperty("a"), QStringLiteral("third"));
+    QCOMPARE(a.ChildNodes().size(), 1);
+}
+
+void TestXmlStream::badInput_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("empty file") << QByteArray();
+    QTest::newRow("declaration only") << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+    QTest::newRow("two roots") << QByteArray("<a/><b/>");
+    QTest::newRow("truncated") << QByteArray("<Root><Cabinet Name=\"x\"><Panel");
+    QTest::newRow("unclosed") << QByteArray("<Root><Cabinet></Root>");
+    QTest::newRow("not XML") << QByteArray("Name,Width\nSide,560\n");
+    QTest::newRow("binary") << QByteArray("\x89PNG\r\n\x1a\n\x00\x00", 10);
+    QTest::newRow("nameless element") << QByteArray("<?xml version=\"1.0\"?>\n< />\n");
+    QTest::newRow("too deep") << QByteArray(QByteArray("<a>").repeated(600) + QByteArray("</a>").repeated(600));
+}
+
+void TestXmlStream::badInput()
+{
+    QFETCH(QByteArray, bytes);
+    const QString path = m_home.write(QStringLiteral("bad-%1.xml").arg(QTest::currentDataTag()), bytes);
+    const BaseModel e = XmlStream::DeserializeXml(path);
+    QVERIFY(e.get_Name().isEmpty());
+    QVERIFY(e.Keys().isEmpty());
+    QVERIFY(e.ChildNodes().isEmpty());
+}
+
+void TestXmlStream::directoryReadsEmpty()
+{
+    QVERIFY(XmlStream::DeserializeXml(m_home.path()).get_Name().isEmpty());
+    QVERIFY(XmlStream::DeserializeXml(QString()).get_Name().isEmpty());
+    QVERIFY(XmlStream::DeserializeXml(m_home.path() + "/missing.xml").get_Name().isEmpty());
+}
+
+void TestXmlStream::escapingSurvives()
+{
+    BaseModel e(QStringLiteral("Panel"));
+    const QString nasty = QStringLiteral("<a> & \"b\" 'c' \n tab\t");
+    e.SetProperty(QStringLiteral("Memo"), nasty);
+    BaseModel text(QStringLiteral("Note"));
+    text.SetProperty(QStringLiteral("Note"), QStringLiteral("1 < 2 && 3 > 2"));
+    e.AddChild(text);
+    const QString out = m_home.file("esc.xml");
+    QVERIFY(XmlStream::SerializeXml(e, out, true));
+    BaseModel back = XmlStream::DeserializeXml(out);
+    QVERIFY(back.IsEqual(e));
+    QCOMPARE(back.GetProperty("Memo"), nasty);
+}
+
+void TestXmlStream::withoutDeclaration()
+{
+    BaseModel e(QStringLiteral("门板"));
+    e.SetProperty(QStringLiteral("名称"), QStringLiteral("柜门"));
+    const QString out = m_home.file("nodecl.xml");
+    QVERIFY(XmlStream::SerializeXml(e, out, false));
+    const QByteArray bytes = readAll(out);
+    QVERIFY(!bytes.startsWith("<?xml"));
+    QVERIFY(!bytes.startsWith("\xEF\xBB\xBF"));
+    QCOMPARE(QString::fromUtf8(bytes).trimmed(), QStringLiteral("<门板 名称=\"柜门\"/>"));
+}
+
+void TestXmlStream::declaredEncodingHonoured_data()
+{
+    QTest::addColumn<QByteArray>("codec");
+    QTest::newRow("GB18030") << QByteArray("GB18030");
+    QTest::newRow("Big5") << QByteArray("Big5");
+    QTest::newRow("UTF-8") << QByteArray("UTF-8");
+}
+
+void TestXmlStream::declaredEncodingHonoured()
+{
+    QFETCH(QByteArray, codec);
+    const QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>\n<Root Name=\"門板 右側\">門</Root>\n")
+                             .arg(QString::fromLatin1(codec));
+    QTextCodec *c = QTextCodec::codecForName(codec);
+    QVERIFY(c);
+    const QString path = m_home.write("enc-" + codec + ".xml", c->fromUnicode(text));
+    BaseModel root = XmlStream::DeserializeXml(path);
+    QCOMPARE(root.GetProperty("Name"), QStringLiteral("門板 右側"));
+    QCOMPARE(root.GetProperty("Root"), QStringLiteral("門"));
+}
+
+void TestXmlStream::orderFixtureRoundTrip()
+{
+    BaseModel first = XmlStream::DeserializeXml(fixture("order3.xml"));
+    QCOMPARE(first.get_Name(), QStringLiteral("Root"));
+    QCOMPARE(first.ChildNodes().size(), 3);
+    BaseModel &cab2 = first.ChildNodes()[1];
+    QCOMPARE(cab2.GetNodeProperty("OrderNo"), QStringLiteral("DD-2026-001"));
+    QCOMPARE(cab2.GetNodeProperty("Remark"), QStringLiteral("门板 <加厚>"));
+    QCOMPARE(first.ChildNodes()[0].ChildNodes()[1].GetProperty("width"), QStringLiteral("560.5"));
+
+    const QString out1 = m_home.file("rt1.xml");
+    const QString out2 = m_home.file("rt2.xml");
+    QVERIFY(XmlStream::SerializeXml(first, out1, true));
+    BaseModel second = XmlStream::DeserializeXml(out1);
+    QVERIFY(second.IsEqual(first));
+    QVERIFY(XmlStream::SerializeXml(second, out2, true));
+    QCOMPARE(readAll(out2), readAll(out1));
+    // Four spaces per level.
+    QVERIFY(readAll(out1).contains("\n        <Panel Name=\"左侧板\""));
+}
+
+void TestXmlStream::unwritableTreeLeavesFileAlone_data()
+{
+    QTest::addColumn<BaseModel>("tree");
+    QTest::newRow("empty root name") << BaseModel();
+    BaseModel child(QStringLiteral("Root"));
+    child.AddChild(BaseModel());
+    QTest::newRow("empty child name") << child;
+    BaseModel badKey(QStringLiteral("Root"));
+    badKey.SetProperty(QStringLiteral("a b"), QStringLiteral("1"));
+    QTest::newRow("attribute key with space") << badKey;
+    BaseModel control(QStringLiteral("Root"));
+    control.SetProperty(QStringLiteral("x"), QString(QChar(0x01)));
+    QTest::newRow("control character in value") << control;
+}
+
+void TestXmlStream::unwritableTreeLeavesFileAlone()
+{
+    QFETCH(BaseModel, tree);
+    const QString path = m_home.write("keep.xml", "<Root keep=\"yes\"/>");
+    QVERIFY(!XmlStream::SerializeXml(tree, path, true));
+    QCOMPARE(readAll(path), QByteArray("<Root keep=\"yes\"/>"));
+    QVERIFY(!XmlStream::SerializeXml(BaseModel("ok"), QString(), true));
+    QVERIFY(!XmlStream::SerializeXml(BaseModel("ok"), m_home.path() + "/no/such/folder/x.xml", true));
+}
+
+void TestXmlStream::attributeOrderKept()
+{
+    const QString path = m_home.write("order.xml", "<a z=\"1\" B=\"2\" a=\"3\" m=\"4\"/>");
+    BaseModel a = XmlStream::DeserializeXml(path);
+    QCOMPARE(a.Keys(), QStringList({"z", "B", "a", "m"}));
+    const QString out = m_home.file("order-out.xml");
+    QVERIFY(XmlStream::SerializeXml(a, out, false));
+    QCOMPARE(readAll(out).trimmed(), QByteArray("<a z=\"1\" B=\"2\" a=\"3\" m=\"4\"/>"));
+}
+
+QTEST_GUILESS_MAIN(TestXmlStream)
+#include "tst_xmlstream.moc"
