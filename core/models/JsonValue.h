@@ -1,0 +1,71 @@
+#pragma once
+// The coercion rules of the service records: what a member counts as when it is missing
+// or of another JSON type than expected.
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QMap>
+#include <QString>
+
+#include <cmath>
+#include <limits>
+
+namespace Velmor::json {
+
+// A JSON string, else empty.
+inline QString text(const QJsonValue &v)
+{
+    return v.isString() ? v.toString() : QString();
+}
+
+// A JSON number that is a whole number within int range, else 0.
+inline int whole(const QJsonValue &v)
+{
+    if (!v.isDouble())
+        return 0;
+    const double d = v.toDouble();
+    if (!std::isfinite(d) || std::floor(d) != d || d < std::numeric_limits<int>::min()
+        || d > std::numeric_limits<int>::max())
+        return 0;
+    return static_cast<int>(d);
+}
+
+// A JSON number, else 0.0.
+inline double number(const QJsonValue &v)
+{
+    return v.isDouble() ? v.toDouble() : 0.0;
+}
+
+// A JSON bool, else false.
+inline bool boolean(const QJsonValue &v)
+{
+    return v.isBool() && v.toBool();
+}
+
+// A JSON string of decimal digits gives its value (0 when it is not one); anything else
+// follows the whole-number rule.
+inline int wholeOrDigits(const QJsonValue &v)
+{
+    if (v.isString()) {
+        bool ok = false;
+        const int n = v.toString().toInt(&ok, 10);
+        return ok ? n : 0;
+    }
+    return whole(v);
+}
+
+// An array of {keyName: text, countName: whole number} into a map; later entries win,
+// a non-object element counts as an empty object.
+inline QMap<QString, int> countMap(const QJsonValue &v, const QString &keyName, const QString &countName)
+{
+    QMap<QString, int> map;
+    const QJsonArray items = v.toArray();
+    for (const QJsonValue &item : items) {
+        const QJsonObject o = item.toObject();
+        map.insert(text(o.value(keyName)), whole(o.value(countName)));
+    }
+    return map;
+}
+
+} // namespace Velmor::json
