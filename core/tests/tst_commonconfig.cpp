@@ -18,6 +18,7 @@ class TestCommonConfig : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void startValues();
     void orderNumbersAnnounced();
     void orderNumberByTab_data();
@@ -26,6 +27,12 @@ private slots:
     void storeList();
     void constants();
 };
+
+void TestCommonConfig::initTestCase()
+{
+    // The signal hands the number by reference; the spy records it as a QString.
+    qRegisterMetaType<QString>("QString&");
+}
 
 void TestCommonConfig::startValues()
 {
@@ -51,6 +58,7 @@ void TestCommonConfig::orderNumbersAnnounced()
     c.setCurOrderNo("A-1");
     c.setCurInstorageOrderNo("B-2");
     QCOMPARE(spy.count(), 3);
+    QCOMPARE(spy.at(2).at(0).toString(), QStringLiteral("B-2"));
     QCOMPARE(seen, QStringList({"A-1", "A-1", "B-2"}));
     QCOMPARE(c.getCurOrderNo(), QStringLiteral("A-1"));
     QCOMPARE(c.getCurInstorageOrderNo(), QStringLiteral("B-2"));
