@@ -8,7 +8,7 @@ namespace velmor::crypto {
 
 namespace {
 
-const QString Group = QStringLiteral("Cipher");
+const QString Group = QStringLiteral("Crypto");
 
 QByteArray read(const QString &key)
 {

@@ -43,7 +43,7 @@ QByteArray openssl(const QStringList &args, const QByteArray &input = QByteArray
 
 QByteArray platformKey16()
 {
-    const Velmor::BuiltInValue v = Velmor::builtInValue(QStringLiteral("Cipher"), QStringLiteral("PlatformKeyText"));
+    const Velmor::BuiltInValue v = Velmor::builtInValue(QStringLiteral("Crypto"), QStringLiteral("PlatformKeyText"));
     QByteArray key = v.value.toUtf8().left(16);
     key.append(QByteArray(16 - key.size(), '\0'));
     return key;
@@ -51,7 +51,7 @@ QByteArray platformKey16()
 
 QByteArray fillText()
 {
-    return Velmor::builtInValue(QStringLiteral("Cipher"), QStringLiteral("FillText")).value.toUtf8();
+    return Velmor::builtInValue(QStringLiteral("Crypto"), QStringLiteral("FillText")).value.toUtf8();
 }
 
 QByteArray randomBytes(int n, quint32 seed)
