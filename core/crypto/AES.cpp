@@ -159,30 +159,7 @@ void AES::encryptBlock(const unsigned char *in, unsigned char *out)
     if (!m_keyed)
         return;
     const Tables &t = tables();
-    const int nb = m_blockSize / 4;
-    int sh[4];
-    shiftOffsets(nb, sh);
-
-    std::uint32_t s[MaxColumns];
-    for (int c = 0; c < nb; ++c)
-        s[c] = loadWord(in + 4 * c) ^ m_encKeys[0][c];
-    for (int r = 1; r < m_rounds; ++r) {
-        for (int c = 0; c < nb; ++c) {
-            m_work[c] = t.te[0][s[c] >> 24] ^ t.te[1][(s[(c + sh[1]) % nb] >> 16) & 0xff]
-                ^ t.te[2][(s[(c + sh[2]) % nb] >> 8) & 0xff] ^ t.te[3][s[(c + sh[3]) % nb] & 0xff]
-                ^ m_encKeys[r][c];
-        }
-        std::memcpy(s, m_work, sizeof(std::uint32_t) * nb);
-    }
-    for (int c = 0; c < nb; ++c) {
-        const std::uint32_t v = (std::uint32_t(t.sbox[s[c] >> 24]) << 24)
-            | (std::uint32_t(t.sbox[(s[(c + sh[1]) % nb] >> 16) & 0xff]) << 16)
-            | (std::uint32_t(t.sbox[(s[(c + sh[2]) % nb] >> 8) & 0xff]) << 8)
-            | t.sbox[s[(c + sh[3]) % nb] & 0xff];
-        m_work[c] = v ^ m_encKeys[m_rounds][c];
-    }
-    for (int c = 0; c < nb; ++c)
-        storeWord(m_work[c], out + 4 * c);
+    runRounds(in, out, m_encKeys, t.te, t.sbox, false);
 }
 
 void AES::decryptBlock(const unsigned char *in, unsigned char *out)
@@ -190,27 +167,36 @@ void AES::decryptBlock(const unsigned char *in, unsigned char *out)
     if (!m_keyed)
         return;
     const Tables &t = tables();
+    runRounds(in, out, m_decKeys, t.td, t.inv, true);
+}
+
+// One block through all rounds; the inverse cipher reads its rows shifted the other way.
+void AES::runRounds(const unsigned char *in, unsigned char *out, const std::uint32_t (*keys)[MaxColumns],
+                    const std::uint32_t (*table)[256], const unsigned char *box, bool inverse)
+{
     const int nb = m_blockSize / 4;
     int sh[4];
     shiftOffsets(nb, sh);
+    int src[4][MaxColumns];
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < nb; ++c)
+            src[r][c] = inverse ? (c + nb - sh[r]) % nb : (c + sh[r]) % nb;
 
     std::uint32_t s[MaxColumns];
     for (int c = 0; c < nb; ++c)
-        s[c] = loadWord(in + 4 * c) ^ m_decKeys[0][c];
+        s[c] = loadWord(in + 4 * c) ^ keys[0][c];
     for (int r = 1; r < m_rounds; ++r) {
         for (int c = 0; c < nb; ++c) {
-            m_work[c] = t.td[0][s[c] >> 24] ^ t.td[1][(s[(c + nb - sh[1]) % nb] >> 16) & 0xff]
-                ^ t.td[2][(s[(c + nb - sh[2]) % nb] >> 8) & 0xff] ^ t.td[3][s[(c + nb - sh[3]) % nb] & 0xff]
-                ^ m_decKeys[r][c];
+            m_work[c] = table[0][s[c] >> 24] ^ table[1][(s[src[1][c]] >> 16) & 0xff]
+                ^ table[2][(s[src[2][c]] >> 8) & 0xff] ^ table[3][s[src[3][c]] & 0xff] ^ keys[r][c];
         }
         std::memcpy(s, m_work, sizeof(std::uint32_t) * nb);
     }
     for (int c = 0; c < nb; ++c) {
-        const std::uint32_t v = (std::uint32_t(t.inv[s[c] >> 24]) << 24)
-            | (std::uint32_t(t.inv[(s[(c + nb - sh[1]) % nb] >> 16) & 0xff]) << 16)
-            | (std::uint32_t(t.inv[(s[(c + nb - sh[2]) % nb] >> 8) & 0xff]) << 8)
-            | t.inv[s[(c + nb - sh[3]) % nb] & 0xff];
-        m_work[c] = v ^ m_decKeys[m_rounds][c];
+        const std::uint32_t v = (std::uint32_t(box[s[c] >> 24]) << 24)
+            | (std::uint32_t(box[(s[src[1][c]] >> 16) & 0xff]) << 16)
+            | (std::uint32_t(box[(s[src[2][c]] >> 8) & 0xff]) << 8) | box[s[src[3][c]] & 0xff];
+        m_work[c] = v ^ keys[m_rounds][c];
     }
     for (int c = 0; c < nb; ++c)
         storeWord(m_work[c], out + 4 * c);

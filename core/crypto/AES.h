@@ -35,6 +35,9 @@ private:
     static constexpr int MaxRounds = 14;
     static constexpr int MaxColumns = 8;
 
+    void runRounds(const unsigned char *in, unsigned char *out, const std::uint32_t (*keys)[MaxColumns],
+                   const std::uint32_t (*table)[256], const unsigned char *box, bool inverse);
+
     bool m_keyed = false;
     int m_keyLength = 0;
     int m_blockSize = 0;
