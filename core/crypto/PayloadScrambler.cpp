@@ -5,6 +5,7 @@
 #include <QCryptographicHash>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -74,7 +75,8 @@ QString scramblePayload(const QString &text)
     const QByteArray m = QByteArray(1, a) + e2.left(h) + QByteArray(1, b) + e2.mid(h);
 
     const int w = static_cast<int>(std::ceil((m.size() - 1) * 0.5));
-    const int k = static_cast<int>(c % unsigned(w - 2)) + 2;
+    // k travels as one byte: long texts keep it at 255 at most, or the service reads a wrong count.
+    const int k = static_cast<int>(c % unsigned(std::min(w - 2, 254))) + 2;
     const QByteArray u = columnTranspose(m, k) + QByteArray(1, static_cast<char>(k));
     return QString::fromLatin1((u + md5Prefix(u, 4)).toBase64());
 }

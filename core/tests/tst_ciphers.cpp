@@ -178,6 +178,8 @@ QByteArray unscramble(const QString &encoded, bool *ok)
     if (QCryptographicHash::hash(u, QCryptographicHash::Md5).left(4) != all.right(4))
         return QByteArray();
     const int k = static_cast<unsigned char>(u.back());
+    if (k < 2)
+        return QByteArray();
     const QByteArray t = u.left(u.size() - 1);
     const int length = t.size();
     const int rows = (length + k - 1) / k;
@@ -671,8 +673,9 @@ void TestCiphers::scrambleRoundTrip()
     QFETCH(QByteArray, plain);
     const QString text = QString::fromUtf8(plain);
     QCOMPARE(text.toUtf8(), plain);
-    // Many draws so that the salts and the column count vary.
-    for (int round = 0; round < 40; ++round) {
+    // Many draws so that the salts and the column count vary (the top two column counts
+    // of long texts come up once in 128 draws).
+    for (int round = 0; round < 400; ++round) {
         const QString encoded = scramblePayload(text);
         QCOMPARE(QByteArray::fromBase64(encoded.toLatin1()).size(), plain.size() + 9);
         bool ok = false;
