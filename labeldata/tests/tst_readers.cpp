@@ -1,0 +1,305 @@
+#include "Golden.h"
+#include "LabelDump.h"
+#include "TempHome.h"
+#include "cBoardInfo.h"
+#include "cCabinet.h"
+#include "cPackageXml.h"
+
+#include <QtTest>
+
+class TestReaders : public QObject
+{
+    Q_OBJECT
+private slots:
+    void orderGolden_data();
+    void orderGolden();
+    void orderCases_data();
+    void orderCases();
+    void orderVersion_data();
+    void orderVersion();
+    void orderFileList();
+
+    void boardGolden();
+    void boardCases_data();
+    void boardCases();
+    void boardFailures();
+
+    void packageGolden();
+    void packageCases();
+    void packageFailures();
+
+private:
+    velmor::test::TempHome m_home;
+};
+
+void TestReaders::orderGolden_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("2018 two cabinets") << "order2018.xml";
+    QTest::newRow("2019 flat panels") << "order2019.xml";
+}
+
+void TestReaders::orderGolden()
+{
+    QFETCH(QString, file);
+    cCabinet reader;
+    QList<sCabinetInfo> cabinets;
+    QVERIFY(reader.readLabelData({testData(file.toLatin1())}, &cabinets));
+    QVERIFY(matchesGolden(dump::list(cabinets, "cabinet"), file + QStringLiteral(".golden")));
+}
+
+void TestReaders::orderCases_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("sibling Panels groups keep both")
+        << QByteArray("<Root><Cabinet Name='c'><Panels><Panel ID='1'/></Panels>"
+                      "<Panels><Panel ID='2'/></Panels></Cabinet></Root>")
+        << true
+        << "cabinet[0]\n  name=c\n  panels[0]\n    id=1\n  panels[1]\n    id=2\n";
+    QTest::newRow("nested panel keeps its own attributes")
+        << QByteArray("<Root><Cabinet OrderNo='O'><Panels><Panel ID='outer' Name='A'>"
+                      "<Panels><Panel ID='inner'><EdgeGroup><Edge Thickness='1'/></EdgeGroup></Panel></Panels>"
+                      "<LabelInfo k='v'/></Panel></Panels></Cabinet></Root>")
+        << true
+        << "cabinet[0]\n  orderNo=O\n  panels[0]\n    id=inner\n    orderNo=O\n    edges[0]\n      thickness=1\n"
+           "  panels[1]\n    id=outer\n    name=A\n    orderNo=O\n    extraFields[k]=v\n";
+    QTest::newRow("panels outside a cabinet join the next one")
+        << QByteArray("<Root><Cabinet Name='a'/><Panels><Panel ID='1'/></Panels><Cabinet Name='c'/></Root>")
+        << true << "cabinet[0]\n  name=a\ncabinet[1]\n  name=c\n  panels[0]\n    id=1\n";
+    QTest::newRow("slope edge with empty SlopeFace becomes a plain edge")
+        << QByteArray("<Root><Cabinet><Panels><Panel ID='1'><EdgeGroup><Edge SlopeFace='' Angle='3'/>"
+                      "<Edge EdgeType='E'/></EdgeGroup></Panel></Panels></Cabinet></Root>")
+        << true << "cabinet[0]\n  panels[0]\n    id=1\n    edges[0]\n    edges[1]\n      edgeType=E\n";
+    QTest::newRow("2019 root without panels")
+        << QByteArray("<Root><OrderInfo OrderNo='X'/><Panel/></Root>").replace("<Panel/>", "<Panel ID='p'/>")
+        << true << "cabinet[0]\n  orderNo=X\n  panels[0]\n    id=p\n";
+    QTest::newRow("2019 last panel names the cabinet")
+        << QByteArray("<Root><Panel ID='1' Name='a'/><Panel ID='2' Name='b' CabinetNo='x7'/></Root>")
+        << true << "cabinet[0]\n  name=b\n  panels[0]\n    id=1\n    name=a\n  panels[1]\n    id=2\n    name=b\n";
+    QTest::newRow("unknown layout") << QByteArray("<Root><Other/></Root>") << false << "\n";
+    QTest::newRow("malformed 2018 keeps nothing")
+        << QByteArray("<Root><Cabinet Name='c'><Panels><Panel ID='1'/></Panels></Cabinet><Cabinet><Panel></Root>")
+        << false << "\n";
+    QTest::newRow("truncated 2019") << QByteArray("<Root><Panel ID='1'/><Panel ID='2'") << false << "\n";
+}
+
+void TestReaders::orderCases()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(bool, ok);
+    QFETCH(QString, expected);
+    const QString path = m_home.write(QStringLiteral("case.xml"), xml);
+    cCabinet reader;
+    QList<sCabinetInfo> cabinets;
+    QCOMPARE(reader.readLabelData({path}, &cabinets), ok);
+    QCOMPARE(dump::list(cabinets, "cabinet"), expected);
+}
+
+void TestReaders::orderVersion_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QString>("version");
+    QTest::newRow("cabinet first") << QByteArray("<Root><X><Cabinet/></X><Panel/></Root>") << "2018";
+    QTest::newRow("panel first") << QByteArray("<Root><Panel/><Cabinet/></Root>") << "2019";
+    QTest::newRow("before root is skipped") << QByteArray("<A><Cabinet/><Root><Panel/></Root></A>") << "2019";
+    QTest::newRow("neither") << QByteArray("<Root><Metal/></Root>") << "";
+    QTest::newRow("wrong case") << QByteArray("<root><cabinet/></root>") << "";
+}
+
+void TestReaders::orderVersion()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(QString, version);
+    cCabinet reader;
+    QCOMPARE(reader.xmlVersion(m_home.write(QStringLiteral("v.xml"), xml)), version);
+}
+
+void TestReaders::orderFileList()
+{
+    cCabinet reader;
+    QList<sCabinetInfo> cabinets;
+    QVERIFY(!reader.readLabelData({}, &cabinets));
+    QVERIFY(!reader.read2018({}, nullptr));
+    QVERIFY(!reader.readLabelData({m_home.file(QStringLiteral("missing.xml"))}, &cabinets));
+    // A later file that cannot be opened is skipped.
+    cabinets.append(sCabinetInfo());
+    QVERIFY(reader.readLabelData({testData("order2019.xml"), m_home.file(QStringLiteral("missing.xml")),
+                                  testData("order2019.xml")}, &cabinets));
+    QCOMPARE(cabinets.size(), 2);
+    QCOMPARE(cabinets.at(1).panels.size(), 2);
+}
+
+void TestReaders::boardGolden()
+{
+    cBoardInfo reader;
+    QList<sBoardInfo> boards;
+    QList<sPackInfo> packs;
+    QVERIFY(reader.read(testData("boards.xml"), &boards, &packs));
+    QVERIFY(matchesGolden(dump::list(boards, "board") + dump::list(packs, "pack"), QStringLiteral("boards.xml.golden")));
+}
+
+void TestReaders::boardCases_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("running index")
+        << QByteArray("<R><BoardInfo BoardID='a'/><BoardInfo BoardID='b'/><BoardInfo BoardID='c'/></R>")
+        << "a:1:::: b:2:::: c:3::::";
+    QTest::newRow("index 3 1 2")
+        << QByteArray("<R><BoardInfo BoardID='a'><Index>3</Index></BoardInfo><BoardInfo BoardID='b'><Index>1</Index>"
+                      "</BoardInfo><BoardInfo BoardID='c'><Index>2</Index></BoardInfo></R>")
+        << "b:1:::: c:2:::: a:3::::";
+    QTest::newRow("equal indexes keep document order")
+        << QByteArray("<R><BoardInfo BoardID='a'><Index>2</Index></BoardInfo><BoardInfo BoardID='b'><Index>1</Index>"
+                      "</BoardInfo><BoardInfo BoardID='c'><Index>1</Index></BoardInfo></R>")
+        << "b:1:::: c:1:::: a:2::::";
+    QTest::newRow("nothing inherited from the previous board")
+        << QByteArray("<R><BoardInfo BoardID='a' Color='red' X='1'><Index>5</Index><PanelList><PanelOffset PanelID='p'/>"
+                      "<WasteInfo ID='w'/></PanelList></BoardInfo><BoardInfo BoardID='b'><PanelList/></BoardInfo></R>")
+        << "b:0:::: a:5:red:p:w:X";
+    QTest::newRow("leftovers without panels stay on their board")
+        << QByteArray("<R><BoardInfo BoardID='a'><PanelList><WasteInfo ID='w'/></PanelList></BoardInfo>"
+                      "<BoardInfo BoardID='b'><PanelList><PanelOffset PanelID='p'/></PanelList></BoardInfo></R>")
+        << "a:1:::w: b:2::p::";
+}
+
+void TestReaders::boardCases()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(QString, expected);
+    cBoardInfo reader;
+    QList<sBoardInfo> boards;
+    QList<sPackInfo> packs;
+    QVERIFY(reader.read(m_home.write(QStringLiteral("b.xml"), xml), &boards, &packs));
+    QStringList parts;
+    for (const sBoardInfo &b : boards) {
+        QString s = b.boardId + QLatin1Char(':') + QString::number(b.index);
+        {
+            QStringList panels, wastes;
+            for (const sPanelOffset &p : b.panelOffsets)
+                panels << p.panelId;
+            for (const sWasteInfo &w : b.wastes)
+                wastes << w.id;
+            s += QLatin1Char(':') + b.color + QLatin1Char(':') + panels.join(QLatin1Char(','))
+                + QLatin1Char(':') + wastes.join(QLatin1Char(','));
+            s += b.extraAttributes.contains(QStringLiteral("大板_X")) ? QStringLiteral(":X") : QStringLiteral(":");
+        }
+        parts << s;
+    }
+    QCOMPARE(parts.join(QLatin1Char(' ')), expected);
+}
+
+void TestReaders::boardFailures()
+{
+    cBoardInfo reader;
+    QList<sBoardInfo> boards{sBoardInfo()};
+    QList<sPackInfo> packs{sPackInfo()};
+    QVERIFY(!reader.read(m_home.file(QStringLiteral("missing.xml")), &boards, &packs));
+    QVERIFY(!reader.read(testData("boards.xml"), nullptr, &packs));
+    QCOMPARE(boards.size(), 1);
+    // A file cut off mid-way is an error and leaves the lists as they were.
+    QByteArray bytes;
+    {
+        QFile f(testData("boards.xml"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        bytes = f.readAll();
+    }
+    const QString cut = m_home.write(QStringLiteral("cut.xml"), bytes.left(bytes.indexOf("<PackList>")));
+    QVERIFY(!reader.read(cut, &boards, &packs));
+    QCOMPARE(boards.size(), 1);
+    QCOMPARE(packs.size(), 1);
+    QVERIFY(boards.first().boardId.isEmpty());
+}
+
+void TestReaders::packageGolden()
+{
+    QList<sPackageLabelDesign> packages;
+    QList<sPackagePanelLabelDesign> panels;
+    QList<sPackageMetalLabelDesign> metals;
+    QList<sPackageSlidingDoorLabelDesign> doors;
+    QList<sPackageTableExLabelDesign> tables;
+    QList<sPackageBaseLineLabelDesign> lines;
+    cPackageXml *reader = cPackageXml::instance();
+    QCOMPARE(reader->readPackageLabelData(testData("labledata.xml"), packages, panels, metals, doors, tables, lines), 0);
+
+    QStringList rest;
+    auto fields = [&rest](const char *what, const QHash<QString, QString> &h) {
+        rest << QLatin1String(what);
+        dump::put(rest, QStringLiteral("  "), "fields", h);
+    };
+    for (const auto &d : doors)
+        fields("slidingDoor", d.fields);
+    for (const auto &t : tables)
+        fields("table", t.fields);
+    for (const auto &l : lines)
+        fields("baseLine", l.fields);
+    rest << QStringLiteral("names package: ") + reader->packageFieldList().join(QLatin1Char(','))
+         << QStringLiteral("names panel: ") + reader->panelFieldList().join(QLatin1Char(','))
+         << QStringLiteral("names metal: ") + reader->metalFieldList().join(QLatin1Char(','))
+         << QStringLiteral("names door: ") + reader->slidingDoorFieldList().join(QLatin1Char(','))
+         << QStringLiteral("names table: ") + reader->tableFieldList().join(QLatin1Char(','))
+         << QStringLiteral("names line: ") + reader->baseLineFieldList().join(QLatin1Char(','));
+    const QString text = dump::list(packages, "package") + dump::list(panels, "panel")
+        + dump::list(metals, "metal") + rest.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    QVERIFY(matchesGolden(text, QStringLiteral("labledata.xml.golden")));
+}
+
+void TestReaders::packageCases()
+{
+    QList<sPackageLabelDesign> packages;
+    QList<sPackagePanelLabelDesign> panels;
+    QList<sPackageMetalLabelDesign> metals;
+    QList<sPackageSlidingDoorLabelDesign> doors;
+    QList<sPackageTableExLabelDesign> tables;
+    QList<sPackageBaseLineLabelDesign> lines;
+    cPackageXml *reader = cPackageXml::instance();
+    QCOMPARE(reader->readPackageLabelData(testData("labledata.xml"), packages, panels, metals, doors, tables, lines), 0);
+    // Equal panels merge inside one package only; PK2's copy of 1001 stands alone.
+    QCOMPARE(panels.size(), 3);
+    QCOMPARE(panels.at(0).count, 2);
+    QCOMPARE(panels.at(2).packageId, QStringLiteral("PK2"));
+    QCOMPARE(panels.at(2).count, 1);
+    QCOMPARE(metals.at(0).num, 5);
+    QCOMPARE(metals.last().packageId, QStringLiteral("PK2"));
+    QCOMPARE(metals.last().num, 1);
+    QCOMPARE(packages.at(1).index, 2);
+
+    // A second read appends to the caller's lists and restarts the name lists.
+    const QString plain = m_home.write(QStringLiteral("plain.xml"),
+                                       "<Root><Package ID='Z'/><Panel Name='n' Q='1'/></Root>");
+    QCOMPARE(reader->readPackageLabelData(plain, packages, panels, metals, doors, tables, lines), 0);
+    QCOMPARE(packages.size(), 3);
+    QCOMPARE(packages.last().index, 1);
+    QCOMPARE(panels.last().packageId, QString());
+    QVERIFY(reader->packageFieldList().isEmpty());
+    QCOMPARE(reader->panelFieldList(), QStringList{QStringLiteral("Q")});
+}
+
+void TestReaders::packageFailures()
+{
+    QList<sPackageLabelDesign> packages{sPackageLabelDesign()};
+    QList<sPackagePanelLabelDesign> panels;
+    QList<sPackageMetalLabelDesign> metals;
+    QList<sPackageSlidingDoorLabelDesign> doors;
+    QList<sPackageTableExLabelDesign> tables;
+    QList<sPackageBaseLineLabelDesign> lines;
+    cPackageXml *reader = cPackageXml::instance();
+    QCOMPARE(reader->readPackageLabelData(QString(), packages, panels, metals, doors, tables, lines), -1);
+    QCOMPARE(reader->readPackageLabelData(m_home.file(QStringLiteral("none.xml")), packages, panels, metals, doors,
+                                          tables, lines), -2);
+    const QString good = m_home.write(QStringLiteral("good.xml"), "<Root><Package ID='A' Extra='1'/></Root>");
+    QCOMPARE(reader->readPackageLabelData(good, packages, panels, metals, doors, tables, lines), 0);
+    QCOMPARE(packages.size(), 2);
+    const QString broken = m_home.write(QStringLiteral("broken.xml"),
+                                        "<Root><Package ID='B' Other='2'/><Package ID='C'><Panel Name='x'></Root>");
+    QCOMPARE(reader->readPackageLabelData(broken, packages, panels, metals, doors, tables, lines), -3);
+    QCOMPARE(packages.size(), 2);
+    QVERIFY(panels.isEmpty());
+    QCOMPARE(reader->packageFieldList(), QStringList{QStringLiteral("Extra")});
+}
+
+QTEST_GUILESS_MAIN(TestReaders)
+#include "tst_readers.moc"
