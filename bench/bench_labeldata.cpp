@@ -6,28 +6,15 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
+#include "PeakRss.h"
+
 #include <benchmark/benchmark.h>
-#include <fstream>
-#include <string>
 
 namespace {
 
-// Peak resident set size in kB since the last reset (VmHWM).
-long peakRssKb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
-    }
-    return 0;
-}
+using bench::peakRssKb;
+using bench::resetPeakRss;
 
-void resetPeakRss()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
 
 struct OrderFixture
 {

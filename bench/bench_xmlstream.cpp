@@ -6,23 +6,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "PeakRss.h"
+
 #include <benchmark/benchmark.h>
-#include <fstream>
-#include <string>
 
 namespace {
 
-// Peak resident set size in kB (VmHWM), to show memory next to time.
-long peakRssKb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
-    }
-    return 0;
-}
+using bench::peakRssKb;
 
 struct Fixture
 {

@@ -7,6 +7,26 @@
 
 #include <QtTest>
 
+namespace {
+
+// The six output lists of one package read.
+struct PackageLists
+{
+    QList<sPackageLabelDesign> packages;
+    QList<sPackagePanelLabelDesign> panels;
+    QList<sPackageMetalLabelDesign> metals;
+    QList<sPackageSlidingDoorLabelDesign> doors;
+    QList<sPackageTableExLabelDesign> tables;
+    QList<sPackageBaseLineLabelDesign> lines;
+
+    int read(const QString &path)
+    {
+        return cPackageXml::instance()->readPackageLabelData(path, packages, panels, metals, doors, tables, lines);
+    }
+};
+
+} // namespace
+
 class TestReaders : public QObject
 {
     Q_OBJECT
@@ -216,26 +236,24 @@ void TestReaders::boardFailures()
 
 void TestReaders::packageGolden()
 {
-    QList<sPackageLabelDesign> packages;
-    QList<sPackagePanelLabelDesign> panels;
-    QList<sPackageMetalLabelDesign> metals;
-    QList<sPackageSlidingDoorLabelDesign> doors;
-    QList<sPackageTableExLabelDesign> tables;
-    QList<sPackageBaseLineLabelDesign> lines;
+    PackageLists l;
+    auto &packages = l.packages;
+    auto &panels = l.panels;
+    auto &metals = l.metals;
     cPackageXml *reader = cPackageXml::instance();
-    QCOMPARE(reader->readPackageLabelData(testData("labledata.xml"), packages, panels, metals, doors, tables, lines), 0);
+    QCOMPARE(l.read(testData("labledata.xml")), 0);
 
     QStringList rest;
     auto fields = [&rest](const char *what, const QHash<QString, QString> &h) {
         rest << QLatin1String(what);
         dump::put(rest, QStringLiteral("  "), "fields", h);
     };
-    for (const auto &d : doors)
+    for (const auto &d : l.doors)
         fields("slidingDoor", d.fields);
-    for (const auto &t : tables)
+    for (const auto &t : l.tables)
         fields("table", t.fields);
-    for (const auto &l : lines)
-        fields("baseLine", l.fields);
+    for (const auto &b : l.lines)
+        fields("baseLine", b.fields);
     rest << QStringLiteral("names package: ") + reader->packageFieldList().join(QLatin1Char(','))
          << QStringLiteral("names panel: ") + reader->panelFieldList().join(QLatin1Char(','))
          << QStringLiteral("names metal: ") + reader->metalFieldList().join(QLatin1Char(','))
@@ -249,14 +267,12 @@ void TestReaders::packageGolden()
 
 void TestReaders::packageCases()
 {
-    QList<sPackageLabelDesign> packages;
-    QList<sPackagePanelLabelDesign> panels;
-    QList<sPackageMetalLabelDesign> metals;
-    QList<sPackageSlidingDoorLabelDesign> doors;
-    QList<sPackageTableExLabelDesign> tables;
-    QList<sPackageBaseLineLabelDesign> lines;
+    PackageLists l;
+    auto &packages = l.packages;
+    auto &panels = l.panels;
+    auto &metals = l.metals;
     cPackageXml *reader = cPackageXml::instance();
-    QCOMPARE(reader->readPackageLabelData(testData("labledata.xml"), packages, panels, metals, doors, tables, lines), 0);
+    QCOMPARE(l.read(testData("labledata.xml")), 0);
     // Equal panels merge inside one package only; PK2's copy of 1001 stands alone.
     QCOMPARE(panels.size(), 3);
     QCOMPARE(panels.at(0).count, 2);
@@ -270,7 +286,7 @@ void TestReaders::packageCases()
     // A second read appends to the caller's lists and restarts the name lists.
     const QString plain = m_home.write(QStringLiteral("plain.xml"),
                                        "<Root><Package ID='Z'/><Panel Name='n' Q='1'/></Root>");
-    QCOMPARE(reader->readPackageLabelData(plain, packages, panels, metals, doors, tables, lines), 0);
+    QCOMPARE(l.read(plain), 0);
     QCOMPARE(packages.size(), 3);
     QCOMPARE(packages.last().index, 1);
     QCOMPARE(panels.last().packageId, QString());
@@ -280,22 +296,19 @@ void TestReaders::packageCases()
 
 void TestReaders::packageFailures()
 {
-    QList<sPackageLabelDesign> packages{sPackageLabelDesign()};
-    QList<sPackagePanelLabelDesign> panels;
-    QList<sPackageMetalLabelDesign> metals;
-    QList<sPackageSlidingDoorLabelDesign> doors;
-    QList<sPackageTableExLabelDesign> tables;
-    QList<sPackageBaseLineLabelDesign> lines;
+    PackageLists l;
+    l.packages.append(sPackageLabelDesign());
+    auto &packages = l.packages;
+    auto &panels = l.panels;
     cPackageXml *reader = cPackageXml::instance();
-    QCOMPARE(reader->readPackageLabelData(QString(), packages, panels, metals, doors, tables, lines), -1);
-    QCOMPARE(reader->readPackageLabelData(m_home.file(QStringLiteral("none.xml")), packages, panels, metals, doors,
-                                          tables, lines), -2);
+    QCOMPARE(l.read(QString()), -1);
+    QCOMPARE(l.read(m_home.file(QStringLiteral("none.xml"))), -2);
     const QString good = m_home.write(QStringLiteral("good.xml"), "<Root><Package ID='A' Extra='1'/></Root>");
-    QCOMPARE(reader->readPackageLabelData(good, packages, panels, metals, doors, tables, lines), 0);
+    QCOMPARE(l.read(good), 0);
     QCOMPARE(packages.size(), 2);
     const QString broken = m_home.write(QStringLiteral("broken.xml"),
                                         "<Root><Package ID='B' Other='2'/><Package ID='C'><Panel Name='x'></Root>");
-    QCOMPARE(reader->readPackageLabelData(broken, packages, panels, metals, doors, tables, lines), -3);
+    QCOMPARE(l.read(broken), -3);
     QCOMPARE(packages.size(), 2);
     QVERIFY(panels.isEmpty());
     QCOMPARE(reader->packageFieldList(), QStringList{QStringLiteral("Extra")});
