@@ -1,0 +1,95 @@
+#include "BraskoServicesManeger.h"
+
+#include "HttpUtil.h"
+#include "SettingManager.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace dbg {
+
+const QString BraskoServicesManeger::_product_id = QStringLiteral("FXCPF");
+const QString BraskoServicesManeger::_config_dir = QStringLiteral("./config/");
+const QString BraskoServicesManeger::_data_dir = QStringLiteral("./data/");
+const QString BraskoServicesManeger::_user_dir = QStringLiteral("./userData/");
+
+QString BraskoServicesManeger::m_UserTicket;
+QString BraskoServicesManeger::m_UserID = QStringLiteral("Other");
+QString BraskoServicesManeger::m_UserName;
+QString BraskoServicesManeger::m_UserAccount;
+QString BraskoServicesManeger::m_userPassword;
+QString BraskoServicesManeger::m_OrganName;
+QString BraskoServicesManeger::m_ErrorMsg;
+QString BraskoServicesManeger::m_Token;
+QDateTime BraskoServicesManeger::m_ExpireTime = QDateTime::currentDateTime();
+QDateTime BraskoServicesManeger::m_LastLoginTime = QDateTime::currentDateTime();
+QString BraskoServicesManeger::m_ReportingToken;
+bool BraskoServicesManeger::m_isCRMAccount = true;
+int BraskoServicesManeger::m_UserLanguage = 2;
+
+QString BraskoServicesManeger::getUserTicket() { return m_UserTicket; }
+bool BraskoServicesManeger::isLogin() { return !m_UserTicket.isEmpty(); }
+QString BraskoServicesManeger::getLoginAccount() { return m_UserID; }
+QString BraskoServicesManeger::getUserAccount() { return m_UserAccount; }
+QString BraskoServicesManeger::getUserName() { return m_UserName; }
+QString BraskoServicesManeger::getUserPassword() { return m_userPassword; }
+void BraskoServicesManeger::setUserPassword(QString password) { m_userPassword = password; }
+QString BraskoServicesManeger::getOrganName() { return m_OrganName; }
+QString BraskoServicesManeger::getErrorMsg() { return m_ErrorMsg; }
+QString BraskoServicesManeger::errorString() { return m_ErrorMsg; }
+void BraskoServicesManeger::setReportingToken(QString token) { m_ReportingToken = token; }
+bool BraskoServicesManeger::isReportingTokenEmpty() { return m_ReportingToken.isEmpty(); }
+void BraskoServicesManeger::setCRMAccountFlag(bool isCRM) { m_isCRMAccount = isCRM; }
+
+QString BraskoServicesManeger::getSetting(QString key, QString group)
+{
+    return SettingManager::getSetting()->valueToString(group, key);
+}
+
+QString BraskoServicesManeger::notLoggedInText()
+{
+    return tr("用户未登陆！");
+}
+
+QString BraskoServicesManeger::notJsonText(const QByteArray &reply)
+{
+    QString start = QString::fromUtf8(reply.left(120)).simplified();
+    if (start.isEmpty())
+        return tr("服务器返回了空的应答");
+    return tr("服务器应答不是JSON：%1").arg(start);
+}
+
+bool BraskoServicesManeger::callService(const QString &urlKey, const QString &path, const QByteArray &body,
+                                        QJsonValue *result)
+{
+    m_ErrorMsg.clear();
+    if (m_UserTicket.isEmpty()) {
+        m_ErrorMsg = notLoggedInText();
+        return false;
+    }
+    const QString url = getSetting(urlKey, QStringLiteral("Login")) + path;
+
+    HttpUtil http;
+    http.setContentType(QStringLiteral("application/json"));
+    http.m_rawHeaders.insert("VelmorMes", m_UserTicket.toUtf8());
+    if (http.sendRequest(url, 1, body) != 0) {
+        m_ErrorMsg = http.m_errorText;
+        return false;
+    }
+    const QByteArray replyData = http.getReplyData();
+    const QJsonDocument doc = QJsonDocument::fromJson(replyData);
+    if (!doc.isObject()) {
+        m_ErrorMsg = notJsonText(replyData);
+        return false;
+    }
+    const QJsonObject reply = doc.object();
+    if (!reply.value(QLatin1String("success")).toBool(false)) {
+        m_ErrorMsg = reply.value(QLatin1String("errorMessage")).toString();
+        return false;
+    }
+    if (result)
+        *result = reply.value(QLatin1String("result"));
+    return true;
+}
+
+} // namespace dbg

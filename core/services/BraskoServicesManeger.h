@@ -1,0 +1,69 @@
+#pragma once
+
+#include "velmor_core_export.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QJsonValue>
+#include <QString>
+
+namespace dbg {
+
+// Client of the platform's cloud services (account and order services). Static only:
+// the session lives as long as the process; every operation sends its requests
+// synchronously through HttpUtil and leaves its outcome in the static state.
+class VELMOR_CORE_EXPORT BraskoServicesManeger
+{
+    Q_DECLARE_TR_FUNCTIONS(BraskoServicesManeger)
+public:
+    BraskoServicesManeger() = delete;
+
+    static QString getUserTicket();
+    static bool isLogin();
+    static QString getLoginAccount();
+    static QString getUserAccount();
+    static QString getUserName();
+    static QString getUserPassword();
+    static void setUserPassword(QString password);
+    static QString getOrganName();
+    static QString getErrorMsg();
+    static QString errorString();
+    static void setReportingToken(QString token);
+    static bool isReportingTokenEmpty();
+    static void setCRMAccountFlag(bool isCRM);
+
+    // [group] key of Config/setting.ini in the base folder; empty when absent. Key first.
+    static QString getSetting(QString key, QString group);
+
+    static const QString _product_id;
+    static const QString _config_dir;
+    static const QString _data_dir;
+    static const QString _user_dir;
+
+protected:
+    // The platform envelope: clears m_ErrorMsg, needs a ticket, posts `body` as JSON to
+    // [Login] urlKey followed by `path` with the ticket in "VelmorMes", and answers true
+    // with the reply's "result" when the reply says "success". Any failure leaves a reason
+    // in m_ErrorMsg.
+    static bool callService(const QString &urlKey, const QString &path, const QByteArray &body,
+                            QJsonValue *result = nullptr);
+    // Failure texts shared by the operations.
+    static QString notJsonText(const QByteArray &reply);
+    static QString notLoggedInText();
+
+    static QString m_UserTicket;
+    static QString m_UserID;
+    static QString m_UserName;
+    static QString m_UserAccount;
+    static QString m_userPassword;
+    static QString m_OrganName;
+    static QString m_ErrorMsg;
+    static QString m_Token;
+    static QDateTime m_ExpireTime;
+    static QDateTime m_LastLoginTime;
+    static QString m_ReportingToken;
+    static bool m_isCRMAccount;
+    static int m_UserLanguage;
+};
+
+} // namespace dbg
