@@ -1,0 +1,27 @@
+#include "VelmorUpdater.h"
+
+#include <QApplication>
+#include <QLoggingCategory>
+#include <QSettings>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Velmor"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("velmor.com"));
+    QCoreApplication::setApplicationName(QStringLiteral("VelmorTorvik扫描信息管理软件"));
+
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() < 4)
+        return 0;
+
+    QSettings settings;
+    settings.setValue(QStringLiteral("argc"), args.size());
+    settings.sync();
+    if (settings.status() != QSettings::NoError)
+        qWarning() << "cannot record the argument count in" << settings.fileName();
+
+    VelmorUpdater window(args.at(1), args.at(2), args.at(3));
+    window.show();
+    return app.exec();
+}
