@@ -88,7 +88,12 @@ VelmorUpdater::VelmorUpdater(const QString &version, const QString &stamp, const
     ui.frame->setGraphicsEffect(shadow);
 }
 
-VelmorUpdater::~VelmorUpdater() = default;
+VelmorUpdater::~VelmorUpdater()
+{
+    // A copy that nobody undid is kept.
+    if (m_install)
+        m_install->commit();
+}
 
 void VelmorUpdater::showEvent(QShowEvent *event)
 {
@@ -142,6 +147,8 @@ void VelmorUpdater::fiesUpdate()
 
 bool VelmorUpdater::copyDirectoryFiles(const QString &source, const QString &target, bool overwrite)
 {
+    if (m_install)
+        m_install->commit();
     m_install = std::make_unique<InstallTransaction>(target);
     if (m_install->copyTree(source, target, overwrite, updaterProgram))
         return true;
