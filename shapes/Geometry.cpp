@@ -1,0 +1,109 @@
+#include "Geometry.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+template <class V, class T>
+bool equivalentVec(const V &a, const V &b, T tolerance)
+{
+    for (unsigned i = 0; i < V::num_components; ++i) {
+        // Written so that a NaN on either side fails.
+        if (!(std::fabs(b[i] - a[i]) <= tolerance))
+            return false;
+    }
+    return true;
+}
+
+std::string joinFloats(const float *values, int count)
+{
+    std::string out;
+    char buf[64];
+    for (int i = 0; i < count; ++i) {
+        std::snprintf(buf, sizeof buf, "%.5f", double(values[i]));
+        if (i)
+            out += ' ';
+        out += buf;
+    }
+    return out;
+}
+
+} // namespace
+
+namespace osg {
+
+bool equivalent(const osg::Vec3d &a, const osg::Vec3d &b, double tolerance)
+{
+    return equivalentVec(a, b, tolerance);
+}
+
+bool equivalent(const osg::Vec3f &a, const osg::Vec3f &b, float tolerance)
+{
+    return equivalentVec(a, b, tolerance);
+}
+
+bool equivalent(const osg::Vec2d &a, const osg::Vec2d &b, double tolerance)
+{
+    return equivalentVec(a, b, tolerance);
+}
+
+bool equivalent(const osg::Vec2f &a, const osg::Vec2f &b, float tolerance)
+{
+    return equivalentVec(a, b, tolerance);
+}
+
+} // namespace osg
+
+namespace Shapeline {
+
+double GetAngle(const osg::Vec3d &v, const osg::Vec3d &ref)
+{
+    osg::Quat q;
+    q.makeRotate(ref, v);
+    double angle = 0.0;
+    osg::Vec3f axis;
+    q.getRotate(angle, axis);
+    return (axis * osg::Vec3f(0.f, 0.f, 1.f)) < 0.f ? -angle : angle;
+}
+
+double GetAngle(const osg::Vec3d &v, const osg::Vec3f &ref)
+{
+    return GetAngle(v, osg::Vec3d(ref));
+}
+
+} // namespace Shapeline
+
+namespace std {
+
+std::string to_string(const osg::Vec3f &v)
+{
+    return joinFloats(v.ptr(), 3);
+}
+
+std::string to_string(const osg::Vec3d &v)
+{
+    return to_string(osg::Vec3f(v));
+}
+
+std::string to_string(const osg::Vec4f &v)
+{
+    return joinFloats(v.ptr(), 4);
+}
+
+std::string to_string(const osg::Vec4d &v)
+{
+    return to_string(osg::Vec4f(v));
+}
+
+std::string to_string(const osg::Quat &q)
+{
+    double angle = 0.0;
+    osg::Vec3f axis;
+    q.getRotate(angle, axis);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.5f", angle);
+    return std::string(buf) + ' ' + joinFloats(axis.ptr(), 3);
+}
+
+} // namespace std

@@ -1,0 +1,176 @@
+#include "Rectangle.h"
+
+#include "ShapeInternal.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Shapeline {
+
+Rectangle::Rectangle()
+    : ShapeObject(ShapeType::rectangleType)
+{
+}
+
+Rectangle::Rectangle(double cx, double cy, double width, double height)
+    : ShapeObject(ShapeType::rectangleType)
+    , m_center(cx, cy, 0.0)
+    , m_width(width)
+    , m_height(height)
+{
+    init();
+}
+
+Rectangle::Rectangle(osg::Vec3d center, double side)
+    : Rectangle(center.x(), center.y(), side, side)
+{
+}
+
+Rectangle::Rectangle(osg::Vec3d center, double width, double height)
+    : Rectangle(center.x(), center.y(), width, height)
+{
+}
+
+Rectangle::Rectangle(const Rectangle &other)
+    : osg::Object()
+    , ShapeObject(other)
+    , Line(other)
+    , m_center(other.m_center)
+    , m_width(other.m_width)
+    , m_height(other.m_height)
+    , m_depth(other.m_depth)
+    , m_clockwise(other.m_clockwise)
+{
+}
+
+Rectangle &Rectangle::operator=(const Rectangle &other)
+{
+    Line::operator=(other);
+    m_center = other.m_center;
+    m_width = other.m_width;
+    m_height = other.m_height;
+    m_depth = other.m_depth;
+    m_clockwise = other.m_clockwise;
+    return *this;
+}
+
+Rectangle::~Rectangle() = default;
+
+void Rectangle::setWidth(double width)
+{
+    m_width = width;
+    init();
+}
+
+void Rectangle::setHeight(double height)
+{
+    m_height = height;
+    init();
+}
+
+void Rectangle::setCenter(osg::Vec3d center)
+{
+    m_center = center;
+    init();
+}
+
+void Rectangle::setClockwise(bool clockwise)
+{
+    if (clockwise != m_clockwise) {
+        swapDepths();
+        if (m_points)
+            std::reverse(m_points->begin(), m_points->end());
+    }
+    m_clockwise = clockwise;
+}
+
+void Rectangle::setDepth(double depth)
+{
+    m_depth = depth;
+}
+
+void Rectangle::reverse()
+{
+    Line::reverse();
+    m_clockwise = !m_clockwise;
+}
+
+bool Rectangle::isVaild() const
+{
+    if (!std::isnormal(m_width) || !std::isnormal(m_height))
+        return false;
+    if (std::isnan(m_center.x()) || std::isnan(m_center.y()) || std::isnan(m_center.z()))
+        return false;
+    return std::fabs(m_width) > 0.01 && std::fabs(m_height) > 0.01;
+}
+
+Rectangle *Rectangle::clone() const
+{
+    Rectangle *copy = new Rectangle(*this);
+    copy->init();
+    return copy;
+}
+
+osg::ref_ptr<osg::Vec3dArray> Rectangle::getPoints() const
+{
+    return Line::getPoints();
+}
+
+void Rectangle::applyMatrix(bool toGeometry)
+{
+    Line::applyMatrix(toGeometry);
+}
+
+Rectangle *Rectangle::cloneType() const
+{
+    return new Rectangle();
+}
+
+const char *Rectangle::className() const
+{
+    return "Rectangle";
+}
+
+void Rectangle::getData(osg::Vec3d &p0, osg::Vec3d &p1, osg::Vec3d &p2, osg::Vec3d &p3)
+{
+    osg::ref_ptr<osg::Vec3dArray> pts = getPoints();
+    detail::checkIndex(pts.get(), 3);
+    p0 = (*pts)[0];
+    p1 = (*pts)[1];
+    p2 = (*pts)[2];
+    p3 = (*pts)[3];
+}
+
+void Rectangle::setData(const osg::Vec3d &p0, const osg::Vec3d &p1, const osg::Vec3d &p2,
+                        const osg::Vec3d &p3)
+{
+    m_clockwise = detail::crossZ(p1 - p0, p2 - p0) < 0.0;
+    m_center.x() = (p0.x() + p1.x() + p2.x() + p3.x()) / 4.0;
+    m_center.y() = (p0.y() + p1.y() + p2.y() + p3.y()) / 4.0;
+    m_width = std::fabs(p0.x() - p2.x());
+    m_height = std::fabs(p0.y() - p2.y());
+    setPoints(std::vector<osg::Vec3d>{p0, p1, p2, p3, p0});
+}
+
+std::list<osg::ref_ptr<Shapeline::Line>> Rectangle::separate() const
+{
+    return Line::separate();
+}
+
+void Rectangle::init(double cx, double cy, double width, double height)
+{
+    const double hw = width / 2.0;
+    const double hh = height / 2.0;
+    setPoints(std::vector<osg::Vec3d>{{cx - hw, cy - hh, 0.0},
+                                      {cx + hw, cy - hh, 0.0},
+                                      {cx + hw, cy + hh, 0.0},
+                                      {cx - hw, cy + hh, 0.0},
+                                      {cx - hw, cy - hh, 0.0}});
+}
+
+void Rectangle::init()
+{
+    init(m_center.x(), m_center.y(), m_width, m_height);
+}
+
+} // namespace Shapeline

@@ -1,0 +1,45 @@
+#pragma once
+
+// Helpers shared by the shape sources; not part of the library's interface.
+
+#include "ShapeObject.h"
+
+#include <osg/Array>
+#include <osg/ref_ptr>
+
+#include <list>
+#include <stdexcept>
+
+namespace Shapeline {
+namespace detail {
+
+// The standard library's subscript failure text, thrown explicitly so it is the same everywhere.
+[[noreturn]] inline void throwSubscript()
+{
+    throw std::out_of_range("invalid vector<T> subscript");
+}
+
+inline void checkIndex(const osg::Vec3dArray *points, unsigned int i)
+{
+    if (!points || i >= points->size())
+        throwSubscript();
+}
+
+// Points of valid shapes in order, each with its own matrix, joints within 0.005 merged.
+osg::ref_ptr<osg::Vec3dArray> chainPoints(const std::list<osg::ref_ptr<ShapeObject>> &shapes);
+
+inline osg::ref_ptr<osg::Vec3dArray> copyArray(const osg::Vec3dArray *points)
+{
+    osg::ref_ptr<osg::Vec3dArray> out = new osg::Vec3dArray;
+    if (points)
+        out->assign(points->begin(), points->end());
+    return out;
+}
+
+inline double crossZ(const osg::Vec3d &a, const osg::Vec3d &b)
+{
+    return a.x() * b.y() - a.y() * b.x();
+}
+
+} // namespace detail
+} // namespace Shapeline
