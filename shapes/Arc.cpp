@@ -134,11 +134,7 @@ void Arc::setPointBegin(osg::Vec3d point, bool keepOnCircle)
         m_begin = point;
         return;
     }
-    osg::Vec3d c;
-    double r = 0.0, a0 = 0.0, a1 = 0.0;
-    bool cw = false;
-    getData(c, r, a0, a1, cw);
-    setData(c, point, osg::Vec3d(m_end), cw);
+    moveEnd(point, true);
 }
 
 void Arc::setPointEnd(osg::Vec3d point, bool keepOnCircle)
@@ -147,11 +143,20 @@ void Arc::setPointEnd(osg::Vec3d point, bool keepOnCircle)
         m_end = point;
         return;
     }
+    moveEnd(point, false);
+}
+
+void Arc::moveEnd(const osg::Vec3d &point, bool begin)
+{
+    // On an arc that is no circle the centre reads as the origin.
     osg::Vec3d c;
     double r = 0.0, a0 = 0.0, a1 = 0.0;
     bool cw = false;
     getData(c, r, a0, a1, cw);
-    setData(c, osg::Vec3d(m_begin), point, cw);
+    if (begin)
+        setData(c, point, osg::Vec3d(m_end), cw);
+    else
+        setData(c, osg::Vec3d(m_begin), point, cw);
 }
 
 void Arc::setPoinCenter(osg::Vec3d point)

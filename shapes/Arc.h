@@ -59,6 +59,9 @@ public:
                                                           unsigned int minCount);
 
 protected:
+    // Sets one end point and recomputes the middle on the circle, keeping the direction.
+    void moveEnd(const osg::Vec3d &point, bool begin);
+
     osg::Vec3d m_begin;
     osg::Vec3d m_middle;
     osg::Vec3d m_end;
