@@ -59,6 +59,47 @@ QString BraskoServicesManeger::notJsonText(const QByteArray &reply)
     return tr("服务器应答不是JSON：%1").arg(start);
 }
 
+bool BraskoServicesManeger::ServiceReply::success() const
+{
+    return object.value(QLatin1String("success")).toBool(false);
+}
+
+QString BraskoServicesManeger::ServiceReply::errorMessage() const
+{
+    return object.value(QLatin1String("errorMessage")).toString();
+}
+
+QJsonValue BraskoServicesManeger::ServiceReply::result() const
+{
+    return object.value(QLatin1String("result"));
+}
+
+BraskoServicesManeger::ServiceReply BraskoServicesManeger::postJson(const QString &url, const QByteArray &body,
+                                                                    const QMap<QByteArray, QByteArray> &headers,
+                                                                    const QString &contentType)
+{
+    ServiceReply reply;
+    HttpUtil http;
+    http.setContentType(contentType);
+    for (auto it = headers.constBegin(); it != headers.constEnd(); ++it)
+        http.m_rawHeaders.insert(it.key(), it.value());
+    if (http.sendRequest(url, 1, body) != 0) {
+        reply.transportError = http.m_errorText;
+        return reply;
+    }
+    reply.sent = true;
+    reply.data = http.getReplyData();
+    const QJsonDocument doc = QJsonDocument::fromJson(reply.data);
+    reply.isJson = doc.isObject();
+    reply.object = doc.object();
+    return reply;
+}
+
+QString BraskoServicesManeger::serviceUrl(const QString &urlKey, const QString &path)
+{
+    return getSetting(urlKey, QStringLiteral("Login")) + path;
+}
+
 bool BraskoServicesManeger::callService(const QString &urlKey, const QString &path, const QByteArray &body,
                                         QJsonValue *result)
 {
@@ -67,28 +108,21 @@ bool BraskoServicesManeger::callService(const QString &urlKey, const QString &pa
         m_ErrorMsg = notLoggedInText();
         return false;
     }
-    const QString url = getSetting(urlKey, QStringLiteral("Login")) + path;
-
-    HttpUtil http;
-    http.setContentType(QStringLiteral("application/json"));
-    http.m_rawHeaders.insert("VelmorMes", m_UserTicket.toUtf8());
-    if (http.sendRequest(url, 1, body) != 0) {
-        m_ErrorMsg = http.m_errorText;
+    const ServiceReply reply = postJson(serviceUrl(urlKey, path), body, {{"VelmorMes", m_UserTicket.toUtf8()}});
+    if (!reply.sent) {
+        m_ErrorMsg = reply.transportError;
         return false;
     }
-    const QByteArray replyData = http.getReplyData();
-    const QJsonDocument doc = QJsonDocument::fromJson(replyData);
-    if (!doc.isObject()) {
-        m_ErrorMsg = notJsonText(replyData);
+    if (!reply.isJson) {
+        m_ErrorMsg = notJsonText(reply.data);
         return false;
     }
-    const QJsonObject reply = doc.object();
-    if (!reply.value(QLatin1String("success")).toBool(false)) {
-        m_ErrorMsg = reply.value(QLatin1String("errorMessage")).toString();
+    if (!reply.success()) {
+        m_ErrorMsg = reply.errorMessage();
         return false;
     }
     if (result)
-        *result = reply.value(QLatin1String("result"));
+        *result = reply.result();
     return true;
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "CustomerInfo.h"
 #include "velmor_core_export.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QJsonObject>
 #include <QJsonValue>
+#include <QMap>
 #include <QString>
 
 namespace dbg {
@@ -35,12 +38,46 @@ public:
     // [group] key of Config/setting.ini in the base folder; empty when absent. Key first.
     static QString getSetting(QString key, QString group);
 
+    // Account login, logout and heartbeat.
+    static CustomerInfo Login_Encrypt(QString account, QString password);
+    static CustomerInfo Login(QString account, QString password);
+    static CustomerInfo Login(QString userId);
+    static void Logout();
+    static bool getCutomerServicePlatformUrl(QString &url);
+    static QString getAccessToken();
+    // False when the session has ended (reason in msg); msg is left alone on a good beat.
+    static bool clientHeartBeat(QString &msg);
+
     static const QString _product_id;
     static const QString _config_dir;
     static const QString _data_dir;
     static const QString _user_dir;
 
 protected:
+    static QString getLocalMachineInfo();
+    static QString EncryptionAES(QString text);
+    // Seconds since 1970 in decimal followed by "000".
+    static QString timeText();
+    // Bookkeeping shared by every successful login.
+    static void loginSucceeded();
+    // One request and its reply as far as every platform call reads it.
+    struct ServiceReply
+    {
+        bool sent = false;        // the transport delivered a reply
+        QString transportError;   // HttpUtil's text when !sent
+        QByteArray data;
+        bool isJson = false;      // data is a JSON object
+        QJsonObject object;
+        bool success() const;
+        QString errorMessage() const;
+        QJsonValue result() const;
+    };
+    static ServiceReply postJson(const QString &url, const QByteArray &body,
+                                 const QMap<QByteArray, QByteArray> &headers = {},
+                                 const QString &contentType = QStringLiteral("application/json"));
+    // [Login] urlKey followed directly by `path`.
+    static QString serviceUrl(const QString &urlKey, const QString &path);
+
     // The platform envelope: clears m_ErrorMsg, needs a ticket, posts `body` as JSON to
     // [Login] urlKey followed by `path` with the ticket in "VelmorMes", and answers true
     // with the reply's "result" when the reply says "success". Any failure leaves a reason
