@@ -105,18 +105,10 @@ CustomerInfo BraskoServicesManeger::Login_Encrypt(QString account, QString passw
     const ServiceReply reply = postJson(serviceUrl(QStringLiteral("MachineUrl"),
                                                    QStringLiteral("/api/login/encryptLoginII?sysCode=machine")),
                                         objBody(scrambled));
-    if (!reply.sent) {
-        info.message = reply.transportError;
-        qCDebug(lcPlatform).noquote() << "登录失败：" + info.message;
-        return info;
-    }
-    if (!reply.isJson) {
-        info.message = notJsonText(reply.data);
-        return info;
-    }
-    if (!reply.success()) {
-        info.message = reply.errorMessage();
-        qCDebug(lcPlatform).noquote() << "登录失败：" + info.message;
+    if (!reply.ok()) {
+        info.message = reply.failure();
+        if (reply.isJson || !reply.sent)
+            qCDebug(lcPlatform).noquote() << "登录失败：" + info.message;
         return info;
     }
     const QJsonObject user =
@@ -157,16 +149,8 @@ CustomerInfo BraskoServicesManeger::Login(QString account, QString password)
                                 .toJson();
     const ServiceReply reply = postJson(
         serviceUrl(QStringLiteral("MachineUrl"), QStringLiteral("/api/login/clientLogin?sysCode=machine")), body);
-    if (!reply.sent) {
-        info.message = reply.transportError;
-        return info;
-    }
-    if (!reply.isJson) {
-        info.message = notJsonText(reply.data);
-        return info;
-    }
-    if (!reply.success()) {
-        info.message = reply.errorMessage();
+    if (!reply.ok()) {
+        info.message = reply.failure();
         return info;
     }
     const QJsonObject user = reply.result().toObject();
@@ -204,12 +188,8 @@ CustomerInfo BraskoServicesManeger::Login(QString userId)
     }
     const QString bindUrl = serviceUrl(QStringLiteral("MachineUrl"), QStringLiteral("/api/login/getBindAccess?sysCode=machine"));
     const ServiceReply bind = postJson(bindUrl, objBody(enciphered));
-    if (!bind.sent) {
-        m_ErrorMsg = info.message = bind.transportError;
-        return info;
-    }
-    if (!bind.isJson) {
-        m_ErrorMsg = info.message = notJsonText(bind.data);
+    if (!bind.sent || !bind.isJson) {
+        m_ErrorMsg = info.message = bind.failure();
         return info;
     }
     if (!bind.success() || bind.result().toObject().isEmpty()) {
@@ -224,12 +204,8 @@ CustomerInfo BraskoServicesManeger::Login(QString userId)
     const QString ssoUrl = serviceUrl(QStringLiteral("MachineUrl"), QStringLiteral("/api/login/ssoLogin?sysCode=machine"));
     const ServiceReply sso = postJson(ssoUrl, Velmor::OrderedJsonObject().add(QStringLiteral("productCode"), _product_id).toJson(),
                                       {{"VelmorMes", accessToken.toUtf8()}});
-    if (!sso.sent) {
-        m_ErrorMsg = info.message = sso.transportError;
-        return info;
-    }
-    if (!sso.isJson) {
-        m_ErrorMsg = info.message = notJsonText(sso.data);
+    if (!sso.sent || !sso.isJson) {
+        m_ErrorMsg = info.message = sso.failure();
         return info;
     }
     if (!sso.success()) {

@@ -74,6 +74,15 @@ QJsonValue BraskoServicesManeger::ServiceReply::result() const
     return object.value(QLatin1String("result"));
 }
 
+QString BraskoServicesManeger::ServiceReply::failure() const
+{
+    if (!sent)
+        return transportError;
+    if (!isJson)
+        return notJsonText(data);
+    return success() ? QString() : errorMessage();
+}
+
 BraskoServicesManeger::ServiceReply BraskoServicesManeger::postJson(const QString &url, const QByteArray &body,
                                                                     const QMap<QByteArray, QByteArray> &headers,
                                                                     const QString &contentType)
@@ -109,16 +118,8 @@ bool BraskoServicesManeger::callService(const QString &urlKey, const QString &pa
         return false;
     }
     const ServiceReply reply = postJson(serviceUrl(urlKey, path), body, {{"VelmorMes", m_UserTicket.toUtf8()}});
-    if (!reply.sent) {
-        m_ErrorMsg = reply.transportError;
-        return false;
-    }
-    if (!reply.isJson) {
-        m_ErrorMsg = notJsonText(reply.data);
-        return false;
-    }
-    if (!reply.success()) {
-        m_ErrorMsg = reply.errorMessage();
+    if (!reply.ok()) {
+        m_ErrorMsg = reply.failure();
         return false;
     }
     if (result)

@@ -71,6 +71,9 @@ protected:
         bool success() const;
         QString errorMessage() const;
         QJsonValue result() const;
+        bool ok() const { return sent && isJson && success(); }
+        // Why the call failed: the transport's text, a not-JSON text or "errorMessage".
+        QString failure() const;
     };
     static ServiceReply postJson(const QString &url, const QByteArray &body,
                                  const QMap<QByteArray, QByteArray> &headers = {},
