@@ -1,0 +1,394 @@
+// The local order database, checked with the sqlite3 command-line tool. Starts of the
+// operator on a given folder run in a child process (the operator is a singleton).
+
+#include "cSqlOperator.h"
+
+#include "TempHome.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QProcess>
+#include <QSqlQueryModel>
+#include <QtTest>
+
+namespace {
+
+const char ChildFlag[] = "--open-torvik";
+
+QByteArray sqlite(const QString &db, const QString &sql)
+{
+    QProcess p;
+    p.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), db, sql});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        qWarning() << "sqlite3 failed:" << p.readAllStandardError();
+    return p.readAllStandardOutput();
+}
+
+QString dbPath()
+{
+    return cSqlOperator::getInstance()->getDatabaseFilePath();
+}
+
+// Starts this program as a child that opens the operator in `home`; its exit code.
+int openInChild(const QString &home)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TORVIK_TEST_HOME"), home);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    p.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(ChildFlag)});
+    if (!p.waitForFinished(30000)) {
+        p.kill();
+        p.waitForFinished();
+        return -1;
+    }
+    return p.exitCode();
+}
+
+struct Column
+{
+    const char *name;
+    const char *type;
+};
+
+} // namespace
+
+class TestTorvikDb : public QObject
+{
+    Q_OBJECT
+private slots:
+    void freshStartCreatesSevenTables_data();
+    void freshStartCreatesSevenTables();
+    void existingFileGetsNoTables();
+    void unopenableDatabaseFailsWithoutBlocking();
+
+    void namedConnectionOnly();
+    void insertsAndQueries();
+    void hostileValuesSurvive_data();
+    void hostileValuesSurvive();
+    void boundCallerStatements();
+    void queryModelIsSharedAndRefreshed();
+    void deleteOrderDataTouchesOnlyThatOrder();
+    void readOnlyDatabaseFailsAndKeepsRows();
+
+private:
+    velmor::test::TempHome m_home;
+};
+
+void TestTorvikDb::freshStartCreatesSevenTables_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QStringList>("columns"); // "name type", in order
+    QTest::newRow("torvik_cabinet") << "torvik_cabinet"
+        << QStringList{"cabinetID VARCHAR(36)", "breakUid VARCHAR(36)", "fileUid VARCHAR(36)", "orderNo VARCHAR(24)",
+                       "cabinetNo VARCHAR(10)", "cabinetType VARCHAR(50)", "cabinetName VARCHAR(100)",
+                       "roomName VARCHAR(100)", "id VARCHAR(36)", "uid VARCHAR(36)", "partNumber VARCHAR(32)",
+                       "cabinetWidth REAL", "cabinetLength REAL", "cabinetHeight REAL", "material VARCHAR(32)",
+                       "basicMaterial VARCHAR(64)", "isDelete BIT"};
+    QTest::newRow("torvik_panel") << "torvik_panel"
+        << QStringList{"panelID VARCHAR(36)", "cabinetID VARCHAR(36)", "cabinetPanelNo VARCHAR(10)",
+                       "cabinetName VARCHAR(50)", "id VARCHAR(36)", "uid VARCHAR(36)", "category VARCHAR(32)",
+                       "partNumber VARCHAR(32)", "partName VARCHAR(64)", "partWidth REAL", "partLength REAL",
+                       "thickness REAL", "actualLength REAL", "actualWidth REAL", "material VARCHAR(32)",
+                       "basicMaterial VARCHAR(64)", "doorDirection VARCHAR(16)", "grain VARCHAR(5)", "isDelete BIT"};
+    QTest::newRow("torvik_metal") << "torvik_metal"
+        << QStringList{"metalID VARCHAR(36)", "cabinetID VARCHAR(36)", "cabinetName VARCHAR(50)", "id VARCHAR(36)",
+                       "partNumber VARCHAR(32)", "partName VARCHAR(64)", "partWidth REAL", "partLength REAL",
+                       "partHeight REAL", "size VARCHAR(64)", "partType VARCHAR(32)", "subType VARCHAR(32)",
+                       "unit VARCHAR(32)", "num REAL", "style VARCHAR(10)", "craftMark VARCHAR(32)", "isDelete BIT"};
+    QTest::newRow("torvik_part") << "torvik_part"
+        << QStringList{"partID VARCHAR(36)", "partType tinyint", "organID VARCHAR(4)", "orderNo VARCHAR(24)",
+                       "packID VARCHAR(32)", "isPack BIT", "isDelete BIT"};
+    QTest::newRow("torvik_pack") << "torvik_pack"
+        << QStringList{"packID VARCHAR(36)", "packNo VARCHAR(20)", "packSeq VARCHAR(20)", "packType tinyint",
+                       "packState tinyint", "packQty INTEGER", "packDate VARCHAR(20)", "packUserCode VARCHAR(36)",
+                       "packUserName VARCHAR(50)", "storeArea VARCHAR(128)", "storeDate VARCHAR(20)",
+                       "storeUserCode VARCHAR(36)", "storeUserName VARCHAR(50)", "deliveryID VARCHAR(36)",
+                       "isDelete BIT"};
+    QTest::newRow("torvik_orderfile") << "torvik_orderfile"
+        << QStringList{"id INTEGER", "orderNo VARCHAR(24)", "fileUid VARCHAR(36)", "fileOssKey VARCHAR(36)",
+                       "fileName VARCHAR(50)", "logID VARCHAR(36)", "createDate VARCHAR(20)",
+                       "createUserCode VARCHAR(36)", "createUserName VARCHAR(50)", "isDelete BIT"};
+    QTest::newRow("torvik_deliver") << "torvik_deliver"
+        << QStringList{"deliveryID VARCHAR(36)", "deliveryNo VARCHAR(20)", "createDate VARCHAR(20)",
+                       "createUserCode VARCHAR(36)", "createUserName VARCHAR(50)", "isDelete BIT"};
+}
+
+void TestTorvikDb::freshStartCreatesSevenTables()
+{
+    QFETCH(QString, table);
+    QFETCH(QStringList, columns);
+    const QString home = m_home.file(QStringLiteral("fresh"));
+    const QString db = home + QStringLiteral("/Velmor.Torvik.Database.db");
+    if (!QFileInfo::exists(db)) {
+        QVERIFY(QDir().mkpath(home));
+        QCOMPARE(openInChild(home), 0);
+        QCOMPARE(sqlite(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table'")).trimmed(),
+                 QByteArray("7"));
+    }
+    // name|type|pk per column, in table order.
+    const QByteArray info = sqlite(db, QStringLiteral("SELECT name || ' ' || type || '|' || pk FROM pragma_table_info('%1')")
+                                           .arg(table));
+    QStringList got;
+    QStringList keys;
+    for (const QByteArray &line : info.trimmed().split('\n')) {
+        const QList<QByteArray> parts = line.split('|');
+        got << QString::fromUtf8(parts.value(0));
+        if (parts.value(1) == "1")
+            keys << got.last().section(QLatin1Char(' '), 0, 0);
+    }
+    QCOMPARE(got, columns);
+    QCOMPARE(keys, QStringList{columns.first().section(QLatin1Char(' '), 0, 0)});
+}
+
+void TestTorvikDb::existingFileGetsNoTables()
+{
+    const QString home = m_home.file(QStringLiteral("existing"));
+    QVERIFY(QDir().mkpath(home));
+    const QString db = home + QStringLiteral("/Velmor.Torvik.Database.db");
+    sqlite(db, QStringLiteral("CREATE TABLE keep (x TEXT); INSERT INTO keep VALUES ('still here');"));
+    QCOMPARE(openInChild(home), 0);
+    QCOMPARE(sqlite(db, QStringLiteral("SELECT group_concat(name) FROM sqlite_master WHERE type='table'")).trimmed(),
+             QByteArray("keep"));
+    QCOMPARE(sqlite(db, QStringLiteral("SELECT x FROM keep")).trimmed(), QByteArray("still here"));
+}
+
+void TestTorvikDb::unopenableDatabaseFailsWithoutBlocking()
+{
+    // The database name is taken by a folder: the driver cannot open it.
+    const QString home = m_home.file(QStringLiteral("blocked"));
+    QVERIFY(QDir().mkpath(home + QStringLiteral("/Velmor.Torvik.Database.db")));
+    QCOMPARE(openInChild(home), 1);
+}
+
+void TestTorvikDb::namedConnectionOnly()
+{
+    // A default connection of someone else's must not be taken over.
+    QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+    other.setDatabaseName(m_home.file(QStringLiteral("other.db")));
+    QVERIFY(other.open());
+    cSqlOperator *op = cSqlOperator::getInstance();
+    QVERIFY(op->getDatabase()->isOpen());
+    QCOMPARE(op->getDatabase()->connectionName(), QStringLiteral("Torvik"));
+    QCOMPARE(QFileInfo(op->getDatabase()->databaseName()).canonicalFilePath(),
+             QFileInfo(m_home.file(QStringLiteral("Velmor.Torvik.Database.db"))).canonicalFilePath());
+    QCOMPARE(dbPath(), QDir(qEnvironmentVariable("VELMOR_HOME")).filePath(QStringLiteral("Velmor.Torvik.Database.db")));
+    QCOMPARE(sqlite(other.databaseName(), QStringLiteral("SELECT count(*) FROM sqlite_master")).trimmed(), QByteArray("0"));
+    QCOMPARE(cSqlOperator::getInstance(), op);
+}
+
+void TestTorvikDb::insertsAndQueries()
+{
+    cSqlOperator *op = cSqlOperator::getInstance();
+    OrderTableInfo order;
+    order.id = QStringLiteral("999"); // assigned by the table instead
+    order.orderNo = QStringLiteral("ORD-1");
+    order.fileUid = QStringLiteral("f-uid");
+    order.fileOssKey = QStringLiteral("oss/key");
+    order.fileName = QStringLiteral("订单.xml");
+    order.logID = QStringLiteral("log-1");
+    order.createDate = QStringLiteral("2024-05-01 10:00:00");
+    order.createUserCode = QStringLiteral("u1");
+    order.createUserName = QStringLiteral("张三");
+    QVERIFY(op->insertOrderData(order));
+    QCOMPARE(QString::fromUtf8(sqlite(dbPath(), QStringLiteral("SELECT id<>999, orderNo, fileUid, fileOssKey, fileName, logID, "
+                                                               "createDate, createUserCode, createUserName, isDelete "
+                                                               "FROM torvik_orderfile WHERE orderNo='ORD-1'")))
+                 .trimmed(),
+             QStringLiteral("1|ORD-1|f-uid|oss/key|订单.xml|log-1|2024-05-01 10:00:00|u1|张三|0"));
+
+    PackTableInfo pack;
+    pack.packID = QStringLiteral("ignored");
+    pack.packNo = QStringLiteral("P001");
+    pack.packSeq = QStringLiteral("1");
+    pack.packType = 2;
+    pack.packState = 3;
+    pack.packQty = 12;
+    pack.packDate = QStringLiteral("2024-05-02");
+    pack.packUserCode = QStringLiteral("u2");
+    pack.packUserName = QStringLiteral("李四");
+    QString packID;
+    QVERIFY(op->insertPackData(pack, packID));
+    QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(packID).hasMatch());
+    QCOMPARE(QString::fromUtf8(sqlite(dbPath(), QStringLiteral("SELECT packNo, packSeq, packType, packState, packQty, packDate, "
+                                                               "packUserCode, packUserName, storeArea, deliveryID, isDelete "
+                                                               "FROM torvik_pack WHERE packID='%1'")
+                                                    .arg(packID)))
+                 .trimmed(),
+             QStringLiteral("P001|1|2|3|12|2024-05-02|u2|李四|||0"));
+
+    DeliverTableInfo deliver{QStringLiteral("x"), QStringLiteral("D-7"), QStringLiteral("2024-05-03"),
+                             QStringLiteral("u3"), QStringLiteral("王五")};
+    QString deliveryID;
+    QVERIFY(op->insertDeliverData(deliver, deliveryID));
+    QVERIFY(deliveryID != packID && deliveryID.size() == 32);
+    QCOMPARE(op->executeCountSql(QStringLiteral("SELECT count(*) FROM torvik_deliver WHERE deliveryID = ? AND deliveryNo = ?"),
+                                 {deliveryID, QStringLiteral("D-7")}),
+             1);
+}
+
+void TestTorvikDb::hostileValuesSurvive_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::newRow("single quote") << QStringLiteral("O'Brien's 柜");
+    QTest::newRow("double quotes and Chinese") << QStringLiteral("门板 \"左\" ；");
+    QTest::newRow("statement break") << QStringLiteral("'); DROP TABLE torvik_pack; --");
+}
+
+void TestTorvikDb::hostileValuesSurvive()
+{
+    QFETCH(QString, value);
+    cSqlOperator *op = cSqlOperator::getInstance();
+    OrderTableInfo order;
+    order.orderNo = value;
+    order.fileName = value;
+    QVERIFY(op->insertOrderData(order));
+    PackTableInfo pack;
+    pack.packNo = value;
+    QString packID;
+    QVERIFY(op->insertPackData(pack, packID));
+
+    QCOMPARE(QString::fromUtf8(sqlite(dbPath(), QStringLiteral("SELECT packNo FROM torvik_pack WHERE packID='%1'").arg(packID)))
+                 .chopped(1),
+             value);
+    QSqlQueryModel *model = op->getSqlQueryModel(QStringLiteral("SELECT fileName FROM torvik_orderfile WHERE orderNo = ?"),
+                                                 {value});
+    QVERIFY(model);
+    QCOMPARE(model->rowCount(), 1);
+    QCOMPARE(model->data(model->index(0, 0)).toString(), value);
+    QCOMPARE(sqlite(dbPath(), QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table'")).trimmed(), QByteArray("7"));
+
+    QVERIFY(op->deleteOrderData(value));
+    QCOMPARE(op->executeCountSql(QStringLiteral("SELECT count(*) FROM torvik_orderfile WHERE orderNo = ?"), {value}), 0);
+}
+
+void TestTorvikDb::boundCallerStatements()
+{
+    cSqlOperator *op = cSqlOperator::getInstance();
+    QVERIFY(op->executeSql(QStringLiteral("INSERT INTO torvik_part (partID, partType, orderNo, packID, isPack, isDelete) "
+                                          "VALUES (?, 0, ?, '', 0, 0)"),
+                           {QStringLiteral("bound-1"), QStringLiteral("BOUND")}));
+    QCOMPARE(op->executeCountSql(QStringLiteral("SELECT count(*) FROM torvik_part WHERE orderNo = ?"), {QStringLiteral("BOUND")}), 1);
+    QCOMPARE(op->executeCountSql(QStringLiteral("SELECT count(*) FROM torvik_part WHERE orderNo = 'BOUND'")), 1);
+
+    QVERIFY(!op->executeSql(QStringLiteral("SELECT * FROM no_such_table")));
+    QVERIFY(op->errorMessage().contains(QStringLiteral("no_such_table")));
+    QCOMPARE(op->executeCountSql(QStringLiteral("SELECT nonsense FROM")), 0);
+    QVERIFY(!op->errorMessage().isEmpty());
+}
+
+void TestTorvikDb::queryModelIsSharedAndRefreshed()
+{
+    cSqlOperator *op = cSqlOperator::getInstance();
+    const QString sql = QStringLiteral("SELECT deliveryNo FROM torvik_deliver ORDER BY deliveryNo");
+    QSqlQueryModel *first = op->getSqlQueryModel(sql);
+    QVERIFY(first);
+    QCOMPARE(first->parent(), op);
+    const int before = first->rowCount();
+    // More rows than one fetch brings: the model holds them all.
+    QVERIFY(op->transaction());
+    for (int i = 0; i < 600; ++i) {
+        QString id;
+        QVERIFY(op->insertDeliverData(DeliverTableInfo{QString(), QStringLiteral("M%1").arg(i, 4, 10, QLatin1Char('0')),
+                                                       QString(), QString(), QString()},
+                                      id));
+    }
+    QVERIFY(op->commit());
+    QSqlQueryModel *second = op->getSqlQueryModel(sql);
+    QCOMPARE(second, first);
+    QCOMPARE(second->rowCount(), before + 600);
+}
+
+void TestTorvikDb::deleteOrderDataTouchesOnlyThatOrder()
+{
+    cSqlOperator *op = cSqlOperator::getInstance();
+    // Two orders, each with a cabinet, a panel, a metal, a part in a pack and an order file.
+    for (const QString &order : {QStringLiteral("DEL-A"), QStringLiteral("DEL-B")}) {
+        const QString cab = QStringLiteral("cab-") + order;
+        const QString pack = QStringLiteral("pack-") + order;
+        QVERIFY(op->executeSql(QStringLiteral("INSERT INTO torvik_cabinet (cabinetID, orderNo) VALUES (?, ?)"), {cab, order}));
+        QVERIFY(op->executeSql(QStringLiteral("INSERT INTO torvik_panel (panelID, cabinetID) VALUES (?, ?)"),
+                               {QStringLiteral("panel-") + order, cab}));
+        QVERIFY(op->executeSql(QStringLiteral("INSERT INTO torvik_metal (metalID, cabinetID) VALUES (?, ?)"),
+                               {QStringLiteral("metal-") + order, cab}));
+        QVERIFY(op->executeSql(QStringLiteral("INSERT INTO torvik_pack (packID, packNo) VALUES (?, ?)"), {pack, order}));
+        QVERIFY(op->executeSql(QStringLiteral("INSERT INTO torvik_part (partID, orderNo, packID) VALUES (?, ?, ?)"),
+                               {QStringLiteral("part-") + order, order, pack}));
+        OrderTableInfo file;
+        file.orderNo = order;
+        QVERIFY(op->insertOrderData(file));
+    }
+    QString deliveryID;
+    QVERIFY(op->insertDeliverData(DeliverTableInfo{QString(), QStringLiteral("DEL-A"), QString(), QString(), QString()},
+                                  deliveryID));
+
+    const QString counts = QStringLiteral(
+        "SELECT (SELECT count(*) FROM torvik_cabinet WHERE orderNo='%1') || ',' || "
+        "(SELECT count(*) FROM torvik_panel WHERE panelID='panel-%1') || ',' || "
+        "(SELECT count(*) FROM torvik_metal WHERE metalID='metal-%1') || ',' || "
+        "(SELECT count(*) FROM torvik_pack WHERE packID='pack-%1') || ',' || "
+        "(SELECT count(*) FROM torvik_part WHERE orderNo='%1') || ',' || "
+        "(SELECT count(*) FROM torvik_orderfile WHERE orderNo='%1')");
+    QCOMPARE(sqlite(dbPath(), counts.arg(QStringLiteral("DEL-A"))).trimmed(), QByteArray("1,1,1,1,1,1"));
+
+    QVERIFY(op->deleteOrderData(QStringLiteral("DEL-A")));
+    QCOMPARE(sqlite(dbPath(), counts.arg(QStringLiteral("DEL-A"))).trimmed(), QByteArray("0,0,0,0,0,0"));
+    QCOMPARE(sqlite(dbPath(), counts.arg(QStringLiteral("DEL-B"))).trimmed(), QByteArray("1,1,1,1,1,1"));
+    QCOMPARE(op->executeCountSql(QStringLiteral("SELECT count(*) FROM torvik_deliver WHERE deliveryID = ?"), {deliveryID}), 1);
+
+    QVERIFY(op->deleteOrderData(QStringLiteral("NO-SUCH-ORDER")));
+}
+
+void TestTorvikDb::readOnlyDatabaseFailsAndKeepsRows()
+{
+    cSqlOperator *op = cSqlOperator::getInstance();
+    PackTableInfo pack;
+    pack.packNo = QStringLiteral("RO-KEEP");
+    QString packID;
+    QVERIFY(op->insertPackData(pack, packID));
+    OrderTableInfo file;
+    file.orderNo = QStringLiteral("RO-KEEP");
+    QVERIFY(op->insertOrderData(file));
+
+    // Reopen the same file read-only (file modes do not stop root, the driver's flag does).
+    QSqlDatabase *db = op->getDatabase();
+    db->close();
+    db->setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    QVERIFY(db->open());
+
+    pack.packNo = QStringLiteral("RO-NEW");
+    QString newID = QStringLiteral("unchanged");
+    QVERIFY(!op->insertPackData(pack, newID));
+    QCOMPARE(newID, QStringLiteral("unchanged"));
+    QVERIFY(op->errorMessage().contains(QStringLiteral("readonly"), Qt::CaseInsensitive));
+    QVERIFY(!op->deleteOrderData(QStringLiteral("RO-KEEP")));
+    QVERIFY(!op->insertOrderData(file));
+
+    db->close();
+    db->setConnectOptions(QString());
+    // A closed connection: every operation fails and getInstance opens it again.
+    QVERIFY(!op->executeSql(QStringLiteral("SELECT 1")));
+    QCOMPARE(op->getSqlQueryModel(QStringLiteral("SELECT 1")), nullptr);
+    QCOMPARE(cSqlOperator::getInstance(), op);
+    QVERIFY(db->isOpen());
+
+    QCOMPARE(sqlite(dbPath(), QStringLiteral("SELECT count(*) FROM torvik_pack WHERE packNo LIKE 'RO-%'")).trimmed(),
+             QByteArray("1"));
+    QCOMPARE(op->executeCountSql(QStringLiteral("SELECT count(*) FROM torvik_orderfile WHERE orderNo = 'RO-KEEP'")), 1);
+}
+
+int main(int argc, char **argv)
+{
+    if (argc > 1 && qstrcmp(argv[1], ChildFlag) == 0) {
+        // A widget application, so that the open-failure box is really created offscreen.
+        qputenv("VELMOR_HOME", qgetenv("TORVIK_TEST_HOME"));
+        QApplication app(argc, argv);
+        return cSqlOperator::getInstance()->getDatabase()->isOpen() ? 0 : 1;
+    }
+    QCoreApplication app(argc, argv);
+    TestTorvikDb test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_torvikdb.moc"
