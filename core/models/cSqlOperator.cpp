@@ -1,6 +1,9 @@
 #include "cSqlOperator.h"
 
 #include "BaseFolder.h"
+#include "Cabinet.h"
+#include "Metal.h"
+#include "Panel.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -266,6 +269,71 @@ bool cSqlOperator::insertWithPartRow(const QString &sql, const QVariantList &val
         return false;
     }
     return commit();
+}
+
+bool cSqlOperator::insertCabData(QSharedPointer<PRODENTITY::CCabinet> cabinet, QString &cabinetID)
+{
+    if (!cabinet) {
+        m_lastError = QStringLiteral("no cabinet to insert");
+        return false;
+    }
+    const QString id = newIdentifier();
+    const bool ok = executeSql(
+        QStringLiteral("INSERT INTO torvik_cabinet (cabinetID, breakUid, fileUid, orderNo, cabinetNo, cabinetType, "
+                       "cabinetName, roomName, id, uid, partNumber, cabinetWidth, cabinetLength, cabinetHeight, "
+                       "material, basicMaterial, isDelete) VALUES (?, '', '', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"),
+        {id, cabinet->get_OrderNo(), cabinet->get_CabinetNo(), cabinet->get_CabinetType(), cabinet->get_Name(),
+         cabinet->get_RoomName(), cabinet->get_Id(), cabinet->get_Uid(), cabinet->get_PartNumber(),
+         real6(cabinet->get_Width()), real6(cabinet->get_Length()), real6(cabinet->get_Height()),
+         cabinet->get_Material(), cabinet->get_BasicMaterial()});
+    if (ok)
+        cabinetID = id;
+    return ok;
+}
+
+bool cSqlOperator::insertPanelData(const QString &cabinetID, QSharedPointer<PRODENTITY::CCabinet> cabinet,
+                                   QSharedPointer<PRODENTITY::CPanel> panel, QString &panelID, bool ownTransaction)
+{
+    if (!cabinet || !panel) {
+        m_lastError = QStringLiteral("no cabinet or panel to insert");
+        return false;
+    }
+    const QString id = newIdentifier();
+    const bool ok = insertWithPartRow(
+        QStringLiteral("INSERT INTO torvik_panel (panelID, cabinetID, cabinetPanelNo, cabinetName, id, uid, category, "
+                       "partNumber, partName, partWidth, partLength, thickness, actualLength, actualWidth, material, "
+                       "basicMaterial, doorDirection, grain, isDelete) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"),
+        {id, cabinetID, panel->get_CabinetPanelNo(), panel->get_CabinetName(), panel->get_ID(), panel->get_Uid(),
+         panel->get_Category(), panel->get_PartNumber(), panel->get_Name(), real6(panel->get_Width()),
+         real6(panel->get_Length()), real6(panel->get_Thickness()), real6(panel->get_ActualLength()),
+         real6(panel->get_ActualWidth()), panel->get_Material(), panel->get_BasicMaterial(),
+         panel->get_DoorDirection(), panel->get_Grain()},
+        {id, 0, cabinet->get_OrderNo()}, ownTransaction);
+    if (ok)
+        panelID = id;
+    return ok;
+}
+
+bool cSqlOperator::insertMetalData(const QString &cabinetID, QSharedPointer<PRODENTITY::CCabinet> cabinet,
+                                   QSharedPointer<PRODENTITY::CMetal> metal, QString &metalID, bool ownTransaction)
+{
+    if (!cabinet || !metal) {
+        m_lastError = QStringLiteral("no cabinet or hardware item to insert");
+        return false;
+    }
+    const QString id = newIdentifier();
+    const bool ok = insertWithPartRow(
+        QStringLiteral("INSERT INTO torvik_metal (metalID, cabinetID, cabinetName, id, partNumber, partName, partWidth, "
+                       "partLength, partHeight, size, partType, subType, unit, num, style, craftMark, isDelete) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, '', ?, ?, ?, ?, ?, ?, 0)"),
+        {id, cabinetID, metal->get_CabinetName(), metal->get_Id(), metal->get_PartNumber(), metal->get_Name(),
+         real6(metal->get_Width()), real6(metal->get_Length()), real6(metal->get_Height()), metal->get_Type(),
+         metal->get_SubType(), metal->get_Unit(), real6(metal->get_Num()), metal->get_Style(), metal->get_CraftMark()},
+        {id, 1, cabinet->get_OrderNo()}, ownTransaction);
+    if (ok)
+        metalID = id;
+    return ok;
 }
 
 bool cSqlOperator::insertOrderData(const OrderTableInfo &info)

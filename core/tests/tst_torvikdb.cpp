@@ -3,6 +3,10 @@
 
 #include "cSqlOperator.h"
 
+#include "Cabinet.h"
+#include "Metal.h"
+#include "Panel.h"
+
 #include "TempHome.h"
 
 #include <QApplication>
@@ -46,11 +50,67 @@ int openInChild(const QString &home)
     return p.exitCode();
 }
 
-struct Column
+using namespace PRODENTITY;
+
+QSharedPointer<CCabinet> cabinet(const QString &orderNo)
 {
-    const char *name;
-    const char *type;
-};
+    auto c = QSharedPointer<CCabinet>::create();
+    c->set_OrderNo(orderNo);
+    c->set_CabinetNo(QStringLiteral("C1"));
+    c->set_CabinetType(QStringLiteral("地柜"));
+    c->set_Name(QStringLiteral("O'Neil \"高柜\""));
+    c->set_RoomName(QStringLiteral("厨房"));
+    c->set_Id(QStringLiteral("7"));
+    c->set_Uid(QStringLiteral("cab-uid"));
+    c->set_PartNumber(QStringLiteral("PN-1"));
+    c->set_Width(1234.5678);
+    c->set_Length(600);
+    c->set_Height(0.1234567);
+    c->set_Material(QStringLiteral("颗粒板"));
+    c->set_BasicMaterial(QStringLiteral("'); DROP TABLE torvik_cabinet; --"));
+    return c;
+}
+
+QSharedPointer<CPanel> panel()
+{
+    auto p = QSharedPointer<CPanel>::create();
+    p->set_CabinetPanelNo(QStringLiteral("3"));
+    p->set_CabinetName(QStringLiteral("高柜"));
+    p->set_ID(QStringLiteral("11"));
+    p->set_Uid(QStringLiteral("panel-uid"));
+    p->set_Category(QStringLiteral("侧板"));
+    p->set_PartNumber(QStringLiteral("PN-11"));
+    p->set_Name(QStringLiteral("左侧板"));
+    p->set_Width(559.5);
+    p->set_Length(2000);
+    p->set_Thickness(18);
+    p->set_ActualLength(1999.123456);
+    p->set_ActualWidth(558.5);
+    p->set_Material(QStringLiteral("暖白"));
+    p->set_BasicMaterial(QStringLiteral("颗粒板"));
+    p->set_DoorDirection(QStringLiteral("左"));
+    p->set_Grain(QStringLiteral("竖纹"));
+    return p;
+}
+
+QSharedPointer<CMetal> metal()
+{
+    auto m = QSharedPointer<CMetal>::create();
+    m->set_CabinetName(QStringLiteral("高柜"));
+    m->set_Id(QStringLiteral("m1"));
+    m->set_PartNumber(QStringLiteral("PN-M1"));
+    m->set_Name(QStringLiteral("铰链"));
+    m->set_Width(35);
+    m->set_Length(11.3);
+    m->set_Height(4);
+    m->set_Type(QStringLiteral("五金"));
+    m->set_SubType(QStringLiteral("铰链"));
+    m->set_Unit(QStringLiteral("个"));
+    m->set_Num(4);
+    m->set_Style(QStringLiteral("S"));
+    m->set_CraftMark(QStringLiteral("CM"));
+    return m;
+}
 
 } // namespace
 
@@ -68,6 +128,9 @@ private slots:
     void hostileValuesSurvive_data();
     void hostileValuesSurvive();
     void boundCallerStatements();
+    void entityRows();
+    void failedItemInsertsLeaveNothing_data();
+    void failedItemInsertsLeaveNothing();
     void queryModelIsSharedAndRefreshed();
     void deleteOrderDataTouchesOnlyThatOrder();
     void readOnlyDatabaseFailsAndKeepsRows();
@@ -276,6 +339,96 @@ void TestTorvikDb::boundCallerStatements()
     QVERIFY(op->errorMessage().contains(QStringLiteral("no_such_table")));
     QCOMPARE(op->executeCountSql(QStringLiteral("SELECT nonsense FROM")), 0);
     QVERIFY(!op->errorMessage().isEmpty());
+}
+
+void TestTorvikDb::entityRows()
+{
+    cSqlOperator *op = cSqlOperator::getInstance();
+    const QSharedPointer<CCabinet> cab = cabinet(QStringLiteral("ENT-1"));
+    QString cabinetID;
+    QVERIFY(op->insertCabData(cab, cabinetID));
+    QCOMPARE(cabinetID.size(), 32);
+    QCOMPARE(QString::fromUtf8(sqlite(dbPath(), QStringLiteral("SELECT * FROM torvik_cabinet WHERE cabinetID='%1'").arg(cabinetID)))
+                 .trimmed(),
+             cabinetID + QStringLiteral("|||ENT-1|C1|地柜|O'Neil \"高柜\"|厨房|7|cab-uid|PN-1|1234.57|600.0|0.123457|颗粒板|"
+                                        "'); DROP TABLE torvik_cabinet; --|0"));
+
+    QString panelID;
+    QVERIFY(op->insertPanelData(cabinetID, cab, panel(), panelID, true));
+    QCOMPARE(QString::fromUtf8(sqlite(dbPath(), QStringLiteral("SELECT * FROM torvik_panel WHERE panelID='%1'").arg(panelID)))
+                 .trimmed(),
+             panelID + QLatin1Char('|') + cabinetID
+                 + QStringLiteral("|3|高柜|11|panel-uid|侧板|PN-11|左侧板|559.5|2000.0|18.0|1999.12|558.5|暖白|颗粒板|左|竖纹|0"));
+    QCOMPARE(sqlite(dbPath(), QStringLiteral("SELECT * FROM torvik_part WHERE partID='%1'").arg(panelID)).trimmed(),
+             (panelID + QStringLiteral("|0||ENT-1||0|0")).toUtf8());
+
+    QString metalID;
+    QVERIFY(op->insertMetalData(cabinetID, cab, metal(), metalID, false));
+    QCOMPARE(QString::fromUtf8(sqlite(dbPath(), QStringLiteral("SELECT * FROM torvik_metal WHERE metalID='%1'").arg(metalID)))
+                 .trimmed(),
+             metalID + QLatin1Char('|') + cabinetID
+                 + QStringLiteral("|高柜|m1|PN-M1|铰链|35.0|11.3|4.0||五金|铰链|个|4.0|S|CM|0"));
+    QCOMPARE(sqlite(dbPath(), QStringLiteral("SELECT * FROM torvik_part WHERE partID='%1'").arg(metalID)).trimmed(),
+             (metalID + QStringLiteral("|1||ENT-1||0|0")).toUtf8());
+
+    // The caller counts packed parts of an order before it downloads the order again.
+    QCOMPARE(op->executeCountSql(QStringLiteral("SELECT count(*) FROM torvik_part WHERE orderNo = ?"), {QStringLiteral("ENT-1")}), 2);
+    QVERIFY(op->deleteOrderData(QStringLiteral("ENT-1")));
+    QCOMPARE(sqlite(dbPath(), QStringLiteral("SELECT (SELECT count(*) FROM torvik_cabinet WHERE orderNo='ENT-1') + "
+                                             "(SELECT count(*) FROM torvik_panel WHERE cabinetID='%1') + "
+                                             "(SELECT count(*) FROM torvik_metal WHERE cabinetID='%1') + "
+                                             "(SELECT count(*) FROM torvik_part WHERE orderNo='ENT-1')")
+                                  .arg(cabinetID))
+                 .trimmed(),
+             QByteArray("0"));
+
+    QString untouched = QStringLiteral("untouched");
+    QVERIFY(!op->insertCabData(QSharedPointer<CCabinet>(), untouched));
+    QVERIFY(!op->insertPanelData(cabinetID, cab, QSharedPointer<CPanel>(), untouched, true));
+    QVERIFY(!op->insertMetalData(cabinetID, QSharedPointer<CCabinet>(), metal(), untouched, false));
+    QCOMPARE(untouched, QStringLiteral("untouched"));
+}
+
+void TestTorvikDb::failedItemInsertsLeaveNothing_data()
+{
+    QTest::addColumn<QString>("failingTable");
+    QTest::addColumn<bool>("ownTransaction");
+    QTest::addColumn<bool>("metalItem");
+    QTest::newRow("panel: part row fails, own transaction") << "torvik_part" << true << false;
+    QTest::newRow("metal: part row fails, own transaction") << "torvik_part" << true << true;
+    QTest::newRow("panel row fails, caller's transaction") << "torvik_panel" << false << false;
+    QTest::newRow("metal row fails, caller's transaction") << "torvik_metal" << false << true;
+}
+
+void TestTorvikDb::failedItemInsertsLeaveNothing()
+{
+    QFETCH(QString, failingTable);
+    QFETCH(bool, ownTransaction);
+    QFETCH(bool, metalItem);
+    cSqlOperator *op = cSqlOperator::getInstance();
+    const QSharedPointer<CCabinet> cab = cabinet(QStringLiteral("FAIL-1"));
+    QString cabinetID;
+    QVERIFY(op->insertCabData(cab, cabinetID));
+
+    QVERIFY(op->executeSql(QStringLiteral("CREATE TRIGGER forced_failure BEFORE INSERT ON %1 "
+                                          "BEGIN SELECT RAISE(ABORT, 'forced failure'); END")
+                               .arg(failingTable)));
+    QString id = QStringLiteral("untouched");
+    const bool ok = metalItem ? op->insertMetalData(cabinetID, cab, metal(), id, ownTransaction)
+                              : op->insertPanelData(cabinetID, cab, panel(), id, ownTransaction);
+    QVERIFY(op->executeSql(QStringLiteral("DROP TRIGGER forced_failure")));
+    QVERIFY(!ok);
+    QCOMPARE(id, QStringLiteral("untouched"));
+    QVERIFY(op->errorMessage().contains(QStringLiteral("forced failure")));
+    QCOMPARE(op->executeCountSql(QStringLiteral("SELECT (SELECT count(*) FROM torvik_panel WHERE cabinetID = ?) + "
+                                                "(SELECT count(*) FROM torvik_metal WHERE cabinetID = ?) + "
+                                                "(SELECT count(*) FROM torvik_part WHERE orderNo = ?)"),
+                                 {cabinetID, cabinetID, QStringLiteral("FAIL-1")}),
+             0);
+    // The connection is not left inside a transaction.
+    QVERIFY(op->transaction());
+    QVERIFY(op->commit());
+    QVERIFY(op->deleteOrderData(QStringLiteral("FAIL-1")));
 }
 
 void TestTorvikDb::queryModelIsSharedAndRefreshed()
