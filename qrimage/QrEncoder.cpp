@@ -648,42 +648,60 @@ void QrEncoder::applyMask(int mask)
 int QrEncoder::penalty() const
 {
     const int size = symbolSize;
-    int score = 0;
-
-    for (int direction = 0; direction < 2; ++direction) {
-        for (int line = 0; line < size; ++line) {
-            auto dark = [&](int p) { return direction == 0 ? isDark(p, line) : isDark(line, p); };
-            auto light = [&](int p) { return p < 0 || p >= size || !dark(p); };
-
-            int run = 1;
-            for (int p = 1; p <= size; ++p) {
-                if (p < size && dark(p) == dark(p - 1)) {
-                    ++run;
-                } else {
-                    if (run >= 5)
-                        score += run - 2;
-                    run = 1;
-                }
-            }
-
-            for (int p = 0; p + 7 <= size; ++p) {
-                if (dark(p) && !dark(p + 1) && dark(p + 2) && dark(p + 3) && dark(p + 4) && !dark(p + 5)
-                    && dark(p + 6) && light(p - 1) && light(p + 7)
-                    && ((light(p - 2) && light(p - 3) && light(p - 4))
-                        || (light(p + 8) && light(p + 9) && light(p + 10))))
-                    score += 40;
-            }
-        }
-    }
-
+    // Columns as stored and a transposed copy, so every line is scanned contiguously.
+    unsigned char columns[MatrixStride * MatrixStride];
+    unsigned char rows[MatrixStride * MatrixStride];
     int darkCount = 0;
     for (int x = 0; x < size; ++x) {
         for (int y = 0; y < size; ++y) {
-            const bool d = isDark(x, y);
-            if (d)
-                ++darkCount;
-            if (x + 1 < size && y + 1 < size && d == isDark(x + 1, y) && d == isDark(x, y + 1)
-                && d == isDark(x + 1, y + 1))
+            const unsigned char d = isDark(x, y) ? 1 : 0;
+            columns[x * size + y] = d;
+            rows[y * size + x] = d;
+            darkCount += d;
+        }
+    }
+
+    // A finder-like pattern is exactly five runs 1:1:3:1:1 starting dark; the runs
+    // around it are light, so only their lengths (or the symbol edge) matter.
+    auto scanLine = [size](const unsigned char *line) {
+        int runs[MatrixStride];
+        int count = 0;
+        int length = 1;
+        for (int p = 1; p <= size; ++p) {
+            if (p < size && line[p] == line[p - 1]) {
+                ++length;
+            } else {
+                runs[count++] = length;
+                length = 1;
+            }
+        }
+        int score = 0;
+        for (int k = 0; k < count; ++k) {
+            if (runs[k] >= 5)
+                score += runs[k] - 2;
+        }
+        const int firstDark = line[0] ? 0 : 1;
+        for (int k = firstDark; k + 4 < count; k += 2) {
+            if (runs[k] != 1 || runs[k + 1] != 1 || runs[k + 2] != 3 || runs[k + 3] != 1 || runs[k + 4] != 1)
+                continue;
+            const bool lightBefore = k == 0 || k == 1 || runs[k - 1] >= 4;
+            const bool lightAfter = k + 5 >= count || k + 6 == count || runs[k + 5] >= 4;
+            if (lightBefore || lightAfter)
+                score += 40;
+        }
+        return score;
+    };
+
+    int score = 0;
+    for (int i = 0; i < size; ++i)
+        score += scanLine(rows + i * size) + scanLine(columns + i * size);
+
+    for (int x = 0; x + 1 < size; ++x) {
+        const unsigned char *left = columns + x * size;
+        const unsigned char *right = left + size;
+        for (int y = 0; y + 1 < size; ++y) {
+            const unsigned char d = left[y];
+            if (d == left[y + 1] && d == right[y] && d == right[y + 1])
                 score += 3;
         }
     }

@@ -158,26 +158,26 @@ void TestQrEncoder::capacityLimit_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<int>("level");
-    QTest::addColumn<bool>("fits");
+    QTest::addColumn<int>("version"); // 0: does not fit
 
-    QTest::newRow("7089 digits fill 40-L exactly") << singleModeText(0, 7089) << 0 << true;
-    QTest::newRow("5596 digits fill 40-M exactly") << singleModeText(0, 5596) << 1 << true;
-    QTest::newRow("5597 digits are past 40-M") << singleModeText(0, 5597) << 1 << false;
-    QTest::newRow("5597 digits fit at L") << singleModeText(0, 5597) << 0 << true;
-    QTest::newRow("2331 bytes at M") << singleModeText(2, 2331) << 1 << true;
-    QTest::newRow("2332 bytes at M") << singleModeText(2, 2332) << 1 << false;
-    QTest::newRow("1852 alphanumerics at H") << singleModeText(1, 1852) << 3 << true;
-    QTest::newRow("1853 alphanumerics at H") << singleModeText(1, 1853) << 3 << false;
-    QTest::newRow("784 Kanji at H") << kanjiText(784) << 3 << true;
-    QTest::newRow("785 Kanji at H") << kanjiText(785) << 3 << false;
+    QTest::newRow("7089 digits fill 40-L exactly") << singleModeText(0, 7089) << 0 << 40;
+    QTest::newRow("7090 digits are past 40-L") << singleModeText(0, 7090) << 0 << 0;
+    QTest::newRow("5596 digits fill 40-M exactly") << singleModeText(0, 5596) << 1 << 40;
+    QTest::newRow("5597 digits are past 40-M") << singleModeText(0, 5597) << 1 << 0;
+    QTest::newRow("5597 digits fit at L") << singleModeText(0, 5597) << 0 << 36;
+    QTest::newRow("2331 bytes at M") << singleModeText(2, 2331) << 1 << 40;
+    QTest::newRow("2332 bytes at M") << singleModeText(2, 2332) << 1 << 0;
+    QTest::newRow("1852 alphanumerics at H") << singleModeText(1, 1852) << 3 << 40;
+    QTest::newRow("1853 alphanumerics at H") << singleModeText(1, 1853) << 3 << 0;
+    QTest::newRow("784 Kanji at H") << kanjiText(784) << 3 << 40;
+    QTest::newRow("785 Kanji at H") << kanjiText(785) << 3 << 0;
 }
 
 void TestQrEncoder::capacityLimit()
 {
     QFETCH(QByteArray, text);
     QFETCH(int, level);
-    QFETCH(bool, fits);
-    QCOMPARE(ourVersion(text, level), fits ? 40 : 0);
+    QTEST(ourVersion(text, level), "version");
 }
 
 void TestQrEncoder::versionMatchesLibqrencode_data()
@@ -209,7 +209,7 @@ void TestQrEncoder::versionMatchesLibqrencode()
     int start = 1;
     for (int version = versionAt(1); version != 0; version = versionAt(start)) {
         int good = start;
-        int bad = longest;
+        int bad = qMin(longest, 2 * start + 64); // no version holds twice as much as the one before, plus a little
         while (bad - good > 1) {
             const int middle = (good + bad) / 2;
             (fitsIn(middle, version) ? good : bad) = middle;
