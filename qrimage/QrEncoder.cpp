@@ -667,14 +667,14 @@ int QrEncoder::penalty() const
         int runs[MatrixStride];
         int count = 0;
         int length = 1;
-        for (int p = 1; p <= size; ++p) {
-            if (p < size && line[p] == line[p - 1]) {
-                ++length;
-            } else {
-                runs[count++] = length;
-                length = 1;
-            }
+        for (int p = 1; p < size; ++p) {
+            // Branch-free: run boundaries are as unpredictable as the data.
+            const int change = line[p] != line[p - 1];
+            runs[count] = length;
+            count += change;
+            length = change ? 1 : length + 1;
         }
+        runs[count++] = length;
         int score = 0;
         for (int k = 0; k < count; ++k) {
             if (runs[k] >= 5)
@@ -701,8 +701,7 @@ int QrEncoder::penalty() const
         const unsigned char *right = left + size;
         for (int y = 0; y + 1 < size; ++y) {
             const unsigned char d = left[y];
-            if (d == left[y + 1] && d == right[y] && d == right[y + 1])
-                score += 3;
+            score += 3 * ((d == left[y + 1]) & (d == right[y]) & (d == right[y + 1]));
         }
     }
 
