@@ -87,6 +87,28 @@ void writeAttributes(EntityWriter &writer, const Entity &entity, const EntityAtt
     }
 }
 
+// For the classes that keep unknown attributes: every attribute of the element into
+// `copy` first, then the class's own, in table order.
+template <class Entity>
+void readKeptAttributes(BaseModel &element, Entity &entity, AttributeCopy &copy, const EntityAttributes<Entity> &table)
+{
+    copy.fill(element);
+    EntityReader reader(element);
+    readAttributes(reader, entity, table);
+}
+
+// The kept attributes in key order, then the class's own, which take over a kept one
+// of the same name (any letter case) in its place.
+template <class Entity>
+EntityWriter writeKeptAttributes(const QString &elementName, const Entity &entity, const AttributeCopy &copy,
+                                 const EntityAttributes<Entity> &table)
+{
+    EntityWriter writer(elementName);
+    copy.writeTo(writer);
+    writeAttributes(writer, entity, table);
+    return writer;
+}
+
 // Calls read(child) for each child of `element` named exactly `name`, in document order.
 template <class Read>
 void forEachChild(const BaseModel &element, const QString &name, Read read)

@@ -93,17 +93,14 @@ CHardware::CHardware(BaseModel element, bool children)
     EntityReader reader(element);
     if (!reader.is(QStringLiteral("Hardware")))
         return;
-    m_attributeCopy.fill(element);
-    readAttributes(reader, *this, attributes());
+    readKeptAttributes(element, *this, m_attributeCopy, attributes());
     if (children)
         m_labelValues = readLabelValues(element);
 }
 
 BaseModel CHardware::Serialize() const
 {
-    EntityWriter writer(QStringLiteral("Hardware"));
-    m_attributeCopy.writeTo(writer);
-    writeAttributes(writer, *this, attributes());
+    EntityWriter writer = writeKeptAttributes(QStringLiteral("Hardware"), *this, m_attributeCopy, attributes());
     writeLabelInfo(writer, m_labelValues);
     return writer.result();
 }
@@ -126,16 +123,13 @@ CHandle::CHandle(BaseModel element)
     EntityReader reader(element);
     if (!reader.is(QStringLiteral("Handle")))
         return;
-    m_attributeCopy.fill(element);
-    readAttributes(reader, *this, attributes());
+    readKeptAttributes(element, *this, m_attributeCopy, attributes());
     m_labelValues = readLabelValues(element);
 }
 
 BaseModel CHandle::Serialize() const
 {
-    EntityWriter writer(QStringLiteral("Handle"));
-    m_attributeCopy.writeTo(writer);
-    writeAttributes(writer, *this, attributes());
+    EntityWriter writer = writeKeptAttributes(QStringLiteral("Handle"), *this, m_attributeCopy, attributes());
     writeLabelInfo(writer, m_labelValues);
     return writer.result();
 }

@@ -101,16 +101,12 @@ CProduceValues::CProduceValues(BaseModel element)
     EntityReader reader(element);
     if (!reader.is(QStringLiteral("ProduceValues")))
         return;
-    m_attributeCopy.fill(element);
-    readAttributes(reader, *this, attributes());
+    readKeptAttributes(element, *this, m_attributeCopy, attributes());
 }
 
 BaseModel CProduceValues::Serialize() const
 {
-    EntityWriter writer(QStringLiteral("ProduceValues"));
-    m_attributeCopy.writeTo(writer);
-    writeAttributes(writer, *this, attributes());
-    return writer.result();
+    return writeKeptAttributes(QStringLiteral("ProduceValues"), *this, m_attributeCopy, attributes()).result();
 }
 
 } // namespace PRODENTITY

@@ -39,7 +39,7 @@ CDoorCode::CDoorCode(BaseModel *element, bool /*children*/)
 QSharedPointer<BaseModel> CDoorCode::Serialize() const
 {
     return QSharedPointer<BaseModel>::create(
-        writeSliding(QStringLiteral("DoorCode"), *this, m_attributeCopy, attributes()).result());
+        writeKeptAttributes(QStringLiteral("DoorCode"), *this, m_attributeCopy, attributes()).result());
 }
 
 const EntityAttributes<CRail> &CRail::attributes()
@@ -70,7 +70,7 @@ CRail::CRail(BaseModel *element, bool /*children*/)
 QSharedPointer<BaseModel> CRail::Serialize() const
 {
     return QSharedPointer<BaseModel>::create(
-        writeSliding(QStringLiteral("Rail"), *this, m_attributeCopy, attributes()).result());
+        writeKeptAttributes(QStringLiteral("Rail"), *this, m_attributeCopy, attributes()).result());
 }
 
 const EntityAttributes<CBumper> &CBumper::attributes()
@@ -100,7 +100,7 @@ CBumper::CBumper(BaseModel *element, bool /*children*/)
 QSharedPointer<BaseModel> CBumper::Serialize() const
 {
     return QSharedPointer<BaseModel>::create(
-        writeSliding(QStringLiteral("Bumper"), *this, m_attributeCopy, attributes()).result());
+        writeKeptAttributes(QStringLiteral("Bumper"), *this, m_attributeCopy, attributes()).result());
 }
 
 // ---- CSlidingDoor
@@ -159,7 +159,7 @@ CSlidingDoor::CSlidingDoor(BaseModel *element, bool children)
 
 QSharedPointer<BaseModel> CSlidingDoor::Serialize() const
 {
-    EntityWriter writer = writeSliding(QStringLiteral("SlidingDoor"), *this, m_attributeCopy, attributes());
+    EntityWriter writer = writeKeptAttributes(QStringLiteral("SlidingDoor"), *this, m_attributeCopy, attributes());
     writeChildren(writer, m_DoorCodeEntitys);
     writeChildren(writer, m_MullionEntitys);
     writeChildren(writer, m_UpTransomEntitys);
@@ -210,7 +210,7 @@ CSliding::CSliding(BaseModel element, bool children)
 
 QSharedPointer<BaseModel> CSliding::Serialize() const
 {
-    EntityWriter writer = writeSliding(QStringLiteral("Sliding"), *this, m_attributeCopy, attributes());
+    EntityWriter writer = writeKeptAttributes(QStringLiteral("Sliding"), *this, m_attributeCopy, attributes());
     for (const QSharedPointer<CSlidingDoor> &door : m_SlidingDoors) {
         if (door)
             writer.child(*door->Serialize());

@@ -35,7 +35,7 @@ SlidingFrameMember::SlidingFrameMember(BaseModel *element, const QString &elemen
 
 QSharedPointer<BaseModel> SlidingFrameMember::Serialize(const QString &elementName) const
 {
-    return QSharedPointer<BaseModel>::create(writeSliding(elementName, *this, m_attributeCopy, attributes()).result());
+    return QSharedPointer<BaseModel>::create(writeKeptAttributes(elementName, *this, m_attributeCopy, attributes()).result());
 }
 
 #define PRODENTITY_FRAME_MEMBER(Class, Element)                                                                     \

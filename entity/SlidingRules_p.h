@@ -8,29 +8,15 @@
 
 namespace PRODENTITY::sliding {
 
-// Keeps every attribute of the element, then reads the class's own; false when the
-// element is missing or of another name.
+// False when the element is missing or of another name.
 template <class Entity>
 bool readSliding(BaseModel *element, const QString &elementName, Entity &entity, AttributeCopy &copy,
                  const EntityAttributes<Entity> &table)
 {
     if (!element || element->get_Name() != elementName)
         return false;
-    copy.fill(*element);
-    EntityReader reader(*element);
-    readAttributes(reader, entity, table);
+    readKeptAttributes(*element, entity, copy, table);
     return true;
-}
-
-// The kept attributes in key order, then the class's own (which take over a kept one of the same name).
-template <class Entity>
-EntityWriter writeSliding(const QString &elementName, const Entity &entity, const AttributeCopy &copy,
-                          const EntityAttributes<Entity> &table)
-{
-    EntityWriter writer(elementName);
-    copy.writeTo(writer);
-    writeAttributes(writer, entity, table);
-    return writer;
 }
 
 // Each child is built from a private copy of its element, so the caller's tree never changes.
