@@ -1,6 +1,8 @@
-// Label-data readers against a bare QXmlStreamReader loop over the same bytes:
-// a generated 2019 order XML of 10,000 panels with 20 machinings each.
+// Label data: the order XML reader against a bare QXmlStreamReader loop over the
+// same bytes (a generated 2019 order XML of 10,000 panels with 20 machinings each),
+// and the label join against a plain scan that only matches ids.
 #include "cCabinet.h"
+#include "cIntegration.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -96,6 +98,108 @@ void BM_BareStreamLoop(benchmark::State &state)
     state.counters["peak_rss_growth_kB"] = double(peakRssKb() - before);
 }
 BENCHMARK(BM_BareStreamLoop)->Unit(benchmark::kMillisecond);
+
+// An order of 6,000 panels in 60 cabinets and 200 boards with 30 placements each.
+struct JoinFixture
+{
+    QTemporaryDir home;
+    QList<sCabinetInfo> cabinets;
+    QList<sBoardInfo> boards;
+    JoinFixture()
+    {
+        qputenv("VELMOR_HOME", home.path().toLocal8Bit());
+        for (int c = 0; c < 60; ++c) {
+            sCabinetInfo cab;
+            cab.name = QStringLiteral("柜%1").arg(c);
+            cab.extraFields.insert(QStringLiteral("k%1").arg(c % 5), QStringLiteral("v"));
+            for (int p = 0; p < 100; ++p) {
+                sPanelInfo panel;
+                panel.id = QString::number(100000 + c * 100 + p);
+                panel.name = QStringLiteral("板");
+                panel.length = panel.actualLength = 600;
+                panel.width = panel.actualWidth = 400;
+                panel.thickness = 18;
+                for (int e = 0; e < 4; ++e) {
+                    sEdgeInfo edge;
+                    edge.thickness = 1;
+                    panel.edges.append(edge);
+                }
+                for (int m = 0; m < 6; ++m) {
+                    sMachiningInfo hole;
+                    hole.type = 1;
+                    hole.face = 5;
+                    hole.x = 50 + m * 80;
+                    hole.y = 37;
+                    panel.machinings.append(hole);
+                }
+                cab.panels.append(panel);
+            }
+            cabinets.append(cab);
+        }
+        for (int b = 0; b < 200; ++b) {
+            sBoardInfo board;
+            board.boardId = QStringLiteral("B%1").arg(b);
+            board.length = QStringLiteral("2440");
+            board.width = QStringLiteral("1220");
+            board.thickness = QStringLiteral("18");
+            board.index = b + 1;
+            for (int p = 0; p < 30; ++p) {
+                sPanelOffset place;
+                place.panelId = QString::number(100000 + b * 30 + p);
+                place.offsetX = float((p % 4) * 600);
+                place.offsetY = float((p / 4) * 10);
+                place.rollAngle = p % 2 ? 90 : 0;
+                place.stationAngle = place.rollAngle;
+                board.panelOffsets.append(place);
+            }
+            boards.append(board);
+        }
+    }
+};
+
+JoinFixture &joinFixture()
+{
+    static JoinFixture f;
+    return f;
+}
+
+void BM_Join(benchmark::State &state)
+{
+    JoinFixture &f = joinFixture();
+    long labels = 0;
+    for (auto _ : state) {
+        QList<QSharedPointer<cPanel>> panels;
+        QList<QSharedPointer<cBoard>> boards;
+        QList<QSharedPointer<cPanelView>> views;
+        cIntegration::getInstance()->integrate(&f.cabinets, &f.boards, &panels, &boards, &views, false);
+        labels = panels.size();
+        benchmark::DoNotOptimize(boards);
+    }
+    state.counters["labels"] = double(labels);
+}
+BENCHMARK(BM_Join)->Unit(benchmark::kMillisecond);
+
+// Peer: the matching alone done as a cabinet-then-panel scan per placement,
+// without building any record.
+void BM_ScanPerPlacement(benchmark::State &state)
+{
+    JoinFixture &f = joinFixture();
+    long matches = 0;
+    for (auto _ : state) {
+        matches = 0;
+        for (const sBoardInfo &board : qAsConst(f.boards)) {
+            for (const sPanelOffset &place : board.panelOffsets) {
+                for (const sCabinetInfo &cab : qAsConst(f.cabinets)) {
+                    for (const sPanelInfo &panel : cab.panels)
+                        matches += panel.id == place.panelId;
+                }
+            }
+        }
+        benchmark::DoNotOptimize(matches);
+    }
+    state.counters["matches"] = double(matches);
+}
+BENCHMARK(BM_ScanPerPlacement)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -12,14 +12,14 @@
 namespace dump {
 
 inline QString num(double v) { return QString::number(v, 'g', 9); }
-inline void put(QStringList &o, const QString &ind, const char *n, const QString &v) { if (!v.isEmpty()) o << ind + QLatin1String(n) + QLatin1Char('=') + v; }
-inline void put(QStringList &o, const QString &ind, const char *n, double v) { if (v != 0) o << ind + QLatin1String(n) + QLatin1Char('=') + num(v); }
+inline void put(QStringList &o, const QString &ind, const char *n, const QString &v) { if (!v.isEmpty()) o << ind + QString::fromUtf8(n) + QLatin1Char('=') + v; }
+inline void put(QStringList &o, const QString &ind, const char *n, double v) { if (v != 0) o << ind + QString::fromUtf8(n) + QLatin1Char('=') + num(v); }
 inline void put(QStringList &o, const QString &ind, const char *n, const QHash<QString, QString> &h)
 {
     QStringList keys = h.keys();
     std::sort(keys.begin(), keys.end());
     for (const QString &k : keys)
-        o << ind + QLatin1String(n) + QLatin1Char('[') + k + QLatin1String("]=") + h.value(k);
+        o << ind + QString::fromUtf8(n) + QLatin1Char('[') + k + QLatin1String("]=") + h.value(k);
 }
 
 inline void put(QStringList &o, const QString &ind, const sLineInfo &r)
@@ -374,6 +374,254 @@ QString list(const QList<T> &records, const char *what)
         put(o, QStringLiteral("  "), records[i]);
     }
     return o.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+} // namespace dump
+
+// Records of the label join.
+#include "PanelData.h"
+
+namespace dump {
+
+inline void put(QStringList &o, const QString &ind, const char *n, int v) { put(o, ind, n, double(v)); }
+inline void put(QStringList &o, const QString &ind, const char *n, unsigned int v) { put(o, ind, n, double(v)); }
+inline void put(QStringList &o, const QString &ind, const char *n, bool v) { if (v) o << ind + QString::fromUtf8(n) + QStringLiteral("=true"); }
+
+inline void put(QStringList &o, const QString &ind, const sEdgeMsg &r)
+{
+    put(o, ind, "panelId", r.panelId);
+    put(o, ind, "thickness", r.thickness);
+    put(o, ind, "preMilling", r.preMilling);
+    put(o, ind, "face", r.face);
+    put(o, ind, "lightFace", r.lightFace);
+}
+
+inline void put(QStringList &o, const QString &ind, const sHoleMsg &r)
+{
+    put(o, ind, "panelId", r.panelId);
+    put(o, ind, "type", r.type);
+    put(o, ind, "isGenCode", r.isGenCode);
+    put(o, ind, "face", r.face);
+    put(o, ind, "x", r.x);
+    put(o, ind, "y", r.y);
+    put(o, ind, "z", r.z);
+    put(o, ind, "diameter", r.diameter);
+    put(o, ind, "depth", r.depth);
+}
+
+inline void put(QStringList &o, const QString &ind, const sOutLineMsg &r)
+{
+    put(o, ind, "panelId", r.panelId);
+    put(o, ind, "lineId", r.lineId);
+    put(o, ind, "x", r.x);
+    put(o, ind, "y", r.y);
+    put(o, ind, "angle", r.angle);
+    put(o, ind, "thickness", r.thickness);
+}
+
+inline void put(QStringList &o, const QString &ind, const sSlotMsg &r)
+{
+    put(o, ind, "panelId", r.panelId);
+    put(o, ind, "type", r.type);
+    put(o, ind, "face", r.face);
+    put(o, ind, "startX", r.startX);
+    put(o, ind, "startY", r.startY);
+    put(o, ind, "startZ", r.startZ);
+    put(o, ind, "endX", r.endX);
+    put(o, ind, "endY", r.endY);
+    put(o, ind, "spare", r.spare);
+    put(o, ind, "depth", r.depth);
+    put(o, ind, "width", r.width);
+    put(o, ind, "isGenCode", r.isGenCode);
+}
+
+inline void put(QStringList &o, const QString &ind, const sLabelDesign &r)
+{
+    put(o, ind, "pageIndex_标签页索引", r.pageIndex_标签页索引);
+    put(o, ind, "machingNo_板件开料顺序", r.machingNo_板件开料顺序);
+    put(o, ind, "length_长度", r.length_长度);
+    put(o, ind, "width_宽度", r.width_宽度);
+    put(o, ind, "thickness_厚度", r.thickness_厚度);
+    put(o, ind, "actualWidth_未封边宽", r.actualWidth_未封边宽);
+    put(o, ind, "actualLength_未封边长", r.actualLength_未封边长);
+    put(o, ind, "edgeLeft_左封边值", r.edgeLeft_左封边值);
+    put(o, ind, "edgeBottom_底封边值", r.edgeBottom_底封边值);
+    put(o, ind, "edgeRight_右封边值", r.edgeRight_右封边值);
+    put(o, ind, "edgeTop_顶封边值", r.edgeTop_顶封边值);
+    put(o, ind, "RotateAngle_旋转角度", r.RotateAngle_旋转角度);
+    put(o, ind, "cabinetName_柜体名字", r.cabinetName_柜体名字);
+    put(o, ind, "orderDate_下单日期", r.orderDate_下单日期);
+    put(o, ind, "designer_设计师", r.designer_设计师);
+    put(o, ind, "batchNo_批次号", r.batchNo_批次号);
+    put(o, ind, "orderNo_订单号", r.orderNo_订单号);
+    put(o, ind, "customer_客户", r.customer_客户);
+    put(o, ind, "customAddress_客户地址", r.customAddress_客户地址);
+    put(o, ind, "shopName_门店名称", r.shopName_门店名称);
+    put(o, ind, "orderName_订单名称", r.orderName_订单名称);
+    put(o, ind, "panelID_板件ID", r.panelID_板件ID);
+    put(o, ind, "panelName_板件名称", r.panelName_板件名称);
+    put(o, ind, "material_材质", r.material_材质);
+    put(o, ind, "machiningPoint", r.machiningPoint);
+    put(o, ind, "grain", r.grain);
+    put(o, ind, "productionName", r.productionName);
+    put(o, ind, "face5ID_板件5面id", r.face5ID_板件5面id);
+    put(o, ind, "face6ID_板件6面id", r.face6ID_板件6面id);
+    put(o, ind, "clerk", r.clerk);
+    put(o, ind, "pkgNo_包号", r.pkgNo_包号);
+    put(o, ind, "basicMaterial_基础材质", r.basicMaterial_基础材质);
+    put(o, ind, "partNumber", r.partNumber);
+    put(o, ind, "category", r.category);
+    put(o, ind, "doorDirection", r.doorDirection);
+    put(o, ind, "hasHorizontalHole_有无水平孔", r.hasHorizontalHole_有无水平孔);
+    put(o, ind, "priceP", r.priceP);
+    put(o, ind, "boardThumbnail_大板缩略图", r.boardThumbnail_大板缩略图);
+    put(o, ind, "produceNumber_生产备注", r.produceNumber_生产备注);
+    put(o, ind, "taskNo_任务号ID", r.taskNo_任务号ID);
+    put(o, ind, "panelThumbnail_板件缩略图", r.panelThumbnail_板件缩略图);
+    put(o, ind, "work5Face_加工5面", r.work5Face_加工5面);
+    put(o, ind, "work6Face_加工6面", r.work6Face_加工6面);
+    put(o, ind, "panelID_二维码", r.panelID_二维码);
+    put(o, ind, "roomName_房间名称", r.roomName_房间名称);
+    put(o, ind, "orderCountNo_分单号", r.orderCountNo_分单号);
+    put(o, ind, "groupNo_大板分组序号", r.groupNo_大板分组序号);
+    put(o, ind, "boardCount_大板总数", r.boardCount_大板总数);
+    put(o, ind, "curBoardIndex_当前大板序号", r.curBoardIndex_当前大板序号);
+    put(o, ind, "panelCount_小板数量", r.panelCount_小板数量);
+    put(o, ind, "curPanelIndex_当前小板序号", r.curPanelIndex_当前小板序号);
+    put(o, ind, "alignmentStation_靠挡标记", r.alignmentStation_靠挡标记);
+    put(o, ind, "panelTurnDirection_翻板方向", r.panelTurnDirection_翻板方向);
+    put(o, ind, "drillCnc_打孔CNC", r.drillCnc_打孔CNC);
+    put(o, ind, "contactRealName_收货人", r.contactRealName_收货人);
+    put(o, ind, "contactWay_收货人电话", r.contactWay_收货人电话);
+    put(o, ind, "contactAddress_收货人地址", r.contactAddress_收货人地址);
+    put(o, ind, "diyOrderNo_自定义单号", r.diyOrderNo_自定义单号);
+    put(o, ind, "cabinetPanelNo_柜体编号", r.cabinetPanelNo_柜体编号);
+    put(o, ind, "isAccurate_是否异型板件", r.isAccurate_是否异型板件);
+    put(o, ind, "remarksDescribe_1_备注1", r.remarksDescribe_1_备注1);
+    put(o, ind, "remarksDescribe_2_备注2", r.remarksDescribe_2_备注2);
+    put(o, ind, "remarksDescribe_3_备注3", r.remarksDescribe_3_备注3);
+    put(o, ind, "remarksDescribe_4_备注4", r.remarksDescribe_4_备注4);
+    put(o, ind, "remarksDescribe_5_备注5", r.remarksDescribe_5_备注5);
+    put(o, ind, "cabinetCraftMark_", r.cabinetCraftMark_);
+    put(o, ind, "cabinetPartNumber_柜体编号", r.cabinetPartNumber_柜体编号);
+    put(o, ind, "cabinetNo_柜号", r.cabinetNo_柜号);
+    put(o, ind, "deliveryDate_交货时间", r.deliveryDate_交货时间);
+    put(o, ind, "tel_客户电话", r.tel_客户电话);
+    put(o, ind, "signUserNickName_签收人", r.signUserNickName_签收人);
+    put(o, ind, "panelCraftMark_板件备注", r.panelCraftMark_板件备注);
+    put(o, ind, "panelPartNumber_柜体板序号", r.panelPartNumber_柜体板序号);
+    put(o, ind, "face1HasHHole_是否有上水平孔", r.face1HasHHole_是否有上水平孔);
+    put(o, ind, "face2HasHHole_是否有下水平孔", r.face2HasHHole_是否有下水平孔);
+    put(o, ind, "face3HasHHole_是否有右水平孔", r.face3HasHHole_是否有右水平孔);
+    put(o, ind, "face4HasHHole_是否有左水平孔", r.face4HasHHole_是否有左水平孔);
+    put(o, ind, "face1HHoleDesc_上面水平孔显示", r.face1HHoleDesc_上面水平孔显示);
+    put(o, ind, "face2HHoleDesc_下面水平孔显示", r.face2HHoleDesc_下面水平孔显示);
+    put(o, ind, "face3HHoleDesc_右面水平孔显示", r.face3HHoleDesc_右面水平孔显示);
+    put(o, ind, "face4HHoleDesc_左面水平孔显示", r.face4HHoleDesc_左面水平孔显示);
+    put(o, ind, "isOutsourcing_是否外购", r.isOutsourcing_是否外购);
+    put(o, ind, "isProduce_是否生产", r.isProduce_是否生产);
+    put(o, ind, "hSlotFace5_5面是否有槽", r.hSlotFace5_5面是否有槽);
+    put(o, ind, "hSlotFace6_6面是否有槽", r.hSlotFace6_6面是否有槽);
+    put(o, ind, "hVerticalHoleFace5_5面是否有垂直孔", r.hVerticalHoleFace5_5面是否有垂直孔);
+    put(o, ind, "HVerticalHoleFace6_6面是否有垂直孔", r.HVerticalHoleFace6_6面是否有垂直孔);
+    put(o, ind, "hInnerMillingFace5_5面是否有内铣", r.hInnerMillingFace5_5面是否有内铣);
+    put(o, ind, "hInnerMillingFace6_6面是否有内铣", r.hInnerMillingFace6_6面是否有内铣);
+    put(o, ind, "hSlotPanel_是否有槽", r.hSlotPanel_是否有槽);
+    put(o, ind, "hVerticalHole_是否有垂直孔", r.hVerticalHole_是否有垂直孔);
+    put(o, ind, "hInnerMilling_是否有内铣", r.hInnerMilling_是否有内铣);
+    put(o, ind, "hSlotCount_水平槽数量", r.hSlotCount_水平槽数量);
+    put(o, ind, "slotCount_垂直槽数量", r.slotCount_垂直槽数量);
+    put(o, ind, "verticalHoleCount_垂直孔数量", r.verticalHoleCount_垂直孔数量);
+    put(o, ind, "hHoleCount_水平孔数量", r.hHoleCount_水平孔数量);
+    put(o, ind, "edgeGroupTypeName_封边方案名称", r.edgeGroupTypeName_封边方案名称);
+    put(o, ind, "handleDirection_拉手位置", r.handleDirection_拉手位置);
+    put(o, ind, "handlePartNumber_拉手型号", r.handlePartNumber_拉手型号);
+    put(o, ind, "handleName_拉手名称", r.handleName_拉手名称);
+    put(o, ind, "cabinetPanelCount_当前柜体小板总数", r.cabinetPanelCount_当前柜体小板总数);
+    put(o, ind, "orderPanelCount_当前订单小板总数", r.orderPanelCount_当前订单小板总数);
+    put(o, ind, "batchPanelCount_当前批次小板总数", r.batchPanelCount_当前批次小板总数);
+    put(o, ind, "cabinetLength_柜体长", r.cabinetLength_柜体长);
+    put(o, ind, "cabinetWidth_柜体宽", r.cabinetWidth_柜体宽);
+    put(o, ind, "cabinetHeight_柜体高", r.cabinetHeight_柜体高);
+    put(o, ind, "projectCount_工程单当前第几套", r.projectCount_工程单当前第几套);
+    put(o, ind, "orderCabinetCount_订单柜体总数", r.orderCabinetCount_订单柜体总数);
+    put(o, ind, "batchCabinetCount_批次柜体总数", r.batchCabinetCount_批次柜体总数);
+    put(o, ind, "originalLength_原始成型长度", r.originalLength_原始成型长度);
+    put(o, ind, "originalWidth_原始成型宽度", r.originalWidth_原始成型宽度);
+    put(o, ind, "originalActualLength_原始开料长度", r.originalActualLength_原始开料长度);
+    put(o, ind, "originalActualWidth_原始开料宽度", r.originalActualWidth_原始开料宽度);
+    put(o, ind, "sourceCabinetName_源柜体名称", r.sourceCabinetName_源柜体名称);
+    put(o, ind, "outsideOrderNo_外部订单号", r.outsideOrderNo_外部订单号);
+    put(o, ind, "edgeList_封边值集合", r.edgeList_封边值集合);
+    put(o, ind, "originalId_原始板件ID", r.originalId_原始板件ID);
+    put(o, ind, "extraFields", r.extraFields);
+    put(o, ind, "face1UpperBevel_是否有上斜面", r.face1UpperBevel_是否有上斜面);
+    put(o, ind, "face2BownBevel_是否有下斜面", r.face2BownBevel_是否有下斜面);
+    put(o, ind, "face3RightBevel_是否有右斜面", r.face3RightBevel_是否有右斜面);
+    put(o, ind, "face4LeftBevel_是否有左斜面", r.face4LeftBevel_是否有左斜面);
+    put(o, ind, "edgeThumbnail_板件封边缩略图", r.edgeThumbnail_板件封边缩略图);
+}
+
+inline void put(QStringList &o, const QString &ind, const sPanelData &r)
+{
+    put(o, ind, "stockInTime", r.stockInTime);
+    put(o, ind, "stockOutTime", r.stockOutTime);
+    put(o, ind, "boardId", r.boardId);
+    put(o, ind, "packageId", r.packageId);
+    put(o, ind, "workStatue", r.workStatue);
+    put(o, ind, "rotatedAngle", r.rotatedAngle);
+    put(o, ind, "flowPosition", r.flowPosition);
+    put(o, ind, "strId", r.strId);
+    put(o, ind, "id", r.id);
+    put(o, ind, "face5Id", r.face5Id);
+    put(o, ind, "face6Id", r.face6Id);
+    put(o, ind, "name", r.name);
+    put(o, ind, "material", r.material);
+    put(o, ind, "batchNo", r.batchNo);
+    put(o, ind, "orderNo", r.orderNo);
+    put(o, ind, "type", r.type);
+    put(o, ind, "thickness", r.thickness);
+    put(o, ind, "produceLength", r.produceLength);
+    put(o, ind, "produceWidth", r.produceWidth);
+    put(o, ind, "noEdgedLength", r.noEdgedLength);
+    put(o, ind, "noEdgedWidth", r.noEdgedWidth);
+    put(o, ind, "grain", r.grain);
+    put(o, ind, "priceP", r.priceP);
+    put(o, ind, "basicMaterial", r.basicMaterial);
+    put(o, ind, "pkgNo", r.pkgNo);
+    put(o, ind, "spareNumber", r.spareNumber);
+    put(o, ind, "offsetX", r.offsetX);
+    put(o, ind, "offsetY", r.offsetY);
+    put(o, ind, "labelX", r.labelX);
+    put(o, ind, "labelY", r.labelY);
+    put(o, ind, "pouRingStore1HandToPanelSideOffset", r.pouRingStore1HandToPanelSideOffset);
+    put(o, ind, "isOddments", r.isOddments);
+    put(o, ind, "labelName", r.labelName);
+    o << ind + QStringLiteral("labelDesign");
+    put(o, ind + QLatin1String("  "), r.labelDesign);
+    put(o, ind, "rollAngle", r.rollAngle);
+    for (int i = 0; i < r.edges.size(); ++i) {
+        o << ind + QStringLiteral("edges[%1]").arg(i);
+        put(o, ind + QLatin1String("  "), r.edges[i]);
+    }
+    for (int i = 0; i < r.holes.size(); ++i) {
+        o << ind + QStringLiteral("holes[%1]").arg(i);
+        put(o, ind + QLatin1String("  "), r.holes[i]);
+    }
+    for (int i = 0; i < r.outLines.size(); ++i) {
+        o << ind + QStringLiteral("outLines[%1]").arg(i);
+        put(o, ind + QLatin1String("  "), r.outLines[i]);
+    }
+    for (int i = 0; i < r.inLines.size(); ++i) {
+        for (int j = 0; j < r.inLines[i].size(); ++j) {
+            o << ind + QStringLiteral("inLines[%1][%2]").arg(i).arg(j);
+            put(o, ind + QLatin1String("  "), r.inLines[i][j]);
+        }
+    }
+    for (int i = 0; i < r.slotList.size(); ++i) {
+        o << ind + QStringLiteral("slotList[%1]").arg(i);
+        put(o, ind + QLatin1String("  "), r.slotList[i]);
+    }
 }
 
 } // namespace dump
