@@ -5,15 +5,13 @@
 #include "BuiltInValues.h"
 #include "OrderedJson.h"
 #include "PayloadScrambler.h"
+#include "PlatformLog.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QJsonDocument>
-#include <QLoggingCategory>
 #include <QNetworkInterface>
-
-Q_LOGGING_CATEGORY(lcPlatform, "velmor.core.platform")
 
 namespace dbg {
 
@@ -246,7 +244,7 @@ bool BraskoServicesManeger::getCutomerServicePlatformUrl(QString &url)
     const ServiceReply reply =
         postJson(serviceUrl(QStringLiteral("MachineUrl"), QStringLiteral("/api/login/ssoLogin?sysCode=machine")),
                  Velmor::OrderedJsonObject().add(QStringLiteral("productCode"), QStringLiteral("CSS")).toJson(),
-                 {{"VelmorMes", m_UserTicket.toUtf8()}});
+                 ticketHeader());
     if (!reply.sent || !reply.isJson)
         return false;
     if (!reply.success()) {
@@ -299,7 +297,7 @@ bool BraskoServicesManeger::clientHeartBeat(QString &msg)
     const QString url = serviceUrl(QStringLiteral("MachineUrl"), QStringLiteral("/api/login/clientHeartBeatII?sysCode=machine"));
     const QDateTime sentAt = QDateTime::currentDateTime();
     const ServiceReply reply = postJson(url, objBody(scramblePayload(QString::fromUtf8(beat))),
-                                        {{"VelmorMes", m_UserTicket.toUtf8()}});
+                                        ticketHeader());
     if (sentAt < m_LastLoginTime) {
         qCDebug(lcPlatform) << "该心跳结果被抛弃！";
         return true;

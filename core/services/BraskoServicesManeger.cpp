@@ -1,10 +1,13 @@
 #include "BraskoServicesManeger.h"
 
 #include "HttpUtil.h"
+#include "PlatformLog.h"
 #include "SettingManager.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
+
+Q_LOGGING_CATEGORY(lcPlatform, "velmor.core.platform")
 
 namespace dbg {
 
@@ -109,15 +112,27 @@ QString BraskoServicesManeger::serviceUrl(const QString &urlKey, const QString &
     return getSetting(urlKey, QStringLiteral("Login")) + path;
 }
 
+QByteArray BraskoServicesManeger::indentedJson(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Indented);
+}
+
+QMap<QByteArray, QByteArray> BraskoServicesManeger::ticketHeader()
+{
+    return {{"VelmorMes", m_UserTicket.toUtf8()}};
+}
+
 bool BraskoServicesManeger::callService(const QString &urlKey, const QString &path, const QByteArray &body,
-                                        QJsonValue *result)
+                                        QJsonValue *result, QJsonObject *replyObject)
 {
     m_ErrorMsg.clear();
     if (m_UserTicket.isEmpty()) {
         m_ErrorMsg = notLoggedInText();
         return false;
     }
-    const ServiceReply reply = postJson(serviceUrl(urlKey, path), body, {{"VelmorMes", m_UserTicket.toUtf8()}});
+    const ServiceReply reply = postJson(serviceUrl(urlKey, path), body, ticketHeader());
+    if (replyObject)
+        *replyObject = reply.object;
     if (!reply.ok()) {
         m_ErrorMsg = reply.failure();
         return false;

@@ -1,13 +1,23 @@
 #pragma once
 
 #include "CustomerInfo.h"
+#include "OrderModel.h"
+#include "PackModel.h"
+#include "PanelRelation.h"
+#include "PartModel.h"
+#include "QuentaOrderInfo.h"
+#include "ServiceEnums.h"
 #include "velmor_core_export.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QDate>
+#include <QList>
 #include <QMap>
+#include <QSharedPointer>
+#include <QStringList>
 #include <QString>
 
 namespace dbg {
@@ -48,12 +58,58 @@ public:
     // False when the session has ended (reason in msg); msg is left alone on a good beat.
     static bool clientHeartBeat(QString &msg);
 
+    // Order lists and the order log.
+    struct OrderCloundOpreateLog
+    {
+        QString createUserName;
+        QString logDesc;
+        QString createDate;
+    };
+    static QList<QuentaOrderInfo> getTorvikProduceOrderList2(int &totalCount, int pageIndex, int pageSize,
+                                                             QDate firstDay, QDate lastDay, int searchField,
+                                                             QString searchText, QList<int> orderStates);
+    static QList<QuentaOrderInfo> getTorvikProduceOrderList(int &totalCount, int pageIndex, int pageSize,
+                                                            QDate firstDay, QDate lastDay, int searchField,
+                                                            QString searchText, int orderState);
+    static bool getOrderLog(QString orderNo, int pageIndex, int pageSize, int &totalCount,
+                            QList<OrderCloundOpreateLog> &logs);
+
+    // Parts, panels and metals of an order.
+    static bool getPart(QString orderNoOrPackNo, QList<QSharedPointer<PartModel>> &parts,
+                        QList<QSharedPointer<PackModel>> &packs, QSharedPointer<OrderModel> &order);
+    static bool partCreate(QString orderNo, bool isDelete);
+    static QList<QSharedPointer<PanelRelation>> getPanelInfoList(QString orderNo, QString packBarCode);
+    static QList<QSharedPointer<PanelRelation>> getMetalInfoList(QString orderNo, QString packBarCode);
+    static QList<int> getPackedType(QString orderNo, QString &errorText);
+
+    // Drop-down lists and the order-list change cache.
+    static QMap<int, QString> getEnumMap(ComboxEnumType type);
+    static QMap<QString, QMap<int, QString>> getQuentaEnumMap(QString localeName);
+    static bool isOrderListInfoChanged(QStringList orderNos, QMap<QString, bool> &changed, QString &errorText);
+
+    // Order files.
+    static bool getXml(QString orderNo, QString folder, bool recordKeys);
+    static bool getProduceFileList(QStringList orderNos, QMap<QString, QStringList> &fileNames,
+                                   QMap<QString, QStringList> &ossKeys, QString &errorText);
+    static QString getOssCdnUrl();
+    static bool getOssCredential(QString &accessKeyId, QString &accessKeySecret, QString &bucketName,
+                                 QString &endpoint, QString &expiration, QString &requestId, QString &region,
+                                 QString &securityToken);
+    static QStringList getTorvikProduceFile(QString orderNo, QString folder, QString &errorText);
+    static bool downloadFileFromOss(QString localPath, QString ossKey);
+    static bool downloadAndSaveFile(QString url, QString localPath, EncodeEnum encode);
+
     static const QString _product_id;
     static const QString _config_dir;
     static const QString _data_dir;
     static const QString _user_dir;
 
 protected:
+    static QList<QSharedPointer<PanelRelation>> relationList(const QString &path, const QString &orderNo,
+                                                             const QString &packBarCode, bool metal);
+    static bool saveOrderInfoToFile(QString orderNo, QStringList fileNames, QStringList ossKeys);
+    // Config-independent place of the order-list change cache.
+    static QString orderKeyCachePath();
     static QString getLocalMachineInfo();
     static QString EncryptionAES(QString text);
     // Seconds since 1970 in decimal followed by "000".
@@ -86,7 +142,11 @@ protected:
     // with the reply's "result" when the reply says "success". Any failure leaves a reason
     // in m_ErrorMsg.
     static bool callService(const QString &urlKey, const QString &path, const QByteArray &body,
-                            QJsonValue *result = nullptr);
+                            QJsonValue *result = nullptr, QJsonObject *replyObject = nullptr);
+    // {"VelmorMes": the ticket}
+    static QMap<QByteArray, QByteArray> ticketHeader();
+    // A body written by the framework's JSON writer in its indented form.
+    static QByteArray indentedJson(const QJsonObject &object);
     // Failure texts shared by the operations.
     static QString notJsonText(const QByteArray &reply);
     static QString notLoggedInText();

@@ -1,0 +1,401 @@
+// Drop-down lists, the order-list change cache and the order file download.
+#include "BraskoServicesManeger.h"
+
+#include "BaseFolder.h"
+#include "HttpUtil.h"
+#include "JsonValue.h"
+#include "OrderedJson.h"
+#include "PlatformLog.h"
+#include "common/AtomicFile.h"
+#include "common/SafePath.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSaveFile>
+
+using namespace Velmor::json;
+
+namespace dbg {
+
+namespace {
+
+// The cache's entries. A file that does not parse is renamed aside (kept for a look) and
+// counts as absent, so that it is rebuilt instead of failing every later download.
+bool loadOrderKeyCache(const QString &path, QJsonArray *entries, QString *error)
+{
+    *entries = QJsonArray();
+    QFile file(path);
+    if (!file.exists())
+        return true;
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = file.errorString();
+        return false;
+    }
+    const QByteArray data = file.readAll();
+    file.close();
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(data, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        const QString aside = path + QStringLiteral(".damaged-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmsszzz"));
+        qCWarning(lcPlatform).noquote() << "order key cache does not parse (" + parseError.errorString()
+                + "), set aside as" << aside;
+        if (!QFile::rename(path, aside)) {
+            *error = parseError.errorString();
+            return false;
+        }
+        return true;
+    }
+    *entries = doc.object().value(QLatin1String("orderInfo")).toArray();
+    return true;
+}
+
+} // namespace
+
+QString BraskoServicesManeger::orderKeyCachePath()
+{
+    return Velmor::basePath(QStringLiteral("temp/local/CRMOrderKeyInfo.json"));
+}
+
+QMap<int, QString> BraskoServicesManeger::getEnumMap(ComboxEnumType type)
+{
+    QMap<int, QString> map;
+    if (m_UserTicket.isEmpty())
+        return map;
+    Velmor::OrderedJsonObject body;
+    body.add(QStringLiteral("productID"), _product_id);
+    if (int(type) >= 0)
+        body.add(QStringLiteral("enumType"), int(type));
+    const ServiceReply reply = postJson(serviceUrl(QStringLiteral("OmsUrl"), QStringLiteral("/api/quenta/getDropList?sysCode=oms")),
+                                        body.toJson(), ticketHeader());
+    if (!reply.ok())
+        return map;
+    const QJsonArray rows = reply.result().toArray();
+    for (const QJsonValue &row : rows)
+        if (row.isObject())
+            map.insert(whole(row.toObject().value(QLatin1String("code"))), text(row.toObject().value(QLatin1String("desc"))));
+    return map;
+}
+
+QMap<QString, QMap<int, QString>> BraskoServicesManeger::getQuentaEnumMap(QString localeName)
+{
+    Q_UNUSED(localeName) // the service answers in the account's language
+    QMap<QString, QMap<int, QString>> maps;
+    if (m_UserTicket.isEmpty())
+        return maps;
+    const ServiceReply reply = postJson(serviceUrl(QStringLiteral("OmsUrl"), QStringLiteral("/api/quenta/getDropList?sysCode=oms")),
+                                        Velmor::OrderedJsonObject().add(QStringLiteral("productID"), _product_id).toJson(),
+                                        ticketHeader());
+    if (!reply.ok())
+        return maps;
+    const QJsonObject lists = reply.result().toObject();
+    maps.insert(QStringLiteral("orderRoom"), {});
+    maps.insert(QStringLiteral("orderState"), {});
+    const auto fill = [&lists](const char *key, QMap<int, QString> &map) {
+        const QJsonArray rows = lists.value(QLatin1String(key)).toArray();
+        for (const QJsonValue &row : rows) {
+            const QJsonObject o = row.toObject();
+            map.insert(whole(o.value(QLatin1String("code"))), text(o.value(QLatin1String("desc"))));
+        }
+    };
+    fill("orderStateData", maps[QStringLiteral("orderState")]);
+    fill("orderRoomData", maps[QStringLiteral("orderRoom")]);
+    return maps;
+}
+
+bool BraskoServicesManeger::isOrderListInfoChanged(QStringList orderNos, QMap<QString, bool> &changed, QString &errorText)
+{
+    for (const QString &order : qAsConst(orderNos))
+        changed[order] = false;
+
+    QMap<QString, QStringList> names;
+    QMap<QString, QStringList> keys;
+    if (!getProduceFileList(orderNos, names, keys, errorText))
+        return false;
+
+    // Without a cache every order is new, and recorded as it is now.
+    QJsonArray entries;
+    if (!loadOrderKeyCache(orderKeyCachePath(), &entries, &errorText))
+        return false;
+    for (const QString &order : qAsConst(orderNos)) {
+        const QStringList serverNames = names.value(order);
+        const QStringList serverKeys = keys.value(order);
+        bool found = false;
+        for (const QJsonValue &v : qAsConst(entries)) {
+            const QJsonObject entry = v.toObject();
+            if (entry.value(QLatin1String("orderNo")).toString() != order)
+                continue;
+            found = true;
+            const QJsonArray files = entry.value(QLatin1String("xmlInfo")).toArray();
+            if (files.size() != serverNames.size()) {
+                changed[order] = true;
+                break;
+            }
+            for (int j = 0; j < files.size(); ++j) {
+                const QJsonObject file = files.at(j).toObject();
+                if (serverNames.at(j) != file.value(QLatin1String("fileNmae")).toString()
+                    || serverKeys.value(j) != file.value(QLatin1String("fileOssKey")).toString())
+                    changed[order] = true;
+            }
+            break;
+        }
+        // First sight of an order: its current files become the reference.
+        if (!found && !saveOrderInfoToFile(order, serverNames, serverKeys)) {
+            errorText = m_ErrorMsg;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool BraskoServicesManeger::saveOrderInfoToFile(QString orderNo, QStringList fileNames, QStringList ossKeys)
+{
+    QJsonArray files;
+    for (int j = 0; j < fileNames.size(); ++j)
+        files.append(QJsonObject{{QStringLiteral("fileNmae"), fileNames.at(j)},
+                                 {QStringLiteral("fileOssKey"), ossKeys.value(j)}});
+    const QJsonObject entry{{QStringLiteral("orderNo"), orderNo}, {QStringLiteral("xmlInfo"), files}};
+
+    const QString path = orderKeyCachePath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QJsonArray entries;
+    QString error;
+    if (!loadOrderKeyCache(path, &entries, &error)) {
+        m_ErrorMsg = error;
+        return false;
+    }
+    bool replaced = false;
+    for (int i = 0; i < entries.size() && !replaced; ++i) {
+        if (entries.at(i).toObject().value(QLatin1String("orderNo")).toString() == orderNo) {
+            entries.replace(i, entry);
+            replaced = true;
+        }
+    }
+    if (!replaced)
+        entries.append(entry);
+    const QByteArray data = QJsonDocument(QJsonObject{{QStringLiteral("orderInfo"), entries}}).toJson(QJsonDocument::Indented);
+    if (!velmor::writeFileAtomically(path, data, &error)) {
+        m_ErrorMsg = tr("创建CRMOrderKeyInfo.json失败：") + error;
+        return false;
+    }
+    return true;
+}
+
+bool BraskoServicesManeger::getXml(QString orderNo, QString folder, bool recordKeys)
+{
+    QJsonValue result;
+    if (!callService(QStringLiteral("OmsUrl"), QStringLiteral("/api/torvik/getXml?sysCode=oms"),
+                     Velmor::OrderedJsonObject().add(QStringLiteral("orderNo"), orderNo).toJson(), &result))
+        return false;
+
+    const QJsonArray files = result.toArray();
+    for (const QJsonValue &v : files) {
+        const QJsonObject file = v.toObject();
+        QString name = file.value(QLatin1String("fileName")).toString();
+        if (name.isEmpty())
+            name = file.value(QLatin1String("fileUid")).toString();
+        // The name comes from the service: it may only ever name a file inside the folder.
+        const QString target = velmor::joinInside(folder, velmor::sanitizePathComponent(name));
+        if (target.isEmpty()) {
+            m_ErrorMsg = tr("文件名不可用：%1").arg(name);
+            qCWarning(lcPlatform).noquote() << m_ErrorMsg;
+            return false;
+        }
+        if (!downloadFileFromOss(target, file.value(QLatin1String("fileOssKey")).toString()))
+            return false;
+    }
+    if (!recordKeys)
+        return true;
+
+    QMap<QString, QStringList> names;
+    QMap<QString, QStringList> keys;
+    if (!getProduceFileList({orderNo}, names, keys, m_ErrorMsg))
+        return false;
+    return saveOrderInfoToFile(orderNo, names.value(orderNo), keys.value(orderNo));
+}
+
+bool BraskoServicesManeger::getProduceFileList(QStringList orderNos, QMap<QString, QStringList> &fileNames,
+                                               QMap<QString, QStringList> &ossKeys, QString &errorText)
+{
+    if (m_UserTicket.isEmpty()) {
+        errorText = notLoggedInText();
+        return false;
+    }
+    Velmor::OrderedJsonArray numbers;
+    for (const QString &order : qAsConst(orderNos))
+        numbers.append(order);
+    const ServiceReply reply = postJson(serviceUrl(QStringLiteral("OmsUrl"), QStringLiteral("/api/torvik/getProduceFileList?sysCode=oms")),
+                                        Velmor::OrderedJsonObject().add(QStringLiteral("orderNos"), numbers).toJson(),
+                                        ticketHeader());
+    if (!reply.sent) {
+        errorText = reply.transportError;
+        return false;
+    }
+    if (!reply.isJson) {
+        errorText = tr("请求未收到结果！");
+        return false;
+    }
+    if (!reply.success()) {
+        errorText = tr("请求失败！");
+        return false;
+    }
+    const QJsonArray rows = reply.result().toArray();
+    if (rows.isEmpty()) {
+        errorText = tr("查询的已下载列表无拆单文件！");
+        return false;
+    }
+    for (const QJsonValue &row : rows) {
+        if (!row.isObject())
+            continue;
+        const QJsonObject o = row.toObject();
+        const QString order = o.value(QLatin1String("orderNo")).toString();
+        fileNames[order].append(o.value(QLatin1String("fileName")).toString());
+        ossKeys[order].append(o.value(QLatin1String("fileOssKey")).toString());
+    }
+    return true;
+}
+
+QString BraskoServicesManeger::getOssCdnUrl()
+{
+    const ServiceReply reply =
+        postJson(serviceUrl(QStringLiteral("MachineUrl"), QStringLiteral("/api/login/getOssCdnUrl?sysCode=machine")), QByteArray());
+    if (!reply.sent) {
+        m_ErrorMsg = reply.transportError;
+        qCCritical(lcPlatform).noquote() << m_ErrorMsg;
+        return QString();
+    }
+    if (!reply.isJson)
+        return QString();
+    if (!reply.success()) {
+        m_ErrorMsg = reply.errorMessage();
+        qCCritical(lcPlatform).noquote() << m_ErrorMsg;
+        return QString();
+    }
+    return reply.result().toString();
+}
+
+bool BraskoServicesManeger::getOssCredential(QString &accessKeyId, QString &accessKeySecret, QString &bucketName,
+                                             QString &endpoint, QString &expiration, QString &requestId,
+                                             QString &region, QString &securityToken)
+{
+    QString *const outs[] = {&accessKeyId, &accessKeySecret, &bucketName, &endpoint,
+                             &expiration, &requestId, &region, &securityToken};
+    for (QString *out : outs)
+        out->clear();
+    if (m_UserTicket.isEmpty())
+        return false;
+    const ServiceReply reply = postJson(
+        serviceUrl(QStringLiteral("MachineUrl"), QStringLiteral("/api/system/getOssCredential?sysCode=machine")),
+        QByteArray(), ticketHeader());
+    if (!reply.sent || (reply.isJson && !reply.success())) {
+        m_ErrorMsg = reply.failure();
+        qCCritical(lcPlatform).noquote() << m_ErrorMsg;
+        return false;
+    }
+    if (!reply.isJson)
+        return false;
+    const char *const keys[] = {"accessKeyId", "accessKeySecret", "bucketName", "endpoint",
+                                "expiration", "ossRequestId", "regionID", "securityToken"};
+    const QJsonObject credential = reply.result().toObject();
+    for (int i = 0; i < 8; ++i)
+        *outs[i] = credential.value(QLatin1String(keys[i])).toString();
+    return true;
+}
+
+QStringList BraskoServicesManeger::getTorvikProduceFile(QString orderNo, QString folder, QString &errorText)
+{
+    qCDebug(lcPlatform) << "BraskoServicesManeger::getTorvikProduceFile start!";
+    QStringList saved;
+    if (m_UserTicket.isEmpty()) {
+        errorText = notLoggedInText();
+        return saved;
+    }
+    Velmor::OrderedJsonObject body;
+    if (!orderNo.isEmpty())
+        body.add(QStringLiteral("orderNo"), orderNo);
+    const ServiceReply reply = postJson(serviceUrl(QStringLiteral("OmsUrl"), QStringLiteral("/api/torvik/getProduceFile?sysCode=oms")),
+                                        body.toJson(), ticketHeader());
+    if (!reply.sent) {
+        errorText = reply.transportError;
+        return saved;
+    }
+    if (!reply.isJson) {
+        errorText = tr("请求未收到结果！");
+        return saved;
+    }
+    if (!reply.success()) {
+        errorText = tr("请求失败！");
+        return saved;
+    }
+    const QJsonArray files = reply.result().toArray();
+    if (files.isEmpty()) {
+        errorText = tr("该订单无拆单文件！");
+        return saved;
+    }
+    for (const QJsonValue &v : files) {
+        if (!v.isObject())
+            continue;
+        const QString name = v.toObject().value(QLatin1String("fileName")).toString();
+        const QString target = velmor::joinInside(folder, velmor::sanitizePathComponent(name));
+        if (!target.isEmpty()
+            && downloadAndSaveFile(v.toObject().value(QLatin1String("fileUrl")).toString(), target, EncodeNone)) {
+            saved.append(target);
+            continue;
+        }
+        if (!errorText.isEmpty())
+            errorText += QLatin1Char('\n');
+        errorText += tr("下载文件失败：%1").arg(name);
+    }
+    return saved;
+}
+
+bool BraskoServicesManeger::downloadFileFromOss(QString localPath, QString ossKey)
+{
+    m_ErrorMsg.clear();
+    if (m_UserTicket.isEmpty())
+        return false;
+    const QString base = getOssCdnUrl();
+    if (base.isEmpty()) {
+        qCDebug(lcPlatform) << "获取ossUrl失败！";
+        return false;
+    }
+    return downloadAndSaveFile(base + QLatin1Char('/') + ossKey, localPath, EncodeNone);
+}
+
+bool BraskoServicesManeger::downloadAndSaveFile(QString url, QString localPath, EncodeEnum encode)
+{
+    if (url.isEmpty() || localPath.isEmpty()) {
+        m_ErrorMsg = tr("url地址或本地路径不能为空!");
+        qCCritical(lcPlatform).noquote() << m_ErrorMsg;
+        return false;
+    }
+    QDir().mkpath(QFileInfo(localPath).absolutePath());
+    // Written beside the target and renamed over it only when the whole body has arrived,
+    // so a failed download never leaves a partial file or spoils a good one.
+    QSaveFile file(localPath);
+    if (!file.open(QIODevice::WriteOnly)) {
+        m_ErrorMsg = tr("文件打开失败!");
+        qCCritical(lcPlatform).noquote() << m_ErrorMsg << file.errorString();
+        return false;
+    }
+    HttpUtil http;
+    if (http.sendRequest(url, 0, QByteArray()) != 0) {
+        m_ErrorMsg = http.m_errorText;
+        qCCritical(lcPlatform).noquote() << m_ErrorMsg;
+        file.cancelWriting();
+        return false;
+    }
+    QByteArray data = http.getReplyData();
+    if (encode == EncodeBase64)
+        data = data.toBase64();
+    if (file.write(data) != data.size() || !file.commit()) {
+        m_ErrorMsg = tr("文件写入失败：") + file.errorString();
+        qCCritical(lcPlatform).noquote() << m_ErrorMsg;
+        return false;
+    }
+    return true;
+}
+
+} // namespace dbg

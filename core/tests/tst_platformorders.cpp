@@ -1,0 +1,481 @@
+#include "BaseFolder.h"
+#include "BraskoServicesManeger.h"
+#include "SettingManager.h"
+
+#include "PlatformFake.h"
+#include "TempHome.h"
+
+#include <QtTest>
+
+#include <ctime>
+
+using namespace velmor::test;
+using Brasko = dbg::BraskoServicesManeger;
+
+namespace {
+
+struct Platform : Brasko
+{
+    static void setTicket(const QString &ticket) { m_UserTicket = ticket; }
+    static void setError(const QString &text) { m_ErrorMsg = text; }
+};
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QJsonObject fileRow(const QString &order, const QString &name, const QString &key)
+{
+    return QJsonObject{{"orderNo", order}, {"fileName", name}, {"fileOssKey", key}};
+}
+
+} // namespace
+
+class TestPlatformOrders : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void orderListBody_data();
+    void orderListBody();
+    void orderListRows();
+    void orderListFailures_data();
+    void orderListFailures();
+    void orderLog();
+    void getPartFromFixture();
+    void partCreate_data();
+    void partCreate();
+    void panelAndMetalLists();
+    void packedTypes();
+    void enumMaps();
+    void getXmlRecordsFiles();
+    void reorderedFilesMarkChanged();
+    void failedDownloadKeepsEarlierFiles();
+    void unsafeFileNameStaysInside();
+    void damagedCacheRecovered();
+    void downloadAndSave_data();
+    void downloadAndSave();
+    void produceFilesByUrl();
+
+private:
+    void serveFiles(const QString &order, const QList<QPair<QString, QByteArray>> &files);
+    QString orderFolder(const QString &order) const;
+    FakeHttpService m_service;
+    FakeHttpService m_cdn;
+    TempHome m_home;
+};
+
+void TestPlatformOrders::initTestCase()
+{
+    QVERIFY(m_service.listen());
+    QVERIFY(m_cdn.listen());
+    auto settings = SettingManager::getSetting();
+    QVERIFY(settings->setValue("Login", "OmsUrl", m_service.baseUrl()));
+    QVERIFY(settings->setValue("Login", "MachineUrl", m_service.baseUrl()));
+    m_service.route("POST", "/api/login/getOssCdnUrl", platformReply(m_cdn.baseUrl() + "/oss"));
+}
+
+void TestPlatformOrders::init()
+{
+    Platform::setTicket("TK-O");
+    m_service.clearRequests();
+    m_cdn.clearRequests();
+}
+
+QString TestPlatformOrders::orderFolder(const QString &order) const
+{
+    return Velmor::basePath("temp/orders/" + order);
+}
+
+// The order service lists `files` for `order`; the CDN serves their bytes.
+void TestPlatformOrders::serveFiles(const QString &order, const QList<QPair<QString, QByteArray>> &files)
+{
+    QJsonArray xml;
+    QJsonArray list;
+    for (const auto &f : files) {
+        const QString key = "orders/" + order + "/" + QString::number(qHash(f.first)) + ".xml";
+        xml.append(QJsonObject{{"fileName", f.first}, {"fileUid", "uid-" + f.first}, {"fileOssKey", key}});
+        list.append(fileRow(order, f.first, key));
+        m_cdn.route("GET", "/oss/" + key, FakeReply::text(f.second, 200, "application/xml"));
+    }
+    m_service.route("POST", "/api/torvik/getXml", platformReply(xml));
+    m_service.route("POST", "/api/torvik/getProduceFileList", platformReply(list));
+}
+
+void TestPlatformOrders::orderListBody_data()
+{
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("searchKey"); // empty: no search member
+    QTest::addColumn<QJsonValue>("states");
+
+    QTest::newRow("order number, one state") << 0 << "D001" << 0 << "orderNo" << QJsonValue(QJsonArray{0});
+    QTest::newRow("batch, all states") << 5 << "B7" << 99 << "batchNo" << QJsonValue(QJsonValue::Undefined);
+    QTest::newRow("customer") << 4 << "张\"三" << 2 << "customerName" << QJsonValue(QJsonArray{2});
+    QTest::newRow("field 6") << 6 << "x" << 99 << QString() << QJsonValue(QJsonValue::Undefined);
+    QTest::newRow("field -1") << -1 << "x" << 99 << QString() << QJsonValue(QJsonValue::Undefined);
+    QTest::newRow("empty search") << 0 << QString() << 99 << QString() << QJsonValue(QJsonValue::Undefined);
+}
+
+void TestPlatformOrders::orderListBody()
+{
+    QFETCH(int, field);
+    QFETCH(QString, search);
+    QFETCH(int, state);
+    QFETCH(QString, searchKey);
+    QFETCH(QJsonValue, states);
+    m_service.route("POST", "/api/torvik/getOrder", platformReply(QJsonObject{{"recordCount", 0}, {"result", QJsonArray()}}));
+    int total = -1;
+    Brasko::getTorvikProduceOrderList(total, 2, 20, QDate(2024, 3, 1), QDate(2024, 3, 1), field, search, state);
+
+    const auto request = m_service.lastRequest();
+    const QJsonObject body = request.json();
+    QCOMPARE(request.header("VelmorMes"), QByteArray("TK-O"));
+    QCOMPARE(body.value("pageIndex").toInt(), 2);
+    QCOMPARE(body.value("pageSize").toInt(), 20);
+    // The station runs at UTC+9; the service counts days in Shanghai (UTC+8).
+    QCOMPARE(body.value("beginDate").toString(), QStringLiteral("2024-02-29 00:00:00"));
+    QCOMPARE(body.value("endDate").toString(), QStringLiteral("2024-03-01 23:59:59"));
+    QCOMPARE(body.value("orderStates"), states);
+    const QStringList searchKeys{"orderNo", "saleBillNo", "diyOrderNo", "orderName", "customerName", "batchNo"};
+    for (const QString &key : searchKeys)
+        QCOMPARE(body.value(key).toString(), key == searchKey ? search : QString());
+    QVERIFY(request.body.endsWith("}\n")); // the framework's indented writer
+    QCOMPARE(total, 0);
+}
+
+void TestPlatformOrders::orderListRows()
+{
+    const QJsonArray rows{
+        QJsonObject{{"orderNo", "D001"}, {"orderName", "主卧"}, {"orderState", 3}, {"orderRoom", 2},
+                    {"submitDate", "2024-03-01 10:00:00"}, {"customerName", "张三"}, {"batchNo", "B1"}},
+        "a text row", 7,
+        QJsonObject{{"orderNo", "D002"}, {"orderState", "3"}, {"submitDate", "2024/03/01"}},
+        QJsonObject{{"orderNo", "D003"}, {"submitDate", ""}}};
+    m_service.route("POST", "/api/torvik/getOrder", platformReply(QJsonObject{{"recordCount", 41}, {"result", rows}}));
+    int total = 0;
+    const auto list = Brasko::getTorvikProduceOrderList2(total, 1, 20, QDate(2024, 3, 1), QDate(2024, 3, 2), 0, "", {1, 3});
+    QCOMPARE(total, 41);
+    QCOMPARE(list.size(), 3);
+    QCOMPARE(list.at(0).orderNo, QStringLiteral("D001"));
+    QCOMPARE(list.at(0).orderState, 3);
+    QCOMPARE(list.at(0).orderRoom, 2);
+    QCOMPARE(list.at(0).customerName, QStringLiteral("张三"));
+    QCOMPARE(list.at(0).submitDate, QStringLiteral("2024-03-01 11:00:00"));
+    QCOMPARE(list.at(1).orderState, 0);
+    QCOMPARE(list.at(1).submitDate, QStringLiteral("2024/03/01"));
+    QCOMPARE(list.at(2).submitDate, QString());
+    QCOMPARE(m_service.lastRequest().json().value("orderStates"), QJsonValue(QJsonArray{1, 3}));
+    QVERIFY(Brasko::getErrorMsg().isEmpty());
+}
+
+void TestPlatformOrders::orderListFailures_data()
+{
+    QTest::addColumn<FakeReply>("reply");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("refused") << platformRefusal("无权限") << "无权限";
+    QTest::newRow("not JSON") << FakeReply::text("<html>gateway</html>") << "服务器应答不是JSON";
+    QTest::newRow("success, empty page") << platformReply(QJsonObject{{"recordCount", 0}}) << QString();
+}
+
+void TestPlatformOrders::orderListFailures()
+{
+    QFETCH(FakeReply, reply);
+    QFETCH(QString, error);
+    m_service.route("POST", "/api/torvik/getOrder", reply);
+    m_service.route("POST", "/api/quenta/getOrderLog", reply);
+    Platform::setError("an old error");
+    int total = 5;
+    QVERIFY(Brasko::getTorvikProduceOrderList2(total, 1, 20, QDate(2024, 3, 1), QDate(2024, 3, 1), 0, "", {}).isEmpty());
+    QCOMPARE(total, 0);
+    QVERIFY2(error.isEmpty() ? Brasko::getErrorMsg().isEmpty() : Brasko::getErrorMsg().startsWith(error),
+             qPrintable(Brasko::getErrorMsg()));
+
+    QList<Brasko::OrderCloundOpreateLog> logs;
+    QCOMPARE(Brasko::getOrderLog("D001", 1, 20, total, logs), error.isEmpty());
+    QVERIFY(logs.isEmpty());
+    QVERIFY(error.isEmpty() ? Brasko::getErrorMsg().isEmpty() : Brasko::getErrorMsg().startsWith(error));
+}
+
+void TestPlatformOrders::orderLog()
+{
+    m_service.route("POST", "/api/quenta/getOrderLog", platformReply(QJsonObject{
+        {"recordCount", 2},
+        {"result", QJsonArray{QJsonObject{{"createUserName", "李四"}, {"logDesc", "下单"}, {"createDate", "2024-03-01 09:00:00"}}, 3}}}));
+    int total = 0;
+    QList<Brasko::OrderCloundOpreateLog> logs;
+    QVERIFY(Brasko::getOrderLog("D\"1", 2, 50, total, logs));
+    QCOMPARE(total, 2);
+    QCOMPARE(logs.size(), 2);
+    QCOMPARE(logs.at(0).createUserName, QStringLiteral("李四"));
+    QCOMPARE(logs.at(0).logDesc, QStringLiteral("下单"));
+    QVERIFY(logs.at(1).createDate.isEmpty());
+    const QJsonObject body = m_service.lastRequest().json();
+    QCOMPARE(body.value("orderNo").toString(), QStringLiteral("D\"1"));
+    QCOMPARE(body.value("pageSize").toInt(), 50);
+
+    Platform::setTicket(QString());
+    QVERIFY(!Brasko::getOrderLog("D1", 1, 20, total, logs));
+    QCOMPARE(Brasko::getErrorMsg(), QStringLiteral("用户未登陆！"));
+}
+
+void TestPlatformOrders::getPartFromFixture()
+{
+    m_service.route("POST", "/api/torvik/getPart", FakeReply::json(readAll(VELMOR_TEST_DATA_DIR "/data/getPart.json")));
+    QList<QSharedPointer<PartModel>> parts;
+    QList<QSharedPointer<PackModel>> packs;
+    QSharedPointer<OrderModel> order;
+    QVERIFY(Brasko::getPart("D001", parts, packs, order));
+    QCOMPARE(parts.size(), 3); // a non-object row reads as an empty part
+    QCOMPARE(parts.at(0)->partName, QStringLiteral("左侧板"));
+    QVERIFY(parts.at(0)->isPack);
+    QCOMPARE(parts.at(0)->packedNum, 1.0);
+    QCOMPARE(parts.at(1)->num, 4.0);
+    QVERIFY(parts.at(2)->partID.isEmpty());
+    QCOMPARE(packs.size(), 1);
+    QCOMPARE(packs.at(0)->packSeq, 1);
+    QCOMPARE(packs.at(0)->partItems.value("P1"), 1);
+    QVERIFY(order);
+    QCOMPARE(order->orderName, QStringLiteral("主卧衣柜"));
+    QCOMPARE(m_service.lastRequest().json().value("orderNoOrPackNo").toString(), QStringLiteral("D001"));
+
+    // A second call appends; the order record is the newer one.
+    m_service.route("POST", "/api/torvik/getPart", platformReply(QJsonObject{{"partList", QJsonArray{QJsonObject{{"partID", "P9"}}}}}));
+    QVERIFY(Brasko::getPart("D002", parts, packs, order));
+    QCOMPARE(parts.size(), 4);
+    QCOMPARE(packs.size(), 1);
+    QVERIFY(order->orderName.isEmpty());
+
+    m_service.route("POST", "/api/torvik/getPart", platformRefusal("订单不存在"));
+    QVERIFY(!Brasko::getPart("D003", parts, packs, order));
+    QCOMPARE(Brasko::getErrorMsg(), QStringLiteral("订单不存在"));
+    QCOMPARE(parts.size(), 4);
+}
+
+void TestPlatformOrders::partCreate_data()
+{
+    QTest::addColumn<FakeReply>("reply");
+    QTest::addColumn<bool>("isDelete");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("error");
+    const FakeReply exists = FakeReply::json(R"({"success":false,"errorCode":10001,"errorMessage":"拆单数据已存在"})");
+    QTest::newRow("created") << platformReply(QJsonValue()) << false << true << QString();
+    QTest::newRow("10001 without delete") << exists << false << true << "拆单数据已存在";
+    QTest::newRow("10001 with delete") << exists << true << false << "拆单数据已存在";
+    QTest::newRow("other refusal") << FakeReply::json(R"({"success":false,"errorCode":500,"errorMessage":"失败"})") << false
+                                   << false << "失败";
+}
+
+void TestPlatformOrders::partCreate()
+{
+    QFETCH(FakeReply, reply);
+    QFETCH(bool, isDelete);
+    QFETCH(bool, ok);
+    QFETCH(QString, error);
+    m_service.route("POST", "/api/torvik/partCreate", reply);
+    QCOMPARE(Brasko::partCreate("D001", isDelete), ok);
+    QCOMPARE(Brasko::getErrorMsg(), error);
+    QCOMPARE(m_service.lastRequest().json(), (QJsonObject{{"orderNo", "D001"}, {"isDelete", isDelete}}));
+}
+
+void TestPlatformOrders::panelAndMetalLists()
+{
+    m_service.route("POST", "/api/torvik/getPanel", platformReply(QJsonArray{
+        QJsonObject{{"panelID", "P1"}, {"panelName", "顶板"}, {"size", "600*400"}, {"num", 2.5}, {"IsOutsourcing", true},
+                    {"RoomName", "主卧"}, {"basicMaterial", "颗粒板"}}, "skip"}));
+    m_service.route("POST", "/api/torvik/getMetal", platformReply(QJsonArray{
+        QJsonObject{{"metalID", "M1"}, {"metalName", "拉手"}, {"style", "黑色"}, {"num", 2.5}, {"relatedMaterial", "铝"}}}));
+    const auto panels = Brasko::getPanelInfoList("D\"1", "PK1");
+    QCOMPARE(panels.size(), 1);
+    QCOMPARE(panels.at(0)->partName, QStringLiteral("顶板"));
+    QCOMPARE(panels.at(0)->spec, QStringLiteral("600*400"));
+    QCOMPARE(panels.at(0)->num, 0.0);
+    QCOMPARE(panels.at(0)->category, QStringLiteral("板件"));
+    QVERIFY(panels.at(0)->isOutsourcing);
+    QCOMPARE(m_service.lastRequest().body, QByteArray(R"({"orderNo":"D\"1","packBarCode":"PK1"})"));
+
+    const auto metals = Brasko::getMetalInfoList("D1", "PK1");
+    QCOMPARE(metals.size(), 1);
+    QCOMPARE(metals.at(0)->num, 2.5);
+    QCOMPARE(metals.at(0)->spec, QStringLiteral("黑色"));
+    QCOMPARE(metals.at(0)->basicMaterial, QStringLiteral("铝"));
+    QCOMPARE(metals.at(0)->category, QStringLiteral("五金"));
+
+    m_service.clearRequests();
+    QVERIFY(Brasko::getPanelInfoList("D1", "").isEmpty());
+    QVERIFY(m_service.requests().isEmpty());
+}
+
+void TestPlatformOrders::packedTypes()
+{
+    m_service.route("POST", "/api/torvik/getPackedType", platformReply(QJsonArray{1, 2, 2.5}));
+    QString error = "old";
+    QCOMPARE(Brasko::getPackedType("", error), (QList<int>{1, 2, 0}));
+    QVERIFY(error.isEmpty());
+    QCOMPARE(m_service.lastRequest().body, QByteArray("{}"));
+    m_service.route("POST", "/api/torvik/getPackedType", FakeReply::text("oops"));
+    QVERIFY(Brasko::getPackedType("D1", error).isEmpty());
+    QCOMPARE(error, QStringLiteral("请求未收到结果！"));
+}
+
+void TestPlatformOrders::enumMaps()
+{
+    m_service.route("POST", "/api/quenta/getDropList", [](const RecordedRequest &r) {
+        if (r.json().contains("enumType"))
+            return platformReply(QJsonArray{QJsonObject{{"code", 1}, {"desc", "a"}}, QJsonObject{{"code", 1}, {"desc", "b"}}});
+        return platformReply(QJsonObject{{"orderStateData", QJsonArray{QJsonObject{{"code", 3}, {"desc", "生产中"}}}}});
+    });
+    const auto maps = Brasko::getQuentaEnumMap("en-US");
+    QCOMPARE(maps.keys(), (QStringList{"orderRoom", "orderState"}));
+    QCOMPARE(maps.value("orderState").value(3), QStringLiteral("生产中"));
+    QVERIFY(maps.value("orderRoom").isEmpty());
+    QCOMPARE(m_service.lastRequest().body, QByteArray(R"({"productID":"FXCPF"})"));
+
+    QCOMPARE(Brasko::getEnumMap(dbg::ComboxEnumOrderRoom), (QMap<int, QString>{{1, "b"}}));
+    QCOMPARE(m_service.lastRequest().body, QByteArray(R"({"productID":"FXCPF","enumType":1})"));
+    Brasko::getEnumMap(dbg::ComboxEnumNone);
+    QCOMPARE(m_service.lastRequest().body, QByteArray(R"({"productID":"FXCPF"})"));
+}
+
+void TestPlatformOrders::getXmlRecordsFiles()
+{
+    QFile::remove(Velmor::basePath("temp/local/CRMOrderKeyInfo.json"));
+    serveFiles("D100", {{"a.xml", "<a/>"}, {"b.xml", "<b/>"}, {"c.xml", "<c/>"}});
+    const QString folder = orderFolder("D100");
+    QVERIFY2(Brasko::getXml("D100", folder, true), qPrintable(Brasko::getErrorMsg()));
+    QCOMPARE(readAll(folder + "/a.xml"), QByteArray("<a/>"));
+    QCOMPARE(readAll(folder + "/c.xml"), QByteArray("<c/>"));
+    QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 3);
+
+    const QJsonObject cache = QJsonDocument::fromJson(readAll(Velmor::basePath("temp/local/CRMOrderKeyInfo.json"))).object();
+    const QJsonArray entries = cache.value("orderInfo").toArray();
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries.at(0).toObject().value("orderNo").toString(), QStringLiteral("D100"));
+    const QJsonArray files = entries.at(0).toObject().value("xmlInfo").toArray();
+    QCOMPARE(files.size(), 3);
+    QCOMPARE(files.at(1).toObject().value("fileNmae").toString(), QStringLiteral("b.xml"));
+
+    QMap<QString, bool> changed;
+    QString error;
+    QVERIFY(Brasko::isOrderListInfoChanged({"D100"}, changed, error));
+    QCOMPARE(changed.value("D100"), false);
+}
+
+void TestPlatformOrders::reorderedFilesMarkChanged()
+{
+    serveFiles("D200", {{"a.xml", "<a/>"}, {"b.xml", "<b/>"}});
+    QVERIFY(Brasko::getXml("D200", orderFolder("D200"), true));
+    serveFiles("D200", {{"b.xml", "<b/>"}, {"a.xml", "<a/>"}});
+    m_service.route("POST", "/api/torvik/getProduceFileList", platformReply(QJsonArray{
+        fileRow("D200", "b.xml", "k2"), fileRow("D200", "a.xml", "k1"), fileRow("D201", "x.xml", "kx")}));
+
+    QMap<QString, bool> changed{{"other", true}};
+    QString error;
+    QVERIFY(Brasko::isOrderListInfoChanged({"D200", "D201"}, changed, error));
+    QCOMPARE(changed.value("D200"), true);
+    QCOMPARE(changed.value("D201"), false); // first sight: recorded as the reference
+    QCOMPARE(changed.value("other"), true);
+    QCOMPARE(m_service.lastRequest().json().value("orderNos"), QJsonValue(QJsonArray{"D200", "D201"}));
+    QVERIFY(readAll(Velmor::basePath("temp/local/CRMOrderKeyInfo.json")).contains("D201"));
+}
+
+void TestPlatformOrders::failedDownloadKeepsEarlierFiles()
+{
+    const QString folder = orderFolder("D300");
+    serveFiles("D300", {{"a.xml", "<a v='1'/>"}, {"b.xml", "<b v='1'/>"}});
+    QVERIFY(Brasko::getXml("D300", folder, false));
+    // The second file is gone from storage now.
+    serveFiles("D300", {{"a.xml", "<a v='2'/>"}, {"b.xml", "<b v='2'/>"}});
+    m_cdn.route("GET", "/oss/orders/D300/" + QString::number(qHash(QStringLiteral("b.xml"))) + ".xml", FakeReply::text("gone", 404));
+    QVERIFY(!Brasko::getXml("D300", folder, false));
+    QVERIFY2(Brasko::getErrorMsg().startsWith("Http状态代码:404"), qPrintable(Brasko::getErrorMsg()));
+    QCOMPARE(readAll(folder + "/a.xml"), QByteArray("<a v='2'/>"));
+    QCOMPARE(readAll(folder + "/b.xml"), QByteArray("<b v='1'/>")); // the good file was not spoiled
+    QCOMPARE(QDir(folder).entryList(QDir::Files), (QStringList{"a.xml", "b.xml"}));
+}
+
+void TestPlatformOrders::unsafeFileNameStaysInside()
+{
+    const QString folder = orderFolder("D400");
+    serveFiles("D400", {{"../../x.xml", "<evil/>"}, {"", "<uid/>"}});
+    QVERIFY2(Brasko::getXml("D400", folder, false), qPrintable(Brasko::getErrorMsg()));
+    QVERIFY(!QFile::exists(Velmor::basePath("temp/x.xml")));
+    QVERIFY(!QFile::exists(Velmor::basePath("x.xml")));
+    const QStringList saved = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(saved.size(), 2);
+    QVERIFY(saved.contains("uid-")); // an empty name falls back to the file's uid
+    for (const QString &name : saved)
+        QVERIFY(!name.contains('/'));
+
+    serveFiles("D401", {{"..", "<x/>"}});
+    QVERIFY(!Brasko::getXml("D401", orderFolder("D401"), false));
+    QVERIFY(Brasko::getErrorMsg().contains(".."));
+}
+
+void TestPlatformOrders::damagedCacheRecovered()
+{
+    const QString cache = Velmor::basePath("temp/local/CRMOrderKeyInfo.json");
+    QDir().mkpath(QFileInfo(cache).absolutePath());
+    QFile f(cache);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("{\"orderInfo\": [ {\"orderNo\": \"D1\"");
+    f.close();
+
+    serveFiles("D500", {{"a.xml", "<a/>"}});
+    QVERIFY2(Brasko::getXml("D500", orderFolder("D500"), true), qPrintable(Brasko::getErrorMsg()));
+    const QJsonObject rebuilt = QJsonDocument::fromJson(readAll(cache)).object();
+    QCOMPARE(rebuilt.value("orderInfo").toArray().size(), 1);
+    const QStringList aside = QDir(QFileInfo(cache).absolutePath()).entryList({"CRMOrderKeyInfo.json.damaged-*"});
+    QCOMPARE(aside.size(), 1);
+}
+
+void TestPlatformOrders::downloadAndSave_data()
+{
+    QTest::addColumn<int>("encode");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("as received") << int(dbg::EncodeNone) << QByteArray("\x01\x02zip");
+    QTest::newRow("base64") << int(dbg::EncodeBase64) << QByteArray("\x01\x02zip").toBase64();
+}
+
+void TestPlatformOrders::downloadAndSave()
+{
+    QFETCH(int, encode);
+    QFETCH(QByteArray, expected);
+    m_cdn.route("GET", "/pkg.bin", FakeReply::text("\x01\x02zip"));
+    const QString target = Velmor::basePath("temp/deep/er/pkg.bin");
+    QVERIFY(Brasko::downloadAndSaveFile(m_cdn.baseUrl() + "/pkg.bin", target, dbg::EncodeEnum(encode)));
+    QCOMPARE(readAll(target), expected);
+
+    QVERIFY(!Brasko::downloadAndSaveFile("", target, dbg::EncodeNone));
+    QCOMPARE(Brasko::getErrorMsg(), QStringLiteral("url地址或本地路径不能为空!"));
+    QCOMPARE(readAll(target), expected);
+}
+
+void TestPlatformOrders::produceFilesByUrl()
+{
+    m_cdn.route("GET", "/f/ok.xml", FakeReply::text("<ok/>"));
+    m_service.route("POST", "/api/torvik/getProduceFile", platformReply(QJsonArray{
+        QJsonObject{{"fileName", "bad.xml"}, {"fileUrl", m_cdn.baseUrl() + "/f/missing.xml"}},
+        QJsonObject{{"fileName", "ok.xml"}, {"fileUrl", m_cdn.baseUrl() + "/f/ok.xml"}}}));
+    const QString folder = orderFolder("D600") + "/";
+    QString error;
+    const QStringList saved = Brasko::getTorvikProduceFile("D600", folder, error);
+    QCOMPARE(saved, QStringList{QDir::cleanPath(folder + "ok.xml")});
+    QCOMPARE(error, QStringLiteral("下载文件失败：bad.xml"));
+}
+
+int main(int argc, char **argv)
+{
+    // The station works in Tokyo; the service speaks Shanghai time.
+    qputenv("TZ", "Asia/Tokyo");
+    tzset();
+    QCoreApplication app(argc, argv);
+    TestPlatformOrders test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_platformorders.moc"
