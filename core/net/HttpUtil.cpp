@@ -76,7 +76,7 @@ void HttpUtil::prepare(QNetworkAccessManager &manager, QNetworkRequest &request,
         request.setRawHeader(it.key(), it.value());
 }
 
-int HttpUtil::waitFor(QNetworkReply *reply, int timeoutMs)
+int HttpUtil::waitFor(QNetworkReply *reply, int timeoutMs, QIODevice *sink)
 {
     QEventLoop loop;
     QTimer timer;
@@ -84,27 +84,60 @@ int HttpUtil::waitFor(QNetworkReply *reply, int timeoutMs)
     timer.setInterval(timeoutMs);
     connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    bool sinkFailed = false;
+    if (sink) {
+        connect(reply, &QNetworkReply::readyRead, &loop, [&] {
+            const QByteArray chunk = reply->readAll();
+            if (sink->write(chunk) != chunk.size() && !sinkFailed) {
+                sinkFailed = true;
+                reply->abort();
+            }
+            timer.start(); // progress: the time-out starts again
+        });
+    }
     timer.start();
     loop.exec();
 
-    if (!timer.isActive()) {
+    const bool timedOut = !timer.isActive();
+    if (timedOut)
         disconnect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    else
+        timer.stop();
+    if (sink && !timedOut && reply->error() == QNetworkReply::NoError) {
+        const QByteArray rest = reply->readAll();
+        sinkFailed = sinkFailed || sink->write(rest) != rest.size();
+    }
+    finish(reply, timedOut);
+    if (sinkFailed && m_errorCode != TimeoutCode) {
+        m_errorCode = QNetworkReply::UnknownContentError;
+        m_errorText = tr("写入文件失败：") + sink->errorString();
+    }
+    return m_errorCode;
+}
+
+void HttpUtil::finish(QNetworkReply *reply, bool timedOut)
+{
+    if (timedOut) {
         m_errorCode = TimeoutCode;
         m_errorText = tr("通讯连接超时");
         reply->abort();
+    } else if (reply->error() != QNetworkReply::NoError) {
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        m_errorText = tr("Http状态代码:") + QString::number(status) + QStringLiteral("\r\n  ") + reply->errorString();
+        m_errorCode = reply->error();
     } else {
-        timer.stop();
-        if (reply->error() != QNetworkReply::NoError) {
-            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            m_errorText = tr("Http状态代码:") + QString::number(status) + QStringLiteral("\r\n  ") + reply->errorString();
-            m_errorCode = reply->error();
-        } else {
-            m_replyData = reply->readAll();
-            m_errorCode = reply->error();
-        }
+        m_replyData = reply->readAll();
+        m_errorCode = reply->error();
     }
     reply->deleteLater();
-    return m_errorCode;
+}
+
+int HttpUtil::downloadTo(QString url, QIODevice *device)
+{
+    QNetworkAccessManager manager;
+    QNetworkRequest request;
+    prepare(manager, request, url);
+    return waitFor(manager.get(request), requestTimeoutMs, device);
 }
 
 int HttpUtil::sendRequest(QString url, int method, QByteArray body)

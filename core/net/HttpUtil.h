@@ -9,6 +9,7 @@
 #include <QSslCertificate>
 #include <QString>
 
+class QIODevice;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
@@ -36,6 +37,9 @@ public:
     // multipart/form-data POST, one part per field in ascending order of the field names.
     int postMultipart(QString url, QMap<QString, QString> fields);
     QByteArray getReplyData() const;
+    // GET whose body goes to `device` as it arrives; the time-out counts from the last
+    // progress, so a slow download that keeps arriving is not cut off. Codes as sendRequest.
+    int downloadTo(QString url, QIODevice *device);
 
     // Test hooks: shorter time-outs (0 restores the defaults) and extra trusted CA
     // certificates for a test's own TLS service. Never used by the program.
@@ -51,7 +55,8 @@ public:
 
 private:
     void prepare(QNetworkAccessManager &manager, QNetworkRequest &request, const QString &url);
-    int waitFor(QNetworkReply *reply, int timeoutMs);
+    int waitFor(QNetworkReply *reply, int timeoutMs, QIODevice *sink = nullptr);
+    void finish(QNetworkReply *reply, bool timedOut);
 };
 
 } // namespace dbg

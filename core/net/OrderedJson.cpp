@@ -77,6 +77,19 @@ OrderedJsonObject &OrderedJsonObject::add(const QString &name, const OrderedJson
 OrderedJsonObject &OrderedJsonObject::add(const QString &name, const QJsonValue &value) { return addRaw(name, valueText(value)); }
 OrderedJsonObject &OrderedJsonObject::addNull(const QString &name) { return addRaw(name, "null"); }
 
+bool OrderedJsonObject::addMembersText(const QString &members)
+{
+    const QByteArray text = members.toUtf8().trimmed();
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson('{' + text + '}', &error);
+    if (text.isEmpty() || error.error != QJsonParseError::NoError || !doc.isObject())
+        return false;
+    if (!m_members.isEmpty())
+        m_members += ',';
+    m_members += text;
+    return true;
+}
+
 QByteArray OrderedJsonObject::toJson() const
 {
     return '{' + m_members + '}';

@@ -1,11 +1,16 @@
 #pragma once
 
+#include "AutoUpdateInfo.h"
 #include "CustomerInfo.h"
 #include "OrderModel.h"
 #include "PackModel.h"
+#include "PackPartModel.h"
+#include "PackStoreModel.h"
+#include "PackageInfo.h"
 #include "PanelRelation.h"
 #include "PartModel.h"
 #include "QuentaOrderInfo.h"
+#include "ReportingPackInfo.h"
 #include "ServiceEnums.h"
 #include "velmor_core_export.h"
 
@@ -99,6 +104,41 @@ public:
     static bool downloadFileFromOss(QString localPath, QString ossKey);
     static bool downloadAndSaveFile(QString url, QString localPath, EncodeEnum encode);
 
+    // Packing.
+    static bool packPart(const QList<QSharedPointer<PackPartModel>> &packs);
+    static bool packDelete(const QStringList &packIDs);
+    static bool updatePackSeq(QMap<QString, int> packSeqs);
+    // The new pack bar code; "error:" and the refusal; or empty (reason in m_ErrorMsg).
+    static QString getPkgBarCode(QString qty);
+    static bool getPackList(const QString &orderNoOrPackNo, const QStringList &packStates,
+                            QList<QSharedPointer<PackModel>> &packs, QSharedPointer<OrderModel> &order);
+    // The member texts are complete JSON members ("key":value, no braces).
+    static bool packPanel(QString orderNo, QString members1, QString members2, QString &errorText);
+    static bool packMetal(QString orderNo, QString members1, QString members2, QString &errorText);
+    static bool packOrderComplete(QString orderNo, QString members1, QString members2, QString members3,
+                                  QString members4, QString &errorText);
+    static bool packSliding(QString orderNo, QString members1, QString members2, QString &errorText);
+
+    // Packages, storage and delivery.
+    static bool packStore(const QList<QSharedPointer<PackStoreModel>> &packs);
+    static bool packDelivery(const QString &deliveryNo, QStringList packIDs);
+    static bool checkBeforeDelivery(QString orderNo, QString &errorText);
+    static bool packageInStorage(QString orderNo, QString members, QString &errorText);
+    static bool OrderOutStorage(QList<QString> orderNos, QString &errorText, QString deliveryID);
+    static bool deletePackage(QString orderNo, int packType, QString &errorText);
+    static QString QueryDataByLableCode(QString code, QString &folderName, int &mode, QString &jsonText);
+    static QSharedPointer<PackageInfo> getPackageInfoByPkgBarCode(QString packBarCode);
+    static QList<QSharedPointer<PackageInfo>> getPackageInfoList(QStringList orderNos, int state, QString packBarCode);
+
+    // Reporting to the work-reporting assistant.
+    static bool saveTorvikInboundSync(QString orderNo, QList<ReportingPackInfo> packs);
+    static bool saveTorvikOutboundSync(QString orderNo, QList<ReportingPackInfo> packs);
+    static bool saveTorvikPackingSync(QString orderNo, QList<ReportingPackInfo> packs);
+
+    // Upgrade list and language package.
+    static bool getUpgradeList(QList<AutoUpdateInfo> &rows, qint64 timeStamp, QString version, QString folder);
+    static bool getPackageUrlByCode(QString path, QString &language);
+
     static const QString _product_id;
     static const QString _config_dir;
     static const QString _data_dir;
@@ -107,6 +147,12 @@ public:
 protected:
     static QList<QSharedPointer<PanelRelation>> relationList(const QString &path, const QString &orderNo,
                                                              const QString &packBarCode, bool metal);
+    static void addPackageToList(QList<QSharedPointer<PackageInfo>> &list, QJsonObject object);
+    // Shared steps of the packing calls that report through an error text argument.
+    static bool postWithErrorText(const QString &path, const QByteArray &body, QString &errorText,
+                                  const char *failureLine, const char *statusLine);
+    static bool reportingSync(const QString &path, const QString &orderNo, const QList<ReportingPackInfo> &packs,
+                              bool packing);
     static bool saveOrderInfoToFile(QString orderNo, QStringList fileNames, QStringList ossKeys);
     // Config-independent place of the order-list change cache.
     static QString orderKeyCachePath();
