@@ -261,19 +261,7 @@ QString BraskoServicesManeger::getOssCdnUrl()
 {
     const ServiceReply reply =
         postJson(serviceUrl(QStringLiteral("MachineUrl"), QStringLiteral("/api/login/getOssCdnUrl?sysCode=machine")), QByteArray());
-    if (!reply.sent) {
-        m_ErrorMsg = reply.transportError;
-        qCCritical(lcPlatform).noquote() << m_ErrorMsg;
-        return QString();
-    }
-    if (!reply.isJson)
-        return QString();
-    if (!reply.success()) {
-        m_ErrorMsg = reply.errorMessage();
-        qCCritical(lcPlatform).noquote() << m_ErrorMsg;
-        return QString();
-    }
-    return reply.result().toString();
+    return acceptLogged(reply) ? reply.result().toString() : QString();
 }
 
 bool BraskoServicesManeger::getOssCredential(QString &accessKeyId, QString &accessKeySecret, QString &bucketName,
@@ -289,12 +277,7 @@ bool BraskoServicesManeger::getOssCredential(QString &accessKeyId, QString &acce
     const ServiceReply reply = postJson(
         serviceUrl(QStringLiteral("MachineUrl"), QStringLiteral("/api/system/getOssCredential?sysCode=machine")),
         QByteArray(), ticketHeader());
-    if (!reply.sent || (reply.isJson && !reply.success())) {
-        m_ErrorMsg = reply.failure();
-        qCCritical(lcPlatform).noquote() << m_ErrorMsg;
-        return false;
-    }
-    if (!reply.isJson)
+    if (!acceptLogged(reply))
         return false;
     const char *const keys[] = {"accessKeyId", "accessKeySecret", "bucketName", "endpoint",
                                 "expiration", "ossRequestId", "regionID", "securityToken"};

@@ -123,12 +123,7 @@ bool BraskoServicesManeger::getUpgradeList(QList<AutoUpdateInfo> &rows, qint64 t
         body.add(QStringLiteral("fileDir"), folder);
     const ServiceReply reply =
         postJson(serviceUrl(QStringLiteral("MachineUrl"), QStringLiteral("/api/login/getUpgradeList?sysCode=machine")), body.toJson());
-    if (!reply.sent || (reply.isJson && !reply.success())) {
-        m_ErrorMsg = reply.failure();
-        qCCritical(lcPlatform).noquote() << m_ErrorMsg;
-        return false;
-    }
-    if (!reply.isJson)
+    if (!acceptLogged(reply))
         return false;
     const QJsonArray items = reply.result().toArray();
     for (const QJsonValue &v : items) {

@@ -107,6 +107,16 @@ BraskoServicesManeger::ServiceReply BraskoServicesManeger::postJson(const QStrin
     return reply;
 }
 
+bool BraskoServicesManeger::acceptLogged(const ServiceReply &reply)
+{
+    if (!reply.sent || (reply.isJson && !reply.success())) {
+        m_ErrorMsg = reply.failure();
+        qCCritical(lcPlatform).noquote() << m_ErrorMsg;
+        return false;
+    }
+    return reply.isJson;
+}
+
 QString BraskoServicesManeger::serviceUrl(const QString &urlKey, const QString &path)
 {
     return getSetting(urlKey, QStringLiteral("Login")) + path;

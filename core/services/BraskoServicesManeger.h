@@ -180,6 +180,9 @@ protected:
     static ServiceReply postJson(const QString &url, const QByteArray &body,
                                  const QMap<QByteArray, QByteArray> &headers = {},
                                  const QString &contentType = QStringLiteral("application/json"));
+    // True for a successful reply. A transport failure or a refusal leaves its reason in
+    // m_ErrorMsg and a critical line; a reply that is not JSON fails silently.
+    static bool acceptLogged(const ServiceReply &reply);
     // [Login] urlKey followed directly by `path`.
     static QString serviceUrl(const QString &urlKey, const QString &path);
 
