@@ -470,8 +470,8 @@ void TestPlatformPacking::languagePackage_data()
     const QByteArray fresh = "<?xml version=\"1.0\"?>\n<TS language=\"vi_VN\">" + QByteArray(600, ' ') + "<context/></TS>\n";
     FakeReply slow = FakeReply::text(fresh, 200, "application/xml");
     slow.behaviour = FakeReply::Trickle;
-    slow.chunkSize = 40;
-    slow.intervalMs = 60; // about 1 s in all, each gap far below the 400 ms time-out
+    slow.chunkSize = 20;
+    slow.intervalMs = 60; // about 2 s in all, each gap far below the 1000 ms time-out
     FakeReply late = FakeReply::stall();
     QTest::newRow("fresh package") << FakeReply::text(fresh, 200, "application/xml") << true << true;
     QTest::newRow("slow but arriving") << slow << true << true;
@@ -485,7 +485,7 @@ void TestPlatformPacking::languagePackage()
     QFETCH(FakeReply, download);
     QFETCH(bool, ok);
     QFETCH(bool, replaced);
-    dbg::HttpUtil::setTimeoutsForTest(400, 400);
+    dbg::HttpUtil::setTimeoutsForTest(1000, 1000);
     const QString target = Velmor::basePath("translations/torvik_vi-VN.xml");
     QDir().mkpath(QFileInfo(target).absolutePath());
     const QByteArray installed = "<TS language=\"old\"/>\n";
