@@ -1,8 +1,15 @@
 // Label data: the order XML reader against a bare QXmlStreamReader loop over the
 // same bytes (a generated 2019 order XML of 10,000 panels with 20 machinings each),
-// and the label join against a plain scan that only matches ids.
+// the label join against a plain scan that only matches ids, and the thumbnails of a
+// 100-board job (per board and per job) against encoding blank pictures of the same
+// sizes, which shows what the drawing itself costs.
 #include "cCabinet.h"
+#include "LabelData.h"
 #include "cIntegration.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -201,6 +208,120 @@ void BM_ScanPerPlacement(benchmark::State &state)
 }
 BENCHMARK(BM_ScanPerPlacement)->Unit(benchmark::kMillisecond);
 
+// A job of 100 boards with 12 banded panels each, on disk.
+struct ThumbnailFixture
+{
+    QTemporaryDir dir;
+    QString boardFile;
+    QString orderFile;
+    ThumbnailFixture()
+    {
+        QByteArray boards = "<Root><BoardList>";
+        QByteArray order = "<Root><Cabinet Name=\"c\"><Panels>";
+        for (int b = 0; b < 100; ++b) {
+            boards += "<BoardInfo BoardID=\"B" + QByteArray::number(b) + "\" Length=\"2440\" Width=\"1220\" "
+                      "Thickness=\"18\" PartDistane=\"6\"><PanelList>";
+            for (int p = 0; p < 12; ++p) {
+                const QByteArray id = QByteArray::number(100000 + b * 100 + p);
+                boards += "<PanelOffset PanelID=\"" + id + "\" OffsetX=\"" + QByteArray::number((p % 4) * 610)
+                    + "\" OffsetY=\"" + QByteArray::number((p / 4) * 405) + "\" CutIndex=\"" + QByteArray::number(p + 1)
+                    + "\" AlignmentStation=\"LB,B\"/>";
+                order += "<Panel ID=\"" + id + "\" Name=\"板\" Length=\"600\" Width=\"400\" Thickness=\"18\" "
+                         "ActualLength=\"596\" ActualWidth=\"396\"><EdgeGroup>"
+                         "<Edge EdgeType=\"PVC\" Thickness=\"2\"/><Edge EdgeType=\"PVC\" Thickness=\"2\"/>"
+                         "<Edge EdgeType=\"PVC\" Thickness=\"2\"/><Edge EdgeType=\"N\" Thickness=\"0\"/>"
+                         "</EdgeGroup><Machines><Machining ID=\"1\" Type=\"1\" Face=\"5\" X=\"50\" Y=\"37\" "
+                         "Diameter=\"5\" Depth=\"12\"/></Machines></Panel>";
+            }
+            boards += "</PanelList></BoardInfo>";
+        }
+        boards += "</BoardList></Root>";
+        order += "</Panels></Cabinet></Root>";
+        boardFile = dir.filePath(QStringLiteral("boards.xml"));
+        orderFile = dir.filePath(QStringLiteral("order.xml"));
+        QFile b(boardFile), o(orderFile);
+        if (b.open(QIODevice::WriteOnly))
+            b.write(boards);
+        if (o.open(QIODevice::WriteOnly))
+            o.write(order);
+    }
+};
+
+ThumbnailFixture &thumbnailFixture()
+{
+    static ThumbnailFixture f;
+    return f;
+}
+
+void clearPanelImages()
+{
+    QDir(qEnvironmentVariable("VELMOR_HOME") + QStringLiteral("/temp/thumbnail/Panel")).removeRecursively();
+}
+
+void BM_JobThumbnails(benchmark::State &state)
+{
+    ThumbnailFixture &f = thumbnailFixture();
+    joinFixture();  // sets the base folder
+    for (auto _ : state) {
+        QList<QSharedPointer<sPackObject>> packs;
+        QList<QSharedPointer<cPanel>> panels;
+        QList<QSharedPointer<cBoard>> boards;
+        if (openQuentaFile(&packs, &panels, &boards, nullptr, f.boardFile, f.orderFile, false, false, QString()) != 0)
+            state.SkipWithError("job did not load");
+    }
+    state.counters["boards"] = 100;
+}
+BENCHMARK(BM_JobThumbnails)->Unit(benchmark::kMillisecond);
+
+void BM_BoardThumbnails(benchmark::State &state)
+{
+    ThumbnailFixture &f = thumbnailFixture();
+    joinFixture();
+    QList<QSharedPointer<sPackObject>> packs;
+    QList<QSharedPointer<cPanel>> panels;
+    QList<QSharedPointer<cBoard>> boards;
+    openQuentaFile(&packs, &panels, &boards, nullptr, f.boardFile, f.orderFile, false, false, QString());
+    if (boards.isEmpty()) {
+        state.SkipWithError("job did not load");
+        return;
+    }
+    cBoard board = *boards.first();
+    for (auto _ : state) {
+        state.PauseTiming();
+        clearPanelImages();
+        QDir().mkpath(qEnvironmentVariable("VELMOR_HOME") + QStringLiteral("/temp/thumbnail/Panel"));
+        state.ResumeTiming();
+        board.saveAllPanelsThumnailImage();
+        board.saveBoardThumnailImage();
+    }
+}
+BENCHMARK(BM_BoardThumbnails)->Unit(benchmark::kMillisecond);
+
+// Peer: the same number of one-bit PNGs of the same sizes, blank, for one board.
+void BM_BoardBlankPictures(benchmark::State &state)
+{
+    const QString folder = joinFixture().home.path() + QStringLiteral("/blank");
+    QDir().mkpath(folder);
+    for (auto _ : state) {
+        for (int p = 0; p < 12; ++p) {
+            for (const QSize &size : {QSize(656, 456), QSize(796, 596), QSize(480, 240)}) {
+                QImage image(size, QImage::Format_ARGB32);
+                image.fill(Qt::white);
+                image.convertToFormat(QImage::Format_Mono)
+                    .save(folder + QStringLiteral("/%1_%2.png").arg(p).arg(size.width()));
+            }
+        }
+    }
+}
+BENCHMARK(BM_BoardBlankPictures)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

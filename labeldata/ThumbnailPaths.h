@@ -26,3 +26,12 @@ inline QString thumbnailStem(const QString &id)
 }
 
 } // namespace labeldata
+
+class QImage;
+
+namespace labeldata {
+
+// Saves through a temp file and a rename; false (logged) when it failed.
+bool saveImage(const QImage &image, const QString &path, const char *format);
+
+} // namespace labeldata

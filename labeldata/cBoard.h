@@ -54,7 +54,22 @@ public:
     // Relative to the base folder.
     static QString getThumbnailImageDirPath();
 
+    // Thumbnails under <base folder>/temp/thumbnail/{Board,Panel}.
+    // Empty folder: clears Panel, then Board; files named with "-" are kept.
+    void clearThumnailImageDir(QString folder);
+    // Publishes supplied images ("prefix-name") under their name, then writes the
+    // banding and panel images of every placed panel that has none yet.
+    void saveAllPanelsThumnailImage();
+    void savePanelsImageFile();
+    void savePanelImage(QList<cPanelView>::iterator it, bool edge);
+    // One board image per placed panel, that panel filled.
+    void saveBoardThumnailImage();
+    void saveImageFile(int w, int h, QString panelId);
+    // 480 x 240 picture of the board (240 x 480 turned) named after the board id.
+    bool saveBoardComposeThumnail(QString folder, QString suffix, bool turn);
+
 private:
+    bool removeFolderContent(const QString &folder);
     friend struct cBoardProbe;
     const QList<sContour> &lstParts() const { return m_ncContours; }
 

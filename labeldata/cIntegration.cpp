@@ -427,8 +427,9 @@ bool cIntegration::integrate(QList<sCabinetInfo> *cabinets, QList<sBoardInfo> *b
     m_panelLabelInfoList.clear();
     int labelCounter = 0;
 
-    // Order panels by id in cabinet-then-panel order; every placement is matched on
-    // its own, so duplicate ids cannot hide a later placement.
+    // Order panels by id in cabinet-then-panel order. Each placement is one cut panel
+    // and takes the next order panel of its id (starting over when all were taken), so
+    // duplicate ids neither hide a later placement nor label one placement twice.
     const QList<sCabinetInfo> noCabinets;
     const QList<sCabinetInfo> &cabs = cabinets ? *cabinets : noCabinets;
     QHash<QString, QList<QPair<int, int>>> byId;
@@ -436,6 +437,7 @@ bool cIntegration::integrate(QList<sCabinetInfo> *cabinets, QList<sBoardInfo> *b
         for (int p = 0; p < cabs[c].panels.size(); ++p)
             byId[cabs[c].panels[p].id].append(qMakePair(c, p));
     }
+    QHash<QString, int> taken;
 
     for (const sBoardInfo &info : qAsConst(*boards)) {
         QSharedPointer<cBoard> board(new cBoard(info.thickness.toFloat(), info.length.toFloat(), info.width.toFloat()));
@@ -452,21 +454,25 @@ bool cIntegration::integrate(QList<sCabinetInfo> *cabinets, QList<sBoardInfo> *b
             board->setBoardName(info.boardName);
             board->setTaskBoardIndex(info.index);
 
-            const QList<QPair<int, int>> matches = byId.value(place.panelId);
-            for (const QPair<int, int> &match : matches) {
-                const sCabinetInfo &cab = cabs[match.first];
-                sPanelInfo panel = cab.panels[match.second];
-                const cPanelView view = placedView(panel, place, partDistance);
-                board->setBatchNo(cab.batchNo);
-                board->setOrderNo(cab.orderNo);
-                board->addPanelView(view);
-                if (views)
-                    views->append(QSharedPointer<cPanelView>(new cPanelView(view)));
-                sPanelData data = panelData(cab, panel, info, place, m_fromXmlOnly, m_panelLabelInfoList);
-                data.labelDesign.pageIndex_标签页索引 = ++labelCounter;
-                if (panels)
-                    panels->append(QSharedPointer<cPanel>(new cPanelEx(data)));
-            }
+            const auto found = byId.constFind(place.panelId);
+            if (found == byId.constEnd())
+                continue;
+            int &next = taken[place.panelId];
+            const QPair<int, int> match = found.value().at(next % found.value().size());
+            ++next;
+
+            const sCabinetInfo &cab = cabs[match.first];
+            sPanelInfo panel = cab.panels[match.second];
+            const cPanelView view = placedView(panel, place, partDistance);
+            board->setBatchNo(cab.batchNo);
+            board->setOrderNo(cab.orderNo);
+            board->addPanelView(view);
+            if (views)
+                views->append(QSharedPointer<cPanelView>(new cPanelView(view)));
+            sPanelData data = panelData(cab, panel, info, place, m_fromXmlOnly, m_panelLabelInfoList);
+            data.labelDesign.pageIndex_标签页索引 = ++labelCounter;
+            if (panels)
+                panels->append(QSharedPointer<cPanel>(new cPanelEx(data)));
         }
 
         if (withLeftovers) {

@@ -70,6 +70,20 @@ public:
     bool isSelected() const { return m_selected; }
     void setSelected(bool selected) { m_selected = selected; }
 
+    // Drawing with y flipped (painter y = -(y + offset y)).
+    // On a board: outline with label texts, hollow contours and parts.
+    void draw(QPainter &painter, QPen &pen, QPen &selectedPen, QPen &textPen, bool useOffset);
+    // Outline at the offset, filled black or carrying the machining number.
+    void drawContour(QPainter &painter, QPen &pen, bool fill, bool number);
+    // The panel alone: datum marker, outline, holes and part contours.
+    void drawPanelContour(QPainter &painter, QPen &pen, float scale);
+    // The panel alone with a triangle on every banded edge; changes the pen's width.
+    void drawPanelEdgeContour(QPainter &painter, QPen &pen, float unused);
+    // Datum-corner marker of the panel alone.
+    void drawByGear(QPainter &painter, QPen &pen);
+    // Lead-in line at the offset.
+    void drawSlopeLine(QPainter &painter, QPen &pen);
+
 private:
     friend struct cPanelViewProbe;
 

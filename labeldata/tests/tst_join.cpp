@@ -105,8 +105,9 @@ void TestJoin::pageIndexesAndOrder()
     QVERIFY(job.load());
     QVERIFY(cIntegration::getInstance()->integrate(&job.cabinets, &job.boards, &job.panels, &job.boardObjects,
                                                    &job.views, true));
-    // Board B/1: 1001, 1002, leftover W1; board B2: both order panels 1003, then the
-    // second placement of 1001, which a shared match count would lose.
+    // Board B/1: 1001, 1002, leftover W1; board B2: the two placements of 1003 take the
+    // two order panels of that id in turn, and the last placement (1001 again) still
+    // gets its label.
     QStringList ids;
     for (const QSharedPointer<cPanel> &p : qAsConst(job.panels)) {
         sLabelDesign row;
