@@ -8,6 +8,7 @@
 #include "PayloadScrambler.h"
 #include "StringCipher.h"
 
+#include "PlatformFake.h"
 #include "TempHome.h"
 
 #include <QCryptographicHash>
@@ -166,43 +167,6 @@ private:
     unsigned char m_sbox[256];
     std::vector<unsigned char> m_w;
 };
-
-// The platform service's side of the scrambler, written from the encoding's description.
-QByteArray unscramble(const QString &encoded, bool *ok)
-{
-    *ok = false;
-    const QByteArray all = QByteArray::fromBase64(encoded.toLatin1());
-    if (all.size() < 7)
-        return QByteArray();
-    const QByteArray u = all.left(all.size() - 4);
-    if (QCryptographicHash::hash(u, QCryptographicHash::Md5).left(4) != all.right(4))
-        return QByteArray();
-    const int k = static_cast<unsigned char>(u.back());
-    if (k < 2)
-        return QByteArray();
-    const QByteArray t = u.left(u.size() - 1);
-    const int length = t.size();
-    const int rows = (length + k - 1) / k;
-    QByteArray m(length, '\0');
-    int next = 0;
-    for (int x = 0; x < k; ++x)
-        for (int r = 0; r < rows; ++r)
-            if (x + r * k < length)
-                m[x + r * k] = t[next++];
-    const int h = (length - 2) / 2;
-    const char a = m[0];
-    const char b = m[1 + h];
-    const QByteArray e2 = m.mid(1, h) + m.mid(2 + h);
-    auto key = [](char salt) {
-        return QCryptographicHash::hash(QByteArray(1, salt), QCryptographicHash::Sha256).mid(16);
-    };
-    const QByteArray e1c = scrambleStream(e2, key(b));
-    const QByteArray e1 = e1c.left(e1c.size() - 2);
-    if (QCryptographicHash::hash(e1, QCryptographicHash::Md5).left(2) != e1c.right(2))
-        return QByteArray();
-    *ok = true;
-    return scrambleStream(e1, key(a));
-}
 
 QByteArray chineseText(int bytes)
 {
@@ -679,7 +643,7 @@ void TestCiphers::scrambleRoundTrip()
         const QString encoded = scramblePayload(text);
         QCOMPARE(QByteArray::fromBase64(encoded.toLatin1()).size(), plain.size() + 9);
         bool ok = false;
-        QCOMPARE(unscramble(encoded, &ok), plain);
+        QCOMPARE(velmor::test::unscramblePayload(encoded, &ok), plain);
         QVERIFY(ok);
     }
     if (plain.size() == 100)
