@@ -2,6 +2,8 @@
 
 #include "cBoard.h"
 
+#include <QCoreApplication>
+
 #include <QList>
 
 #include <mutex>
@@ -10,6 +12,10 @@ namespace {
 
 struct BoardQueue
 {
+    // The queued variants are destroyed through the meta-type registry, which must
+    // therefore be set up (and so torn down) around the queue.
+    BoardQueue() { cBoardMetaTypeId(); }
+
     std::mutex mutex;
     QList<QVariant> boards;
     // Held while one board is written, so cancelPending can wait for it.
@@ -28,6 +34,11 @@ cDataThread::cDataThread() = default;
 
 cDataThread::~cDataThread()
 {
+    stop();
+}
+
+void cDataThread::stop()
+{
     m_stop = true;
     wait();
     quit();
@@ -38,8 +49,10 @@ cDataThread *cDataThread::instance()
     boardQueue();  // constructed first, so it outlives the thread at process end
     static cDataThread thread;
     static const bool started = [] {
-        cBoardMetaTypeId();
         thread.start(QThread::InheritPriority);
+        // Pictures must not be drawn while the application object is torn down.
+        if (QCoreApplication::instance())
+            qAddPostRoutine([] { instance()->stop(); });
         return true;
     }();
     Q_UNUSED(started)

@@ -12,7 +12,9 @@ class VELMOR_LABEL_DATA_EXPORT cDataThread : public QThread
 {
     Q_OBJECT
 public:
-    // Created and started on first use; stopped and joined at process end.
+    // Created and started on first use; stopped and joined when the application
+    // object goes away (or at process end without one). Boards still queued then are
+    // not written.
     static cDataThread *instance();
 
     // Queues a QVariant holding a cBoard (a copy: the thread never touches the caller's boards).
@@ -31,5 +33,8 @@ protected:
 
 private:
     cDataThread();
+    // Stops the loop and joins the thread.
+    void stop();
+
     std::atomic<bool> m_stop{false};
 };

@@ -5,7 +5,9 @@
 #include "cDrawUtil.h"
 #include "cIntegration.h"
 
+#include <QElapsedTimer>
 #include <QImage>
+#include <QProcess>
 #include <QPainter>
 #include <QtTest>
 
@@ -100,6 +102,7 @@ private slots:
     void queueDrains();
     void newJobCancelsQueuedJob();
     void foreignVariantIsDefaultBoard();
+    void exitWithQueuedBoards();
 
 private:
     QString thumb(const char *sub) const { return m_home.path() + QStringLiteral("/temp/thumbnail/") + QLatin1String(sub); }
@@ -444,6 +447,24 @@ void TestThumbnails::foreignVariantIsDefaultBoard()
     QVariant none;
     QCOMPARE(cDataThread::queueOp(1, none), -1);
     QCOMPARE(filesIn(folder).size(), 2);
+}
+
+void TestThumbnails::exitWithQueuedBoards()
+{
+    velmor::test::TempHome home;
+    QProcess probe;
+    probe.setProcessChannelMode(QProcess::MergedChannels);
+    QElapsedTimer timer;
+    timer.start();
+    probe.start(QStringLiteral(LABELDATA_EXIT_PROBE),
+                {home.write(QStringLiteral("b.xml"), boardFile(QStringLiteral("X"), 60)),
+                 home.write(QStringLiteral("o.xml"), orderFile(QStringLiteral("X"), 60))});
+    QVERIFY(probe.waitForFinished(20000));
+    QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(probe.exitCode() == 0, probe.readAll().constData());
+    // Leaving does not wait for the 60 queued boards (about 2 s of thread cycles).
+    QVERIFY2(timer.elapsed() < 1500, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY(filesIn(home.path() + QStringLiteral("/temp/thumbnail/Board")).size() < 60);
 }
 
 QTEST_MAIN(TestThumbnails)
