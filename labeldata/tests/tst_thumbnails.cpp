@@ -98,6 +98,7 @@ private slots:
     void datumMarker_data();
     void datumMarker();
     void edgeMarks();
+    void selectedOutlinePen();
     void drawUtilFlip();
     void queueDrains();
     void newJobCancelsQueuedJob();
@@ -378,6 +379,29 @@ void TestThumbnails::edgeMarks()
     // The left edge (segment 0, "N") has no mark.
     QVERIFY(!isDark(image, 100 - 60, 500 - 200));
     QVERIFY(isDark(image, 100, 500 - 200));
+}
+
+void TestThumbnails::selectedOutlinePen()
+{
+    cPanelView v = panel(QStringLiteral("S"), 600, 400);
+    sContour slot;
+    slot.type = 29;
+    slot.points = {{100, 100, 0}, {300, 100, 0}, {300, 110, 0}, {100, 110, 0}};
+    v.addPath(slot);
+    v.setOffset(50, 50);
+    v.setSelected(true);
+    QImage image(800, 600, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.translate(0, 550);
+        QPen pen(Qt::black, 6), selected(Qt::red, 6), text(Qt::green, 1);
+        v.draw(painter, pen, selected, text, true);
+    }
+    // Outline at the offset in the selected pen, the part in the plain one.
+    QCOMPARE(image.pixelColor(50, 300), QColor(Qt::red));
+    QCOMPARE(image.pixelColor(250, 550 - 150), QColor(Qt::black));
+    QCOMPARE(image.pixelColor(400, 450), QColor(Qt::white));
 }
 
 void TestThumbnails::drawUtilFlip()
