@@ -8,6 +8,7 @@
 #include <osg/ref_ptr>
 
 #include <list>
+#include <utility>
 #include <stdexcept>
 
 namespace Shapeline {
@@ -35,6 +36,30 @@ inline osg::ref_ptr<osg::Vec3dArray> copyArray(const osg::Vec3dArray *points)
         out->assign(points->begin(), points->end());
     return out;
 }
+
+// Puts back the parents that a temporary linked polyline takes over, so that no shape
+// keeps pointing at a polyline that is gone.
+class ParentKeeper
+{
+public:
+    template <class Shapes>
+    explicit ParentKeeper(const Shapes &shapes)
+    {
+        for (const auto &s : shapes)
+            if (s)
+                m_saved.emplace_back(s.get(), s->getParent());
+    }
+    ~ParentKeeper()
+    {
+        for (auto &entry : m_saved)
+            entry.first->setParent(entry.second);
+    }
+    ParentKeeper(const ParentKeeper &) = delete;
+    ParentKeeper &operator=(const ParentKeeper &) = delete;
+
+private:
+    std::list<std::pair<osg::ref_ptr<ShapeObject>, ShapeObject *>> m_saved;
+};
 
 inline double crossZ(const osg::Vec3d &a, const osg::Vec3d &b)
 {

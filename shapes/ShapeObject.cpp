@@ -204,8 +204,12 @@ bool ShapeObject::IsClose(const std::list<osg::ref_ptr<Shapeline::ShapeObject>> 
     osg::ref_ptr<osg::Vec3dArray> last = shapes.back()->getPoints();
     if (!first || !last || first->size() < 2 || last->size() < 2)
         return false;
-    return osg::equivalent(first->front(), last->back(), kSame)
-        || osg::equivalent(first->back(), last->front(), kSame);
+    const bool startMeetsEnd = osg::equivalent(first->front(), last->back(), kSame);
+    const bool endMeetsStart = osg::equivalent(first->back(), last->front(), kSame);
+    // Two shapes that meet at one end only are an open chain, not a loop.
+    if (shapes.size() == 2)
+        return startMeetsEnd && endMeetsStart;
+    return startMeetsEnd || endMeetsStart;
 }
 
 bool ShapeObject::IsLinkAndClose(const std::list<osg::ref_ptr<Shapeline::ShapeObject>> &shapes,

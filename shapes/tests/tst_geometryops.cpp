@@ -170,6 +170,7 @@ void TestGeometryOps::closure_data()
     QTest::newRow("gap 0.02 stays open") << 2 << 1.0 << false;
     QTest::newRow("empty list") << 3 << 1.0 << false;
     QTest::newRow("shape without points") << 4 << 1.0 << false;
+    QTest::newRow("two lines meeting at one end only: open") << 5 << 1.0 << false;
 }
 
 void TestGeometryOps::closure()
@@ -190,6 +191,8 @@ void TestGeometryOps::closure()
         list = {new Line(V(0, 0, 0), V(1, 0, 0)), new Line(V(2, 0, 0), V(0, 0.02, 0))};
     } else if (fixture == 4) {
         list = {new Line};
+    } else if (fixture == 5) {
+        list = {new Line(V(0, 0, 0), V(10, 0, 0)), new Line(V(10, 0, 0), V(10, 10, 0))};
     }
     QCOMPARE(ShapeObject::IsClose(list, tolerance), closed);
 }

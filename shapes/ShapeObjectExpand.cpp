@@ -1,0 +1,603 @@
+#include "ShapeObjectExpand.h"
+
+#include "Arc.h"
+#include "Circle.h"
+#include "Line.h"
+#include "Polyline.h"
+#include "PolylineLinker.h"
+#include "Rectangle.h"
+#include "ShapeInternal.h"
+
+#include <osg/Notify>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Shapeline {
+
+namespace {
+
+const osg::Vec3d kAxisX(1.0, 0.0, 0.0);
+
+Line *asLine(ShapeObject *s)
+{
+    return s && s->getShapeType() == ShapeType::lineType ? dynamic_cast<Line *>(s) : nullptr;
+}
+
+Arc *asArc(ShapeObject *s)
+{
+    return s && s->getShapeType() == ShapeType::arcType ? dynamic_cast<Arc *>(s) : nullptr;
+}
+
+osg::Vec3d unit(osg::Vec3d v)
+{
+    v.normalize(); // a zero vector stays zero
+    return v;
+}
+
+double sumOfDistances(const osg::Vec3d &p, std::initializer_list<osg::Vec3d> to)
+{
+    double sum = 0.0;
+    for (const osg::Vec3d &q : to)
+        sum += (p - q).length();
+    return sum;
+}
+
+bool hasNaN(const osg::Vec3d &p)
+{
+    return std::isnan(p.x()) || std::isnan(p.y()) || std::isnan(p.z());
+}
+
+// Candidates where the line through p0 and p1 meets the circle (centre, r).
+bool lineCircle(const osg::Vec3d &p0, const osg::Vec3d &p1, const osg::Vec3d &centre, double r,
+                osg::Vec3d &q1, osg::Vec3d &q2)
+{
+    const osg::Vec3d u = unit(p1 - p0);
+    const double k = u * (centre - p0);
+    double d = r * r - ((centre - p0).length2() - k * k);
+    if (std::fabs(d) <= 0.001)
+        d = 0.0;
+    if (d < 0.0)
+        return false;
+    const double root = std::sqrt(d);
+    q1 = p0 + u * (k - root);
+    q2 = p0 + u * (k + root);
+    return true;
+}
+
+void setOk(bool *ok, bool value)
+{
+    if (ok)
+        *ok = value;
+}
+
+} // namespace
+
+ShapeObjectExpand::ShapeObjectExpand() = default;
+
+void ShapeObjectExpand::setObjs(Shapeline::Polyline *polyline)
+{
+    setObjs(polyline, 0.0);
+}
+
+void ShapeObjectExpand::setObjs(Shapeline::Polyline *polyline, double offset)
+{
+    setObjs(polyline ? polyline->getShapelines() : ShapeList(), offset);
+}
+
+void ShapeObjectExpand::setObjs(std::list<osg::ref_ptr<Shapeline::ShapeObject>> shapes)
+{
+    setObjs(std::move(shapes), 0.0);
+}
+
+void ShapeObjectExpand::setObjs(std::list<osg::ref_ptr<Shapeline::ShapeObject>> shapes,
+                                double offset)
+{
+    m_objs.clear();
+    m_offsets.clear();
+    for (const osg::ref_ptr<ShapeObject> &s : shapes)
+        addShapeObject(s.get(), offset);
+}
+
+void ShapeObjectExpand::setOffset(double offset)
+{
+    for (const osg::ref_ptr<ShapeObject> &s : m_objs)
+        setOffset(s.get(), offset);
+}
+
+void ShapeObjectExpand::setOffset(Shapeline::ShapeObject *shape, double offset)
+{
+    m_offsets[shape] = offset;
+}
+
+void ShapeObjectExpand::addShapeObject(Shapeline::ShapeObject *shape, double offset)
+{
+    if (!shape || !shape->isVaild())
+        return;
+    m_objs.push_back(shape);
+    setOffset(shape, offset);
+}
+
+bool ShapeObjectExpand::isZeroOffset() const
+{
+    return std::all_of(m_offsets.begin(), m_offsets.end(),
+                       [](const std::pair<ShapeObject *const, double> &e) {
+                           return std::fabs(e.second) <= 1e-6;
+                       });
+}
+
+bool ShapeObjectExpand::isClockwise() const
+{
+    if (m_objs.size() == 1)
+        return m_objs.front()->isClockwise();
+    return ShapeObject::IsClockwise(m_objs);
+}
+
+void ShapeObjectExpand::expandObjs(ShapeList &shapes)
+{
+    const bool cw = isClockwise();
+    for (const osg::ref_ptr<ShapeObject> &s : shapes) {
+        auto found = m_offsets.find(s.get());
+        const double d = found == m_offsets.end() ? 0.0 : found->second;
+        switch (s->getShapeType()._to_integral()) {
+        case ShapeType::lineType:
+            if (auto *line = dynamic_cast<Line *>(s.get()))
+                Expand(line, cw ? d : -d);
+            break;
+        case ShapeType::arcType:
+            if (auto *arc = dynamic_cast<Arc *>(s.get()))
+                Expand(arc, arc->isClockwise() == cw ? d : -d);
+            break;
+        case ShapeType::circleType:
+            if (auto *circle = dynamic_cast<Circle *>(s.get()))
+                Expand(circle, d);
+            break;
+        case ShapeType::rectangleType:
+            if (auto *rectangle = dynamic_cast<Rectangle *>(s.get()))
+                Expand(rectangle, d);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+ShapeObjectExpand::ShapeList ShapeObjectExpand::stretchLink(ShapeList &shapes)
+{
+    ShapeList out;
+    if (shapes.empty())
+        return out;
+    ShapeObject *prev = shapes.back().get();
+    for (const osg::ref_ptr<ShapeObject> &s : shapes) {
+        ShapeObject *cur = s.get();
+        if (prev && !prev->isVaild() && !out.empty() && out.back().get() == prev) {
+            // The previous shape shrank to nothing at its junction in this pass: join past it.
+            out.pop_back();
+            prev = out.empty() ? shapes.back().get() : out.back().get();
+        }
+        if (!cur || !prev || !cur->isVaild() || !prev->isVaild())
+            return ShapeList();
+        bool ok = false;
+        if (Line *pl = asLine(prev)) {
+            if (Line *cl = asLine(cur)) {
+                const osg::Vec3d j = Intersection(pl, cl, &ok);
+                if (ok) {
+                    pl->setPoint(1, j);
+                    cl->setPoint(0, j);
+                }
+            } else if (Arc *ca = asArc(cur)) {
+                const osg::Vec3d j = Intersection(ca, pl, osg::Vec3f(ca->getPointBegin()), &ok);
+                if (ok) {
+                    pl->setPoint(1, j);
+                    ca->setPointBegin(j, true);
+                }
+            }
+        } else if (Arc *pa = asArc(prev)) {
+            if (Line *cl = asLine(cur)) {
+                const osg::Vec3d j = Intersection(pa, cl, osg::Vec3f(pa->getPointEnd()), &ok);
+                if (ok) {
+                    pa->setPointEnd(j, true);
+                    cl->setPoint(0, j);
+                }
+            } else if (Arc *ca = asArc(cur)) {
+                const osg::Vec3d j = Intersection(pa, ca, &ok);
+                if (ok) {
+                    pa->setPointEnd(j, true);
+                    ca->setPointBegin(j, true);
+                }
+            }
+        }
+        out.push_back(cur);
+        prev = cur;
+    }
+    return out;
+}
+
+ShapeObjectExpand::ShapeList ShapeObjectExpand::removeInVaildObj(const ShapeList &shapes)
+{
+    ShapeList out;
+    for (const osg::ref_ptr<ShapeObject> &s : shapes) {
+        if (s && s->isVaild())
+            out.push_back(s);
+    }
+    return out;
+}
+
+std::list<ShapeObjectExpand::ShapeList> ShapeObjectExpand::separateShape(ShapeList shapes)
+{
+    const std::vector<osg::ref_ptr<ShapeObject>> v(shapes.begin(), shapes.end());
+    const std::size_t n = v.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t j = i + 1; j < n; ++j) {
+            if (j == i + 1 || (i == 0 && j == n - 1))
+                continue;
+            osg::Vec3d p;
+            if (!Intersection(v[i].get(), v[j].get(), p) || !isPointInShape(p, v[i].get())
+                || !isPointInShape(p, v[j].get()))
+                continue;
+            ShapeList first(v.begin() + long(i), v.begin() + long(j) + 1);
+            ShapeList second(v.begin() + long(j), v.end());
+            second.insert(second.end(), v.begin(), v.begin() + long(i) + 1);
+            std::list<ShapeList> loops;
+            if (first.size() >= 2)
+                loops.splice(loops.end(), separateShape(first));
+            if (second.size() >= 2)
+                loops.splice(loops.end(), separateShape(second));
+            return loops;
+        }
+    }
+    return {shapes};
+}
+
+std::list<std::list<osg::ref_ptr<Shapeline::ShapeObject>>> ShapeObjectExpand::expandMuti()
+{
+    if (isZeroOffset())
+        return {m_objs};
+    for (const osg::ref_ptr<ShapeObject> &s : m_objs)
+        s->applyMatrix(true);
+    const bool cw = isClockwise();
+    expandObjs(m_objs);
+    if (m_objs.size() <= 1)
+        return {m_objs};
+
+    m_objs = removeInVaildObj(m_objs);
+    stretchLink(m_objs);
+    std::list<ShapeList> loops = separateShape(m_objs);
+    if (loops.size() <= 1)
+        return loops;
+
+    std::list<ShapeList> kept;
+    for (ShapeList &loop : loops) {
+        if (loop.size() < 2)
+            continue;
+        for (osg::ref_ptr<ShapeObject> &s : loop) {
+            osg::ref_ptr<ShapeObject> copy = s->clone();
+            if (m_cloneCallback)
+                m_cloneCallback(this, s.get(), copy.get());
+            s = copy;
+        }
+        loop = stretchLink(loop);
+        loop = removeInVaildObj(loop);
+        if (loop.size() < 2)
+            continue;
+        try {
+            if (ShapeObject::IsClockwise(loop) != cw)
+                continue; // turned inside out
+        } catch (const std::logic_error &) {
+            continue; // collapsed to nothing measurable
+        }
+        const detail::ParentKeeper keep(loop);
+        osg::ref_ptr<PolylineLinker> linker = new PolylineLinker;
+        linker->setIsLinkClosewise(true);
+        for (const osg::ref_ptr<ShapeObject> &s : loop)
+            linker->addShapeObject(s.get());
+        linker->link();
+        if (linker->getPolyLineLinked()->getShapelines().size() == loop.size())
+            kept.push_back(loop);
+    }
+    return kept;
+}
+
+std::list<osg::ref_ptr<Shapeline::ShapeObject>> ShapeObjectExpand::expand()
+{
+    std::list<ShapeList> loops = expandMuti();
+    return loops.empty() ? ShapeList() : loops.front();
+}
+
+Shapeline::Polyline *ShapeObjectExpand::expandPolyline()
+{
+    osg::ref_ptr<Polyline> polyline = new Polyline;
+    polyline->setShapelines(expand());
+    return polyline.release();
+}
+
+std::list<osg::ref_ptr<Shapeline::Polyline>> ShapeObjectExpand::expandPolylineMuti()
+{
+    std::list<osg::ref_ptr<Polyline>> out;
+    for (const ShapeList &loop : expandMuti()) {
+        osg::ref_ptr<Polyline> polyline = new Polyline;
+        polyline->setShapelines(loop);
+        out.push_back(polyline);
+    }
+    return out;
+}
+
+void ShapeObjectExpand::Expand(Shapeline::Line *line, double offset)
+{
+    const osg::Vec3d p0 = line->getPoint(0);
+    const osg::Vec3d p1 = line->getPoint(1);
+    const osg::Vec3d u = unit(p1 - p0);
+    osg::Vec3f n(float(-u.y()), float(u.x()), 0.0f);
+    n.normalize();
+    const osg::Vec3f shift = n * float(offset);
+    line->setPoint(0, p0 + osg::Vec3d(shift));
+    line->setPoint(1, p1 + osg::Vec3d(shift));
+}
+
+void ShapeObjectExpand::Expand(Shapeline::Arc *arc, double offset)
+{
+    osg::Vec3d c;
+    double r = 0.0, b = 0.0, e = 0.0;
+    if (!arc->getData(c, r, b, e))
+        return;
+    const double radius = std::max(0.0, r + offset);
+    arc->setData(c, radius, b, e);
+}
+
+void ShapeObjectExpand::Expand(Shapeline::Circle *circle, double offset)
+{
+    circle->setRadius(std::max(0.0, circle->getRadius() + offset));
+}
+
+void ShapeObjectExpand::Expand(Shapeline::Rectangle *rectangle, double offset)
+{
+    // Each side grows by the distance, not twice the distance.
+    rectangle->setWidth(std::max(0.0, rectangle->getWidth() + offset));
+    rectangle->setHeight(std::max(0.0, rectangle->getHeight() + offset));
+}
+
+osg::Vec3d ShapeObjectExpand::Intersection(Shapeline::Line *a, Shapeline::Line *b, bool *ok)
+{
+    return Intersection(a->getPoint(0), a->getPoint(1), b->getPoint(0), b->getPoint(1), ok);
+}
+
+osg::Vec3d ShapeObjectExpand::Intersection(osg::Vec3d a, osg::Vec3d b, osg::Vec3d c, osg::Vec3d d,
+                                           bool *ok)
+{
+    const osg::Vec3d u = b - a;
+    const osg::Vec3d v = d - c;
+    const osg::Vec3d w = u ^ v;
+    if (w.length() <= 1e-6) {
+        const bool touching = osg::equivalent(c, b, 1e-4);
+        setOk(ok, touching);
+        return touching ? b : osg::Vec3d();
+    }
+    setOk(ok, true);
+    // Signed, so a meeting point behind a stays behind a.
+    const double t = (((c - a) ^ v) * w) / w.length2();
+    return a + u * t;
+}
+
+osg::Vec3d ShapeObjectExpand::Intersection(Shapeline::Arc *arc, Shapeline::Line *line,
+                                           osg::Vec3f hint, bool *ok)
+{
+    const osg::Vec3d p0 = line->getPoint(0);
+    const osg::Vec3d p1 = line->getPoint(1);
+    osg::Vec3d c;
+    double r = 0.0, b = 0.0, e = 0.0;
+    osg::Vec3d q1, q2;
+    if (!arc->getData(c, r, b, e) || !lineCircle(p0, p1, c, r, q1, q2))
+        return osg::Vec3d();
+    setOk(ok, true);
+    const osg::Vec3d h(hint);
+    const auto near = {arc->getPointBegin(), arc->getPointCenter(), arc->getPointEnd(), h};
+    return sumOfDistances(q2, near) > sumOfDistances(q1, near) ? q1 : q2;
+}
+
+osg::Vec3d ShapeObjectExpand::Intersection(Shapeline::Arc *a, Shapeline::Arc *b, bool *ok)
+{
+    osg::Vec3d ca, cb;
+    double ra = 0.0, rb = 0.0, t0 = 0.0, t1 = 0.0;
+    if (!a->getData(ca, ra, t0, t1) || !b->getData(cb, rb, t0, t1)) {
+        setOk(ok, false);
+        return osg::Vec3d();
+    }
+    if (!osg::equivalent(ca, cb, 1e-4)) {
+        osg::Vec3d first, second;
+        bool found = false;
+        Intersection(ca, ra, cb, rb, first, second, &found);
+        if (!found) {
+            setOk(ok, false);
+            return osg::Vec3d();
+        }
+        setOk(ok, true);
+        const auto near = {a->getPointBegin(), a->getPointCenter(), a->getPointEnd()};
+        return sumOfDistances(first, near) < sumOfDistances(second, near) ? first : second;
+    }
+    const bool bEndOnABegin = osg::equivalent(b->getPointEnd(), a->getPointBegin(), 1e-4);
+    const bool bBeginOnAEnd = osg::equivalent(b->getPointBegin(), a->getPointEnd(), 1e-4);
+    if (bEndOnABegin && !bBeginOnAEnd) {
+        setOk(ok, true);
+        return a->getPointBegin();
+    }
+    if (bBeginOnAEnd && !bEndOnABegin) {
+        setOk(ok, true);
+        return a->getPointEnd();
+    }
+    setOk(ok, false);
+    return osg::Vec3d();
+}
+
+osg::Vec3d ShapeObjectExpand::Intersection(osg::Vec3d c1, double r1, osg::Vec3d c2, double r2,
+                                           osg::Vec3d &first, osg::Vec3d &second, bool *ok)
+{
+    const osg::Vec3d flat1(c1.x(), c1.y(), 0.0);
+    const osg::Vec3d flat2(c2.x(), c2.y(), 0.0);
+    const double d = (flat1 - flat2).length();
+    auto distanceOff = [](const osg::Vec3d &p, const osg::Vec3d &c, double r) {
+        return osg::Vec3d(p.x() - c.x(), p.y() - c.y(), 0.0).length() - r;
+    };
+    if (std::fabs(d - (r1 + r2)) <= 0.001 || std::fabs(d - std::fabs(r2 - r1)) <= 0.001) {
+        const osg::Vec3d n = unit(flat1 - flat2);
+        first = r2 < r1 ? flat1 - n * r1 : flat2 + n * r2;
+        second = first;
+        setOk(ok, true);
+    } else if (d > r1 + r2 || std::max(r1, r2) > std::min(r1, r2) + d) {
+        setOk(ok, false);
+        return osg::Vec3d();
+    } else {
+        const double o = 2.0 * r1 * (c1.x() - c2.x());
+        const double t = 2.0 * r1 * (c1.y() - c2.y());
+        const double g = r2 * r2 - r1 * r1 - d * d;
+        const double qa = o * o + t * t;
+        const double qb = -2.0 * g * o;
+        const double qc = g * g - t * t;
+        const double root = std::sqrt(std::max(0.0, qb * qb - 4.0 * qa * qc));
+        const double x1 = (-qb + root) / (2.0 * qa);
+        const double x2 = (-qb - root) / (2.0 * qa);
+        auto onCircle1 = [&](double x, double s) {
+            return osg::Vec3d(c1.x() + r1 * x, c1.y() + r1 * s, 0.0);
+        };
+        auto pick = [&](double x) {
+            const double s = std::sqrt(std::max(0.0, 1.0 - x * x));
+            const osg::Vec3d p = onCircle1(x, s);
+            return std::fabs(distanceOff(p, c2, r2)) > 0.001 ? onCircle1(x, -s) : p;
+        };
+        first = pick(x1);
+        second = pick(x2);
+        if (osg::equivalent(first, second, 0.001))
+            first = onCircle1(x1, -std::sqrt(std::max(0.0, 1.0 - x1 * x1)));
+        setOk(ok, true);
+    }
+    if (osg::isNotifyEnabled(osg::NOTICE)) {
+        for (const osg::Vec3d &p : {first, second}) {
+            const double e1 = distanceOff(p, c1, r1);
+            const double e2 = distanceOff(p, c2, r2);
+            if (std::fabs(e1) > 0.001 || std::fabs(e2) > 0.001)
+                osg::notify(osg::NOTICE) << "运算过后，交点与圆心距离不等于半径:" << e1 << ","
+                                         << e2 << std::endl;
+        }
+    }
+    return osg::Vec3d();
+}
+
+osg::Vec3d ShapeObjectExpand::Intersection(osg::Vec3d p0, osg::Vec3d p1, osg::Vec3d centre,
+                                           double r, osg::Vec3d &first, osg::Vec3d &second,
+                                           bool *ok)
+{
+    osg::Vec3d q1, q2;
+    if (lineCircle(p0, p1, centre, r, q1, q2)) {
+        first = q1;
+        second = q2;
+        setOk(ok, true);
+    }
+    return osg::Vec3d();
+}
+
+osg::Vec3d ShapeObjectExpand::Intersection(osg::Vec3d p1, osg::Vec3d corner, osg::Vec3d p2,
+                                           double d1, double d2)
+{
+    const osg::Vec3d u1 = unit(p1 - corner);
+    const osg::Vec3d u2 = unit(p2 - corner);
+    const double alpha = std::acos(std::max(-1.0, std::min(1.0, u1 * u2)));
+    if (std::fabs(std::fmod(alpha, osg::PI)) <= 1e-6) {
+        const osg::Vec3f n(float(-u2.y()), float(u2.x()), 0.0f);
+        return osg::Vec3d(osg::Vec3f(corner) + n * float(-d2));
+    }
+    const double s = std::sin(osg::PI - alpha);
+    return corner - u1 * (d2 / s) - u2 * (d1 / s);
+}
+
+std::vector<osg::Vec3d> ShapeObjectExpand::Intersection(std::vector<osg::Vec3d> points, double d)
+{
+    const std::size_t n = points.size();
+    if (n < 2)
+        return points;
+    std::vector<osg::Vec3d> dirs(n);
+    for (std::size_t i = 0; i < n; ++i)
+        dirs[i] = unit(points[(i + 1) % n] - points[i]);
+    std::vector<osg::Vec3d> out(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const osg::Vec3d &prev = dirs[(i + n - 1) % n];
+        out[i] = points[i] + (dirs[i] - prev) * d / (prev * dirs[i]);
+    }
+    return out;
+}
+
+bool ShapeObjectExpand::Intersection(Shapeline::ShapeObject *s1, Shapeline::ShapeObject *s2,
+                                     osg::Vec3d &point)
+{
+    try {
+        if (!s1 || !s2 || !s1->isVaild() || !s2->isVaild())
+            return false;
+        bool ok = false;
+        osg::Vec3d p;
+        Line *l1 = asLine(s1), *l2 = asLine(s2);
+        Arc *a1 = asArc(s1), *a2 = asArc(s2);
+        if (l1 && l2)
+            p = Intersection(l2, l1, &ok);
+        else if (a1 && l2)
+            p = Intersection(a1, l2, osg::Vec3f(a1->getPointBegin()), &ok);
+        else if (l1 && a2)
+            p = Intersection(a2, l1, osg::Vec3f(a2->getPointEnd()), &ok);
+        else if (a1 && a2)
+            p = Intersection(a2, a1, &ok);
+        else
+            return false;
+        point = p;
+        return ok && !hasNaN(p);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool ShapeObjectExpand::isPointInShape(const osg::Vec3d &p, const osg::Vec3d &a,
+                                       const osg::Vec3d &b)
+{
+    const double g = (p - a).length();
+    const double h = (b - a).length();
+    if (g > h + 1e-4)
+        return false;
+    return std::fabs(unit(b - a) * unit(p - a) - 1.0) <= 1e-4;
+}
+
+bool ShapeObjectExpand::isPointInShape(const osg::Vec3d &p, const Shapeline::Line *line)
+{
+    return isPointInShape(p, line->getPoint(0), line->getPoint(1));
+}
+
+bool ShapeObjectExpand::isPointInShape(const osg::Vec3d &p, const Shapeline::Arc *arc)
+{
+    osg::Vec3d c;
+    double r = 0.0, a0 = 0.0, a1 = 0.0;
+    if (!arc->getData(c, r, a0, a1))
+        return isPointInShape(p, arc->getPointBegin(), arc->getPointCenter())
+            || isPointInShape(p, arc->getPointCenter(), arc->getPointEnd());
+    const osg::Vec3d rel(p.x() - c.x(), p.y() - c.y(), 0.0);
+    if (std::fabs(rel.length() - r) > 0.01)
+        return false;
+    const double phi = GetAngle(rel, kAxisX);
+    const double lo = std::min(a0, a1);
+    const double hi = std::max(a0, a1);
+    for (int k = -1; k <= 1; ++k) {
+        const double shifted = phi + 2.0 * osg::PI * k;
+        if (lo < shifted + 0.005 && hi > shifted - 0.005)
+            return true;
+    }
+    return false;
+}
+
+bool ShapeObjectExpand::isPointInShape(const osg::Vec3d &p, const Shapeline::ShapeObject *shape)
+{
+    if (!shape)
+        return false;
+    if (shape->getShapeType() == ShapeType::lineType)
+        if (auto *line = dynamic_cast<const Line *>(shape))
+            return isPointInShape(p, line);
+    if (shape->getShapeType() == ShapeType::arcType)
+        if (auto *arc = dynamic_cast<const Arc *>(shape))
+            return isPointInShape(p, arc);
+    return false;
+}
+
+} // namespace Shapeline

@@ -1,0 +1,275 @@
+#include "KnifePath.h"
+#include "Line.h"
+#include "LineUnit.h"
+#include "Polyline.h"
+#include "Rectangle.h"
+#include "ShapeTestUtil.h"
+
+#include <QtTest>
+
+#include <cmath>
+
+using namespace Shapeline;
+using namespace felsig;
+using V = osg::Vec3d;
+using Pts = std::vector<osg::Vec3d>;
+
+namespace {
+
+knife cylinder(float diameter)
+{
+    knife k;
+    k.cutType = KnifeType::cylinder;
+    k.diameter = diameter;
+    return k;
+}
+
+osg::ref_ptr<Polyline> square(double side)
+{
+    osg::ref_ptr<Polyline> p = new Polyline;
+    const Pts c{V(0, 0, 0), V(0, side, 0), V(side, side, 0), V(side, 0, 0)};
+    for (std::size_t i = 0; i < c.size(); ++i)
+        p->addShapeObject(new Line(c[i], c[(i + 1) % c.size()]));
+    return p;
+}
+
+} // namespace
+
+class TestKnifePath : public QObject
+{
+    Q_OBJECT
+private slots:
+    void halfWidth_data();
+    void halfWidth();
+    void panelZigZag();
+    void panelRowSpacingFloor();
+    void rectangleOutlineOffset();
+    void openChain();
+    void obliqueCorners();
+    void unitChangeRebuilds();
+    void copiesAndDependPath();
+};
+
+void TestKnifePath::halfWidth_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<float>("angle");
+    QTest::addColumn<float>("beginDepth");
+    QTest::addColumn<double>("expected");
+    QTest::newRow("custom, 90°, depth 3: tan 45° x 3") << 1 << 90.f << 3.f << 3.0;
+    QTest::newRow("custom, depth above the height 50") << 1 << 90.f << 80.f << 50.0;
+    QTest::newRow("cone, 90°, depth 3: 3 + 10") << 4 << 90.f << 3.f << 13.0;
+    QTest::newRow("cylinder: half the diameter") << 2 << 90.f << 3.f << 10.0;
+    QTest::newRow("unknown: half the diameter") << 0 << 90.f << 3.f << 10.0;
+}
+
+void TestKnifePath::halfWidth()
+{
+    QFETCH(int, type);
+    QFETCH(float, angle);
+    QFETCH(float, beginDepth);
+    QFETCH(double, expected);
+    ShapeKnifePath path;
+    knife k;
+    k.cutType = KnifeType::_from_integral(type);
+    k.angle = angle;
+    path.setKnifeInfo(k);
+    path.setBeginCutDepth(beginDepth);
+    QVERIFY(std::fabs(path.getDimByKnifeDepth() - expected) < 1e-5);
+    QCOMPARE(path.getReadOffset(), 0.f);
+    QCOMPARE(path.getKMovingLineOffset(), 0.f);
+}
+
+void TestKnifePath::panelZigZag()
+{
+    ShapeKnifePath path;
+    path.setKnifeInfo(cylinder(20));
+    path.setKmovingType(KMovingType::panel);
+    path.setID("P1");
+    path.setBeginCutDepth(2);
+    path.setEndCutDepth(4);
+    path.setDependObj(new Rectangle(50, 25, 100, 50));
+    path.build();
+    QCOMPARE(int(path.getShapeObjs().size()), 2);
+    const osg::ref_ptr<Polyline> zig = path.getShapeObjs().front();
+    const Pts rows{V(5, 5, 0), V(95, 5, 0), V(95, 24.8, 0), V(5, 24.8, 0),
+                   V(5, 44.6, 0), V(95, 44.6, 0), V(95, 45, 0), V(5, 45, 0)};
+    VERIFY_POINTS(shapetest::toVector(zig->getPoints().get()), rows, 1e-4);
+    QCOMPARE(int(zig->getShapelines().size()), 7);
+    const osg::ref_ptr<Polyline> border = path.getShapeObjs().back();
+    VERIFY_POINTS(shapetest::toVector(border->getPoints().get()),
+                  (Pts{V(5, 5, 0), V(95, 5, 0), V(95, 45, 0), V(5, 45, 0), V(5, 5, 0)}), 1e-4);
+    for (const osg::ref_ptr<ShapeObject> &s : border->getShapelines()) {
+        QCOMPARE(s->getBeginDepth(), 2.0);
+        QCOMPARE(s->getEndDepth(), 4.0);
+    }
+    QCOMPARE(zig->getID(), std::string("P1"));
+}
+
+void TestKnifePath::panelRowSpacingFloor()
+{
+    // A half width of 0.1 gives a row spacing of 0: the floor keeps the rows moving.
+    ShapeKnifePath path;
+    path.setKnifeInfo(cylinder(0.2f));
+    path.setKmovingType(KMovingType::panel);
+    path.setDependObj(new Rectangle(0.5, 0.5, 1, 1));
+    path.build();
+    QCOMPARE(int(path.getShapeObjs().size()), 2);
+    QVERIFY(path.getShapeObjs().front()->getShapelines().size() < 400);
+}
+
+void TestKnifePath::rectangleOutlineOffset()
+{
+    ShapeKnifePath path;
+    path.setKnifeInfo(cylinder(6));
+    path.setMovingValue(3);
+    path.setBeginCutDepth(1);
+    path.setEndCutDepth(5);
+    path.setID("K");
+    path.setDependObj(new Rectangle(50, 25, 100, 50));
+    path.build();
+    QCOMPARE(int(path.getShapeObjs().size()), 1);
+    const osg::ref_ptr<Polyline> p = path.getShapeObjs().front();
+    QCOMPARE(int(p->getShapelines().size()), 4);
+    QVERIFY(p->isClockwise());
+    double minX = 1e9, maxX = -1e9, minY = 1e9, maxY = -1e9;
+    for (const V &q : shapetest::toVector(p->getPoints().get())) {
+        minX = std::min(minX, q.x()), maxX = std::max(maxX, q.x());
+        minY = std::min(minY, q.y()), maxY = std::max(maxY, q.y());
+    }
+    VERIFY_VEC(V(minX, minY, 0), V(-3, -3, 0), 1e-4);
+    VERIFY_VEC(V(maxX, maxY, 0), V(103, 53, 0), 1e-4);
+    for (const osg::ref_ptr<ShapeObject> &s : p->getShapelines()) {
+        QCOMPARE(s->getBeginDepth(), 1.0);
+        QCOMPARE(s->getEndDepth(), 5.0);
+    }
+    QCOMPARE(p->getID(), std::string("K"));
+}
+
+void TestKnifePath::openChain()
+{
+    for (float moving : {3.f, 0.f}) {
+        ShapeKnifePath path;
+        path.setMovingValue(moving);
+        path.setDependObjs({new Line(V(0, 0, 0), V(10, 0, 0)), new Line(V(10, 0, 0), V(10, 10, 0))});
+        if (moving != 0.f) {
+            VERIFY_THROWS_TEXT(std::logic_error, path.build(), "不连续图形不能有偏移");
+            continue;
+        }
+        path.build();
+        QCOMPARE(int(path.getShapeObjs().size()), 1);
+        QCOMPARE(int(path.getShapeObjs().front()->getShapelines().size()), 2);
+    }
+}
+
+void TestKnifePath::obliqueCorners()
+{
+    ShapeKnifePath path;
+    path.setKnifeInfo(cylinder(10));
+    path.setIsOblique(true);
+    path.setBeginCutDepth(2);
+    path.setDependObj(square(100).get());
+    path.build();
+    QCOMPARE(int(path.getShapeObjs().size()), 1);
+    const auto &children = path.getShapeObjs().front()->getShapelines();
+    QCOMPARE(int(children.size()), 12); // four sides, each followed by an out-and-back pair
+    int strokes = 0;
+    auto it = children.begin();
+    for (int side = 0; side < 4; ++side) {
+        const osg::ref_ptr<ShapeObject> edge = *it++;
+        const osg::ref_ptr<ShapeObject> out = *it++;
+        const osg::ref_ptr<ShapeObject> back = *it++;
+        const Pts e = shapetest::toVector(edge->getPoints().get());
+        const Pts o = shapetest::toVector(out->getPoints().get());
+        const Pts b = shapetest::toVector(back->getPoints().get());
+        VERIFY_VEC(o[0], e.back(), 1e-9);
+        QVERIFY(std::fabs((o[1] - o[0]).length() - 5 * std::sqrt(2.0)) < 1e-6);
+        VERIFY_POINTS(b, (Pts{o[1], o[0]}), 1e-12);
+        QCOMPARE(out->getBeginDepth(), 2.0);
+        QCOMPARE(out->getEndDepth(), 0.0);
+        QCOMPARE(back->getBeginDepth(), 0.0);
+        QCOMPARE(back->getEndDepth(), 2.0);
+        ++strokes;
+    }
+    QCOMPARE(strokes, 4);
+}
+
+void TestKnifePath::unitChangeRebuilds()
+{
+    // Two units forming an open chain (0,0)-(10,0)-(10,10).
+    LineUnit::ShapeData first;
+    first.begin = SPoint("0", "0");
+    first.end = SPoint("10", "0");
+    osg::ref_ptr<LineUnit> unit = new LineUnit(first);
+    unit->build();
+    LineUnit::ShapeData second;
+    second.begin = SPoint("10", "0");
+    second.end = SPoint("10", "10");
+    osg::ref_ptr<LineUnit> other = new LineUnit(second);
+    other->build();
+    auto reaches = [](const ShapeKnifePath &p, const V &point) {
+        for (const osg::ref_ptr<Polyline> &poly : p.getShapeObjs())
+            for (const V &q : shapetest::toVector(poly->getPoints().get()))
+                if (shapetest::near(q, point, 1e-6))
+                    return true;
+        return false;
+    };
+
+    auto path = std::make_unique<ShapeKnifePath>();
+    path->setDependObjs({unit.get(), other.get()});
+    path->build();
+    QCOMPARE(int(path->getShapeObjs().size()), 1);
+    QVERIFY(reaches(*path, V(0, 0, 0)));
+
+    first.begin = SPoint("-20", "0");
+    unit->seShapetData(first);
+    unit->build(); // the first depend unit: the path follows
+    QVERIFY(reaches(*path, V(-20, 0, 0)));
+
+    path->setMovingValue(1); // an open chain with an offset would throw if the path rebuilt
+    other->build();          // not the first depend unit: no rebuild
+    path->setMovingValue(0);
+
+    path->setDependObjs({other.get()});
+    first.begin = SPoint("-50", "0");
+    unit->seShapetData(first);
+    unit->build(); // the old unit no longer reaches the path
+    QVERIFY(reaches(*path, V(-20, 0, 0)));
+    QVERIFY(!unit->removeOnChangeCall(1));
+    path.reset(); // the destructor unregisters from the remaining unit
+    QVERIFY(!other->removeOnChangeCall(1));
+    other->build();
+}
+
+void TestKnifePath::copiesAndDependPath()
+{
+    osg::ref_ptr<LineUnit> unit = new LineUnit;
+    ShapeKnifePath a;
+    a.setID("A");
+    a.setIsObliqueArcArc(true);
+    a.setDependObj(unit.get());
+    {
+        ShapeKnifePath copy(a);
+        QCOMPARE(copy.getID(), std::string("A"));
+        QVERIFY(copy.getIsObliqueArcArc());
+        QCOMPARE(copy.getDependObj(), static_cast<ShapeObject *>(unit.get()));
+        ShapeKnifePath assigned;
+        assigned.setDependObj(new LineUnit);
+        assigned = a;
+        QCOMPARE(assigned.getDependObj(), static_cast<ShapeObject *>(unit.get()));
+    }
+    unit->build(); // only a is registered; the copies are gone and were never called
+
+    DependKnifePath dep;
+    QVERIFY(!dep.getDependPath());
+    dep.setDependPath(&a);
+    QCOMPARE(dep.getDependPath(), static_cast<KnifePath *>(&a));
+    dep.build();
+    QVERIFY(dep.getShapeObjs().empty());
+    QCOMPARE(int(dep.getKmovingType()), int(KMovingType::on_line));
+    QCOMPARE(int(dep.getCutFace()), int(Face::frontage));
+    QCOMPARE(dep.getKnifeInfo().angle, 120.f);
+}
+
+QTEST_GUILESS_MAIN(TestKnifePath)
+#include "tst_knifepath.moc"

@@ -1,0 +1,312 @@
+#include "Arc.h"
+#include "Circle.h"
+#include "Line.h"
+#include "Polyline.h"
+#include "Rectangle.h"
+#include "ShapeObjectExpand.h"
+#include "ShapeTestUtil.h"
+
+#include <clipper.hpp>
+
+#include <QtTest>
+
+#include <cmath>
+
+using namespace Shapeline;
+using V = osg::Vec3d;
+using Pts = std::vector<osg::Vec3d>;
+using ShapeList = std::list<osg::ref_ptr<ShapeObject>>;
+
+namespace {
+
+const double kScale = 1000.0; // Clipper works on integers
+
+ShapeList linesThrough(const Pts &corners)
+{
+    ShapeList out;
+    for (std::size_t i = 0; i < corners.size(); ++i)
+        out.push_back(new Line(corners[i], corners[(i + 1) % corners.size()]));
+    return out;
+}
+
+// 100 x 60 with corners of radius 10, clockwise: lines and clockwise arcs.
+ShapeList roundedRectangle()
+{
+    const double r = 10;
+    ShapeList s;
+    s.push_back(new Line(V(0, r, 0), V(0, 60 - r, 0)));
+    s.push_back(new Arc(V(r, 60 - r, 0), r, osg::PI, osg::PI_2));
+    s.push_back(new Line(V(r, 60, 0), V(100 - r, 60, 0)));
+    s.push_back(new Arc(V(100 - r, 60 - r, 0), r, osg::PI_2, 0));
+    s.push_back(new Line(V(100, 60 - r, 0), V(100, r, 0)));
+    s.push_back(new Arc(V(100 - r, r, 0), r, 0, -osg::PI_2));
+    s.push_back(new Line(V(100 - r, 0, 0), V(r, 0, 0)));
+    s.push_back(new Arc(V(r, r, 0), r, -osg::PI_2, -osg::PI));
+    return s;
+}
+
+ShapeList fixture(const QString &name)
+{
+    if (name == "square cw")
+        return linesThrough({V(0, 0, 0), V(0, 100, 0), V(100, 100, 0), V(100, 0, 0)});
+    if (name == "square ccw")
+        return linesThrough({V(0, 0, 0), V(100, 0, 0), V(100, 100, 0), V(0, 100, 0)});
+    if (name == "L concave")
+        return linesThrough({V(0, 0, 0), V(0, 100, 0), V(40, 100, 0), V(40, 40, 0), V(100, 40, 0), V(100, 0, 0)});
+    if (name == "rounded")
+        return roundedRectangle();
+    // Two 100 x 100 squares joined by a neck 10 wide, clockwise.
+    return linesThrough({V(0, 0, 0), V(0, 100, 0), V(100, 100, 0), V(100, 55, 0), V(150, 55, 0),
+                         V(150, 100, 0), V(250, 100, 0), V(250, 0, 0), V(150, 0, 0),
+                         V(150, 45, 0), V(100, 45, 0), V(100, 0, 0)});
+}
+
+double area(const Pts &pts)
+{
+    double a = 0;
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+        const V &p = pts[i], &q = pts[(i + 1) % pts.size()];
+        a += p.x() * q.y() - q.x() * p.y();
+    }
+    return std::fabs(a) / 2;
+}
+
+ClipperLib::Path toPath(const Pts &pts)
+{
+    ClipperLib::Path path;
+    for (const V &p : pts)
+        path.push_back(ClipperLib::IntPoint(ClipperLib::cInt(std::llround(p.x() * kScale)),
+                                            ClipperLib::cInt(std::llround(p.y() * kScale))));
+    return path;
+}
+
+} // namespace
+
+class TestOffset : public QObject
+{
+    Q_OBJECT
+private slots:
+    void againstClipper_data();
+    void againstClipper();
+    void squareSides_data();
+    void squareSides();
+    void circleAndRectangle();
+    void zeroOffsetLeavesShapes();
+    void lineThenArcJunction();
+    void parallelNeighboursKeepEnds();
+    void lineJunctionSigned();
+    void primitives();
+    void cloneCallback();
+};
+
+void TestOffset::againstClipper_data()
+{
+    QTest::addColumn<QString>("outline");
+    QTest::addColumn<double>("offset");
+    QTest::addColumn<int>("loops");
+    QTest::newRow("convex square cw, +10") << "square cw" << 10.0 << 1;
+    QTest::newRow("convex square ccw, -10") << "square ccw" << -10.0 << 1;
+    QTest::newRow("concave L, +7") << "L concave" << 7.0 << 1;
+    QTest::newRow("concave L, -12") << "L concave" << -12.0 << 1;
+    QTest::newRow("lines and arcs, +5") << "rounded" << 5.0 << 1;
+    QTest::newRow("lines and arcs, -4") << "rounded" << -4.0 << 1;
+    QTest::newRow("neck, -3 keeps one loop") << "neck" << -3.0 << 1;
+    QTest::newRow("neck, -8 splits in two") << "neck" << -8.0 << 2;
+}
+
+void TestOffset::againstClipper()
+{
+    QFETCH(QString, outline);
+    QFETCH(double, offset);
+    QFETCH(int, loops);
+    const ShapeList shapes = fixture(outline);
+    const Pts flat = shapetest::toVector(ShapeObject::GetPoints(shapes).get());
+
+    ShapeObjectExpand engine;
+    engine.setObjs(shapes, offset);
+    const auto result = engine.expandPolylineMuti();
+    QCOMPARE(int(result.size()), loops);
+    double ours = 0;
+    for (const osg::ref_ptr<Polyline> &p : result) {
+        QVERIFY(ShapeObject::IsClose(p->getShapelines(), 0.01));
+        ours += area(shapetest::toVector(p->getPoints().get()));
+    }
+
+    ClipperLib::ClipperOffset co(1000.0); // sharp corners, as the engine joins them
+    co.AddPath(toPath(flat), ClipperLib::jtMiter, ClipperLib::etClosedPolygon);
+    ClipperLib::Paths solution;
+    co.Execute(solution, offset * kScale);
+    QCOMPARE(int(solution.size()), loops);
+    double theirs = 0;
+    for (const ClipperLib::Path &path : solution)
+        theirs += std::fabs(ClipperLib::Area(path)) / (kScale * kScale);
+
+    // Arcs are flattened for Clipper, so allow for the chords.
+    QVERIFY2(std::fabs(ours - theirs) <= 0.005 * theirs,
+             qPrintable(QString("ours %1, Clipper %2").arg(ours).arg(theirs)));
+}
+
+void TestOffset::squareSides_data()
+{
+    QTest::addColumn<QString>("outline");
+    QTest::addColumn<double>("offset");
+    QTest::addColumn<double>("side");
+    QTest::newRow("cw +10: side 120") << "square cw" << 10.0 << 120.0;
+    QTest::newRow("cw -10: side 80") << "square cw" << -10.0 << 80.0;
+    QTest::newRow("ccw +10: side 120") << "square ccw" << 10.0 << 120.0;
+    QTest::newRow("ccw -10: side 80") << "square ccw" << -10.0 << 80.0;
+}
+
+void TestOffset::squareSides()
+{
+    QFETCH(QString, outline);
+    QFETCH(double, offset);
+    QFETCH(double, side);
+    ShapeObjectExpand engine;
+    engine.setObjs(fixture(outline), offset);
+    osg::ref_ptr<Polyline> p = engine.expandPolyline();
+    QCOMPARE(int(p->getShapelines().size()), 4);
+    const Pts pts = shapetest::toVector(p->getPoints().get());
+    double minX = 1e9, maxX = -1e9, minY = 1e9, maxY = -1e9;
+    for (const V &q : pts) {
+        minX = std::min(minX, q.x());
+        maxX = std::max(maxX, q.x());
+        minY = std::min(minY, q.y());
+        maxY = std::max(maxY, q.y());
+    }
+    QVERIFY(std::fabs(maxX - minX - side) < 1e-4);
+    QVERIFY(std::fabs(maxY - minY - side) < 1e-4);
+    QVERIFY(std::fabs((minX + maxX) / 2 - 50) < 1e-4); // same centre
+}
+
+void TestOffset::circleAndRectangle()
+{
+    osg::ref_ptr<Circle> c = new Circle(V(0, 0, 0), 5);
+    ShapeObjectExpand e1;
+    e1.addShapeObject(c.get(), -7);
+    QCOMPARE(int(e1.expand().size()), 1);
+    QCOMPARE(c->getRadius(), 0.0);
+
+    osg::ref_ptr<Rectangle> r = new Rectangle(0, 0, 100, 50);
+    ShapeObjectExpand e2;
+    e2.addShapeObject(r.get(), 10);
+    e2.expand();
+    QCOMPARE(r->getWidth(), 110.0); // each side grows by d
+    QCOMPARE(r->getHeight(), 60.0);
+
+    ShapeObjectExpand e3;
+    osg::ref_ptr<Line> tiny = new Line(V(0, 0, 0), V(0.0001, 0, 0));
+    e3.addShapeObject(tiny.get(), 1); // invalid: not added
+    QVERIFY(e3.getObjs().empty());
+    QVERIFY(e3.isZeroOffset());
+}
+
+void TestOffset::zeroOffsetLeavesShapes()
+{
+    const ShapeList shapes = fixture("square cw");
+    const Pts before = shapetest::toVector(ShapeObject::GetPoints(shapes).get());
+    ShapeObjectExpand engine;
+    engine.setObjs(shapes, 0.0000005);
+    QVERIFY(engine.isZeroOffset());
+    const auto loops = engine.expandMuti();
+    QCOMPARE(int(loops.size()), 1);
+    QCOMPARE(loops.front().front().get(), shapes.front().get());
+    VERIFY_POINTS(shapetest::toVector(ShapeObject::GetPoints(shapes).get()), before, 0.0);
+}
+
+void TestOffset::lineThenArcJunction()
+{
+    // Clockwise: up the left side, then a clockwise half circle over the top back down.
+    osg::ref_ptr<Line> up = new Line(V(0, 0, 0), V(0, 50, 0));
+    osg::ref_ptr<Arc> top = new Arc(V(0, 50, 0), V(50, 100, 0), V(100, 50, 0));
+    osg::ref_ptr<Line> down = new Line(V(100, 50, 0), V(100, 0, 0));
+    osg::ref_ptr<Line> bottom = new Line(V(100, 0, 0), V(0, 0, 0));
+    ShapeObjectExpand engine;
+    engine.setObjs(ShapeList{up.get(), top.get(), down.get(), bottom.get()}, 5);
+    QCOMPARE(int(engine.expand().size()), 4);
+    // The offset line x = -5 meets the offset circle (centre (50,50), r 55) at (-5, 50).
+    VERIFY_VEC(up->getPoint(1), V(-5, 50, 0), 1e-4);
+    VERIFY_VEC(top->getPointBegin(), V(-5, 50, 0), 1e-4);
+    VERIFY_VEC(top->getPointCenter(), V(50, 105, 0), 1e-4);
+    VERIFY_VEC(up->getPoint(0), V(-5, -5, 0), 1e-4);
+}
+
+void TestOffset::parallelNeighboursKeepEnds()
+{
+    osg::ref_ptr<Line> a = new Line(V(0, 0, 0), V(10, 0, 0));
+    osg::ref_ptr<Line> b = new Line(V(10, 0, 0), V(20, 0, 0));
+    ShapeObjectExpand engine;
+    engine.addShapeObject(a.get(), 1);
+    engine.addShapeObject(b.get(), 3);
+    engine.addShapeObject(new Line(V(20, 0, 0), V(10, 10, 0)), 0);
+    engine.addShapeObject(new Line(V(10, 10, 0), V(0, 0, 0)), 0);
+    engine.expandMuti();
+    // No junction between parallel lines: each keeps the end its own offset gave it.
+    QCOMPARE(a->getPoint(1).x(), 10.0);
+    QCOMPARE(b->getPoint(0).x(), 10.0);
+    QVERIFY(std::fabs(a->getPoint(1).y() - b->getPoint(0).y()) > 1.9);
+}
+
+void TestOffset::lineJunctionSigned()
+{
+    bool ok = false;
+    // Lines that meet behind a: the junction stays behind a.
+    V p = ShapeObjectExpand::Intersection(V(0, 0, 0), V(1, 0, 0), V(-5, -1, 0), V(-5, 1, 0), &ok);
+    QVERIFY(ok);
+    VERIFY_VEC(p, V(-5, 0, 0), 1e-9);
+    p = ShapeObjectExpand::Intersection(V(0, 0, 0), V(1, 0, 0), V(5, -1, 0), V(5, 1, 0), &ok);
+    VERIFY_VEC(p, V(5, 0, 0), 1e-9);
+    p = ShapeObjectExpand::Intersection(V(0, 0, 0), V(1, 0, 0), V(0, 1, 0), V(1, 1, 0), &ok);
+    QVERIFY(!ok);
+    p = ShapeObjectExpand::Intersection(V(0, 0, 0), V(1, 0, 0), V(1, 0, 0), V(2, 0, 0), &ok);
+    QVERIFY(ok);
+    VERIFY_VEC(p, V(1, 0, 0), 0.0);
+}
+
+void TestOffset::primitives()
+{
+    QVERIFY(!ShapeObjectExpand::isPointInShape(V(0, 0, 0), V(0, 0, 0), V(10, 0, 0)));
+    QVERIFY(ShapeObjectExpand::isPointInShape(V(10, 0, 0), V(0, 0, 0), V(10, 0, 0)));
+    QVERIFY(ShapeObjectExpand::isPointInShape(V(4, 0, 0), V(0, 0, 0), V(10, 0, 0)));
+    QVERIFY(!ShapeObjectExpand::isPointInShape(V(11, 0, 0), V(0, 0, 0), V(10, 0, 0)));
+
+    osg::ref_ptr<Arc> arc = new Arc(V(0, 0, 0), 10, 0, osg::PI_2);
+    QVERIFY(ShapeObjectExpand::isPointInShape(V(10 / std::sqrt(2.0), 10 / std::sqrt(2.0), 0), arc.get()));
+    QVERIFY(!ShapeObjectExpand::isPointInShape(V(-10, 0, 0), arc.get()));
+
+    V first, second;
+    bool ok = false;
+    ShapeObjectExpand::Intersection(V(0, 0, 0), 5, V(8, 0, 0), 5, first, second, &ok);
+    QVERIFY(ok);
+    VERIFY_POINTS((Pts{first, second}), (Pts{V(4, -3, 0), V(4, 3, 0)}), 1e-9);
+    ShapeObjectExpand::Intersection(V(0, 0, 0), 1, V(2, 0, 0), 1, first, second, &ok);
+    VERIFY_POINTS((Pts{first, second}), (Pts{V(1, 0, 0), V(1, 0, 0)}), 1e-9);
+    ok = true;
+    ShapeObjectExpand::Intersection(V(0, 0, 0), 1, V(5, 0, 0), 1, first, second, &ok);
+    QVERIFY(!ok);
+
+    ShapeObjectExpand::Intersection(V(-10, 3, 0), V(10, 3, 0), V(0, 0, 0), 5, first, second, &ok);
+    VERIFY_POINTS((Pts{first, second}), (Pts{V(-4, 3, 0), V(4, 3, 0)}), 1e-9);
+
+    // Corner of a right angle offset by 1 and 2.
+    const V corner = ShapeObjectExpand::Intersection(V(10, 0, 0), V(0, 0, 0), V(0, 10, 0), 1, 2);
+    VERIFY_VEC(corner, V(-2, -1, 0), 1e-9);
+    const std::vector<V> square = ShapeObjectExpand::Intersection(
+        std::vector<V>{V(0, 0, 0), V(10, 0, 0), V(10, 10, 0), V(0, 10, 0)}, 1);
+    QCOMPARE(int(square.size()), 4);
+}
+
+void TestOffset::cloneCallback()
+{
+    struct Counting : ShapeObjectExpand
+    {
+        int copies = 0;
+        Counting() { m_cloneCallback = [this](ShapeObjectExpand *, ShapeObject *from, ShapeObject *to) { copies += from != to; }; }
+    } engine;
+    engine.setObjs(fixture("neck"), -8);
+    QCOMPARE(int(engine.expandMuti().size()), 2);
+    QVERIFY(engine.copies >= 12);
+}
+
+QTEST_GUILESS_MAIN(TestOffset)
+#include "tst_offset.moc"
