@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QSet>
 #include <QVector>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -39,14 +40,29 @@ bool isNameChar(QChar c, bool first)
     return (u >= '0' && u <= '9') || u == '-' || u == '.';
 }
 
-bool isXmlName(const QString &name)
+// Names beyond ASCII are put to the same reader that reads the file back (its name
+// tables are not Unicode's letter classes: "×" or "（" are refused); `accepted` caches
+// the answers for one write.
+bool isXmlName(const QString &name, QSet<QString> &accepted)
 {
     if (name.isEmpty())
         return false;
+    bool ascii = true;
     for (int i = 0; i < name.size(); ++i) {
-        if (!isNameChar(name.at(i), i == 0))
+        if (name.at(i).unicode() >= 0x80)
+            ascii = false;
+        else if (!isNameChar(name.at(i), i == 0))
             return false;
     }
+    if (ascii || accepted.contains(name))
+        return true;
+    QXmlStreamReader probe(QLatin1Char('<') + name + QLatin1String("/>"));
+    probe.setNamespaceProcessing(false);
+    while (!probe.atEnd())
+        probe.readNext();
+    if (probe.hasError())
+        return false;
+    accepted.insert(name);
     return true;
 }
 
@@ -62,18 +78,19 @@ bool isXmlText(const QString &text)
     return true;
 }
 
-// Whether every name and value of the tree can stand in an XML file that reads back.
-bool isWritable(BaseModel &model, int depth)
+// Whether every name and value of the tree can stand in an XML file that reads back
+// (the reader takes levels 0, the root, to kMaxDepth - 1).
+bool isWritable(BaseModel &model, int depth, QSet<QString> &accepted)
 {
-    if (depth > kMaxDepth || !isXmlName(model.get_Name()))
+    if (depth >= kMaxDepth || !isXmlName(model.get_Name(), accepted))
         return false;
     const QStringList keys = model.Keys();
     for (const QString &key : keys) {
-        if (!isXmlName(key) || !isXmlText(model.GetProperty(key)))
+        if (!isXmlName(key, accepted) || !isXmlText(model.GetProperty(key)))
             return false;
     }
     for (BaseModel &child : model.ChildNodes()) {
-        if (!isWritable(child, depth + 1))
+        if (!isWritable(child, depth + 1, accepted))
             return false;
     }
     return true;
@@ -83,6 +100,74 @@ bool isTextElement(BaseModel &model)
 {
     const QStringList keys = model.Keys();
     return model.ChildNodes().isEmpty() && keys.size() == 1 && keys.first() == model.get_Name();
+}
+
+enum class ReadResult { Ok, Malformed, TooDeep };
+
+// Builds the element tree of the document `reader` is on.
+ReadResult readTree(QXmlStreamReader &reader, BaseModel &root)
+{
+    reader.setNamespaceProcessing(false);
+
+    QVector<BaseModel> stack;
+    bool haveRoot = false;
+    QString run;           // character data since the last markup
+    bool inRun = false;
+
+    auto endRun = [&]() {
+        if (inRun && !stack.isEmpty() && !run.trimmed().isEmpty()) {
+            BaseModel &top = stack.last();
+            top.SetProperty(top.get_Name(), run);
+        }
+        run.clear();
+        inRun = false;
+    };
+
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::Characters) {
+            run += reader.text();
+            inRun = true;
+            continue;
+        }
+        endRun();
+        if (token == QXmlStreamReader::StartElement) {
+            if (stack.size() >= kMaxDepth) {
+                qCWarning(lcXml) << "element tree nested deeper than" << kMaxDepth;
+                return ReadResult::TooDeep;
+            }
+            letEventsRun();
+            BaseModel element(reader.qualifiedName().toString());
+            const QXmlStreamAttributes attributes = reader.attributes();
+            for (const QXmlStreamAttribute &a : attributes)
+                element.SetProperty(a.qualifiedName().toString(), a.value().toString());
+            stack.append(element);
+        } else if (token == QXmlStreamReader::EndElement) {
+            BaseModel done = stack.takeLast();
+            if (stack.isEmpty()) {
+                root = done;
+                haveRoot = true;
+            } else {
+                stack.last().AddChild(done);
+            }
+        }
+    }
+    return (reader.hasError() || !haveRoot) ? ReadResult::Malformed : ReadResult::Ok;
+}
+
+// The text without a leading byte-order mark and XML declaration.
+QString withoutDeclaration(QString text)
+{
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    const bool declared = text.startsWith(QLatin1String("<?xml")) && text.size() > 5
+                          && (text.at(5).isSpace() || text.at(5) == QLatin1Char('?'));
+    if (declared) {
+        const int end = text.indexOf(QLatin1String("?>"));
+        if (end > 0)
+            text.remove(0, end + 2);
+    }
+    return text;
 }
 
 } // namespace
@@ -111,56 +196,19 @@ BaseModel XmlStream::DeserializeBytes(const QByteArray &input)
     }
 
     // The reader honours the encoding the declaration names (UTF-8 when none).
-    QXmlStreamReader reader(bytes);
-    reader.setNamespaceProcessing(false);
-
-    QVector<BaseModel> stack;
     BaseModel root;
-    bool haveRoot = false;
-    QString run;           // character data since the last markup
-    bool inRun = false;
-
-    auto endRun = [&]() {
-        if (inRun && !stack.isEmpty() && !run.trimmed().isEmpty()) {
-            BaseModel &top = stack.last();
-            top.SetProperty(top.get_Name(), run);
-        }
-        run.clear();
-        inRun = false;
-    };
-
-    while (!reader.atEnd()) {
-        const QXmlStreamReader::TokenType token = reader.readNext();
-        if (token == QXmlStreamReader::Characters) {
-            run += reader.text();
-            inRun = true;
-            continue;
-        }
-        endRun();
-        if (token == QXmlStreamReader::StartElement) {
-            if (stack.size() >= kMaxDepth) {
-                qCWarning(lcXml) << "element tree nested deeper than" << kMaxDepth;
-                return BaseModel();
-            }
-            letEventsRun();
-            BaseModel element(reader.qualifiedName().toString());
-            const QXmlStreamAttributes attributes = reader.attributes();
-            for (const QXmlStreamAttribute &a : attributes)
-                element.SetProperty(a.qualifiedName().toString(), a.value().toString());
-            stack.append(element);
-        } else if (token == QXmlStreamReader::EndElement) {
-            BaseModel done = stack.takeLast();
-            if (stack.isEmpty()) {
-                root = done;
-                haveRoot = true;
-            } else {
-                stack.last().AddChild(done);
-            }
-        }
+    QXmlStreamReader reader(bytes);
+    const ReadResult result = readTree(reader, root);
+    if (result == ReadResult::Ok)
+        return root;
+    if (result == ReadResult::Malformed && !utf16) {
+        // A UTF-8 file whose declaration names another encoding ("utf-16", "ANSI") is
+        // still an order file: read it as UTF-8, the declaration set aside.
+        QXmlStreamReader utf8(withoutDeclaration(QString::fromUtf8(bytes)));
+        if (readTree(utf8, root) == ReadResult::Ok)
+            return root;
     }
-    if (reader.hasError() || !haveRoot)
-        return BaseModel();
-    return root;
+    return BaseModel();
 }
 
 void XmlStream::ElementByModel(BaseModel &model, QXmlStreamWriter &writer)
@@ -187,7 +235,8 @@ void XmlStream::ElementByModel(BaseModel &model, QXmlStreamWriter &writer)
 
 bool XmlStream::SerializeBytes(BaseModel tree, bool declaration, QByteArray *out)
 {
-    if (!out || !isWritable(tree, 0))
+    QSet<QString> accepted;
+    if (!out || !isWritable(tree, 0, accepted))
         return false;
     QByteArray bytes;
     QBuffer buffer(&bytes);

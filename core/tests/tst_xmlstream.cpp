@@ -14,6 +14,18 @@ QByteArray readAll(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// `levels` elements named e, each the only child of the one before.
+BaseModel nestedChain(int levels)
+{
+    BaseModel element(QStringLiteral("e"));
+    for (int i = 1; i < levels; ++i) {
+        BaseModel parent(QStringLiteral("e"));
+        parent.AddChild(element);
+        element = parent;
+    }
+    return element;
+}
+
 QString fixture(const QString &name)
 {
     return QStringLiteral(VELMOR_TEST_DATA_DIR "/data/") + name;
@@ -35,9 +47,12 @@ private slots:
     void withoutDeclaration();
     void declaredEncodingHonoured_data();
     void declaredEncodingHonoured();
+    void misdeclaredUtf8StillReads_data();
+    void misdeclaredUtf8StillReads();
     void orderFixtureRoundTrip();
     void unwritableTreeLeavesFileAlone_data();
     void unwritableTreeLeavesFileAlone();
+    void deepestWritableTreeReadsBack();
     void attributeOrderKept();
 
 private:
@@ -155,6 +170,25 @@ void TestXmlStream::declaredEncodingHonoured()
     QCOMPARE(root.GetProperty("Root"), QStringLiteral("門"));
 }
 
+void TestXmlStream::misdeclaredUtf8StillReads_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::newRow("declared utf-16") << QByteArray("<?xml version=\"1.0\" encoding=\"utf-16\"?>\r\n");
+    QTest::newRow("declared ANSI") << QByteArray("<?xml version=\"1.0\" encoding=\"ANSI\"?>\n");
+    QTest::newRow("byte-order mark, declared Unicode")
+        << QByteArray("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"Unicode\"?>");
+}
+
+void TestXmlStream::misdeclaredUtf8StillReads()
+{
+    QFETCH(QByteArray, head);
+    const QString path = m_home.write("misdeclared.xml", head + QStringLiteral("<Root Name=\"左侧板\"><Cabinet/></Root>\n").toUtf8());
+    BaseModel root = XmlStream::DeserializeXml(path);
+    QCOMPARE(root.get_Name(), QStringLiteral("Root"));
+    QCOMPARE(root.GetProperty("Name"), QStringLiteral("左侧板"));
+    QCOMPARE(root.ChildNodes().size(), 1);
+}
+
 void TestXmlStream::orderFixtureRoundTrip()
 {
     BaseModel first = XmlStream::DeserializeXml(fixture("order3.xml"));
@@ -189,6 +223,12 @@ void TestXmlStream::unwritableTreeLeavesFileAlone_data()
     BaseModel control(QStringLiteral("Root"));
     control.SetProperty(QStringLiteral("x"), QString(QChar(0x01)));
     QTest::newRow("control character in value") << control;
+    // Both are refused by the reader's name tables although they lie beyond ASCII.
+    BaseModel wideBracket(QStringLiteral("Root"));
+    wideBracket.SetProperty(QStringLiteral("尺寸（mm）"), QStringLiteral("600"));
+    QTest::newRow("attribute key with a full-width bracket") << wideBracket;
+    QTest::newRow("element name with a multiplication sign") << BaseModel(QStringLiteral("规格×"));
+    QTest::newRow("nested one level deeper than a read takes") << nestedChain(513);
 }
 
 void TestXmlStream::unwritableTreeLeavesFileAlone()
@@ -199,6 +239,17 @@ void TestXmlStream::unwritableTreeLeavesFileAlone()
     QCOMPARE(readAll(path), QByteArray("<Root keep=\"yes\"/>"));
     QVERIFY(!XmlStream::SerializeXml(BaseModel("ok"), QString(), true));
     QVERIFY(!XmlStream::SerializeXml(BaseModel("ok"), m_home.path() + "/no/such/folder/x.xml", true));
+}
+
+void TestXmlStream::deepestWritableTreeReadsBack()
+{
+    BaseModel tree = nestedChain(512);
+    tree.SetProperty(QStringLiteral("生产属性"), QStringLiteral("门板"));
+    const QString path = m_home.file("deep.xml");
+    QVERIFY(XmlStream::SerializeXml(tree, path, true));
+    BaseModel back = XmlStream::DeserializeXml(path);
+    QCOMPARE(back.get_Name(), QStringLiteral("e"));
+    QVERIFY(back.IsEqual(tree));
 }
 
 void TestXmlStream::attributeOrderKept()
