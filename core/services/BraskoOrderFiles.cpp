@@ -342,6 +342,10 @@ bool BraskoServicesManeger::downloadFileFromOss(QString localPath, QString ossKe
     const QString base = getOssCdnUrl();
     if (base.isEmpty()) {
         qCDebug(lcPlatform) << "获取ossUrl失败！";
+        // A reply that is not JSON, or one without an address, gives no reason of its own;
+        // the pages show m_ErrorMsg after a failed order download.
+        if (m_ErrorMsg.isEmpty())
+            m_ErrorMsg = tr("获取ossUrl失败！");
         return false;
     }
     return downloadAndSaveFile(base + QLatin1Char('/') + ossKey, localPath, EncodeNone);

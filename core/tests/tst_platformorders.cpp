@@ -56,6 +56,10 @@ private slots:
     void failedDownloadKeepsEarlierFiles();
     void unsafeFileNameStaysInside();
     void damagedCacheRecovered();
+    void cdnAddressMissing_data();
+    void cdnAddressMissing();
+    void fileListFailures_data();
+    void fileListFailures();
     void downloadAndSave_data();
     void downloadAndSave();
     void produceFilesByUrl();
@@ -431,6 +435,60 @@ void TestPlatformOrders::damagedCacheRecovered()
     QCOMPARE(rebuilt.value("orderInfo").toArray().size(), 1);
     const QStringList aside = QDir(QFileInfo(cache).absolutePath()).entryList({"CRMOrderKeyInfo.json.damaged-*"});
     QCOMPARE(aside.size(), 1);
+}
+
+void TestPlatformOrders::cdnAddressMissing_data()
+{
+    QTest::addColumn<FakeReply>("reply");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("gateway error 502") << FakeReply::text("<html>502</html>", 502, "text/html") << "Http状态代码:502";
+    QTest::newRow("HTML with status 200") << FakeReply::text("<html>login</html>", 200, "text/html") << "获取ossUrl失败！";
+    QTest::newRow("empty address") << platformReply(QString()) << "获取ossUrl失败！";
+    QTest::newRow("refused") << platformRefusal("存储未开通") << "存储未开通";
+}
+
+// Without the storage address no file can be fetched; the order page must still say why.
+void TestPlatformOrders::cdnAddressMissing()
+{
+    QFETCH(FakeReply, reply);
+    QFETCH(QString, error);
+    serveFiles("D700", {{"a.xml", "<a/>"}});
+    m_service.route("POST", "/api/login/getOssCdnUrl", reply);
+    const bool ok = Brasko::getXml("D700", orderFolder("D700"), false);
+    m_service.route("POST", "/api/login/getOssCdnUrl", platformReply(m_cdn.baseUrl() + "/oss"));
+    QVERIFY(!ok);
+    QVERIFY2(Brasko::getErrorMsg().startsWith(error), qPrintable(Brasko::getErrorMsg()));
+    QVERIFY(!QFile::exists(orderFolder("D700") + "/a.xml"));
+    QVERIFY(m_service.requests("/api/login/getOssCdnUrl").at(0).header("VelmorMes").isEmpty());
+}
+
+void TestPlatformOrders::fileListFailures_data()
+{
+    QTest::addColumn<FakeReply>("reply");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("refused, with a message") << platformRefusal("订单不存在") << "请求失败！";
+    QTest::newRow("no files") << platformReply(QJsonArray()) << "查询的已下载列表无拆单文件！";
+    QTest::newRow("not JSON") << FakeReply::text("busy") << "请求未收到结果！";
+}
+
+// The files arrive, but the key record cannot be made: the download reports it.
+void TestPlatformOrders::fileListFailures()
+{
+    QFETCH(FakeReply, reply);
+    QFETCH(QString, error);
+    const QString folder = orderFolder("D800");
+    serveFiles("D800", {{"a.xml", "<a/>"}});
+    m_service.route("POST", "/api/torvik/getProduceFileList", reply);
+    QVERIFY(!Brasko::getXml("D800", folder, true));
+    QCOMPARE(Brasko::getErrorMsg(), error);
+    QCOMPARE(readAll(folder + "/a.xml"), QByteArray("<a/>"));
+    QVERIFY(Brasko::getXml("D800", folder, false));
+
+    QMap<QString, bool> changed;
+    QString listError;
+    QVERIFY(!Brasko::isOrderListInfoChanged({"D800"}, changed, listError));
+    QCOMPARE(listError, error);
+    QCOMPARE(changed.value("D800", true), false);
 }
 
 void TestPlatformOrders::downloadAndSave_data()
