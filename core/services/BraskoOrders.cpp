@@ -191,9 +191,13 @@ bool BraskoServicesManeger::getPart(QString orderNoOrPackNo, QList<QSharedPointe
 {
     qCDebug(lcPlatform).noquote() << "BraskoServicesManeger::getPart start orderNoOrPanelID:" + orderNoOrPackNo;
     QJsonValue result;
+    QJsonObject reply;
     if (!callService(QStringLiteral("OmsUrl"), QStringLiteral("/api/torvik/getPart?sysCode=oms"),
-                     indentedJson(QJsonObject{{QStringLiteral("orderNoOrPackNo"), orderNoOrPackNo}}), &result)) {
-        qCDebug(lcPlatform) << "BraskoServicesManeger::getPart end return false";
+                     indentedJson(QJsonObject{{QStringLiteral("orderNoOrPackNo"), orderNoOrPackNo}}), &result, &reply)) {
+        if (!reply.isEmpty())
+            qCDebug(lcPlatform) << "BraskoServicesManeger::getPart end return status status=" << false;
+        else if (!m_UserTicket.isEmpty())
+            qCDebug(lcPlatform) << "BraskoServicesManeger::getPart end return false";
         return false;
     }
     const QJsonObject content = result.toObject();

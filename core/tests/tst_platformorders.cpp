@@ -255,6 +255,7 @@ void TestPlatformOrders::getPartFromFixture()
     QVERIFY(order->orderName.isEmpty());
 
     m_service.route("POST", "/api/torvik/getPart", platformRefusal("订单不存在"));
+    QTest::ignoreMessage(QtDebugMsg, "BraskoServicesManeger::getPart end return status status= false");
     QVERIFY(!Brasko::getPart("D003", parts, packs, order));
     QCOMPARE(Brasko::getErrorMsg(), QStringLiteral("订单不存在"));
     QCOMPARE(parts.size(), 4);
