@@ -60,6 +60,7 @@ private slots:
     void cdnAddressMissing();
     void fileListFailures_data();
     void fileListFailures();
+    void storageAddressAndCredential();
     void downloadAndSave_data();
     void downloadAndSave();
     void produceFilesByUrl();
@@ -490,6 +491,35 @@ void TestPlatformOrders::fileListFailures()
     QVERIFY(!Brasko::isOrderListInfoChanged({"D800"}, changed, listError));
     QCOMPARE(listError, error);
     QCOMPARE(changed.value("D800", true), false);
+}
+
+void TestPlatformOrders::storageAddressAndCredential()
+{
+    m_service.route("POST", "/api/system/getOssCredential", platformReply(QJsonObject{
+        {"accessKeyId", "id"}, {"accessKeySecret", "secret"}, {"bucketName", "bucket"}, {"endpoint", "ep"},
+        {"expiration", "exp"}, {"ossRequestId", "req"}, {"regionID", "region"}, {"securityToken", "token"}}));
+    QString out[8];
+    const auto fetch = [&out] {
+        return Brasko::getOssCredential(out[0], out[1], out[2], out[3], out[4], out[5], out[6], out[7]);
+    };
+    QVERIFY(fetch());
+    QCOMPARE(QStringList(std::begin(out), std::end(out)),
+             (QStringList{"id", "secret", "bucket", "ep", "exp", "req", "region", "token"}));
+    QCOMPARE(m_service.lastRequest().header("VelmorMes"), QByteArray("TK-O"));
+    QVERIFY(m_service.lastRequest().body.isEmpty());
+
+    m_service.route("POST", "/api/system/getOssCredential", platformRefusal("凭证已停用"));
+    QTest::ignoreMessage(QtCriticalMsg, "凭证已停用");
+    QVERIFY(!fetch());
+    QCOMPARE(Brasko::getErrorMsg(), QStringLiteral("凭证已停用"));
+    QVERIFY(out[0].isEmpty() && out[7].isEmpty());
+
+    // The storage address needs no login; the credential does.
+    Platform::setTicket(QString());
+    m_service.clearRequests();
+    QCOMPARE(Brasko::getOssCdnUrl(), m_cdn.baseUrl() + "/oss");
+    QVERIFY(!fetch());
+    QCOMPARE(m_service.requests().size(), 1);
 }
 
 void TestPlatformOrders::downloadAndSave_data()
