@@ -42,7 +42,14 @@ Polyline &Polyline::operator=(Polyline &&other)
     return *this;
 }
 
-Polyline::~Polyline() = default;
+Polyline::~Polyline()
+{
+    // A child may outlive its polyline; it must not keep pointing at it.
+    for (const osg::ref_ptr<ShapeObject> &child : m_children) {
+        if (child && child->getParent() == this)
+            child->setParent(nullptr);
+    }
+}
 
 void Polyline::reverse()
 {

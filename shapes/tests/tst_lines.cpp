@@ -36,6 +36,7 @@ private slots:
     void polylineMatrix();
     void polylineCloneAndCopy();
     void polylineChildren();
+    void childOutlivesPolyline();
 };
 
 void TestLines::lineValidity_data()
@@ -358,6 +359,25 @@ void TestLines::polylineChildren()
     p->reverse();
     QCOMPARE(p->getEndDepth(), 1.0);
     VERIFY_POINTS(shapetest::toVector(p->getPoints().get()), (Pts{V(2, 0, 0), V(1, 0, 0), V(0, 0, 0)}), 0.0);
+}
+
+void TestLines::childOutlivesPolyline()
+{
+    osg::ref_ptr<Line> l = new Line(V(0, 0, 0), V(1, 0, 0));
+    osg::ref_ptr<Line> m = new Line(V(1, 0, 0), V(2, 0, 0));
+    osg::ref_ptr<Polyline> keeper = new Polyline;
+    {
+        osg::ref_ptr<Polyline> outer = new Polyline;
+        outer->setMatrix(osg::Matrixd::translate(5, 0, 0));
+        outer->addShapeObject(l.get());
+        outer->addShapeObject(m.get());
+        keeper->addShapeObject(m.get()); // m's parent is now keeper
+        QVERIFY(l->getParent() == outer.get());
+    }
+    QVERIFY(l->getParent() == nullptr);
+    QVERIFY(m->getParent() == keeper.get());
+    // Walking the parents must not touch the polyline that is gone.
+    QCOMPARE(l->getWordMatrix(nullptr), osg::Matrixd::identity());
 }
 
 QTEST_GUILESS_MAIN(TestLines)
