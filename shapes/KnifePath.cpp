@@ -293,6 +293,8 @@ void ShapeKnifePath::build()
                 osg::ref_ptr<Polyline> sides = new Polyline;
                 for (const osg::ref_ptr<Line> &side : rectangle->separate())
                     sides->addShapeObject(side.get());
+                // The sides come without the rectangle's placement; the outline carries it.
+                sides->setMatrix(rectangle->getMatrix());
                 outlines.push_back(sides);
             } else {
                 loose.push_back(s);
@@ -303,6 +305,8 @@ void ShapeKnifePath::build()
 
         for (const osg::ref_ptr<Polyline> &outline : outlines) {
             osg::ref_ptr<Polyline> copy = outline->clone();
+            // A polyline unit's copy starts unplaced; the path follows the placed outline.
+            copy->setMatrix(outline->getMatrix());
             copy->applyMatrix(true);
             Shapeline::ShapeObjectExpand engine;
             osg::ref_ptr<Shapeline::PolylineLinker> linker;

@@ -1,6 +1,7 @@
 #include "KnifePath.h"
 #include "Line.h"
 #include "LineUnit.h"
+#include "PolylineUnit.h"
 #include "Polyline.h"
 #include "Rectangle.h"
 #include "ShapeTestUtil.h"
@@ -44,6 +45,8 @@ private slots:
     void panelZigZag();
     void panelRowSpacingFloor();
     void rectangleOutlineOffset();
+    void placedOutlines_data();
+    void placedOutlines();
     void openChain();
     void obliqueCorners();
     void unitChangeRebuilds();
@@ -144,6 +147,54 @@ void TestKnifePath::rectangleOutlineOffset()
         QCOMPARE(s->getEndDepth(), 5.0);
     }
     QCOMPARE(p->getID(), std::string("K"));
+}
+
+void TestKnifePath::placedOutlines_data()
+{
+    QTest::addColumn<QString>("shape");
+    QTest::addColumn<float>("moving");
+    QTest::newRow("polyline unit moved by (100, 20), offset 0") << "unit" << 0.f;
+    QTest::newRow("polyline unit moved by (100, 20), offset 1") << "unit" << 1.f;
+    QTest::newRow("rectangle with a translation (100, 20), offset 0") << "rectangle" << 0.f;
+    QTest::newRow("rectangle with a translation (100, 20), offset 1") << "rectangle" << 1.f;
+}
+
+// A path follows the outline where it is placed, not where its parts were drawn.
+void TestKnifePath::placedOutlines()
+{
+    QFETCH(QString, shape);
+    QFETCH(float, moving);
+    osg::ref_ptr<ShapeObject> followed;
+    if (shape == "unit") {
+        PolylineUnit::ShapeData data;
+        data.begin = SPoint("100", "20");
+        osg::ref_ptr<PolylineUnit> unit = new PolylineUnit(data);
+        const Pts c{V(0, 0, 0), V(0, 10, 0), V(10, 10, 0), V(10, 0, 0)};
+        for (std::size_t i = 0; i < c.size(); ++i) {
+            LineUnit::ShapeData side;
+            side.begin = SPoint(c[i].x(), c[i].y());
+            side.end = SPoint(c[(i + 1) % c.size()].x(), c[(i + 1) % c.size()].y());
+            unit->addShapeObject(static_cast<IShapeUnit *>(new LineUnit(side)));
+        }
+        unit->build(); // box centre (5, 5), so the square lands on (100..110, 20..30)
+        followed = unit;
+    } else {
+        osg::ref_ptr<Rectangle> r = new Rectangle(5, 5, 10, 10);
+        r->setMatrix(osg::Matrixd::translate(100, 20, 0));
+        followed = r;
+    }
+    ShapeKnifePath path;
+    path.setMovingValue(moving);
+    path.setDependObj(followed.get());
+    path.build();
+    QCOMPARE(int(path.getShapeObjs().size()), 1);
+    double minX = 1e9, maxX = -1e9, minY = 1e9, maxY = -1e9;
+    for (const V &q : shapetest::toVector(path.getShapeObjs().front()->getPoints().get())) {
+        minX = std::min(minX, q.x()), maxX = std::max(maxX, q.x());
+        minY = std::min(minY, q.y()), maxY = std::max(maxY, q.y());
+    }
+    VERIFY_VEC(V(minX, minY, 0), V(100 - moving, 20 - moving, 0), 1e-4);
+    VERIFY_VEC(V(maxX, maxY, 0), V(110 + moving, 30 + moving, 0), 1e-4);
 }
 
 void TestKnifePath::openChain()
