@@ -217,6 +217,11 @@ QList<QPointF> cPanelView::ArcToPoints(const QPointF &start, const QPointF &end,
     double r = 0;
     const QPointF centre = GetCenter(start, end, angle, r);
     const double arcLength = std::fabs(r * M_PI * angle / 180);
+    // A broken file can claim a (near) full turn between two distinct points, whose
+    // circle is astronomically large: sample such an arc coarser instead of forever.
+    const double maxPoints = 100000;
+    if (step > 0 && (arcLength - 1) / step > maxPoints)
+        step = (arcLength - 1) / maxPoints;
     if (r > 0 && step > 0) {
         const QPointF v = start - centre;
         for (double s = 1; s < arcLength; s += step) {

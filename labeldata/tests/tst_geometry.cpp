@@ -2,6 +2,7 @@
 #include "cBoard.h"
 #include "cPanelView.h"
 
+#include <QPainter>
 #include <QtTest>
 
 // Reaches the private geometry helpers that the tables below pin down.
@@ -58,6 +59,7 @@ private slots:
     void arcCountsInBox();
     void arcToPoints_data();
     void arcToPoints();
+    void impossibleArcStaysBounded();
     void pointInPanel_data();
     void pointInPanel();
     void ncPathOrder();
@@ -225,6 +227,29 @@ void TestGeometry::arcToPoints()
     QCOMPARE(pts.last(), end);
     const QPointF mid = pts.at(pts.size() / 2);
     QVERIFY2(QLineF(mid, middle).length() < 1.0, qPrintable(QStringLiteral("%1,%2").arg(mid.x()).arg(mid.y())));
+}
+
+void TestGeometry::impossibleArcStaysBounded()
+{
+    // A line of a broken order XML claiming a full turn between two distinct corners
+    // would need a circle of radius ~1e18: turning such a panel must still finish.
+    const QList<QPointF> pts = cPanelViewProbe::arcToPoints(QPointF(0, 0), QPointF(100, 0), 360.0, 1);
+    QVERIFY2(pts.size() <= 100002, qPrintable(QString::number(pts.size())));
+    QCOMPARE(pts.first(), QPointF(0, 0));
+    QCOMPARE(pts.last(), QPointF(100, 0));
+
+    cPanelView v;
+    v.setContour(polygon({{0, 0}, {100, 0}, {100, 100}, {0, 100}}, 30, {360000, 0, 0, 0}));
+    v.setRollAngle(90);
+    QCOMPARE(v.getRollAngle(), 90);
+    QCOMPARE(v.getContour().points.size(), 4);
+
+    QImage image(200, 200, QImage::Format_ARGB32);
+    QPainter painter(&image);
+    QPen pen(Qt::black);
+    v.drawPanelContour(painter, pen, 1);
+    v.drawContour(painter, pen, true, false);
+    v.drawPanelEdgeContour(painter, pen, 1);
 }
 
 void TestGeometry::pointInPanel_data()
