@@ -56,11 +56,21 @@ void HttpUtil::setExtraCaCertificatesForTest(const QList<QSslCertificate> &certi
     extraCaCertificates = certificates;
 }
 
-void HttpUtil::prepare(QNetworkAccessManager &manager, QNetworkRequest &request, const QString &url)
+bool HttpUtil::prepare(QNetworkAccessManager &manager, QNetworkRequest &request, const QString &url)
 {
     m_errorCode = 0;
     m_errorText.clear();
     m_replyData.clear();
+
+    // Addresses come from settings and from server answers (download links): only the
+    // web schemes may be fetched, never a local file or another handler of the manager.
+    const QUrl target(url, QUrl::TolerantMode);
+    const QString scheme = target.scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+        m_errorCode = QNetworkReply::ProtocolUnknownError;
+        m_errorText = tr("不支持的地址协议：") + (scheme.isEmpty() ? tr("无") : scheme);
+        return false;
+    }
 
     if (m_useSsl && QSslSocket::supportsSsl()) {
         manager.setProxy(QNetworkProxy::NoProxy);
@@ -71,9 +81,10 @@ void HttpUtil::prepare(QNetworkAccessManager &manager, QNetworkRequest &request,
             ssl.setCaCertificates(ssl.caCertificates() + extraCaCertificates);
         request.setSslConfiguration(ssl);
     }
-    request.setUrl(QUrl(url, QUrl::TolerantMode));
+    request.setUrl(target);
     for (auto it = m_rawHeaders.constBegin(); it != m_rawHeaders.constEnd(); ++it)
         request.setRawHeader(it.key(), it.value());
+    return true;
 }
 
 int HttpUtil::waitFor(QNetworkReply *reply, int timeoutMs, QIODevice *sink)
@@ -136,7 +147,8 @@ int HttpUtil::downloadTo(QString url, QIODevice *device)
 {
     QNetworkAccessManager manager;
     QNetworkRequest request;
-    prepare(manager, request, url);
+    if (!prepare(manager, request, url))
+        return m_errorCode;
     return waitFor(manager.get(request), requestTimeoutMs, device);
 }
 
@@ -144,7 +156,8 @@ int HttpUtil::sendRequest(QString url, int method, QByteArray body)
 {
     QNetworkAccessManager manager;
     QNetworkRequest request;
-    prepare(manager, request, url);
+    if (!prepare(manager, request, url))
+        return m_errorCode;
 
     QNetworkReply *reply = nullptr;
     if (method == 0) {
@@ -165,7 +178,8 @@ int HttpUtil::postMultipart(QString url, QMap<QString, QString> fields)
 {
     QNetworkAccessManager manager;
     QNetworkRequest request;
-    prepare(manager, request, url);
+    if (!prepare(manager, request, url))
+        return m_errorCode;
 
     QHttpMultiPart multiPart(QHttpMultiPart::FormDataType);
     multiPart.setBoundary(multipartBoundary);

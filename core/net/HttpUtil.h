@@ -54,7 +54,8 @@ public:
     QString m_errorText;
 
 private:
-    void prepare(QNetworkAccessManager &manager, QNetworkRequest &request, const QString &url);
+    // False (with the error set) for an address that is not http or https.
+    bool prepare(QNetworkAccessManager &manager, QNetworkRequest &request, const QString &url);
     int waitFor(QNetworkReply *reply, int timeoutMs, QIODevice *sink = nullptr);
     void finish(QNetworkReply *reply, bool timedOut);
 };

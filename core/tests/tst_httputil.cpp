@@ -24,6 +24,8 @@ private slots:
     void headerSetTwiceSendsLast();
     void unknownCaRefused();
     void trustedTestCa();
+    void onlyWebSchemes_data();
+    void onlyWebSchemes();
 
 private:
     QTemporaryDir m_certDir;
@@ -204,6 +206,31 @@ void TestHttpUtil::trustedTestCa()
     QVERIFY(other.isValid());
     dbg::HttpUtil::setExtraCaCertificatesForTest({other.ca});
     QVERIFY(http.sendRequest(service.baseUrl() + "/secure", 1, "{}") != 0);
+}
+
+void TestHttpUtil::onlyWebSchemes_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::newRow("local file") << QStringLiteral("file:///etc/hostname");
+    QTest::newRow("data") << QStringLiteral("data:text/plain,secret");
+    QTest::newRow("no scheme") << QStringLiteral("/etc/hostname");
+    QTest::newRow("ftp") << QStringLiteral("ftp://127.0.0.1/x.xml");
+}
+
+void TestHttpUtil::onlyWebSchemes()
+{
+    // Download links come from server answers; they must never reach local files.
+    QFETCH(QString, url);
+    dbg::HttpUtil http;
+    QBuffer sink;
+    sink.open(QIODevice::WriteOnly);
+    QCOMPARE(http.downloadTo(url, &sink), int(QNetworkReply::ProtocolUnknownError));
+    QVERIFY(sink.data().isEmpty());
+    QVERIFY(http.m_errorText.startsWith(QStringLiteral("不支持的地址协议：")));
+    QVERIFY(!http.m_errorText.contains(QStringLiteral("hostname")));
+    QCOMPARE(http.sendRequest(url, 0, QByteArray()), int(QNetworkReply::ProtocolUnknownError));
+    QVERIFY(http.getReplyData().isEmpty());
+    QCOMPARE(http.postMultipart(url, {{"a", "b"}}), int(QNetworkReply::ProtocolUnknownError));
 }
 
 QTEST_GUILESS_MAIN(TestHttpUtil)
