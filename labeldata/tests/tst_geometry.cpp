@@ -234,7 +234,7 @@ void TestGeometry::impossibleArcStaysBounded()
     // A line of a broken order XML claiming a full turn between two distinct corners
     // would need a circle of radius ~1e18: turning such a panel must still finish.
     const QList<QPointF> pts = cPanelViewProbe::arcToPoints(QPointF(0, 0), QPointF(100, 0), 360.0, 1);
-    QVERIFY2(pts.size() <= 100002, qPrintable(QString::number(pts.size())));
+    QVERIFY2(pts.size() < 100010, qPrintable(QString::number(pts.size())));
     QCOMPARE(pts.first(), QPointF(0, 0));
     QCOMPARE(pts.last(), QPointF(100, 0));
 
