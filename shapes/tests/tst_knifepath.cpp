@@ -2,6 +2,7 @@
 #include "Line.h"
 #include "LineUnit.h"
 #include "PolylineUnit.h"
+#include "RectangleUnit.h"
 #include "Polyline.h"
 #include "Rectangle.h"
 #include "ShapeTestUtil.h"
@@ -153,10 +154,14 @@ void TestKnifePath::placedOutlines_data()
 {
     QTest::addColumn<QString>("shape");
     QTest::addColumn<float>("moving");
-    QTest::newRow("polyline unit moved by (100, 20), offset 0") << "unit" << 0.f;
-    QTest::newRow("polyline unit moved by (100, 20), offset 1") << "unit" << 1.f;
-    QTest::newRow("rectangle with a translation (100, 20), offset 0") << "rectangle" << 0.f;
-    QTest::newRow("rectangle with a translation (100, 20), offset 1") << "rectangle" << 1.f;
+    QTest::addColumn<double>("grow"); // how far each side moves out
+    QTest::newRow("polyline unit moved by (100, 20), offset 0") << "unit" << 0.f << 0.0;
+    QTest::newRow("polyline unit moved by (100, 20), offset 1") << "unit" << 1.f << 1.0;
+    QTest::newRow("rectangle with a translation (100, 20), offset 0") << "rectangle" << 0.f << 0.0;
+    QTest::newRow("rectangle with a translation (100, 20), offset 1") << "rectangle" << 1.f << 1.0;
+    // An offset rectangle's width and height each grow by the offset.
+    QTest::newRow("rectangle unit in a polyline unit moved by (100, 20), offset 1")
+        << "rectangle in unit" << 1.f << 0.5;
 }
 
 // A path follows the outline where it is placed, not where its parts were drawn.
@@ -164,6 +169,7 @@ void TestKnifePath::placedOutlines()
 {
     QFETCH(QString, shape);
     QFETCH(float, moving);
+    QFETCH(double, grow);
     osg::ref_ptr<ShapeObject> followed;
     if (shape == "unit") {
         PolylineUnit::ShapeData data;
@@ -177,6 +183,17 @@ void TestKnifePath::placedOutlines()
             unit->addShapeObject(static_cast<IShapeUnit *>(new LineUnit(side)));
         }
         unit->build(); // box centre (5, 5), so the square lands on (100..110, 20..30)
+        followed = unit;
+    } else if (shape == "rectangle in unit") {
+        PolylineUnit::ShapeData data;
+        data.begin = SPoint("100", "20");
+        osg::ref_ptr<PolylineUnit> unit = new PolylineUnit(data);
+        RectangleUnit::ShapeData square;
+        square.center = SPoint("5", "5");
+        square.width = "10";
+        square.height = "10";
+        unit->addShapeObject(static_cast<IShapeUnit *>(new RectangleUnit(square)));
+        unit->build();
         followed = unit;
     } else {
         osg::ref_ptr<Rectangle> r = new Rectangle(5, 5, 10, 10);
@@ -193,8 +210,8 @@ void TestKnifePath::placedOutlines()
         minX = std::min(minX, q.x()), maxX = std::max(maxX, q.x());
         minY = std::min(minY, q.y()), maxY = std::max(maxY, q.y());
     }
-    VERIFY_VEC(V(minX, minY, 0), V(100 - moving, 20 - moving, 0), 1e-4);
-    VERIFY_VEC(V(maxX, maxY, 0), V(110 + moving, 30 + moving, 0), 1e-4);
+    VERIFY_VEC(V(minX, minY, 0), V(100 - grow, 20 - grow, 0), 1e-4);
+    VERIFY_VEC(V(maxX, maxY, 0), V(110 + grow, 30 + grow, 0), 1e-4);
 }
 
 void TestKnifePath::openChain()

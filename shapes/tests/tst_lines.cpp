@@ -12,6 +12,8 @@ using namespace Shapeline;
 using V = osg::Vec3d;
 using Pts = std::vector<osg::Vec3d>;
 
+Q_DECLARE_METATYPE(osg::Matrixd)
+
 class TestLines : public QObject
 {
     Q_OBJECT
@@ -30,6 +32,8 @@ private slots:
     void rectangleValidity();
     void rectangleReverseTwice();
     void rectangleCloneRebuilds();
+    void rectanglePlacementBaked_data();
+    void rectanglePlacementBaked();
     void polylineJoins_data();
     void polylineJoins();
     void polylineInvalidChild();
@@ -249,6 +253,50 @@ void TestLines::rectangleCloneRebuilds()
     VERIFY_VEC(copy->getPoint(0), V(100, 100, 0), 0.0);
     copy->setPoint(0, V(0, 0, 0));
     VERIFY_VEC(r->getPoint(0), V(100, 100, 0), 0.0);
+}
+
+void TestLines::rectanglePlacementBaked_data()
+{
+    QTest::addColumn<osg::Matrixd>("placement");
+    QTest::addColumn<V>("centre");
+    QTest::addColumn<double>("width");
+    QTest::addColumn<double>("height");
+    QTest::newRow("moved by (10, 5)") << osg::Matrixd::translate(10, 5, 0) << V(11, 6, 0) << 4.0 << 2.0;
+    QTest::newRow("scaled 2 x 3 about the origin") << osg::Matrixd::scale(2, 3, 1) << V(2, 3, 0) << 8.0 << 6.0;
+    QTest::newRow("quarter turn about the origin") << osg::Matrixd::rotate(osg::PI_2, 0, 0, 1) << V(-1, 1, 0) << 2.0 << 4.0;
+}
+
+// A rectangle rebuilt after its placement was baked in stays where it was placed.
+void TestLines::rectanglePlacementBaked()
+{
+    QFETCH(osg::Matrixd, placement);
+    QFETCH(V, centre);
+    QFETCH(double, width);
+    QFETCH(double, height);
+    osg::ref_ptr<Rectangle> r = new Rectangle(1, 1, 4, 2);
+    r->setMatrix(placement);
+    r->applyMatrix(true);
+    QVERIFY(r->getMatrix().isIdentity());
+    VERIFY_VEC(r->getCenter(), centre, 1e-9);
+    QVERIFY(std::fabs(r->getWidth() - width) < 1e-9);
+    QVERIFY(std::fabs(r->getHeight() - height) < 1e-9);
+    QVERIFY(r->getIsClockwise()); // the flag is not touched
+
+    osg::ref_ptr<Rectangle> c = r->clone();
+    double minX = 1e9, maxX = -1e9, minY = 1e9, maxY = -1e9;
+    for (const V &q : shapetest::toVector(c->getPoints().get())) {
+        minX = std::min(minX, q.x()), maxX = std::max(maxX, q.x());
+        minY = std::min(minY, q.y()), maxY = std::max(maxY, q.y());
+    }
+    VERIFY_VEC(V(minX, minY, 0), centre - V(width / 2, height / 2, 0), 1e-9);
+    VERIFY_VEC(V(maxX, maxY, 0), centre + V(width / 2, height / 2, 0), 1e-9);
+
+    // Without a placement the stored centre and size are left alone.
+    osg::ref_ptr<Rectangle> still = new Rectangle(0, 0, 4, 2);
+    still->setPoint(0, V(100, 100, 0));
+    still->applyMatrix(true);
+    VERIFY_VEC(still->getCenter(), V(0, 0, 0), 0.0);
+    QCOMPARE(still->getWidth(), 4.0);
 }
 
 void TestLines::polylineJoins_data()

@@ -194,6 +194,15 @@ void TestOffset::circleAndRectangle()
     QCOMPARE(r->getWidth(), 110.0); // each side grows by d
     QCOMPARE(r->getHeight(), 60.0);
 
+    // A placed rectangle grows about where it is placed.
+    osg::ref_ptr<Rectangle> placed = new Rectangle(0, 0, 100, 50);
+    placed->setMatrix(osg::Matrixd::translate(200, 30, 0));
+    ShapeObjectExpand e4;
+    e4.addShapeObject(placed.get(), 10);
+    e4.expand();
+    VERIFY_VEC(placed->getCenter(), V(200, 30, 0), 1e-9);
+    VERIFY_VEC(placed->getPoint(0), V(145, 0, 0), 1e-9);
+
     ShapeObjectExpand e3;
     osg::ref_ptr<Line> tiny = new Line(V(0, 0, 0), V(0.0001, 0, 0));
     e3.addShapeObject(tiny.get(), 1); // invalid: not added
