@@ -89,6 +89,8 @@ void TestQrEncoder::segmentation_data()
     QTest::newRow("ABC then ten digits keeps numeric") << QByteArray("ABC1234567890") << 1 << "AN" << 1;
     QTest::newRow("lower case is 8-bit") << QByteArray("panel") << 0 << "B" << 1;
     QTest::newRow("short digit run inside 8-bit") << QByteArray("ab1cd") << 0 << "B" << 1;
+    QTest::newRow("capital joins the 8-bit run before it") << QByteArray("aB123") << 0 << "BN" << 1;
+    QTest::newRow("capital joins the 8-bit run after it") << QByteArray("123Ab") << 0 << "NB" << 1;
     QTest::newRow("long digit run between 8-bit") << QByteArray("order 202406150001234567 ok") << 0 << "BNB" << 2;
     QTest::newRow("Shift JIS pairs are Kanji") << QByteArray("\x93\xFA\x96\x7B\x8C\xEA") << 1 << "K" << 1;
     QTest::newRow("UTF-8 Chinese stays 8-bit") << QByteArray("板件标签") << 1 << "B" << 1;
