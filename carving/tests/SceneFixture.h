@@ -43,9 +43,9 @@ inline felsig::Scene fixtureScene(int knifePaths = 2)
     scene.setName("门板 A");
     scene.setWidth(600);
     scene.setHeight(400);
-    scene.setFormula("m", "w/2-h/4");
-    scene.getOrCreateFormulaInfo("m")->aName = "中线";
-    scene.getOrCreateFormulaInfo("m")->description = "中间位置";
+    scene.setFormula("mid", "w/2-h/4");
+    scene.getOrCreateFormulaInfo("mid")->aName = "中线";
+    scene.getOrCreateFormulaInfo("mid")->description = "中间位置";
 
     Shapeline::PolylineUnit::ShapeData pd;
     pd.begin = Shapeline::SPoint("10", "h-10");
@@ -56,7 +56,7 @@ inline felsig::Scene fixtureScene(int knifePaths = 2)
     poly->setID("p{0000001");
     poly->setName("外框");
     poly->setProduceData("face", 1);
-    poly->addShapeObject(static_cast<Shapeline::IShapeUnit *>(lineUnit("l{0000002", Shapeline::SPoint("0", "0"), Shapeline::SPoint("m", "0"))));
+    poly->addShapeObject(static_cast<Shapeline::IShapeUnit *>(lineUnit("l{0000002", Shapeline::SPoint("0", "0"), Shapeline::SPoint("mid", "0"))));
     osg::ref_ptr<Shapeline::Circle> plain = new Shapeline::Circle(osg::Vec3d(5, 5, 0), 2.5);
     poly->addShapeObject(plain.get());
     scene.addObj(poly.get());

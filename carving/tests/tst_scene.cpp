@@ -4,8 +4,13 @@
 
 #include "mpParser.h"
 
+#include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <clocale>
+#include <cstdio>
 
 using namespace felsig;
 using Shapeline::SPoint;
@@ -49,6 +54,7 @@ private slots:
     void failedBuildRebuildsNoUnit();
     void widthBeforeAndAfterBuild();
     void formulaValues();
+    void formulaNumbersUnderCommaLocale();
     void formulaInfoAccess();
     void ids();
     void objects();
@@ -161,6 +167,39 @@ void TestScene::formulaValues()
     QCOMPARE(constScene.getFormulaValue("w+", -1), -1.0);
     QCOMPARE(scene.getFormulaValue("nope", -7), -7.0);
     QCOMPARE(constScene.getFormulaValue("w>5", -1), -1.0); // a boolean is no number here
+}
+
+void TestScene::formulaNumbersUnderCommaLocale()
+{
+    // A Qt program takes LC_NUMERIC from its environment; build a comma locale to run under.
+    QTemporaryDir dir;
+    QProcess localedef;
+    localedef.start(QStringLiteral("localedef"),
+                    {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"),
+                     QStringLiteral("UTF-8"), dir.filePath(QStringLiteral("de_DE.UTF-8"))});
+    if (!localedef.waitForFinished(60000) || localedef.exitCode() != 0)
+        QSKIP("localedef cannot build de_DE here");
+    qputenv("LOCPATH", dir.path().toLocal8Bit());
+    const std::string previous = setlocale(LC_NUMERIC, nullptr);
+    QVERIFY(setlocale(LC_NUMERIC, "de_DE.UTF-8"));
+    char probe[32];
+    snprintf(probe, sizeof probe, "%f", 800.0);
+    const bool comma = QByteArray(probe) == "800,000000";
+
+    Scene scene;
+    scene.setWidth(800);
+    scene.setHeight(0.25);
+    const std::string w = scene.getFormulaInfo("w")->value;
+    const std::string h = scene.getFormulaInfo("h")->value;
+    scene.build();
+    const double width = scene.getWidth();
+    setlocale(LC_NUMERIC, previous.c_str());
+    qunsetenv("LOCPATH");
+
+    QVERIFY2(comma, probe);
+    QCOMPARE(w, std::string("800.000000"));
+    QCOMPARE(h, std::string("0.250000"));
+    QCOMPARE(width, 800.0);
 }
 
 void TestScene::formulaInfoAccess()
