@@ -14,7 +14,7 @@ namespace Shapeline {
 class VELMOR_CARVING_EXPORT ShapeUintAutoNewIDVisitor : public Shapeline::ShapeUnitVistor
 {
 public:
-    enum Mode { newAll = 0, newIfEmpty = 1, clearAll = 2 };
+    enum Mode : int { newAll = 0, newIfEmpty = 1, clearAll = 2 };
 
     ShapeUintAutoNewIDVisitor();
     explicit ShapeUintAutoNewIDVisitor(felsig::Scene *scene);
