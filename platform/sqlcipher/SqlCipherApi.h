@@ -29,6 +29,7 @@ struct Api
     decltype(&::sqlite3_clear_bindings) clear_bindings;
     decltype(&::sqlite3_step) step;
     decltype(&::sqlite3_bind_parameter_count) bind_parameter_count;
+    decltype(&::sqlite3_bind_parameter_index) bind_parameter_index;
     decltype(&::sqlite3_bind_text) bind_text;
     decltype(&::sqlite3_bind_blob) bind_blob;
     decltype(&::sqlite3_bind_double) bind_double;
