@@ -26,6 +26,10 @@ public:
     double maxY = -99999.0;
 
 private:
+    void addArcExtents(const DL_ArcData &data);
+
+    // More samples than this and an arc is measured without sampling.
+    static constexpr double kMaxArcSamples = 100000.0;
     // The first point sets all four extents, so a drawing beyond the start values measures right.
     bool m_hasPoint = false;
 };
