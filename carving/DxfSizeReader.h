@@ -17,6 +17,7 @@ public:
     void addArcNoClock(const DL_ArcData &data) override;
     void polylineFinish() override;
 
+    using EasyCreationAdapter::addPoint; // dxflib's POINT entity callback stays visible
     void addPoint(double x, double y);
 
     // Before any point: minimum 99999, maximum -99999.
