@@ -2,6 +2,8 @@
 
 #include "OrderModel.h"
 #include "PackModel.h"
+#include "PackPartModel.h"
+#include "PackStoreModel.h"
 #include "PartModel.h"
 #include "QuentaOrderInfo.h"
 #include "velmor_core_export.h"
@@ -11,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
+#include <QMap>
 #include <QSharedPointer>
 #include <QString>
 #include <QStringList>
@@ -56,6 +59,53 @@ struct MES_Prodline_Info
     QString proMark;
     QString workshopId;
     QString workshopName;
+};
+
+// One planned package of a profile production order.
+struct XC_Order_Record
+{
+    QString id;
+    QString packNo;
+    QString packTypeName;
+    int labelGroup = 0;
+    QString packTypeCode;
+    QString factoryOrderId;
+    QString factoryOrderCode;
+    QString productionOrderId;
+    QString productionOrderCode;
+    QString packCategory;
+    QString completeSize;
+    QString productName;
+    QString series;
+    QString colour;
+    QString shapeSize;
+    int isCustomPackageCount = 0;
+    int isPrint = 0;
+    int scanStatus = 0;
+    QString packingTime;
+    QString packerName;
+    QString spare; // no reply member fills it
+    QString workshopName;
+    QString remarks;
+    QString splitTime;
+    QString organId;
+    QString installationPosition;
+    QString receivingAddress;
+    QString position;
+    bool isCanPack = false;
+    QString abnormalMsg;
+    QString deliveryDate;
+    QString planDeliveryDate;
+    QString dealerCode;
+    QString dealerName;
+    QString shopCode;
+    QString shopName;
+    QString expectPositionCode;
+    QString material;
+    QString basicMaterial;
+    double length = 0.0;
+    double width = 0.0;
+    double height = 0.0;
 };
 
 // Client of the maker's cloud gateway for the MES and the whole-line production service.
@@ -112,6 +162,22 @@ public:
     static QString getPkgBarCode(int qty, QString factoryOrderId, int packSeq);
     static bool getXml(QString orderNo, QStringList &paths);
 
+    // Pack operations. The operator's name sent is the platform login's user name.
+    static bool packPart(QList<QSharedPointer<PackPartModel>> &packs, QString orderNo, QString operateUserCode);
+    static bool packPartByProdID(QList<QSharedPointer<PackPartModel>> &packs, QString orderNo,
+                                 QString operateUserCode, MES_Prodline_Info line);
+    static bool packDelete(QStringList &packIds, QString operateUserCode);
+    static bool packDelivery(QString deliveryNo, QStringList packIds, QString deliveryDate, QString operateUserCode);
+    static bool packStore(QList<QSharedPointer<PackStoreModel>> &records, QString operateUserCode);
+    static bool updatePackSeq(QMap<QString, int> &packSeqs, QString operateUserCode);
+    static bool updateFactoryOrderPackConfirm(QString orderId);
+
+    // Profile packing. The two reads empty `rows` first, so a failure leaves it empty.
+    static bool getDoveZavPackList(QString code, QList<XC_Order_Record> &rows);
+    static bool scanPartBarCode(QString code, QList<XC_Order_Record> &rows);
+    static bool updatePackageState(QStringList ids, int isPrint, int scanStatus);
+    static bool updatePackageTypeCount(QString proOrderId, QMap<QString, int> counts);
+
     static QString m_token;
     static QString m_userName;
     static QString m_appId;
@@ -132,6 +198,10 @@ protected:
     // getPart and getPartByProdID after beginCall: the request and its answer code.
     static bool partQuery(const QJsonObject &body, QList<QSharedPointer<PartModel>> &parts,
                           QList<QSharedPointer<PackModel>> &packs, QSharedPointer<OrderModel> &order);
+    // packPart and packPartByProdID after beginCall; `line` null for the plain one.
+    static bool sendPacks(const QList<QSharedPointer<PackPartModel>> &packs, const QString &orderNo,
+                          const QString &operateUserCode, const MES_Prodline_Info *line);
+    static bool readProfileRows(const QString &path, const QString &code, QList<XC_Order_Record> &rows);
     // The parts, packs and header of a "result" object.
     static void readParts(const QJsonObject &result, QList<QSharedPointer<PartModel>> &parts,
                           QList<QSharedPointer<PackModel>> &packs, QSharedPointer<OrderModel> &order);

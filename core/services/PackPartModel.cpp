@@ -4,7 +4,7 @@
 
 QJsonObject PackPartModel::toJson() const
 {
-    if (partNums.size() < partIDs.size())
+    if (!hasAllPartNums())
         return QJsonObject();
     QJsonArray ids;
     QJsonArray items;

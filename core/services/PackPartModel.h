@@ -18,6 +18,8 @@ struct VELMOR_CORE_EXPORT PackPartModel
     QStringList partIDs;
     QStringList partNums; // element i is the quantity of partIDs[i]
 
+    // False when a part id has no quantity beside it: such a pack is never sent.
+    bool hasAllPartNums() const { return partNums.size() >= partIDs.size(); }
     // The pack as the order service reads it; an empty object when a part has no quantity.
     QJsonObject toJson() const;
 };
