@@ -28,16 +28,7 @@ bool KeltraServiceManager::sendPacks(const QList<QSharedPointer<PackPartModel>> 
             m_ErrorMsg = tr("包件%1的板件数量不全，未提交").arg(pack ? pack->packNo : QString());
             return false;
         }
-        QJsonArray items;
-        for (int i = 0; i < pack->partIDs.size(); ++i)
-            items.append(QJsonObject{{QStringLiteral("partID"), pack->partIDs.at(i)},
-                                     {QStringLiteral("partNum"), pack->partNums.at(i)}});
-        QJsonObject o{{QStringLiteral("packType"), pack->packType},
-                      {QStringLiteral("packDate"), pack->packDate},
-                      {QStringLiteral("packNo"), pack->packNo},
-                      {QStringLiteral("packQty"), pack->packQty},
-                      {QStringLiteral("packSeq"), pack->packSeq},
-                      {QStringLiteral("partItems"), items}};
+        QJsonObject o = pack->toGatewayJson();
         if (line) {
             if (!line->id.isEmpty()) {
                 o.insert(QStringLiteral("productionLineCode"), line->proCode);

@@ -34,6 +34,10 @@ QByteArray formEncoded(const QByteArray &bytes)
 // The zlib stream (RFC 1950, default level) of `bytes`: qCompress without its length prefix.
 QByteArray zlibStream(const QByteArray &bytes)
 {
+    // qCompress gives only its length prefix for no input, not a stream: this is the
+    // default-level stream of nothing.
+    if (bytes.isEmpty())
+        return QByteArray::fromHex("789c030000000001");
     return qCompress(bytes).mid(4);
 }
 

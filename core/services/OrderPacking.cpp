@@ -82,16 +82,7 @@ bool OrderServiceManager::packPart(const QList<QSharedPointer<PackPartModel>> &p
             m_ErrorMsg = requestError;
             return false;
         }
-        QJsonArray items;
-        for (int i = 0; i < pack->partIDs.size(); ++i)
-            items.append(QJsonObject{{QStringLiteral("partID"), pack->partIDs.at(i)},
-                                     {QStringLiteral("partNum"), pack->partNums.at(i)}});
-        packList.append(QJsonObject{{QStringLiteral("packType"), pack->packType},
-                                    {QStringLiteral("packDate"), pack->packDate},
-                                    {QStringLiteral("packNo"), pack->packNo},
-                                    {QStringLiteral("packQty"), pack->packQty},
-                                    {QStringLiteral("packSeq"), pack->packSeq},
-                                    {QStringLiteral("partItems"), items}});
+        packList.append(pack->toGatewayJson());
     }
     QJsonObject body{{QStringLiteral("packList"), packList}};
     addOperator(body);

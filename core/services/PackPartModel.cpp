@@ -17,3 +17,15 @@ QJsonObject PackPartModel::toJson() const
                        {QStringLiteral("packQty"), packQty},       {QStringLiteral("packSeq"), packSeq},
                        {QStringLiteral("partID"), ids},            {QStringLiteral("partItems"), items}};
 }
+
+QJsonObject PackPartModel::toGatewayJson() const
+{
+    if (!hasAllPartNums())
+        return QJsonObject();
+    QJsonArray items;
+    for (int i = 0; i < partIDs.size(); ++i)
+        items.append(QJsonObject{{QStringLiteral("partID"), partIDs.at(i)}, {QStringLiteral("partNum"), partNums.at(i)}});
+    return QJsonObject{{QStringLiteral("packType"), packType}, {QStringLiteral("packDate"), packDate},
+                       {QStringLiteral("packNo"), packNo},     {QStringLiteral("packQty"), packQty},
+                       {QStringLiteral("packSeq"), packSeq},   {QStringLiteral("partItems"), items}};
+}

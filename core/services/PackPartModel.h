@@ -22,4 +22,7 @@ struct VELMOR_CORE_EXPORT PackPartModel
     bool hasAllPartNums() const { return partNums.size() >= partIDs.size(); }
     // The pack as the order service reads it; an empty object when a part has no quantity.
     QJsonObject toJson() const;
+    // The pack as the gateway's services read it (no category, parts as "partItems");
+    // an empty object when a part has no quantity.
+    QJsonObject toGatewayJson() const;
 };
