@@ -105,6 +105,7 @@ private slots:
     void dragging();
     void closeDuringLogin();
     void closedBeforeAnyAttempt();
+    void withoutDesignKey();
 
 private:
     FakeHttpService m_service;
@@ -441,6 +442,53 @@ void TestLoginDialog::closedBeforeAnyAttempt()
     QVERIFY(!LoginAPI_ShowLogin(userId, userName));
     QCOMPARE(userId, QString());
     QCOMPARE(userName, QString());
+}
+
+void TestLoginDialog::withoutDesignKey()
+{
+    if (Velmor::builtInValue("Crypto", "DesignKeyText").ok) {
+        // The defaults file sits beside the program: run this check in a copy of the program
+        // whose defaults file lacks the design key.
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString copy = folder.filePath(QStringLiteral("login-without-design-key"));
+        QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), copy));
+        QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("Config")));
+        QFile defaults(Velmor::builtInValuesPath());
+        QVERIFY(defaults.open(QIODevice::ReadOnly));
+        QByteArray kept;
+        for (const QByteArray &line : defaults.readAll().split('\n')) {
+            if (!line.startsWith("DesignKeyText"))
+                kept += line + '\n';
+        }
+        QFile reduced(folder.filePath(QStringLiteral("Config/defaults.ini")));
+        QVERIFY(reduced.open(QIODevice::WriteOnly));
+        QCOMPARE(reduced.write(kept), qint64(kept.size()));
+        reduced.close();
+        QProcess run;
+        run.setProcessChannelMode(QProcess::MergedChannels);
+        run.start(copy, {QStringLiteral("withoutDesignKey")});
+        QVERIFY(run.waitForFinished(120000));
+        QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, run.readAll().constData());
+        return;
+    }
+
+    // A login without the key succeeds but remembers nothing, and says why.
+    m_service.route("POST", "/api/login/encryptLoginII", loginService("station01", secretPassword));
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("DesignKeyText.*remembers nothing"));
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("DesignKeyText.*remembers nothing"));
+    onLoginDialog(this, [&](CustomDialog *d) {
+        auto *box = part<QCheckBox>(d, "checkBox_hasPassword");
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
+        typeAndEnter(d, QStringLiteral("station01"), secretPassword);
+    });
+    QString userId;
+    QString userName;
+    QVERIFY(LoginAPI_ShowLogin(userId, userName));
+    QCOMPARE(userId, QStringLiteral("U1"));
+    QSettings file(settingsPath(), QSettings::IniFormat);
+    QVERIFY(!file.contains("Login/CloudAccount"));
+    QVERIFY(!file.contains("Login/CloudPassword"));
 }
 
 QTEST_MAIN(TestLoginDialog)
