@@ -9,7 +9,11 @@
 #include <QMouseEvent>
 #include <QProgressDialog>
 #include <QPushButton>
+#include "WidgetEvents.h"
+
 #include <QtTest>
+
+using velmor::test::moveMouse;
 
 namespace {
 
@@ -40,11 +44,6 @@ void show(int value, const QString &label = QString())
     QuentaProcess::GetInstance()->showProcess(value, label, QStringLiteral("加载进度"), 0, 100);
 }
 
-void moveMouse(QWidget *w, const QPoint &pos)
-{
-    QMouseEvent move(QEvent::MouseMove, pos, w->mapToGlobal(pos), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &move);
-}
 
 } // namespace
 

@@ -9,15 +9,14 @@
 #include <QStyleOptionTab>
 #include <QTabBar>
 #include <QTabWidget>
+#include "WidgetEvents.h"
+
 #include <QtTest>
+
+using velmor::test::moveMouse;
 
 namespace {
 
-void moveMouse(QWidget *w, const QPoint &pos)
-{
-    QMouseEvent move(QEvent::MouseMove, pos, w->mapToGlobal(pos), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &move);
-}
 
 // The first column with a dark pixel; -1 when the image is blank.
 int firstInkColumn(const QImage &image)

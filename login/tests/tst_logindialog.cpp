@@ -2,6 +2,7 @@
 #include "CustomDialog.h"
 #include "LoginAPI.h"
 #include "LoginTestSupport.h"
+#include "WidgetEvents.h"
 
 #include "BraskoServicesManeger.h"
 #include "HttpUtil.h"
@@ -64,11 +65,6 @@ void typeAndEnter(CustomDialog *d, const QString &account, const QString &passwo
     QTest::keyClick(passwordEdit, Qt::Key_Return);
 }
 
-void moveMouse(QWidget *w, const QPoint &pos)
-{
-    QMouseEvent move(QEvent::MouseMove, pos, w->mapToGlobal(pos), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &move);
-}
 
 // The account service: checks the typed texts reached it unchanged.
 FakeHandler loginService(const QString &account, const QString &password)
