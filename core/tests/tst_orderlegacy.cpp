@@ -56,6 +56,24 @@ QByteArray pythonInflate(const QByteArray &stream)
     return p.readAllStandardOutput();
 }
 
+// The compressed form body as python3 builds it from the same parameters.
+QByteArray pythonBase64Body(const QString &authCode, const QJsonObject &params)
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import sys,json,zlib,base64\n"
+                            "from urllib.parse import quote\n"
+                            "d=json.load(sys.stdin)\n"
+                            "t=''.join(',%s:\"[base64]%s\"'%(k,base64.b64encode(zlib.compress(v.encode())).decode()) for k,v in sorted(d['p'].items()))\n"
+                            "sys.stdout.write('params={authCode:\"'+quote(d['a'].encode('latin-1'),safe='-._~')+'\"'+quote(t.encode(),safe='-._~')+'}')")});
+    p.write(QJsonDocument(QJsonObject{{"a", authCode}, {"p", params}}).toJson());
+    p.closeWriteChannel();
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return "python3 failed: " + p.readAllStandardError();
+    return p.readAllStandardOutput();
+}
+
 QByteArray readAll(const QString &path)
 {
     QFile f(path);
@@ -188,6 +206,14 @@ void TestOrderLegacy::base64Builder()
         QCOMPARE(pythonInflate(stream), params.value(key).toUtf8());
     }
     QCOMPARE(keys, (QStringList{"a", "saleOrderId", "zeta"}));
+
+    // Byte for byte as python3's zlib, base64 and quote make it.
+    QJsonObject asJson;
+    for (auto it = params.constBegin(); it != params.constEnd(); ++it)
+        asJson.insert(it.key(), it.value());
+    QCOMPARE(body, pythonBase64Body("AC", asJson));
+    client.BuildBase64HttpPostParams("http://h/s", "/C", "ä b+", {}, url, body);
+    QCOMPARE(body, pythonBase64Body("ä b+", QJsonObject()));
 }
 
 void TestOrderLegacy::lists()
