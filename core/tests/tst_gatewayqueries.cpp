@@ -242,6 +242,14 @@ void TestGatewayQueries::failures_data()
                                << "服务器应答不是JSON：<html>oops</html>";
     QTest::newRow("empty body") << FakeReply::json(QByteArray()) << "服务器返回了空的应答";
     QTest::newRow("http 500") << FakeReply::text("x", 500) << "^Http状态代码:500\r\n  ";
+    QTest::newRow("connection cut") << FakeReply::cut() << "^Http状态代码:";
+    QTest::newRow("trickled refusal") << [] {
+        FakeReply r = gatewayRefusal(QString(40, QChar(0x6162)));
+        r.behaviour = FakeReply::Trickle;
+        r.chunkSize = 5; // cuts UTF-8 sequences apart
+        r.intervalMs = 2;
+        return r;
+    }() << QString(40, QChar(0x6162));
 }
 
 void TestGatewayQueries::failures()
@@ -264,7 +272,7 @@ void TestGatewayQueries::failures()
     checkError();
     QCOMPARE(total, 9);
     QCOMPARE(logs.size(), 1);
-    if (reply.status == 200)
+    if (reply.status == 200 && reply.behaviour != FakeReply::Cut)
         QCOMPARE(Keltra::getResponseMsg(), QString::fromUtf8(reply.body));
     else
         QCOMPARE(Keltra::getResponseMsg(), QString());
