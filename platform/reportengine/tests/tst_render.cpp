@@ -35,6 +35,8 @@ private slots:
     void unknownFieldsAndTablesGiveEmptyText_data();
     void unknownFieldsAndTablesGiveEmptyText();
     void refusedSymbolContentLeavesTheSymbolOut();
+    void panelPagesByPanelId();
+    void imageItemsShowTheFileOfTheirField();
     void printerNameMustBeInstalled();
     void modelOwnership();
 
@@ -297,10 +299,15 @@ void RenderTest::unknownFieldsAndTablesGiveEmptyText()
 
 void RenderTest::refusedSymbolContentLeavesTheSymbolOut()
 {
+    // Code 128 refuses Chinese; the QR Code of the same text carries it as UTF-8.
     const QString item = QStringLiteral(R"(<item ClassName="BarcodeItem" Type="Object">
          <geometry Type="QRect" x="0" y="200" width="500" height="100"/>
          <barcodeType Type="QString">CODE128</barcodeType>
-         <content Type="QString">$D{Package.customerName_客户名称}</content></item>)");
+         <content Type="QString">$D{Package.customerName_客户名称}</content></item>
+        <item ClassName="BarcodeItem" Type="Object">
+         <geometry Type="QRect" x="520" y="130" width="170" height="170"/>
+         <barcodeType Type="QString">QRCODE</barcodeType>
+         <content Type="QString">客户 $D{Package.customerName_客户名称}</content></item>)");
     auto e = engine(fixture::packageTemplate(item));
     QVERIFY(e);
     for (const fixture::Package &p : fixture::packages())
@@ -309,7 +316,100 @@ void RenderTest::refusedSymbolContentLeavesTheSymbolOut()
     QVERIFY(QDir().mkpath(folder));
     QVERIFY(e->saveAllLabelImage(folder, QStringLiteral("png"), 10, QImage::Format_RGB32));
     // The page is still there, with its other symbols.
-    QCOMPARE(tool::symbols(folder + "PKG-0003.png"), QStringList({"CODE-128:PKG-0003", "QR-Code:PKG-0003"}));
+    QCOMPARE(tool::symbols(folder + "PKG-0003.png"),
+             QStringList({"CODE-128:PKG-0003", "QR-Code:PKG-0003", "QR-Code:客户 王五"}));
+}
+
+static QStandardItemModel *panelTable(QObject *parent, const QString &thumbnail)
+{
+    auto *m = new QStandardItemModel(0, 4, parent);
+    m->setHorizontalHeaderLabels({"pageIndex_标签页索引", "panelID_板件ID", "panelName_板件名称", "panelThumbnail_板件缩略图"});
+    for (int i = 5; i <= 7; ++i)
+        m->appendRow({new QStandardItem(QString::number(i)), new QStandardItem(QStringLiteral("P-%1").arg(i)),
+                      new QStandardItem(QStringLiteral("门板 %1&quot;").arg(i)), new QStandardItem(thumbnail)});
+    return m;
+}
+
+static const char kPanelTemplate[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<Report><object ClassName="LimeReport::ReportEnginePrivate" Type="Object"><pages Type="Collection">
+ <item ClassName="LimeReport::PageDesignIntf" Type="Object"><pageItem ClassName="PageItem" Type="Object">
+  <geometry Type="QRect" x="0" y="0" width="600" height="400"/>
+  <children Type="Collection">
+   <item ClassName="DataBand" Type="Object">
+    <geometry Type="QRect" x="0" y="0" width="600" height="400"/>
+    <datasource Type="QString">Panel</datasource>
+    <children Type="Collection">
+     <item ClassName="TextItem" Type="Object">
+      <geometry Type="QRect" x="0" y="0" width="600" height="100"/>
+      <font Type="QFont" family="Liberation Sans" pointSize="10"/>
+      <content Type="QString">$D{Panel.panelID_板件ID} $D{Panel.panelName_板件名称}</content>
+     </item>
+     <item ClassName="ImageItem" Type="Object">
+      <geometry Type="QRect" x="100" y="200" width="200" height="200"/>
+      <datasource Type="QString">Panel</datasource>
+      <field Type="QString">panelThumbnail_板件缩略图</field>
+     </item>
+    </children>
+   </item>
+  </children>
+ </pageItem></item>
+</pages></object></Report>
+)";
+
+void RenderTest::panelPagesByPanelId()
+{
+    auto e = engine(kPanelTemplate);
+    QVERIFY(e);
+    e->dataManager()->addModel(QStringLiteral("Panel"), panelTable(e.get(), QString()), true);
+    e->setCurrentUseSqlTableName(QStringLiteral("Panel"));
+    const QString byList = path(QStringLiteral("panels-list.pdf"));
+    LimeReport::setPrinterOutputFileForTesting(e.get(), byList);
+    QStringList ids{"P-7", "P-5", "P-none"};
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no page with id.*P-none"));
+    QVERIFY(e->printPages(&ids));
+    QCOMPARE(tool::pdfPages(byList), 2);
+    QCOMPARE(tool::pdfText(byList, 1), QStringLiteral("P-7 门板 7\""));
+    QCOMPARE(tool::pdfText(byList, 2), QStringLiteral("P-5 门板 5\""));
+    const QString byIndex = path(QStringLiteral("panels-index.pdf"));
+    LimeReport::setPrinterOutputFileForTesting(e.get(), byIndex);
+    QVERIFY(e->printPages(6, 6, false));
+    QCOMPARE(tool::pdfPages(byIndex), 1);
+    QCOMPARE(tool::pdfText(byIndex, 1), QStringLiteral("P-6 门板 6\""));
+    QTest::ignoreMessage(QtWarningMsg, "nothing to print");
+    QVERIFY(!e->printPages(8, 20, false));
+}
+
+void RenderTest::imageItemsShowTheFileOfTheirField()
+{
+    const QString picture = path(QStringLiteral("thumb.png"));
+    QImage red(40, 40, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QVERIFY(red.save(picture));
+    auto e = engine(kPanelTemplate);
+    QVERIFY(e);
+    e->dataManager()->addModel(QStringLiteral("Panel"), panelTable(e.get(), picture), true);
+    e->setCurrentUseSqlTableName(QStringLiteral("Panel"));
+    const QString folder = path(QStringLiteral("thumbs/"));
+    QVERIFY(QDir().mkpath(folder));
+    auto centre = [&] {
+        e->saveAllLabelImage(folder, QStringLiteral("png"), 10, QImage::Format_RGB32);
+        return QImage(folder + QStringLiteral("P-6.png")).pixelColor(200, 300);   // 20 mm, 30 mm
+    };
+    e->initCurrentPages(false);
+    QCOMPARE(centre(), QColor(Qt::red));
+    // A redrawn thumbnail shows only when the pages are built with image reloading.
+    QImage blue(red);
+    blue.fill(Qt::blue);
+    QVERIFY(blue.save(picture));
+    e->initCurrentPages(false);
+    QCOMPARE(centre(), QColor(Qt::red));
+    e->initCurrentPages(true);
+    QCOMPARE(centre(), QColor(Qt::blue));
+    // A path that names no picture leaves the box empty and is logged once.
+    QVERIFY(QFile::remove(picture));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("image .*thumb.png not read"));
+    e->initCurrentPages(true);
+    QCOMPARE(centre(), QColor(Qt::white));
 }
 
 void RenderTest::printerNameMustBeInstalled()
