@@ -21,11 +21,12 @@ QString text(const QDomElement &parent, const QString &tag)
     return child(parent, tag).text();
 }
 
+// Numbers past ten metres (in either unit) are no label's; they are held there.
 qreal number(const QString &value)
 {
     bool ok = false;
     const qreal v = value.toDouble(&ok);
-    return ok && qIsFinite(v) ? v : 0.0;
+    return ok && qIsFinite(v) ? qBound<qreal>(-100000, v, 100000) : 0.0;
 }
 
 QRectF geometry(const QDomElement &item)

@@ -64,6 +64,12 @@ bool ReportEngine::loadFromFile(const QString &fileName, bool keepPages)
         qCWarning(lcReportEngine) << "template not opened:" << fileName << file.errorString();
         return false;
     }
+    // A label template is a few kilobytes; anything this big is not one.
+    constexpr qint64 kMaxTemplateBytes = 64 * 1024 * 1024;
+    if (file.size() > kMaxTemplateBytes) {
+        qCWarning(lcReportEngine) << "template too large:" << fileName << file.size() << "bytes";
+        return false;
+    }
     LabelTemplate tpl;
     QString error;
     if (!tpl.load(file.readAll(), &error)) {

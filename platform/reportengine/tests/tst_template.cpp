@@ -167,24 +167,27 @@ void TemplateTest::badTemplateKeepsTheLoadedOne_data()
     const QByteArray good = fixture::packageTemplate();
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<bool>("missing");
-    QTest::newRow("missing file") << QByteArray() << true;
-    QTest::newRow("not XML") << QByteArray("PK\x03\x04 this is a zip, not a template") << false;
-    QTest::newRow("truncated") << good.left(good.size() / 2) << false;
-    QTest::newRow("empty") << QByteArray() << false;
-    QTest::newRow("other root") << QByteArray("<html><body/></html>") << false;
-    QTest::newRow("no page") << QByteArray("<Report><object><pages/></object></Report>") << false;
+    QTest::addColumn<qint64>("padTo");      // a sparse file of that size
+    QTest::newRow("missing file") << QByteArray() << true << qint64(0);
+    QTest::newRow("larger than 64 MB") << good << false << qint64(65) * 1024 * 1024;
+    QTest::newRow("not XML") << QByteArray("PK\x03\x04 this is a zip, not a template") << false << qint64(0);
+    QTest::newRow("truncated") << good.left(good.size() / 2) << false << qint64(0);
+    QTest::newRow("empty") << QByteArray() << false << qint64(0);
+    QTest::newRow("other root") << QByteArray("<html><body/></html>") << false << qint64(0);
+    QTest::newRow("no page") << QByteArray("<Report><object><pages/></object></Report>") << false << qint64(0);
     QTest::newRow("page without size")
         << QByteArray("<Report><object><pages><item><pageItem><geometry width=\"0\" height=\"-5\"/>"
-                      "</pageItem></item></pages></object></Report>") << false;
+                      "</pageItem></item></pages></object></Report>") << false << qint64(0);
     QTest::newRow("page of 10 m")
         << QByteArray("<Report><object><pages><item><pageItem><geometry width=\"100000\" height=\"800\"/>"
-                      "</pageItem></item></pages></object></Report>") << false;
+                      "</pageItem></item></pages></object></Report>") << false << qint64(0);
 }
 
 void TemplateTest::badTemplateKeepsTheLoadedOne()
 {
     QFETCH(QByteArray, content);
     QFETCH(bool, missing);
+    QFETCH(qint64, padTo);
     const QString good = m_dir.filePath(QStringLiteral("good.lrxml"));
     QVERIFY(writeAll(good, fixture::packageTemplate()));
     ReportEngine engine;
@@ -196,6 +199,8 @@ void TemplateTest::badTemplateKeepsTheLoadedOne()
     QFile::remove(bad);
     if (!missing)
         QVERIFY(writeAll(bad, content));
+    if (padTo > 0)
+        QVERIFY(QFile::resize(bad, padTo));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(".")));
     QVERIFY(!engine.loadFromFile(bad, false));
 
