@@ -2,11 +2,11 @@
 
 #include "IDataSourceManager.h"
 
+#include <QAbstractItemModel>
 #include <QHash>
 #include <QMap>
 #include <QPointer>
 #include <QStringList>
-#include <QAbstractItemModel>
 
 namespace LimeReport {
 

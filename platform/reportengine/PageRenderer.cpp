@@ -3,7 +3,6 @@
 #include "DataSourceManager.h"
 #include "ReportEngineLog.h"
 
-#include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
 #include <QRegularExpression>

@@ -11,7 +11,6 @@
 #include "common/SafePath.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
