@@ -261,7 +261,7 @@ double number(double value)
     return numberText(value).toDouble();
 }
 
-QVariantList panelValues(const sLabelDesign &row)
+QVector<QVariant> panelValues(const sLabelDesign &row)
 {
     return {
         row.pageIndex_标签页索引,
@@ -589,7 +589,7 @@ void cSqlOperator::logSqlError(const QString &sql, const QString &error) const
     qCWarning(lcLabelSqlite).noquote() << QStringLiteral("sql error: ") + sql + QLatin1Char(' ') + error;
 }
 
-bool cSqlOperator::insertRow(Table table, const QVariantList &fixedValues, const QHash<QString, QString> &extra,
+bool cSqlOperator::insertRow(Table table, const QVector<QVariant> &fixedValues, const QHash<QString, QString> &extra,
                              bool escapeQuotes)
 {
     if (!m_database.isOpen())
@@ -619,15 +619,19 @@ bool cSqlOperator::insertRow(Table table, const QVariantList &fixedValues, const
 
     QSqlQuery &query = *m_insert[table];
     // Texts are never bound as NULL: an absent value is an empty text.
-    auto bindText = [&](int position, QString text) {
-        if (escapeQuotes)
-            text.replace(QLatin1Char('"'), QLatin1String("&quot;"));
-        query.bindValue(position, text.isNull() ? QString(QLatin1String("")) : text);
+    static const QString emptyText = QStringLiteral("");
+    auto bindText = [&](int position, const QString &text) {
+        if (text.isNull())
+            query.bindValue(position, emptyText);
+        else if (escapeQuotes && text.contains(QLatin1Char('"')))
+            query.bindValue(position, QString(text).replace(QLatin1Char('"'), QLatin1String("&quot;")));
+        else
+            query.bindValue(position, text);
     };
     int position = 0;
     for (const QVariant &value : fixedValues) {
         if (value.userType() == QMetaType::QString)
-            bindText(position, value.toString());
+            bindText(position, *static_cast<const QString *>(value.constData()));
         else
             query.bindValue(position, value);
         ++position;
@@ -651,7 +655,7 @@ bool cSqlOperator::insertPackageLabelDesign(const sPackageLabelDesign *row)
 {
     if (!row)
         return false;
-    const QVariantList values{row->index, row->id, row->cabinetName, row->orderName, row->orderNo,
+    const QVector<QVariant> values{row->index, row->id, row->cabinetName, row->orderName, row->orderNo,
                               row->customerName, row->mobile, row->customAddress, row->disOrderNickName,
                               row->currentUser, row->createTime, row->pkgCategory, row->pkgNo, row->pkgCount,
                               row->pkgPanelNumber, row->panelPkgCount, row->metalPkgCount, row->remarks,
@@ -664,7 +668,7 @@ bool cSqlOperator::insertPackagePanelLabelDesign(const sPackagePanelLabelDesign 
 {
     if (!row)
         return false;
-    const QVariantList values{row->packageId, row->material, row->name, row->width, row->length,
+    const QVector<QVariant> values{row->packageId, row->material, row->name, row->width, row->length,
                               row->thickness, row->basicMaterial, QString::number(row->count), row->id};
     return insertRow(PackagePanel, values, row->extraFields, false);
 }
@@ -673,7 +677,7 @@ bool cSqlOperator::insertPackageMetalLabelDesign(const sPackageMetalLabelDesign 
 {
     if (!row)
         return false;
-    const QVariantList values{row->packageId, row->name, row->style, QString::number(row->num)};
+    const QVector<QVariant> values{row->packageId, row->name, row->style, QString::number(row->num)};
     return insertRow(PackageMetal, values, row->extraFields, false);
 }
 

@@ -13,6 +13,7 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include <memory>
 
@@ -77,7 +78,7 @@ private:
 
     bool initColumns(Table table, const QStringList &columns);
     bool createTable(Table table);
-    bool insertRow(Table table, const QVariantList &fixedValues, const QHash<QString, QString> &extra,
+    bool insertRow(Table table, const QVector<QVariant> &fixedValues, const QHash<QString, QString> &extra,
                    bool escapeQuotes);
     void logSqlError(const QString &sql, const QString &error) const;
 
