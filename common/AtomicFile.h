@@ -16,7 +16,9 @@ inline bool writeFileAtomically(const QString &path, const QByteArray &data, QSt
             *error = file.errorString();
         return false;
     }
-    if (file.write(data) != data.size()) {
+    // QSaveFile buffers: a failed flush (disk full, file size limit) would otherwise go
+    // unnoticed by commit() and the cut file would replace the good one.
+    if (file.write(data) != data.size() || !file.flush()) {
         if (error)
             *error = file.errorString();
         file.cancelWriting();
