@@ -26,9 +26,16 @@ QObject *orApplication(QObject *object)
     return object ? object : QCoreApplication::instance();
 }
 
-bool isSkipped(const QWidget *widget)
+bool isSkippedWindow(const QWidget *widget)
 {
     return qobject_cast<const QProgressDialog *>(widget) || widget->property("IsTip").toBool();
+}
+
+// The widgets inside a progress dialog or a tip are skipped with it: a box parented to
+// its label would still sit on the window that is to be avoided.
+bool isSkipped(const QWidget *widget)
+{
+    return isSkippedWindow(widget) || isSkippedWindow(widget->window());
 }
 
 } // namespace

@@ -93,9 +93,10 @@ ToastTipWidget::ToastTipWidget(QWidget *parent)
     m_text->setText(QStringLiteral("TextLabel"));
     row->addWidget(m_text, 5);
 
-    // Not modal and never focused (unlike an application-modal notice): scanner input
-    // typed while a toast shows must still reach the entry that has the focus.
-    setWindowFlags(windowFlags() | Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+    // Not modal and never activated: scanner input typed while a toast shows must still
+    // reach the entry that has the focus. A tool window is activated when shown on some
+    // platforms; a tooltip-type window never is.
+    setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
