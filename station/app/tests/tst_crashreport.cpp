@@ -85,6 +85,7 @@ void TestCrashReport::crashLeavesTheReport_data()
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("address");
     QTest::newRow("segmentation fault") << "segv" << int(SIGSEGV) << "b" << "10";
+    QTest::newRow("segmentation fault in a worker thread") << "thread-segv" << int(SIGSEGV) << "b" << "20";
     QTest::newRow("abort") << "abort" << int(SIGABRT) << "6" << "0";
     QTest::newRow("division by zero") << "fpe" << int(SIGFPE) << "8" << "";
 }

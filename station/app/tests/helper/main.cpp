@@ -1,6 +1,6 @@
 // Started by the station tests as a child process:
 //   stdout <text>                  writes the text through writeStdout
-//   crash <segv|abort|fpe> <file>  opens the daily log, installs the crash report with this
+//   crash <segv|thread-segv|abort|fpe> <file>  opens the daily log, installs the crash report with this
 //                                  program as reporter ("record <file>") and crashes
 //   record <file> <code> <address> stands in for the reporter: records its arguments
 #include "CrashReport.h"
@@ -16,6 +16,7 @@
 #include <sys/resource.h>
 
 #include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -29,6 +30,13 @@ int crash(const QString &how, const QString &recordFile)
     if (how == QLatin1String("segv")) {
         volatile std::uintptr_t where = 0x10;
         *reinterpret_cast<volatile int *>(where) = 1;
+    } else if (how == QLatin1String("thread-segv")) {
+        // A worker thread (as the label library runs one) has no alternate stack of its own.
+        std::thread worker([] {
+            volatile std::uintptr_t where = 0x20;
+            *reinterpret_cast<volatile int *>(where) = 1;
+        });
+        worker.join();
     } else if (how == QLatin1String("abort")) {
         std::abort();
     } else if (how == QLatin1String("fpe")) {
