@@ -1,5 +1,5 @@
 #include "CrashReport.h"
-#include "ModalHelper.h"
+#include "StationTestSupport.h"
 
 #include "TempHome.h"
 

@@ -1,4 +1,4 @@
-#include "ModalHelper.h"
+#include "StationTestSupport.h"
 #include "QEventProcess.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "ModalHelper.h"
+#include "StationTestSupport.h"
 #include "VelmorMessageBox.h"
 
 #include <QApplication>
@@ -11,11 +11,11 @@ using namespace stationtest;
 
 namespace {
 
+// A mouse event at a position in the box's own coordinates.
 void sendMouse(QWidget *target, QEvent::Type type, const QPoint &local, Qt::MouseButton button,
                Qt::MouseButtons buttons)
 {
-    QMouseEvent event(type, local, target->mapToGlobal(local), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(target, &event);
+    sendMouseAt(target, type, target->mapToGlobal(local), button, buttons);
 }
 
 } // namespace

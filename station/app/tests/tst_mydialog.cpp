@@ -1,4 +1,5 @@
 #include "MyDialog.h"
+#include "StationTestSupport.h"
 #include "TitleWidget.h"
 
 #include <QApplication>
@@ -10,6 +11,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtTest>
+
+using namespace stationtest;
 
 namespace {
 
@@ -40,21 +43,14 @@ public:
     QAbstractItemView *originalView = nullptr;
 };
 
-void sendMouse(QWidget *target, QEvent::Type type, const QPoint &global, Qt::MouseButton button,
-               Qt::MouseButtons buttons)
-{
-    QMouseEvent event(type, target->mapFromGlobal(global), global, button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(target, &event);
-}
-
 // A left-button drag on the dialog from a point given in its own coordinates.
 void dragFrom(MyDialog &dialog, const QPoint &local, const QPoint &delta)
 {
     const QPoint start = dialog.mapToGlobal(local);
     QCursor::setPos(start);
-    sendMouse(&dialog, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+    sendMouseAt(&dialog, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
     QCursor::setPos(start + delta);
-    sendMouse(&dialog, QEvent::MouseMove, start + delta, Qt::NoButton, Qt::LeftButton);
+    sendMouseAt(&dialog, QEvent::MouseMove, start + delta, Qt::NoButton, Qt::LeftButton);
 }
 
 Qt::CursorShape overrideShape()
@@ -120,9 +116,9 @@ void TestMyDialog::regionCodes()
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     const QPoint global = dialog.mapToGlobal(pos);
-    sendMouse(&dialog, QEvent::MouseButtonPress, global, Qt::LeftButton, Qt::LeftButton);
+    sendMouseAt(&dialog, QEvent::MouseButtonPress, global, Qt::LeftButton, Qt::LeftButton);
     QCOMPARE(overrideShape(), code == 22 ? Qt::BitmapCursor : cursorShapeForRegion(code));
-    sendMouse(&dialog, QEvent::MouseButtonRelease, global, Qt::LeftButton, Qt::NoButton);
+    sendMouseAt(&dialog, QEvent::MouseButtonRelease, global, Qt::LeftButton, Qt::NoButton);
     QCOMPARE(overrideShape(), Qt::BitmapCursor);
 }
 
@@ -228,20 +224,20 @@ void TestMyDialog::dragByTitleBar()
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     TitleWidget *bar = dialog.titleBar();
     const QPoint grip = bar->mapToGlobal(QPoint(bar->width() / 2, bar->height() / 2));
-    sendMouse(bar, QEvent::MouseButtonPress, grip, Qt::LeftButton, Qt::LeftButton);
+    sendMouseAt(bar, QEvent::MouseButtonPress, grip, Qt::LeftButton, Qt::LeftButton);
     QVERIFY(bar->isPressed());
     QCOMPARE(bar->dragPoint(), grip);
 
     // Moves over the bar reach the dialog; each one moves it by the step since the last.
-    sendMouse(&dialog, QEvent::MouseMove, grip + QPoint(30, 40), Qt::NoButton, Qt::LeftButton);
+    sendMouseAt(&dialog, QEvent::MouseMove, grip + QPoint(30, 40), Qt::NoButton, Qt::LeftButton);
     QCOMPARE(dialog.pos(), startGeometry.topLeft() + QPoint(30, 40));
-    sendMouse(&dialog, QEvent::MouseMove, grip + QPoint(10, 45), Qt::NoButton, Qt::LeftButton);
+    sendMouseAt(&dialog, QEvent::MouseMove, grip + QPoint(10, 45), Qt::NoButton, Qt::LeftButton);
     QCOMPARE(dialog.pos(), startGeometry.topLeft() + QPoint(10, 45));
     QCOMPARE(dialog.size(), startGeometry.size());
 
-    sendMouse(bar, QEvent::MouseButtonRelease, grip + QPoint(10, 45), Qt::LeftButton, Qt::NoButton);
+    sendMouseAt(bar, QEvent::MouseButtonRelease, grip + QPoint(10, 45), Qt::LeftButton, Qt::NoButton);
     QVERIFY(!bar->isPressed());
-    sendMouse(&dialog, QEvent::MouseMove, grip + QPoint(90, 90), Qt::NoButton, Qt::LeftButton);
+    sendMouseAt(&dialog, QEvent::MouseMove, grip + QPoint(90, 90), Qt::NoButton, Qt::LeftButton);
     QCOMPARE(dialog.pos(), startGeometry.topLeft() + QPoint(10, 45));
 }
 

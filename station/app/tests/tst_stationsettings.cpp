@@ -5,6 +5,7 @@
 #include "BuiltInValues.h"
 #include "CommonConfig.h"
 #include "StringCipher.h"
+#include "IniReader.h"
 #include "TempHome.h"
 
 #include <QCoreApplication>
@@ -14,26 +15,6 @@
 #include <QtTest>
 
 namespace {
-
-// The INI file as Python's configparser reads it: "group/key" -> value.
-QMap<QString, QString> readIni(const QString &path)
-{
-    QProcess py;
-    py.start(QStringLiteral("/usr/bin/python3"),
-             {QStringLiteral("-c"),
-              QStringLiteral("import configparser,sys\n"
-                             "c=configparser.ConfigParser(interpolation=None)\n"
-                             "c.optionxform=str\n"
-                             "c.read(sys.argv[1],encoding='utf-8')\n"
-                             "for s in c.sections():\n"
-                             "  for k,v in c[s].items(): sys.stdout.buffer.write(f'{s}/{k}={v}\\n'.encode())\n"),
-              path});
-    py.waitForFinished();
-    QMap<QString, QString> out;
-    for (const QString &line : QString::fromUtf8(py.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
-        out.insert(line.section('=', 0, 0), line.section('=', 1));
-    return out;
-}
 
 QString enciphered(const QString &password)
 {
@@ -109,7 +90,7 @@ void TestStationSettings::newFileCompleted()
         m_home->write(QStringLiteral("Config/setting.ini"), QByteArray());
     QVERIFY(loadStationSettings());
 
-    const QMap<QString, QString> ini = readIni(settingFile(*m_home));
+    const QMap<QString, QString> ini = velmor::test::readIniWithPython(settingFile(*m_home));
     for (const char *key : {"MachineUrl", "OmsUrl", "CustomerServicePlatform", "GatewayUrl"}) {
         const Velmor::BuiltInValue address = Velmor::builtInValue(QStringLiteral("StationLogin"), QLatin1String(key));
         QVERIFY2(address.ok, qPrintable(address.error));
@@ -146,7 +127,7 @@ void TestStationSettings::presentValuesKept()
                   "[AutoUpdate]\nProductVesion=V1.0.0\nProductStamp=20230101000000000\nProductSwitch=0\n"
                   "ProductVersionAutoCheck=false\n");
     QVERIFY(loadStationSettings());
-    const QMap<QString, QString> ini = readIni(settingFile(*m_home));
+    const QMap<QString, QString> ini = velmor::test::readIniWithPython(settingFile(*m_home));
     QCOMPARE(ini.value(QStringLiteral("Login/MachineUrl")), QStringLiteral("https://machine.example.com"));
     QCOMPARE(ini.value(QStringLiteral("Login/UserName")), QStringLiteral("张三"));
     QVERIFY(ini.value(QStringLiteral("Login/OmsUrl")).endsWith(QLatin1String(".invalid")));
@@ -176,7 +157,7 @@ void TestStationSettings::translatorNames()
     QFETCH(QString, name);
     m_home->write(QStringLiteral("Config/setting.ini"), stored);
     QVERIFY(loadStationSettings());
-    QCOMPARE(readIni(settingFile(*m_home)).value(QStringLiteral("Translator/TranslatorName")), name);
+    QCOMPARE(velmor::test::readIniWithPython(settingFile(*m_home)).value(QStringLiteral("Translator/TranslatorName")), name);
     QCOMPARE(CommonConfig::instance()->getUserLanguage(), name);
 }
 
@@ -197,7 +178,7 @@ void TestStationSettings::systemType()
     m_home->write(QStringLiteral("Config/setting.ini"), stored);
     QVERIFY(loadStationSettings());
     QCOMPARE(CommonConfig::instance()->getSystemConfig(), type);
-    QCOMPARE(readIni(settingFile(*m_home)).value(QStringLiteral("SystemConfig/CurrentSystem")), inFile);
+    QCOMPARE(velmor::test::readIniWithPython(settingFile(*m_home)).value(QStringLiteral("SystemConfig/CurrentSystem")), inFile);
     QVERIFY(!g_messages.contains(QStringLiteral("SoftSettingDlg::loadsettingConfig CurrentSystem: 0")));
     QVERIFY(g_messages.contains(QStringLiteral("SoftSettingDlg::loadsettingConfig systemType: %1").arg(type)));
 }
@@ -228,7 +209,7 @@ void TestStationSettings::loginGroups()
     QCOMPARE(config->getSorvelLogin().SorvelPassword, QStringLiteral("clear!pass"));
 
     // The login groups are read, never completed or rewritten.
-    const QMap<QString, QString> after = readIni(settingFile(*m_home));
+    const QMap<QString, QString> after = velmor::test::readIniWithPython(settingFile(*m_home));
     QCOMPARE(after.value(QStringLiteral("OrderSysLogin/OrderPassword")), enciphered(orderPassword));
     QVERIFY(!after.contains(QStringLiteral("CRMSysLogin/CRMPassword")));
 
@@ -260,7 +241,7 @@ void TestStationSettings::updateMark()
         m_home->write(QStringLiteral("updateFlag.Keltra"), QByteArray());
     QVERIFY(loadStationSettings());
 
-    const QMap<QString, QString> ini = readIni(settingFile(*m_home));
+    const QMap<QString, QString> ini = velmor::test::readIniWithPython(settingFile(*m_home));
     const QString config = m_home->path() + QStringLiteral("/Config/");
     QVERIFY(!QFile::exists(m_home->path() + QStringLiteral("/updateFlag.Keltra")));
     QCOMPARE(QFile::exists(config + QStringLiteral("LocalConfig.ini")), mark);

@@ -1,16 +1,26 @@
 #pragma once
-// Drives modal message boxes from inside their own event loop.
+// What the station's widget tests share: mouse events with chosen global positions, and
+// driving modal message boxes from inside their own event loop.
 
 #include "VelmorMessageBox.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 
 #include <functional>
 
 namespace stationtest {
+
+// A mouse event at a global position, sent straight to `target` (offscreen has no real pointer).
+inline void sendMouseAt(QWidget *target, QEvent::Type type, const QPoint &global, Qt::MouseButton button,
+                        Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, target->mapFromGlobal(global), global, button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
 
 struct SeenBox
 {
