@@ -3,6 +3,7 @@
 // beside the target, renamed over it only when everything was written.
 
 #include <QByteArray>
+#include <QFile>
 #include <QSaveFile>
 #include <QString>
 
@@ -29,6 +30,43 @@ inline bool writeFileAtomically(const QString &path, const QByteArray &data, QSt
             *error = file.errorString();
         return false;
     }
+    return true;
+}
+
+// Copies `source` to `target` through a temp file beside the target, so an interrupted copy
+// never leaves a half-written target; the source's permissions go with it.
+inline bool copyFileAtomically(const QString &source, const QString &target, QString *error = nullptr)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = in.errorString();
+        return false;
+    }
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = out.errorString();
+        return false;
+    }
+    char buffer[64 * 1024];
+    for (;;) {
+        const qint64 n = in.read(buffer, sizeof buffer);
+        if (n == 0)
+            break;
+        if (n < 0 || out.write(buffer, n) != n) {
+            if (error)
+                *error = n < 0 ? in.errorString() : out.errorString();
+            out.cancelWriting();
+            return false;
+        }
+    }
+    if (!out.commit()) {
+        if (error)
+            *error = out.errorString();
+        return false;
+    }
+    QFile::setPermissions(target, in.permissions());
     return true;
 }
 
