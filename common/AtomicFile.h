@@ -6,6 +6,13 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QString>
+#include <QTemporaryFile>
+
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#else
+#include <cstdio>
+#endif
 
 namespace velmor {
 
@@ -67,6 +74,33 @@ inline bool copyFileAtomically(const QString &source, const QString &target, QSt
         return false;
     }
     QFile::setPermissions(target, in.permissions());
+    return true;
+}
+
+// For caches that can be made again (thumbnails): the same temp file and rename, so a
+// reader never sees half a file, but without waiting for the data to reach the disk.
+inline bool writeCacheFileAtomically(const QString &path, const QByteArray &data, QString *error = nullptr)
+{
+    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
+    if (!file.open() || file.write(data) != data.size() || !file.flush()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    file.close();
+#ifdef Q_OS_WIN
+    const bool renamed = MoveFileExW(reinterpret_cast<const wchar_t *>(file.fileName().utf16()),
+                                     reinterpret_cast<const wchar_t *>(path.utf16()), MOVEFILE_REPLACE_EXISTING);
+#else
+    const bool renamed = std::rename(QFile::encodeName(file.fileName()).constData(),
+                                     QFile::encodeName(path).constData()) == 0;
+#endif
+    if (!renamed) {
+        if (error)
+            *error = QStringLiteral("cannot rename %1 to %2").arg(file.fileName(), path);
+        return false;
+    }
+    file.setAutoRemove(false);
     return true;
 }
 
