@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLibraryInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextCodec>
@@ -14,6 +15,12 @@ const QString fixture = QStringLiteral(VELMOR_TEST_DATA_DIR "/data/torvik_en.xml
 QString tr2(const char *context, const char *source, const char *comment = nullptr, int n = -1)
 {
     return QCoreApplication::translate(context, source, comment, n);
+}
+
+// Qt's own tools, from the Qt installation these tests run against.
+QString qtTool(const char *name)
+{
+    return QLibraryInfo::location(QLibraryInfo::BinariesPath) + QLatin1Char('/') + QLatin1String(name);
 }
 
 QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
@@ -103,7 +110,7 @@ void TestVelmorTranslator::agreesWithQtTranslator()
     QTemporaryDir dir;
     const QString qm = dir.filePath(QStringLiteral("torvik_en.qm"));
     QProcess lrelease;
-    lrelease.start(QStringLiteral("lrelease"), {fixture, QStringLiteral("-qm"), qm});
+    lrelease.start(qtTool("lrelease"), {fixture, QStringLiteral("-qm"), qm});
     QVERIFY(lrelease.waitForFinished(30000));
     QCOMPARE(lrelease.exitCode(), 0);
     QTranslator qt;
@@ -125,7 +132,7 @@ void TestVelmorTranslator::readsWhatLupdateWrites()
                                      "};\n");
     const QString ts = dir.filePath(QStringLiteral("torvik_vi.xml"));
     QProcess lupdate;
-    lupdate.start(QStringLiteral("lupdate"), {source, QStringLiteral("-ts"), dir.filePath(QStringLiteral("out.ts"))});
+    lupdate.start(qtTool("lupdate"), {source, QStringLiteral("-ts"), dir.filePath(QStringLiteral("out.ts"))});
     QVERIFY(lupdate.waitForFinished(30000));
     QCOMPARE(lupdate.exitCode(), 0);
     // A translator fills in the texts (as Linguist would) and saves it under the station's name.

@@ -43,7 +43,8 @@ inline SeenBox describe(VelmorMessageBox *box)
 }
 
 // Waits (from the event loop) for a modal box other than `except` to show, then runs `act` on it.
-inline void whenBoxShows(std::function<void(VelmorMessageBox *)> act, VelmorMessageBox *except = nullptr)
+// Returns the watching timer, which deletes itself once it acted.
+inline QTimer *whenBoxShows(std::function<void(VelmorMessageBox *)> act, VelmorMessageBox *except = nullptr)
 {
     auto *timer = new QTimer(qApp);
     timer->setInterval(5);
@@ -56,6 +57,7 @@ inline void whenBoxShows(std::function<void(VelmorMessageBox *)> act, VelmorMess
         act(box);
     });
     timer->start();
+    return timer;
 }
 
 inline void clickButton(VelmorMessageBox *box, const char *name)

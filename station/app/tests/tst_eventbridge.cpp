@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMainWindow>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QtTest>
 
@@ -187,7 +188,7 @@ void TestEventBridge::notAnswered()
     QFETCH(bool, toApplication);
     QEventProcess answerer;
     bool boxShown = false;
-    whenBoxShows([&](VelmorMessageBox *box) {
+    QPointer<QTimer> watcher = whenBoxShows([&](VelmorMessageBox *box) {
         boxShown = true;
         clickButton(box, "btn_OK");
     });
@@ -198,9 +199,7 @@ void TestEventBridge::notAnswered()
     popEventParams();
     QTest::qWait(30);
     QVERIFY(!boxShown);
-    // Stop the watcher that found nothing.
-    for (QTimer *t : qApp->findChildren<QTimer *>())
-        delete t;
+    delete watcher; // it found nothing to act on
 }
 
 void TestEventBridge::shortRequestShowsEmptyTexts()
@@ -297,15 +296,14 @@ void TestEventBridge::filterRemovedWithAnswerer()
     {
         QEventProcess answerer;
     }
-    whenBoxShows([&](VelmorMessageBox *box) {
+    QPointer<QTimer> watcher = whenBoxShows([&](VelmorMessageBox *box) {
         boxShown = true;
         clickButton(box, "btn_OK");
     });
     sendAppEvent(QEventProcess::MessageEvent, QStringLiteral("t"), QStringLiteral("m"));
     QTest::qWait(30);
     QVERIFY(!boxShown);
-    for (QTimer *t : qApp->findChildren<QTimer *>())
-        delete t;
+    delete watcher;
 }
 
 QTEST_MAIN(TestEventBridge)
