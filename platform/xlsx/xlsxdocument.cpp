@@ -155,6 +155,7 @@ public:
     {
         QString name;
         QXmlStreamAttributes attributes; // of the workbook's sheet element, name and id as written
+        QXmlStreamNamespaceDeclarations namespaces;
         int sheetId = 0;
         QString relationshipId;
         QString partName;
@@ -318,6 +319,7 @@ bool DocumentPrivate::loadWorkbook(QString *why)
         } else if (depth == 2 && name == QLatin1String("sheet") && path.value(1) == QLatin1String("sheets")) {
             Sheet sheet;
             sheet.attributes = reader.attributes();
+            sheet.namespaces = reader.namespaceDeclarations();
             for (const QXmlStreamAttribute &a : sheet.attributes) {
                 if (a.qualifiedName() == QLatin1String("name"))
                     sheet.name = decodeEscapes(a.value().toString());
@@ -416,6 +418,10 @@ bool DocumentPrivate::writeWorkbook(QByteArray *out, QString *why) const
         for (const Sheet &sheet : sheets) {
             w.writeEmptyElement(rw->name(QStringLiteral("sheet")));
             if (!sheet.isNew) {
+                for (const QXmlStreamNamespaceDeclaration &ns : sheet.namespaces) {
+                    w.writeAttribute(ns.prefix().isEmpty() ? QStringLiteral("xmlns") : QStringLiteral("xmlns:") + ns.prefix(),
+                                     ns.namespaceUri().toString());
+                }
                 for (const QXmlStreamAttribute &a : sheet.attributes)
                     w.writeAttribute(a.qualifiedName().toString(), a.value().toString());
                 continue;

@@ -20,7 +20,7 @@ bool isHex(QChar c)
 // True when text[i..] is "_xHHHH_".
 bool isEscapeAt(const QString &text, int i)
 {
-    if (i + 7 > text.size() || text[i] != u'_' || (text[i + 1] != u'x' && text[i + 1] != u'X') || text[i + 6] != u'_')
+    if (i + 7 > text.size() || text[i] != u'_' || text[i + 1] != u'x' || text[i + 6] != u'_')
         return false;
     for (int k = 2; k < 6; ++k) {
         if (!isHex(text[i + k]))
@@ -59,7 +59,7 @@ QString encodeEscapes(const QString &text)
 
 QString decodeEscapes(const QString &text)
 {
-    if (!text.contains(QLatin1String("_x"), Qt::CaseInsensitive))
+    if (!text.contains(QLatin1String("_x")))
         return text;
     QString out;
     out.reserve(text.size());
