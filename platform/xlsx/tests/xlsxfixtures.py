@@ -9,7 +9,10 @@ import zipfile
 
 import openpyxl
 from openpyxl.styles import Alignment, Border, Font, Side
+from openpyxl.utils import get_column_letter
 from openpyxl.utils.escape import unescape
+import posixpath
+import xml.etree.ElementTree as ET
 
 MAIN = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
 REL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
@@ -153,9 +156,25 @@ def template(path):
         z.writestr("customXml/item1.xml", '<?xml version="1.0"?><velmor note="kept"><x>1</x></velmor>')
 
 
+def raw_styles(path):
+    """Style index of every cell as the sheet parts hold it (openpyxl hides merged cells' styles)."""
+    out = {}
+    with zipfile.ZipFile(path) as z:
+        ns = {"m": MAIN, "r": REL, "p": "http://schemas.openxmlformats.org/package/2006/relationships"}
+        rels = {r.get("Id"): r.get("Target") for r in ET.fromstring(z.read("xl/_rels/workbook.xml.rels"))}
+        for sh in ET.fromstring(z.read("xl/workbook.xml")).find("m:sheets", ns):
+            target = rels[sh.get("{%s}id" % REL)]
+            part = target.lstrip("/") if target.startswith("/") else posixpath.normpath("xl/" + target)
+            cells = {}
+            for c in ET.fromstring(z.read(part)).iter("{%s}c" % MAIN):
+                cells[c.get("r")] = int(c.get("s", "0"))
+            out[sh.get("name")] = cells
+    return out
+
+
 def inspect(path):
     wb = openpyxl.load_workbook(path)
-    out = {"sheets": wb.sheetnames, "entries": {}}
+    out = {"sheets": wb.sheetnames, "entries": {}, "rawStyles": raw_styles(path)}
     with zipfile.ZipFile(path) as z:
         for name in z.namelist():
             out["entries"][name] = hashlib.md5(z.read(name)).hexdigest()
@@ -178,7 +197,8 @@ def inspect(path):
         out[ws.title] = {
             "cells": cells,
             "merged": sorted(str(r) for r in ws.merged_cells.ranges),
-            "widths": {k: v.width for k, v in ws.column_dimensions.items() if v.customWidth},
+            "widths": {get_column_letter(i): v.width for v in ws.column_dimensions.values() if v.customWidth
+                       for i in range(v.min, v.max + 1)},
             "heights": {str(k): v.height for k, v in ws.row_dimensions.items() if v.height is not None},
             "paperSize": ws.page_setup.paperSize and int(ws.page_setup.paperSize),
             "orientation": ws.page_setup.orientation,
