@@ -79,7 +79,8 @@ CellRange::CellRange(int firstRow, int firstColumn, int lastRow, int lastColumn)
 
 CellRange::CellRange(const QString &range)
 {
-    const QVector<QStringRef> parts = range.trimmed().splitRef(u':');
+    const QString text = range.trimmed(); // the parts below point into it
+    const QVector<QStringRef> parts = text.splitRef(u':');
     if (parts.isEmpty() || parts.size() > 2)
         return;
     int r1 = 0, c1 = 0;
