@@ -89,6 +89,7 @@ private slots:
     void packingListCells_data();
     void packingListCells();
     void escapedCharacters();
+    void prefixedNamespace();
 
 private:
     QTemporaryDir m_dir;
@@ -270,6 +271,37 @@ void TestFilling::escapedCharacters()
     const QJsonObject values = fixtureJson({QStringLiteral("values"), out}, &error);
     QVERIFY2(!values.isEmpty(), qPrintable(error));
     QCOMPARE(values.value(QStringLiteral("sheet1")).toObject().value(QStringLiteral("A10")).toArray().at(1).toString(), control);
+}
+
+void TestFilling::prefixedNamespace()
+{
+    const QString path = m_dir.filePath(QStringLiteral("prefixed.xlsx"));
+    QString error;
+    QVERIFY2(makeFixture({QStringLiteral("handmade"), path, QStringLiteral("prefixed")}, &error), qPrintable(error));
+    const QString out = m_dir.filePath(QStringLiteral("prefixed-out.xlsx"));
+    {
+        Document doc(path);
+        QVERIFY2(doc.isLoadPackage(), qPrintable(doc.errorString()));
+        QCOMPARE(doc.read(1, 1).toString(), QStringLiteral("柜体 A"));
+        QVERIFY(doc.write(2, 2, QStringLiteral("new"), dataFormat()));
+        QVERIFY(doc.mergeCells(CellRange(QStringLiteral("B3:C3"))));
+        QVERIFY(doc.setColumnWidth(2, 2, 12));
+        QVERIFY(doc.copySheet(QStringLiteral("Hand"), QStringLiteral("Copy")));
+        QVERIFY2(doc.saveAs(out), qPrintable(doc.errorString()));
+    }
+    const QJsonObject view = fixtureJson({QStringLiteral("inspect"), out}, &error);
+    QVERIFY2(!view.isEmpty(), qPrintable(error));
+    QCOMPARE(strings(view.value(QStringLiteral("sheets"))), QStringList({QStringLiteral("Hand"), QStringLiteral("Copy")}));
+    for (const QString &name : {QStringLiteral("Hand"), QStringLiteral("Copy")}) {
+        const QJsonObject sheet = view.value(name).toObject();
+        QCOMPARE(cellOf(sheet, QStringLiteral("A1")).value(QStringLiteral("value")),
+                 QJsonValue(QJsonArray{QStringLiteral("text"), QStringLiteral("柜体 A")}));
+        QCOMPARE(cellOf(sheet, QStringLiteral("B2")).value(QStringLiteral("value")),
+                 QJsonValue(QJsonArray{QStringLiteral("text"), QStringLiteral("new")}));
+        QCOMPARE(strings(sheet.value(QStringLiteral("merged"))), QStringList{QStringLiteral("B3:C3")});
+        QCOMPARE(sheet.value(QStringLiteral("widths")).toObject().value(QStringLiteral("B")).toDouble(), 12.0);
+        QCOMPARE(strings(sheet.value(QStringLiteral("printArea"))), QStringList{QStringLiteral("$A$1:$C$3")});
+    }
 }
 
 QTEST_GUILESS_MAIN(TestFilling)

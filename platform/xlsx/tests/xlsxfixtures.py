@@ -279,6 +279,16 @@ def handmade(path, variant):
         parts["xl/worksheets/sheet1.xml"] = sheet('<row r="1"><c r="A1" t="s"><v>3</v></c></row>')
     elif variant == "badref":
         parts["xl/worksheets/sheet1.xml"] = sheet('<row r="1"><c r="1A"><v>1</v></c></row>')
+    elif variant == "prefixed":
+        # Some generators bind the main namespace to a prefix; new elements must use it too.
+        parts["xl/workbook.xml"] = ('<?xml version="1.0" encoding="UTF-8"?><x:workbook xmlns:x="%s" xmlns:rel="%s">'
+                                    '<x:sheets><x:sheet name="Hand" sheetId="1" rel:id="rId1"/></x:sheets>'
+                                    '<x:definedNames><x:definedName name="_xlnm.Print_Area" localSheetId="0">Hand!$A$1:$C$3'
+                                    '</x:definedName></x:definedNames></x:workbook>' % (MAIN, REL))
+        parts["xl/worksheets/sheet1.xml"] = ('<?xml version="1.0" encoding="UTF-8"?><x:worksheet xmlns:x="%s">'
+                                             '<x:sheetData><x:row r="1"><x:c r="A1" t="s"><x:v>0</x:v></x:c></x:row>'
+                                             '</x:sheetData><x:pageMargins left="0.7" right="0.7" top="0.75" '
+                                             'bottom="0.75" header="0.3" footer="0.3"/></x:worksheet>' % MAIN)
     elif variant == "plainzip":
         with zipfile.ZipFile(path, "w") as z:
             z.writestr("readme.txt", "not a workbook")
