@@ -682,6 +682,18 @@ bool SheetModel::serialize(const QByteArray &original, bool asCopy, QByteArray *
     PartRewriter rewriter(worksheetOrder());
     PartRewriter *rw = &rewriter;
     const auto prefix = [rw] { return rw->rootPrefix().isEmpty() ? QString() : rw->rootPrefix() + u':'; };
+    // Readers that stream (openpyxl's read-only mode, pandas) stop at the recorded range.
+    rewriter.own(QStringLiteral("dimension"), [&](QXmlStreamReader *reader, QXmlStreamWriter &w) {
+        if (!reader)
+            return;
+        QXmlStreamAttributes attributes = reader->attributes();
+        reader->skipCurrentElement();
+        const CellRange used = dimension();
+        setAttribute(attributes, QStringLiteral("ref"), used.isValid() ? used.toString() : QStringLiteral("A1"));
+        w.writeEmptyElement(rw->name(QStringLiteral("dimension")));
+        for (const QXmlStreamAttribute &a : attributes)
+            w.writeAttribute(a.qualifiedName().toString(), a.value().toString());
+    });
     rewriter.own(QStringLiteral("cols"), [&](QXmlStreamReader *reader, QXmlStreamWriter &w) {
         if (reader)
             reader->skipCurrentElement();

@@ -150,6 +150,10 @@ void TestFilling::packingList()
     for (const char *part : {"customXml/item1.xml", "xl/theme/theme1.xml", "docProps/core.xml", "docProps/app.xml"})
         QCOMPARE(after.value(QLatin1String(part)), before.value(QLatin1String(part)));
     QVERIFY(!after.contains(QStringLiteral("xl/worksheets/sheet1.xml"))); // the deleted template sheet
+    // A reader that streams finds every filled row.
+    const QJsonObject streamed = m_filled.value(QStringLiteral("streamed")).toObject();
+    QCOMPARE(streamed.value(QStringLiteral("包条码-A")).toString(), QStringLiteral("A1:I11"));
+    QCOMPARE(streamed.value(QStringLiteral("包条码-B")).toString(), QStringLiteral("A1:I8"));
 
     const QJsonObject a = m_filled.value(QStringLiteral("包条码-A")).toObject();
     const QJsonObject b = m_filled.value(QStringLiteral("包条码-B")).toObject();

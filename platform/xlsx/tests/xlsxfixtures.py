@@ -174,7 +174,13 @@ def raw_styles(path):
 
 def inspect(path):
     wb = openpyxl.load_workbook(path)
-    out = {"sheets": wb.sheetnames, "entries": {}, "rawStyles": raw_styles(path)}
+    out = {"sheets": wb.sheetnames, "entries": {}, "rawStyles": raw_styles(path), "streamed": {}}
+    streamed = openpyxl.load_workbook(path, read_only=True)
+    for ws in streamed.worksheets:
+        try:
+            out["streamed"][ws.title] = ws.calculate_dimension()
+        except ValueError:  # the sheet records no range
+            out["streamed"][ws.title] = None
     with zipfile.ZipFile(path) as z:
         for name in z.namelist():
             out["entries"][name] = hashlib.md5(z.read(name)).hexdigest()
