@@ -426,7 +426,7 @@ bool DocumentPrivate::writeWorkbook(QByteArray *out, QString *why) const
                     w.writeAttribute(a.qualifiedName().toString(), a.value().toString());
                 continue;
             }
-            w.writeAttribute(QStringLiteral("name"), sheet.name);
+            w.writeAttribute(QStringLiteral("name"), encodeEscapes(sheet.name));
             w.writeAttribute(QStringLiteral("sheetId"), QString::number(sheet.sheetId));
             if (relationshipPrefix.isEmpty()) {
                 w.writeAttribute(QStringLiteral("xmlns:r"), RelationshipNs);
