@@ -26,17 +26,6 @@ const QString RelationshipNs = QStringLiteral("http://schemas.openxmlformats.org
 const QString WorksheetType = QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml");
 const QString StylesType = QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml");
 
-bool isRelationshipNs(QStringRef uri)
-{
-    return uri.endsWith(QLatin1String("/officeDocument/2006/relationships"))
-        || uri.endsWith(QLatin1String("/officeDocument/relationships"));
-}
-
-bool isTrue(QStringRef value)
-{
-    return value == QLatin1String("1") || value == QLatin1String("true");
-}
-
 // Why a sheet name cannot be used; empty when it can.
 QString sheetNameProblem(const QString &name)
 {
@@ -307,11 +296,11 @@ bool DocumentPrivate::loadWorkbook(QString *why)
                 return false;
             }
             for (const QXmlStreamNamespaceDeclaration &ns : reader.namespaceDeclarations()) {
-                if (isRelationshipNs(ns.namespaceUri()) && !ns.prefix().isEmpty())
+                if (isRelationshipNamespace(ns.namespaceUri()) && !ns.prefix().isEmpty())
                     relationshipPrefix = ns.prefix().toString();
             }
         } else if (depth == 1 && name == QLatin1String("workbookPr")) {
-            date1904 = isTrue(reader.attributes().value(QLatin1String("date1904")));
+            date1904 = isTrueValue(reader.attributes().value(QLatin1String("date1904")));
         } else if (depth == 2 && name == QLatin1String("workbookView") && !sawViews) {
             sawViews = true;
             activeTab = reader.attributes().value(QLatin1String("activeTab")).toInt();
@@ -325,7 +314,7 @@ bool DocumentPrivate::loadWorkbook(QString *why)
                     sheet.name = decodeEscapes(a.value().toString());
                 else if (a.qualifiedName() == QLatin1String("sheetId"))
                     sheet.sheetId = a.value().toInt();
-                else if (a.name() == QLatin1String("id") && isRelationshipNs(a.namespaceUri()))
+                else if (a.name() == QLatin1String("id") && isRelationshipNamespace(a.namespaceUri()))
                     sheet.relationshipId = a.value().toString();
             }
             sheets.push_back(std::move(sheet));

@@ -181,15 +181,6 @@ void ContentTypes::removeOverride(const QString &partName)
     }
 }
 
-QString ContentTypes::overrideFor(const QString &partName) const
-{
-    for (const QXmlStreamAttributes &attributes : m_overrides) {
-        if (attribute(attributes, QStringLiteral("PartName")).compare(u'/' + partName, Qt::CaseInsensitive) == 0)
-            return attribute(attributes, QStringLiteral("ContentType"));
-    }
-    return QString();
-}
-
 bool Package::read(const QString &path, QString *error)
 {
     m_names.clear();

@@ -43,7 +43,6 @@ public:
 
     void addOverride(const QString &partName, const QString &contentType);
     void removeOverride(const QString &partName);
-    QString overrideFor(const QString &partName) const;
 
 private:
     QVector<QXmlStreamAttributes> m_defaults;

@@ -44,12 +44,6 @@ const QSet<QString> &relatedPartElements()
     return names;
 }
 
-bool isRelationshipNamespace(QStringRef uri)
-{
-    return uri.endsWith(QLatin1String("/officeDocument/2006/relationships"))
-        || uri.endsWith(QLatin1String("/officeDocument/relationships"));
-}
-
 QString numberText(double value)
 {
     return QString::number(value, 'g', QLocale::FloatingPointShortest);

@@ -45,11 +45,6 @@ QString verticalName(Format::VerticalAlignment alignment)
     return QLatin1String(i >= 0 && i < int(std::size(names)) ? names[i] : "bottom");
 }
 
-bool isTrue(const QString &value)
-{
-    return value.isEmpty() || value == QLatin1String("1") || value == QLatin1String("true");
-}
-
 } // namespace
 
 bool isBuiltInDateFormat(int id)
@@ -162,7 +157,7 @@ int Styles::fontFor(const Format &format)
     int size = 11;
     for (const auto &child : qAsConst(m_baseFont)) {
         if (child.first == QLatin1String("b"))
-            bold = isTrue(attribute(child.second, QStringLiteral("val")));
+            bold = isTrueValue(attribute(child.second, QStringLiteral("val")), true);
         else if (child.first == QLatin1String("sz"))
             size = qMax(1, qRound(child.second.value(QLatin1String("val")).toDouble()));
     }

@@ -26,7 +26,6 @@ public:
     bool load(const QByteArray &xml, QString *error);
 
     bool isDateStyle(int xf) const;
-    int styleCount() const { return int(m_xfNumFmt.size()); }
     // Index of the cell style for a format, added on first use.
     int styleFor(const Format &format);
 

@@ -137,6 +137,19 @@ QString readStringItem(QXmlStreamReader &reader)
     return decodeEscapes(text);
 }
 
+bool isRelationshipNamespace(QStringView uri)
+{
+    return uri.endsWith(QLatin1String("/officeDocument/2006/relationships"))
+        || uri.endsWith(QLatin1String("/officeDocument/relationships"));
+}
+
+bool isTrueValue(QStringView value, bool absent)
+{
+    if (value.isEmpty())
+        return absent;
+    return value == QLatin1String("1") || value == QLatin1String("true");
+}
+
 void setAttribute(QXmlStreamAttributes &attributes, const QString &qualifiedName, const QString &value)
 {
     for (QXmlStreamAttribute &a : attributes) {

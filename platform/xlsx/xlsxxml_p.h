@@ -29,6 +29,11 @@ QString parseError(const QXmlStreamReader &reader);
 // (rich-text runs joined, phonetic runs left out); leaves the reader on the end element.
 QString readStringItem(QXmlStreamReader &reader);
 
+// The relationships namespace, transitional or strict.
+bool isRelationshipNamespace(QStringView uri);
+// An OOXML boolean: "1" or "true"; an absent value counts as `absent`.
+bool isTrueValue(QStringView value, bool absent = false);
+
 void setAttribute(QXmlStreamAttributes &attributes, const QString &qualifiedName, const QString &value);
 void removeAttribute(QXmlStreamAttributes &attributes, const QString &name);
 QString attribute(const QXmlStreamAttributes &attributes, const QString &name);
