@@ -581,7 +581,22 @@ bool SheetModel::setColumnWidth(int first, int last, double width, QString *erro
     return true;
 }
 
-void SheetModel::writeCell(QXmlStreamWriter &w, const QString &prefix, int row, int column, const Cell &cell) const
+QSet<QString> SheetModel::sharedFormulaMasters() const
+{
+    QSet<QString> masters;
+    for (const auto &row : m_rows) {
+        for (const auto &c : row.second.cells) {
+            const CellSource *source = c.second->m_source.data();
+            if (source && source->hasFormula && attribute(source->formulaAttributes, QStringLiteral("t")) == QLatin1String("shared")
+                && !attribute(source->formulaAttributes, QStringLiteral("ref")).isEmpty())
+                masters.insert(attribute(source->formulaAttributes, QStringLiteral("si")));
+        }
+    }
+    return masters;
+}
+
+void SheetModel::writeCell(QXmlStreamWriter &w, const QString &prefix, int row, int column, const Cell &cell,
+                           const QSet<QString> &masters) const
 {
     const auto q = [&](const char *local) { return prefix + QLatin1String(local); };
     const CellSource *source = cell.m_source.data();
@@ -630,7 +645,10 @@ void SheetModel::writeCell(QXmlStreamWriter &w, const QString &prefix, int row, 
     if (source) {
         for (const QXmlStreamAttribute &a : source->extra)
             w.writeAttribute(a.qualifiedName().toString(), a.value().toString());
-        if (source->hasFormula) {
+        const bool orphan = attribute(source->formulaAttributes, QStringLiteral("t")) == QLatin1String("shared")
+            && attribute(source->formulaAttributes, QStringLiteral("ref")).isEmpty()
+            && !masters.contains(attribute(source->formulaAttributes, QStringLiteral("si")));
+        if (source->hasFormula && !orphan) {
             w.writeStartElement(q("f"));
             for (const QXmlStreamAttribute &a : source->formulaAttributes)
                 w.writeAttribute(a.qualifiedName().toString(), a.value().toString());
@@ -656,6 +674,7 @@ void SheetModel::writeCell(QXmlStreamWriter &w, const QString &prefix, int row, 
 void SheetModel::writeSheetData(QXmlStreamWriter &w, const QString &prefix) const
 {
     w.writeStartElement(prefix + QLatin1String("sheetData"));
+    const QSet<QString> masters = sharedFormulaMasters();
     for (const auto &entry : m_rows) {
         const Row &row = entry.second;
         if (row.cells.empty() && row.attributes.isEmpty())
@@ -665,7 +684,7 @@ void SheetModel::writeSheetData(QXmlStreamWriter &w, const QString &prefix) cons
         for (const QXmlStreamAttribute &a : row.attributes)
             w.writeAttribute(a.qualifiedName().toString(), a.value().toString());
         for (const auto &c : row.cells)
-            writeCell(w, prefix, entry.first, c.first, *c.second);
+            writeCell(w, prefix, entry.first, c.first, *c.second, masters);
         w.writeEndElement();
     }
     w.writeEndElement();

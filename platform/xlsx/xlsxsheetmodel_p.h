@@ -7,6 +7,7 @@
 #include "xlsxformat.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -81,7 +82,10 @@ private:
     void setStyle(Cell *cell, int style) const;
 
     void writeSheetData(QXmlStreamWriter &writer, const QString &prefix) const;
-    void writeCell(QXmlStreamWriter &writer, const QString &prefix, int row, int column, const Cell &cell) const;
+    // Shared formulas whose defining cell is still there; the others' cells keep their results only.
+    QSet<QString> sharedFormulaMasters() const;
+    void writeCell(QXmlStreamWriter &writer, const QString &prefix, int row, int column, const Cell &cell,
+                   const QSet<QString> &masters) const;
 
     Styles *m_styles;
     bool m_date1904;

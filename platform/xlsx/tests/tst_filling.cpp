@@ -90,6 +90,7 @@ private slots:
     void packingListCells();
     void escapedCharacters();
     void prefixedNamespace();
+    void overwrittenSharedFormula();
 
 private:
     QTemporaryDir m_dir;
@@ -306,6 +307,38 @@ void TestFilling::prefixedNamespace()
         QCOMPARE(sheet.value(QStringLiteral("widths")).toObject().value(QStringLiteral("B")).toDouble(), 12.0);
         QCOMPARE(strings(sheet.value(QStringLiteral("printArea"))), QStringList{QStringLiteral("$A$1:$C$3")});
     }
+}
+
+// Overwriting the cell that defines a shared formula leaves the cells that shared it
+// with their results only: a formula without its definition would make Excel repair the file.
+void TestFilling::overwrittenSharedFormula()
+{
+    const QString path = m_dir.filePath(QStringLiteral("shared.xlsx"));
+    QString error;
+    QVERIFY2(makeFixture({QStringLiteral("handmade"), path, QStringLiteral("sharedformula")}, &error), qPrintable(error));
+    const QString kept = m_dir.filePath(QStringLiteral("shared-kept.xlsx"));
+    const QString out = m_dir.filePath(QStringLiteral("shared-out.xlsx"));
+    {
+        Document doc(path);
+        QVERIFY2(doc.isLoadPackage(), qPrintable(doc.errorString()));
+        QCOMPARE(doc.read(2, 2).toDouble(), 4.0);
+        QVERIFY(doc.write(1, 1, 5));
+        QVERIFY2(doc.saveAs(kept), qPrintable(doc.errorString()));
+        QVERIFY(doc.write(1, 2, QStringLiteral("x")));
+        QVERIFY2(doc.saveAs(out), qPrintable(doc.errorString()));
+    }
+    QJsonObject f = fixtureJson({QStringLiteral("formulas"), kept}, &error);
+    QVERIFY2(!f.isEmpty(), qPrintable(error));
+    QCOMPARE(f.value(QStringLiteral("B1")).toObject().value(QStringLiteral("ref")).toString(), QStringLiteral("B1:B3"));
+    QCOMPARE(f.value(QStringLiteral("B3")).toObject().value(QStringLiteral("si")).toString(), QStringLiteral("0"));
+
+    f = fixtureJson({QStringLiteral("formulas"), out}, &error);
+    QVERIFY2(!f.isEmpty(), qPrintable(error));
+    for (const char *ref : {"B1", "B2", "B3"})
+        QVERIFY2(f.value(QLatin1String(ref)).isNull(), ref);
+    const QJsonObject values = fixtureJson({QStringLiteral("values"), out}, &error);
+    QCOMPARE(values.value(QStringLiteral("Hand")).toObject().value(QStringLiteral("B3")),
+             QJsonValue(QJsonArray{QStringLiteral("number"), 6.0}));
 }
 
 QTEST_GUILESS_MAIN(TestFilling)

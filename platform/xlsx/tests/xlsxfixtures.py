@@ -172,6 +172,17 @@ def raw_styles(path):
     return out
 
 
+def formulas(path):
+    """Formula text of every cell of the first sheet, as the part holds it."""
+    with zipfile.ZipFile(path) as z:
+        root = ET.fromstring(z.read("xl/worksheets/sheet1.xml"))
+    out = {}
+    for c in root.iter("{%s}c" % MAIN):
+        f = c.find("{%s}f" % MAIN)
+        out[c.get("r")] = None if f is None else dict(f.attrib, text=f.text or "")
+    print(json.dumps(out))
+
+
 def inspect(path):
     wb = openpyxl.load_workbook(path)
     out = {"sheets": wb.sheetnames, "entries": {}, "rawStyles": raw_styles(path), "streamed": {}}
@@ -285,6 +296,11 @@ def handmade(path, variant):
         parts["xl/worksheets/sheet1.xml"] = sheet('<row r="1"><c r="A1" t="s"><v>3</v></c></row>')
     elif variant == "badref":
         parts["xl/worksheets/sheet1.xml"] = sheet('<row r="1"><c r="1A"><v>1</v></c></row>')
+    elif variant == "sharedformula":
+        parts["xl/worksheets/sheet1.xml"] = sheet(
+            '<row r="1"><c r="A1"><v>1</v></c><c r="B1"><f t="shared" ref="B1:B3" si="0">A1*2</f><v>2</v></c></row>'
+            '<row r="2"><c r="A2"><v>2</v></c><c r="B2"><f t="shared" si="0"/><v>4</v></c></row>'
+            '<row r="3"><c r="A3"><v>3</v></c><c r="B3"><f t="shared" si="0"/><v>6</v></c></row>')
     elif variant == "prefixed":
         # Some generators bind the main namespace to a prefix; new elements must use it too.
         parts["xl/workbook.xml"] = ('<?xml version="1.0" encoding="UTF-8"?><x:workbook xmlns:x="%s" xmlns:rel="%s">'
@@ -313,5 +329,5 @@ def handmade(path, variant):
 
 if __name__ == "__main__":
     command, args = sys.argv[1], sys.argv[2:]
-    {"kinds": kinds, "random": random_book, "big": big, "values": values, "template": template, "inspect": inspect,
+    {"kinds": kinds, "random": random_book, "big": big, "values": values, "template": template, "inspect": inspect, "formulas": formulas,
      "handmade": handmade}[command](*args)
