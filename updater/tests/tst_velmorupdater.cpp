@@ -1,6 +1,7 @@
 #include "VelmorUpdater.h"
 #include "UpdaterTestSupport.h"
 
+#include "IniReader.h"
 #include "TempHome.h"
 
 #include <QAbstractButton>
@@ -23,26 +24,6 @@ const QString version = QStringLiteral("2.0.1");
 const QString stamp = QStringLiteral("20240102030405678");
 const QByteArray oldSettings = "[Login]\nUser=张三\n\n[AutoUpdate]\nProductVesion=1.0.0\n"
                                "ProductStamp=20230101000000000\nProductSwitch=0\n";
-
-// The INI file as Python's configparser reads it: "group/key" -> value.
-QMap<QString, QString> readIni(const QString &path)
-{
-    QProcess py;
-    py.start(QStringLiteral("/usr/bin/python3"),
-             {QStringLiteral("-c"),
-              QStringLiteral("import configparser,sys\n"
-                             "c=configparser.ConfigParser(interpolation=None)\n"
-                             "c.optionxform=str\n"
-                             "c.read(sys.argv[1],encoding='utf-8')\n"
-                             "for s in c.sections():\n"
-                             "  for k,v in c[s].items(): sys.stdout.buffer.write(f'{s}/{k}={v}\\n'.encode())\n"),
-              path});
-    py.waitForFinished();
-    QMap<QString, QString> out;
-    for (const QString &line : QString::fromUtf8(py.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
-        out.insert(line.section('=', 0, 0), line.section('=', 1));
-    return out;
-}
 
 QString canonical(const QString &path)
 {
@@ -174,12 +155,12 @@ void TestVelmorUpdater::installsAndRestarts()
     QVERIFY(!QFileInfo::exists(m_install + "/lib/plugins/VelmorUpdater"));
     QCOMPARE(snapshot(m_update), updateBefore);
 
-    const auto ini = readIni(m_install + "/Config/setting.ini");
+    const auto ini = velmor::test::readIniWithPython(m_install + "/Config/setting.ini");
     QCOMPARE(ini.value("AutoUpdate/ProductVesion"), version);
     QCOMPARE(ini.value("AutoUpdate/ProductStamp"), stamp);
     QCOMPARE(ini.value("AutoUpdate/ProductSwitch"), QStringLiteral("1"));
     QCOMPARE(ini.value("Login/User"), QStringLiteral("张三"));
-    const auto user = readIni(m_xdg + QStringLiteral("/Velmor/VelmorTorvik扫描信息管理软件.conf"));
+    const auto user = velmor::test::readIniWithPython(m_xdg + QStringLiteral("/Velmor/VelmorTorvik扫描信息管理软件.conf"));
     QCOMPARE(user.value("General/argc"), QStringLiteral("4"));
 
     QTRY_COMPARE(starts(m_marker).size(), 2);

@@ -1,0 +1,34 @@
+#pragma once
+// Named label parameters in _Config.xml in the base folder. Every call reads and
+// rewrites the file, so two objects, or two programs, always see the same values.
+
+#include "velmor_label_setting_export.h"
+
+#include <QLatin1String>
+#include <QString>
+
+class VELMOR_LABEL_SETTING_EXPORT cSettingConfig
+{
+public:
+    static constexpr QLatin1String TemplateFilePath{"TemplateFilePath"};
+    static constexpr QLatin1String PrintPanelId{"PrintPanelId"};
+    static constexpr QLatin1String SaveImageDir{"SaveImageDir"};
+    static constexpr QLatin1String PrintName{"PrintName"};
+    static constexpr QLatin1String OpenQuentaFilePath{"OpenQuentaFilePath"};
+
+    cSettingConfig();
+    // A handle holds no data: copying or assigning one changes nothing.
+    cSettingConfig(const cSettingConfig &) = default;
+    cSettingConfig &operator=(const cSettingConfig &) { return *this; }
+    cSettingConfig &operator=(cSettingConfig &&) { return *this; }
+
+    // True when a parameter of that name exists; the outputs are set only then.
+    bool getParameter(const QString &name, QString &value);
+    bool getParameterEx(const QString &name, QString &value, QString &describe, bool &readOnly);
+    // True when a parameter of that name existed and the file was written.
+    bool setParameter(const QString &name, const QString &value);
+    bool setParameterEx(const QString &name, const QString &value, const QString &describe, bool readOnly);
+
+private:
+    void initParameters();
+};

@@ -1,0 +1,361 @@
+#include "cSettingConfig.h"
+
+#include "common/BaseFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+QString configPath()
+{
+    return QDir(velmor::baseFolder()).filePath(QStringLiteral("_Config.xml"));
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(data), qint64(data.size()));
+}
+
+// The parameters as Python's ElementTree reads the file: "Name=Value|ReadOnly|Describe", in order.
+QStringList parametersByPython(const QString &path)
+{
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"),
+             {QStringLiteral("-c"),
+              QStringLiteral("import sys, xml.etree.ElementTree as ET\n"
+                             "for p in ET.parse(sys.argv[1]).getroot().iter('Param'):\n"
+                             "  a = p.attrib\n"
+                             "  sys.stdout.buffer.write(('%s=%s|%s|%s\\n' % (a.get('Name'), a.get('Value'),"
+                             " a.get('ReadOnly'), a.get('Describe'))).encode())\n"),
+              path});
+    py.waitForFinished(30000);
+    if (py.exitCode() != 0)
+        qWarning() << py.readAllStandardError();
+    return QString::fromUtf8(py.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+const QByteArray sample =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<Root Type=\"label\">\n"
+    "    <ParamList>\n"
+    "        <Param Name=\"TemplateFilePath\" Value=\"/labels/a.lrxml\" ReadOnly=\"1\" Describe=\"模板\" Type=\"path\" Code=\"T1\"/>\n"
+    "        <Param Name=\"PrintPanelId\" Value=\"P-1\" ReadOnly=\"0\" Describe=\"\"/>\n"
+    "        <Param Name=\"SaveImageDir\" Value=\"\" ReadOnly=\"0\" Describe=\"\"/>\n"
+    "        <Param Name=\"PrintPanelId\" Value=\"second\" ReadOnly=\"0\" Describe=\"twin\"/>\n"
+    "        <Param Name=\"Odd\" Value=\"v\"/>\n"
+    "    </ParamList>\n"
+    "    <Other Code=\"7\">kept</Other>\n"
+    "</Root>\n";
+
+// File sizes above this fail with EFBIG, for root as for anyone.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_handler);
+    }
+
+private:
+    rlimit m_old{};
+    void (*m_handler)(int) = nullptr;
+};
+
+} // namespace
+
+class TestSettingConfig : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+
+    void createsTheFile();
+    void keepsWhatItDoesNotKnow();
+    void lookUps_data();
+    void lookUps();
+    void changes_data();
+    void changes();
+    void unknownNameIsNotAdded();
+    void defaultsJoinAnOldFile();
+    void invalidFileStaysUntouched_data();
+    void invalidFileStaysUntouched();
+    void missingFile();
+    void unwritableFile();
+    void twoObjectsShareTheFile();
+    void otherEncodingIsRewrittenAsUtf8();
+    void handleCopiesDoNothing();
+};
+
+void TestSettingConfig::init()
+{
+    QFile::remove(configPath());
+}
+
+void TestSettingConfig::createsTheFile()
+{
+    cSettingConfig config;
+    const QByteArray text = readAll(configPath());
+    QVERIFY(text.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Root>\n    <ParamList>\n        <Param "));
+    QCOMPARE(parametersByPython(configPath()),
+             (QStringList{"TemplateFilePath=|0|", "PrintPanelId=|0|", "SaveImageDir=|0|", "OpenQuentaFilePath=|0|",
+                          "PrintName=|0|"}));
+    // A second object finds them all and adds nothing.
+    cSettingConfig again;
+    QCOMPARE(parametersByPython(configPath()).size(), 5);
+}
+
+void TestSettingConfig::keepsWhatItDoesNotKnow()
+{
+    writeAll(configPath(), sample);
+    cSettingConfig config;
+    QVERIFY(config.setParameter(cSettingConfig::SaveImageDir, QStringLiteral("/导出/图片")));
+    const QString text = QString::fromUtf8(readAll(configPath()));
+    QVERIFY(text.contains(QStringLiteral("<Other Code=\"7\">kept</Other>")));
+    QVERIFY(text.contains(QStringLiteral("Type=\"label\"")));
+    QVERIFY(text.contains(QStringLiteral("Type=\"path\"")));
+    QVERIFY(text.contains(QStringLiteral("Code=\"T1\"")));
+    // The list moved behind the other element when the defaults joined it.
+    QVERIFY(text.indexOf(QStringLiteral("<Other")) < text.indexOf(QStringLiteral("<ParamList")));
+    QCOMPARE(parametersByPython(configPath()),
+             (QStringList{"TemplateFilePath=/labels/a.lrxml|1|模板", "PrintPanelId=P-1|0|", "SaveImageDir=/导出/图片|0|",
+                          "PrintPanelId=second|0|twin", "Odd=v|None|None", "OpenQuentaFilePath=|0|",
+                          "PrintName=|0|"}));
+}
+
+void TestSettingConfig::lookUps_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("describe");
+    QTest::addColumn<bool>("readOnly");
+
+    QTest::newRow("read-only with description") << "TemplateFilePath" << true << "/labels/a.lrxml" << "模板" << true;
+    QTest::newRow("first of two with one name") << "PrintPanelId" << true << "P-1" << "" << false;
+    QTest::newRow("missing attributes") << "Odd" << true << "v" << "" << false;
+    QTest::newRow("name differs in case") << "templatefilepath" << false << "keep" << "keep" << true;
+    QTest::newRow("unknown name") << "Nothing" << false << "keep" << "keep" << true;
+}
+
+void TestSettingConfig::lookUps()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, found);
+    QFETCH(QString, value);
+    QFETCH(QString, describe);
+    QFETCH(bool, readOnly);
+
+    writeAll(configPath(), sample);
+    cSettingConfig config;
+    QString gotValue = QStringLiteral("keep");
+    QString gotDescribe = QStringLiteral("keep");
+    bool gotReadOnly = true;
+    QCOMPARE(config.getParameterEx(name, gotValue, gotDescribe, gotReadOnly), found);
+    QCOMPARE(gotValue, value);
+    QCOMPARE(gotDescribe, describe);
+    QCOMPARE(gotReadOnly, readOnly);
+
+    QString plain = QStringLiteral("keep");
+    QCOMPARE(config.getParameter(name, plain), found);
+    QCOMPARE(plain, value);
+}
+
+void TestSettingConfig::changes_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("extended");
+    QTest::addColumn<QString>("describe");
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<QStringList>("expected");
+
+    const QString tail = QStringLiteral("SaveImageDir=|0|,PrintPanelId=second|0|twin,Odd=v|None|None,"
+                                        "OpenQuentaFilePath=|0|,PrintName=|0|");
+    QTest::newRow("read-only value is changed and freed")
+        << "TemplateFilePath" << false << "" << false
+        << QString("TemplateFilePath=新值|0|模板,PrintPanelId=P-1|0|," + tail).split(',');
+    QTest::newRow("extended with empty description keeps it")
+        << "TemplateFilePath" << true << "" << true
+        << QString("TemplateFilePath=新值|1|模板,PrintPanelId=P-1|0|," + tail).split(',');
+    QTest::newRow("extended replaces a description")
+        << "TemplateFilePath" << true << "新说明" << false
+        << QString("TemplateFilePath=新值|0|新说明,PrintPanelId=P-1|0|," + tail).split(',');
+    QTest::newRow("only the first of two is changed")
+        << "PrintPanelId" << false << "" << false
+        << QString("TemplateFilePath=/labels/a.lrxml|1|模板,PrintPanelId=新值|0|," + tail).split(',');
+    QTest::newRow("added default is set")
+        << "OpenQuentaFilePath" << false << "" << false
+        << QString("TemplateFilePath=/labels/a.lrxml|1|模板,PrintPanelId=P-1|0|," + tail)
+               .replace("OpenQuentaFilePath=|0|", "OpenQuentaFilePath=新值|0|")
+               .split(',');
+}
+
+void TestSettingConfig::changes()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, extended);
+    QFETCH(QString, describe);
+    QFETCH(bool, readOnly);
+    QFETCH(QStringList, expected);
+
+    writeAll(configPath(), sample);
+    cSettingConfig config;
+    const QString value = QStringLiteral("新值");
+    QVERIFY(extended ? config.setParameterEx(name, value, describe, readOnly) : config.setParameter(name, value));
+    QCOMPARE(parametersByPython(configPath()), expected);
+}
+
+void TestSettingConfig::unknownNameIsNotAdded()
+{
+    cSettingConfig config;
+    const QStringList before = parametersByPython(configPath());
+    QVERIFY(!config.setParameter(QStringLiteral("NoSuchParameter"), QStringLiteral("x")));
+    QVERIFY(!config.setParameterEx(QStringLiteral("NoSuchParameter"), QStringLiteral("x"), QStringLiteral("d"), true));
+    QCOMPARE(parametersByPython(configPath()), before);
+}
+
+void TestSettingConfig::defaultsJoinAnOldFile()
+{
+    // A file of the three first parameters only: the station's and the printer's join, so their writes are kept.
+    writeAll(configPath(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Root><ParamList>"
+                           "<Param Name=\"TemplateFilePath\" Value=\"t\" ReadOnly=\"0\" Describe=\"\"/>"
+                           "<Param Name=\"PrintPanelId\" Value=\"\" ReadOnly=\"0\" Describe=\"\"/>"
+                           "<Param Name=\"SaveImageDir\" Value=\"\" ReadOnly=\"0\" Describe=\"\"/>"
+                           "</ParamList></Root>\n");
+    cSettingConfig config;
+    QVERIFY(config.setParameter(cSettingConfig::OpenQuentaFilePath, QStringLiteral("/home/站/temp/labledata.xml")));
+    QVERIFY(config.setParameter(cSettingConfig::PrintName, QStringLiteral("Zebra ZT410")));
+    QString value;
+    QVERIFY(config.getParameter(cSettingConfig::OpenQuentaFilePath, value));
+    QCOMPARE(value, QStringLiteral("/home/站/temp/labledata.xml"));
+    QVERIFY(config.getParameter(cSettingConfig::TemplateFilePath, value));
+    QCOMPARE(value, QStringLiteral("t"));
+}
+
+void TestSettingConfig::invalidFileStaysUntouched_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("unclosed element") << QByteArray("<?xml version=\"1.0\"?>\n<Root><ParamList><Param Name=\"a\">");
+    QTest::newRow("not xml") << QByteArray("TemplateFilePath=/x\n");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("cut in a multi-byte character") << QByteArray(sample.left(sample.indexOf("模") + 1));
+}
+
+void TestSettingConfig::invalidFileStaysUntouched()
+{
+    QFETCH(QByteArray, content);
+    writeAll(configPath(), content);
+    const QDateTime modified = QFileInfo(configPath()).lastModified();
+
+    cSettingConfig config;
+    QString value = QStringLiteral("keep");
+    QString describe = QStringLiteral("keep");
+    bool readOnly = true;
+    QVERIFY(!config.getParameter(cSettingConfig::TemplateFilePath, value));
+    QVERIFY(!config.getParameterEx(cSettingConfig::TemplateFilePath, value, describe, readOnly));
+    QVERIFY(!config.setParameter(cSettingConfig::TemplateFilePath, QStringLiteral("x")));
+    QVERIFY(!config.setParameterEx(cSettingConfig::TemplateFilePath, QStringLiteral("x"), QStringLiteral("d"), true));
+    QCOMPARE(value, QStringLiteral("keep"));
+    QCOMPARE(describe, QStringLiteral("keep"));
+    QCOMPARE(readOnly, true);
+    QCOMPARE(readAll(configPath()), content);
+    QCOMPARE(QFileInfo(configPath()).lastModified(), modified);
+}
+
+void TestSettingConfig::missingFile()
+{
+    cSettingConfig config;
+    QVERIFY(QFile::remove(configPath()));
+    QString value = QStringLiteral("keep");
+    QVERIFY(!config.getParameter(cSettingConfig::TemplateFilePath, value));
+    QCOMPARE(value, QStringLiteral("keep"));
+    QVERIFY(!config.setParameter(cSettingConfig::TemplateFilePath, QStringLiteral("x")));
+    QVERIFY(!QFile::exists(configPath()));
+}
+
+void TestSettingConfig::unwritableFile()
+{
+    writeAll(configPath(), sample);
+    cSettingConfig config;
+    const QByteArray before = readAll(configPath());
+    {
+        FileSizeLimit noRoom(16);
+        QString value = QStringLiteral("keep");
+        QVERIFY(!config.setParameter(cSettingConfig::TemplateFilePath, QStringLiteral("x")));
+        // The look-up found it, but the read is written back too and that failed.
+        QVERIFY(!config.getParameter(cSettingConfig::TemplateFilePath, value));
+        QCOMPARE(value, QStringLiteral("keep"));
+    }
+    QCOMPARE(readAll(configPath()), before);
+    const QStringList temps = QDir(velmor::baseFolder()).entryList({QStringLiteral("_Config.xml*")}, QDir::Files);
+    QCOMPARE(temps, QStringList{QStringLiteral("_Config.xml")});
+}
+
+void TestSettingConfig::twoObjectsShareTheFile()
+{
+    cSettingConfig writer;
+    cSettingConfig reader;
+    QVERIFY(writer.setParameterEx(cSettingConfig::PrintPanelId, QStringLiteral("板-42"), QStringLiteral("当前"), true));
+    QString value, describe;
+    bool readOnly = false;
+    QVERIFY(reader.getParameterEx(cSettingConfig::PrintPanelId, value, describe, readOnly));
+    QCOMPARE(value, QStringLiteral("板-42"));
+    QCOMPARE(describe, QStringLiteral("当前"));
+    QVERIFY(readOnly);
+    QVERIFY(reader.setParameter(cSettingConfig::PrintPanelId, QStringLiteral("板-43")));
+    QVERIFY(writer.getParameter(cSettingConfig::PrintPanelId, value));
+    QCOMPARE(value, QStringLiteral("板-43"));
+}
+
+void TestSettingConfig::otherEncodingIsRewrittenAsUtf8()
+{
+    QByteArray gbk("<?xml version=\"1.0\" encoding=\"GBK\"?>\n<Root><ParamList>"
+                   "<Param Name=\"SaveImageDir\" Value=\"");
+    gbk += QByteArray::fromHex("b5bcb3f6"); // 导出 in GBK
+    gbk += "\" ReadOnly=\"0\" Describe=\"\"/></ParamList></Root>\n";
+    writeAll(configPath(), gbk);
+
+    cSettingConfig config;
+    QString value;
+    QVERIFY(config.getParameter(cSettingConfig::SaveImageDir, value));
+    QCOMPARE(value, QStringLiteral("导出"));
+    QVERIFY(readAll(configPath()).startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+    QCOMPARE(parametersByPython(configPath()).first(), QStringLiteral("SaveImageDir=导出|0|"));
+}
+
+void TestSettingConfig::handleCopiesDoNothing()
+{
+    cSettingConfig a;
+    cSettingConfig b(a);
+    b = a;
+    b = cSettingConfig();
+    QVERIFY(b.setParameter(cSettingConfig::SaveImageDir, QStringLiteral("d")));
+    QString value;
+    QVERIFY(a.getParameter(cSettingConfig::SaveImageDir, value));
+    QCOMPARE(value, QStringLiteral("d"));
+}
+
+QTEST_MAIN(TestSettingConfig)
+#include "tst_settingconfig.moc"

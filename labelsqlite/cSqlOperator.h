@@ -1,0 +1,95 @@
+#pragma once
+// The label database (Velmor.Label.Database.db in the base folder): the tables of the
+// label job in hand, rebuilt with the job's columns, read by the report engine.
+
+#include "velmor_label_sqlite_export.h"
+
+#include "labeldata/LabelDesign.h"
+#include "labeldata/PackageLabelDesign.h"
+
+#include <QHash>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <memory>
+
+class QSqlQueryModel;
+
+// Velmor.Core exports a class of the same name (the local order database) and both
+// libraries load into the station: the inline namespace keeps the linker names apart
+// while callers still write cSqlOperator.
+inline namespace LabelSqlite {
+
+class VELMOR_LABEL_SQLITE_EXPORT cSqlOperator : public QObject
+{
+    Q_OBJECT
+public:
+    static cSqlOperator *getInstance();
+
+    explicit cSqlOperator(QObject *parent = nullptr);
+    ~cSqlOperator() override;
+
+    bool initDatabase();
+    bool dropDatabase();
+    bool creatDatabse();
+
+    // Column lists of a job: the extra columns of the four fixed tables, every
+    // column of the three open ones. Nothing is executed.
+    bool initPanelLabelDesign(const QStringList &columns);
+    bool initPackageLabelDesign(const QStringList &columns);
+    bool initPackagePanelLabelDesign(const QStringList &columns);
+    bool initPackageMetalLabelDesign(const QStringList &columns);
+    bool initPackageSlidingDoorLabelDesign(const QStringList &columns);
+    bool initPackageTableExLabelDesign(const QStringList &columns);
+    bool initPackageBaseLineLabelDesign(const QStringList &columns);
+
+    bool insertPanelLabelDesign(const sLabelDesign *row);
+    bool insertPackageLabelDesign(const sPackageLabelDesign *row);
+    bool insertPackagePanelLabelDesign(const sPackagePanelLabelDesign *row);
+    bool insertPackageMetalLabelDesign(const sPackageMetalLabelDesign *row);
+    bool insertPackageSlidingDoorLabelDesign(const sPackageSlidingDoorLabelDesign *row);
+    bool insertPackageTableExLabelDesign(const sPackageTableExLabelDesign *row);
+    bool insertPackageBaseLineLabelDesign(const sPackageBaseLineLabelDesign *row);
+
+    bool executeSql(const QString &sql);
+    // The same text always gives the same model, run again so it shows the current rows.
+    QSqlQueryModel *getSqlQueryModel(const QString &sql);
+
+    QSqlDatabase *getDatabase();
+    QString getDatabaseFilePath() const;
+
+    // An empty key answers the row count of `table`; otherwise the page index of the
+    // "Panel" or "Package" label with that id.
+    bool getPageIndex(const QString &key, int &pageIndex, const QString &table);
+    int getPanelCounts();
+
+    bool transaction();
+    bool commit();
+
+    static cSqlOperator *m_pSqlOperator;
+
+private:
+    enum Table { Panel, Package, PackagePanel, PackageMetal, PackageSlidingDoor, PackageTable,
+                 PackageBaseLine, TableCount };
+
+    bool initColumns(Table table, const QStringList &columns);
+    bool createTable(Table table);
+    bool insertRow(Table table, const QVector<QVariant> &fixedValues, const QHash<QString, QString> &extra,
+                   bool escapeQuotes);
+    void logSqlError(const QString &sql, const QString &error) const;
+
+    QString m_connectionName;
+    QSqlDatabase m_database;
+    QStringList m_columns[TableCount];
+    QString m_createSql[TableCount];
+    // One prepared INSERT per table, made on the first row of a job.
+    std::unique_ptr<QSqlQuery> m_insert[TableCount];
+    std::unique_ptr<QSqlQuery> m_query;
+    QHash<QString, QSqlQueryModel *> m_models;
+};
+
+} // namespace LabelSqlite
