@@ -642,6 +642,34 @@ void TestThumbnails::numbersThroughTheJob()
             view.drawPanelEdgeContour(painter, pen, 1);
         }
     }
+
+    // The same numbers as plain geometry records.
+    bool ok = false;
+    double v = text.toDouble(&ok);
+    if (!ok)
+        v = 0;
+    QDir().mkpath(home.path() + QStringLiteral("/temp/thumbnail"));
+    sPanelEntity odd;
+    odd.width = v;
+    odd.height = 300;
+    odd.outline = {{0, 0}, {v, 0}, {v, v}, {0, v}};
+    odd.holes = {{v, v, v}};
+    odd.lines = {{v, 0, 0, v, 0}};
+    odd.innerContours = {{{1, 1}, {v, 1}}};
+    odd.name = QStringLiteral("odd");
+    sPanelEntity plain;
+    plain.width = 40;
+    plain.height = 30;
+    plain.outline = {{0, 0}, {40, 0}, {40, 30}, {0, 30}};
+    plain.name = QStringLiteral("plain");
+    sBoardEntity board;
+    board.width = v;
+    board.height = 100;
+    board.panels = {odd, plain};
+    board.name = QStringLiteral("entity");
+    std::vector<sBoardEntity> boardsList{board};
+    cDrawUtil::saveThumnailImage(boardsList, true);
+    QVERIFY(QFileInfo::exists(home.path() + QStringLiteral("/temp/thumbnail/plain.jpg")));
 }
 
 QTEST_MAIN(TestThumbnails)
