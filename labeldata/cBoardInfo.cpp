@@ -113,8 +113,7 @@ bool cBoardInfo::read(const QString &path, QList<sBoardInfo> *boards, QList<sPac
     int runningCount = 0;
 
     QXmlStreamReader xml;
-    velmor::addXmlData(xml, file.readAll());
-    file.close();
+    velmor::setXmlFile(xml, file);
     while (!xml.atEnd()) {
         const QXmlStreamReader::TokenType token = xml.readNext();
         if (token == QXmlStreamReader::StartElement) {

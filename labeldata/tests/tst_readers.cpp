@@ -134,6 +134,16 @@ void TestReaders::orderVersion_data()
     QTest::newRow("before root is skipped") << QByteArray("<A><Cabinet/><Root><Panel/></Root></A>") << "2019";
     QTest::newRow("neither") << QByteArray("<Root><Metal/></Root>") << "";
     QTest::newRow("wrong case") << QByteArray("<root><cabinet/></root>") << "";
+    // Large files: the first 64 KB tell, or the whole file does.
+    const QByteArray filler = QByteArray("<X a='名'/>").repeated(10000);
+    QTest::newRow("large, answer near the start") << "<Root><Panel/>" + filler + "<Cabinet/></Root>" << "2019";
+    QTest::newRow("large, answer beyond the first 64 KB") << "<Root>" + filler + "<Cabinet/><Panel/></Root>" << "2018";
+    const QString wide = QString::fromUtf8("<Root>" + filler + "<Panel/></Root>");
+    QByteArray utf16le;
+    for (const QChar c : wide)
+        utf16le += char(c.unicode() & 0xFF) + QByteArray(1, char(c.unicode() >> 8));
+    QTest::newRow("large UTF-16 with a mark, answer beyond the first 64 KB") << "\xFF\xFE" + utf16le << "2019";
+    QTest::newRow("large, neither") << "<Root>" + filler + "</Root>" << "";
 }
 
 void TestReaders::orderVersion()
