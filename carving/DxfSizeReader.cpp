@@ -6,6 +6,7 @@
 #include <osg/ref_ptr>
 
 #include <algorithm>
+#include <cmath>
 
 DxfSizeReader::DxfSizeReader() = default;
 
@@ -17,6 +18,9 @@ DxfSizeReader::~DxfSizeReader() = default;
 
 void DxfSizeReader::addPoint(double x, double y)
 {
+    // A point at infinity or NaN has no place in the extents (and would poison them).
+    if (!std::isfinite(x) || !std::isfinite(y))
+        return;
     if (!m_hasPoint) {
         minX = maxX = x;
         minY = maxY = y;
@@ -45,6 +49,16 @@ void DxfSizeReader::addCircle(const DL_CircleData &data)
 
 void DxfSizeReader::addArcNoClock(const DL_ArcData &data)
 {
+    if (!std::isfinite(data.cx) || !std::isfinite(data.cy) || !std::isfinite(data.radius)
+        || !std::isfinite(data.angle1) || !std::isfinite(data.angle2))
+        return;
+    // Sampling takes a point every 2.5 units of arc; a huge arc (radius 1e7 and more occur in
+    // real drawings) would take gigabytes, so it is measured by its ends and quadrant points.
+    const double sweep = std::fabs(osg::DegreesToRadians(data.angle2 - data.angle1));
+    if (2.0 * sweep * std::fabs(data.radius) / 5.0 > kMaxArcSamples) {
+        addArcExtents(data);
+        return;
+    }
     osg::ref_ptr<Shapeline::Arc> arc = new Shapeline::Arc(
         osg::Vec3d(data.cx, data.cy, 0.0), data.radius, osg::DegreesToRadians(data.angle1),
         osg::DegreesToRadians(data.angle2));
@@ -55,6 +69,25 @@ void DxfSizeReader::addArcNoClock(const DL_ArcData &data)
     }
     for (const osg::Vec3d &p : *points)
         addPoint(p.x(), p.y());
+}
+
+void DxfSizeReader::addArcExtents(const DL_ArcData &data)
+{
+    const double r = std::fabs(data.radius);
+    auto at = [&](double degrees) {
+        const double a = osg::DegreesToRadians(degrees);
+        addPoint(data.cx + r * std::cos(a), data.cy + r * std::sin(a));
+    };
+    const double lo = std::min(data.angle1, data.angle2);
+    const double hi = std::max(data.angle1, data.angle2);
+    at(lo);
+    at(hi);
+    if (hi - lo >= 360.0) {
+        addCircle(DL_CircleData(data.cx, data.cy, data.cz, r));
+        return;
+    }
+    for (double q = std::ceil(lo / 90.0) * 90.0; q <= hi; q += 90.0)
+        at(q);
 }
 
 // Vertices are measured as they come, not gathered, so bulges do not widen the extents.

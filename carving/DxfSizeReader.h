@@ -17,6 +17,7 @@ public:
     void addArcNoClock(const DL_ArcData &data) override;
     void polylineFinish() override;
 
+    using EasyCreationAdapter::addPoint; // dxflib's POINT entity callback stays visible
     void addPoint(double x, double y);
 
     // Before any point: minimum 99999, maximum -99999.
@@ -26,6 +27,10 @@ public:
     double maxY = -99999.0;
 
 private:
+    void addArcExtents(const DL_ArcData &data);
+
+    // More samples than this and an arc is measured without sampling.
+    static constexpr double kMaxArcSamples = 100000.0;
     // The first point sets all four extents, so a drawing beyond the start values measures right.
     bool m_hasPoint = false;
 };

@@ -31,7 +31,8 @@ protected:
     Json::Value *getCurEle() const { return m_elements.back(); }
 
 private:
-    Json::Value &m_root;
+    // The bottom of the stack; kept so that copies name the same document.
+    [[maybe_unused]] Json::Value &m_root;
     std::deque<Json::Value *> m_elements;
 };
 

@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <limits>
 #include <fstream>
 #include <sstream>
 
@@ -435,6 +436,13 @@ void TestDxfReaders::sizes_data()
         << drawing(arc(0, 0, 10, 350, 10)) << box(9.848, -1.736, 10, 1.736);
     QTest::newRow("bulges do not widen, offsets do not apply")
         << drawing(lwpolyline({{0, 0, 1}, {10, 0, 1}}, true)) << box(0, 0, 10, 0);
+    QTest::newRow("a huge arc is measured by its ends and quadrant points, not sampled")
+        << drawing(arc(0, 0, 1e9, 30, 100)) << box(-1.736e8, 5e8, 8.660254e8, 1e9);
+    QTest::newRow("a huge full arc measures as its circle")
+        << drawing(arc(5, 5, 1e8, 0, 360)) << box(5 - 1e8, 5 - 1e8, 5 + 1e8, 5 + 1e8);
+    QTest::newRow("radius 1e999 (dxflib reads the largest double): measured, not sampled")
+        << drawing("0\nARC\n8\n0\n10\n0\n20\n0\n40\n1e999\n50\n0\n51\n90\n" + line(0, 0, 1, 1))
+        << box(0, 0, std::numeric_limits<double>::max(), std::numeric_limits<double>::max());
     QTest::newRow("a one-vertex polyline does not count")
         << drawing(lwpolyline({{50, 50, 0}}, false) + line(0, 0, 1, 1)) << box(0, 0, 1, 1);
 }
@@ -445,10 +453,11 @@ void TestDxfReaders::sizes()
     QFETCH(QRectF, extents);
     DxfSizeReader reader;
     QVERIFY(parse(dxf, reader));
-    QVERIFY2(std::fabs(reader.minX - extents.left()) < 1e-3, qPrintable(QString::number(reader.minX)));
-    QVERIFY2(std::fabs(reader.minY - extents.top()) < 1e-3, qPrintable(QString::number(reader.minY)));
-    QVERIFY2(std::fabs(reader.maxX - extents.right()) < 1e-3, qPrintable(QString::number(reader.maxX)));
-    QVERIFY2(std::fabs(reader.maxY - extents.bottom()) < 1e-3, qPrintable(QString::number(reader.maxY)));
+    auto near = [](double a, double e) { return std::fabs(a - e) <= 1e-3 * std::max(1.0, std::fabs(e)); };
+    QVERIFY2(near(reader.minX, extents.left()), qPrintable(QString::number(reader.minX, 'g', 12)));
+    QVERIFY2(near(reader.minY, extents.top()), qPrintable(QString::number(reader.minY, 'g', 12)));
+    QVERIFY2(near(reader.maxX, extents.right()), qPrintable(QString::number(reader.maxX, 'g', 12)));
+    QVERIFY2(near(reader.maxY, extents.bottom()), qPrintable(QString::number(reader.maxY, 'g', 12)));
 }
 
 void TestDxfReaders::sizesAgreeWithEzdxf_data()
