@@ -88,6 +88,9 @@ inline bool writeCacheFileAtomically(const QString &path, const QByteArray &data
         return false;
     }
     file.close();
+    // As a new file would be made; a temp file is private to its owner.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                        | QFileDevice::ReadOther);
 #ifdef Q_OS_WIN
     const bool renamed = MoveFileExW(reinterpret_cast<const wchar_t *>(file.fileName().utf16()),
                                      reinterpret_cast<const wchar_t *>(path.utf16()), MOVEFILE_REPLACE_EXISTING);

@@ -9,10 +9,13 @@
 // Header-only so that libraries that may not link Velmor.Core use the same rule.
 
 #include <QByteArray>
-#include <cstring>
+#include <QFile>
 #include <QString>
 #include <QTextCodec>
 #include <QXmlStreamReader>
+
+#include <cstring>
+#include <limits>
 
 namespace velmor {
 
@@ -22,6 +25,16 @@ inline bool isValidUtf8(const char *data, qsizetype size)
     const auto *p = reinterpret_cast<const unsigned char *>(data);
     const auto *end = p + size;
     while (p < end) {
+        // Runs of ASCII, the bulk of every order file, eight bytes at a time.
+        while (end - p >= 8) {
+            quint64 word;
+            std::memcpy(&word, p, 8);
+            if (word & 0x8080808080808080ULL)
+                break;
+            p += 8;
+        }
+        if (p >= end)
+            break;
         const unsigned char c = *p;
         if (c < 0x80) {
             ++p;
@@ -62,6 +75,39 @@ inline bool isValidUtf8(const char *data, qsizetype size)
 inline bool isValidUtf8(const QByteArray &bytes)
 {
     return isValidUtf8(bytes.constData(), bytes.size());
+}
+
+// The bytes at the end of `data` that begin a sequence the data cuts off (0 to 3).
+inline int cutOffUtf8Tail(const char *data, int size)
+{
+    for (int back = 1; back <= 3 && back <= size; ++back) {
+        const auto c = static_cast<unsigned char>(data[size - back]);
+        if ((c & 0xC0) == 0x80)
+            continue;
+        const int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        return length > back ? back : 0;
+    }
+    return 0;
+}
+
+// Whether the rest of `file`, from where it stands, is valid UTF-8; read in pieces.
+inline bool restOfFileIsValidUtf8(QFile &file)
+{
+    QByteArray piece;
+    int carried = 0;
+    for (;;) {
+        piece.resize(carried + (1 << 16));
+        const qint64 n = file.read(piece.data() + carried, 1 << 16);
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return carried == 0;
+        const int size = carried + int(n);
+        carried = cutOffUtf8Tail(piece.constData(), size);
+        if (!isValidUtf8(piece.constData(), size - carried))
+            return false;
+        std::memmove(piece.data(), piece.constData() + size - carried, size_t(carried));
+    }
 }
 
 // The codec a byte-order mark names, and the mark's length; null when there is none.
@@ -158,13 +204,19 @@ inline QString decodeXmlText(const QByteArray &bytes)
 // True when an XML reader handed the bytes themselves reads them as decodeXmlText
 // does: plain UTF-8 declared as UTF-8 or not at all. Saves a copy of large files;
 // otherwise the reader must be given the text, as it would believe the declaration.
-inline bool xmlReadsAsIs(const QByteArray &bytes)
+// `valid` answers whether the bytes are valid UTF-8, for callers that check that apart.
+inline bool xmlReadsAsIs(const QByteArray &head, bool valid)
 {
     int mark = 0;
-    if (codecByByteOrderMark(bytes, &mark) || xmlUtf16CodecWithoutMark(bytes) || !isValidUtf8(bytes))
+    if (!valid || codecByByteOrderMark(head, &mark) || xmlUtf16CodecWithoutMark(head))
         return false;
-    const QByteArray declared = xmlDeclaredEncoding(bytes).toLower();
+    const QByteArray declared = xmlDeclaredEncoding(head).toLower();
     return declared.isEmpty() || declared == "utf-8" || declared == "utf8";
+}
+
+inline bool xmlReadsAsIs(const QByteArray &bytes)
+{
+    return xmlReadsAsIs(bytes, isValidUtf8(bytes));
 }
 
 // Hands an XML file's bytes to `reader` so that it reads them by the rule above.
@@ -174,6 +226,24 @@ inline void addXmlData(QXmlStreamReader &reader, const QByteArray &bytes)
         reader.addData(bytes);
     else
         reader.addData(decodeXmlText(bytes));
+}
+
+// Sets `reader` on `file` (open for reading, not in text mode) so that it reads it by
+// the rule above. Plain UTF-8 is streamed from the file as the reader goes, so a large
+// file is never held whole; other files are decoded whole first. `file` must stay
+// open while the reader reads.
+inline void setXmlFile(QXmlStreamReader &reader, QFile &file)
+{
+    if (!file.isSequential()) {
+        // The declaration stands in the first bytes; validity needs them all.
+        const QByteArray head = file.peek(4096);
+        if (xmlReadsAsIs(head, restOfFileIsValidUtf8(file)) && file.seek(0)) {
+            reader.setDevice(&file);
+            return;
+        }
+        file.seek(0);
+    }
+    addXmlData(reader, file.readAll());
 }
 
 } // namespace velmor

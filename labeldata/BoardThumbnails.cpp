@@ -3,6 +3,7 @@
 #include "cBoard.h"
 
 #include "LabelDataLog.h"
+#include "Numbers.h"
 #include "ThumbnailPaths.h"
 
 #include "common/AtomicFile.h"
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
+#include <QSet>
 
 namespace labeldata {
 
@@ -116,13 +118,15 @@ void cBoard::savePanelImage(QList<cPanelView>::iterator it, bool edge)
     double L = length, W = width;
     for (int k = 0; k < it->getRollAngle() / 90; ++k)
         std::swap(L, W);
-    it->setActualSize(L, W);
 
     const double m = qMax(L, W);
     double M = 60;
     if (edge)
         M = m < 200 ? 60 : m < 700 ? 200 : m < 1500 ? 260 : m < 2200 ? 300 : 380;
-    QImage image = whiteCanvas(int(M + L), int(M + W));
+    if (!labeldata::pictureFits(M + L, M + W, QStringLiteral("panel %1").arg(it->getStrID())))
+        return;
+    it->setActualSize(L, W);
+    QImage image = whiteCanvas(labeldata::saturatedInt(M + L), labeldata::saturatedInt(M + W));
     {
         QPainter painter(&image);
         painter.translate(M / 2, M / 2 + W);
@@ -136,21 +140,80 @@ void cBoard::savePanelImage(QList<cPanelView>::iterator it, bool edge)
     it->setActualSize(length, width);
 }
 
+namespace {
+
+// The size of the board pictures, a quarter of their pixels: the board's proportions
+// at a fixed short side.
+QSizeF boardPictureSize(double Lb, double Wb)
+{
+    if (Lb > Wb) {
+        const double h = Lb > 2500 ? 45 : 60;
+        return QSizeF((Lb / Wb) * h, h);
+    }
+    return QSizeF(90, (Wb / Lb) * 90);
+}
+
+void toBoardFrame(QPainter &painter, const cBoard &board, int w, int h)
+{
+    painter.translate(2, 4 * h - 2);
+    painter.scale((4 * w - 5) / board.getLength(), (4 * h - 5) / board.getWidth());
+}
+
+// The board with every placed panel's outline.
+QImage boardBackground(cBoard &board, int w, int h)
+{
+    QImage image = whiteCanvas(4 * w, 4 * h);
+    QPainter painter(&image);
+    QPen pen(QBrush(Qt::black, Qt::SolidPattern), 8);
+    painter.setPen(pen);
+    painter.drawRect(0, 0, 4 * w, 4 * h);
+    toBoardFrame(painter, board, w, h);
+    pen.setWidth(17);
+    for (cPanelView &view : board.getPanelViewList())
+        view.drawContour(painter, pen, false, false);
+    return image;
+}
+
+// The background with the panels placed under `panelId` filled: their outline and
+// fill cover their plain outline.
+void saveBoardPicture(const QImage &background, cBoard &board, int w, int h, const QString &panelId)
+{
+    QImage image = background;
+    {
+        QPainter painter(&image);
+        toBoardFrame(painter, board, w, h);
+        QPen pen(QBrush(Qt::black, Qt::SolidPattern), 17);
+        for (cPanelView &view : board.getPanelViewList()) {
+            if (view.getStrID() == panelId)
+                view.drawContour(painter, pen, true, false);
+        }
+    }
+    labeldata::saveImage(image.convertToFormat(QImage::Format_Mono),
+                         labeldata::thumbnailSubFolder("Board") + QLatin1Char('/') + labeldata::thumbnailStem(panelId)
+                             + QStringLiteral(".png"),
+                         "PNG");
+}
+
+} // namespace
+
 void cBoard::saveBoardThumnailImage()
 {
-    if (!usableSize(*this, "board thumbnails"))
+    if (!usableSize(*this, "board thumbnails") || m_panelViews.isEmpty())
         return;
-    const double Lb = m_length, Wb = m_width;
+    const QSizeF size = boardPictureSize(m_length, m_width);
+    if (!labeldata::pictureFits(4 * size.width(), 4 * size.height(), QStringLiteral("board %1").arg(m_boardId)))
+        return;
+    const int w = labeldata::saturatedInt(size.width()), h = labeldata::saturatedInt(size.height());
+    if (w < 10 || h < 10)
+        return;
+    // Every picture shows the whole board with one panel filled: the board is drawn once.
+    const QImage background = boardBackground(*this, w, h);
+    QSet<QString> done;
     for (const cPanelView &view : qAsConst(m_panelViews)) {
-        int w, h;
-        if (Lb > Wb) {
-            h = Lb > 2500 ? 45 : 60;
-            w = int((Lb / Wb) * h);
-        } else {
-            w = 90;
-            h = int((Wb / Lb) * 90);
+        if (!done.contains(view.getStrID())) {
+            done.insert(view.getStrID());
+            saveBoardPicture(background, *this, w, h, view.getStrID());
         }
-        saveImageFile(w, h, view.getStrID());
     }
 }
 
@@ -158,22 +221,9 @@ void cBoard::saveImageFile(int w, int h, QString panelId)
 {
     if (w < 10 || h < 10 || !usableSize(*this, "board image"))
         return;
-    QImage image = whiteCanvas(4 * w, 4 * h);
-    {
-        QPainter painter(&image);
-        QPen pen(QBrush(Qt::black, Qt::SolidPattern), 8);
-        painter.setPen(pen);
-        painter.drawRect(0, 0, 4 * w, 4 * h);
-        painter.translate(2, 4 * h - 2);
-        painter.scale((4 * w - 5) / m_length, (4 * h - 5) / m_width);
-        pen.setWidth(17);
-        for (cPanelView &view : m_panelViews)
-            view.drawContour(painter, pen, view.getStrID() == panelId, false);
-    }
-    labeldata::saveImage(image.convertToFormat(QImage::Format_Mono),
-                         labeldata::thumbnailSubFolder("Board") + QLatin1Char('/') + labeldata::thumbnailStem(panelId)
-                             + QStringLiteral(".png"),
-                         "PNG");
+    if (!labeldata::pictureFits(4.0 * w, 4.0 * h, QStringLiteral("board %1").arg(m_boardId)))
+        return;
+    saveBoardPicture(boardBackground(*this, w, h), *this, w, h, panelId);
 }
 
 bool cBoard::saveBoardComposeThumnail(QString folder, QString suffix, bool turn)

@@ -169,7 +169,16 @@ bool cIntegration::offsetOutline(QList<sLineInfo> &lines, const QList<sEdgeInfo>
         return true;
 
     // The outline is a closed ring: side k runs from the end of line k-1 (the last
-    // line for k = 0) to the end of line k and carries edge k.
+    // line for k = 0) to the end of line k and carries edge k. The cut outline lies
+    // inside the finished one by each side's band: inside is left of a side of a
+    // counter-clockwise ring (positive area), right of a clockwise one.
+    double twiceArea = 0;
+    for (int k = 0; k < n; ++k) {
+        const sLineInfo &p = lines[(k + n - 1) % n];
+        const sLineInfo &q = lines[k];
+        twiceArea += double(p.endX) * q.endY - double(q.endX) * p.endY;
+    }
+    const double inward = twiceArea > 0 ? -1 : twiceArea < 0 ? 1 : 0;
     QList<QLineF> sides;
     sides.reserve(n);
     for (int k = 0; k < n; ++k) {
@@ -177,7 +186,7 @@ bool cIntegration::offsetOutline(QList<sLineInfo> &lines, const QList<sEdgeInfo>
         QLineF side(from.endX, from.endY, lines[k].endX, lines[k].endY);
         const double d = side.length();
         if (k < edges.size() && d > 0) {
-            const double t = edges[k].thickness;
+            const double t = inward * edges[k].thickness;
             side.translate(t * side.dy() / d, -t * side.dx() / d);
         }
         sides.append(side);

@@ -22,7 +22,7 @@ QPointF rotated(const QPointF &v, double radians)
 QPointF arcCentre(const QPointF &a, const QPointF &b, int arc)
 {
     const double h = arc > 0 ? 1 : -1;
-    const float half = float(qDegreesToRadians(std::abs(arc) / 2000.0));
+    const float half = float(qDegreesToRadians(std::fabs(double(arc)) / 2000.0));
     const QPointF d = b - a;
     const float chord = float(std::sqrt(d.x() * d.x() + d.y() * d.y()));
     const float len = float(h * chord / std::sin(half) * 0.5);

@@ -113,8 +113,7 @@ bool cBoardInfo::read(const QString &path, QList<sBoardInfo> *boards, QList<sPac
     int runningCount = 0;
 
     QXmlStreamReader xml;
-    velmor::addXmlData(xml, file.readAll());
-    file.close();
+    velmor::setXmlFile(xml, file);
     while (!xml.atEnd()) {
         const QXmlStreamReader::TokenType token = xml.readNext();
         if (token == QXmlStreamReader::StartElement) {
@@ -122,6 +121,14 @@ bool cBoardInfo::read(const QString &path, QList<sBoardInfo> *boards, QList<sPac
             const QXmlStreamAttributes attributes = xml.attributes();
             const AttributeReader a(attributes);
             if (name == L("BoardInfo")) {
+                // Placements standing between boards belong to none of them.
+                if (!pendingPanels.isEmpty() || !pendingWastes.isEmpty()) {
+                    qCWarning(lcLabelData).noquote()
+                        << QStringLiteral("board file %1: %2 placements and %3 leftovers outside any board skipped")
+                               .arg(path).arg(pendingPanels.size()).arg(pendingWastes.size());
+                    pendingPanels.clear();
+                    pendingWastes.clear();
+                }
                 readBoard(attributes, board);
             } else if (name == L("Index")) {
                 board.index = labeldata::intFrom(xml.readElementText());
@@ -142,9 +149,17 @@ bool cBoardInfo::read(const QString &path, QList<sBoardInfo> *boards, QList<sPac
             if (name == L("BoardInfo")) {
                 if (!indexMet)
                     board.index = ++runningCount;
+                // Placements and leftovers after the board's PanelList are still its own.
+                board.panelOffsets += pendingPanels;
+                board.wastes += pendingWastes;
+                pendingPanels.clear();
+                pendingWastes.clear();
                 readBoards.append(board);
-                // Nothing of one board may leak into the next.
+                // Nothing of one board may leak into the next, but its index: a board
+                // without an Index element in a file that has them keeps the one before.
+                const int index = board.index;
                 board = sBoardInfo();
+                board.index = index;
             } else if (name == L("PanelList")) {
                 // The board record is fresh, so an empty list means "no panels" and
                 // leftovers without panels stay with their own board.

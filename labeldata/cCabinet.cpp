@@ -271,10 +271,10 @@ bool reportMalformed(const QString &path, const QXmlStreamReader &xml)
 
 enum class Level { None, Cabinet, Panel };
 
-bool read2018File(const QString &path, const QByteArray &bytes, QList<sCabinetInfo> *cabinets)
+bool read2018File(QFile &file, QList<sCabinetInfo> *cabinets)
 {
     QXmlStreamReader xml;
-    velmor::addXmlData(xml, bytes);
+    velmor::setXmlFile(xml, file);
     Progress p;
     Level level = Level::None;
     int openPanels = 0;
@@ -352,14 +352,14 @@ bool read2018File(const QString &path, const QByteArray &bytes, QList<sCabinetIn
         }
     }
     if (xml.hasError())
-        return reportMalformed(path, xml);
+        return reportMalformed(file.fileName(), xml);
     return true;
 }
 
-bool read2019File(const QString &path, const QByteArray &bytes, QList<sCabinetInfo> *cabinets)
+bool read2019File(QFile &file, QList<sCabinetInfo> *cabinets)
 {
     QXmlStreamReader xml;
-    velmor::addXmlData(xml, bytes);
+    velmor::setXmlFile(xml, file);
     Progress p;
     while (!xml.atEnd()) {
         const QXmlStreamReader::TokenType token = xml.readNext();
@@ -392,7 +392,7 @@ bool read2019File(const QString &path, const QByteArray &bytes, QList<sCabinetIn
         }
     }
     if (xml.hasError())
-        return reportMalformed(path, xml);
+        return reportMalformed(file.fileName(), xml);
     return true;
 }
 
@@ -409,9 +409,7 @@ bool readAll(const QStringList &paths, QList<sCabinetInfo> *cabinets, FileReader
             qCInfo(lcLabelData).noquote() << "order XML skipped, cannot open" << path << file.errorString();
             continue;
         }
-        const QByteArray bytes = file.readAll();
-        file.close();
-        if (!readFile(path, bytes, cabinets)) {
+        if (!readFile(file, cabinets)) {
             // Partial records of a broken file would print wrong labels.
             cabinets->clear();
             return false;
@@ -440,14 +438,11 @@ bool cCabinet::readLabelData(QStringList paths, QList<sCabinetInfo> *cabinets)
     return false;
 }
 
-QString cCabinet::xmlVersion(const QString &path)
+namespace {
+
+// "2018", "2019" or empty from the elements `xml` gives.
+QString layoutOf(QXmlStreamReader &xml)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    QXmlStreamReader xml;
-    velmor::addXmlData(xml, file.readAll());
-    file.close();
     bool rootSeen = false;
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement)
@@ -461,6 +456,29 @@ QString cCabinet::xmlVersion(const QString &path)
             return QStringLiteral("2019");
     }
     return QString();
+}
+
+} // namespace
+
+QString cCabinet::xmlVersion(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    // The answer stands near the start: the file's first bytes by the same decoding
+    // rule usually tell it without a pass over a large file.
+    constexpr qint64 kHead = 1 << 16;
+    if (file.size() > kHead) {
+        QXmlStreamReader head;
+        velmor::addXmlData(head, file.read(kHead));
+        const QString layout = layoutOf(head);
+        if (!layout.isEmpty())
+            return layout;
+        file.seek(0);
+    }
+    QXmlStreamReader xml;
+    velmor::setXmlFile(xml, file);
+    return layoutOf(xml);
 }
 
 bool cCabinet::read2018(QStringList paths, QList<sCabinetInfo> *cabinets)

@@ -37,7 +37,7 @@ void saveJpeg(const QImage &image, const QString &path)
 
 QImage canvas(double width, double height)
 {
-    QImage image(qMax(1, int(width)), qMax(1, int(height)), QImage::Format_RGB32);
+    QImage image(qMax(1, labeldata::saturatedInt(width)), qMax(1, labeldata::saturatedInt(height)), QImage::Format_RGB32);
     image.fill(Qt::white);
     return image;
 }
@@ -49,20 +49,29 @@ void cDrawUtil::saveThumnailImage(std::vector<sBoardEntity> &boards, bool flip)
     const QString folder = labeldata::thumbnailFolder();
     for (const sBoardEntity &board : boards) {
         const Flip f{flip, board.height};
-        for (size_t k = 0; k < board.panels.size(); ++k) {
-            QImage image = canvas(board.width, board.height);
+        if (!board.panels.empty()
+            && labeldata::pictureFits(board.width, board.height, QStringLiteral("board %1").arg(board.name))) {
+            // Every picture shows the whole board with one panel filled: the board is drawn once.
+            QImage background = canvas(board.width, board.height);
             {
-                QPainter painter(&image);
+                QPainter painter(&background);
                 painter.setPen(QPen(QBrush(Qt::black, Qt::SolidPattern), 5));
                 painter.drawRect(0, 0, labeldata::pixel(board.width), labeldata::pixel(board.height));
-                for (size_t i = 0; i < board.panels.size(); ++i) {
-                    painter.setBrush(i == k ? QBrush(Qt::black, Qt::SolidPattern) : QBrush(Qt::NoBrush));
-                    painter.drawPolygon(polygon(board.panels[i].outline, f));
-                }
+                for (const sPanelEntity &panel : board.panels)
+                    painter.drawPolygon(polygon(panel.outline, f));
             }
-            saveJpeg(image, folder + QLatin1Char('/')
-                         + labeldata::thumbnailStem(board.name + QLatin1Char('_') + board.panels[k].name)
-                         + QStringLiteral(".jpg"));
+            for (size_t k = 0; k < board.panels.size(); ++k) {
+                QImage image = background;
+                {
+                    QPainter painter(&image);
+                    painter.setPen(QPen(QBrush(Qt::black, Qt::SolidPattern), 5));
+                    painter.setBrush(QBrush(Qt::black, Qt::SolidPattern));
+                    painter.drawPolygon(polygon(board.panels[k].outline, f));
+                }
+                saveJpeg(image, folder + QLatin1Char('/')
+                             + labeldata::thumbnailStem(board.name + QLatin1Char('_') + board.panels[k].name)
+                             + QStringLiteral(".jpg"));
+            }
         }
         savePanelsImageFile(board.panels, flip);
     }
@@ -72,6 +81,8 @@ void cDrawUtil::savePanelsImageFile(const std::vector<sPanelEntity> &panels, boo
 {
     const QString folder = labeldata::thumbnailFolder();
     for (const sPanelEntity &panel : panels) {
+        if (!labeldata::pictureFits(panel.width, panel.height, QStringLiteral("panel %1").arg(panel.name)))
+            continue;
         const float width = float(panel.width), height = float(panel.height);
         const Flip f{flip, panel.height};
         QImage image = canvas(width, height);

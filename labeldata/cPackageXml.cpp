@@ -143,8 +143,7 @@ int cPackageXml::readPackageLabelData(const QString &path,
     int packageMetalsFrom = metals.size();
 
     QXmlStreamReader xml;
-    velmor::addXmlData(xml, file.readAll());
-    file.close();
+    velmor::setXmlFile(xml, file);
     while (!xml.atEnd()) {
         const QXmlStreamReader::TokenType token = xml.readNext();
         if (token != QXmlStreamReader::StartElement && token != QXmlStreamReader::EndElement)

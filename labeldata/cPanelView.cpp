@@ -117,7 +117,7 @@ void cPanelView::setRollAngle(int angle, bool flag)
     if (pts.isEmpty() || angle == m_outline.contour.rollAngle)
         return;
 
-    const double d = double(angle - m_outline.contour.rollAngle) / 180.0 * M_PI;
+    const double d = (double(angle) - double(m_outline.contour.rollAngle)) / 180.0 * M_PI;
     const float c = float(std::cos(d));
     const float s = float(std::sin(d));
     for (sContourPoint &p : pts) {

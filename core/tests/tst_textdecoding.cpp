@@ -2,7 +2,19 @@
 
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QtTest>
+
+namespace {
+
+// The text in the codec, without the byte-order mark some codecs put first.
+QByteArray encoded(const char *codec, const QString &text)
+{
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    return QTextCodec::codecForName(codec)->fromUnicode(text.constData(), text.size(), &state);
+}
+
+} // namespace
 
 class TestTextDecoding : public QObject
 {
@@ -11,6 +23,8 @@ private slots:
     void utf8Validity_data();
     void utf8Validity();
     void utf8ValidityAgreesWithPython();
+    void fileValidityAcrossPieces_data();
+    void fileValidityAcrossPieces();
     void decodingRule_data();
     void decodingRule();
     void readerGetsTheRuleText_data();
@@ -90,6 +104,35 @@ void TestTextDecoding::utf8ValidityAgreesWithPython()
     QVERIFY(valid > 100 && valid < corpus.size() - 100);
 }
 
+void TestTextDecoding::fileValidityAcrossPieces_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("valid");
+    // 文 takes three bytes, so the pieces of 65536 bytes cut through characters.
+    const QByteArray long3 = QStringLiteral("文").repeated(70000).toUtf8();
+    const QByteArray long4 = QStringLiteral("a\U0001F600").repeated(40000).toUtf8();
+    QTest::newRow("three-byte characters across pieces") << long3 << true;
+    QTest::newRow("four-byte characters across pieces") << long4 << true;
+    QTest::newRow("GB18030 at the very end") << long3 + "\xCE\xC4" << false;
+    QTest::newRow("GB18030 in the second piece") << long3.left(100000) + "\xCE\xC4" + long3.left(30) << false;
+    QTest::newRow("cut off at the end") << long3 + "\xE6\x96" << false;
+    QTest::newRow("empty") << QByteArray() << true;
+}
+
+void TestTextDecoding::fileValidityAcrossPieces()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, valid);
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("x.txt")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(velmor::restOfFileIsValidUtf8(file), valid);
+    QCOMPARE(velmor::isValidUtf8(bytes), valid);
+}
+
 void TestTextDecoding::decodingRule_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -100,18 +143,18 @@ void TestTextDecoding::decodingRule_data()
     QTest::newRow("UTF-8, Big5 declared") << text.toUtf8() << QByteArray("Big5") << text;
     QTest::newRow("UTF-8 with a mark") << "\xEF\xBB\xBF" + text.toUtf8() << QByteArray("GBK") << text;
     QTest::newRow("GB18030, nothing declared")
-        << QTextCodec::codecForName("GB18030")->fromUnicode(text) << QByteArray() << text;
+        << encoded("GB18030", text) << QByteArray() << text;
     QTest::newRow("GB18030, UTF-8 declared")
-        << QTextCodec::codecForName("GB18030")->fromUnicode(text) << QByteArray("UTF-8") << text;
+        << encoded("GB18030", text) << QByteArray("UTF-8") << text;
     QTest::newRow("GB18030, unknown name declared")
-        << QTextCodec::codecForName("GB18030")->fromUnicode(text) << QByteArray("ANSI") << text;
-    QTest::newRow("Big5, Big5 declared") << QTextCodec::codecForName("Big5")->fromUnicode(text) << QByteArray("Big5")
+        << encoded("GB18030", text) << QByteArray("ANSI") << text;
+    QTest::newRow("Big5, Big5 declared") << encoded("Big5", text) << QByteArray("Big5")
                                          << text;
     QTest::newRow("Latin-1, ISO-8859-1 declared") << QByteArray("caf\xE9") << QByteArray("ISO-8859-1")
                                                   << QStringLiteral("café");
-    QTest::newRow("UTF-16 LE with a mark") << "\xFF\xFE" + QTextCodec::codecForName("UTF-16LE")->fromUnicode(text)
+    QTest::newRow("UTF-16 LE with a mark") << "\xFF\xFE" + encoded("UTF-16LE", text)
                                            << QByteArray("GBK") << text;
-    QTest::newRow("UTF-16 BE with a mark") << "\xFE\xFF" + QTextCodec::codecForName("UTF-16BE")->fromUnicode(text)
+    QTest::newRow("UTF-16 BE with a mark") << "\xFE\xFF" + encoded("UTF-16BE", text)
                                            << QByteArray() << text;
 }
 
@@ -133,23 +176,36 @@ void TestTextDecoding::readerGetsTheRuleText_data()
     QTest::newRow("UTF-8, declared UTF-8") << declared("UTF-8").toUtf8();
     QTest::newRow("UTF-8, declared GB2312") << declared("GB2312").toUtf8();
     QTest::newRow("UTF-8, declared ANSI") << declared("ANSI").toUtf8();
-    QTest::newRow("GB18030, declared GB18030") << QTextCodec::codecForName("GB18030")->fromUnicode(declared("GB18030"));
+    QTest::newRow("GB18030, declared GB18030") << encoded("GB18030", declared("GB18030"));
     QTest::newRow("UTF-16 LE without a mark")
-        << QTextCodec::codecForName("UTF-16LE")->fromUnicode(declared("UTF-16"));
+        << encoded("UTF-16LE", declared("UTF-16"));
     QTest::newRow("UTF-16 BE with a mark")
-        << "\xFE\xFF" + QTextCodec::codecForName("UTF-16BE")->fromUnicode(declared("UTF-16"));
+        << "\xFE\xFF" + encoded("UTF-16BE", declared("UTF-16"));
 }
 
 void TestTextDecoding::readerGetsTheRuleText()
 {
     QFETCH(QByteArray, bytes);
-    QXmlStreamReader reader;
-    velmor::addXmlData(reader, bytes);
-    QVERIFY(reader.readNextStartElement());
-    QCOMPARE(reader.attributes().value(QLatin1String("Name")).toString(), QStringLiteral("名称 左侧板"));
-    while (!reader.atEnd())
-        reader.readNext();
-    QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("x.xml")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    QVERIFY(file.open(QIODevice::ReadOnly));
+
+    // From the bytes, and from the file as the readers stream it.
+    for (int fromFile = 0; fromFile < 2; ++fromFile) {
+        QXmlStreamReader reader;
+        if (fromFile)
+            velmor::setXmlFile(reader, file);
+        else
+            velmor::addXmlData(reader, bytes);
+        QVERIFY(reader.readNextStartElement());
+        QCOMPARE(reader.attributes().value(QLatin1String("Name")).toString(), QStringLiteral("名称 左侧板"));
+        while (!reader.atEnd())
+            reader.readNext();
+        QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestTextDecoding)

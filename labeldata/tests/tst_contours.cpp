@@ -162,13 +162,13 @@ void TestContours::contours_data()
     p.edges = {edge(1), edge(2), edge(3)};
     p.machinings = {path(3, 5, {{600, 0}, {0, 400}, {0, 0}})};
     QTest::newRow("three edges, right triangle") << p << "3 1 2 2"
-        << QStringList{"30 d18: -3,-1 605.11,-1 -3,404.4 -3,-1"};
+        << QStringList{"30 d18: 3,1 594.89,1 3,395.6 3,1"};
 
     p = panel600(0, 0);
     p.edges = {edge(1), edge(2), edge(3), edge(4)};
     p.machinings = {path(3, 5, {{600, 0}, {600, 400}, {0, 400}, {0, 0}})};
     QTest::newRow("shaped outline, sides by position") << p << "4 1 2 3"
-        << QStringList{"30 d18: -4,-1 602,-1 602,403 -4,403 -4,-1"};
+        << QStringList{"30 d18: 4,1 598,1 598,397 4,397 4,1"};
 }
 
 void TestContours::contours()
@@ -233,7 +233,9 @@ void TestContours::offsetAgainstClipper_data()
 {
     QTest::addColumn<QList<QPointF>>("outline");
     QTest::addColumn<double>("thickness");
+    // Counter-clockwise, as order files give them; each row also runs clockwise.
     QTest::newRow("rectangle, 2 mm") << QList<QPointF>{{600, 0}, {600, 400}, {0, 400}, {0, 0}} << 2.0;
+    QTest::newRow("800 x 500, 2 mm") << QList<QPointF>{{800, 0}, {800, 500}, {0, 500}, {0, 0}} << 2.0;
     QTest::newRow("L shape, 1 mm")
         << QList<QPointF>{{600, 0}, {600, 200}, {300, 200}, {300, 400}, {0, 400}, {0, 0}} << 1.0;
     QTest::newRow("trapezoid, 3 mm") << QList<QPointF>{{800, 0}, {650, 300}, {150, 300}, {0, 0}} << 3.0;
@@ -243,38 +245,56 @@ void TestContours::offsetAgainstClipper()
 {
     QFETCH(QList<QPointF>, outline);
     QFETCH(double, thickness);
-    QList<sLineInfo> lines;
+
+    // The same ring both ways round; the clockwise one starts from the same point.
+    QList<QPointF> clockwise{outline.last()};
+    for (int i = outline.size() - 2; i >= 0; --i)
+        clockwise.append(outline.at(i));
+
+    QList<QSet<QPair<int, int>>> cutPoints;
     ClipperLib::Path original;
-    for (const QPointF &p : outline) {
-        sLineInfo l;
-        l.endX = float(p.x());
-        l.endY = float(p.y());
-        lines.append(l);
+    for (const QPointF &p : outline)
         original.push_back(ClipperLib::IntPoint(qRound64(p.x() * 1000), qRound64(p.y() * 1000)));
-    }
-    QList<sEdgeInfo> edges;
-    for (int i = 0; i < lines.size(); ++i)
-        edges.append(edge(float(thickness)));
-
-    double minX = 0, minY = 0;
-    QVERIFY(cIntegration::offsetOutline(lines, edges, minX, minY));
-    double lowX = 1e9, lowY = 1e9;
-    for (const sLineInfo &l : lines) {
-        lowX = qMin(lowX, double(l.endX));
-        lowY = qMin(lowY, double(l.endY));
-    }
-    QVERIFY(qAbs(minX - lowX) < 1e-3);
-    QVERIFY(qAbs(minY - lowY) < 1e-3);
-
     ClipperLib::ClipperOffset offset(1000);
     offset.AddPath(original, ClipperLib::jtMiter, ClipperLib::etClosedPolygon);
     ClipperLib::Paths solution;
-    offset.Execute(solution, thickness * 1000);
+    offset.Execute(solution, -thickness * 1000);   // inward
     QCOMPARE(int(solution.size()), 1);
-    const double expected = ClipperLib::Area(solution.front()) / 1e6;
-    const double actual = shoelace(lines);
-    QVERIFY2(qAbs(actual - expected) < expected * 1e-5,
-             qPrintable(QStringLiteral("area %1, Clipper %2").arg(actual).arg(expected)));
+    const double expected = std::abs(ClipperLib::Area(solution.front())) / 1e6;
+
+    for (const QList<QPointF> &ring : {outline, clockwise}) {
+        QList<sLineInfo> lines;
+        for (const QPointF &p : ring) {
+            sLineInfo l;
+            l.endX = float(p.x());
+            l.endY = float(p.y());
+            lines.append(l);
+        }
+        QList<sEdgeInfo> edges;
+        for (int i = 0; i < lines.size(); ++i)
+            edges.append(edge(float(thickness)));
+
+        double minX = 0, minY = 0;
+        QVERIFY(cIntegration::offsetOutline(lines, edges, minX, minY));
+        double lowX = 1e9, lowY = 1e9;
+        QSet<QPair<int, int>> points;
+        for (const sLineInfo &l : lines) {
+            lowX = qMin(lowX, double(l.endX));
+            lowY = qMin(lowY, double(l.endY));
+            points.insert({qRound(l.endX * 100), qRound(l.endY * 100)});
+        }
+        QVERIFY(qAbs(minX - lowX) < 1e-3);
+        QVERIFY(qAbs(minY - lowY) < 1e-3);
+        // Inside the finished outline, which starts at 0: the band's width in at least.
+        QVERIFY2(minX > thickness - 1e-3 && minY > thickness - 1e-3,
+                 qPrintable(QStringLiteral("%1, %2").arg(minX).arg(minY)));
+
+        const double actual = std::abs(shoelace(lines));
+        QVERIFY2(qAbs(actual - expected) < expected * 1e-5,
+                 qPrintable(QStringLiteral("area %1, Clipper %2").arg(actual).arg(expected)));
+        cutPoints.append(points);
+    }
+    QCOMPARE(cutPoints.at(1), cutPoints.at(0));
 }
 
 QTEST_GUILESS_MAIN(TestContours)

@@ -5,6 +5,9 @@
 #include "cCabinet.h"
 #include "cPackageXml.h"
 
+#include "Numbers.h"
+
+#include <QTextCodec>
 #include <QtTest>
 
 namespace {
@@ -47,6 +50,10 @@ private slots:
     void packageGolden();
     void packageCases();
     void packageFailures();
+    void encodingsGiveSameRecords_data();
+    void encodingsGiveSameRecords();
+    void numbersTable_data();
+    void numbersTable();
 
 private:
     velmor::test::TempHome m_home;
@@ -127,6 +134,16 @@ void TestReaders::orderVersion_data()
     QTest::newRow("before root is skipped") << QByteArray("<A><Cabinet/><Root><Panel/></Root></A>") << "2019";
     QTest::newRow("neither") << QByteArray("<Root><Metal/></Root>") << "";
     QTest::newRow("wrong case") << QByteArray("<root><cabinet/></root>") << "";
+    // Large files: the first 64 KB tell, or the whole file does.
+    const QByteArray filler = QByteArray("<X a='名'/>").repeated(10000);
+    QTest::newRow("large, answer near the start") << "<Root><Panel/>" + filler + "<Cabinet/></Root>" << "2019";
+    QTest::newRow("large, answer beyond the first 64 KB") << "<Root>" + filler + "<Cabinet/><Panel/></Root>" << "2018";
+    const QString wide = QString::fromUtf8("<Root>" + filler + "<Panel/></Root>");
+    QByteArray utf16le;
+    for (const QChar c : wide)
+        utf16le += char(c.unicode() & 0xFF) + QByteArray(1, char(c.unicode() >> 8));
+    QTest::newRow("large UTF-16 with a mark, answer beyond the first 64 KB") << "\xFF\xFE" + utf16le << "2019";
+    QTest::newRow("large, neither") << "<Root>" + filler + "</Root>" << "";
 }
 
 void TestReaders::orderVersion()
@@ -176,10 +193,29 @@ void TestReaders::boardCases_data()
         << QByteArray("<R><BoardInfo BoardID='a'><Index>2</Index></BoardInfo><BoardInfo BoardID='b'><Index>1</Index>"
                       "</BoardInfo><BoardInfo BoardID='c'><Index>1</Index></BoardInfo></R>")
         << "b:1:::: c:1:::: a:2::::";
-    QTest::newRow("nothing inherited from the previous board")
+    QTest::newRow("nothing but the index inherited from the previous board")
         << QByteArray("<R><BoardInfo BoardID='a' Color='red' X='1'><Index>5</Index><PanelList><PanelOffset PanelID='p'/>"
                       "<WasteInfo ID='w'/></PanelList></BoardInfo><BoardInfo BoardID='b'><PanelList/></BoardInfo></R>")
-        << "b:0:::: a:5:red:p:w:X";
+        << "a:5:red:p:w:X b:5::::";
+    QTest::newRow("leftover after the PanelList stays on its board")
+        << QByteArray("<R><BoardInfo BoardID='a'><PanelList><PanelOffset PanelID='p'/></PanelList><WasteInfo ID='w'/>"
+                      "</BoardInfo><BoardInfo BoardID='b'><PanelList><PanelOffset PanelID='q'/></PanelList>"
+                      "</BoardInfo></R>")
+        << "a:1::p:w: b:2::q::";
+    QTest::newRow("placement after the PanelList stays on its board")
+        << QByteArray("<R><BoardInfo BoardID='a'><PanelList><PanelOffset PanelID='p'/></PanelList>"
+                      "<PanelOffset PanelID='late'/></BoardInfo><BoardInfo BoardID='b'><PanelList>"
+                      "<PanelOffset PanelID='q'/></PanelList></BoardInfo></R>")
+        << "a:1::p,late:: b:2::q::";
+    QTest::newRow("placement between boards joins neither")
+        << QByteArray("<R><BoardInfo BoardID='a'><PanelList><PanelOffset PanelID='p'/></PanelList></BoardInfo>"
+                      "<WasteInfo ID='stray'/><BoardInfo BoardID='b'><PanelList><PanelOffset PanelID='q'/>"
+                      "</PanelList></BoardInfo></R>")
+        << "a:1::p:: b:2::q::";
+    QTest::newRow("mixed index: a board without one keeps the one before")
+        << QByteArray("<R><BoardInfo BoardID='a'><Index>2</Index></BoardInfo><BoardInfo BoardID='b'/>"
+                      "<BoardInfo BoardID='c'><Index>1</Index></BoardInfo></R>")
+        << "c:1:::: a:2:::: b:2::::";
     QTest::newRow("leftovers without panels stay on their board")
         << QByteArray("<R><BoardInfo BoardID='a'><PanelList><WasteInfo ID='w'/></PanelList></BoardInfo>"
                       "<BoardInfo BoardID='b'><PanelList><PanelOffset PanelID='p'/></PanelList></BoardInfo></R>")
@@ -312,6 +348,173 @@ void TestReaders::packageFailures()
     QCOMPARE(packages.size(), 2);
     QVERIFY(panels.isEmpty());
     QCOMPARE(reader->packageFieldList(), QStringList{QStringLiteral("Extra")});
+}
+
+namespace {
+
+enum class Reader { Order, Board, Package };
+
+// Every record one reader makes of the file, as text.
+QString readAsText(Reader reader, const QString &path)
+{
+    switch (reader) {
+    case Reader::Order: {
+        cCabinet r;
+        QList<sCabinetInfo> cabinets;
+        const bool ok = r.readLabelData({path}, &cabinets);
+        return QString::number(ok) + QLatin1Char('\n') + dump::list(cabinets, "cabinet");
+    }
+    case Reader::Board: {
+        cBoardInfo r;
+        QList<sBoardInfo> boards;
+        QList<sPackInfo> packs;
+        const bool ok = r.read(path, &boards, &packs);
+        return QString::number(ok) + QLatin1Char('\n') + dump::list(boards, "board")
+            + dump::list(packs, "pack");
+    }
+    case Reader::Package: {
+        PackageLists l;
+        const int code = l.read(path);
+        return QString::number(code) + QLatin1Char('\n') + dump::list(l.packages, "package")
+            + dump::list(l.panels, "panel") + dump::list(l.metals, "metal")
+            + cPackageXml::instance()->panelFieldList().join(QLatin1Char(','));
+    }
+    }
+    return QString();
+}
+
+QByteArray encode(const QString &text, const char *codec, const QByteArray &mark = QByteArray())
+{
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    return mark + QTextCodec::codecForName(codec)->fromUnicode(text.constData(), text.size(), &state);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Reader)
+
+void TestReaders::encodingsGiveSameRecords_data()
+{
+    QTest::addColumn<Reader>("reader");
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("encoding");
+    const struct { const char *file; Reader reader; } fixtures[] = {
+        {"order2018.xml", Reader::Order}, {"order2019.xml", Reader::Order},
+        {"boards.xml", Reader::Board}, {"labledata.xml", Reader::Package},
+    };
+    for (const auto &f : fixtures) {
+        for (const char *encoding : {"UTF-16LE with a mark", "UTF-16BE with a mark", "UTF-16LE without a mark",
+                                     "GB18030, declared GB18030", "GB18030, declared UTF-8",
+                                     "UTF-8, declared GB2312", "UTF-8 with a mark, declared Big5"}) {
+            QTest::addRow("%s, %s", f.file, encoding)
+                << f.reader << QString::fromLatin1(f.file) << QString::fromLatin1(encoding);
+        }
+    }
+}
+
+void TestReaders::encodingsGiveSameRecords()
+{
+    QFETCH(Reader, reader);
+    QFETCH(QString, fixture);
+    QFETCH(QString, encoding);
+    QFile file(testData(fixture.toLatin1()));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(file.readAll());
+    // Characters whose UTF-16 form holds a 0x0D byte: 名 U+540D, 不 U+4E0D, 倍 U+500D.
+    text.replace(QStringLiteral("Name=\""), QStringLiteral("Name=\"名不倍"));
+    QVERIFY(text.startsWith(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>")));
+    auto declared = [&text](const char *name) {
+        return QString(text).replace(QStringLiteral("encoding=\"UTF-8\""),
+                                     QStringLiteral("encoding=\"%1\"").arg(QLatin1String(name)));
+    };
+
+    const QString reference = readAsText(reader, m_home.write(QStringLiteral("reference.xml"), text.toUtf8()));
+    QVERIFY(reference.startsWith(QLatin1String("1\n")) || reference.startsWith(QLatin1String("0\n")));   // read, or code 0
+    QVERIFY2(reference.contains(QStringLiteral("名不倍")), qPrintable(reference.left(300)));
+
+    QByteArray bytes;
+    if (encoding == QLatin1String("UTF-16LE with a mark"))
+        bytes = encode(declared("UTF-16"), "UTF-16LE", "\xFF\xFE");
+    else if (encoding == QLatin1String("UTF-16BE with a mark"))
+        bytes = encode(declared("UTF-16"), "UTF-16BE", "\xFE\xFF");
+    else if (encoding == QLatin1String("UTF-16LE without a mark"))
+        bytes = encode(declared("UTF-16"), "UTF-16LE");
+    else if (encoding == QLatin1String("GB18030, declared GB18030"))
+        bytes = encode(declared("GB18030"), "GB18030");
+    else if (encoding == QLatin1String("GB18030, declared UTF-8"))
+        bytes = encode(text, "GB18030");
+    else if (encoding == QLatin1String("UTF-8, declared GB2312"))
+        bytes = declared("GB2312").toUtf8();
+    else
+        bytes = "\xEF\xBB\xBF" + declared("Big5").toUtf8();
+    QCOMPARE(readAsText(reader, m_home.write(QStringLiteral("encoded.xml"), bytes)), reference);
+}
+
+void TestReaders::numbersTable_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("asDouble");
+    QTest::addColumn<float>("asFloat");
+    QTest::addColumn<int>("asInt");
+    QTest::newRow("nan") << "nan" << 0.0 << 0.0f << 0;
+    QTest::newRow("inf") << "inf" << 0.0 << 0.0f << 0;
+    QTest::newRow("-inf") << "-inf" << 0.0 << 0.0f << 0;
+    QTest::newRow("1e40") << "1e40" << 1e40 << 0.0f << 0;
+    QTest::newRow("1e400") << "1e400" << 0.0 << 0.0f << 0;
+    QTest::newRow("2147483647") << "2147483647" << 2147483647.0 << 2147483647.0f << 2147483647;
+    QTest::newRow("2147483648") << "2147483648" << 2147483648.0 << 2147483648.0f << 2147483647;
+    QTest::newRow("-99999999999999999999999") << "-99999999999999999999999" << -1e23 << -1e23f << int(-2147483647 - 1);
+    QTest::newRow("empty") << "" << 0.0 << 0.0f << 0;
+    QTest::newRow("abc") << "abc" << 0.0 << 0.0f << 0;
+    QTest::newRow("2.5") << "2.5" << 2.5 << 2.5f << 0;
+    QTest::newRow(" 42 ") << " 42 " << 42.0 << 42.0f << 42;
+}
+
+void TestReaders::numbersTable()
+{
+    QFETCH(QString, text);
+    QFETCH(double, asDouble);
+    QFETCH(float, asFloat);
+    QFETCH(int, asInt);
+    QCOMPARE(labeldata::doubleFrom(text), asDouble);
+    QCOMPARE(labeldata::floatFrom(QStringRef(&text)), asFloat);
+    QCOMPARE(labeldata::intFrom(text), asInt);
+
+    // The same text in every number attribute of each reader: nothing undefined
+    // happens (the sanitizer builds check), and the records hold the rule's values.
+    const QString order = m_home.write(QStringLiteral("numbers-order.xml"), QStringLiteral(
+        "<Root><Cabinet><Panels><Panel ID='1' Length='%1' Width='%1' Thickness='%1' ActualLength='%1' "
+        "ActualWidth='%1' MachiningPoint='%1'><EdgeGroup><Edge Thickness='%1' Face='%1'/></EdgeGroup>"
+        "<Machines><Machining Type='3' Face='5' X='%1' Y='%1' Depth='%1' Width='%1'><Lines>"
+        "<Line EndX='%1' EndY='%1' Angle='%1'/><Line EndX='1' EndY='%1' Angle='%1'/><Line EndX='%1' EndY='1'/>"
+        "</Lines></Machining></Machines></Panel></Panels></Cabinet></Root>").arg(text).toUtf8());
+    cCabinet cabinetReader;
+    QList<sCabinetInfo> cabinets;
+    QVERIFY(cabinetReader.readLabelData({order}, &cabinets));
+    const sPanelInfo &panel = cabinets.first().panels.first();
+    QCOMPARE(panel.length, asFloat);
+    QCOMPARE(panel.machiningPoint, asInt);
+    QCOMPARE(panel.edges.first().face, asInt);
+    QCOMPARE(panel.machinings.first().lines.first().angle, asFloat);
+
+    const QString boards = m_home.write(QStringLiteral("numbers-boards.xml"), QStringLiteral(
+        "<Root><BoardInfo BoardID='b' Status='%1'><Index>%1</Index><PanelList><PanelOffset PanelID='1' "
+        "OffsetX='%1' CutIndex='%1' RollAngle='%1' StationAngle='%1'/></PanelList></BoardInfo>"
+        "<PackInfo PackID='k'><Package PanelID='1' LayerNum='%1' Angle='%1'/></PackInfo></Root>").arg(text).toUtf8());
+    cBoardInfo boardReader;
+    QList<sBoardInfo> boardList;
+    QList<sPackInfo> packs;
+    QVERIFY(boardReader.read(boards, &boardList, &packs));
+    QCOMPARE(boardList.first().index, asInt);
+    QCOMPARE(boardList.first().panelOffsets.first().offsetX, asFloat);
+    QCOMPARE(boardList.first().panelOffsets.first().stationAngle, asDouble);
+    QCOMPARE(packs.first().panels.first().layerNum, labeldata::saturatedInt(asDouble));
+
+    PackageLists l;
+    QCOMPARE(l.read(m_home.write(QStringLiteral("numbers-package.xml"), QStringLiteral(
+        "<Root><Package ID='P'><Metal Name='m' Num='%1'/><Metal Name='m' Num='%1'/></Package></Root>")
+        .arg(text).toUtf8())), 0);
+    QCOMPARE(l.metals.first().num, labeldata::saturatedAdd(asInt, asInt));
 }
 
 QTEST_GUILESS_MAIN(TestReaders)

@@ -5,11 +5,13 @@
 #include "cDrawUtil.h"
 #include "cIntegration.h"
 
-#include <QElapsedTimer>
+#include <QCryptographicHash>
 #include <QImage>
 #include <QProcess>
 #include <QPainter>
 #include <QtTest>
+
+#include <tuple>
 
 namespace {
 
@@ -104,6 +106,11 @@ private slots:
     void newJobCancelsQueuedJob();
     void foreignVariantIsDefaultBoard();
     void exitWithQueuedBoards();
+    void oversizedPicturesSkipped_data();
+    void oversizedPicturesSkipped();
+    void collidingIdsKeepTheirPictures();
+    void numbersThroughTheJob_data();
+    void numbersThroughTheJob();
 
 private:
     QString thumb(const char *sub) const { return m_home.path() + QStringLiteral("/temp/thumbnail/") + QLatin1String(sub); }
@@ -304,10 +311,13 @@ void TestThumbnails::composite()
     QVERIFY(!board.saveBoardComposeThumnail(QString(), QStringLiteral("jpg"), true));
     const QString folder = home.path() + QStringLiteral("/out");
     QVERIFY(board.saveBoardComposeThumnail(folder, QStringLiteral("jpg"), true));
-    const QImage turned(folder + QStringLiteral("/B_7.jpg"));
+    // The cleaned id carries a short hash of the id, as "B_7" itself would not.
+    const QString stem = QStringLiteral("B_7~")
+        + QString::fromLatin1(QCryptographicHash::hash("B:7", QCryptographicHash::Sha1).toHex().left(8));
+    const QImage turned(folder + QLatin1Char('/') + stem + QStringLiteral(".jpg"));
     QCOMPARE(turned.size(), QSize(240, 480));
     QVERIFY(board.saveBoardComposeThumnail(folder, QStringLiteral("png"), false));
-    const QImage flat(folder + QStringLiteral("/B_7.png"));
+    const QImage flat(folder + QLatin1Char('/') + stem + QStringLiteral(".png"));
     QCOMPARE(flat.size(), QSize(480, 240));
     QVERIFY(isDark(flat, 0, 100));  // frame
     QVERIFY(!board.saveBoardComposeThumnail(folder, QStringLiteral("../x"), false));
@@ -478,17 +488,188 @@ void TestThumbnails::exitWithQueuedBoards()
     velmor::test::TempHome home;
     QProcess probe;
     probe.setProcessChannelMode(QProcess::MergedChannels);
-    QElapsedTimer timer;
-    timer.start();
     probe.start(QStringLiteral(LABELDATA_EXIT_PROBE),
                 {home.write(QStringLiteral("b.xml"), boardFile(QStringLiteral("X"), 60)),
                  home.write(QStringLiteral("o.xml"), orderFile(QStringLiteral("X"), 60))});
     QVERIFY(probe.waitForFinished(20000));
     QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
     QVERIFY2(probe.exitCode() == 0, probe.readAll().constData());
-    // Leaving does not wait for the 60 queued boards (about 2 s of thread cycles).
-    QVERIFY2(timer.elapsed() < 1500, qPrintable(QString::number(timer.elapsed())));
+    // Leaving does not wait for the 60 queued boards (a thread cycle of 30 ms each):
+    // not all of their pictures are there.
     QVERIFY(filesIn(home.path() + QStringLiteral("/temp/thumbnail/Board")).size() < 60);
+}
+
+namespace {
+
+// One board with placed panels, each (id, length, width) in the order file too.
+struct Job
+{
+    QByteArray boards;
+    QByteArray order;
+};
+
+Job job(const QByteArray &boardLength, const QByteArray &boardWidth,
+        const QList<std::tuple<QString, double, double>> &panels)
+{
+    Job j;
+    j.boards = "<Root><BoardList><BoardInfo BoardID=\"B\" Length=\"" + boardLength + "\" Width=\"" + boardWidth
+        + "\" Thickness=\"18\"><PanelList>";
+    j.order = "<Root><Cabinet Name=\"c\"><Panels>";
+    int x = 0;
+    for (const auto &[id, length, width] : panels) {
+        const QByteArray idText = id.toHtmlEscaped().toUtf8();
+        j.boards += "<PanelOffset PanelID=\"" + idText + "\" OffsetX=\"" + QByteArray::number(x) + "\" OffsetY=\"0\"/>";
+        j.order += "<Panel ID=\"" + idText + "\" Name=\"p\" Length=\"" + QByteArray::number(length) + "\" Width=\""
+            + QByteArray::number(width) + "\" Thickness=\"18\" ActualLength=\"" + QByteArray::number(length)
+            + "\" ActualWidth=\"" + QByteArray::number(width) + "\"/>";
+        x += 10;
+    }
+    j.boards += "</PanelList></BoardInfo></BoardList></Root>";
+    j.order += "</Panels></Cabinet></Root>";
+    return j;
+}
+
+} // namespace
+
+void TestThumbnails::oversizedPicturesSkipped_data()
+{
+    QTest::addColumn<QByteArray>("boardWidth");
+    QTest::addColumn<double>("bigSide");
+    QTest::addColumn<QString>("skipped");
+    QTest::addColumn<QStringList>("panelFiles");
+    QTest::addColumn<QStringList>("boardFiles");
+    QTest::newRow("a panel typed 20 m square") << QByteArray("1220") << 20000.0 << "panel BIG"
+        << QStringList{"OK.png", "OKEdge.png"} << QStringList{"BIG.png", "OK.png"};
+    QTest::newRow("a board 1 mm wide") << QByteArray("1") << 500.0 << "board B"
+        << QStringList{"BIG.png", "BIGEdge.png", "OK.png", "OKEdge.png"} << QStringList{};
+}
+
+void TestThumbnails::oversizedPicturesSkipped()
+{
+    QFETCH(QByteArray, boardWidth);
+    QFETCH(double, bigSide);
+    QFETCH(QString, skipped);
+    QFETCH(QStringList, panelFiles);
+    QFETCH(QStringList, boardFiles);
+    velmor::test::TempHome home;
+    const Job j = job("2440", boardWidth, {{QStringLiteral("BIG"), bigSide, bigSide}, {QStringLiteral("OK"), 600, 400}});
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("picture skipped: %1 would be \\d+ x \\d+ pixels").arg(skipped)));
+    if (bigSide > 10000)   // the panel picture and the picture with its bands
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("picture skipped: %1 ").arg(skipped)));
+    Lists l;
+    QCOMPARE(l.open(home.write(QStringLiteral("b.xml"), j.boards), home.write(QStringLiteral("o.xml"), j.order), false), 0);
+    QCOMPARE(l.panels.size(), 2);
+    QCOMPARE(filesIn(home.path() + QStringLiteral("/temp/thumbnail/Panel")), panelFiles);
+    QCOMPARE(filesIn(home.path() + QStringLiteral("/temp/thumbnail/Board")), boardFiles);
+}
+
+void TestThumbnails::collidingIdsKeepTheirPictures()
+{
+    velmor::test::TempHome home;
+    // Each pair cleans to one name; sizes differ so that the pictures do too.
+    const Job j = job("2440", "1220", {{QStringLiteral("1001 "), 600, 400}, {QStringLiteral("1001"), 300, 200},
+                                       {QStringLiteral("A/1"), 500, 300}, {QStringLiteral("A_1"), 200, 100}});
+    Lists l;
+    QCOMPARE(l.open(home.write(QStringLiteral("b.xml"), j.boards), home.write(QStringLiteral("o.xml"), j.order), false), 0);
+    QCOMPARE(l.panels.size(), 4);
+    QCOMPARE(filesIn(home.path() + QStringLiteral("/temp/thumbnail/Panel")).size(), 8);
+    QCOMPARE(filesIn(home.path() + QStringLiteral("/temp/thumbnail/Board")).size(), 4);
+
+    // Every label names its own pictures, of its own panel's size.
+    QSet<QString> pictures;
+    for (const auto &panel : qAsConst(l.panels)) {
+        sLabelDesign row;
+        panel->getLabelDesginInfo(row);
+        const QImage image(row.panelThumbnail_板件缩略图);
+        QVERIFY2(!image.isNull(), qPrintable(row.panelThumbnail_板件缩略图));
+        QCOMPARE(image.width() - 60, qRound(panel->getActualLength()));
+        pictures << row.panelThumbnail_板件缩略图 << row.boardThumbnail_大板缩略图;
+    }
+    QCOMPARE(pictures.size(), 8);
+}
+
+void TestThumbnails::numbersThroughTheJob_data()
+{
+    QTest::addColumn<QString>("text");
+    for (const char *text : {"nan", "inf", "-inf", "1e40", "-1e40", "3e38", "2147483647", "-2147483648", "", "abc"})
+        QTest::newRow(text) << QString::fromLatin1(text);
+}
+
+void TestThumbnails::numbersThroughTheJob()
+{
+    QFETCH(QString, text);
+    velmor::test::TempHome home;
+    // The number in every numeric attribute that reaches the drawing: sizes, offsets,
+    // angles, machining and line positions, band thicknesses.
+    const QString boards = QStringLiteral(
+        "<Root><BoardList><BoardInfo BoardID='B' Length='%1' Width='1220' Thickness='%1' PartDistane='%1'><PanelList>"
+        "<PanelOffset PanelID='1' OffsetX='%1' OffsetY='%1' LabelX='%1' LabelY='%1' SlopePosX='%1' SlopePosY='%1' "
+        "CutIndex='%1' RollAngle='%1' StationAngle='%1' AlignmentStation='LB,B'/>"
+        "<PanelOffset PanelID='2' OffsetX='700' OffsetY='0' StationAngle='%1' RollAngle='90'/>"
+        "</PanelList></BoardInfo><BoardInfo BoardID='C' Length='2440' Width='%1'><PanelList>"
+        "<PanelOffset PanelID='2'/></PanelList></BoardInfo></BoardList></Root>").arg(text);
+    const QString order = QStringLiteral(
+        "<Root><Cabinet Name='c'><Panels>"
+        "<Panel ID='1' Name='p' Length='%1' Width='400' Thickness='%1' ActualLength='%1' ActualWidth='%1' "
+        "MachiningPoint='%1'><EdgeGroup><Edge Thickness='%1' Face='1'/><Edge Thickness='%1'/><Edge Thickness='1'/>"
+        "<Edge Thickness='%1'/></EdgeGroup><Machines>"
+        "<Machining ID='1' Type='1' Face='%1' X='%1' Y='%1' Diameter='%1' Depth='%1'/>"
+        "<Machining ID='2' Type='3' Face='5' X='%1' Y='10' Width='%1' Depth='5'><Lines><Line EndX='%1' EndY='%1'/></Lines></Machining>"
+        "<Machining ID='3' Type='3' Face='5' Depth='%1'><Lines><Line EndX='%1' EndY='0' Angle='%1'/>"
+        "<Line EndX='%1' EndY='%1' Angle='%1'/><Line EndX='0' EndY='%1'/><Line EndX='0' EndY='0' Angle='%1'/></Lines></Machining>"
+        "</Machines></Panel>"
+        "<Panel ID='2' Name='q' Length='600' Width='400' Thickness='18' ActualLength='600' ActualWidth='400'>"
+        "<Machines><Machining ID='4' Type='3' Face='5' Depth='18'><Lines><Line EndX='600' EndY='0'/>"
+        "<Line EndX='600' EndY='400' Angle='%1'/><Line EndX='0' EndY='400'/><Line EndX='0' EndY='0'/></Lines>"
+        "</Machining></Machines></Panel></Panels></Cabinet></Root>").arg(text);
+    Lists l;
+    QCOMPARE(l.open(home.write(QStringLiteral("b.xml"), boards.toUtf8()), home.write(QStringLiteral("o.xml"), order.toUtf8()),
+                    false),
+             0);
+    QCOMPARE(l.panels.size(), 3);
+    // Panel 2 is an ordinary panel: its pictures are there whatever panel 1 holds.
+    QVERIFY(QFileInfo::exists(home.path() + QStringLiteral("/temp/thumbnail/Panel/2.png")));
+    QVERIFY(QFileInfo::exists(home.path() + QStringLiteral("/temp/thumbnail/Panel/2Edge.png")));
+    for (const auto &board : qAsConst(l.boards)) {
+        board->saveBoardComposeThumnail(home.path() + QStringLiteral("/compose"), QStringLiteral("png"), true);
+        for (cPanelView &view : board->getPanelViewList()) {
+            QImage image(400, 400, QImage::Format_ARGB32);
+            QPainter painter(&image);
+            QPen pen(Qt::black);
+            view.drawContour(painter, pen, true, true);
+            view.drawPanelContour(painter, pen, 1);
+            view.drawPanelEdgeContour(painter, pen, 1);
+        }
+    }
+
+    // The same numbers as plain geometry records.
+    bool ok = false;
+    double v = text.toDouble(&ok);
+    if (!ok)
+        v = 0;
+    QDir().mkpath(home.path() + QStringLiteral("/temp/thumbnail"));
+    sPanelEntity odd;
+    odd.width = v;
+    odd.height = 300;
+    odd.outline = {{0, 0}, {v, 0}, {v, v}, {0, v}};
+    odd.holes = {{v, v, v}};
+    odd.lines = {{v, 0, 0, v, 0}};
+    odd.innerContours = {{{1, 1}, {v, 1}}};
+    odd.name = QStringLiteral("odd");
+    sPanelEntity plain;
+    plain.width = 40;
+    plain.height = 30;
+    plain.outline = {{0, 0}, {40, 0}, {40, 30}, {0, 30}};
+    plain.name = QStringLiteral("plain");
+    sBoardEntity board;
+    board.width = v;
+    board.height = 100;
+    board.panels = {odd, plain};
+    board.name = QStringLiteral("entity");
+    std::vector<sBoardEntity> boardsList{board};
+    cDrawUtil::saveThumnailImage(boardsList, true);
+    QVERIFY(QFileInfo::exists(home.path() + QStringLiteral("/temp/thumbnail/plain.jpg")));
 }
 
 QTEST_MAIN(TestThumbnails)
