@@ -6,12 +6,14 @@
 #include "common/DefaultsFile.h"
 
 #include <QSqlError>
+#include <QLoggingCategory>
 #include <QStringList>
-#include <QtDebug>
 
 namespace felsig {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcDoorDb, "velmor.carving.doordb")
 
 // The driver is registered when the library loads, before any connection can be asked for.
 const bool driverRegistered = (velmor::sqlcipher::registerDriver(), true);
@@ -113,7 +115,7 @@ bool DoorDBMgr::getDBInfoByID(const std::string &id, std::vector<felsig::DoorQue
             text = e.driverText();
         if (text.isEmpty())
             text = e.nativeErrorCode();
-        qCritical() << Q_FUNC_INFO << "错误：" << text;
+        qCCritical(lcDoorDb).noquote() << Q_FUNC_INFO << "错误：" << text;
         return false;
     }
     query.bindValue(0, QString::fromStdString(id));
