@@ -9,9 +9,11 @@
 #include <QTemporaryFile>
 
 #ifdef Q_OS_WIN
+#include <io.h>
 #include <qt_windows.h>
 #else
 #include <cstdio>
+#include <unistd.h>
 #endif
 
 namespace velmor {
@@ -77,6 +79,42 @@ inline bool copyFileAtomically(const QString &source, const QString &target, QSt
     return true;
 }
 
+// Renames `from` over `to`, replacing an existing file in one step.
+inline bool replaceFile(const QString &from, const QString &to, QString *error = nullptr)
+{
+#ifdef Q_OS_WIN
+    const bool renamed = MoveFileExW(reinterpret_cast<const wchar_t *>(from.utf16()),
+                                     reinterpret_cast<const wchar_t *>(to.utf16()), MOVEFILE_REPLACE_EXISTING);
+#else
+    const bool renamed = std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+#endif
+    if (!renamed && error)
+        *error = QStringLiteral("cannot rename %1 to %2").arg(from, to);
+    return renamed;
+}
+
+// Puts a finished temp file (written beside `path`) in place of `path`: its data reaches
+// the disk first, so a crash leaves either the old file or the whole new one.
+inline bool commitTempFile(QTemporaryFile &file, const QString &path, QString *error = nullptr)
+{
+    bool synced = file.flush();
+#ifdef Q_OS_WIN
+    synced = synced && FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(file.handle())));
+#else
+    synced = synced && ::fsync(file.handle()) == 0;
+#endif
+    if (!synced) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    file.close();
+    if (!replaceFile(file.fileName(), path, error))
+        return false;
+    file.setAutoRemove(false);
+    return true;
+}
+
 // For caches that can be made again (thumbnails): the same temp file and rename, so a
 // reader never sees half a file, but without waiting for the data to reach the disk.
 inline bool writeCacheFileAtomically(const QString &path, const QByteArray &data, QString *error = nullptr)
@@ -91,18 +129,8 @@ inline bool writeCacheFileAtomically(const QString &path, const QByteArray &data
     // As a new file would be made; a temp file is private to its owner.
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
                         | QFileDevice::ReadOther);
-#ifdef Q_OS_WIN
-    const bool renamed = MoveFileExW(reinterpret_cast<const wchar_t *>(file.fileName().utf16()),
-                                     reinterpret_cast<const wchar_t *>(path.utf16()), MOVEFILE_REPLACE_EXISTING);
-#else
-    const bool renamed = std::rename(QFile::encodeName(file.fileName()).constData(),
-                                     QFile::encodeName(path).constData()) == 0;
-#endif
-    if (!renamed) {
-        if (error)
-            *error = QStringLiteral("cannot rename %1 to %2").arg(file.fileName(), path);
+    if (!replaceFile(file.fileName(), path, error))
         return false;
-    }
     file.setAutoRemove(false);
     return true;
 }

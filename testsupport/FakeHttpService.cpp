@@ -93,25 +93,27 @@ QByteArray readFile(const QString &path)
 
 } // namespace
 
-TestCertificates TestCertificates::create(const QString &folder, const QString &commonName)
+TestCertificates TestCertificates::create(const QString &folder, const QString &commonName, const QString &hosts)
 {
     TestCertificates c;
     QDir().mkpath(folder);
     const QStringList ec{QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
                          QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes")};
+    // The server's common name is its first host: a client may match on either.
+    const QString serverName = hosts.section(QLatin1Char(','), 0, 0).section(QLatin1Char(':'), 1);
     QFile ext(QDir(folder).filePath(QStringLiteral("server.ext")));
     if (!ext.open(QIODevice::WriteOnly)) {
         c.error = ext.errorString();
         return c;
     }
-    ext.write("subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\n"
+    ext.write("subjectAltName=" + hosts.toUtf8() + "\nbasicConstraints=CA:FALSE\n"
               "keyUsage=digitalSignature\nextendedKeyUsage=serverAuth\n");
     ext.close();
     if (!runOpenssl(folder, QStringList{"req", "-x509"} + ec + QStringList{"-keyout", "ca.key", "-out", "ca.crt", "-days", "3650",
                         "-subj", "/CN=" + commonName, "-addext", "basicConstraints=critical,CA:TRUE",
                         "-addext", "keyUsage=critical,keyCertSign,cRLSign"}, &c.error)
         || !runOpenssl(folder, QStringList{"req"} + ec + QStringList{"-keyout", "server.key", "-out", "server.csr",
-                           "-subj", "/CN=127.0.0.1"}, &c.error)
+                           "-subj", "/CN=" + serverName}, &c.error)
         || !runOpenssl(folder, {"x509", "-req", "-in", "server.csr", "-CA", "ca.crt", "-CAkey", "ca.key",
                                 "-CAcreateserial", "-out", "server.crt", "-days", "3650", "-extfile", "server.ext"}, &c.error))
         return c;
@@ -335,6 +337,8 @@ QByteArray reasonPhrase(int status)
     case 200: return "OK";
     case 201: return "Created";
     case 204: return "No Content";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
     case 400: return "Bad Request";
     case 401: return "Unauthorized";
     case 403: return "Forbidden";

@@ -75,8 +75,10 @@ using FakeHandler = std::function<FakeReply(const RecordedRequest &)>;
 class TestCertificates
 {
 public:
-    // Makes a fresh CA and a server certificate in `folder`; `commonName` names the CA.
-    static TestCertificates create(const QString &folder, const QString &commonName = QStringLiteral("Velmor Test CA"));
+    // Makes a fresh CA and a server certificate in `folder`; `commonName` names the CA and
+    // `hosts` (subjectAltName form) the hosts the server certificate is for.
+    static TestCertificates create(const QString &folder, const QString &commonName = QStringLiteral("Velmor Test CA"),
+                                   const QString &hosts = QStringLiteral("IP:127.0.0.1,DNS:localhost"));
 
     bool isValid() const { return !ca.isNull() && !serverCertificate.isNull() && !serverKey.isNull(); }
     QSslCertificate ca;

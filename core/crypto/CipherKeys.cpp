@@ -3,6 +3,8 @@
 #include "BuiltInValues.h"
 #include "StringCipher_p.h"
 
+#include <QMutex>
+
 Q_LOGGING_CATEGORY(lcCipher, "velmor.core.cipher")
 
 namespace velmor::crypto {
@@ -11,6 +13,7 @@ namespace {
 
 const QString Group = QStringLiteral("Crypto");
 
+QBasicMutex testKeyLock;
 std::string testRsaPublicKey;
 
 QByteArray read(const QString &key)
@@ -23,25 +26,43 @@ QByteArray read(const QString &key)
     return v.value.toUtf8();
 }
 
+// The ciphers may run on any thread; the settings layer they read through is not made for
+// that. The values are read once, under the guard of a function-local static, and never change.
+struct KeyMaterial
+{
+    QByteArray platformKeyText = read(QStringLiteral("PlatformKeyText"));
+    QByteArray fillText = read(QStringLiteral("FillText"));
+    QByteArray rsaPublicKey = read(QStringLiteral("RsaPublicKey"));
+};
+
+const KeyMaterial &keyMaterial()
+{
+    static const KeyMaterial material;
+    return material;
+}
+
 } // namespace
 
 QByteArray platformKeyText()
 {
-    return read(QStringLiteral("PlatformKeyText"));
+    return keyMaterial().platformKeyText;
 }
 
 QByteArray fillText()
 {
-    return read(QStringLiteral("FillText"));
+    return keyMaterial().fillText;
 }
 
 bool rsaPublicKeyText(std::string &out)
 {
-    if (!testRsaPublicKey.empty()) {
-        out = testRsaPublicKey;
-        return true;
+    {
+        QMutexLocker locker(&testKeyLock);
+        if (!testRsaPublicKey.empty()) {
+            out = testRsaPublicKey;
+            return true;
+        }
     }
-    const QByteArray key = read(QStringLiteral("RsaPublicKey"));
+    const QByteArray &key = keyMaterial().rsaPublicKey;
     // The shipped file holds a named placeholder until a deployment sets the gateway's key.
     if (key.isEmpty() || key.startsWith("PLACEHOLDER"))
         return false;
@@ -53,5 +74,6 @@ bool rsaPublicKeyText(std::string &out)
 
 void setRsaPublicKeyForTest(const std::string &publicKey)
 {
+    QMutexLocker locker(&velmor::crypto::testKeyLock);
     velmor::crypto::testRsaPublicKey = publicKey;
 }

@@ -1,6 +1,7 @@
 #include "PayloadScrambler.h"
 
 #include "CipherKeys.h"
+#include "PayloadScrambler_p.h"
 
 #include <QCryptographicHash>
 #include <QRandomGenerator>
@@ -57,18 +58,15 @@ QByteArray columnTranspose(const QByteArray &data, int columns)
     return out;
 }
 
-QString scramblePayload(const QString &text)
+QString scramblePayloadWithDraws(const QString &text, unsigned char drawA, unsigned char drawB, unsigned c)
 {
     const QByteArray plain = text.toUtf8();
     if (plain.size() < 2) {
         qCWarning(lcCipher) << "payload of" << plain.size() << "bytes is too short to scramble";
         return QString();
     }
-    QRandomGenerator *rng = QRandomGenerator::global();
-    const char a = static_cast<char>(rng->bounded(256));
-    const char b = static_cast<char>(rng->bounded(256));
-    const unsigned c = rng->bounded(256);
-
+    const char a = static_cast<char>(drawA);
+    const char b = static_cast<char>(drawB);
     const QByteArray e1 = scrambleStream(plain, secondHalfOfSha256(a));
     const QByteArray e2 = scrambleStream(e1 + md5Prefix(e1, 2), secondHalfOfSha256(b));
     const int h = e2.size() / 2;
@@ -79,4 +77,13 @@ QString scramblePayload(const QString &text)
     const int k = static_cast<int>(c % unsigned(std::min(w - 2, 254))) + 2;
     const QByteArray u = columnTranspose(m, k) + QByteArray(1, static_cast<char>(k));
     return QString::fromLatin1((u + md5Prefix(u, 4)).toBase64());
+}
+
+QString scramblePayload(const QString &text)
+{
+    QRandomGenerator *rng = QRandomGenerator::global();
+    const auto a = static_cast<unsigned char>(rng->bounded(256));
+    const auto b = static_cast<unsigned char>(rng->bounded(256));
+    const unsigned c = rng->bounded(256);
+    return scramblePayloadWithDraws(text, a, b, c);
 }

@@ -31,6 +31,18 @@ inline int whole(const QJsonValue &v)
     return static_cast<int>(d);
 }
 
+// A JSON number that is a whole number within 64-bit range, else 0.
+inline qint64 whole64(const QJsonValue &v)
+{
+    if (!v.isDouble())
+        return 0;
+    const double d = v.toDouble();
+    // 2^63 itself is the first double past the range.
+    if (!std::isfinite(d) || std::floor(d) != d || d < -9223372036854775808.0 || d >= 9223372036854775808.0)
+        return 0;
+    return static_cast<qint64>(d);
+}
+
 // A JSON number, else 0.0.
 inline double number(const QJsonValue &v)
 {

@@ -6,6 +6,7 @@
 #include "Panel.h"
 
 #include <QApplication>
+#include <QDataStream>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMessageBox>
@@ -23,28 +24,28 @@ const QString ConnectionName = QStringLiteral("Torvik");
 const QString FileName = QStringLiteral("Velmor.Torvik.Database.db");
 
 const char *const CreateStatements[] = {
-    "CREATE TABLE torvik_cabinet (cabinetID VARCHAR(36) PRIMARY KEY, breakUid VARCHAR(36), fileUid VARCHAR(36), "
+    "CREATE TABLE IF NOT EXISTS torvik_cabinet (cabinetID VARCHAR(36) PRIMARY KEY, breakUid VARCHAR(36), fileUid VARCHAR(36), "
     "orderNo VARCHAR(24), cabinetNo VARCHAR(10), cabinetType VARCHAR(50), cabinetName VARCHAR(100), "
     "roomName VARCHAR(100), id VARCHAR(36), uid VARCHAR(36), partNumber VARCHAR(32), cabinetWidth REAL, "
     "cabinetLength REAL, cabinetHeight REAL, material VARCHAR(32), basicMaterial VARCHAR(64), isDelete BIT)",
-    "CREATE TABLE torvik_panel (panelID VARCHAR(36) PRIMARY KEY, cabinetID VARCHAR(36), cabinetPanelNo VARCHAR(10), "
+    "CREATE TABLE IF NOT EXISTS torvik_panel (panelID VARCHAR(36) PRIMARY KEY, cabinetID VARCHAR(36), cabinetPanelNo VARCHAR(10), "
     "cabinetName VARCHAR(50), id VARCHAR(36), uid VARCHAR(36), category VARCHAR(32), partNumber VARCHAR(32), "
     "partName VARCHAR(64), partWidth REAL, partLength REAL, thickness REAL, actualLength REAL, actualWidth REAL, "
     "material VARCHAR(32), basicMaterial VARCHAR(64), doorDirection VARCHAR(16), grain VARCHAR(5), isDelete BIT)",
-    "CREATE TABLE torvik_metal (metalID VARCHAR(36) PRIMARY KEY, cabinetID VARCHAR(36), cabinetName VARCHAR(50), "
+    "CREATE TABLE IF NOT EXISTS torvik_metal (metalID VARCHAR(36) PRIMARY KEY, cabinetID VARCHAR(36), cabinetName VARCHAR(50), "
     "id VARCHAR(36), partNumber VARCHAR(32), partName VARCHAR(64), partWidth REAL, partLength REAL, "
     "partHeight REAL, size VARCHAR(64), partType VARCHAR(32), subType VARCHAR(32), unit VARCHAR(32), num REAL, "
     "style VARCHAR(10), craftMark VARCHAR(32), isDelete BIT)",
-    "CREATE TABLE torvik_part (partID VARCHAR(36) PRIMARY KEY, partType tinyint, organID VARCHAR(4), "
+    "CREATE TABLE IF NOT EXISTS torvik_part (partID VARCHAR(36) PRIMARY KEY, partType tinyint, organID VARCHAR(4), "
     "orderNo VARCHAR(24), packID VARCHAR(32), isPack BIT, isDelete BIT)",
-    "CREATE TABLE torvik_pack (packID VARCHAR(36) PRIMARY KEY, packNo VARCHAR(20), packSeq VARCHAR(20), "
+    "CREATE TABLE IF NOT EXISTS torvik_pack (packID VARCHAR(36) PRIMARY KEY, packNo VARCHAR(20), packSeq VARCHAR(20), "
     "packType tinyint, packState tinyint, packQty INTEGER, packDate VARCHAR(20), packUserCode VARCHAR(36), "
     "packUserName VARCHAR(50), storeArea VARCHAR(128), storeDate VARCHAR(20), storeUserCode VARCHAR(36), "
     "storeUserName VARCHAR(50), deliveryID VARCHAR(36), isDelete BIT)",
-    "CREATE TABLE torvik_orderfile (id INTEGER PRIMARY KEY, orderNo VARCHAR(24), fileUid VARCHAR(36), "
+    "CREATE TABLE IF NOT EXISTS torvik_orderfile (id INTEGER PRIMARY KEY, orderNo VARCHAR(24), fileUid VARCHAR(36), "
     "fileOssKey VARCHAR(36), fileName VARCHAR(50), logID VARCHAR(36), createDate VARCHAR(20), "
     "createUserCode VARCHAR(36), createUserName VARCHAR(50), isDelete BIT)",
-    "CREATE TABLE torvik_deliver (deliveryID VARCHAR(36) PRIMARY KEY, deliveryNo VARCHAR(20), "
+    "CREATE TABLE IF NOT EXISTS torvik_deliver (deliveryID VARCHAR(36) PRIMARY KEY, deliveryNo VARCHAR(20), "
     "createDate VARCHAR(20), createUserCode VARCHAR(36), createUserName VARCHAR(50), isDelete BIT)",
 };
 
@@ -90,10 +91,10 @@ cSqlOperator *cSqlOperator::getInstance()
 cSqlOperator::cSqlOperator(QObject *parent)
     : QObject(parent)
 {
-    const bool existed = QFileInfo::exists(getDatabaseFilePath());
+    // Also a file that exists but lacks tables (an earlier run stopped between creating the
+    // file and its tables) gets them; tables that exist are left as they are.
     initDatabase();
-    if (!existed)
-        creatDatabse();
+    creatDatabse();
 }
 
 cSqlOperator::~cSqlOperator()
@@ -232,7 +233,14 @@ QSqlQueryModel *cSqlOperator::getSqlQueryModel(const QString &sql, const QVarian
 {
     if (!m_database.isOpen())
         return nullptr;
-    QSqlQueryModel *&model = m_models[sql];
+    // One model per statement and bound values: two value sets of one statement are two
+    // different lists, and a caller may hold both.
+    QByteArray boundValues;
+    {
+        QDataStream stream(&boundValues, QIODevice::WriteOnly);
+        stream << values;
+    }
+    QSqlQueryModel *&model = m_models[qMakePair(sql, boundValues)];
     if (!model)
         model = new QSqlQueryModel(this);
     QSqlQuery query(m_database);

@@ -4,7 +4,9 @@
 
 #include "velmor_core_export.h"
 
+#include <QByteArray>
 #include <QMap>
+#include <QPair>
 #include <QObject>
 #include <QSharedPointer>
 #include <QSqlDatabase>
@@ -76,7 +78,7 @@ public:
     bool executeSql(const QString &sql, const QVariantList &values);
     qint32 executeCountSql(const QString &sql);
     qint32 executeCountSql(const QString &sql, const QVariantList &values);
-    // The same SQL text gives the same model, refreshed and fully fetched.
+    // The same SQL text and values give the same model, refreshed and fully fetched.
     QSqlQueryModel *getSqlQueryModel(const QString &sql);
     QSqlQueryModel *getSqlQueryModel(const QString &sql, const QVariantList &values);
 
@@ -107,5 +109,6 @@ private:
 
     QSqlDatabase m_database;
     QString m_lastError;
-    QMap<QString, QSqlQueryModel *> m_models;
+    QMap<QPair<QString, QByteArray>, QSqlQueryModel *> m_models; // statement, bound values
+
 };

@@ -1,6 +1,9 @@
 #include "HttpUtil.h"
 
+#include "common/AtomicFile.h"
+
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QHttpMultiPart>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
@@ -24,6 +27,60 @@ const QByteArray multipartBoundary = QByteArrayLiteral("duqigqse_.Hxayaz._");
 int requestTimeoutMs = HttpUtil::RequestTimeoutMs;
 int multipartTimeoutMs = HttpUtil::MultipartTimeoutMs;
 QList<QSslCertificate> extraCaCertificates;
+
+// A POST body that can be read once. Qt's HTTP channel sends a request again when the
+// connection closes before any answer, rewinding the body for it; this body refuses to
+// rewind, so a request that changes state on the service reaches it at most once and the
+// cut connection is reported instead.
+class OneShotBody : public QIODevice
+{
+public:
+    OneShotBody(QByteArray data, QObject *parent)
+        : QIODevice(parent)
+        , m_data(std::move(data))
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return m_data.size() - m_read; }
+    bool atEnd() const override { return m_read >= m_data.size(); }
+    bool reset() override { return m_read == 0; }
+
+protected:
+    qint64 readData(char *out, qint64 max) override
+    {
+        const qint64 n = qMin(max, qint64(m_data.size()) - m_read);
+        if (n <= 0)
+            return -1;
+        memcpy(out, m_data.constData() + m_read, size_t(n));
+        m_read += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+    qint64 m_read = 0;
+};
+
+// Qt reports no error for a status it does not follow (a redirect) or does not know.
+bool successStatus(QNetworkReply *reply)
+{
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    return !status.isValid() || (status.toInt() >= 200 && status.toInt() <= 299);
+}
+
+// Header names and values come partly from server answers (a ticket, a token): a line
+// break in one would start a header of its own. Tabs are allowed in values only.
+bool headerTextSafe(const QByteArray &text, bool value)
+{
+    for (const char c : text) {
+        const uchar u = uchar(c);
+        if ((u < 0x20 && !(value && u == '\t')) || u == 0x7f)
+            return false;
+    }
+    return !text.isEmpty() || value;
+}
 
 } // namespace
 
@@ -62,6 +119,20 @@ bool HttpUtil::prepare(QNetworkAccessManager &manager, QNetworkRequest &request,
     m_errorText.clear();
     m_replyData.clear();
 
+    for (auto it = m_rawHeaders.constBegin(); it != m_rawHeaders.constEnd(); ++it) {
+        if (!headerTextSafe(it.key(), false) || !headerTextSafe(it.value(), true)) {
+            m_errorCode = QNetworkReply::ProtocolInvalidOperationError;
+            m_errorText = tr("请求头含有控制字符，请求未发送：") + QString::fromLatin1(it.key().toPercentEncoding());
+            qCWarning(lcHttp).noquote() << m_errorText;
+            return false;
+        }
+    }
+    if (!headerTextSafe(m_contentType.toUtf8(), true)) {
+        m_errorCode = QNetworkReply::ProtocolInvalidOperationError;
+        m_errorText = tr("请求头含有控制字符，请求未发送：") + QStringLiteral("Content-Type");
+        return false;
+    }
+
     // Addresses come from settings and from server answers (download links): only the
     // web schemes may be fetched, never a local file or another handler of the manager.
     const QUrl target(url, QUrl::TolerantMode);
@@ -87,7 +158,7 @@ bool HttpUtil::prepare(QNetworkAccessManager &manager, QNetworkRequest &request,
     return true;
 }
 
-int HttpUtil::waitFor(QNetworkReply *reply, int timeoutMs, QIODevice *sink)
+int HttpUtil::waitFor(QNetworkReply *reply, int timeoutMs, QIODevice *sink, const DownloadFilter &filter)
 {
     QEventLoop loop;
     QTimer timer;
@@ -96,28 +167,34 @@ int HttpUtil::waitFor(QNetworkReply *reply, int timeoutMs, QIODevice *sink)
     connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     bool sinkFailed = false;
+    const auto store = [&](const QByteArray &chunk, bool last) {
+        // The body of an error or redirect page is never stored.
+        if (sinkFailed || !successStatus(reply))
+            return;
+        const QByteArray bytes = filter ? filter(chunk, last) : chunk;
+        if (sink->write(bytes) != bytes.size()) {
+            sinkFailed = true;
+            reply->abort();
+        }
+    };
     if (sink) {
         connect(reply, &QNetworkReply::readyRead, &loop, [&] {
-            const QByteArray chunk = reply->readAll();
-            if (sink->write(chunk) != chunk.size() && !sinkFailed) {
-                sinkFailed = true;
-                reply->abort();
-            }
+            store(reply->readAll(), false);
             timer.start(); // progress: the time-out starts again
         });
     }
     timer.start();
     loop.exec();
 
-    const bool timedOut = !timer.isActive();
+    // A request started by another slot while this one waited (a heartbeat) keeps this loop
+    // from returning until it is done; the timer may have run out meanwhile although the
+    // reply had finished long before. The reply's own state decides.
+    const bool timedOut = !reply->isFinished();
+    timer.stop();
     if (timedOut)
         disconnect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    else
-        timer.stop();
-    if (sink && !timedOut && reply->error() == QNetworkReply::NoError) {
-        const QByteArray rest = reply->readAll();
-        sinkFailed = sinkFailed || sink->write(rest) != rest.size();
-    }
+    if (sink && !timedOut && reply->error() == QNetworkReply::NoError)
+        store(reply->readAll(), true);
     finish(reply, timedOut);
     if (sinkFailed && m_errorCode != TimeoutCode) {
         m_errorCode = QNetworkReply::UnknownContentError;
@@ -128,14 +205,19 @@ int HttpUtil::waitFor(QNetworkReply *reply, int timeoutMs, QIODevice *sink)
 
 void HttpUtil::finish(QNetworkReply *reply, bool timedOut)
 {
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (timedOut) {
         m_errorCode = TimeoutCode;
         m_errorText = tr("通讯连接超时");
         reply->abort();
     } else if (reply->error() != QNetworkReply::NoError) {
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         m_errorText = tr("Http状态代码:") + QString::number(status) + QStringLiteral("\r\n  ") + reply->errorString();
         m_errorCode = reply->error();
+    } else if (!successStatus(reply)) {
+        const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        m_errorText = tr("Http状态代码:") + QString::number(status) + QStringLiteral("\r\n  ")
+            + (reason.isEmpty() ? tr("服务器未给出成功的应答") : reason);
+        m_errorCode = QNetworkReply::UnknownContentError;
     } else {
         m_replyData = reply->readAll();
         m_errorCode = reply->error();
@@ -143,13 +225,32 @@ void HttpUtil::finish(QNetworkReply *reply, bool timedOut)
     reply->deleteLater();
 }
 
-int HttpUtil::downloadTo(QString url, QIODevice *device)
+int HttpUtil::downloadTo(QString url, QString localPath, int silenceMs, DownloadCheck check, DownloadFilter filter)
 {
     QNetworkAccessManager manager;
     QNetworkRequest request;
     if (!prepare(manager, request, url))
         return m_errorCode;
-    return waitFor(manager.get(request), requestTimeoutMs, device);
+    const QFileInfo target(localPath);
+    QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX.part"));
+    if (!temp.open()) {
+        m_errorCode = QNetworkReply::UnknownContentError;
+        m_errorText = tr("文件打开失败：") + temp.errorString();
+        return m_errorCode;
+    }
+    if (waitFor(manager.get(request), silenceMs > 0 ? silenceMs : requestTimeoutMs, &temp, filter) != 0)
+        return m_errorCode;
+    QString why;
+    if (check && (!temp.flush() || !check(temp.fileName(), &why))) {
+        m_errorCode = QNetworkReply::UnknownContentError;
+        m_errorText = why.isEmpty() ? temp.errorString() : why;
+        return m_errorCode;
+    }
+    if (!velmor::commitTempFile(temp, localPath, &why)) {
+        m_errorCode = QNetworkReply::UnknownContentError;
+        m_errorText = tr("写入文件失败：") + why;
+    }
+    return m_errorCode;
 }
 
 int HttpUtil::sendRequest(QString url, int method, QByteArray body)
@@ -165,7 +266,10 @@ int HttpUtil::sendRequest(QString url, int method, QByteArray body)
     } else if (method == 1) {
         request.setHeader(QNetworkRequest::ContentTypeHeader, m_contentType);
         request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
-        reply = manager.post(request, body);
+        request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        auto *upload = new OneShotBody(body, &manager);
+        reply = manager.post(request, upload);
+        upload->setParent(reply); // the reply reads from it until it is gone
     } else {
         m_errorCode = QNetworkReply::ProtocolInvalidOperationError;
         m_errorText = tr("不支持的请求方法: %1").arg(method);

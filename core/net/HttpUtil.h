@@ -9,6 +9,8 @@
 #include <QSslCertificate>
 #include <QString>
 
+#include <functional>
+
 class QIODevice;
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -37,9 +39,19 @@ public:
     // multipart/form-data POST, one part per field in ascending order of the field names.
     int postMultipart(QString url, QMap<QString, QString> fields);
     QByteArray getReplyData() const;
-    // GET whose body goes to `device` as it arrives; the time-out counts from the last
-    // progress, so a slow download that keeps arriving is not cut off. Codes as sendRequest.
-    int downloadTo(QString url, QIODevice *device);
+    // Turns the body as it arrives into the bytes to store; `last` marks the end of the body.
+    using DownloadFilter = std::function<QByteArray(const QByteArray &chunk, bool last)>;
+    // Approves the whole download (in the temp file at `path`) before it takes the target's
+    // place; false with `why` set refuses it.
+    using DownloadCheck = std::function<bool(const QString &path, QString *why)>;
+
+    // GET whose body streams into a temp file beside `localPath`, renamed over it only when
+    // the whole body has arrived (and `check`, when given, approves it): a failed download
+    // leaves nothing under the final name and an older file as it was. The time-out counts
+    // from the last progress (`silenceMs`; 0 for the request time-out), so a slow download
+    // that keeps arriving is not cut off. The target's folder must exist. Codes as sendRequest.
+    int downloadTo(QString url, QString localPath, int silenceMs = 0, DownloadCheck check = {},
+                   DownloadFilter filter = {});
 
     // Test hooks: shorter time-outs (0 restores the defaults) and extra trusted CA
     // certificates for a test's own TLS service. Never used by the program.
@@ -56,7 +68,8 @@ public:
 private:
     // False (with the error set) for an address that is not http or https.
     bool prepare(QNetworkAccessManager &manager, QNetworkRequest &request, const QString &url);
-    int waitFor(QNetworkReply *reply, int timeoutMs, QIODevice *sink = nullptr);
+    int waitFor(QNetworkReply *reply, int timeoutMs, QIODevice *sink = nullptr,
+                const DownloadFilter &filter = {});
     void finish(QNetworkReply *reply, bool timedOut);
 };
 

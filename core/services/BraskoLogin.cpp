@@ -3,6 +3,7 @@
 
 #include "AESText.h"
 #include "BuiltInValues.h"
+#include "JsonValue.h"
 #include "OrderedJson.h"
 #include "PayloadScrambler.h"
 #include "PlatformLog.h"
@@ -316,7 +317,7 @@ bool BraskoServicesManeger::clientHeartBeat(QString &msg)
     } else {
         const QJsonObject state = QJsonDocument::fromJson(decryptAESText(reply.result().toString()).toUtf8()).object();
         const QDateTime serviceTime =
-            QDateTime::fromMSecsSinceEpoch(qint64(state.value(QLatin1String("time")).toDouble(0)));
+            QDateTime::fromMSecsSinceEpoch(Velmor::json::whole64(state.value(QLatin1String("time"))));
         if (!state.isEmpty() && state.value(QLatin1String("live")).toBool(false)
             && serviceTime.addSecs(-300) < QDateTime::currentDateTime()) {
             heartBeatFailures = 0;

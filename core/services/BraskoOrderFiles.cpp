@@ -4,6 +4,7 @@
 #include "BaseFolder.h"
 #include "HttpUtil.h"
 #include "JsonValue.h"
+#include "OrderKeyCache_p.h"
 #include "OrderedJson.h"
 #include "PlatformLog.h"
 #include "ServiceReply_p.h"
@@ -13,47 +14,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 using namespace Velmor::json;
 
 namespace dbg {
-
-namespace {
-
-// The cache's entries. A file that does not parse is renamed aside (kept for a look) and
-// counts as absent, so that it is rebuilt instead of failing every later download.
-bool loadOrderKeyCache(const QString &path, QJsonArray *entries, QString *error)
-{
-    *entries = QJsonArray();
-    QFile file(path);
-    if (!file.exists())
-        return true;
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = file.errorString();
-        return false;
-    }
-    const QByteArray data = file.readAll();
-    file.close();
-    QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(data, &parseError);
-    if (parseError.error != QJsonParseError::NoError) {
-        const QString aside = path + QStringLiteral(".damaged-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmsszzz"));
-        qCWarning(lcPlatform).noquote() << "order key cache does not parse (" + parseError.errorString()
-                + "), set aside as" << aside;
-        if (!QFile::rename(path, aside)) {
-            *error = parseError.errorString();
-            return false;
-        }
-        return true;
-    }
-    *entries = doc.object().value(QLatin1String("orderInfo")).toArray();
-    return true;
-}
-
-} // namespace
 
 QString BraskoServicesManeger::orderKeyCachePath()
 {
@@ -118,34 +85,31 @@ bool BraskoServicesManeger::isOrderListInfoChanged(QStringList orderNos, QMap<QS
 
     // Without a cache every order is new, and recorded as it is now.
     QJsonArray entries;
-    if (!loadOrderKeyCache(orderKeyCachePath(), &entries, &errorText))
+    bool present = false;
+    if (!orderkeys::load(orderKeyCachePath(), &entries, &present, &errorText))
         return false;
     for (const QString &order : qAsConst(orderNos)) {
         const QStringList serverNames = names.value(order);
         const QStringList serverKeys = keys.value(order);
-        bool found = false;
-        for (const QJsonValue &v : qAsConst(entries)) {
-            const QJsonObject entry = v.toObject();
-            if (entry.value(QLatin1String("orderNo")).toString() != order)
-                continue;
-            found = true;
-            const QJsonArray files = entry.value(QLatin1String("xmlInfo")).toArray();
-            if (files.size() != serverNames.size()) {
-                changed[order] = true;
-                break;
+        const QJsonObject entry = orderkeys::find(entries, order);
+        if (entry.isEmpty()) {
+            // First sight of an order: its current files become the reference.
+            if (!saveOrderInfoToFile(order, serverNames, serverKeys)) {
+                errorText = m_ErrorMsg;
+                return false;
             }
-            for (int j = 0; j < files.size(); ++j) {
-                const QJsonObject file = files.at(j).toObject();
-                if (serverNames.at(j) != file.value(QLatin1String("fileNmae")).toString()
-                    || serverKeys.value(j) != file.value(QLatin1String("fileOssKey")).toString())
-                    changed[order] = true;
-            }
-            break;
+            continue;
         }
-        // First sight of an order: its current files become the reference.
-        if (!found && !saveOrderInfoToFile(order, serverNames, serverKeys)) {
-            errorText = m_ErrorMsg;
-            return false;
+        const QJsonArray files = entry.value(QLatin1String("xmlInfo")).toArray();
+        if (files.size() != serverNames.size()) {
+            changed[order] = true;
+            continue;
+        }
+        for (int j = 0; j < files.size(); ++j) {
+            const QJsonObject file = files.at(j).toObject();
+            if (serverNames.at(j) != file.value(QLatin1String("fileNmae")).toString()
+                || serverKeys.value(j) != file.value(QLatin1String("fileOssKey")).toString())
+                changed[order] = true;
         }
     }
     return true;
@@ -159,25 +123,8 @@ bool BraskoServicesManeger::saveOrderInfoToFile(QString orderNo, QStringList fil
                                  {QStringLiteral("fileOssKey"), ossKeys.value(j)}});
     const QJsonObject entry{{QStringLiteral("orderNo"), orderNo}, {QStringLiteral("xmlInfo"), files}};
 
-    const QString path = orderKeyCachePath();
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QJsonArray entries;
     QString error;
-    if (!loadOrderKeyCache(path, &entries, &error)) {
-        m_ErrorMsg = error;
-        return false;
-    }
-    bool replaced = false;
-    for (int i = 0; i < entries.size() && !replaced; ++i) {
-        if (entries.at(i).toObject().value(QLatin1String("orderNo")).toString() == orderNo) {
-            entries.replace(i, entry);
-            replaced = true;
-        }
-    }
-    if (!replaced)
-        entries.append(entry);
-    const QByteArray data = QJsonDocument(QJsonObject{{QStringLiteral("orderInfo"), entries}}).toJson(QJsonDocument::Indented);
-    if (!velmor::writeFileAtomically(path, data, &error)) {
+    if (!orderkeys::record(orderKeyCachePath(), entry, &error)) {
         m_ErrorMsg = tr("创建CRMOrderKeyInfo.json失败：") + error;
         return false;
     }
@@ -191,21 +138,38 @@ bool BraskoServicesManeger::getXml(QString orderNo, QString folder, bool recordK
                      Velmor::OrderedJsonObject().add(QStringLiteral("orderNo"), orderNo).toJson(), &result))
         return false;
 
+    // Every target is settled before the first download: the names come from the service
+    // and two of them may clean to one file ("cab/1.xml", "cab_1.xml"), which would keep
+    // one file while the cache records both.
     const QJsonArray files = result.toArray();
+    QList<QPair<QString, QString>> targets; // local path, storage key
+    QHash<QString, QString> nameOfTarget;
     for (const QJsonValue &v : files) {
         const QJsonObject file = v.toObject();
         QString name = file.value(QLatin1String("fileName")).toString();
         if (name.isEmpty())
             name = file.value(QLatin1String("fileUid")).toString();
-        // The name comes from the service: it may only ever name a file inside the folder.
         const QString target = velmor::joinInside(folder, velmor::sanitizePathComponent(name));
         if (target.isEmpty()) {
             m_ErrorMsg = tr("文件名不可用：%1").arg(name);
             qCWarning(lcPlatform).noquote() << m_ErrorMsg;
             return false;
         }
-        if (!downloadFileFromOss(target, file.value(QLatin1String("fileOssKey")).toString()))
+        if (nameOfTarget.contains(target)) {
+            m_ErrorMsg = tr("订单文件名冲突：%1 与 %2 会保存为同一个文件").arg(nameOfTarget.value(target), name);
+            qCWarning(lcPlatform).noquote() << m_ErrorMsg;
             return false;
+        }
+        nameOfTarget.insert(target, name);
+        targets.append({target, file.value(QLatin1String("fileOssKey")).toString()});
+    }
+    for (const auto &target : qAsConst(targets)) {
+        if (!downloadFileFromOss(target.first, target.second)) {
+            // The login can end while the files come in (another page logs out).
+            if (m_ErrorMsg.isEmpty())
+                m_ErrorMsg = m_UserTicket.isEmpty() ? notLoggedInText() : tr("下载订单文件失败");
+            return false;
+        }
     }
     if (!recordKeys)
         return true;
@@ -359,27 +323,27 @@ bool BraskoServicesManeger::downloadAndSaveFile(QString url, QString localPath, 
         qCCritical(lcPlatform).noquote() << m_ErrorMsg;
         return false;
     }
-    QDir().mkpath(QFileInfo(localPath).absolutePath());
     // Written beside the target and renamed over it only when the whole body has arrived,
     // so a failed download never leaves a partial file or spoils a good one.
-    QSaveFile file(localPath);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!QDir().mkpath(QFileInfo(localPath).absolutePath())) {
         m_ErrorMsg = tr("文件打开失败!");
-        qCCritical(lcPlatform).noquote() << m_ErrorMsg << file.errorString();
+        qCCritical(lcPlatform).noquote() << m_ErrorMsg << localPath;
         return false;
+    }
+    HttpUtil::DownloadFilter filter;
+    if (encode == EncodeBase64) {
+        // Base64 by whole groups of three bytes as the body arrives; the rest waits.
+        filter = [pending = QByteArray()](const QByteArray &chunk, bool last) mutable {
+            pending += chunk;
+            const int whole = last ? pending.size() : pending.size() - pending.size() % 3;
+            const QByteArray out = pending.left(whole).toBase64();
+            pending.remove(0, whole);
+            return out;
+        };
     }
     HttpUtil http;
-    if (http.sendRequest(url, 0, QByteArray()) != 0) {
+    if (http.downloadTo(url, localPath, 0, {}, filter) != 0) {
         m_ErrorMsg = http.m_errorText;
-        qCCritical(lcPlatform).noquote() << m_ErrorMsg;
-        file.cancelWriting();
-        return false;
-    }
-    QByteArray data = http.getReplyData();
-    if (encode == EncodeBase64)
-        data = data.toBase64();
-    if (file.write(data) != data.size() || !file.commit()) {
-        m_ErrorMsg = tr("文件写入失败：") + file.errorString();
         qCCritical(lcPlatform).noquote() << m_ErrorMsg;
         return false;
     }

@@ -3,6 +3,7 @@
 
 #include "BuiltInValues.h"
 #include "HttpUtil.h"
+#include "JsonValue.h"
 #include "OrderedJson.h"
 #include "PlatformLog.h"
 #include "ServiceReply_p.h"
@@ -12,7 +13,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QTemporaryFile>
 #include <QUrl>
 #include <QXmlStreamReader>
 
@@ -46,16 +46,24 @@ QJsonObject packObject(const ReportingPackInfo &pack, bool packing)
 }
 
 // Well-formed XML with a root element: what the translator can load at all.
-bool looksLikeTranslationFile(QIODevice *file)
+// A translation file parses and has the translator's root element; a redirect or error
+// page that happens to be XML is not one.
+bool looksLikeTranslationFile(const QString &path, QString *why)
 {
-    file->seek(0);
-    QXmlStreamReader xml(file);
-    bool root = false;
-    while (!xml.atEnd()) {
-        if (xml.readNext() == QXmlStreamReader::StartElement)
-            root = true;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *why = file.errorString();
+        return false;
     }
-    return root && !xml.hasError();
+    QXmlStreamReader xml(&file);
+    const bool root = xml.readNextStartElement() && xml.name() == QLatin1String("TS");
+    while (!xml.atEnd())
+        xml.readNext();
+    if (!root || xml.hasError()) {
+        *why = BraskoServicesManeger::tr("语言包不是有效的翻译文件");
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -141,7 +149,7 @@ bool BraskoServicesManeger::getUpgradeList(QList<AutoUpdateInfo> &rows, qint64 t
         info.productID = o.value(QLatin1String("productID")).toString();
         info.updateItemID = o.value(QLatin1String("updateItemID")).toString();
         const QJsonValue stamp = o.value(QLatin1String("updateTimeStamp"));
-        info.updateTimeStamp = stamp.isDouble() ? qint64(stamp.toDouble()) : stamp.toString().toLongLong();
+        info.updateTimeStamp = stamp.isDouble() ? Velmor::json::whole64(stamp) : stamp.toString().toLongLong();
         info.updateType = o.value(QLatin1String("updateType")).toInt(0);
         info.updateVersion = o.value(QLatin1String("updateVersion")).toString();
         rows.append(info);
@@ -178,28 +186,15 @@ bool BraskoServicesManeger::getPackageUrlByCode(QString path, QString &language)
         return false;
     }
     // Downloaded beside the target under a temp name; the installed file is replaced
-    // only by a complete package that parses.
-    QTemporaryFile download(QDir(folder).filePath(QStringLiteral("download-XXXXXX.part")));
-    if (!download.open())
-        return false;
+    // only by a complete package that is a translation file.
     HttpUtil get;
     get.m_rawHeaders.insert("sysCode", "torvik");
     get.m_rawHeaders.insert("Hexaloom-Rpc-token", token.value.toUtf8());
-    const int result = get.downloadTo(packageUrl, &download);
+    const int result = get.downloadTo(packageUrl, path, 0, looksLikeTranslationFile);
     if (result == HttpUtil::TimeoutCode)
         return false;
     if (result != 0) {
         qCDebug(lcPlatform).noquote() << tr("请求错误") + get.m_errorText;
-        return false;
-    }
-    if (!looksLikeTranslationFile(&download)) {
-        qCDebug(lcPlatform).noquote() << tr("语言包不是有效的翻译文件：") + packageUrl;
-        return false;
-    }
-    download.seek(0);
-    QString error;
-    if (!velmor::writeFileAtomically(path, download.readAll(), &error)) {
-        qCDebug(lcPlatform).noquote() << tr("语言包保存失败：") + error;
         return false;
     }
     return true;

@@ -56,6 +56,9 @@ public:
     OrderServiceManager &operator=(const OrderServiceManager &other);
     ~OrderServiceManager();
 
+    // The one client object of the process, made on the first call.
+    static OrderServiceManager *instance();
+
     // The three further texts are not used. Failures set `error`, never m_ErrorMsg.
     bool Login(QString account, QString password, QString text1, QString text2, QString text3, QString &error);
     QString getErrorMsg();
@@ -104,6 +107,11 @@ public:
     bool IsLogin();
     void Logout();
 
+    // Compares the order platform's current production-file keys of the orders with those
+    // recorded in the local cache; an order seen for the first time is recorded. True when the
+    // check ran to its end (`changed` then holds every listed order); false with `error` set.
+    bool isOrderListInfoChanged(QStringList orderNos, QMap<QString, bool> &changed, QString &error);
+
     static QString m_ErrorMsg;
 
 protected:
@@ -123,6 +131,14 @@ protected:
     QString m_organId;
     QString m_commandPrefix;
     QString m_serviceUrl;
+
+private:
+    // Records the order's keys in the cache (replacing its entry or appending one).
+    bool saveOrderInfoToFile(QString orderNo, QStringList ossKeys);
+    // The order's current keys, fetched and recorded once its file is downloaded.
+    bool recordDownloadedOrder(const QString &orderNo);
+    static QString orderKeyCachePath();
+    friend class ServiceProxy;
 };
 
 } // namespace dbg

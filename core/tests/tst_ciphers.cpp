@@ -6,6 +6,7 @@
 #include "BuiltInValues.h"
 #include "ConvertLocalTime.h"
 #include "PayloadScrambler.h"
+#include "PayloadScrambler_p.h"
 #include "StringCipher.h"
 
 #include "PlatformFake.h"
@@ -230,6 +231,7 @@ private slots:
     void scrambleRoundTrip_data();
     void scrambleRoundTrip();
     void scrambleRefusesTooShort();
+    void knownAnswers();
 
     void convertLocalTime_data();
     void convertLocalTime();
@@ -655,6 +657,33 @@ void TestCiphers::scrambleRefusesTooShort()
     QCOMPARE(scramblePayload(QString()), QString());
     QCOMPARE(scramblePayload(QStringLiteral("a")), QString());
     QVERIFY(!scramblePayload(QStringLiteral("木")).isEmpty()); // three UTF-8 bytes
+}
+
+void TestCiphers::knownAnswers()
+{
+    // Worked out from the protocol's rules outside this library (openssl enc for the AES
+    // texts; the scrambler by a few lines of Python with hashlib): a change that breaks
+    // both directions alike, which a round trip cannot see, is caught here.
+    const QString loginText = QStringLiteral("{\"userId\":\"王小明\",\"ticket\":\"a1\"}");
+    const QString loginCipher = QStringLiteral("sGJps2zOoTC8v7eRZ1zt3SEcbg5gV44+3A9YvozJX/y0Eavtke7C4JN+DZEkxFDR");
+    QCOMPARE(encryptAESText(loginText), loginCipher);
+    QCOMPARE(decryptAESText(loginCipher), loginText);
+    QCOMPARE(encryptAESText(QStringLiteral("1234567890123456")),
+             QStringLiteral("GyPcJDY2qPzu2HsOaxvkWibsgi6sJxF9AI9Baki4lDI="));
+
+    QCOMPARE(scrambleStream(QByteArray("Velmor packing station"), QByteArray::fromHex("000102030405060708090a0b0c0d0e0f")),
+             QByteArray::fromHex("54606b6062722070686368696e672073746174696f6e"));
+    const QString beat = QStringLiteral("{\"userId\":\"王小明\",\"time\":1700000000000}");
+    const QString beatScrambled = QStringLiteral("EY7IkbeLzJEi5cSRdbCDkXOum5Flx5DccjmWvkkvkRZkg5EiDZE6pZEiA5Hn1ZENKOar9w==");
+    QCOMPARE(scramblePayloadWithDraws(beat, 0x11, 0xa5, 200), beatScrambled);
+    QCOMPARE(scramblePayloadWithDraws(QStringLiteral("{}"), 0, 255, 7), QStringLiteral("AMCQVv/RArUgEZs="));
+    bool ok = false;
+    QCOMPARE(velmor::test::unscramblePayload(beatScrambled, &ok), beat.toUtf8());
+    QVERIFY(ok);
+
+    // AES-256-CFB under the fill text (empty key and initialisation texts).
+    QCOMPARE(CFB_AESEncryptStr(std::string(), std::string(), "Velmor 板件"), std::string("665E7279D57A405D981312B245"));
+    QCOMPARE(CFB_AESDecryptStr(std::string(), std::string(), "665e7279d57a405d981312b245"), std::string("Velmor 板件"));
 }
 
 void TestCiphers::convertLocalTime_data()

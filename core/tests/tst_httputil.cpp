@@ -1,12 +1,23 @@
 #include "HttpUtil.h"
 
 #include "FakeHttpService.h"
+#include "common/AtomicFile.h"
 
 #include <QtTest>
 
 using velmor::test::FakeHttpService;
 using velmor::test::FakeReply;
 using velmor::test::TestCertificates;
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
 
 class TestHttpUtil : public QObject
 {
@@ -26,6 +37,16 @@ private slots:
     void trustedTestCa();
     void onlyWebSchemes_data();
     void onlyWebSchemes();
+    void wrongHostRefused();
+    void nestedRequestKeepsFinishedReply();
+    void cutConnectionSentOnce_data();
+    void cutConnectionSentOnce();
+    void errorStatusesFail_data();
+    void errorStatusesFail();
+    void controlCharactersInHeadersRefused_data();
+    void controlCharactersInHeadersRefused();
+    void download_data();
+    void download();
 
 private:
     QTemporaryDir m_certDir;
@@ -222,15 +243,218 @@ void TestHttpUtil::onlyWebSchemes()
     // Download links come from server answers; they must never reach local files.
     QFETCH(QString, url);
     dbg::HttpUtil http;
-    QBuffer sink;
-    sink.open(QIODevice::WriteOnly);
-    QCOMPARE(http.downloadTo(url, &sink), int(QNetworkReply::ProtocolUnknownError));
-    QVERIFY(sink.data().isEmpty());
+    QTemporaryDir dir;
+    const QString target = dir.filePath("x.xml");
+    QCOMPARE(http.downloadTo(url, target), int(QNetworkReply::ProtocolUnknownError));
+    QVERIFY(QDir(dir.path()).isEmpty());
     QVERIFY(http.m_errorText.startsWith(QStringLiteral("不支持的地址协议：")));
     QVERIFY(!http.m_errorText.contains(QStringLiteral("hostname")));
     QCOMPARE(http.sendRequest(url, 0, QByteArray()), int(QNetworkReply::ProtocolUnknownError));
     QVERIFY(http.getReplyData().isEmpty());
     QCOMPARE(http.postMultipart(url, {{"a", "b"}}), int(QNetworkReply::ProtocolUnknownError));
+}
+
+void TestHttpUtil::wrongHostRefused()
+{
+    // Signed by a trusted CA, but for another host.
+    QTemporaryDir dir;
+    const TestCertificates other = TestCertificates::create(dir.path(), "Velmor Test CA", "DNS:orders.example.com");
+    QVERIFY2(other.isValid(), qPrintable(other.error));
+    FakeHttpService service;
+    QVERIFY(service.listenTls(other));
+    service.route("*", "/secure", FakeReply::json("{}"));
+    dbg::HttpUtil::setExtraCaCertificatesForTest({other.ca});
+
+    dbg::HttpUtil http;
+    QCOMPARE(http.sendRequest(service.baseUrl() + "/secure", 1, "{}"), int(QNetworkReply::SslHandshakeFailedError));
+    QVERIFY(http.getReplyData().isEmpty());
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^SslError:.*"));
+    QCOMPARE(http.postMultipart(service.baseUrl() + "/secure", {{"a", "1"}}), int(QNetworkReply::SslHandshakeFailedError));
+    QVERIFY(service.requests().isEmpty());
+}
+
+void TestHttpUtil::nestedRequestKeepsFinishedReply()
+{
+    // The station's heartbeat starts a request inside the wait of another one; its route
+    // stalls past the outer time-out while the outer reply came long before.
+    FakeHttpService service;
+    QVERIFY(service.listen());
+    FakeReply packed = FakeReply::json(R"({"success":true})");
+    packed.delayMs = 100;
+    service.route("POST", "/pack", packed);
+    service.route("POST", "/beat", FakeReply::stall());
+    dbg::HttpUtil::setTimeoutsForTest(1000, 1000);
+
+    int beatCode = -1;
+    QString beatText;
+    QTimer::singleShot(10, [&] {
+        dbg::HttpUtil beat;
+        beatCode = beat.sendRequest(service.baseUrl() + "/beat", 1, "{}");
+        beatText = beat.m_errorText;
+    });
+    dbg::HttpUtil http;
+    QCOMPARE(http.sendRequest(service.baseUrl() + "/pack", 1, "{}"), 0);
+    QVERIFY(http.m_errorText.isEmpty());
+    QCOMPARE(http.getReplyData(), QByteArray(R"({"success":true})"));
+    QCOMPARE(beatCode, 4);
+    QCOMPARE(beatText, QStringLiteral("通讯连接超时"));
+    QCOMPARE(service.requests("/pack").size(), 1);
+}
+
+void TestHttpUtil::cutConnectionSentOnce_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::newRow("http") << false;
+    QTest::newRow("https") << true;
+}
+
+void TestHttpUtil::cutConnectionSentOnce()
+{
+    // A connection closed before any answer: Qt would send the POST again by itself.
+    QFETCH(bool, tls);
+    FakeHttpService service;
+    QVERIFY(tls ? service.listenTls(m_certs) : service.listen());
+    dbg::HttpUtil::setExtraCaCertificatesForTest({m_certs.ca});
+    service.route("POST", "/pack", FakeReply::cut());
+    dbg::HttpUtil http;
+    http.setContentType("application/json");
+    const int code = http.sendRequest(service.baseUrl() + "/pack", 1, R"({"packNo":"P1"})");
+    QVERIFY(code != 0 && code != 4);
+    QVERIFY2(http.m_errorText.startsWith(QStringLiteral("Http状态代码:0\r\n  ")), qPrintable(http.m_errorText));
+    QVERIFY(http.getReplyData().isEmpty());
+    QCOMPARE(service.requests("/pack").size(), 1);
+    QCOMPARE(service.requests("/pack").first().body, QByteArray(R"({"packNo":"P1"})"));
+}
+
+void TestHttpUtil::errorStatusesFail_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("method");
+    QTest::newRow("302 GET") << 302 << 0;
+    QTest::newRow("302 POST") << 302 << 1;
+    QTest::newRow("404 GET") << 404 << 0;
+    QTest::newRow("500 POST") << 500 << 1;
+}
+
+void TestHttpUtil::errorStatusesFail()
+{
+    QFETCH(int, status);
+    QFETCH(int, method);
+    FakeHttpService service;
+    QVERIFY(service.listen());
+    FakeReply page = FakeReply::text("<html><body>moved</body></html>", status, "text/html");
+    page.headers.append({"Location", (service.baseUrl() + "/login").toUtf8()});
+    service.route("*", "/x", page);
+    service.route("*", "/login", FakeReply::json("{}"));
+
+    dbg::HttpUtil http;
+    const int code = http.sendRequest(service.baseUrl() + "/x", method, "{}");
+    QVERIFY(code != 0 && code != 4);
+    QCOMPARE(http.m_errorCode, code);
+    const QString head = QStringLiteral("Http状态代码:%1\r\n  ").arg(status);
+    QVERIFY2(http.m_errorText.startsWith(head) && http.m_errorText.size() > head.size(), qPrintable(http.m_errorText));
+    QVERIFY(http.getReplyData().isEmpty());
+    QCOMPARE(service.requests().size(), 1); // not followed
+
+    QTemporaryDir dir;
+    const QString target = dir.filePath("order.xml");
+    QVERIFY(velmor::writeFileAtomically(target, "<Root/>"));
+    QVERIFY(http.downloadTo(service.baseUrl() + "/x", target) != 0);
+    QVERIFY(http.m_errorText.startsWith(head));
+    QCOMPARE(readAll(target), QByteArray("<Root/>"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"order.xml"});
+}
+
+void TestHttpUtil::controlCharactersInHeadersRefused_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<bool>("sent");
+    QTest::newRow("CR LF in a ticket") << QByteArray("ticket") << QByteArray("abc\r\nX-Admin: 1") << false;
+    QTest::newRow("LF alone") << QByteArray("ticket") << QByteArray("abc\nX-Admin: 1") << false;
+    QTest::newRow("zero byte") << QByteArray("ticket") << QByteArray("abc\0def", 7) << false;
+    QTest::newRow("line break in a name") << QByteArray("tic\r\nket") << QByteArray("abc") << false;
+    QTest::newRow("tab in a value") << QByteArray("ticket") << QByteArray("a\tb") << true;
+    QTest::newRow("plain") << QByteArray("ticket") << QByteArray("0f3a-7c") << true;
+}
+
+void TestHttpUtil::controlCharactersInHeadersRefused()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, value);
+    QFETCH(bool, sent);
+    FakeHttpService service;
+    QVERIFY(service.listen());
+    service.route("*", "/h", FakeReply::json("{}"));
+    dbg::HttpUtil http;
+    http.m_rawHeaders.insert(name, value);
+    if (!sent)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^请求头含有控制字符")));
+    const int code = http.sendRequest(service.baseUrl() + "/h", 1, "{}");
+    QCOMPARE(code == 0, sent);
+    QCOMPARE(service.requests().size(), sent ? 1 : 0);
+    if (sent) {
+        QCOMPARE(service.lastRequest().header(name), value);
+        QVERIFY(service.lastRequest().header("X-Admin").isEmpty());
+    } else {
+        QVERIFY2(http.m_errorText.startsWith(QStringLiteral("请求头含有控制字符，请求未发送：")), qPrintable(http.m_errorText));
+        QVERIFY(!http.m_errorText.contains("abc")); // the value may be a secret
+    }
+}
+
+void TestHttpUtil::download_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("silenceMs");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("whole body") << "answer" << 0 << true;
+    QTest::newRow("slow but steady") << "trickle" << 300 << true;
+    QTest::newRow("stalled") << "stall" << 300 << false;
+    QTest::newRow("cut") << "cut" << 0 << false;
+    QTest::newRow("refused by the check") << "refuse" << 0 << false;
+}
+
+void TestHttpUtil::download()
+{
+    QFETCH(QString, how);
+    QFETCH(int, silenceMs);
+    QFETCH(bool, ok);
+    const QByteArray body = QByteArray("<Root>") + QByteArray(4000, 'x') + "</Root>";
+    FakeHttpService service;
+    QVERIFY(service.listen());
+    FakeReply reply = FakeReply::text(body, 200, "application/xml");
+    if (how == "trickle") {
+        // Longer in all than the silence allowed, but never silent that long.
+        reply.behaviour = FakeReply::Trickle;
+        reply.chunkSize = 1000;
+        reply.intervalMs = 100;
+    } else if (how == "stall") {
+        reply = FakeReply::stall();
+    } else if (how == "cut") {
+        reply = FakeReply::cut();
+    }
+    service.route("GET", "/f.xml", reply);
+
+    QTemporaryDir dir;
+    const QString target = dir.filePath("f.xml");
+    QVERIFY(velmor::writeFileAtomically(target, "<Old/>"));
+    dbg::HttpUtil http;
+    dbg::HttpUtil::DownloadCheck check;
+    if (how == "refuse")
+        check = [](const QString &path, QString *why) {
+            *why = QStringLiteral("not a translation file");
+            return readAll(path).startsWith("<TS");
+        };
+    const int code = http.downloadTo(service.baseUrl() + "/f.xml", target, silenceMs, check);
+    QCOMPARE(code == 0, ok);
+    QCOMPARE(readAll(target), ok ? body : QByteArray("<Old/>"));
+    if (how == "stall")
+        QCOMPARE(code, 4);
+    if (how == "refuse")
+        QCOMPARE(http.m_errorText, QStringLiteral("not a translation file"));
+    // No temp file stays behind.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"f.xml"});
+    QVERIFY(http.getReplyData().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestHttpUtil)

@@ -303,8 +303,8 @@ void TestPlatformLogin::heartBeat()
     QCOMPARE(result, alive);
     QVERIFY2(msg.startsWith(message), qPrintable(msg));
     QCOMPARE(Brasko::getUserTicket().isEmpty(), !alive);
-    // The HTTP stack resends a request once when the connection closes before any answer.
-    QVERIFY(m_service.requests("/api/login/clientHeartBeatII").size() >= beats);
+    // Never sent again by the HTTP stack when the connection closes before any answer.
+    QCOMPARE(m_service.requests("/api/login/clientHeartBeatII").size(), beats);
 }
 
 void TestPlatformLogin::heartBeatOvertakenByLogin()

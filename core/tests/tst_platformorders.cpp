@@ -64,6 +64,11 @@ private slots:
     void downloadAndSave_data();
     void downloadAndSave();
     void produceFilesByUrl();
+    void collidingNamesFail();
+    void statusPagesNotStored_data();
+    void statusPagesNotStored();
+    void loginEndsMidDownload();
+    void ticketWithLineBreakNotSent();
 
 private:
     void serveFiles(const QString &order, const QList<QPair<QString, QByteArray>> &files);
@@ -525,16 +530,28 @@ void TestPlatformOrders::storageAddressAndCredential()
 void TestPlatformOrders::downloadAndSave_data()
 {
     QTest::addColumn<int>("encode");
-    QTest::addColumn<QByteArray>("expected");
-    QTest::newRow("as received") << int(dbg::EncodeNone) << QByteArray("\x01\x02zip");
-    QTest::newRow("base64") << int(dbg::EncodeBase64) << QByteArray("\x01\x02zip").toBase64();
+    QTest::addColumn<bool>("inPieces");
+    QTest::newRow("as received") << int(dbg::EncodeNone) << false;
+    QTest::newRow("base64") << int(dbg::EncodeBase64) << false;
+    // Pieces of 7 bytes never fall on Base64's groups of three.
+    QTest::newRow("base64 in pieces") << int(dbg::EncodeBase64) << true;
 }
 
 void TestPlatformOrders::downloadAndSave()
 {
     QFETCH(int, encode);
-    QFETCH(QByteArray, expected);
-    m_cdn.route("GET", "/pkg.bin", FakeReply::text("\x01\x02zip"));
+    QFETCH(bool, inPieces);
+    QByteArray body("\x01\x02zip");
+    for (int i = 0; inPieces && i < 300; ++i)
+        body.append(char(i * 37));
+    const QByteArray expected = encode == dbg::EncodeBase64 ? body.toBase64() : body;
+    FakeReply reply = FakeReply::text(body);
+    if (inPieces) {
+        reply.behaviour = FakeReply::Trickle;
+        reply.chunkSize = 7;
+        reply.intervalMs = 1;
+    }
+    m_cdn.route("GET", "/pkg.bin", reply);
     const QString target = Velmor::basePath("temp/deep/er/pkg.bin");
     QVERIFY(Brasko::downloadAndSaveFile(m_cdn.baseUrl() + "/pkg.bin", target, dbg::EncodeEnum(encode)));
     QCOMPARE(readAll(target), expected);
@@ -555,6 +572,68 @@ void TestPlatformOrders::produceFilesByUrl()
     const QStringList saved = Brasko::getTorvikProduceFile("D600", folder, error);
     QCOMPARE(saved, QStringList{QDir::cleanPath(folder + "ok.xml")});
     QCOMPARE(error, QStringLiteral("下载文件失败：bad.xml"));
+}
+
+void TestPlatformOrders::collidingNamesFail()
+{
+    // Both names clean to "cab_1.xml": one file would stay while the cache records two.
+    const QString folder = orderFolder("D410");
+    serveFiles("D410", {{"cab/1.xml", "<a/>"}, {"cab_1.xml", "<b/>"}});
+    QVERIFY(!Brasko::getXml("D410", folder, true));
+    QCOMPARE(Brasko::getErrorMsg(), QStringLiteral("订单文件名冲突：cab/1.xml 与 cab_1.xml 会保存为同一个文件"));
+    QVERIFY(m_cdn.requests().isEmpty());
+    QVERIFY(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    QVERIFY(!readAll(Velmor::basePath("temp/local/CRMOrderKeyInfo.json")).contains("D410"));
+}
+
+void TestPlatformOrders::statusPagesNotStored_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::newRow("302") << 302;
+    QTest::newRow("404") << 404;
+    QTest::newRow("500") << 500;
+}
+
+void TestPlatformOrders::statusPagesNotStored()
+{
+    // The content host answers with a page that is well-formed XML but not the order's file.
+    QFETCH(int, status);
+    const QString order = QStringLiteral("D42%1").arg(status);
+    const QString folder = orderFolder(order);
+    serveFiles(order, {{"a.xml", "<a/>"}});
+    FakeReply page = FakeReply::text("<html><body>login</body></html>", status, "text/html");
+    page.headers.append(qMakePair(QByteArray("Location"), (m_cdn.baseUrl() + "/login").toUtf8()));
+    m_cdn.route("GET", "/oss/orders/" + order + "/" + QString::number(qHash(QStringLiteral("a.xml"))) + ".xml", page);
+    QVERIFY(!Brasko::getXml(order, folder, true));
+    QVERIFY2(Brasko::getErrorMsg().startsWith(QStringLiteral("Http状态代码:%1\r\n  ").arg(status)), qPrintable(Brasko::getErrorMsg()));
+    QVERIFY(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    QCOMPARE(m_cdn.requests().size(), 1);
+    QVERIFY(!readAll(Velmor::basePath("temp/local/CRMOrderKeyInfo.json")).contains(order.toUtf8()));
+}
+
+void TestPlatformOrders::loginEndsMidDownload()
+{
+    // Another page logs out while the first file comes in: the second cannot be fetched.
+    const QString folder = orderFolder("D430");
+    serveFiles("D430", {{"a.xml", "<a/>"}, {"b.xml", "<b/>"}});
+    m_cdn.route("GET", "/oss/orders/D430/" + QString::number(qHash(QStringLiteral("a.xml"))) + ".xml",
+                [](const RecordedRequest &) {
+                    Platform::setTicket(QString());
+                    return FakeReply::text("<a/>", 200, "application/xml");
+                });
+    QVERIFY(!Brasko::getXml("D430", folder, false));
+    QCOMPARE(Brasko::getErrorMsg(), QStringLiteral("用户未登陆！"));
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"a.xml"});
+}
+
+void TestPlatformOrders::ticketWithLineBreakNotSent()
+{
+    // The ticket comes from the login's answer; a line break in it would add a header.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^请求头含有控制字符")));
+    Platform::setTicket("TK-O\r\nX-Admin: 1");
+    QVERIFY(!Brasko::getXml("D440", orderFolder("D440"), false));
+    QVERIFY2(Brasko::getErrorMsg().startsWith(QStringLiteral("请求头含有控制字符，请求未发送：")), qPrintable(Brasko::getErrorMsg()));
+    QVERIFY(m_service.requests().isEmpty());
 }
 
 int main(int argc, char **argv)

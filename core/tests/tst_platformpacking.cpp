@@ -43,10 +43,12 @@ QByteArray readAll(const QString &path)
 }
 
 using Call = std::function<void()>;
+using Operation = std::function<bool()>;
 
 } // namespace
 
 Q_DECLARE_METATYPE(Call)
+Q_DECLARE_METATYPE(Operation)
 
 class TestPlatformPacking : public QObject
 {
@@ -73,6 +75,9 @@ private slots:
     void upgradeList();
     void languagePackage_data();
     void languagePackage();
+    void cutPackingSentOnce_data();
+    void cutPackingSentOnce();
+    void packWhileHeartbeatStalls();
 
 private:
     FakeHttpService m_service;
@@ -458,6 +463,17 @@ void TestPlatformPacking::upgradeList()
     QCOMPARE(rows.at(0).updateType, 2);
     QCOMPARE(rows.at(1).updateTimeStamp, Q_INT64_C(1700000000002));
     QCOMPARE(rows.at(1).updateVersion, QStringLiteral("V2"));
+
+    // Numbers past 64 bits, or not whole, read as 0 rather than as whatever a cast gives.
+    m_service.route("POST", "/api/login/getUpgradeList", platformReply(QJsonArray{
+        QJsonObject{{"updateTimeStamp", 1e300}}, QJsonObject{{"updateTimeStamp", -9.3e18}},
+        QJsonObject{{"updateTimeStamp", 9223372036854775807.0}}, QJsonObject{{"updateTimeStamp", 1.5}},
+        QJsonObject{{"updateTimeStamp", "99999999999999999999"}}, QJsonObject{{"updateTimeStamp", -4611686018427387904.0}}}));
+    QVERIFY(Brasko::getUpgradeList(rows, 1, "", ""));
+    QCOMPARE(rows.size(), 6);
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(rows.at(i).updateTimeStamp, Q_INT64_C(0));
+    QCOMPARE(rows.at(5).updateTimeStamp, Q_INT64_C(-4611686018427387904));
     QVERIFY(m_service.lastRequest().header("VelmorMes").isEmpty());
 }
 
@@ -478,6 +494,11 @@ void TestPlatformPacking::languagePackage_data()
     QTest::newRow("stalls") << late << false << false;
     QTest::newRow("not a translation file") << FakeReply::text("<html><body>login", 200, "text/html") << false << false;
     QTest::newRow("missing") << FakeReply::text("gone", 404) << false << false;
+    FakeReply moved = FakeReply::text("<html><body>moved</body></html>", 302, "text/html");
+    moved.headers.append(qMakePair(QByteArray("Location"), QByteArray("http://127.0.0.1:1/login")));
+    QTest::newRow("redirect page that is XML") << moved << false << false;
+    QTest::newRow("XML of another kind") << FakeReply::text("<html><body/></html>", 200, "text/html") << false << false;
+    QTest::newRow("server error") << FakeReply::text("<TS/>", 500, "application/xml") << false << false;
 }
 
 void TestPlatformPacking::languagePackage()
@@ -500,7 +521,7 @@ void TestPlatformPacking::languagePackage()
     QString language = "vi-VN";
     QCOMPARE(Brasko::getPackageUrlByCode(target, language), ok);
     QCOMPARE(readAll(target), replaced ? download.body : installed);
-    QCOMPARE(QDir(QFileInfo(target).absolutePath()).entryList(QDir::Files), QStringList{"torvik_vi-VN.xml"});
+    QCOMPARE(QDir(QFileInfo(target).absolutePath()).entryList(QDir::Files | QDir::Hidden), QStringList{"torvik_vi-VN.xml"});
     const auto get = m_cdn.lastRequest();
     QCOMPARE(get.header("sysCode"), QByteArray("torvik"));
     QCOMPARE(get.header("Hexaloom-Rpc-token"), Velmor::builtInValue("BraskoServices", "gateway_rpc_token").value.toUtf8());
@@ -510,6 +531,48 @@ void TestPlatformPacking::languagePackage()
                     FakeReply::json(R"({"success":true,"data":""})"));
     QVERIFY(Brasko::getPackageUrlByCode(target, language));
     QCOMPARE(readAll(target), replaced ? download.body : installed);
+}
+
+void TestPlatformPacking::cutPackingSentOnce_data()
+{
+    QTest::addColumn<Operation>("operation");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("packPart") << Operation([] { return Brasko::packPart({pack("P1", {"a"}, {"1"})}); })
+                              << "/api/torvik/packPart";
+    QTest::newRow("packDelivery") << Operation([] { return Brasko::packDelivery("DL1", {"K1"}); })
+                                  << "/api/torvik/packDelivery";
+}
+
+void TestPlatformPacking::cutPackingSentOnce()
+{
+    // The connection closes before any answer: the service may have done the work, so the
+    // request is never sent a second time behind the operator's back.
+    QFETCH(Operation, operation);
+    QFETCH(QString, path);
+    m_service.route("POST", path, FakeReply::cut());
+    QVERIFY(!operation());
+    QVERIFY2(Brasko::getErrorMsg().startsWith(QStringLiteral("Http状态代码:0\r\n  ")), qPrintable(Brasko::getErrorMsg()));
+    QCOMPARE(m_service.requests(path).size(), 1);
+}
+
+void TestPlatformPacking::packWhileHeartbeatStalls()
+{
+    // The station's heartbeat timer fires while a pack waits for its answer; the heartbeat's
+    // route stalls past the pack's time-out. The pack was answered: it has succeeded.
+    dbg::HttpUtil::setTimeoutsForTest(1000, 1000);
+    FakeReply packed = FakeReply::json(R"({"success":true,"result":null})");
+    packed.delayMs = 100;
+    m_service.route("POST", "/api/torvik/packPart", packed);
+    m_service.route("POST", "/api/login/clientHeartBeatII", FakeReply::stall());
+    bool beat = false;
+    QTimer::singleShot(10, [&beat] {
+        QString msg;
+        beat = Brasko::clientHeartBeat(msg);
+    });
+    QVERIFY2(Brasko::packPart({pack("P1", {"a"}, {"1"})}), qPrintable(Brasko::getErrorMsg()));
+    QVERIFY(beat); // one failed beat does not end the login
+    QCOMPARE(m_service.requests("/api/torvik/packPart").size(), 1);
+    QCOMPARE(m_service.requests("/api/login/clientHeartBeatII").size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestPlatformPacking)

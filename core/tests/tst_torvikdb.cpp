@@ -120,7 +120,7 @@ class TestTorvikDb : public QObject
 private slots:
     void freshStartCreatesSevenTables_data();
     void freshStartCreatesSevenTables();
-    void existingFileGetsNoTables();
+    void existingFileGetsMissingTables();
     void unopenableDatabaseFailsWithoutBlocking();
 
     void namedConnectionOnly();
@@ -205,16 +205,22 @@ void TestTorvikDb::freshStartCreatesSevenTables()
     QCOMPARE(keys, QStringList{columns.first().section(QLatin1Char(' '), 0, 0)});
 }
 
-void TestTorvikDb::existingFileGetsNoTables()
+void TestTorvikDb::existingFileGetsMissingTables()
 {
+    // A file left without (all) tables, by a run stopped after creating it, is repaired;
+    // what it holds stays.
     const QString home = m_home.file(QStringLiteral("existing"));
     QVERIFY(QDir().mkpath(home));
     const QString db = home + QStringLiteral("/Velmor.Torvik.Database.db");
-    sqlite(db, QStringLiteral("CREATE TABLE keep (x TEXT); INSERT INTO keep VALUES ('still here');"));
+    sqlite(db, QStringLiteral("CREATE TABLE keep (x TEXT); INSERT INTO keep VALUES ('still here');"
+                              "CREATE TABLE torvik_deliver (deliveryID VARCHAR(36) PRIMARY KEY, deliveryNo VARCHAR(20), "
+                              "createDate VARCHAR(20), createUserCode VARCHAR(36), createUserName VARCHAR(50), isDelete BIT);"
+                              "INSERT INTO torvik_deliver (deliveryID, deliveryNo) VALUES ('d1', 'DL-OLD');"));
     QCOMPARE(openInChild(home), 0);
-    QCOMPARE(sqlite(db, QStringLiteral("SELECT group_concat(name) FROM sqlite_master WHERE type='table'")).trimmed(),
-             QByteArray("keep"));
+    QCOMPARE(sqlite(db, QStringLiteral("SELECT group_concat(name) FROM (SELECT name FROM sqlite_master WHERE type='table' ORDER BY name)")).trimmed(),
+             QByteArray("keep,torvik_cabinet,torvik_deliver,torvik_metal,torvik_orderfile,torvik_pack,torvik_panel,torvik_part"));
     QCOMPARE(sqlite(db, QStringLiteral("SELECT x FROM keep")).trimmed(), QByteArray("still here"));
+    QCOMPARE(sqlite(db, QStringLiteral("SELECT deliveryNo FROM torvik_deliver")).trimmed(), QByteArray("DL-OLD"));
 }
 
 void TestTorvikDb::unopenableDatabaseFailsWithoutBlocking()
@@ -451,6 +457,18 @@ void TestTorvikDb::queryModelIsSharedAndRefreshed()
     QSqlQueryModel *second = op->getSqlQueryModel(sql);
     QCOMPARE(second, first);
     QCOMPARE(second->rowCount(), before + 600);
+
+    // One statement with two value sets: two lists a caller may hold side by side.
+    const QString bound = QStringLiteral("SELECT deliveryNo FROM torvik_deliver WHERE deliveryNo = ?");
+    QSqlQueryModel *m1 = op->getSqlQueryModel(bound, {QStringLiteral("M0001")});
+    QSqlQueryModel *m2 = op->getSqlQueryModel(bound, {QStringLiteral("M0002")});
+    QVERIFY(m1 != m2);
+    QCOMPARE(m1->rowCount(), 1);
+    QCOMPARE(m1->data(m1->index(0, 0)).toString(), QStringLiteral("M0001"));
+    QCOMPARE(m2->data(m2->index(0, 0)).toString(), QStringLiteral("M0002"));
+    QCOMPARE(op->getSqlQueryModel(bound, {QStringLiteral("M0001")}), m1);
+    // The same text as a number is another value.
+    QVERIFY(op->getSqlQueryModel(bound, {1}) != op->getSqlQueryModel(bound, {QStringLiteral("1")}));
 }
 
 void TestTorvikDb::deleteOrderDataTouchesOnlyThatOrder()
