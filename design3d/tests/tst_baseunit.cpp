@@ -489,7 +489,8 @@ void TestBaseUnit::copies()
         static_cast<TestUnit *>(u->clone(osg::CopyOp::DEEP_COPY_NODES));
     QVERIFY(nodesOnly->getParamData() != u->getParamData());
     QVERIFY(nodesOnly->isSameKindAs(u.get()));
-    QVERIFY(!nodesOnly->isSameKindAs(new osg::Group));
+    const osg::ref_ptr<osg::Group> group = new osg::Group;
+    QVERIFY(!nodesOnly->isSameKindAs(group.get()));
 }
 
 void TestBaseUnit::visitors()
