@@ -8,13 +8,12 @@
 #include "ShapeUnit.h"
 
 #include "mpParser.h"
+#include "common/NumberText.h"
 
 #include <QUuid>
 
 #include <deque>
-#include <locale>
 #include <mutex>
-#include <sstream>
 #include <unordered_map>
 
 namespace felsig {
@@ -56,17 +55,6 @@ std::shared_ptr<KnifePath> holdOf(KnifePath *path)
     });
     r[path] = held;
     return held;
-}
-
-// "%f" in the C locale, whatever LC_NUMERIC the process runs with.
-std::string formulaNumber(double v)
-{
-    std::ostringstream out;
-    out.imbue(std::locale::classic());
-    out.setf(std::ios::fixed);
-    out.precision(6);
-    out << v;
-    return out.str();
 }
 
 void evaluateAndDefine(mup::ParserX &parser, const FormulaInfo &info)
@@ -342,17 +330,17 @@ void Scene::setFormula(const std::string &name, const std::string &expr)
 
 void Scene::setWidth(double width)
 {
-    setFormula("w", formulaNumber(width));
+    setFormula("w", velmor::fixedNumberText(width));
 }
 
 void Scene::setHeight(double height)
 {
-    setFormula("h", formulaNumber(height));
+    setFormula("h", velmor::fixedNumberText(height));
 }
 
 void Scene::setThickness(double thickness)
 {
-    setFormula("t", formulaNumber(thickness));
+    setFormula("t", velmor::fixedNumberText(thickness));
 }
 
 double Scene::getWidth() const

@@ -3,6 +3,7 @@
 // Value-class enumerations with text names. Scene files and the other design
 // libraries exchange the member names, so lookups and failure texts are fixed.
 
+#include <atomic>
 #include <cstddef>
 #include <optional>
 #include <stdexcept>
@@ -69,8 +70,12 @@ inline bool sameName(const char *entry, const char *text, bool nocase)
 
 #define VELMOR_ENUM_CAT_(a, b) a##b
 #define VELMOR_ENUM_CAT(a, b) VELMOR_ENUM_CAT_(a, b)
-#define VELMOR_ENUM_COUNT_(_1, _2, _3, _4, _5, _6, _7, _8, _9, _10, N, ...) N
-#define VELMOR_ENUM_COUNT(...) VELMOR_ENUM_COUNT_(__VA_ARGS__, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0)
+#define VELMOR_ENUM_COUNT_(_1, _2, _3, _4, _5, _6, _7, _8, _9, _10, _11, _12, _13, _14, _15, \
+                           _16, _17, _18, _19, _20, _21, _22, _23, _24, N, ...)          \
+    N
+#define VELMOR_ENUM_COUNT(...) \
+    VELMOR_ENUM_COUNT_(__VA_ARGS__, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, \
+                       8, 7, 6, 5, 4, 3, 2, 1, 0)
 #define VELMOR_ENUM_MAP1(m, x) m(x)
 #define VELMOR_ENUM_MAP2(m, x, ...) m(x) VELMOR_ENUM_MAP1(m, __VA_ARGS__)
 #define VELMOR_ENUM_MAP3(m, x, ...) m(x) VELMOR_ENUM_MAP2(m, __VA_ARGS__)
@@ -81,12 +86,26 @@ inline bool sameName(const char *entry, const char *text, bool nocase)
 #define VELMOR_ENUM_MAP8(m, x, ...) m(x) VELMOR_ENUM_MAP7(m, __VA_ARGS__)
 #define VELMOR_ENUM_MAP9(m, x, ...) m(x) VELMOR_ENUM_MAP8(m, __VA_ARGS__)
 #define VELMOR_ENUM_MAP10(m, x, ...) m(x) VELMOR_ENUM_MAP9(m, __VA_ARGS__)
+#define VELMOR_ENUM_MAP11(m, x, ...) m(x) VELMOR_ENUM_MAP10(m, __VA_ARGS__)
+#define VELMOR_ENUM_MAP12(m, x, ...) m(x) VELMOR_ENUM_MAP11(m, __VA_ARGS__)
+#define VELMOR_ENUM_MAP13(m, x, ...) m(x) VELMOR_ENUM_MAP12(m, __VA_ARGS__)
+#define VELMOR_ENUM_MAP14(m, x, ...) m(x) VELMOR_ENUM_MAP13(m, __VA_ARGS__)
+#define VELMOR_ENUM_MAP15(m, x, ...) m(x) VELMOR_ENUM_MAP14(m, __VA_ARGS__)
+#define VELMOR_ENUM_MAP16(m, x, ...) m(x) VELMOR_ENUM_MAP15(m, __VA_ARGS__)
+#define VELMOR_ENUM_MAP17(m, x, ...) m(x) VELMOR_ENUM_MAP16(m, __VA_ARGS__)
+#define VELMOR_ENUM_MAP18(m, x, ...) m(x) VELMOR_ENUM_MAP17(m, __VA_ARGS__)
+#define VELMOR_ENUM_MAP19(m, x, ...) m(x) VELMOR_ENUM_MAP18(m, __VA_ARGS__)
+#define VELMOR_ENUM_MAP20(m, x, ...) m(x) VELMOR_ENUM_MAP19(m, __VA_ARGS__)
+#define VELMOR_ENUM_MAP21(m, x, ...) m(x) VELMOR_ENUM_MAP20(m, __VA_ARGS__)
+#define VELMOR_ENUM_MAP22(m, x, ...) m(x) VELMOR_ENUM_MAP21(m, __VA_ARGS__)
+#define VELMOR_ENUM_MAP23(m, x, ...) m(x) VELMOR_ENUM_MAP22(m, __VA_ARGS__)
+#define VELMOR_ENUM_MAP24(m, x, ...) m(x) VELMOR_ENUM_MAP23(m, __VA_ARGS__)
 #define VELMOR_ENUM_MAP(m, ...) \
     VELMOR_ENUM_CAT(VELMOR_ENUM_MAP, VELMOR_ENUM_COUNT(__VA_ARGS__))(m, __VA_ARGS__)
 #define VELMOR_ENUM_VALUE(x) int((::better_enums::detail::eat)x),
 #define VELMOR_ENUM_TEXT(x) #x,
 
-// BETTER_ENUM(Name, int, a = 0, b = 1, ...): at most ten members.
+// BETTER_ENUM(Name, int, a = 0, b = 1, ...): at most 24 members.
 #define BETTER_ENUM(Name, Integral, ...)                                                          \
     class Name                                                                                    \
     {                                                                                             \
@@ -166,6 +185,21 @@ inline bool sameName(const char *entry, const char *text, bool nocase)
                 r.push_back(_from_integral_unchecked(rawValues()[i]));                            \
             return r;                                                                             \
         }                                                                                         \
+        /* Builds the name table once; a library calls it at load so lookups find it ready. */    \
+        static int initialize()                                                                   \
+        {                                                                                         \
+            (void)trimmed();                                                                      \
+            return 0;                                                                             \
+        }                                                                                         \
+        static bool _initialized() { return builtFlag().load(std::memory_order_acquire); }        \
+        /* The declared entries, each followed by a comma, as the declaration gives them. */      \
+        static std::string _declared_text()                                                       \
+        {                                                                                         \
+            std::string t;                                                                        \
+            for (std::size_t i = 0; i < _size_constant; ++i)                                      \
+                (t += rawNames()[i]) += ',';                                                      \
+            return t;                                                                             \
+        }                                                                                         \
                                                                                                   \
     private:                                                                                      \
         static const Integral *rawValues()                                                        \
@@ -180,9 +214,17 @@ inline bool sameName(const char *entry, const char *text, bool nocase)
         }                                                                                         \
         static const std::vector<std::string> &trimmed()                                          \
         {                                                                                         \
-            static const std::vector<std::string> n =                                             \
-                ::better_enums::detail::trimNames(rawNames(), _size_constant);                    \
+            static const std::vector<std::string> n = [] {                                        \
+                auto names = ::better_enums::detail::trimNames(rawNames(), _size_constant);       \
+                builtFlag().store(true, std::memory_order_release);                               \
+                return names;                                                                     \
+            }();                                                                                  \
             return n;                                                                             \
+        }                                                                                         \
+        static std::atomic<bool> &builtFlag()                                                     \
+        {                                                                                         \
+            static std::atomic<bool> built{false};                                                \
+            return built;                                                                         \
         }                                                                                         \
         static ::better_enums::optional<Name> lookup(const char *s, bool nocase)                  \
         {                                                                                         \

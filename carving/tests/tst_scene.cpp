@@ -2,15 +2,11 @@
 #include "ShapeUintAutoNewIDVisitor.h"
 #include "ShapeUintIDVisitor.h"
 
+#include "CommaLocale.h"
 #include "mpParser.h"
 
-#include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QtTest>
-
-#include <clocale>
-#include <cstdio>
 
 using namespace felsig;
 using Shapeline::SPoint;
@@ -171,20 +167,10 @@ void TestScene::formulaValues()
 
 void TestScene::formulaNumbersUnderCommaLocale()
 {
-    // A Qt program takes LC_NUMERIC from its environment; build a comma locale to run under.
-    QTemporaryDir dir;
-    QProcess localedef;
-    localedef.start(QStringLiteral("localedef"),
-                    {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"),
-                     QStringLiteral("UTF-8"), dir.filePath(QStringLiteral("de_DE.UTF-8"))});
-    if (!localedef.waitForFinished(60000) || localedef.exitCode() != 0)
-        QSKIP("localedef cannot build de_DE here");
-    qputenv("LOCPATH", dir.path().toLocal8Bit());
-    const std::string previous = setlocale(LC_NUMERIC, nullptr);
-    QVERIFY(setlocale(LC_NUMERIC, "de_DE.UTF-8"));
-    char probe[32];
-    snprintf(probe, sizeof probe, "%f", 800.0);
-    const bool comma = QByteArray(probe) == "800,000000";
+    // A Qt program takes LC_NUMERIC from its environment.
+    velmor::test::CommaLocale comma;
+    if (!comma.isActive())
+        QSKIP("no comma-decimal locale can be built here");
 
     Scene scene;
     scene.setWidth(800);
@@ -193,10 +179,8 @@ void TestScene::formulaNumbersUnderCommaLocale()
     const std::string h = scene.getFormulaInfo("h")->value;
     scene.build();
     const double width = scene.getWidth();
-    setlocale(LC_NUMERIC, previous.c_str());
-    qunsetenv("LOCPATH");
+    comma.restore();
 
-    QVERIFY2(comma, probe);
     QCOMPARE(w, std::string("800.000000"));
     QCOMPARE(h, std::string("0.250000"));
     QCOMPARE(width, 800.0);

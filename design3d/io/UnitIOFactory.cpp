@@ -1,0 +1,8 @@
+#include "UnitIOFactory.h"
+
+UnitIOFactory::UnitIOFactory(std::string type)
+    : m_type(std::move(type))
+{
+}
+
+UnitIOFactory::~UnitIOFactory() = default;

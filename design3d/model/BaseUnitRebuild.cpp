@@ -1,0 +1,304 @@
+// Formula evaluation, the push of sizes and placement, and the rebuild of child units.
+
+#include "BaseUnit.h"
+
+#include "io/UnitIOManager.h"
+
+#include <osg/Notify>
+
+#include <mpParser.h>
+
+#include <exception>
+#include <locale>
+#include <mutex>
+#include <sstream>
+
+namespace {
+
+// Common, unit, complex, string and matrix packages.
+constexpr unsigned kParserPackages = mup::pckALL_COMPLEX;
+static_assert(kParserPackages == 55, "units evaluate with muParserX package set 55");
+
+std::mutex &evaluationMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+mup::ParserX &formulaFallback()
+{
+    static mup::ParserX parser(kParserPackages);
+    return parser;
+}
+
+mup::ParserX &conditionFallback()
+{
+    static mup::ParserX parser(kParserPackages);
+    return parser;
+}
+
+// Numbers separated by white space, read in the C locale; false when any is missing.
+template <class Vec, int N>
+bool readNumbers(const std::string &text, Vec &out)
+{
+    std::istringstream in(text);
+    in.imbue(std::locale::classic());
+    for (int i = 0; i < N; ++i) {
+        if (!(in >> out[i]))
+            return false;
+    }
+    return true;
+}
+
+void logChildFailure(const std::string &kind, const std::string &name, const char *message)
+{
+    if (!osg::isNotifyEnabled(osg::ALWAYS))
+        return;
+    osg::notify(osg::ALWAYS) << "未知错误" << kind << ":" << name;
+    if (message)
+        osg::notify(osg::ALWAYS) << ":" << message;
+    osg::notify(osg::ALWAYS) << std::endl;
+}
+
+} // namespace
+
+float BaseUnit::computeFormula(const std::string &text, mup::ParserX *parser, float defaultValue)
+{
+    if (!parser)
+        parser = &formulaFallback();
+    std::lock_guard<std::mutex> lock(evaluationMutex());
+    try {
+        parser->SetExpr(text);
+        return float(parser->Eval().GetFloat());
+    } catch (...) {
+        return defaultValue;
+    }
+}
+
+float BaseUnit::computeFormula(const std::string &text,
+                               const std::shared_ptr<mup::ParserX> &parser, float defaultValue)
+{
+    return computeFormula(text, parser.get(), defaultValue);
+}
+
+float BaseUnit::computeFormula(const std::string &text, const std::weak_ptr<mup::ParserX> &parser,
+                               float defaultValue)
+{
+    // Holding the parser for the evaluation keeps a parent's replacement from freeing it.
+    const std::shared_ptr<mup::ParserX> locked = parser.lock();
+    return computeFormula(text, locked.get(), defaultValue);
+}
+
+float BaseUnit::computeFormula(const std::string &text, float defaultValue) const
+{
+    return computeFormula(text, m_parentParser, defaultValue);
+}
+
+float BaseUnit::computeFormulaSelf(const std::string &text, float defaultValue) const
+{
+    return computeFormula(text, m_parser, defaultValue);
+}
+
+bool BaseUnit::computeCondition(const std::string &text, mup::ParserX *parser) const
+{
+    if (!parser)
+        parser = m_parser ? m_parser.get() : &conditionFallback();
+    std::lock_guard<std::mutex> lock(evaluationMutex());
+    try {
+        parser->SetExpr(text);
+        const mup::IValue &value = parser->Eval();
+        const char type = value.GetType();
+        if (type == 'f' || type == 'i')
+            return value.GetFloat() == 1.0;
+        return value.GetBool();
+    } catch (...) {
+        return false;
+    }
+}
+
+std::shared_ptr<mup::ParserX> BaseUnit::getOrCreateParser()
+{
+    if (!m_parser)
+        m_parser = std::make_shared<mup::ParserX>(kParserPackages);
+    return m_parser;
+}
+
+void BaseUnit::setParser(std::shared_ptr<mup::ParserX> parser)
+{
+    m_parser = std::move(parser);
+}
+
+void BaseUnit::setParentParser(std::weak_ptr<mup::ParserX> parser)
+{
+    m_parentParser = std::move(parser);
+}
+
+bool BaseUnit::pushCommonParameter()
+{
+    if (!m_data)
+        return false;
+    setName(m_data->getName());
+    pushPASParameter();
+    pushWHDParamerter();
+    return true;
+}
+
+void BaseUnit::pushPASParameter()
+{
+    if (!m_data)
+        return;
+    setPosition(osg::Vec3d(computeFormula(m_data->getProperty("pos_x"), 0.0f),
+                           computeFormula(m_data->getProperty("pos_y"), 0.0f),
+                           computeFormula(m_data->getProperty("pos_z"), 0.0f)));
+    // A text that does not hold its numbers counts as absent: a zero quaternion or
+    // scale would collapse the unit.
+    osg::Quat attitude;
+    if (!m_data->isHasProperty("attitude")
+        || !readNumbers<osg::Quat, 4>(m_data->getProperty("attitude"), attitude))
+        attitude = osg::Quat();
+    setAttitude(attitude);
+    osg::Vec3d scale;
+    if (!m_data->isHasProperty("scale")
+        || !readNumbers<osg::Vec3d, 3>(m_data->getProperty("scale"), scale))
+        scale = osg::Vec3d(1, 1, 1);
+    setScale(scale);
+}
+
+void BaseUnit::pushWHDParamerter()
+{
+    if (!m_data)
+        return;
+    const std::string width = m_data->getProperty("width");
+    if (!width.empty())
+        setWidth(computeFormula(width, 0.0f));
+    const std::string depth = m_data->getProperty("depth");
+    if (!depth.empty())
+        setDepth(computeFormula(depth, 0.0f));
+    const std::string height = m_data->getProperty("height");
+    if (!height.empty())
+        setHeight(computeFormula(height, 0.0f));
+}
+
+bool BaseUnit::rebuild()
+{
+    if (m_parentParser.expired()) {
+        for (osg::Group *parent : getParents()) {
+            if (BaseUnit *unit = dynamic_cast<BaseUnit *>(parent)) {
+                setParentParser(unit->getParser());
+                break;
+            }
+        }
+    }
+    if (!m_data)
+        return false;
+    getOrCreateParser();
+
+    std::vector<osg::ref_ptr<BaseUnit>> built;
+    for (BaseUnit *unit : getBaseUnitChildren(false))
+        built.emplace_back(unit);
+
+    ParamData::ParamDataList &described = m_data->getParamDataList();
+    for (auto it = described.begin(); it != described.end();) {
+        const osg::ref_ptr<ParamData> entry = *it;
+        try {
+            if (BaseUnit *unit = buildBaseUnit(entry.get(), true)) {
+                addChild(unit);
+                it = described.erase(it);
+                continue;
+            }
+        } catch (const std::exception &e) {
+            logChildFailure(entry->getDataType(), entry->getName(), e.what());
+        } catch (...) {
+            logChildFailure(entry->getDataType(), entry->getName(), nullptr);
+        }
+        ++it;
+    }
+
+    for (const osg::ref_ptr<BaseUnit> &unit : built) {
+        // A child without data was not made by the library; it is left as it is.
+        if (!unit->getParamData())
+            continue;
+        try {
+            if (buildBaseUnit(unit.get(), true) == unit.get())
+                continue;
+        } catch (const std::exception &e) {
+            logChildFailure(unit->className(), unit->getName(), e.what());
+        } catch (...) {
+            logChildFailure(unit->className(), unit->getName(), nullptr);
+        }
+        foldBack(unit.get());
+    }
+
+    if (m_selected)
+        select();
+    else
+        unSelect();
+    return true;
+}
+
+void BaseUnit::foldBack(BaseUnit *child)
+{
+    m_data->addParamData(child->getParamData());
+    removeChild(child);
+}
+
+BaseUnit *BaseUnit::buildBaseUnit(ParamData *data, bool checkCondition)
+{
+    if (!data)
+        return nullptr;
+    if (checkCondition && !computeCondition(data->getCondition(), nullptr))
+        return nullptr;
+    osg::ref_ptr<BaseUnit> unit = CreateUnit(data->getDataType());
+    if (!unit)
+        return nullptr;
+    unit->setParamData(data);
+    if (!buildBaseUnit(unit.get(), false))
+        return nullptr;
+    return unit.release();
+}
+
+BaseUnit *BaseUnit::buildBaseUnit(BaseUnit *unit, bool checkCondition)
+{
+    if (!unit)
+        return nullptr;
+    if (checkCondition
+        && (!unit->getParamData()
+            || !computeCondition(unit->getParamData()->getCondition(), nullptr)))
+        return nullptr;
+    unit->setParentParser(getParser());
+    return unit->rebuild() ? unit : nullptr;
+}
+
+BaseUnit *BaseUnit::addAndBuildBaseUnit(ParamData *data)
+{
+    if (!data)
+        return nullptr;
+    const osg::ref_ptr<ParamData> keep = data; // a failed unit must not take it along
+    if (BaseUnit *unit = buildBaseUnit(data, true)) {
+        addChild(unit);
+        return unit;
+    }
+    getorCreateParamData()->addParamData(data);
+    return nullptr;
+}
+
+BaseUnit *BaseUnit::addAndBuildBaseUnit(BaseUnit *unit)
+{
+    if (!unit || !unit->getParamData())
+        return nullptr;
+    const osg::ref_ptr<BaseUnit> keep = unit;
+    if (buildBaseUnit(unit, true)) {
+        addChild(unit);
+        return unit;
+    }
+    getorCreateParamData()->addParamData(unit->getParamData());
+    return nullptr;
+}
+
+BaseUnit *BaseUnit::CreateUnit(std::string typeName)
+{
+    osg::ref_ptr<osg::Node> node = UnitIOManager::get().createUnit(typeName);
+    if (!dynamic_cast<BaseUnit *>(node.get()))
+        return nullptr;
+    return static_cast<BaseUnit *>(node.release());
+}

@@ -1,0 +1,173 @@
+#include "UnitTestKinds.h"
+
+#include <QtTest>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+std::shared_ptr<mup::ParserX> parserWithW(double w)
+{
+    auto p = std::make_shared<mup::ParserX>(mup::pckALL_COMPLEX);
+    p->DefineConst("W", mup::Value(w));
+    return p;
+}
+
+} // namespace
+
+class TestFormula : public QObject
+{
+    Q_OBJECT
+private slots:
+    void formulas_data();
+    void formulas();
+    void conditions_data();
+    void conditions();
+    void unitForms();
+    void severalThreads();
+};
+
+void TestFormula::formulas_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("parser"); // none, W=200, W=50, expired
+    QTest::addColumn<float>("defaultValue");
+    QTest::addColumn<float>("expected");
+
+    QTest::newRow("empty text") << "" << "W=200" << 7.0f << 7.0f;
+    QTest::newRow("undefined name") << "W" << "none" << 7.0f << 7.0f;
+    QTest::newRow("syntax error") << "2*(" << "W=200" << 7.0f << 7.0f;
+    QTest::newRow("W>100, W=200") << "W>100" << "W=200" << 7.0f << 1.0f;
+    QTest::newRow("W>100, W=50") << "W>100" << "W=50" << 7.0f << 0.0f;
+    QTest::newRow("2*3 without a parser") << "2*3" << "none" << 7.0f << 6.0f;
+    QTest::newRow("2*3 over an expired link") << "2*3" << "expired" << 7.0f << 6.0f;
+    QTest::newRow("W over an expired link") << "W" << "expired" << 7.0f << 7.0f;
+    QTest::newRow("W-2*18") << "W-2*18" << "W=200" << 7.0f << 164.0f;
+    QTest::newRow("complex result, real part") << "sqrt(-4)+3" << "none" << 7.0f << 3.0f;
+    QTest::newRow("string plus number") << "\"a\"+1" << "none" << 7.0f << 7.0f;
+}
+
+void TestFormula::formulas()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, parser);
+    QFETCH(float, defaultValue);
+    QFETCH(float, expected);
+    const std::string t = text.toStdString();
+
+    std::shared_ptr<mup::ParserX> p;
+    std::weak_ptr<mup::ParserX> link;
+    if (parser == "W=200")
+        p = parserWithW(200);
+    else if (parser == "W=50")
+        p = parserWithW(50);
+    link = p;
+    if (parser == "expired") {
+        auto gone = parserWithW(200);
+        link = gone;
+    }
+    QCOMPARE(BaseUnit::computeFormula(t, link, defaultValue), expected);
+    if (parser != "expired") {
+        QCOMPARE(BaseUnit::computeFormula(t, p.get(), defaultValue), expected);
+        QCOMPARE(BaseUnit::computeFormula(t, p, defaultValue), expected);
+    }
+
+    // The unit forms: the parent link, and the own parser.
+    osg::ref_ptr<TestUnit> u = new TestUnit;
+    u->setParentParser(link);
+    QCOMPARE(u->computeFormula(t, defaultValue), expected);
+    if (parser != "expired") {
+        u->setParser(p);
+        QCOMPARE(u->computeFormulaSelf(t, defaultValue), expected);
+    }
+}
+
+void TestFormula::conditions_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("parser"); // own W=200, given W=200, none
+    QTest::addColumn<bool>("holds");
+
+    QTest::newRow("1") << "1" << "none" << true;
+    QTest::newRow("2") << "2" << "none" << false;
+    QTest::newRow("0.5") << "0.5" << "none" << false;
+    QTest::newRow("1.0") << "1.0" << "none" << true;
+    QTest::newRow("W>100, own W=200") << "W>100" << "own" << true;
+    QTest::newRow("W>100, given W=200") << "W>100" << "given" << true;
+    QTest::newRow("W>300, own W=200") << "W>300" << "own" << false;
+    QTest::newRow("W>100, no W anywhere") << "W>100" << "none" << false;
+    QTest::newRow("W/200, own W=200") << "W/200" << "own" << true;
+    QTest::newRow("empty text") << "" << "own" << false;
+    QTest::newRow("text result") << "\"yes\"" << "none" << false;
+    QTest::newRow("complex result") << "sqrt(-1)" << "none" << false;
+    QTest::newRow("true") << "true" << "none" << true;
+}
+
+void TestFormula::conditions()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, parser);
+    QFETCH(bool, holds);
+
+    osg::ref_ptr<TestUnit> u = new TestUnit;
+    auto w = parserWithW(200);
+    if (parser == "own")
+        u->setParser(w);
+    QCOMPARE(u->computeCondition(text.toStdString(), parser == "given" ? w.get() : nullptr),
+             holds);
+}
+
+void TestFormula::unitForms()
+{
+    osg::ref_ptr<TestUnit> u = new TestUnit;
+    QCOMPARE(u->get_widthVal(5), 5.0f); // no data
+    u->set_width("W+");
+    QCOMPARE(u->get_widthVal(5), 5.0f);
+    u->set_width("W");
+    QCOMPARE(u->get_widthVal(5), 5.0f); // the parent defines no W
+    auto parent = parserWithW(600);
+    u->setParentParser(parent);
+    QCOMPARE(u->get_widthVal(5), 600.0f);
+    QCOMPARE(u->get_width("d"), std::string("W"));
+    u->set_pos_xVal("W/4");
+    QCOMPARE(u->get_pos_xVal(0), 150.0f);
+    QCOMPARE(u->get_depth("D"), std::string("D"));
+    QCOMPARE(u->get_depthVal(-1), -1.0f);
+    parent.reset();
+    QCOMPARE(u->get_widthVal(5), 5.0f); // expired: the fallback parser knows no W
+}
+
+void TestFormula::severalThreads()
+{
+    // Each thread evaluates in its own parser and in the shared fallback at once.
+    constexpr int threads = 4;
+    constexpr int rounds = 300;
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> pool;
+    osg::ref_ptr<TestUnit> shared = new TestUnit;
+    shared->setParser(parserWithW(10));
+    for (int t = 0; t < threads; ++t) {
+        pool.emplace_back([t, &wrong, &shared] {
+            auto own = parserWithW(100 * (t + 1));
+            for (int i = 0; i < rounds; ++i) {
+                if (BaseUnit::computeFormula("W+" + std::to_string(i), own, -1) != 100 * (t + 1) + i)
+                    ++wrong;
+                if (BaseUnit::computeFormula(std::to_string(t) + "*" + std::to_string(i), nullptr,
+                                             -1)
+                    != t * i)
+                    ++wrong;
+                if (shared->computeCondition("W==10", nullptr) != true)
+                    ++wrong;
+                if (shared->computeFormulaSelf("W*" + std::to_string(t), -1) != 10 * t)
+                    ++wrong;
+            }
+        });
+    }
+    for (auto &th : pool)
+        th.join();
+    QCOMPARE(wrong.load(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestFormula)
+#include "tst_formula.moc"
