@@ -64,6 +64,41 @@ bool removeEntry(const QString &path)
     return !taken(path);
 }
 
+// Copies one file to a new name with its permissions. No flush to disk per file: the
+// whole folder is flushed once before the first old file is moved aside.
+bool copyFile(const QString &source, const QString &target, QString *error)
+{
+    QFile in(source);
+    QFile out(target);
+    if (!in.open(QIODevice::ReadOnly)) {
+        *error = in.errorString();
+        return false;
+    }
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        *error = out.errorString();
+        return false;
+    }
+    char buffer[64 * 1024];
+    for (;;) {
+        const qint64 n = in.read(buffer, sizeof buffer);
+        if (n < 0) {
+            *error = in.errorString();
+            return false;
+        }
+        if (n == 0)
+            break;
+        if (out.write(buffer, n) != n) {
+            *error = out.errorString();
+            return false;
+        }
+    }
+    if (!out.flush() || !out.setPermissions(in.permissions())) {
+        *error = out.errorString();
+        return false;
+    }
+    return true;
+}
+
 // Everything written so far reaches the disk before the next step depends on it.
 void syncFolder(const QString &folder)
 {
@@ -189,9 +224,9 @@ bool InstallTransaction::stage()
     }
     for (int i = 0; i < m_entries.size(); ++i) {
         const Entry &e = m_entries.at(i);
-        QFile in(e.source);
-        if (!removeEntry(e.temp) || !in.copy(e.temp))
-            return fail(FileFailure, e.source, in.errorString());
+        QString error = QStringLiteral("cannot remove an old staged copy");
+        if (!removeEntry(e.temp) || !copyFile(e.source, e.temp, &error))
+            return fail(FileFailure, e.source, error);
         step("staged", i);
     }
     // The new files must be on the disk before any old one is moved aside.

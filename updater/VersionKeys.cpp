@@ -101,8 +101,10 @@ bool writeVersionKeys(const QString &path, const QString &version, const QString
     QByteArray data;
     const QFileInfo info(path);
     if (info.exists() || info.isSymLink()) {
+        if (!info.isFile())
+            return fail(QStringLiteral("%1 is not a file; it was left as it is").arg(path));
         QFile file(path);
-        if (!info.isFile() || !file.open(QIODevice::ReadOnly))
+        if (!file.open(QIODevice::ReadOnly))
             return fail(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
         data = file.readAll();
         if (file.error() != QFileDevice::NoError)
