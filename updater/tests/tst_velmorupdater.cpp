@@ -27,25 +27,25 @@ const QString stamp = QStringLiteral("20240102030405678");
 const QByteArray oldSettings = "[Login]\nUser=张三\n\n[AutoUpdate]\nProductVesion=1.0.0\n"
                                "ProductStamp=20230101000000000\nProductSwitch=0\n";
 
-// The INI file as Python's configparser reads it: "group/key" -> value.
-QMap<QString, QString> readIni(const QString &path)
+// Answers every message box the updater shows and keeps "title|text" of each.
+class BoxAnswerer
 {
-    QProcess py;
-    py.start(QStringLiteral("/usr/bin/python3"),
-             {QStringLiteral("-c"),
-              QStringLiteral("import configparser,sys\n"
-                             "c=configparser.ConfigParser(interpolation=None)\n"
-                             "c.optionxform=str\n"
-                             "c.read(sys.argv[1],encoding='utf-8')\n"
-                             "for s in c.sections():\n"
-                             "  for k,v in c[s].items(): sys.stdout.buffer.write(f'{s}/{k}={v}\\n'.encode())\n"),
-              path});
-    py.waitForFinished();
-    QMap<QString, QString> out;
-    for (const QString &line : QString::fromUtf8(py.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
-        out.insert(line.section('=', 0, 0), line.section('=', 1));
-    return out;
-}
+public:
+    BoxAnswerer()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                shown << box->windowTitle() + QLatin1Char('|') + box->text();
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        m_timer.start(20);
+    }
+    QStringList shown;
+
+private:
+    QTimer m_timer;
+};
 
 QString canonical(const QString &path)
 {
@@ -282,20 +282,12 @@ void TestVelmorUpdater::failedUpdateRestores()
     QVERIFY(running.waitForStarted());
     QTRY_COMPARE(starts(m_marker).size(), 1);
 
-    QStringList shown;
-    QTimer answer;
-    connect(&answer, &QTimer::timeout, [&shown] {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            shown << box->windowTitle() + QLatin1Char('|') + box->text();
-            box->button(QMessageBox::Ok)->click();
-        }
-    });
-    answer.start(20);
+    BoxAnswerer boxes;
 
     VelmorUpdater w(version, stamp, m_update);
     w.fiesUpdate();
 
-    QCOMPARE(shown, QStringList{QStringLiteral("在线更新失败|") + message});
+    QCOMPARE(boxes.shown, QStringList{QStringLiteral("在线更新失败|") + message});
     QTRY_COMPARE(running.state(), QProcess::NotRunning);
     QCOMPARE(snapshot(m_install, {QStringLiteral("update")}), before);
     QTRY_COMPARE(starts(m_marker).size(), 2);
@@ -428,15 +420,7 @@ void TestVelmorUpdater::stationThatCannotBeEnded()
     QTRY_COMPARE(starts(m_marker).size(), 1);
     const auto before = snapshot(m_install);
 
-    QStringList shown;
-    QTimer answer;
-    connect(&answer, &QTimer::timeout, [&shown] {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            shown << box->windowTitle() + QLatin1Char('|') + box->text();
-            box->button(QMessageBox::Ok)->click();
-        }
-    });
-    answer.start(20);
+    BoxAnswerer boxes;
 
     {
         // The updater runs as a third user, so it may neither signal nor kill the station.
@@ -446,7 +430,7 @@ void TestVelmorUpdater::stationThatCannotBeEnded()
         QVERIFY(::seteuid(0) == 0);
     }
 
-    QCOMPARE(shown, QStringList{QStringLiteral("在线更新失败|Velmor.Station更新失败，请去官网下载更新!")});
+    QCOMPARE(boxes.shown, QStringList{QStringLiteral("在线更新失败|Velmor.Station更新失败，请去官网下载更新!")});
     QCOMPARE(snapshot(m_install), before);
     QCOMPARE(running.state(), QProcess::Running);
     QCOMPARE(starts(m_marker).size(), 1);
@@ -457,22 +441,14 @@ void TestVelmorUpdater::stationThatDoesNotStart()
     // No station program in the installation: the install goes through, the start fails.
     writeFile(m_install + "/Config/setting.ini", oldSettings);
     writeFile(m_update + "/a.txt", "new a");
-    QStringList shown;
-    QTimer answer;
-    connect(&answer, &QTimer::timeout, [&shown] {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            shown << box->windowTitle() + QLatin1Char('|') + box->text();
-            box->button(QMessageBox::Ok)->click();
-        }
-    });
-    answer.start(20);
+    BoxAnswerer boxes;
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^cannot start")));
     QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("^the station did not start")));
 
     VelmorUpdater w(version, stamp, m_update);
     w.fiesUpdate();
 
-    QCOMPARE(shown, QStringList{QStringLiteral("在线更新|Velmor.Station启动失败，请手动启动!")});
+    QCOMPARE(boxes.shown, QStringList{QStringLiteral("在线更新|Velmor.Station启动失败，请手动启动!")});
     QCOMPARE(readFile(m_install + "/a.txt"), QByteArray("new a"));
     QCOMPARE(readIni(m_install + "/Config/setting.ini").value("AutoUpdate/ProductVesion"), version);
 }

@@ -1,7 +1,6 @@
 #include "VersionKeys.h"
 #include "UpdaterTestSupport.h"
 
-#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -14,25 +13,6 @@ namespace {
 const QString version = QStringLiteral("2.0.1");
 const QString stamp = QStringLiteral("20240102030405678");
 const QByteArray keys = "ProductVesion=2.0.1\nProductStamp=20240102030405678\nProductSwitch=1\n";
-
-// Every section and key as Python's configparser reads the file (it goes on past lines
-// it cannot parse and reports them at the end).
-QStringList configParser(const QString &path)
-{
-    QProcess py;
-    py.start(QStringLiteral("/usr/bin/python3"),
-             {QStringLiteral("-c"),
-              QStringLiteral("import configparser,sys\n"
-                             "c=configparser.ConfigParser(interpolation=None,strict=False)\n"
-                             "c.optionxform=str\n"
-                             "try: c.read(sys.argv[1],encoding='utf-8-sig')\n"
-                             "except configparser.Error: pass\n"
-                             "for s in c.sections():\n"
-                             "  for k,v in c[s].items(): sys.stdout.buffer.write(f'{s}/{k}={v}\\n'.encode())\n"),
-              path});
-    py.waitForFinished(30000);
-    return QString::fromUtf8(py.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
 
 } // namespace
 
@@ -125,18 +105,16 @@ void TestVersionKeys::stationFileKeepsEveryOtherLine()
                             "纸张=100x50\n"
                             "Path=C:\\\\labels\\\\标签\n";
     QVERIFY(writeFile(m_path, head + middle + tail));
-    const QStringList parsedBefore = configParser(m_path);
-    QVERIFY(parsedBefore.contains(QStringLiteral("Printer/Name=Zebra")));
+    QMap<QString, QString> expected = readIni(m_path);
+    QCOMPARE(expected.value(QStringLiteral("Printer/Name")), QStringLiteral("Zebra"));
 
     QVERIFY(writeVersionKeys(m_path, version, stamp));
 
     QCOMPARE(readFile(m_path), head + "[AutoUpdate]\n" + keys + tail);
-    QStringList expected = parsedBefore;
-    expected.replaceInStrings(QStringLiteral("ProductVesion=1.0.0"), QStringLiteral("ProductVesion=2.0.1"));
-    expected.replaceInStrings(QStringLiteral("ProductStamp=20230101000000000"),
-                              QStringLiteral("ProductStamp=20240102030405678"));
-    expected.replaceInStrings(QStringLiteral("ProductSwitch=0"), QStringLiteral("ProductSwitch=1"));
-    QCOMPARE(configParser(m_path), expected);
+    expected.insert(QStringLiteral("AutoUpdate/ProductVesion"), version);
+    expected.insert(QStringLiteral("AutoUpdate/ProductStamp"), stamp);
+    expected.insert(QStringLiteral("AutoUpdate/ProductSwitch"), QStringLiteral("1"));
+    QCOMPARE(readIni(m_path), expected);
 }
 
 void TestVersionKeys::valuesReadBackThroughSettings_data()
