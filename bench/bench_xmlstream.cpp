@@ -1,92 +1,167 @@
 // Reading and writing a generated order XML of about 50,000 elements with
 // XmlStream, against a bare QDomDocument parse of the same bytes.
+//
+// Runs under a QCoreApplication, so the reader's event processing is measured as
+// the station pays it. The input is made before any timing. Peak memory is measured
+// per case in a child process of its own (the growth of the resident set over the
+// child's baseline once the input is ready), so one case's freed heap does not hide
+// the next one's.
 #include "XmlStream.h"
 
+#include <QCoreApplication>
 #include <QDomDocument>
 #include <QFile>
+#include <QMap>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include "PeakRss.h"
 
 #include <benchmark/benchmark.h>
 
-namespace {
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <string>
 
-using bench::peakRssKb;
+namespace {
 
 struct Fixture
 {
     QTemporaryDir dir;
-    QString path;
+    QString path;           // UTF-8, declared UTF-8
+    QString gb2312Path;     // the same UTF-8 bytes declaring GB2312, read through the decoding rule
     QByteArray bytes;
+    PRODENTITY::BaseModel tree;
     Fixture()
     {
-        QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Root>\n";
+        QByteArray body = "<Root>\n";
         int elements = 1;
         for (int c = 0; elements < 50000; ++c) {
-            xml += "  <Cabinet Name=\"柜体" + QByteArray::number(c) + "\" Width=\"800\" Height=\"720\" Depth=\"560\">\n";
-            xml += "    <OrderNo>DD-" + QByteArray::number(c) + "</OrderNo>\n";
+            body += "  <Cabinet Name=\"柜体" + QByteArray::number(c) + "\" Width=\"800\" Height=\"720\" Depth=\"560\">\n";
+            body += "    <OrderNo>DD-" + QByteArray::number(c) + "</OrderNo>\n";
             elements += 2;
             for (int p = 0; p < 12; ++p) {
-                xml += "    <Panel Name=\"侧板\" Length=\"720.00\" Width=\"560.00\" Thickness=\"18\" Id=\""
-                       + QByteArray::number(c * 100 + p) + "\">\n";
-                xml += "      <Edge Face=\"1\" Thickness=\"1.0\"/><Edge Face=\"2\" Thickness=\"0.5\"/>\n";
-                xml += "    </Panel>\n";
+                body += "    <Panel Name=\"侧板\" Length=\"720.00\" Width=\"560.00\" Thickness=\"18\" Id=\""
+                        + QByteArray::number(c * 100 + p) + "\">\n";
+                body += "      <Edge Face=\"1\" Thickness=\"1.0\"/><Edge Face=\"2\" Thickness=\"0.5\"/>\n";
+                body += "    </Panel>\n";
                 elements += 3;
             }
-            xml += "  </Cabinet>\n";
+            body += "  </Cabinet>\n";
         }
-        xml += "</Root>\n";
-        bytes = xml;
-        path = dir.filePath("order.xml");
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        f.write(bytes);
+        body += "</Root>\n";
+        bytes = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + body;
+        path = write("order.xml", bytes);
+        gb2312Path = write("order-gb2312.xml", "<?xml version=\"1.0\" encoding=\"GB2312\"?>\n" + body);
+        tree = PRODENTITY::XmlStream::DeserializeXml(path);
+    }
+    QString write(const char *name, const QByteArray &data)
+    {
+        const QString p = dir.filePath(QString::fromLatin1(name));
+        QFile f(p);
+        if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size())
+            std::cerr << "cannot write the fixture " << p.toStdString() << '\n';
+        return p;
     }
 };
 
-Fixture &fixture()
+Fixture *g_fixture = nullptr;
+QMap<QString, long> g_peakGrowthKb;
+
+// One run of each case; the benchmarks time these and the children measure them.
+void runDomParse()
 {
-    static Fixture f;
-    return f;
+    QFile f(g_fixture->path);
+    f.open(QIODevice::ReadOnly);
+    QDomDocument doc;
+    doc.setContent(f.readAll());
+    benchmark::DoNotOptimize(doc);
 }
 
-void BM_XmlStreamRead(benchmark::State &state)
+void runXmlStreamRead()
 {
-    for (auto _ : state) {
-        PRODENTITY::BaseModel root = PRODENTITY::XmlStream::DeserializeXml(fixture().path);
-        benchmark::DoNotOptimize(root);
+    PRODENTITY::BaseModel root = PRODENTITY::XmlStream::DeserializeXml(g_fixture->path);
+    benchmark::DoNotOptimize(root);
+}
+
+void runXmlStreamReadGb2312()
+{
+    PRODENTITY::BaseModel root = PRODENTITY::XmlStream::DeserializeXml(g_fixture->gb2312Path);
+    benchmark::DoNotOptimize(root);
+}
+
+void runXmlStreamWrite()
+{
+    const bool ok = PRODENTITY::XmlStream::SerializeXml(g_fixture->tree, g_fixture->dir.filePath("out.xml"), true);
+    benchmark::DoNotOptimize(ok);
+}
+
+struct Case
+{
+    const char *name;
+    void (*run)();
+};
+const Case kCases[] = {
+    {"BM_QDomParse", runDomParse},
+    {"BM_XmlStreamRead", runXmlStreamRead},
+    {"BM_XmlStreamReadDeclaredGb2312", runXmlStreamReadGb2312},
+    {"BM_XmlStreamWrite", runXmlStreamWrite},
+};
+
+long currentRssKb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
     }
-    state.counters["peak_rss_kB"] = double(peakRssKb());
-    state.SetBytesProcessed(int64_t(state.iterations()) * fixture().bytes.size());
+    return 0;
 }
 
-void BM_QDomParse(benchmark::State &state)
+void runCase(benchmark::State &state, void (*run)(), const char *name)
 {
-    for (auto _ : state) {
-        QFile f(fixture().path);
-        f.open(QIODevice::ReadOnly);
-        QDomDocument doc;
-        doc.setContent(f.readAll());
-        benchmark::DoNotOptimize(doc);
-    }
-    state.counters["peak_rss_kB"] = double(peakRssKb());
-    state.SetBytesProcessed(int64_t(state.iterations()) * fixture().bytes.size());
-}
-
-void BM_XmlStreamWrite(benchmark::State &state)
-{
-    const PRODENTITY::BaseModel root = PRODENTITY::XmlStream::DeserializeXml(fixture().path);
-    const QString out = fixture().dir.filePath("out.xml");
     for (auto _ : state)
-        benchmark::DoNotOptimize(PRODENTITY::XmlStream::SerializeXml(root, out, true));
-    state.counters["peak_rss_kB"] = double(peakRssKb());
+        run();
+    state.counters["peak_growth_kB"] = double(g_peakGrowthKb.value(QString::fromLatin1(name), -1));
+    state.SetBytesProcessed(int64_t(state.iterations()) * g_fixture->bytes.size());
 }
 
 } // namespace
 
-// The DOM parse runs first so its peak is not hidden by the element tree's.
-BENCHMARK(BM_QDomParse)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_XmlStreamRead)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_XmlStreamWrite)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    Fixture fixture;
+    g_fixture = &fixture;
+
+    // Child mode: one run of one case, printing the growth of the resident set.
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--peak-of") != 0)
+            continue;
+        for (const Case &c : kCases) {
+            if (std::strcmp(c.name, argv[i + 1]) == 0) {
+                bench::resetPeakRss();
+                const long before = currentRssKb();
+                c.run();
+                std::cout << bench::peakRssKb() - before << std::endl;
+                return 0;
+            }
+        }
+        return 2;
+    }
+
+    for (const Case &c : kCases) {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--peak-of"), QString::fromLatin1(c.name)});
+        if (child.waitForFinished(600000) && child.exitCode() == 0)
+            g_peakGrowthKb.insert(QString::fromLatin1(c.name), child.readAllStandardOutput().trimmed().toLong());
+        benchmark::RegisterBenchmark(c.name, runCase, c.run, c.name)->Unit(benchmark::kMillisecond);
+    }
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -3,6 +3,14 @@ include(GenerateExportHeader)
 
 set(VELMOR_WARNINGS -Wall -Wextra)
 
+# Sanitizer builds: -DVELMOR_SANITIZE=address, undefined or thread builds every library,
+# program and test of the tree with that sanitizer.
+set(VELMOR_SANITIZE "" CACHE STRING "Build every library, program and test with -fsanitize=<value>")
+if(VELMOR_SANITIZE)
+  add_compile_options(-fsanitize=${VELMOR_SANITIZE} -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=${VELMOR_SANITIZE})
+endif()
+
 # velmor_add_library(<target> EXPORT_BASE <BASE> [SOURCES ...] [GLOB_DIRS dir...]
 #                    [PUBLIC_LINKS ...] [PRIVATE_LINKS ...])
 # Shared library with hidden visibility and an export header <base_lower>_export.h

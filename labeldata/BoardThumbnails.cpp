@@ -5,24 +5,34 @@
 #include "LabelDataLog.h"
 #include "ThumbnailPaths.h"
 
+#include "common/AtomicFile.h"
+
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
-#include <QSaveFile>
 
 namespace labeldata {
 
-// Written through a temp file so that a label never loads half a picture.
-bool saveImage(const QImage &image, const QString &path, const char *format)
+bool saveImage(const QImage &image, const QString &path, const char *format, ImageUse use)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, format)) {
-        file.cancelWriting();
-        qCWarning(lcLabelData).noquote() << "thumbnail not written:" << path << file.errorString();
-        return false;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QString error;
+    bool saved = image.save(&buffer, format);
+    if (!saved) {
+        error = QStringLiteral("cannot encode the picture as %1").arg(QLatin1String(format));
+    } else {
+        // Both go through a temp file so that a label never loads half a picture;
+        // thumbnails are redrawn when lost, so they do not wait for the disk.
+        saved = use == ImageUse::Cache ? velmor::writeCacheFileAtomically(path, bytes, &error)
+                                       : velmor::writeFileAtomically(path, bytes, &error);
     }
-    return file.commit();
+    if (!saved)
+        qCWarning(lcLabelData).noquote() << "picture not written:" << path << error;
+    return saved;
 }
 
 } // namespace labeldata
@@ -191,5 +201,5 @@ bool cBoard::saveBoardComposeThumnail(QString folder, QString suffix, bool turn)
     }
     if (turn)
         image = image.transformed(QTransform().rotate(-90));
-    return labeldata::saveImage(image, path, suffix.toLatin1().constData());
+    return labeldata::saveImage(image, path, suffix.toLatin1().constData(), labeldata::ImageUse::Kept);
 }

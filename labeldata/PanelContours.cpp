@@ -1,5 +1,6 @@
 // Contours and side edge values of one order panel (members of cIntegration).
 #include "cIntegration.h"
+#include "Numbers.h"
 
 #include <QLineF>
 #include <QPointF>
@@ -25,9 +26,9 @@ QList<sContourPoint> linePath(const QList<sLineInfo> &lines)
     QList<sContourPoint> pts;
     if (lines.isEmpty())
         return pts;
-    pts.append({lines.last().endX, lines.last().endY, int(lines.first().angle * 1000)});
+    pts.append({lines.last().endX, lines.last().endY, labeldata::saturatedInt(lines.first().angle * 1000.0)});
     for (int i = 0; i < lines.size(); ++i) {
-        const int arc = i + 1 < lines.size() ? int(lines[i + 1].angle * 1000) : 0;
+        const int arc = i + 1 < lines.size() ? labeldata::saturatedInt(lines[i + 1].angle * 1000.0) : 0;
         pts.append({lines[i].endX, lines[i].endY, arc});
     }
     return pts;
@@ -227,7 +228,7 @@ bool cIntegration::createPanelContours(sPanelInfo &panel, QList<sContour> *conto
         sContour c;
         c.type = m.face == 5 ? 29 : 28;
         c.id = panelId;
-        c.depth = int(m.depth) == panel.thickness ? m.depth + 0.1f : m.depth;
+        c.depth = labeldata::saturatedInt(m.depth) == panel.thickness ? m.depth + 0.1f : m.depth;
         c.diameter = partDistance;
         c.points = linePath(m.lines);
         contours->append(c);

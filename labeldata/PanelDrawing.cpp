@@ -1,6 +1,7 @@
 // Drawing operations of cPanelView: painter y grows downwards, so a point (x, y)
 // of the panel frame is drawn at (x + ox, -(y + oy)).
 #include "cPanelView.h"
+#include "Numbers.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -63,7 +64,7 @@ void drawSegment(QPainter &painter, const QPointF &a, const QPointF &b, int arc)
         return;
     }
     const ArcGeometry g = arcGeometry(a, b, arc);
-    painter.drawArc(g.rect, int(g.startDeg * 16), int(g.spanDeg * 16));
+    painter.drawArc(g.rect, labeldata::pixel(g.startDeg * 16), labeldata::pixel(g.spanDeg * 16));
 }
 
 void drawSegments(QPainter &painter, const sContour &c, double ox, double oy)
@@ -126,7 +127,7 @@ void cPanelView::draw(QPainter &painter, QPen &pen, QPen &selectedPen, QPen &tex
         QFont bold = painter.font();
         bold.setWeight(75);
         const QRect r1 = QFontMetrics(bold).boundingRect(label);
-        painter.drawText(int(ox + cx - r1.width() / 2), int(r1.height() / 2 - cy - oy), label);
+        painter.drawText(labeldata::pixel(ox + cx - r1.width() / 2), labeldata::pixel(r1.height() / 2 - cy - oy), label);
 
         QFont sizeFont;
         sizeFont.setPixelSize(40);
@@ -135,9 +136,9 @@ void cPanelView::draw(QPainter &painter, QPen &pen, QPen &selectedPen, QPen &tex
         const bool quarter = outline.rollAngle % 180 != 0;
         const QString vertical = labelNumber(quarter ? m_actualLength : m_actualWidth);
         const QString horizontal = labelNumber(quarter ? m_actualWidth : m_actualLength);
-        painter.drawText(int(ox + minX), int(r1.height() / 2 - cy - oy), vertical);
+        painter.drawText(labeldata::pixel(ox + minX), labeldata::pixel(r1.height() / 2 - cy - oy), vertical);
         const QRect r2 = QFontMetrics(bold).boundingRect(horizontal);
-        painter.drawText(int(ox + cx - r2.width() / 2), int(r2.height() - maxY - oy - 40), horizontal);
+        painter.drawText(labeldata::pixel(ox + cx - r2.width() / 2), labeldata::pixel(r2.height() - maxY - oy - 40), horizontal);
         painter.setFont(bold);
     }
 
@@ -184,14 +185,14 @@ void cPanelView::drawContour(QPainter &painter, QPen &pen, bool fill, bool numbe
             const QFont former = painter.font();
             const double fs = former.pointSizeF() / 0.08;
             QFont arial(QStringLiteral("Arial"));
-            arial.setPointSize(qMax(1, int(fs)));
+            arial.setPointSize(qBound(1, labeldata::saturatedInt(fs), 4096));
             painter.setFont(arial);
             const int digits = m_machiningNo >= 10 ? 2 : 1;
             double L = m_actualLength, W = m_actualWidth;
             const int quarters = outline.rollAngle / 90;
             if (quarters > 0 && quarters % 2 == 1)
                 std::swap(L, W);
-            painter.drawText(int(L / 2 + m_offsetX - fs / 2 * digits), int(-(W / 2 + m_offsetY - fs / 2 * digits)),
+            painter.drawText(labeldata::pixel(L / 2 + m_offsetX - fs / 2 * digits), labeldata::pixel(-(W / 2 + m_offsetY - fs / 2 * digits)),
                              QString::number(m_machiningNo));
             painter.setFont(former);
         }
@@ -221,16 +222,16 @@ void cPanelView::drawPanelContour(QPainter &painter, QPen &pen, float scale)
             painter.setPen(pen);
             break;
         case 3:
-            painter.drawRect(int(p.x), int(-(D / 2 + p.y)), int(T), int(D));
+            painter.drawRect(labeldata::pixel(p.x), labeldata::pixel(-(D / 2 + p.y)), labeldata::pixel(T), labeldata::pixel(D));
             break;
         case 4:
-            painter.drawRect(int(p.x - T), int(-(D / 2 + p.y)), int(T), int(D));
+            painter.drawRect(labeldata::pixel(p.x - T), labeldata::pixel(-(D / 2 + p.y)), labeldata::pixel(T), labeldata::pixel(D));
             break;
         case 5:
-            painter.drawRect(int(p.x - D / 2), int(-p.y), int(D), int(T));
+            painter.drawRect(labeldata::pixel(p.x - D / 2), labeldata::pixel(-p.y), labeldata::pixel(D), labeldata::pixel(T));
             break;
         case 6:
-            painter.drawRect(int(p.x - D / 2), int(-(T + p.y)), int(D), int(T));
+            painter.drawRect(labeldata::pixel(p.x - D / 2), labeldata::pixel(-(T + p.y)), labeldata::pixel(D), labeldata::pixel(T));
             break;
         case 10: case 20: case 29: case 30:
             drawSegments(painter, c, 0, 0);
@@ -266,7 +267,7 @@ void cPanelView::drawByGear(QPainter &painter, QPen &pen)
         return corner == QLatin1String(a) || corner == QLatin1String(b);
     };
     const auto line = [&painter](double x1, double y1, double x2, double y2) {
-        painter.drawLine(int(x1), int(y1), int(x2), int(y2));
+        painter.drawLine(labeldata::pixel(x1), labeldata::pixel(y1), labeldata::pixel(x2), labeldata::pixel(y2));
     };
     const QString B = QStringLiteral("B"), L = QStringLiteral("L"), R = QStringLiteral("R"), T = QStringLiteral("T");
     if (is("LB", "BL") && (edge == B || edge == L)) {
@@ -358,7 +359,7 @@ void cPanelView::drawPanelEdgeContour(QPainter &painter, QPen &pen, float unused
             const double uv[3][2] = {{0, -s}, {-s, s}, {s, s}};
             for (const auto &p : uv) {
                 const double u = p[0], v = p[1];
-                triangle << QPoint(int(B.x() + u * c + v * sn), int(-B.y() + (-(u * sn) + v * c)));
+                triangle << QPoint(labeldata::pixel(B.x() + u * c + v * sn), labeldata::pixel(-B.y() + (-(u * sn) + v * c)));
             }
             painter.setBrush(QBrush(Qt::black, Qt::SolidPattern));
             painter.drawPolygon(triangle, Qt::OddEvenFill);
@@ -374,5 +375,6 @@ void cPanelView::drawSlopeLine(QPainter &painter, QPen &pen)
         return;
     painter.setPen(pen);
     const sContourPoint &p = c.points.first();
-    painter.drawLine(int(c.entryX + m_offsetX), -int(c.entryY + m_offsetY), int(p.x + m_offsetX), -int(p.y + m_offsetY));
+    painter.drawLine(labeldata::pixel(c.entryX + m_offsetX), -labeldata::pixel(c.entryY + m_offsetY), labeldata::pixel(p.x + m_offsetX),
+                     -labeldata::pixel(p.y + m_offsetY));
 }

@@ -31,7 +31,12 @@ class QImage;
 
 namespace labeldata {
 
+enum class ImageUse {
+    Cache,   // a thumbnail, redrawn when lost: not synced to disk
+    Kept,    // a picture handed to the caller: synced before the rename
+};
+
 // Saves through a temp file and a rename; false (logged) when it failed.
-bool saveImage(const QImage &image, const QString &path, const char *format);
+bool saveImage(const QImage &image, const QString &path, const char *format, ImageUse use = ImageUse::Cache);
 
 } // namespace labeldata

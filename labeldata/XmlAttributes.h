@@ -1,6 +1,8 @@
 #pragma once
 // Reads attributes of one start element into record fields. Names match exactly;
-// an absent attribute leaves the field alone, an unconvertible number gives 0.
+// an absent attribute leaves the field alone; numbers follow Numbers.h.
+
+#include "Numbers.h"
 
 #include <QXmlStreamAttributes>
 
@@ -21,17 +23,17 @@ public:
     void number(QLatin1String name, float &field) const
     {
         if (m_attributes.hasAttribute(name))
-            field = float(m_attributes.value(name).toDouble());
+            field = floatFrom(m_attributes.value(name));
     }
     void number(QLatin1String name, double &field) const
     {
         if (m_attributes.hasAttribute(name))
-            field = m_attributes.value(name).toDouble();
+            field = doubleFrom(m_attributes.value(name));
     }
     void number(QLatin1String name, int &field) const
     {
         if (m_attributes.hasAttribute(name))
-            field = m_attributes.value(name).toInt(nullptr, 10);
+            field = intFrom(m_attributes.value(name));
     }
 
 private:

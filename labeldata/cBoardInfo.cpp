@@ -1,4 +1,5 @@
 #include "cBoardInfo.h"
+#include "common/TextDecoding.h"
 
 #include "LabelDataLog.h"
 #include "XmlAttributes.h"
@@ -81,7 +82,7 @@ sPackPanel readPackPanel(const AttributeReader &a)
     a.number(L("Angle"), p.angle);
     double layer = 0;
     a.number(L("LayerNum"), layer);
-    p.layerNum = int(layer);
+    p.layerNum = labeldata::saturatedInt(layer);
     return p;
 }
 
@@ -96,7 +97,8 @@ bool cBoardInfo::read(const QString &path, QList<sBoardInfo> *boards, QList<sPac
     if (!boards || !packs)
         return false;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    // Raw bytes: text mode drops every 0x0D byte, which UTF-16 characters hold (名 is U+540D).
+    if (!file.open(QIODevice::ReadOnly)) {
         qCWarning(lcLabelData).noquote() << "board file" << path << "cannot be opened:" << file.errorString();
         return false;
     }
@@ -110,7 +112,9 @@ bool cBoardInfo::read(const QString &path, QList<sBoardInfo> *boards, QList<sPac
     bool indexMet = false;
     int runningCount = 0;
 
-    QXmlStreamReader xml(&file);
+    QXmlStreamReader xml;
+    velmor::addXmlData(xml, file.readAll());
+    file.close();
     while (!xml.atEnd()) {
         const QXmlStreamReader::TokenType token = xml.readNext();
         if (token == QXmlStreamReader::StartElement) {
@@ -120,7 +124,7 @@ bool cBoardInfo::read(const QString &path, QList<sBoardInfo> *boards, QList<sPac
             if (name == L("BoardInfo")) {
                 readBoard(attributes, board);
             } else if (name == L("Index")) {
-                board.index = xml.readElementText().toInt(nullptr, 10);
+                board.index = labeldata::intFrom(xml.readElementText());
                 indexMet = true;
             } else if (name == L("PanelOffset")) {
                 pendingPanels.append(readPanelOffset(a));

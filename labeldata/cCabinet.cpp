@@ -1,4 +1,5 @@
 #include "cCabinet.h"
+#include "common/TextDecoding.h"
 
 #include "LabelDataLog.h"
 #include "XmlAttributes.h"
@@ -270,9 +271,10 @@ bool reportMalformed(const QString &path, const QXmlStreamReader &xml)
 
 enum class Level { None, Cabinet, Panel };
 
-bool read2018File(QFile &file, QList<sCabinetInfo> *cabinets)
+bool read2018File(const QString &path, const QByteArray &bytes, QList<sCabinetInfo> *cabinets)
 {
-    QXmlStreamReader xml(&file);
+    QXmlStreamReader xml;
+    velmor::addXmlData(xml, bytes);
     Progress p;
     Level level = Level::None;
     int openPanels = 0;
@@ -350,13 +352,14 @@ bool read2018File(QFile &file, QList<sCabinetInfo> *cabinets)
         }
     }
     if (xml.hasError())
-        return reportMalformed(file.fileName(), xml);
+        return reportMalformed(path, xml);
     return true;
 }
 
-bool read2019File(QFile &file, QList<sCabinetInfo> *cabinets)
+bool read2019File(const QString &path, const QByteArray &bytes, QList<sCabinetInfo> *cabinets)
 {
-    QXmlStreamReader xml(&file);
+    QXmlStreamReader xml;
+    velmor::addXmlData(xml, bytes);
     Progress p;
     while (!xml.atEnd()) {
         const QXmlStreamReader::TokenType token = xml.readNext();
@@ -389,7 +392,7 @@ bool read2019File(QFile &file, QList<sCabinetInfo> *cabinets)
         }
     }
     if (xml.hasError())
-        return reportMalformed(file.fileName(), xml);
+        return reportMalformed(path, xml);
     return true;
 }
 
@@ -401,11 +404,14 @@ bool readAll(const QStringList &paths, QList<sCabinetInfo> *cabinets, FileReader
     cabinets->clear();
     for (const QString &path : paths) {
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        // Raw bytes: text mode drops every 0x0D byte, which UTF-16 characters hold.
+        if (!file.open(QIODevice::ReadOnly)) {
             qCInfo(lcLabelData).noquote() << "order XML skipped, cannot open" << path << file.errorString();
             continue;
         }
-        if (!readFile(file, cabinets)) {
+        const QByteArray bytes = file.readAll();
+        file.close();
+        if (!readFile(path, bytes, cabinets)) {
             // Partial records of a broken file would print wrong labels.
             cabinets->clear();
             return false;
@@ -437,9 +443,11 @@ bool cCabinet::readLabelData(QStringList paths, QList<sCabinetInfo> *cabinets)
 QString cCabinet::xmlVersion(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!file.open(QIODevice::ReadOnly))
         return QString();
-    QXmlStreamReader xml(&file);
+    QXmlStreamReader xml;
+    velmor::addXmlData(xml, file.readAll());
+    file.close();
     bool rootSeen = false;
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement)

@@ -1,4 +1,5 @@
 #include "cDrawUtil.h"
+#include "Numbers.h"
 
 #include "ThumbnailPaths.h"
 
@@ -15,7 +16,7 @@ struct Flip
 {
     bool on;
     double height;
-    int y(double v) const { return int(on ? height - v : v); }
+    int y(double v) const { return labeldata::pixel(on ? height - v : v); }
     double yf(double v) const { return on ? height - v : v; }
 };
 
@@ -23,7 +24,7 @@ QPolygon polygon(const std::vector<QPointF> &points, const Flip &flip)
 {
     QPolygon p;
     for (const QPointF &q : points)
-        p << QPoint(int(q.x()), flip.y(q.y()));
+        p << QPoint(labeldata::pixel(q.x()), flip.y(q.y()));
     return p;
 }
 
@@ -53,7 +54,7 @@ void cDrawUtil::saveThumnailImage(std::vector<sBoardEntity> &boards, bool flip)
             {
                 QPainter painter(&image);
                 painter.setPen(QPen(QBrush(Qt::black, Qt::SolidPattern), 5));
-                painter.drawRect(0, 0, int(board.width), int(board.height));
+                painter.drawRect(0, 0, labeldata::pixel(board.width), labeldata::pixel(board.height));
                 for (size_t i = 0; i < board.panels.size(); ++i) {
                     painter.setBrush(i == k ? QBrush(Qt::black, Qt::SolidPattern) : QBrush(Qt::NoBrush));
                     painter.drawPolygon(polygon(board.panels[i].outline, f));

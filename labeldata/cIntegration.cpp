@@ -1,4 +1,5 @@
 #include "cIntegration.h"
+#include "Numbers.h"
 
 #include "LabelDataLog.h"
 #include "ThumbnailPaths.h"
@@ -378,7 +379,7 @@ cPanelView placedView(sPanelInfo &panel, const sPanelOffset &place, float partDi
     view.setEdgeStats(stats);
     view.setisAccurate(panel.isAccurate);
     if (place.stationAngle > 0)
-        view.setRollAngle(int(place.stationAngle));
+        view.setRollAngle(labeldata::saturatedInt(place.stationAngle));
     return view;
 }
 
@@ -440,8 +441,9 @@ bool cIntegration::integrate(QList<sCabinetInfo> *cabinets, QList<sBoardInfo> *b
     QHash<QString, int> taken;
 
     for (const sBoardInfo &info : qAsConst(*boards)) {
-        QSharedPointer<cBoard> board(new cBoard(info.thickness.toFloat(), info.length.toFloat(), info.width.toFloat()));
-        const float partDistance = info.partDistance.toFloat();
+        QSharedPointer<cBoard> board(new cBoard(labeldata::floatFrom(QStringRef(&info.thickness)), labeldata::floatFrom(QStringRef(&info.length)),
+                                                  labeldata::floatFrom(QStringRef(&info.width))));
+        const float partDistance = labeldata::floatFrom(QStringRef(&info.partDistance));
 
         for (const sPanelOffset &place : info.panelOffsets) {
             board->setBasicMaterial(info.basicMaterial);

@@ -1,4 +1,6 @@
 #include "cPackageXml.h"
+#include "common/TextDecoding.h"
+#include "Numbers.h"
 
 #include "LabelDataLog.h"
 
@@ -117,7 +119,8 @@ int cPackageXml::readPackageLabelData(const QString &path,
     if (path.isEmpty())
         return -1;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    // Raw bytes: text mode drops every 0x0D byte, which UTF-16 characters hold.
+    if (!file.open(QIODevice::ReadOnly)) {
         qCWarning(lcLabelData).noquote() << "package label file" << path << "cannot be opened:" << file.errorString();
         return -2;
     }
@@ -139,7 +142,9 @@ int cPackageXml::readPackageLabelData(const QString &path,
     int packagePanelsFrom = panels.size();
     int packageMetalsFrom = metals.size();
 
-    QXmlStreamReader xml(&file);
+    QXmlStreamReader xml;
+    velmor::addXmlData(xml, file.readAll());
+    file.close();
     while (!xml.atEnd()) {
         const QXmlStreamReader::TokenType token = xml.readNext();
         if (token != QXmlStreamReader::StartElement && token != QXmlStreamReader::EndElement)
@@ -172,7 +177,7 @@ int cPackageXml::readPackageLabelData(const QString &path,
                     if (field)
                         *field = it.value();
                     else
-                        metal.num = it.value().toInt(nullptr, 10);
+                        metal.num = labeldata::intFrom(it.value());
                     metal.extraFields.erase(it);
                     return true;
                 };
@@ -225,7 +230,7 @@ int cPackageXml::readPackageLabelData(const QString &path,
                 for (int i = packageMetalsFrom; i < metals.size(); ++i) {
                     sPackageMetalLabelDesign &held = metals[i];
                     if (held.name == metal.name && held.style == metal.style) {
-                        held.num += metal.num;
+                        held.num = labeldata::saturatedAdd(held.num, metal.num);
                         merged = true;
                         break;
                     }

@@ -78,20 +78,8 @@ bool copyFile(const QString &source, const QString &target, QString *error)
         *error = out.errorString();
         return false;
     }
-    char buffer[64 * 1024];
-    for (;;) {
-        const qint64 n = in.read(buffer, sizeof buffer);
-        if (n < 0) {
-            *error = in.errorString();
-            return false;
-        }
-        if (n == 0)
-            break;
-        if (out.write(buffer, n) != n) {
-            *error = out.errorString();
-            return false;
-        }
-    }
+    if (!velmor::copyDeviceData(in, out, error))
+        return false;
     if (!out.flush() || !out.setPermissions(in.permissions())) {
         *error = out.errorString();
         return false;

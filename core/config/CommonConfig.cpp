@@ -12,6 +12,12 @@ Q_LOGGING_CATEGORY(lcCommonConfig, "velmor.core.config")
 CommonConfig::CommonConfig() = default;
 CommonConfig::~CommonConfig() = default;
 
+CommonConfig *CommonConfig::instance()
+{
+    static CommonConfig config;
+    return &config;
+}
+
 bool CommonConfig::isPanelToCRM()
 {
     QMutexLocker lock(&m_mutex);

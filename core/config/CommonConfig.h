@@ -19,6 +19,10 @@ public:
     CommonConfig(const CommonConfig &) = delete;
     CommonConfig &operator=(const CommonConfig &) = delete;
 
+    // The station's one settings object, built on first use. It lives in this library so that
+    // every library loaded into the station reaches the same object.
+    static CommonConfig *instance();
+
     bool isPanelToCRM();
     void setPanelToCRMStatus(bool status);
     bool isMatelToCRM();

@@ -2,6 +2,10 @@
 
 #include "BaseFolder.h"
 
+#include "common/AtomicFile.h"
+#include "common/TextDecoding.h"
+
+#include <QFile>
 #include <QLoggingCategory>
 #include <QSettings>
 
@@ -11,21 +15,65 @@ QMap<QString, QSharedPointer<SettingManager>> SettingManager::m_mapInstance;
 
 namespace {
 
-// Non-ASCII values would otherwise be written as escapes and read back as Latin-1.
-void useUtf8(QSettings &settings)
+QByteArray fileBytes(const QString &path)
 {
-    settings.setIniCodec("UTF-8");
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-bool committed(QSettings &settings, const QString &what)
+// Non-ASCII values would otherwise be written as escapes and read back as Latin-1.
+// A file that is not valid UTF-8 was written by an older tool, in GB18030.
+void useCodecOf(QSettings &settings, const QByteArray &bytes)
+{
+    settings.setIniCodec(velmor::isValidUtf8(bytes) ? "UTF-8" : "GB18030");
+}
+
+// Writes go out in UTF-8, which would turn the GB18030 text of a legacy file into
+// replacement characters: such a file is first rewritten in UTF-8, text for text.
+// A file that is neither is left as it is and the write refused.
+bool makeUtf8(const QString &path, QByteArray &bytes, const QString &what)
+{
+    if (velmor::isValidUtf8(bytes))
+        return true;
+    QTextCodec *gb18030 = QTextCodec::codecForName("GB18030");
+    QTextCodec::ConverterState state;
+    const QString text = gb18030->toUnicode(bytes.constData(), bytes.size(), &state);
+    if (state.invalidChars > 0 || state.remainingChars > 0 || gb18030->fromUnicode(text) != bytes) {
+        qCWarning(lcSettings).noquote() << "could not write" << what << "to" << path
+                                        << "(the file is neither UTF-8 nor GB18030 text; it was left as it is)";
+        return false;
+    }
+    const QByteArray utf8 = text.toUtf8();
+    QString error;
+    if (!velmor::writeFileAtomically(path, utf8, &error)) {
+        qCWarning(lcSettings).noquote() << "could not write" << what << "to" << path << "(" + error + ")";
+        return false;
+    }
+    qCInfo(lcSettings).noquote() << "settings file" << path << "rewritten from GB18030 in UTF-8";
+    bytes = utf8;
+    return true;
+}
+
+bool committed(QSettings &settings, const QByteArray &before, const QString &what)
 {
     settings.sync();
-    if (settings.status() == QSettings::NoError)
-        return true;
-    qCWarning(lcSettings).noquote() << "could not write" << what << "to" << settings.fileName()
-                                    << (settings.status() == QSettings::AccessError ? "(access denied)"
-                                                                                    : "(format error)");
-    return false;
+    bool written = true;
+    switch (settings.status()) {
+    case QSettings::NoError:
+        break;
+    case QSettings::AccessError:
+        written = false;
+        break;
+    case QSettings::FormatError:
+        // A file the INI reader finds fault with (a byte-order mark, an unclosed
+        // section, a line without "=") is rewritten all the same, but that status
+        // then hides a failed write: the file tells whether the write happened.
+        written = fileBytes(settings.fileName()) != before;
+        break;
+    }
+    if (!written)
+        qCWarning(lcSettings).noquote() << "could not write" << what << "to" << settings.fileName() << "(access denied)";
+    return written;
 }
 
 } // namespace
@@ -55,7 +103,7 @@ QString SettingManager::settingPath() const
 QVariant SettingManager::value(const QString &group, const QString &key) const
 {
     QSettings settings(m_path, QSettings::IniFormat);
-    useUtf8(settings);
+    useCodecOf(settings, fileBytes(m_path));
     settings.beginGroup(group);
     const QVariant v = settings.value(key);
     settings.endGroup();
@@ -105,24 +153,35 @@ QString SettingManager::valueToString(const QString &group, const QString &key) 
 
 bool SettingManager::setValue(const QString &group, const QString &key, const QVariant &value, bool overwrite)
 {
-    QSettings settings(m_path, QSettings::IniFormat);
-    useUtf8(settings);
-    settings.beginGroup(group);
-    if (!overwrite && settings.contains(key)) {
-        settings.endGroup();
-        return true;
+    const QString what = group + QLatin1Char('/') + key;
+    QByteArray before = fileBytes(m_path);
+    if (!overwrite) {
+        QSettings settings(m_path, QSettings::IniFormat);
+        useCodecOf(settings, before);
+        settings.beginGroup(group);
+        if (settings.contains(key))
+            return true;
     }
+    if (!makeUtf8(m_path, before, what))
+        return false;
+    QSettings settings(m_path, QSettings::IniFormat);
+    useCodecOf(settings, before);
+    settings.beginGroup(group);
     settings.setValue(key, value);
     settings.endGroup();
-    return committed(settings, group + QLatin1Char('/') + key);
+    return committed(settings, before, what);
 }
 
 bool SettingManager::removeGroup(const QString &group, const QString &key)
 {
+    const QString what = group + QLatin1Char('/') + key;
+    QByteArray before = fileBytes(m_path);
+    if (!makeUtf8(m_path, before, what))
+        return false;
     QSettings settings(m_path, QSettings::IniFormat);
-    useUtf8(settings);
+    useCodecOf(settings, before);
     settings.beginGroup(group);
     settings.remove(key);
     settings.endGroup();
-    return committed(settings, group + QLatin1Char('/') + key);
+    return committed(settings, before, what);
 }

@@ -1,6 +1,7 @@
 #include "CipherKeys.h"
 
 #include "BuiltInValues.h"
+#include "StringCipher_p.h"
 
 Q_LOGGING_CATEGORY(lcCipher, "velmor.core.cipher")
 
@@ -9,6 +10,8 @@ namespace velmor::crypto {
 namespace {
 
 const QString Group = QStringLiteral("Crypto");
+
+std::string testRsaPublicKey;
 
 QByteArray read(const QString &key)
 {
@@ -34,6 +37,10 @@ QByteArray fillText()
 
 bool rsaPublicKeyText(std::string &out)
 {
+    if (!testRsaPublicKey.empty()) {
+        out = testRsaPublicKey;
+        return true;
+    }
     const QByteArray key = read(QStringLiteral("RsaPublicKey"));
     // The shipped file holds a named placeholder until a deployment sets the gateway's key.
     if (key.isEmpty() || key.startsWith("PLACEHOLDER"))
@@ -43,3 +50,8 @@ bool rsaPublicKeyText(std::string &out)
 }
 
 } // namespace velmor::crypto
+
+void setRsaPublicKeyForTest(const std::string &publicKey)
+{
+    velmor::crypto::testRsaPublicKey = publicKey;
+}

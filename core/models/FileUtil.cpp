@@ -52,6 +52,20 @@ QList<QSharedPointer<Entity>> load(const QStringList &paths, const QStringList &
     return entities;
 }
 
+// The first character (a whole surrogate pair counts as one) that `codec` cannot hold.
+QString firstUnencodable(QTextCodec &codec, const QString &content)
+{
+    for (int i = 0; i < content.size(); ++i) {
+        const int length = content.at(i).isHighSurrogate() && i + 1 < content.size() ? 2 : 1;
+        QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+        codec.fromUnicode(content.constData() + i, length, &state);
+        if (state.invalidChars > 0 || state.remainingChars > 0)
+            return content.mid(i, length);
+        i += length - 1;
+    }
+    return QString();
+}
+
 } // namespace
 
 QList<QSharedPointer<CCabinet>> FileUtil::ComAPI_LoadCabinet(QStringList paths, QString &error)
@@ -103,10 +117,18 @@ void FileUtil::WriteFile(const QString &path, const QString &content, TextCode c
     if (!codec)
         codec = QTextCodec::codecForLocale();
 
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
     QByteArray bytes;
     if (code == UTF8_BOM)
         bytes = QByteArrayLiteral("\xEF\xBB\xBF");
-    bytes += codec->fromUnicode(content);
+    bytes += codec->fromUnicode(content.constData(), content.size(), &state);
+    if (state.invalidChars > 0 || state.remainingChars > 0) {
+        // A file with "?" in place of text would pass for a good one.
+        error += QCoreApplication::translate("FileUtil", "写入文件失败【%1】").arg(path)
+                 + QCoreApplication::translate("FileUtil", "：编码%1无法表示字符“%2”；")
+                       .arg(QString::fromLatin1(codec->name()), firstUnencodable(*codec, content));
+        return;
+    }
 
     if (path.isEmpty() || !velmor::writeFileAtomically(path, bytes))
         error += QCoreApplication::translate("FileUtil", "写入文件失败【%1】").arg(path);

@@ -1,9 +1,11 @@
 #include "XmlStream.h"
 
 #include "common/AtomicFile.h"
+#include "common/TextDecoding.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -21,46 +23,44 @@ namespace {
 // Deeper trees are refused: every operation on BaseModel recurses over its children.
 constexpr int kMaxDepth = 512;
 
+// Pending events run at most this often during a long read or write: often enough
+// for the user interface, rarely enough that the per-element work stays small.
+constexpr qint64 kEventIntervalMs = 40;
+
 void letEventsRun()
 {
     // Keeps the user interface alive while large order files are read or written.
+    thread_local QElapsedTimer sinceLast;
+    thread_local unsigned calls = 0;
+    if ((++calls & 63u) != 0)
+        return;
+    if (sinceLast.isValid() && sinceLast.elapsed() < kEventIntervalMs)
+        return;
     if (QCoreApplication::instance())
         QCoreApplication::processEvents();
+    sinceLast.start();
 }
 
-bool isNameChar(QChar c, bool first)
-{
-    const ushort u = c.unicode();
-    if (u >= 0x80)
-        return true;
-    if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_' || u == ':')
-        return true;
-    if (first)
-        return false;
-    return (u >= '0' && u <= '9') || u == '-' || u == '.';
-}
-
-// Names beyond ASCII are put to the same reader that reads the file back (its name
-// tables are not Unicode's letter classes: "×" or "（" are refused); `accepted` caches
-// the answers for one write.
+// Whether the reader that reads the file back takes `name` as an element name. The
+// reader itself decides, for ASCII names too: its rules for ':' (":a", "a:", "x:1")
+// and its name tables beyond ASCII ("×", "（") are its own. Attribute names are put
+// to the same test, as the reader checks them hardly at all (it takes control
+// characters) while other readers of the files check them as element names.
+// `accepted` caches the answers for one write.
 bool isXmlName(const QString &name, QSet<QString> &accepted)
 {
     if (name.isEmpty())
         return false;
-    bool ascii = true;
-    for (int i = 0; i < name.size(); ++i) {
-        if (name.at(i).unicode() >= 0x80)
-            ascii = false;
-        else if (!isNameChar(name.at(i), i == 0))
-            return false;
-    }
-    if (ascii || accepted.contains(name))
+    if (accepted.contains(name))
         return true;
     QXmlStreamReader probe(QLatin1Char('<') + name + QLatin1String("/>"));
     probe.setNamespaceProcessing(false);
-    while (!probe.atEnd())
-        probe.readNext();
-    if (probe.hasError())
+    bool same = false;
+    while (!probe.atEnd()) {
+        if (probe.readNext() == QXmlStreamReader::StartElement)
+            same = probe.qualifiedName() == name;
+    }
+    if (probe.hasError() || !same)
         return false;
     accepted.insert(name);
     return true;
@@ -155,21 +155,6 @@ ReadResult readTree(QXmlStreamReader &reader, BaseModel &root)
     return (reader.hasError() || !haveRoot) ? ReadResult::Malformed : ReadResult::Ok;
 }
 
-// The text without a leading byte-order mark and XML declaration.
-QString withoutDeclaration(QString text)
-{
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    const bool declared = text.startsWith(QLatin1String("<?xml")) && text.size() > 5
-                          && (text.at(5).isSpace() || text.at(5) == QLatin1Char('?'));
-    if (declared) {
-        const int end = text.indexOf(QLatin1String("?>"));
-        if (end > 0)
-            text.remove(0, end + 2);
-    }
-    return text;
-}
-
 } // namespace
 
 BaseModel XmlStream::DeserializeXml(const QString &path)
@@ -186,29 +171,26 @@ BaseModel XmlStream::DeserializeXml(const QString &path)
 
 BaseModel XmlStream::DeserializeBytes(const QByteArray &input)
 {
-    QByteArray bytes = input;
-    // A NUL ends the text, unless the file is UTF-16 where NULs are part of every character.
-    const bool utf16 = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
-    if (!utf16) {
-        const int nul = bytes.indexOf('\0');
-        if (nul >= 0)
-            bytes.truncate(nul);
-    }
+    // Decoding stops at the first NUL character. In UTF-16 and UTF-32 NUL bytes are
+    // part of characters; in the other encodings a NUL byte is that character.
+    int mark = 0;
+    const QTextCodec *marked = velmor::codecByByteOrderMark(input, &mark);
+    const bool wide = (marked && marked->mibEnum() != 106) || velmor::xmlUtf16CodecWithoutMark(input);
+    const int nulByte = wide ? -1 : input.indexOf('\0');
+    const QByteArray bytes = nulByte < 0 ? input : input.left(nulByte);
 
-    // The reader honours the encoding the declaration names (UTF-8 when none).
-    BaseModel root;
-    QXmlStreamReader reader(bytes);
-    const ReadResult result = readTree(reader, root);
-    if (result == ReadResult::Ok)
-        return root;
-    if (result == ReadResult::Malformed && !utf16) {
-        // A UTF-8 file whose declaration names another encoding ("utf-16", "ANSI") is
-        // still an order file: read it as UTF-8, the declaration set aside.
-        QXmlStreamReader utf8(withoutDeclaration(QString::fromUtf8(bytes)));
-        if (readTree(utf8, root) == ReadResult::Ok)
-            return root;
+    QXmlStreamReader reader;
+    if (velmor::xmlReadsAsIs(bytes)) {
+        reader.addData(bytes);
+    } else {
+        QString text = velmor::decodeXmlText(bytes);
+        const int nul = text.indexOf(QChar(0));
+        if (nul >= 0)
+            text.truncate(nul);
+        reader.addData(text);
     }
-    return BaseModel();
+    BaseModel root;
+    return readTree(reader, root) == ReadResult::Ok ? root : BaseModel();
 }
 
 void XmlStream::ElementByModel(BaseModel &model, QXmlStreamWriter &writer)

@@ -15,10 +15,12 @@ class VELMOR_CORE_EXPORT XmlStream
 {
 public:
     // The root element with all descendants; an element with an empty name on any failure.
+    // Bytes that are valid UTF-8 are read as UTF-8 whatever the declaration names; the
+    // declared encoding (else GB18030) serves the others (common/TextDecoding.h).
     static BaseModel DeserializeXml(const QString &path);
     // UTF-8, 4-space indentation, written atomically. False for an empty path, a tree
-    // that cannot be written as XML (an empty or invalid name), or a failed write; the
-    // existing file is then left as it was.
+    // that cannot be written as XML (a name the reader would refuse as an element name,
+    // attribute names included), or a failed write; the existing file is then left as it was.
     static bool SerializeXml(BaseModel tree, const QString &path, bool declaration);
 
 private:

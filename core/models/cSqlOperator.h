@@ -68,6 +68,7 @@ public:
     bool dropDatabase();
     bool transaction();
     bool commit();
+    bool rollback();
 
     // Statements from callers: values go in `values`, bound to the "?" placeholders in
     // order, never pasted into the text.
@@ -101,7 +102,6 @@ private:
     bool run(QSqlQuery &query, const QString &sql, const QVariantList &values);
     bool insertWithPartRow(const QString &sql, const QVariantList &values, const QVariantList &partValues,
                            bool ownTransaction);
-    bool rollback();
 
     static std::atomic<cSqlOperator *> m_instance;
 

@@ -6,6 +6,7 @@
 #include "OrderedJson.h"
 #include "PayloadScrambler.h"
 #include "PlatformLog.h"
+#include "ServiceReply_p.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>

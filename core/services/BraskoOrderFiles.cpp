@@ -6,6 +6,7 @@
 #include "JsonValue.h"
 #include "OrderedJson.h"
 #include "PlatformLog.h"
+#include "ServiceReply_p.h"
 #include "common/AtomicFile.h"
 #include "common/SafePath.h"
 

@@ -5,6 +5,7 @@
 #include "JsonValue.h"
 #include "OrderedJson.h"
 #include "PlatformLog.h"
+#include "ServiceReply_p.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

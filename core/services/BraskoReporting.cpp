@@ -5,6 +5,7 @@
 #include "HttpUtil.h"
 #include "OrderedJson.h"
 #include "PlatformLog.h"
+#include "ServiceReply_p.h"
 #include "common/AtomicFile.h"
 
 #include <QDir>

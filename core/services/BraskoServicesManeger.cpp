@@ -2,6 +2,7 @@
 
 #include "HttpUtil.h"
 #include "PlatformLog.h"
+#include "ServiceReply_p.h"
 #include "SettingManager.h"
 
 #include <QJsonDocument>
@@ -52,59 +53,6 @@ QString BraskoServicesManeger::getSetting(QString key, QString group)
 QString BraskoServicesManeger::notLoggedInText()
 {
     return tr("用户未登陆！");
-}
-
-QString BraskoServicesManeger::notJsonText(const QByteArray &reply)
-{
-    QString start = QString::fromUtf8(reply.left(120)).simplified();
-    if (start.isEmpty())
-        return tr("服务器返回了空的应答");
-    return tr("服务器应答不是JSON：%1").arg(start);
-}
-
-bool BraskoServicesManeger::ServiceReply::success() const
-{
-    return object.value(QLatin1String("success")).toBool(false);
-}
-
-QString BraskoServicesManeger::ServiceReply::errorMessage() const
-{
-    return object.value(QLatin1String("errorMessage")).toString();
-}
-
-QJsonValue BraskoServicesManeger::ServiceReply::result() const
-{
-    return object.value(QLatin1String("result"));
-}
-
-QString BraskoServicesManeger::ServiceReply::failure() const
-{
-    if (!sent)
-        return transportError;
-    if (!isJson)
-        return notJsonText(data);
-    return success() ? QString() : errorMessage();
-}
-
-BraskoServicesManeger::ServiceReply BraskoServicesManeger::postJson(const QString &url, const QByteArray &body,
-                                                                    const QMap<QByteArray, QByteArray> &headers,
-                                                                    const QString &contentType)
-{
-    ServiceReply reply;
-    HttpUtil http;
-    http.setContentType(contentType);
-    for (auto it = headers.constBegin(); it != headers.constEnd(); ++it)
-        http.m_rawHeaders.insert(it.key(), it.value());
-    if (http.sendRequest(url, 1, body) != 0) {
-        reply.transportError = http.m_errorText;
-        return reply;
-    }
-    reply.sent = true;
-    reply.data = http.getReplyData();
-    const QJsonDocument doc = QJsonDocument::fromJson(reply.data);
-    reply.isJson = doc.isObject();
-    reply.object = doc.object();
-    return reply;
 }
 
 bool BraskoServicesManeger::acceptLogged(const ServiceReply &reply)

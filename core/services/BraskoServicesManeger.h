@@ -27,6 +27,8 @@
 
 namespace dbg {
 
+struct ServiceReply;
+
 // Client of the platform's cloud services (account and order services). Static only:
 // the session lives as long as the process; every operation sends its requests
 // synchronously through HttpUtil and leaves its outcome in the static state.
@@ -162,24 +164,6 @@ protected:
     static QString timeText();
     // Bookkeeping shared by every successful login.
     static void loginSucceeded();
-    // One request and its reply as far as every platform call reads it.
-    struct ServiceReply
-    {
-        bool sent = false;        // the transport delivered a reply
-        QString transportError;   // HttpUtil's text when !sent
-        QByteArray data;
-        bool isJson = false;      // data is a JSON object
-        QJsonObject object;
-        bool success() const;
-        QString errorMessage() const;
-        QJsonValue result() const;
-        bool ok() const { return sent && isJson && success(); }
-        // Why the call failed: the transport's text, a not-JSON text or "errorMessage".
-        QString failure() const;
-    };
-    static ServiceReply postJson(const QString &url, const QByteArray &body,
-                                 const QMap<QByteArray, QByteArray> &headers = {},
-                                 const QString &contentType = QStringLiteral("application/json"));
     // True for a successful reply. A transport failure or a refusal leaves its reason in
     // m_ErrorMsg and a critical line; a reply that is not JSON fails silently.
     static bool acceptLogged(const ServiceReply &reply);
@@ -196,8 +180,6 @@ protected:
     static QMap<QByteArray, QByteArray> ticketHeader();
     // A body written by the framework's JSON writer in its indented form.
     static QByteArray indentedJson(const QJsonObject &object);
-    // Failure texts shared by the operations.
-    static QString notJsonText(const QByteArray &reply);
     static QString notLoggedInText();
 
     static QString m_UserTicket;

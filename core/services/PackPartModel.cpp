@@ -4,7 +4,7 @@
 
 QJsonObject PackPartModel::toJson() const
 {
-    if (partNums.size() < partIDs.size())
+    if (!hasAllPartNums())
         return QJsonObject();
     QJsonArray ids;
     QJsonArray items;
@@ -16,4 +16,16 @@ QJsonObject PackPartModel::toJson() const
                        {QStringLiteral("packDate"), packDate},     {QStringLiteral("packNo"), packNo},
                        {QStringLiteral("packQty"), packQty},       {QStringLiteral("packSeq"), packSeq},
                        {QStringLiteral("partID"), ids},            {QStringLiteral("partItems"), items}};
+}
+
+QJsonObject PackPartModel::toGatewayJson() const
+{
+    if (!hasAllPartNums())
+        return QJsonObject();
+    QJsonArray items;
+    for (int i = 0; i < partIDs.size(); ++i)
+        items.append(QJsonObject{{QStringLiteral("partID"), partIDs.at(i)}, {QStringLiteral("partNum"), partNums.at(i)}});
+    return QJsonObject{{QStringLiteral("packType"), packType}, {QStringLiteral("packDate"), packDate},
+                       {QStringLiteral("packNo"), packNo},     {QStringLiteral("packQty"), packQty},
+                       {QStringLiteral("packSeq"), packSeq},   {QStringLiteral("partItems"), items}};
 }

@@ -64,6 +64,11 @@ private slots:
     void writeFileEncodings();
     void gb18030ReadsBackEqual();
     void writeFileIntoMissingFolder();
+    void cabinetsInEveryEncoding_data();
+    void cabinetsInEveryEncoding();
+    void utf8WithLegacyDeclarationAfterWriteFile();
+    void unencodableTextFailsAndKeepsFile_data();
+    void unencodableTextFailsAndKeepsFile();
 
 private:
     velmor::test::TempHome m_home;
@@ -181,6 +186,110 @@ void TestFileUtil::writeFileIntoMissingFolder()
     FileUtil::WriteFile(existing + QStringLiteral("/child"), QStringLiteral("new"), UTF8, error);
     QVERIFY(!error.isEmpty());
     QCOMPARE(readAll(existing), QByteArray("old"));
+}
+
+namespace {
+
+// Characters that GB2312 and Big5 both hold; 名 is U+540D, whose UTF-16 holds a 0x0D byte.
+const QString kCabinetName = QStringLiteral("左板名字");
+const QString kPanelName = QStringLiteral("木門 大小");
+
+QString orderText(const QString &declared)
+{
+    const QString declaration = declared.isNull()
+        ? QString()
+        : QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>\n").arg(declared);
+    return declaration
+        + QStringLiteral("<Root>\n    <Cabinet Name=\"%1\"><Panels><Panel Name=\"%2\"/></Panels></Cabinet>\n</Root>\n")
+              .arg(kCabinetName, kPanelName);
+}
+
+QByteArray encoded(const char *codec, const QString &text, const QByteArray &mark = QByteArray())
+{
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    const QString t = text;
+    return mark + QTextCodec::codecForName(codec)->fromUnicode(t.constData(), t.size(), &state);
+}
+
+} // namespace
+
+void TestFileUtil::cabinetsInEveryEncoding_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    for (const char *declared : {"UTF-8", "GB2312", "GBK", "Big5", "ISO-8859-1"})
+        QTest::addRow("UTF-8, declared %s", declared) << encoded("UTF-8", orderText(QString::fromLatin1(declared)));
+    QTest::newRow("UTF-8, no declaration") << encoded("UTF-8", orderText(QString()));
+    QTest::newRow("UTF-8 with a mark, declared GB2312")
+        << encoded("UTF-8", orderText("GB2312"), "\xEF\xBB\xBF");
+    QTest::newRow("GB18030 without a mark, declared GB18030") << encoded("GB18030", orderText("GB18030"));
+    QTest::newRow("GB18030 without a mark, declared GBK") << encoded("GB18030", orderText("GBK"));
+    // What writing an order text in GB18030 gives: its declaration still says UTF-8.
+    QTest::newRow("GB18030 without a mark, declared UTF-8") << encoded("GB18030", orderText("UTF-8"));
+    QTest::newRow("GB18030 without a mark, no declaration") << encoded("GB18030", orderText(QString()));
+    QTest::newRow("Big5 without a mark, declared Big5") << encoded("Big5", orderText("Big5"));
+    QTest::newRow("UTF-16 LE with a mark") << encoded("UTF-16LE", orderText("UTF-16"), "\xFF\xFE");
+    QTest::newRow("UTF-16 BE with a mark") << encoded("UTF-16BE", orderText("UTF-16"), "\xFE\xFF");
+    QTest::newRow("UTF-16 LE without a mark") << encoded("UTF-16LE", orderText("UTF-16"));
+    QTest::newRow("UTF-16 BE without a mark") << encoded("UTF-16BE", orderText("UTF-16"));
+}
+
+void TestFileUtil::cabinetsInEveryEncoding()
+{
+    QFETCH(QByteArray, bytes);
+    const QString path = m_home.write(QStringLiteral("encodings/%1.xml").arg(QTest::currentDataTag()), bytes);
+    QString error;
+    const auto cabinets = FileUtil::ComAPI_LoadCabinet({path}, error);
+    QCOMPARE(error, QString());
+    QCOMPARE(names(cabinets), QStringList{kCabinetName});
+    const auto panels = cabinets.first()->Panels();
+    QCOMPARE(panels.size(), 1);
+    QCOMPARE(panels.first()->get_Name(), kPanelName);
+}
+
+void TestFileUtil::utf8WithLegacyDeclarationAfterWriteFile()
+{
+    // The older download path keeps the declaration of the file it was given.
+    const QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"GB2312\"?>\n"
+                                        "<Root><Cabinet Name=\"左侧板\" Customer=\"张三\"/></Root>\n");
+    const QString path = m_home.file(QStringLiteral("download/order.xml"));
+    QString error;
+    FileUtil::WriteFile(path, text, UTF8, error);
+    QCOMPARE(error, QString());
+    const auto cabinets = FileUtil::ComAPI_LoadCabinet({path}, error);
+    QCOMPARE(error, QString());
+    QCOMPARE(names(cabinets), QStringList{QStringLiteral("左侧板")});
+    QCOMPARE(cabinets.first()->get_Customer(), QStringLiteral("张三"));
+}
+
+void TestFileUtil::unencodableTextFailsAndKeepsFile_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("culprit");
+    QTest::newRow("Big5, simplified 侧") << int(Big5) << QStringLiteral("左侧板") << QStringLiteral("侧");
+    QTest::newRow("Big5, an emoji") << int(Big5) << QStringLiteral("門\U0001F600") << QStringLiteral("\U0001F600");
+    QTest::newRow("UTF-8, a lone surrogate") << int(UTF8) << QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b")
+                                             << QString(QChar(0xD800));
+    QTest::newRow("GB18030, a lone surrogate") << int(GB18030) << QString(QChar(0xDC00)) << QString(QChar(0xDC00));
+}
+
+void TestFileUtil::unencodableTextFailsAndKeepsFile()
+{
+    QFETCH(int, code);
+    QFETCH(QString, content);
+    QFETCH(QString, culprit);
+    const QString path = m_home.write(QStringLiteral("keep-%1.txt").arg(QTest::currentDataTag()), "old");
+    QString error = QStringLiteral("before;");
+    FileUtil::WriteFile(path, content, TextCode(code), error);
+    QVERIFY2(error.startsWith(QStringLiteral("before;写入文件失败【%1】").arg(path)), qPrintable(error));
+    QVERIFY2(error.contains(culprit), qPrintable(error));
+    QCOMPARE(readAll(path), QByteArray("old"));
+
+    // The same encoding takes a text it can hold.
+    error.clear();
+    FileUtil::WriteFile(path, QStringLiteral("門板"), TextCode(code), error);
+    QCOMPARE(error, QString());
+    QVERIFY(readAll(path) != QByteArray("old"));
 }
 
 QTEST_GUILESS_MAIN(TestFileUtil)

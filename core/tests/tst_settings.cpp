@@ -3,6 +3,8 @@
 
 #include "TempHome.h"
 
+#include <QProcess>
+#include <QTextCodec>
 #include <QtTest>
 
 #include <unistd.h>
@@ -18,7 +20,11 @@ private slots:
     void typedReaders();
     void chineseValuesStayUtf8();
     void removeGroup();
+    void failedWriteReportedAndFileKept_data();
     void failedWriteReportedAndFileKept();
+    void faultyFilesStillWritten_data();
+    void faultyFilesStillWritten();
+    void neitherUtf8NorGb18030LeftAlone();
     void builtInValues();
 };
 
@@ -121,10 +127,20 @@ void TestSettings::removeGroup()
     QCOMPARE(raw.childGroups(), QStringList{"B"});
 }
 
+void TestSettings::failedWriteReportedAndFileKept_data()
+{
+    QTest::addColumn<QByteArray>("original");
+    QTest::newRow("plain file") << QByteArray("[Login]\nOmsUrl=http://keep/\n");
+    // The INI reader finds fault with these, which must not hide the failed write.
+    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF[Login]\nOmsUrl=http://keep/\n");
+    QTest::newRow("line without =") << QByteArray("[Login]\nOmsUrl=http://keep/\nstray\n");
+    QTest::newRow("GB18030 value") << QByteArray("[Login]\nOmsUrl=http://keep/\nName=\xD5\xC5\xC8\xFD\n");
+}
+
 void TestSettings::failedWriteReportedAndFileKept()
 {
+    QFETCH(QByteArray, original);
     velmor::test::TempHome home;
-    const QByteArray original = "[Login]\nOmsUrl=http://keep/\n";
     const QString path = home.write("Config/setting.ini", original);
     QVERIFY(QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
                                                     | QFile::ReadOther | QFile::ExeOther));
@@ -142,6 +158,95 @@ void TestSettings::failedWriteReportedAndFileKept()
     QFile::setPermissions(home.path() + "/Config", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QVERIFY(!written);
     QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), original);
+}
+
+namespace {
+
+// Every value of the INI file as configparser reads it (strict UTF-8), "group/key=value" sorted.
+QStringList readByConfigParser(const QString &path)
+{
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"),
+             {QStringLiteral("-c"),
+              QStringLiteral("import configparser, sys\n"
+                             "c = configparser.RawConfigParser(strict=True)\n"
+                             "c.optionxform = str\n"
+                             "c.read_file(open(sys.argv[1], encoding='utf-8', errors='strict'))\n"
+                             "for s in c.sections():\n"
+                             "    for k, v in c.items(s):\n"
+                             "        sys.stdout.buffer.write(('%s/%s=%s\\n' % (s, k, v)).encode('utf-8'))\n"),
+              path});
+    if (!py.waitForFinished(30000) || py.exitCode() != 0) {
+        qWarning() << "configparser failed:" << py.readAllStandardError();
+        return {QStringLiteral("<unreadable>")};
+    }
+    QStringList lines = QString::fromUtf8(py.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    lines.sort();
+    return lines;
+}
+
+QByteArray gb18030(const QString &text)
+{
+    return QTextCodec::codecForName("GB18030")->fromUnicode(text);
+}
+
+} // namespace
+
+void TestSettings::faultyFilesStillWritten_data()
+{
+    QTest::addColumn<QByteArray>("original");
+    QTest::addColumn<QString>("readBefore");   // G/k through the accessor before the write
+    QTest::addColumn<QStringList>("after");
+
+    const QString added = QStringLiteral("G/new=板件已扫描");
+    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF[G]\nk=1\n") << "1"
+                                     << QStringList{"G/k=1", added};
+    QTest::newRow("unclosed section") << QByteArray("[G]\nk=1\n[Broken\nz=2\n") << "1"
+                                      << QStringList{"Broken/z=2", "G/k=1", added};
+    QTest::newRow("line without =") << QByteArray("[G]\nk=1\njunk line\nm=3\n") << "1"
+                                    << QStringList{"G/k=1", "G/m=3", added};
+    QTest::newRow("GB18030 values") << gb18030("[G]\nk=扫描成功\n[Voice]\nScanedSuccess=入库成功\nPath=D:/订单/一\n")
+                                    << QStringLiteral("扫描成功")
+                                    << QStringList{"G/k=扫描成功", added, "Voice/Path=D:/订单/一",
+                                                   "Voice/ScanedSuccess=入库成功"};
+    QTest::newRow("UTF-8 values") << QStringLiteral("[G]\nk=完成包件\n").toUtf8() << QStringLiteral("完成包件")
+                                  << QStringList{"G/k=完成包件", added};
+}
+
+void TestSettings::faultyFilesStillWritten()
+{
+    QFETCH(QByteArray, original);
+    QFETCH(QString, readBefore);
+    QFETCH(QStringList, after);
+    velmor::test::TempHome home;
+    const auto reader = SettingManager::getSetting(home.write("Config/read-only-copy.ini", original));
+    QCOMPARE(reader->valueToString("G", "k"), readBefore);
+
+    // The write comes first: the INI layer's findings on a file are fresh only then.
+    const auto s = SettingManager::getSetting(home.write("Config/faulty.ini", original));
+    QVERIFY(s->setValue("G", "new", QStringLiteral("板件已扫描")));
+    QCOMPARE(s->valueToString("G", "new"), QStringLiteral("板件已扫描"));
+    QCOMPARE(s->valueToString("G", "k"), readBefore);
+    QCOMPARE(readByConfigParser(s->settingPath()), after);
+    // A second write on the mended file, and a removal, succeed as well.
+    QVERIFY(s->setValue("G", "new", QStringLiteral("x")));
+    QVERIFY(s->removeGroup("G", "new"));
+    QCOMPARE(s->value("G", "new"), QVariant());
+}
+
+void TestSettings::neitherUtf8NorGb18030LeftAlone()
+{
+    velmor::test::TempHome home;
+    // 0xFF begins no character in either encoding.
+    const QByteArray original = "[G]\nk=\xFF\xFFz\n";
+    const auto s = SettingManager::getSetting(home.write("Config/binary.ini", original));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("could not write G/new .*neither UTF-8 nor GB18030"));
+    QVERIFY(!s->setValue("G", "new", "1"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("could not write G/k .*neither UTF-8 nor GB18030"));
+    QVERIFY(!s->removeGroup("G", "k"));
+    QFile f(s->settingPath());
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), original);
 }

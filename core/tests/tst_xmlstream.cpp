@@ -49,11 +49,14 @@ private slots:
     void declaredEncodingHonoured();
     void misdeclaredUtf8StillReads_data();
     void misdeclaredUtf8StillReads();
+    void nulEndsTheText_data();
+    void nulEndsTheText();
     void orderFixtureRoundTrip();
     void unwritableTreeLeavesFileAlone_data();
     void unwritableTreeLeavesFileAlone();
     void deepestWritableTreeReadsBack();
     void attributeOrderKept();
+    void prefixedNamesWritten();
 
 private:
     velmor::test::TempHome m_home;
@@ -189,6 +192,28 @@ void TestXmlStream::misdeclaredUtf8StillReads()
     QCOMPARE(root.ChildNodes().size(), 1);
 }
 
+void TestXmlStream::nulEndsTheText_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QString text = QStringLiteral("<Root Name=\"左侧板\"/>");
+    QTest::newRow("UTF-8, bytes after the NUL not UTF-8") << text.toUtf8() + QByteArray("\0\xFF\xFE junk", 8);
+    QTest::newRow("GB18030 declared")
+        << QTextCodec::codecForName("GB18030")->fromUnicode(
+               QStringLiteral("<?xml version=\"1.0\" encoding=\"GB18030\"?>") + text)
+               + QByteArray("\0<tail/>", 8);
+    QTest::newRow("UTF-16 LE with a mark")
+        << "\xFF\xFE" + QTextCodec::codecForName("UTF-16LE")->fromUnicode(text + QChar(0) + QStringLiteral("<x/>"));
+}
+
+void TestXmlStream::nulEndsTheText()
+{
+    QFETCH(QByteArray, bytes);
+    const QString path = m_home.write("nul.xml", bytes);
+    BaseModel root = XmlStream::DeserializeXml(path);
+    QCOMPARE(root.get_Name(), QStringLiteral("Root"));
+    QCOMPARE(root.GetProperty("Name"), QStringLiteral("左侧板"));
+}
+
 void TestXmlStream::orderFixtureRoundTrip()
 {
     BaseModel first = XmlStream::DeserializeXml(fixture("order3.xml"));
@@ -229,6 +254,21 @@ void TestXmlStream::unwritableTreeLeavesFileAlone_data()
     QTest::newRow("attribute key with a full-width bracket") << wideBracket;
     QTest::newRow("element name with a multiplication sign") << BaseModel(QStringLiteral("规格×"));
     QTest::newRow("nested one level deeper than a read takes") << nestedChain(513);
+    // Names the reader refuses, ASCII ones too, as element and as attribute names.
+    const QStringList refused = {":a", "a:", "a::b", "x:1", "1a", "-a", ".a", "a b", "a\x01b", "a>b"};
+    for (const QString &name : refused) {
+        QString shown = name;
+        shown.replace(QChar(0x01), QStringLiteral("\\x01"));
+        QTest::addRow("element \"%s\"", qPrintable(shown)) << BaseModel(name);
+        BaseModel attribute(QStringLiteral("Root"));
+        attribute.SetProperty(name, QStringLiteral("1"));
+        QTest::addRow("attribute \"%s\"", qPrintable(shown)) << attribute;
+        BaseModel textElement(QStringLiteral("Root"));
+        BaseModel text(name);
+        text.SetProperty(name, QStringLiteral("t"));
+        textElement.AddChild(text);
+        QTest::addRow("text element \"%s\"", qPrintable(shown)) << textElement;
+    }
 }
 
 void TestXmlStream::unwritableTreeLeavesFileAlone()
@@ -260,6 +300,22 @@ void TestXmlStream::attributeOrderKept()
     const QString out = m_home.file("order-out.xml");
     QVERIFY(XmlStream::SerializeXml(a, out, false));
     QCOMPARE(readAll(out).trimmed(), QByteArray("<a z=\"1\" B=\"2\" a=\"3\" m=\"4\"/>"));
+}
+
+void TestXmlStream::prefixedNamesWritten()
+{
+    BaseModel root(QStringLiteral("v:Root"));
+    root.SetProperty(QStringLiteral("xml:lang"), QStringLiteral("zh"));
+    root.SetProperty(QStringLiteral("xmlns:v"), QStringLiteral("urn:velmor"));
+    root.SetProperty(QStringLiteral("a.b-c_1"), QStringLiteral("1"));
+    BaseModel child(QStringLiteral("v:板件"));
+    child.SetProperty(QStringLiteral("v:名称"), QStringLiteral("左侧板"));
+    root.AddChild(child);
+    const QString path = m_home.file("prefixed.xml");
+    QVERIFY(XmlStream::SerializeXml(root, path, true));
+    BaseModel back = XmlStream::DeserializeXml(path);
+    QCOMPARE(back.get_Name(), QStringLiteral("v:Root"));
+    QVERIFY(back.IsEqual(root));
 }
 
 QTEST_GUILESS_MAIN(TestXmlStream)

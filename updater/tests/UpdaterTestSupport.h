@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
@@ -104,28 +103,6 @@ inline QMap<QString, QString> snapshot(const QString &root, const QStringList &s
             out.insert(rel, QStringLiteral("file ") + mode + QLatin1Char(' ')
                                 + QString::fromUtf8(readFile(path).toHex()));
     }
-    return out;
-}
-
-// The INI file as Python's configparser reads it: "group/key" -> value. It goes on
-// past lines it cannot parse (and reports them only at the end).
-inline QMap<QString, QString> readIni(const QString &path)
-{
-    QProcess py;
-    py.start(QStringLiteral("/usr/bin/python3"),
-             {QStringLiteral("-c"),
-              QStringLiteral("import configparser,sys\n"
-                             "c=configparser.ConfigParser(interpolation=None,strict=False)\n"
-                             "c.optionxform=str\n"
-                             "try: c.read(sys.argv[1],encoding='utf-8-sig')\n"
-                             "except configparser.Error: pass\n"
-                             "for s in c.sections():\n"
-                             "  for k,v in c[s].items(): sys.stdout.buffer.write(f'{s}/{k}={v}\\n'.encode())\n"),
-              path});
-    py.waitForFinished(30000);
-    QMap<QString, QString> out;
-    for (const QString &line : QString::fromUtf8(py.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
-        out.insert(line.section('=', 0, 0), line.section('=', 1));
     return out;
 }
 

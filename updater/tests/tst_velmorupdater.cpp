@@ -1,6 +1,7 @@
 #include "VelmorUpdater.h"
 #include "UpdaterTestSupport.h"
 
+#include "IniReader.h"
 #include "TempHome.h"
 
 #include <QAbstractButton>
@@ -181,12 +182,12 @@ void TestVelmorUpdater::installsAndRestarts()
     QVERIFY(!QFileInfo::exists(m_install + "/lib/plugins/VelmorUpdater"));
     QCOMPARE(snapshot(m_update), updateBefore);
 
-    const auto ini = readIni(m_install + "/Config/setting.ini");
+    const auto ini = velmor::test::readIniWithPython(m_install + "/Config/setting.ini");
     QCOMPARE(ini.value("AutoUpdate/ProductVesion"), version);
     QCOMPARE(ini.value("AutoUpdate/ProductStamp"), stamp);
     QCOMPARE(ini.value("AutoUpdate/ProductSwitch"), QStringLiteral("1"));
     QCOMPARE(ini.value("Login/User"), QStringLiteral("张三"));
-    const auto user = readIni(m_xdg + QStringLiteral("/Velmor/VelmorTorvik扫描信息管理软件.conf"));
+    const auto user = velmor::test::readIniWithPython(m_xdg + QStringLiteral("/Velmor/VelmorTorvik扫描信息管理软件.conf"));
     QCOMPARE(user.value("General/argc"), QStringLiteral("4"));
 
     QTRY_COMPARE(starts(m_marker).size(), 2);
@@ -386,7 +387,7 @@ void TestVelmorUpdater::killedInstallRecovers()
     const auto after = snapshot(m_install, skip);
     const bool isNew = after == newVersion;
     QVERIFY2(isNew || after == oldVersion, "the folder holds neither whole version");
-    const auto ini = readIni(m_install + "/Config/setting.ini");
+    const auto ini = velmor::test::readIniWithPython(m_install + "/Config/setting.ini");
     QCOMPARE(ini.value("AutoUpdate/ProductVesion"), isNew ? version : QStringLiteral("1.0.0"));
     QCOMPARE(ini.value("AutoUpdate/ProductStamp"), isNew ? stamp : QStringLiteral("20230101000000000"));
     QCOMPARE(ini.value("Login/User"), QStringLiteral("张三"));
@@ -450,7 +451,7 @@ void TestVelmorUpdater::stationThatDoesNotStart()
 
     QCOMPARE(boxes.shown, QStringList{QStringLiteral("在线更新|Velmor.Station启动失败，请手动启动!")});
     QCOMPARE(readFile(m_install + "/a.txt"), QByteArray("new a"));
-    QCOMPARE(readIni(m_install + "/Config/setting.ini").value("AutoUpdate/ProductVesion"), version);
+    QCOMPARE(velmor::test::readIniWithPython(m_install + "/Config/setting.ini").value("AutoUpdate/ProductVesion"), version);
 }
 
 QTEST_MAIN(TestVelmorUpdater)

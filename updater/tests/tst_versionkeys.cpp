@@ -1,6 +1,8 @@
 #include "VersionKeys.h"
 #include "UpdaterTestSupport.h"
 
+#include "IniReader.h"
+
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -105,7 +107,7 @@ void TestVersionKeys::stationFileKeepsEveryOtherLine()
                             "纸张=100x50\n"
                             "Path=C:\\\\labels\\\\标签\n";
     QVERIFY(writeFile(m_path, head + middle + tail));
-    QMap<QString, QString> expected = readIni(m_path);
+    QMap<QString, QString> expected = velmor::test::readIniWithPython(m_path, velmor::test::IniRead::PastErrors);
     QCOMPARE(expected.value(QStringLiteral("Printer/Name")), QStringLiteral("Zebra"));
 
     QVERIFY(writeVersionKeys(m_path, version, stamp));
@@ -114,7 +116,7 @@ void TestVersionKeys::stationFileKeepsEveryOtherLine()
     expected.insert(QStringLiteral("AutoUpdate/ProductVesion"), version);
     expected.insert(QStringLiteral("AutoUpdate/ProductStamp"), stamp);
     expected.insert(QStringLiteral("AutoUpdate/ProductSwitch"), QStringLiteral("1"));
-    QCOMPARE(readIni(m_path), expected);
+    QCOMPARE(velmor::test::readIniWithPython(m_path, velmor::test::IniRead::PastErrors), expected);
 }
 
 void TestVersionKeys::valuesReadBackThroughSettings_data()

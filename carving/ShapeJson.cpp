@@ -1,0 +1,241 @@
+#include "ShapeJson.h"
+
+#include "ShapeObjectJsonWriter.h"
+
+#include "Arc.h"
+#include "Circle.h"
+#include "Geometry.h"
+#include "Line.h"
+#include "Polyline.h"
+#include "Rectangle.h"
+
+#include <charconv>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace Shapeline {
+
+namespace {
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+// Three blank-separated reals; a missing or unreadable one is 0. Locale-independent.
+osg::Vec3d pointFromText(const std::string &text)
+{
+    double xyz[3] = {0.0, 0.0, 0.0};
+    const char *p = text.data();
+    const char *end = p + text.size();
+    for (double &c : xyz) {
+        while (p != end && isBlank(*p))
+            ++p;
+        if (p == end)
+            break;
+        const char *tokenEnd = p;
+        while (tokenEnd != end && !isBlank(*tokenEnd))
+            ++tokenEnd;
+        const char *numberBegin = (*p == '+') ? p + 1 : p;
+        double value = 0.0;
+        const std::from_chars_result r = std::from_chars(numberBegin, tokenEnd, value);
+        if (r.ec == std::errc())
+            c = value;
+        p = tokenEnd;
+    }
+    return osg::Vec3d(xyz[0], xyz[1], xyz[2]);
+}
+
+osg::Vec3d readPoint(const Json::Value &v)
+{
+    return pointFromText(v.asString());
+}
+
+std::vector<osg::Vec3d> readPoints(const Json::Value &points)
+{
+    std::vector<osg::Vec3d> out;
+    for (Json::ArrayIndex i = 0; i < points.size(); ++i)
+        out.push_back(readPoint(points[i]));
+    return out;
+}
+
+// The shape readers start from an empty value: the shape gets exactly v's production data.
+Json::Value produceDataOf(const Json::Value &v)
+{
+    Json::Value data;
+    ReadFromJson(v, data);
+    return data;
+}
+
+} // namespace
+
+ShapeObject *ReadXFromJson(const Json::Value &v)
+{
+    const std::string type = v["type"].asString();
+    if (type == "Rectangle") {
+        osg::ref_ptr<Rectangle> s = new Rectangle;
+        ReadFromJson(v, *s);
+        return s.release();
+    }
+    if (type == "Circle") {
+        osg::ref_ptr<Circle> s = new Circle;
+        ReadFromJson(v, *s);
+        return s.release();
+    }
+    if (type == "Arc") {
+        osg::ref_ptr<Arc> s = new Arc;
+        ReadFromJson(v, *s);
+        return s.release();
+    }
+    if (type == "Line") {
+        osg::ref_ptr<Line> s = new Line;
+        ReadFromJson(v, *s);
+        return s.release();
+    }
+    if (type == "Polyline") {
+        osg::ref_ptr<Polyline> s = new Polyline;
+        ReadFromJson(v, *s);
+        return s.release();
+    }
+    return nullptr;
+}
+
+void ReadFromJson(const Json::Value &v, std::list<osg::ref_ptr<ShapeObject>> &list)
+{
+    for (Json::ArrayIndex i = 0; i < v.size(); ++i) {
+        osg::ref_ptr<ShapeObject> s = ReadXFromJson(v[i]);
+        if (s)
+            list.push_back(s);
+    }
+}
+
+void ReadFromJson(const Json::Value &v, Line &line)
+{
+    line.setPoints(readPoints(v["points"]));
+    line.setProduceData(produceDataOf(v));
+}
+
+void ReadFromJson(const Json::Value &v, Arc &arc)
+{
+    const std::vector<osg::Vec3d> points = readPoints(v["points"]);
+    if (points.size() >= 3)
+        arc.setData(points[0], points[1], points[2]);
+    arc.setProduceData(produceDataOf(v));
+}
+
+void ReadFromJson(const Json::Value &v, Circle &circle)
+{
+    circle.setCenter(readPoint(v["center"]));
+    const Json::Value &radius = v["radius"];
+    if (radius.isNumeric())
+        circle.setRadius(radius.asDouble());
+    circle.setProduceData(produceDataOf(v));
+}
+
+void ReadFromJson(const Json::Value &v, Rectangle &rectangle)
+{
+    rectangle.setCenter(readPoint(v["center"]));
+    const Json::Value &width = v["width"];
+    if (width.isNumeric())
+        rectangle.setWidth(width.asDouble());
+    const Json::Value &height = v["height"];
+    if (height.isNumeric())
+        rectangle.setHeight(height.asDouble());
+    rectangle.setProduceData(produceDataOf(v));
+}
+
+void ReadFromJson(const Json::Value &v, Polyline &polyline)
+{
+    const Json::Value &children = v["children"];
+    for (Json::ArrayIndex i = 0; i < children.size(); ++i) {
+        osg::ref_ptr<ShapeObject> s = ReadXFromJson(children[i]);
+        if (s)
+            polyline.addShapeObject(s.get());
+    }
+}
+
+void ReadFromJson(const Json::Value &v, Json::Value &data)
+{
+    const Json::Value &produce = v["ProduceData"];
+    for (const std::string &key : produce.getMemberNames())
+        data[key] = produce[key];
+}
+
+void WriteToJson(const std::list<osg::ref_ptr<ShapeObject>> &list, Json::Value &root)
+{
+    ShapeObjectJsonWriter writer(root);
+    for (const osg::ref_ptr<ShapeObject> &s : list) {
+        if (s)
+            writer.visit(*s);
+    }
+}
+
+void WriteToJson(const Line &line, Json::Value &v)
+{
+    v["type"] = "Line";
+    Json::Value points(Json::arrayValue);
+    const osg::ref_ptr<osg::Vec3dArray> pts = line.getPoints();
+    if (pts) {
+        for (const osg::Vec3d &p : *pts)
+            points.append(std::to_string(p));
+    }
+    v["points"] = points;
+    WriteToJson(line.getProduceData(), v);
+}
+
+void WriteToJson(const Arc &arc, Json::Value &v)
+{
+    v["type"] = "Arc";
+    Json::Value points(Json::arrayValue);
+    points.append(std::to_string(arc.getPointBegin()));
+    points.append(std::to_string(arc.getPointCenter()));
+    points.append(std::to_string(arc.getPointEnd()));
+    v["points"] = points;
+    WriteToJson(arc.getProduceData(), v);
+}
+
+void WriteToJson(const Circle &circle, Json::Value &v)
+{
+    v["type"] = "Circle";
+    v["center"] = std::to_string(circle.getCenter());
+    v["radius"] = circle.getRadius();
+    WriteToJson(circle.getProduceData(), v);
+}
+
+void WriteToJson(const Rectangle &rectangle, Json::Value &v)
+{
+    v["type"] = "Rectangle";
+    v["center"] = std::to_string(rectangle.getCenter());
+    v["width"] = rectangle.getWidth();
+    v["height"] = rectangle.getHeight();
+    WriteToJson(rectangle.getProduceData(), v);
+}
+
+void WriteToJson(const Polyline &polyline, Json::Value &v)
+{
+    v["type"] = "Polyline";
+    Json::Value &children = v["children"];
+    children = Json::Value(Json::arrayValue);
+    ShapeObjectJsonWriter writer(children);
+    for (const osg::ref_ptr<ShapeObject> &s : polyline.getShapelines()) {
+        if (s)
+            writer.visit(*s);
+    }
+    WriteToJson(polyline.getProduceData(), v);
+}
+
+void WriteToJson(const osg::Vec3d &point, Json::Value &v)
+{
+    v["type"] = "point";
+    v["x"] = point.x();
+    v["y"] = point.y();
+    v["z"] = point.z();
+}
+
+void WriteToJson(const Json::Value &data, Json::Value &v)
+{
+    v["ProduceData"] = data;
+}
+
+} // namespace Shapeline

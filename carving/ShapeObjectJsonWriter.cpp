@@ -1,0 +1,77 @@
+#include "ShapeObjectJsonWriter.h"
+
+#include "ShapeJson.h"
+
+#include "Arc.h"
+#include "Circle.h"
+#include "Line.h"
+#include "Polyline.h"
+#include "Rectangle.h"
+
+#include <osg/ref_ptr>
+
+namespace Shapeline {
+
+namespace {
+
+// Writes a copy, so the JSON form never sees a shape that a caller changes meanwhile.
+template<class S>
+void appendCopy(const S &shape, Json::Value *target)
+{
+    osg::ref_ptr<S> copy = new S(shape);
+    Json::Value entry;
+    WriteToJson(*copy, entry);
+    target->append(entry);
+}
+
+} // namespace
+
+ShapeObjectJsonWriter::ShapeObjectJsonWriter(Json::Value &root)
+    : m_root(root)
+    , m_elements(1, &root)
+{
+}
+
+ShapeObjectJsonWriter::ShapeObjectJsonWriter(const ShapeObjectJsonWriter &other) = default;
+
+ShapeObjectJsonWriter::ShapeObjectJsonWriter(ShapeObjectJsonWriter &&other) = default;
+
+ShapeObjectJsonWriter::~ShapeObjectJsonWriter() = default;
+
+void ShapeObjectJsonWriter::apply(Shapeline::Rectangle &rectangle)
+{
+    appendCopy(rectangle, getCurEle());
+}
+
+void ShapeObjectJsonWriter::apply(Shapeline::Circle &circle)
+{
+    appendCopy(circle, getCurEle());
+}
+
+void ShapeObjectJsonWriter::apply(Shapeline::Arc &arc)
+{
+    appendCopy(arc, getCurEle());
+}
+
+void ShapeObjectJsonWriter::apply(Shapeline::Line &line)
+{
+    appendCopy(line, getCurEle());
+}
+
+void ShapeObjectJsonWriter::apply(Shapeline::Polyline &polyline)
+{
+    Json::Value entry;
+    entry["type"] = "Polyline";
+    entry["children"] = Json::Value(Json::arrayValue);
+    m_elements.push_back(&entry["children"]);
+    try {
+        traverse(polyline);
+    } catch (...) {
+        m_elements.pop_back();
+        throw;
+    }
+    m_elements.pop_back();
+    getCurEle()->append(entry);
+}
+
+} // namespace Shapeline

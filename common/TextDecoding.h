@@ -1,0 +1,179 @@
+#pragma once
+// The one rule for turning the bytes of a text file from outside into text.
+// Files come from many tools: older ones write GB18030 or Big5, others write
+// UTF-8 but keep the declaration of an older encoding. So:
+//   1. a byte-order mark decides (UTF-8, UTF-16, UTF-32);
+//   2. bytes that are valid UTF-8 are UTF-8, whatever a declaration says;
+//   3. otherwise the encoding the file declares, when it names one we can decode;
+//   4. otherwise GB18030, the encoding such files come in.
+// Header-only so that libraries that may not link Velmor.Core use the same rule.
+
+#include <QByteArray>
+#include <cstring>
+#include <QString>
+#include <QTextCodec>
+#include <QXmlStreamReader>
+
+namespace velmor {
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF, no cut-off sequence.
+inline bool isValidUtf8(const char *data, qsizetype size)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(data);
+    const auto *end = p + size;
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        int more = 0;
+        unsigned char low = 0x80, high = 0xBF;   // allowed range of the second byte
+        if (c >= 0xC2 && c <= 0xDF) {
+            more = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            more = 2;
+            if (c == 0xE0)
+                low = 0xA0;
+            else if (c == 0xED)
+                high = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            more = 3;
+            if (c == 0xF0)
+                low = 0x90;
+            else if (c == 0xF4)
+                high = 0x8F;
+        } else {
+            return false;
+        }
+        if (end - p <= more)
+            return false;
+        if (p[1] < low || p[1] > high)
+            return false;
+        for (int i = 2; i <= more; ++i) {
+            if ((p[i] & 0xC0) != 0x80)
+                return false;
+        }
+        p += more + 1;
+    }
+    return true;
+}
+
+inline bool isValidUtf8(const QByteArray &bytes)
+{
+    return isValidUtf8(bytes.constData(), bytes.size());
+}
+
+// The codec a byte-order mark names, and the mark's length; null when there is none.
+inline QTextCodec *codecByByteOrderMark(const QByteArray &bytes, int *markLength)
+{
+    struct Mark { const char *bytes; int length; const char *codec; };
+    // UTF-32 LE before UTF-16 LE: its mark begins with the same two bytes.
+    static const Mark marks[] = {
+        {"\xEF\xBB\xBF", 3, "UTF-8"},
+        {"\xFF\xFE\x00\x00", 4, "UTF-32LE"},
+        {"\x00\x00\xFE\xFF", 4, "UTF-32BE"},
+        {"\xFF\xFE", 2, "UTF-16LE"},
+        {"\xFE\xFF", 2, "UTF-16BE"},
+    };
+    for (const Mark &m : marks) {
+        if (bytes.size() >= m.length && std::memcmp(bytes.constData(), m.bytes, size_t(m.length)) == 0) {
+            *markLength = m.length;
+            return QTextCodec::codecForName(m.codec);
+        }
+    }
+    *markLength = 0;
+    return nullptr;
+}
+
+// The bytes as text by the rule above; `declared` is the encoding the file names, if any.
+inline QString decodeText(const QByteArray &bytes, const QByteArray &declared = QByteArray())
+{
+    int mark = 0;
+    if (QTextCodec *codec = codecByByteOrderMark(bytes, &mark))
+        return codec->toUnicode(bytes.constData() + mark, bytes.size() - mark);
+    if (isValidUtf8(bytes))
+        return QString::fromUtf8(bytes);
+    // A declaration read from bytes that are not UTF-8 cannot truthfully name
+    // UTF-8, UTF-16 or UTF-32: such files were written in the legacy encoding.
+    QTextCodec *codec = declared.isEmpty() ? nullptr : QTextCodec::codecForName(declared);
+    if (!codec || codec->mibEnum() == 106 || codec->name().startsWith("UTF-"))
+        codec = QTextCodec::codecForName("GB18030");
+    return codec->toUnicode(bytes);
+}
+
+// The encoding named by the XML declaration at the start of `bytes` ("GB2312"), empty when none.
+inline QByteArray xmlDeclaredEncoding(const QByteArray &bytes)
+{
+    if (!bytes.startsWith("<?xml"))
+        return QByteArray();
+    const int end = bytes.indexOf("?>");
+    if (end < 0)
+        return QByteArray();
+    const QByteArray declaration = bytes.left(end);
+    int at = declaration.indexOf("encoding");
+    if (at < 0)
+        return QByteArray();
+    at += 8;
+    while (at < declaration.size() && (declaration.at(at) == ' ' || declaration.at(at) == '\t'
+                                       || declaration.at(at) == '\r' || declaration.at(at) == '\n'
+                                       || declaration.at(at) == '='))
+        ++at;
+    if (at >= declaration.size() || (declaration.at(at) != '"' && declaration.at(at) != '\''))
+        return QByteArray();
+    const char quote = declaration.at(at);
+    const int close = declaration.indexOf(quote, at + 1);
+    return close < 0 ? QByteArray() : declaration.mid(at + 1, close - at - 1).trimmed();
+}
+
+// UTF-16 without a byte-order mark, told by the first bytes as XML itself tells it
+// (the document begins with '<'); null otherwise.
+inline QTextCodec *xmlUtf16CodecWithoutMark(const QByteArray &bytes)
+{
+    if (bytes.size() < 4)
+        return nullptr;
+    if (bytes.at(0) == '<' && bytes.at(1) == 0 && bytes.at(2) != 0 && bytes.at(3) == 0)
+        return QTextCodec::codecForName("UTF-16LE");
+    if (bytes.at(0) == 0 && bytes.at(1) == '<' && bytes.at(2) == 0 && bytes.at(3) != 0)
+        return QTextCodec::codecForName("UTF-16BE");
+    return nullptr;
+}
+
+// The text of an XML file by the rule above, without its declaration: the text is no
+// longer in the encoding that names, and a reader handed text still refuses a name
+// it does not know ("ANSI").
+inline QString decodeXmlText(const QByteArray &bytes)
+{
+    QTextCodec *utf16 = xmlUtf16CodecWithoutMark(bytes);
+    QString text = utf16 ? utf16->toUnicode(bytes) : decodeText(bytes, xmlDeclaredEncoding(bytes));
+    if (text.startsWith(QLatin1String("<?xml")) && text.size() > 5
+        && (text.at(5).isSpace() || text.at(5) == QLatin1Char('?'))) {
+        const int end = text.indexOf(QLatin1String("?>"));
+        if (end > 0)
+            text.remove(0, end + 2);
+    }
+    return text;
+}
+
+// True when an XML reader handed the bytes themselves reads them as decodeXmlText
+// does: plain UTF-8 declared as UTF-8 or not at all. Saves a copy of large files;
+// otherwise the reader must be given the text, as it would believe the declaration.
+inline bool xmlReadsAsIs(const QByteArray &bytes)
+{
+    int mark = 0;
+    if (codecByByteOrderMark(bytes, &mark) || xmlUtf16CodecWithoutMark(bytes) || !isValidUtf8(bytes))
+        return false;
+    const QByteArray declared = xmlDeclaredEncoding(bytes).toLower();
+    return declared.isEmpty() || declared == "utf-8" || declared == "utf8";
+}
+
+// Hands an XML file's bytes to `reader` so that it reads them by the rule above.
+inline void addXmlData(QXmlStreamReader &reader, const QByteArray &bytes)
+{
+    if (xmlReadsAsIs(bytes))
+        reader.addData(bytes);
+    else
+        reader.addData(decodeXmlText(bytes));
+}
+
+} // namespace velmor

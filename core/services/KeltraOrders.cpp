@@ -1,0 +1,245 @@
+// MES order lists, the operation log, pack records, production lines and part data.
+#include "KeltraServiceManager.h"
+
+#include "ConvertLocalTime.h"
+#include "GatewayRoad_p.h"
+#include "JsonValue.h"
+
+#include <QJsonArray>
+
+using namespace Velmor::json;
+
+namespace dbg {
+
+namespace {
+
+const QTimeZone &serviceZone()
+{
+    static const QTimeZone zone("Asia/Shanghai");
+    return zone;
+}
+
+const QString dateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
+// The key of a search index, or nothing for an empty text or an index out of range.
+void addSearch(QJsonObject &body, const char *const (&keys)[6], int index, const QString &searchText)
+{
+    if (!searchText.isEmpty() && index >= 0 && index < 6)
+        body.insert(QLatin1String(keys[index]), searchText);
+}
+
+Nivexa_Order_Record orderRecord(const QJsonObject &o)
+{
+    auto t = [&o](const char *key) { return text(o.value(QLatin1String(key))); };
+    Nivexa_Order_Record r;
+    r.shopOrderSubmitTime = t("shopOrderSubmitTime");
+    r.batchId = whole(o.value(QLatin1String("batchId")));
+    r.batchNo = t("batchNo");
+    r.orderSuit = whole(o.value(QLatin1String("orderSuit")));
+    r.breakUserName = t("breakUserName");
+    r.category = t("category");
+    r.customerAddr = t("customerAddr");
+    r.customerArea = t("customerArea");
+    r.customerCity = t("customerCity");
+    r.customerName = t("customerName");
+    r.customerPhone = t("customerPhone");
+    r.customerProvince = t("customerProvince");
+    r.diyOrderNo = t("diyOrderNo");
+    r.id = t("id");
+    r.material = t("material");
+    r.orderCode = t("orderCode");
+    r.orderName = t("orderName");
+    r.orderRoomName = t("orderRoomName");
+    r.orderState = t("orderState");
+    r.orderType = t("orderType");
+    r.receiverName = t("receiverName");
+    r.receiverPhone = t("receiverPhone");
+    r.saleBillNo = t("saleBillNo");
+    r.shopName = t("shopName");
+    r.remark = t("remark");
+
+    // The MES speaks Shanghai wall-clock time; the station shows its own.
+    const QDateTime submitted = QDateTime::fromString(r.shopOrderSubmitTime, dateTimeFormat);
+    if (submitted.isValid())
+        r.shopOrderSubmitTime = ConvertLocalTime::zoneToLocal(submitted, serviceZone()).toString(dateTimeFormat);
+    return r;
+}
+
+QuentaOrderInfo deliveryRow(const QJsonObject &o)
+{
+    auto t = [&o](const char *key) { return text(o.value(QLatin1String(key))); };
+    QuentaOrderInfo info;
+    info.orderName = t("orderName");
+    info.orderNo = t("productionOrderCode");
+    info.batchNo = t("batchNo");
+    info.roomName = t("roomName");
+    info.diyOrderNo = t("diyOrderNo");
+    info.saleBillNo = t("shopOrderCode");
+    info.customerName = t("customerName");
+    info.customerPhone = t("customerPhone");
+    info.customerAddr = t("customerAddr");
+    info.consigneeAddr = t("consigneeAddr");
+    info.consigneeName = t("consigneeName");
+    info.consigneePhone = t("consigneePhone");
+    info.factoryDeliveryDate = t("factoryDeliveryDate");
+    info.orderRoom = 0;
+    info.orderState = 0;
+    return info;
+}
+
+} // namespace
+
+QList<Nivexa_Order_Record> KeltraServiceManager::getMesOrderPageList(int &total, QDate from, QDate to, int currentPage,
+                                                                     int pageSize, int searchIndex, QString searchText,
+                                                                     QList<int> states)
+{
+    static const char *const searchKeys[6] = {"orderCode", "orderName", "batchNo", "saleBillNo", "diyOrderNo",
+                                              "customerName"};
+    QList<Nivexa_Order_Record> rows;
+    beginCall();
+    qCDebug(lcGateway) << "KeltraServiceManager::getMesOrderPageList start!";
+    total = 0;
+
+    QJsonObject body;
+    addSearch(body, searchKeys, searchIndex, searchText);
+    if (!states.isEmpty()) {
+        static const char *const statusWords[] = {"production", "warehouse", "delivery"};
+        const int state = states.first();
+        if (state >= 1 && state <= 3)
+            body.insert(QStringLiteral("orderStatus"), QLatin1String(statusWords[state - 1]));
+    }
+    body.insert(QStringLiteral("currentPage"), currentPage);
+    body.insert(QStringLiteral("pageSize"), pageSize);
+    // The shifted date goes out with the day's fixed time, whatever the shift did to the hour.
+    body.insert(QStringLiteral("submitFactoryDateBegin"),
+                ConvertLocalTime::localToZone(QDateTime(from, QTime(0, 0, 0)), serviceZone())
+                    .toString(QStringLiteral("yyyy-MM-dd 00:00:00")));
+    body.insert(QStringLiteral("submitFactoryDateEnd"),
+                ConvertLocalTime::localToZone(QDateTime(to, QTime(23, 59, 59)), serviceZone())
+                    .toString(QStringLiteral("yyyy-MM-dd 23:59:59")));
+
+    if (!needToken())
+        return rows;
+    QJsonObject reply;
+    if (call(QStringLiteral("/nivexa-webapi/api/torvik/pageOrder"), body, reply)) {
+        const QJsonObject result = reply.value(QLatin1String("result")).toObject();
+        total = text(result.value(QLatin1String("total"))).toInt();
+        const QJsonArray list = result.value(QLatin1String("orderList")).toArray();
+        for (const QJsonValue &v : list)
+            if (v.isObject())
+                rows.append(orderRecord(v.toObject()));
+    }
+    qCDebug(lcGateway) << "KeltraServiceManager::getMesOrderPageList end!";
+    return rows;
+}
+
+QList<QuentaOrderInfo> KeltraServiceManager::pageOrderForDelivery(int &total, int currentPage, int pageSize, QDate from,
+                                                                  QDate to, int searchIndex, QString searchText)
+{
+    static const char *const searchKeys[6] = {"customerName", "productionOrderCode", "orderName", "shopOrderCode",
+                                              "customOrderNo", "batchNo"};
+    QList<QuentaOrderInfo> rows;
+    beginCall();
+    qCDebug(lcGateway) << "KeltraServiceManager::pageOrderForDelivery start!";
+    total = 0;
+    if (!needToken())
+        return rows;
+
+    QJsonObject body;
+    addSearch(body, searchKeys, searchIndex, searchText);
+    body.insert(QStringLiteral("currentPage"), currentPage);
+    body.insert(QStringLiteral("pageSize"), pageSize);
+    body.insert(QStringLiteral("factoryDeliveryDateBegin"), from.toString(QStringLiteral("yyyy-MM-dd")));
+    body.insert(QStringLiteral("factoryDeliveryDateEnd"), to.toString(QStringLiteral("yyyy-MM-dd")));
+    QJsonObject reply;
+    if (call(QStringLiteral("/nivexa-webapi/api/torvik/pageOrderForDelivery"), body, reply)) {
+        const QJsonObject result = reply.value(QLatin1String("result")).toObject();
+        total = whole(result.value(QLatin1String("total")));
+        const QJsonArray list = result.value(QLatin1String("orderList")).toArray();
+        for (const QJsonValue &v : list)
+            if (v.isObject())
+                rows.append(deliveryRow(v.toObject()));
+    }
+    qCDebug(lcGateway) << "KeltraServiceManager::pageOrderForDelivery end!";
+    return rows;
+}
+
+bool KeltraServiceManager::getOrderLog(QString orderId, int page, int pageSize, int &total,
+                                       QList<Sorvel_OrdersCloundOpreateLog> &rows)
+{
+    beginCall();
+    const QJsonObject body{{QStringLiteral("bizId"), orderId},
+                           {QStringLiteral("current"), page},
+                           {QStringLiteral("size"), pageSize}};
+    QJsonObject reply;
+    if (!call(QStringLiteral("/nivexa-webapi/api/torvik/getTorvikOperationLog"), body, reply))
+        return false;
+    const QJsonObject data = reply.value(QLatin1String("data")).toObject();
+    total = whole(data.value(QLatin1String("total")));
+    const QJsonArray records = data.value(QLatin1String("records")).toArray();
+    for (const QJsonValue &v : records) {
+        const QJsonObject o = v.toObject();
+        Sorvel_OrdersCloundOpreateLog row;
+        row.creatorUserName = text(o.value(QLatin1String("creatorUserName")));
+        row.remarks = text(o.value(QLatin1String("remarks")));
+        row.type = text(o.value(QLatin1String("type")));
+        row.createTime = text(o.value(QLatin1String("createTime")));
+        rows.append(row);
+    }
+    return true;
+}
+
+bool KeltraServiceManager::getPackRecordList(int &total, QDate from, QDate to, int page, int pageSize, int state,
+                                             QString searchNo, QString packerName,
+                                             QList<QSharedPointer<PackModel>> &packs)
+{
+    beginCall();
+    QJsonObject body{{QStringLiteral("searchNO"), searchNo},
+                     {QStringLiteral("current"), page},
+                     {QStringLiteral("startTime"), from.toString(QStringLiteral("yyyy-MM-dd 00:00:00"))},
+                     {QStringLiteral("endTime"), to.toString(QStringLiteral("yyyy-MM-dd 23:59:59"))},
+                     {QStringLiteral("size"), pageSize},
+                     {QStringLiteral("packUserName"), packerName}};
+    if (state > 0)
+        body.insert(QStringLiteral("status"), state);
+    QJsonObject reply;
+    if (!call(QStringLiteral("/nivexa-webapi/api/torvik/getPackRecordList"), body, reply))
+        return false;
+    const QJsonObject data = reply.value(QLatin1String("data")).toObject();
+    total = whole(data.value(QLatin1String("total")));
+    const QJsonArray records = data.value(QLatin1String("records")).toArray();
+    for (const QJsonValue &v : records)
+        packs.append(QSharedPointer<PackModel>::create(v.toObject()));
+    return true;
+}
+
+bool KeltraServiceManager::getProductionLineInfo(QList<MES_Prodline_Info> &lines)
+{
+    beginCall();
+    QJsonObject reply;
+    if (!post(QStringLiteral("/nivexa-webapi/api/torvik/getProductionLineInfo"), nullptr, reply))
+        return false;
+    const QJsonArray result = reply.value(QLatin1String("result")).toArray();
+    for (const QJsonValue &v : result) {
+        const QJsonObject o = v.toObject();
+        MES_Prodline_Info line;
+        line.id = text(o.value(QLatin1String("id")));
+        line.proCode = text(o.value(QLatin1String("proCode")));
+        line.proName = text(o.value(QLatin1String("proName")));
+        line.proMark = text(o.value(QLatin1String("proMark")));
+        line.workshopId = text(o.value(QLatin1String("workshopId")));
+        line.workshopName = text(o.value(QLatin1String("workshopName")));
+        lines.append(line);
+    }
+    return true;
+}
+
+bool KeltraServiceManager::createTorvikData(QString orderNo)
+{
+    beginCall();
+    QJsonObject reply;
+    return call(QStringLiteral("/nivexa-webapi/api/torvik/createTorvikData"),
+                QJsonObject{{QStringLiteral("stringValue"), orderNo}}, reply);
+}
+
+} // namespace dbg

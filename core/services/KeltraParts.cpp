@@ -1,0 +1,136 @@
+// MES part and pack queries: parts, packs, pack bar codes and order XML addresses.
+#include "KeltraServiceManager.h"
+
+#include "GatewayRoad_p.h"
+#include "JsonValue.h"
+
+#include <QJsonArray>
+#include <QSet>
+
+#include <cmath>
+
+using namespace Velmor::json;
+
+namespace dbg {
+
+namespace {
+
+const QString partPath = QStringLiteral("/nivexa-webapi/api/torvik/getPart");
+
+// The MES names the pack id "packId", which the record's reader does not know.
+QSharedPointer<PackModel> mesPack(const QJsonObject &o)
+{
+    auto pack = QSharedPointer<PackModel>::create(o);
+    pack->packID = text(o.value(QLatin1String("packId")));
+    return pack;
+}
+
+} // namespace
+
+void KeltraServiceManager::readParts(const QJsonObject &result, QList<QSharedPointer<PartModel>> &parts,
+                                     QList<QSharedPointer<PackModel>> &packs, QSharedPointer<OrderModel> &order)
+{
+    const QJsonArray partList = result.value(QLatin1String("partList")).toArray();
+    for (const QJsonValue &v : partList) {
+        const QJsonObject o = v.toObject();
+        auto part = QSharedPointer<PartModel>::create(o);
+        // The MES id stands for the part id too.
+        part->id = part->partID = text(o.value(QLatin1String("id")));
+        parts.append(part);
+    }
+    const QJsonArray packList = result.value(QLatin1String("packList")).toArray();
+    for (const QJsonValue &v : packList)
+        packs.append(mesPack(v.toObject()));
+    order = QSharedPointer<OrderModel>::create(result.value(QLatin1String("orderInfo")).toObject());
+}
+
+bool KeltraServiceManager::partQuery(const QJsonObject &body, QList<QSharedPointer<PartModel>> &parts,
+                                     QList<QSharedPointer<PackModel>> &packs, QSharedPointer<OrderModel> &order)
+{
+    QJsonObject reply;
+    if (!call(partPath, body, reply))
+        return false;
+    const QJsonValue result = reply.value(QLatin1String("result"));
+    readParts(result.toObject(), parts, packs, order);
+    if (!parts.isEmpty() || !result.isDouble())
+        return true;
+    // A number instead of the lists is the MES's answer code; 18009500 means that the
+    // order's part data has not been made yet, and the packing page asks to make it.
+    m_ErrorMsg = QString::number(std::trunc(result.toDouble()), 'f', 0);
+    logRefusal(gatewayUrl(partPath), m_ErrorMsg);
+    return false;
+}
+
+bool KeltraServiceManager::getPart(QString orderNoOrPartNo, QList<QSharedPointer<PartModel>> &parts,
+                                   QList<QSharedPointer<PackModel>> &packs, QSharedPointer<OrderModel> &order)
+{
+    beginCall();
+    return partQuery(QJsonObject{{QStringLiteral("orderNoOrPartNo"), orderNoOrPartNo}}, parts, packs, order);
+}
+
+bool KeltraServiceManager::getPartByProdID(QString orderNoOrPartNo, QList<QSharedPointer<PartModel>> &parts,
+                                           QList<QSharedPointer<PackModel>> &packs, QSharedPointer<OrderModel> &order,
+                                           QStringList productionLineIds)
+{
+    beginCall();
+    const QJsonObject body{{QStringLiteral("orderNoOrPartNo"), orderNoOrPartNo},
+                           {QStringLiteral("productionLineIds"), QJsonArray::fromStringList(productionLineIds)},
+                           {QStringLiteral("packageType"), QStringLiteral("TorvikSoftware")}};
+    return partQuery(body, parts, packs, order);
+}
+
+bool KeltraServiceManager::getPackList(QString &orderNoOrPackNo, QStringList &packStates,
+                                       QList<QSharedPointer<PackModel>> &packs, QSharedPointer<OrderModel> &order)
+{
+    beginCall();
+    QJsonObject reply;
+    if (!call(QStringLiteral("/nivexa-webapi/api/torvik/getPackList"),
+              QJsonObject{{QStringLiteral("orderNoOrPackNo"), orderNoOrPackNo}}, reply))
+        return false;
+    // Exact texts: "01" keeps no pack of state 1.
+    const QSet<QString> keep(packStates.cbegin(), packStates.cend());
+    const QJsonObject result = reply.value(QLatin1String("result")).toObject();
+    const QJsonArray packList = result.value(QLatin1String("packList")).toArray();
+    for (const QJsonValue &v : packList) {
+        auto pack = mesPack(v.toObject());
+        if (keep.isEmpty() || keep.contains(QString::number(pack->packState)))
+            packs.append(pack);
+    }
+    order = QSharedPointer<OrderModel>::create(result.value(QLatin1String("orderInfo")).toObject());
+    return true;
+}
+
+QString KeltraServiceManager::getPkgBarCode(int qty, QString factoryOrderId, int packSeq)
+{
+    beginCall();
+    const QString path = QStringLiteral("/nivexa-webapi/api/torvik/getPkgBarCode");
+    const QJsonObject body{{QStringLiteral("factoryOrderId"), factoryOrderId},
+                           {QStringLiteral("packSeq"), packSeq},
+                           {QStringLiteral("qty"), qty}};
+    QJsonObject reply;
+    if (!call(path, body, reply))
+        return QString();
+    const QJsonArray codes = reply.value(QLatin1String("result")).toArray();
+    if (codes.isEmpty()) {
+        m_ErrorMsg = text(reply.value(QLatin1String("msg")));
+        logRefusal(gatewayUrl(path), m_ErrorMsg);
+        return QString();
+    }
+    return text(codes.first());
+}
+
+bool KeltraServiceManager::getXml(QString orderNo, QStringList &paths)
+{
+    beginCall();
+    QJsonObject reply;
+    if (!call(QStringLiteral("/nivexa-webapi/api/torvik/getXml"), QJsonObject{{QStringLiteral("orderNo"), orderNo}},
+              reply))
+        return false;
+    const QJsonArray list =
+        reply.value(QLatin1String("result")).toObject().value(QLatin1String("xmlFilePaths")).toArray();
+    for (const QJsonValue &v : list)
+        paths.append(text(v));
+    return true;
+}
+
+} // namespace dbg

@@ -1,0 +1,48 @@
+#pragma once
+// One request to a JSON service of the maker and its reply, read the same way by every
+// service client: the platform ("errorMessage") and the gateway clients ("msg").
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QMap>
+#include <QString>
+
+namespace dbg {
+
+class HttpUtil;
+
+struct ServiceReply
+{
+    bool sent = false;        // the transport delivered a reply
+    QString transportError;   // HttpUtil's text when !sent
+    QByteArray data;          // the body as it came
+    bool isJson = false;      // the body, up to its first zero byte, is a JSON object
+    QJsonObject object;
+    QString errorKey = QStringLiteral("errorMessage"); // the envelope's member for a refusal
+
+    // "success" is the JSON value true; a text "true" is a refusal.
+    bool success() const;
+    QString errorMessage() const;
+    QJsonValue result() const { return object.value(QLatin1String("result")); }
+    QJsonValue member(const char *key) const { return object.value(QLatin1String(key)); }
+    bool ok() const { return sent && isJson && success(); }
+    // Why the call failed: the transport's text, the not-JSON text or the error member.
+    QString failure() const;
+    QString text() const { return QString::fromUtf8(data); }
+};
+
+// A clear text for a reply that is not a JSON object; it quotes the start of the reply.
+QString notJsonText(const QByteArray &reply);
+
+// POST of `body` with the given content type and extra raw headers.
+ServiceReply postJson(const QString &url, const QByteArray &body, const QMap<QByteArray, QByteArray> &headers = {},
+                      const QString &contentType = QStringLiteral("application/json"),
+                      const QString &errorKey = QStringLiteral("errorMessage"));
+
+// multipart/form-data POST of `fields` (HttpUtil::postMultipart) with extra raw headers.
+ServiceReply postForm(const QString &url, const QMap<QString, QString> &fields,
+                      const QMap<QByteArray, QByteArray> &headers, const QString &errorKey);
+
+} // namespace dbg

@@ -1,0 +1,74 @@
+#include "QuentaProcess.h"
+
+#include "GuiCommonLog_p.h"
+#include "TransientParent_p.h"
+
+#include <QCoreApplication>
+#include <QMutexLocker>
+#include <QProgressDialog>
+#include <QThread>
+
+QuentaProcess::QuentaProcess() = default;
+
+QuentaProcess::~QuentaProcess() = default;
+
+QuentaProcess *QuentaProcess::GetInstance()
+{
+    static QuentaProcess instance;
+    return &instance;
+}
+
+void QuentaProcess::endSequence(QProgressDialog *dialog)
+{
+    qCInfo(lcGuiCommon).noquote() << QStringLiteral("显示进度条结束");
+    if (m_dialog == dialog)
+        m_dialog = nullptr;
+    if (dialog) {
+        dialog->hide();
+        dialog->deleteLater();
+    }
+}
+
+void QuentaProcess::showProcess(int value, QString label, QString title, int minimum, int maximum)
+{
+    try {
+        if (m_dialog) {
+            const QPointer<QProgressDialog> dialog = m_dialog;
+            if (!label.isEmpty())
+                dialog->setLabelText(label);
+            dialog->setValue(value);
+            // Callers block the GUI thread around these calls; this keeps the window painted.
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1000);
+            QThread::msleep(100);
+            // An inner call may have ended this sequence (and started another) meanwhile.
+            if (value == maximum && dialog && m_dialog == dialog)
+                endSequence(dialog);
+            return;
+        }
+
+        QProgressDialog *created = nullptr;
+        {
+            QMutexLocker lock(&m_mutex);
+            if (m_dialog)
+                return;
+            created = new QProgressDialog;
+            m_dialog = created;
+            qCInfo(lcGuiCommon).noquote() << QStringLiteral("显示进度条：") + title;
+            created->setParent(velmor::gui::transientParent());
+            created->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+            created->setWindowTitle(title);
+            created->setLabelText(label.isEmpty() ? QStringLiteral("加载中……") : label);
+            created->setRange(minimum, maximum);
+            created->setWindowModality(Qt::WindowModal);
+            created->setCancelButton(nullptr);
+            created->setMinimumDuration(0);
+            created->show();
+            created->setValue(value);
+        }
+        // A first call at the maximum would otherwise leave a hidden dialog running.
+        if (value == maximum)
+            endSequence(created);
+    } catch (...) {
+        qCWarning(lcGuiCommon).noquote() << QStringLiteral("弹窗进度条时出现异常！");
+    }
+}

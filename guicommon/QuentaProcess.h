@@ -1,0 +1,31 @@
+#pragma once
+// The one progress dialog of the process, driven around long blocking work:
+// a first call shows it, later calls advance it, a call at the maximum ends it.
+
+#include "velmor_gui_common_export.h"
+
+#include <QMutex>
+#include <QPointer>
+#include <QString>
+
+class QProgressDialog;
+
+class VELMOR_GUI_COMMON_EXPORT QuentaProcess
+{
+public:
+    QuentaProcess();
+    ~QuentaProcess();
+    QuentaProcess(const QuentaProcess &) = delete;
+    QuentaProcess &operator=(const QuentaProcess &) = delete;
+
+    static QuentaProcess *GetInstance();
+
+    void showProcess(int value, QString label, QString title, int minimum, int maximum);
+
+private:
+    void endSequence(QProgressDialog *dialog);
+
+    // Guarded: a call re-entered from the events an update pumps may end the dialog.
+    QPointer<QProgressDialog> m_dialog;
+    QMutex m_mutex;
+};

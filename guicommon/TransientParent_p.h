@@ -1,0 +1,17 @@
+#pragma once
+// Helpers the widgets of this library share and nobody outside needs.
+
+class QPoint;
+class QWidget;
+
+namespace velmor::gui {
+
+// Where transient feedback (progress dialog, success tip) goes: the active window,
+// else the last main window among the application's widgets, else none.
+QWidget *transientParent();
+
+// Moves a frameless window by its top-left corner. Under Wayland a client cannot place
+// its own window, so the compositor takes over the drag instead.
+void dragWindowTo(QWidget *window, const QPoint &topLeft);
+
+} // namespace velmor::gui

@@ -1,0 +1,89 @@
+#pragma once
+// The one number rule of the label-data readers and the one way their numbers become
+// integers: a file may say "nan", "inf", "1e40" or "2147483647" anywhere.
+//   - text: C-locale decimal; unconvertible or non-finite is 0; a float beyond the
+//     range of float is 0 (it would be infinite);
+//   - integers: base 10; a run of digits beyond 32 bits saturates;
+//   - conversions of computed values to int saturate, and sums saturate.
+
+#include <QString>
+#include <QStringRef>
+
+#include <cmath>
+#include <limits>
+
+namespace labeldata {
+
+inline int saturatedInt(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    if (v >= double(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (v <= double(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return int(v);   // toward zero, as a plain conversion
+}
+
+// A painter coordinate: far beyond any picture, but clear of overflow inside the painter.
+inline int pixel(double v)
+{
+    constexpr double kLimit = 1 << 24;
+    return std::isnan(v) ? 0 : saturatedInt(v < -kLimit ? -kLimit : v > kLimit ? kLimit : v);
+}
+
+inline int saturatedAdd(int a, int b)
+{
+    const qint64 sum = qint64(a) + qint64(b);
+    if (sum > std::numeric_limits<int>::max())
+        return std::numeric_limits<int>::max();
+    if (sum < std::numeric_limits<int>::min())
+        return std::numeric_limits<int>::min();
+    return int(sum);
+}
+
+inline double doubleFrom(const QStringRef &text)
+{
+    bool ok = false;
+    const double v = text.toDouble(&ok);
+    return ok && std::isfinite(v) ? v : 0.0;
+}
+
+inline float floatFrom(const QStringRef &text)
+{
+    const double v = doubleFrom(text);
+    return std::fabs(v) <= double(std::numeric_limits<float>::max()) ? float(v) : 0.0f;
+}
+
+inline int intFrom(const QStringRef &text)
+{
+    bool ok = false;
+    const qlonglong v = text.toLongLong(&ok, 10);
+    if (ok)
+        return saturatedInt(double(v));
+    // Beyond 64 bits: a plain run of digits still saturates.
+    const QStringRef t = text.trimmed();
+    int digits = 0;
+    for (int i = 0; i < t.size(); ++i) {
+        const QChar c = t.at(i);
+        if (c.isDigit() && c.unicode() < 0x80)
+            ++digits;
+        else if (!(i == 0 && (c == QLatin1Char('-') || c == QLatin1Char('+'))))
+            return 0;
+    }
+    if (digits == 0)
+        return 0;
+    return t.startsWith(QLatin1Char('-')) ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
+}
+
+inline int intFrom(const QString &text)
+{
+    return intFrom(QStringRef(&text));
+}
+
+inline double doubleFrom(const QString &text)
+{
+    return doubleFrom(QStringRef(&text));
+}
+
+} // namespace labeldata

@@ -1,0 +1,295 @@
+#include "PageRenderer.h"
+
+#include "DataSourceManager.h"
+#include "ReportEngineLog.h"
+
+#include <QImageReader>
+#include <QPainter>
+#include <QRegularExpression>
+
+namespace LimeReport {
+
+namespace {
+
+const QString kPageIndexColumn = QStringLiteral("pageIndex_标签页索引");
+const QString kPanelIdColumn = QStringLiteral("panelID_板件ID");
+const QString kPackageIdColumn = QStringLiteral("id_包ID");
+constexpr qreal kMmPerPoint = 25.4 / 72.0;
+
+// Panel rows store a double quote as "&quot;"; a label shows the quote.
+QString unescapeQuotes(QString text)
+{
+    return text.replace(QLatin1String("&quot;"), QLatin1String("\""));
+}
+
+} // namespace
+
+struct PageRenderer::Context {
+    int row = -1;               // row of the page table
+    QString subTable;           // the sub-detail band's table, when inside one
+    int subRow = -1;
+};
+
+PageRenderer::PageRenderer(const LabelTemplate &tpl, const DataSourceManager &data, const QString &table)
+    : m_page(tpl.page())
+    , m_data(data)
+    , m_tableName(table)
+{
+    if (m_tableName.isEmpty()) {
+        for (const TemplateItem &item : qAsConst(m_page.items))
+            if (item.kind == TemplateItem::DataBand && !item.datasource.isEmpty()) {
+                m_tableName = item.datasource;
+                break;
+            }
+    }
+    m_table = data.table(m_tableName);
+    if (!m_table.isValid())
+        qCWarning(lcReportEngine) << "no data source named" << m_tableName << "- no pages";
+}
+
+QString PageRenderer::idColumn(const DataTable &table)
+{
+    if (table.column(kPanelIdColumn) >= 0)
+        return kPanelIdColumn;
+    if (table.column(kPackageIdColumn) >= 0)
+        return kPackageIdColumn;
+    return kPageIndexColumn;
+}
+
+QVector<RenderedPage> PageRenderer::render(QHash<QString, QImage> &imageCache, const Progress &progress)
+{
+    m_imageCache = &imageCache;
+    QVector<RenderedPage> pages;
+    const int rows = m_table.rowCount();
+    pages.reserve(rows);
+    const int idCol = m_table.column(idColumn(m_table));
+    const int indexCol = m_table.column(kPageIndexColumn);
+    const QPointF origin(m_page.margins.left(), m_page.margins.top());
+    for (int row = 0; row < rows; ++row) {
+        RenderedPage page;
+        page.size = m_page.size;
+        page.id = m_table.value(row, idCol);
+        bool ok = false;
+        page.pageIndex = m_table.value(row, indexCol).toInt(&ok);
+        if (!ok)
+            page.pageIndex = row;
+        Context ctx;
+        ctx.row = row;
+        renderItems(m_page.items, origin, ctx, page);
+        pages.append(page);
+        if (progress && !progress(row + 1))
+            break;
+    }
+    m_imageCache = nullptr;
+    return pages;
+}
+
+void PageRenderer::renderItems(const QVector<TemplateItem> &items, const QPointF &origin, const Context &ctx,
+                               RenderedPage &page)
+{
+    for (const TemplateItem &item : items) {
+        const QRectF rect = item.geometry.translated(origin);
+        switch (item.kind) {
+        case TemplateItem::DataBand:
+            renderItems(item.children, rect.topLeft(), ctx, page);
+            break;
+        case TemplateItem::SubDetailBand:
+            renderSubDetail(item, origin, ctx, page);
+            break;
+        case TemplateItem::Text: {
+            RenderedItem out;
+            out.kind = TemplateItem::Text;
+            out.rect = rect;
+            out.text = unescapeQuotes(resolve(item.content, ctx));
+            out.font = item.font;
+            out.alignment = item.alignment ? item.alignment : int(Qt::AlignLeft | Qt::AlignVCenter);
+            page.items.append(out);
+            break;
+        }
+        case TemplateItem::Barcode: {
+            RenderedItem out;
+            out.kind = TemplateItem::Barcode;
+            out.rect = rect;
+            out.text = unescapeQuotes(resolve(item.content, ctx));
+            auto symbol = QSharedPointer<BarcodeSymbol>::create();
+            QString error;
+            if (symbol->encode(BarcodeSymbol::symbologyId(item.symbology), out.text, &error))
+                out.symbol = symbol;
+            else
+                qCWarning(lcReportEngine).noquote() << QStringLiteral("no %1 symbol for \"%2\" on page %3: %4")
+                                                           .arg(item.symbology, out.text, page.id, error);
+            page.items.append(out);
+            break;
+        }
+        case TemplateItem::Image: {
+            RenderedItem out;
+            out.kind = TemplateItem::Image;
+            out.rect = rect;
+            const QString table = item.datasource.isEmpty() ? m_tableName : item.datasource;
+            const QString path = fieldValue(table, item.field, ctx);
+            out.image = path.isEmpty() ? QImage() : image(path);
+            page.items.append(out);
+            break;
+        }
+        case TemplateItem::Other:
+            break;
+        }
+    }
+}
+
+void PageRenderer::renderSubDetail(const TemplateItem &band, const QPointF &origin, const Context &ctx,
+                                   RenderedPage &page)
+{
+    const SubTable &list = subTable(band.datasource);
+    const DataTable &sub = list.table;
+    if (!sub.isValid()) {
+        warnOnce(QStringLiteral("no data source named %1 for the list band").arg(band.datasource));
+        return;
+    }
+    // A list row belongs to the page whose package id it carries.
+    const int pageKey = m_table.column(kPackageIdColumn);
+    if (pageKey < 0 || sub.column(kPackageIdColumn) < 0) {
+        warnOnce(QStringLiteral("%1 and %2 share no %3 column").arg(m_tableName, band.datasource, kPackageIdColumn));
+        return;
+    }
+    const QVector<int> rows = list.rowsByPackage.value(m_table.value(ctx.row, pageKey));
+    const qreal bottom = m_page.size.height() - m_page.margins.bottom();
+    const qreal step = band.geometry.height();
+    int shown = 0;
+    for (const int r : rows) {
+        const QRectF rect = band.geometry.translated(origin + QPointF(0, shown * step));
+        if (step <= 0 || rect.bottom() > bottom + 0.01) {
+            // A label has one page; rows past its foot are left out.
+            qCWarning(lcReportEngine).noquote() << QStringLiteral("page %1: %2 rows do not fit, the rest is cut")
+                                                       .arg(page.id, band.datasource);
+            break;
+        }
+        Context rowCtx = ctx;
+        rowCtx.subTable = band.datasource;
+        rowCtx.subRow = r;
+        renderItems(band.children, rect.topLeft(), rowCtx, page);
+        ++shown;
+    }
+}
+
+const PageRenderer::SubTable &PageRenderer::subTable(const QString &name)
+{
+    auto it = m_subTables.find(name);
+    if (it != m_subTables.end())
+        return *it;
+    SubTable list;
+    list.table = m_data.table(name);
+    const int key = list.table.column(kPackageIdColumn);
+    if (key >= 0)
+        for (int r = 0; r < list.table.rowCount(); ++r)
+            list.rowsByPackage[list.table.value(r, key)].append(r);
+    return *m_subTables.insert(name, list);
+}
+
+QString PageRenderer::resolve(const QString &content, const Context &ctx)
+{
+    static const QRegularExpression field(QStringLiteral("\\$D\\{\\s*([^.{}]+)\\.([^{}]+?)\\s*\\}"));
+    if (!content.contains(QLatin1String("$D{")))
+        return content;
+    QString out;
+    int last = 0;
+    auto it = field.globalMatch(content);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        out += content.midRef(last, m.capturedStart() - last);
+        out += fieldValue(m.captured(1).trimmed(), m.captured(2), ctx);
+        last = m.capturedEnd();
+    }
+    out += content.midRef(last);
+    return out;
+}
+
+QString PageRenderer::fieldValue(const QString &table, const QString &field, const Context &ctx)
+{
+    const DataTable *source = nullptr;
+    int row = -1;
+    if (table == m_tableName) {
+        source = &m_table;
+        row = ctx.row;
+    } else if (table == ctx.subTable) {
+        source = &subTable(table).table;
+        row = ctx.subRow;
+    }
+    if (!source) {
+        warnOnce(m_data.contains(table)
+                     ? QStringLiteral("table %1 is neither the page's nor a list band's").arg(table)
+                     : QStringLiteral("unknown table %1").arg(table));
+        return QString();
+    }
+    const int column = source->column(field);
+    if (column < 0) {
+        warnOnce(QStringLiteral("unknown field %1.%2").arg(table, field));
+        return QString();
+    }
+    return source->value(row, column);
+}
+
+QImage PageRenderer::image(const QString &path)
+{
+    auto it = m_imageCache->constFind(path);
+    if (it != m_imageCache->cend())
+        return *it;
+    QImageReader reader(path);
+    // Thumbnails are small; a huge picture must not eat the memory of a whole job.
+    const QSize size = reader.size();
+    QImage img;
+    if (size.isValid() && qint64(size.width()) * size.height() <= 40LL * 1000 * 1000)
+        img = reader.read();
+    if (img.isNull())
+        warnOnce(QStringLiteral("image %1 not read: %2").arg(path, reader.errorString()));
+    m_imageCache->insert(path, img);
+    return img;
+}
+
+void PageRenderer::warnOnce(const QString &message)
+{
+    if (m_warned.contains(message))
+        return;
+    m_warned.insert(message);
+    qCWarning(lcReportEngine).noquote() << message;
+}
+
+void PageRenderer::paint(QPainter &painter, const RenderedPage &page, qreal pixelsPerMm)
+{
+    auto toDevice = [pixelsPerMm](const QRectF &mm) {
+        return QRectF(mm.x() * pixelsPerMm, mm.y() * pixelsPerMm, mm.width() * pixelsPerMm,
+                      mm.height() * pixelsPerMm);
+    };
+    painter.save();
+    for (const RenderedItem &item : page.items) {
+        const QRectF box = toDevice(item.rect);
+        switch (item.kind) {
+        case TemplateItem::Text: {
+            QFont font = item.font;
+            // Sizes in device pixels, so every device draws the same millimetres.
+            const qreal points = item.font.pointSizeF() > 0 ? item.font.pointSizeF() : 9.0;
+            font.setPixelSize(qMax(1, qRound(points * kMmPerPoint * pixelsPerMm)));
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            painter.drawText(box, item.alignment | Qt::TextWordWrap, item.text);
+            break;
+        }
+        case TemplateItem::Barcode:
+            if (item.symbol)
+                item.symbol->paint(painter, box);
+            break;
+        case TemplateItem::Image:
+            if (!item.image.isNull()) {
+                const QSizeF fitted = QSizeF(item.image.size()).scaled(box.size(), Qt::KeepAspectRatio);
+                const QRectF target(box.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted);
+                painter.drawImage(target, item.image);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    painter.restore();
+}
+
+} // namespace LimeReport

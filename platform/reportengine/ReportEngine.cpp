@@ -1,0 +1,473 @@
+#include "ReportEngine.h"
+
+#include "DesignerDialog.h"
+#include "PreviewDialog.h"
+#include "ReportEngineLog.h"
+#include "ReportEngine_p.h"
+#include "ReportEngineTestHooks_p.h"
+
+#include "common/AtomicFile.h"
+#include "common/BaseFolder.h"
+#include "common/SafePath.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QProgressDialog>
+#include <QSaveFile>
+
+namespace LimeReport {
+
+namespace {
+
+constexpr int kPdfResolution = 600;
+constexpr qreal kMmPerInch = 25.4;
+
+QPageSize pageSize(const RenderedPage &page)
+{
+    return QPageSize(page.size, QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
+}
+
+// The page size is taken as drawn, so a wide label stays wide without turning it.
+QPageLayout pageLayout(const RenderedPage &page)
+{
+    return QPageLayout(pageSize(page), QPageLayout::Portrait, QMarginsF());
+}
+
+bool isWidgetApplication()
+{
+    return qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
+}
+
+} // namespace
+
+// ---- engine ----------------------------------------------------------------------
+
+ReportEngine::ReportEngine(QObject *parent)
+    : QObject(parent)
+    , d(new ReportEnginePrivate(this))
+{
+}
+
+ReportEngine::~ReportEngine() = default;
+
+bool ReportEngine::loadFromFile(const QString &fileName, bool keepPages)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCWarning(lcReportEngine) << "template not opened:" << fileName << file.errorString();
+        return false;
+    }
+    // A label template is a few kilobytes; anything this big is not one.
+    constexpr qint64 kMaxTemplateBytes = 64 * 1024 * 1024;
+    if (file.size() > kMaxTemplateBytes) {
+        qCWarning(lcReportEngine) << "template too large:" << fileName << file.size() << "bytes";
+        return false;
+    }
+    LabelTemplate tpl;
+    QString error;
+    if (!tpl.load(file.readAll(), &error)) {
+        qCWarning(lcReportEngine).noquote() << fileName << error;
+        return false;
+    }
+    d->tpl = tpl;
+    d->templatePath = fileName;
+    if (!keepPages)
+        d->pagesValid = false;
+    return true;
+}
+
+bool ReportEngine::saveToFile(const QString &fileName)
+{
+    if (d->tpl.isNull()) {
+        qCWarning(lcReportEngine) << "no template to save";
+        return false;
+    }
+    QString error;
+    if (!velmor::writeFileAtomically(fileName, d->tpl.save(), &error)) {
+        qCWarning(lcReportEngine) << "template not saved:" << fileName << error;
+        return false;
+    }
+    return true;
+}
+
+IDataSourceManager *ReportEngine::dataManager()
+{
+    return &d->data;
+}
+
+void ReportEngine::setShowProgressDialog(bool show)
+{
+    d->showProgressDialog = show;
+}
+
+void ReportEngine::loadSystemLanguage(const QString &language)
+{
+    if (language.isEmpty() || language == d->language)
+        return;
+    d->language = language;
+    if (d->translator) {
+        QCoreApplication::removeTranslator(d->translator);
+        delete d->translator;
+    }
+    const QString folder = velmor::baseSubFolder(QStringLiteral("translations"));
+    auto *translator = new QTranslator(this);
+    if (translator->load(QStringLiteral("reportengine_") + language, folder)) {
+        QCoreApplication::installTranslator(translator);
+        d->translator = translator;
+    } else {
+        qCInfo(lcReportEngine) << "no engine translation for" << language << "in" << folder;
+        delete translator;
+    }
+}
+
+bool ReportEngine::printPages(QStringList *pages)
+{
+    if (!d->ensurePages())
+        return false;
+    return d->print(d->pagesById(pages), false);
+}
+
+bool ReportEngine::printPages(int from, int to, bool showDialog)
+{
+    if (!d->ensurePages())
+        return false;
+    return d->print(d->pagesByIndex(from, to), showDialog);
+}
+
+void ReportEngine::initCurrentPages(bool reloadImages)
+{
+    if (reloadImages)
+        d->imageCache.clear();
+    d->render(false);
+}
+
+bool ReportEngine::saveToPdf(QMap<QString, QStringList> &files)
+{
+    if (!d->ensurePages())
+        return false;
+    bool ok = true;
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+        const QVector<int> pages = d->pagesById(&it.value());
+        if (pages.isEmpty()) {
+            qCInfo(lcReportEngine) << "no pages for" << it.key() << "- no file written";
+            continue;
+        }
+        ok = d->writePdf(it.key(), pages) && ok;
+    }
+    return ok;
+}
+
+void ReportEngine::setCurrentUseSqlTableName(const QString &name)
+{
+    if (name != d->table)
+        d->pagesValid = false;
+    d->table = name;
+}
+
+void ReportEngine::designReport(const QString &localeName)
+{
+    if (d->tpl.isNull()) {
+        qCWarning(lcReportEngine) << "no template to design";
+        return;
+    }
+    if (!isWidgetApplication())
+        return;
+    loadSystemLanguage(localeName);
+    DesignerDialog dialog(d->tpl, d->data.fieldNames(), d->templatePath);
+    dialog.setSaver([this](const QString &path) { return saveToFile(path); });
+    dialog.exec();
+    d->pagesValid = false;     // items may have moved or changed
+}
+
+void ReportEngine::previewReport(QStringList *pages, const QString &localeName, PreviewHints hints)
+{
+    if (!isWidgetApplication() || !d->ensurePages())
+        return;
+    loadSystemLanguage(localeName);
+    QVector<RenderedPage> shown;
+    for (int i : d->pagesById(pages))
+        shown.append(d->pages.at(i));
+    auto *dialog = new PreviewDialog(shown, d->scaleType, d->scalePercent, hints);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    if (hints.testFlag(PreviewModal))
+        dialog->exec();
+    else
+        dialog->show();
+}
+
+void ReportEngine::setPreviewScaleType(ScaleType::Type type, int percent)
+{
+    d->scaleType = type;
+    d->scalePercent = qBound(5, percent, 800);
+}
+
+bool ReportEngine::saveAllLabelImage(const QString &folder, const QString &suffix, int resolution,
+                                     QImage::Format format)
+{
+    if (resolution <= 0) {
+        qCWarning(lcReportEngine) << "image resolution must be positive, not" << resolution;
+        return false;
+    }
+    if (!d->ensurePages())
+        return false;
+    emit signalBeginSaveImage();
+    bool ok = true;
+    const int count = d->pages.size();
+    for (int i = 0; i < count; ++i) {
+        const RenderedPage &page = d->pages.at(i);
+        const QString name = page.id + QLatin1Char('.') + suffix;
+        // The folder is taken as given: the caller's names count on folder + name.
+        if (!velmor::isSafePathComponent(name)) {
+            qCWarning(lcReportEngine) << "page id not usable as a file name:" << page.id;
+            ok = false;
+        } else {
+            QImage image = d->pageImage(page, resolution);
+            if (format != QImage::Format_Invalid && format != image.format())
+                image = image.convertToFormat(format, Qt::ThresholdDither);
+            ok = d->writeImage(image, folder + name, suffix) && ok;
+        }
+        emit signalHadSavedImagePage(i + 1, count);
+    }
+    emit signalEndSaveImage();
+    return ok;
+}
+
+bool ReportEngine::saveLabelImage(const QString &folder, const QString &id, const QString &suffix, int resolution)
+{
+    if (resolution <= 0) {
+        qCWarning(lcReportEngine) << "image resolution must be positive, not" << resolution;
+        return false;
+    }
+    if (!d->ensurePages())
+        return false;
+    const QStringList ids{id};
+    const QVector<int> found = d->pagesById(&ids);
+    if (found.isEmpty())
+        return false;
+    const QString path = velmor::joinInside(folder, id + QLatin1Char('.') + suffix);
+    if (path.isEmpty()) {
+        qCWarning(lcReportEngine) << "page id not usable as a file name:" << id;
+        return false;
+    }
+    return d->writeImage(d->pageImage(d->pages.at(found.first()), resolution), path, suffix);
+}
+
+bool ReportEngine::setPrintName(const QString &printerName)
+{
+    if (!QPrinterInfo::availablePrinterNames().contains(printerName)) {
+        qCWarning(lcReportEngine) << "no printer named" << printerName;
+        return false;
+    }
+    d->printerName = printerName;
+    return true;
+}
+
+void ReportEngine::cancelRender()
+{
+    if (d->rendering)
+        d->cancelRequested = true;
+}
+
+// ---- inside ----------------------------------------------------------------------
+
+bool ReportEnginePrivate::render(bool ownProgressWindow)
+{
+    if (rendering)
+        return false;
+    if (tpl.isNull()) {
+        qCWarning(lcReportEngine) << "no template loaded";
+        return false;
+    }
+    rendering = true;
+    cancelRequested = false;
+    PageRenderer renderer(tpl, data, table);
+    const int count = renderer.pageCount();
+    QScopedPointer<QProgressDialog> progress;
+    if (ownProgressWindow && showProgressDialog && isWidgetApplication() && count > 0) {
+        progress.reset(new QProgressDialog(ReportEngine::tr("Rendering labels"), QString(), 0, count));
+        progress->setWindowModality(Qt::ApplicationModal);
+        progress->setMinimumDuration(500);
+    }
+    emit q->renderStarted(count);
+    pages = renderer.render(imageCache, [this, &progress](int page) {
+        emit q->renderPageFinished(page);
+        if (progress)
+            progress->setValue(page);
+        return !cancelRequested;
+    });
+    if (cancelRequested)
+        qCInfo(lcReportEngine) << "render cancelled after" << pages.size() << "pages";
+    renderedGeneration = data.generation();
+    pagesValid = true;
+    rendering = false;
+    cancelRequested = false;
+    emit q->renderFinished();
+    return true;
+}
+
+bool ReportEnginePrivate::ensurePages()
+{
+    if (pagesValid && renderedGeneration == data.generation())
+        return true;
+    return render(true);
+}
+
+QVector<int> ReportEnginePrivate::pagesById(const QStringList *ids) const
+{
+    QVector<int> out;
+    if (!ids) {
+        out.reserve(pages.size());
+        for (int i = 0; i < pages.size(); ++i)
+            out.append(i);
+        return out;
+    }
+    QHash<QString, int> byId;
+    for (int i = pages.size() - 1; i >= 0; --i)
+        byId.insert(pages.at(i).id, i);    // the first row of an id wins
+    for (const QString &id : *ids) {
+        const auto it = byId.constFind(id);
+        if (it == byId.cend())
+            qCWarning(lcReportEngine) << "no page with id" << id;
+        else
+            out.append(*it);
+    }
+    return out;
+}
+
+QVector<int> ReportEnginePrivate::pagesByIndex(int from, int to) const
+{
+    QVector<int> out;
+    for (int i = 0; i < pages.size(); ++i)
+        if (pages.at(i).pageIndex >= from && pages.at(i).pageIndex <= to)
+            out.append(i);
+    return out;
+}
+
+bool ReportEnginePrivate::print(const QVector<int> &selection, bool showDialog)
+{
+    if (selection.isEmpty()) {
+        qCWarning(lcReportEngine) << "nothing to print";
+        return false;
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    if (!printerName.isEmpty())
+        printer.setPrinterName(printerName);
+    if (!printerOutputFile.isEmpty()) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(printerOutputFile);
+    }
+    printer.setFullPage(true);
+    const RenderedPage &first = pages.at(selection.first());
+    printer.setPageLayout(pageLayout(first));
+    if (showDialog && isWidgetApplication()) {
+        QPrintDialog dialog(&printer);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+    }
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        qCWarning(lcReportEngine) << "the printer did not start:" << printer.printerName();
+        return false;
+    }
+    for (int n = 0; n < selection.size(); ++n) {
+        const RenderedPage &page = pages.at(selection.at(n));
+        if (n > 0) {
+            printer.setPageLayout(pageLayout(page));
+            if (!printer.newPage()) {
+                painter.end();
+                return false;
+            }
+        }
+        PageRenderer::paint(painter, page, printer.resolution() / kMmPerInch);
+    }
+    return painter.end() && printer.printerState() != QPrinter::Error;
+}
+
+bool ReportEnginePrivate::writePdf(const QString &path, const QVector<int> &selection)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qCWarning(lcReportEngine) << "PDF not written:" << path << file.errorString();
+        return false;
+    }
+    {
+        QPdfWriter writer(&file);
+        writer.setResolution(kPdfResolution);
+        writer.setCreator(QStringLiteral("Velmor"));
+        writer.setTitle(QFileInfo(path).completeBaseName());
+        const RenderedPage &first = pages.at(selection.first());
+        writer.setPageLayout(pageLayout(first));
+        QPainter painter;
+        if (!painter.begin(&writer)) {
+            file.cancelWriting();
+            qCWarning(lcReportEngine) << "PDF not started:" << path;
+            return false;
+        }
+        for (int n = 0; n < selection.size(); ++n) {
+            const RenderedPage &page = pages.at(selection.at(n));
+            if (n > 0) {
+                writer.setPageLayout(pageLayout(page));
+                writer.newPage();
+            }
+            PageRenderer::paint(painter, page, kPdfResolution / kMmPerInch);
+        }
+        painter.end();
+    }
+    if (!file.commit()) {
+        qCWarning(lcReportEngine) << "PDF not written:" << path << file.errorString();
+        return false;
+    }
+    return true;
+}
+
+QImage ReportEnginePrivate::pageImage(const RenderedPage &page, int dotsPerMm) const
+{
+    const QSize size(qRound(page.size.width() * dotsPerMm), qRound(page.size.height() * dotsPerMm));
+    QImage image(size, QImage::Format_RGB32);
+    if (image.isNull()) {
+        qCWarning(lcReportEngine) << "page image too large:" << size;
+        return image;
+    }
+    image.setDotsPerMeterX(dotsPerMm * 1000);
+    image.setDotsPerMeterY(dotsPerMm * 1000);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    PageRenderer::paint(painter, page, dotsPerMm);
+    return image;
+}
+
+bool ReportEnginePrivate::writeImage(const QImage &image, const QString &path, const QString &suffix) const
+{
+    if (image.isNull())
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qCWarning(lcReportEngine) << "image not written:" << path << file.errorString();
+        return false;
+    }
+    if (!image.save(&file, suffix.toLower().toLatin1().constData()) || !file.commit()) {
+        file.cancelWriting();
+        qCWarning(lcReportEngine) << "image not written:" << path << "as" << suffix;
+        return false;
+    }
+    return true;
+}
+
+void setPrinterOutputFileForTesting(ReportEngine *engine, const QString &pdfPath)
+{
+    ReportEnginePrivate::get(engine)->printerOutputFile = pdfPath;
+}
+
+int renderedPageCountForTesting(ReportEngine *engine)
+{
+    return ReportEnginePrivate::get(engine)->pages.size();
+}
+
+} // namespace LimeReport

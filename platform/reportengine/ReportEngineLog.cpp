@@ -1,0 +1,3 @@
+#include "ReportEngineLog.h"
+
+Q_LOGGING_CATEGORY(lcReportEngine, "velmor.reportengine")

@@ -1,0 +1,53 @@
+#pragma once
+// Runs one of the independent readers (poppler, zbar) and hands back its output.
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+
+namespace tool {
+
+inline bool available(const QString &program)
+{
+    return !QStandardPaths::findExecutable(program).isEmpty();
+}
+
+inline QString run(const QString &program, const QStringList &args, int *exitCode = nullptr)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(60000);
+    if (exitCode)
+        *exitCode = p.exitCode();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+inline int pdfPages(const QString &pdf)
+{
+    const QString info = run(QStringLiteral("pdfinfo"), {pdf});
+    for (const QString &line : info.split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("Pages:")))
+            return line.mid(6).trimmed().toInt();
+    return -1;
+}
+
+// Text of one page (1-based), spaces collapsed.
+inline QString pdfText(const QString &pdf, int page)
+{
+    return run(QStringLiteral("pdftotext"),
+               {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page),
+                QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")})
+        .simplified();
+}
+
+// Symbols zbarimg finds in an image, as "TYPE:data" lines, sorted.
+inline QStringList symbols(const QString &image)
+{
+    QStringList out = run(QStringLiteral("zbarimg"), {QStringLiteral("-q"), image})
+                          .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    out.sort();
+    return out;
+}
+
+} // namespace tool

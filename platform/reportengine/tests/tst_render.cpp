@@ -1,0 +1,441 @@
+// Label pages over a real SQLite file, checked with poppler and zbar.
+
+#include "LabelFixture.h"
+#include "ReportEngine.h"
+#include "ReportEngineTestHooks_p.h"
+#include "ToolRun.h"
+
+#include <QDir>
+#include <QImageReader>
+#include <QSignalSpy>
+#include <QSqlQueryModel>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using LimeReport::ReportEngine;
+
+class RenderTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void renderSignalsInOrder();
+    void pdfPagesTextsAndSymbols();
+    void images_data();
+    void images();
+    void oneImageById();
+    void printing_data();
+    void printing();
+    void cancelStopsTheRenderWhichStillFinishes();
+    void unknownFieldsAndTablesGiveEmptyText_data();
+    void unknownFieldsAndTablesGiveEmptyText();
+    void refusedSymbolContentLeavesTheSymbolOut();
+    void panelPagesByPanelId();
+    void imageItemsShowTheFileOfTheirField();
+    void printerNameMustBeInstalled();
+    void modelOwnership();
+
+private:
+    std::unique_ptr<ReportEngine> engine(const QByteArray &tpl = fixture::packageTemplate());
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    QTemporaryDir m_dir;
+    QSqlDatabase m_db;
+    QSqlQueryModel *m_package = nullptr;
+    QSqlQueryModel *m_panels = nullptr;
+};
+
+void RenderTest::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    for (const char *t : {"pdfinfo", "pdftotext", "pdftoppm", "zbarimg"})
+        QVERIFY2(tool::available(QString::fromLatin1(t)), t);
+    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("labels"));
+    m_db.setDatabaseName(path(QStringLiteral("Velmor.Label.Database.db")));
+    QVERIFY(m_db.open());
+    QVERIFY(fixture::fill(m_db));
+    m_package = new QSqlQueryModel(this);
+    m_package->setQuery(QStringLiteral("select * from Package"), m_db);
+    m_panels = new QSqlQueryModel(this);
+    m_panels->setQuery(QStringLiteral("select * from Package_Panel"), m_db);
+    QCOMPARE(m_package->rowCount(), 3);
+}
+
+void RenderTest::cleanupTestCase()
+{
+    delete m_package;
+    delete m_panels;
+    m_db.close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("labels"));
+}
+
+std::unique_ptr<ReportEngine> RenderTest::engine(const QByteArray &tpl)
+{
+    const QString file = path(QStringLiteral("label.lrxml"));
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly) || f.write(tpl) != tpl.size())
+        return nullptr;
+    f.close();
+    auto e = std::make_unique<ReportEngine>();
+    if (!e->loadFromFile(file, false))
+        return nullptr;
+    e->dataManager()->addModel(QStringLiteral("Package"), m_package, true);
+    e->dataManager()->addModel(QStringLiteral("Package_Panel"), m_panels, true);
+    e->setCurrentUseSqlTableName(QStringLiteral("Package"));
+    return e;
+}
+
+void RenderTest::renderSignalsInOrder()
+{
+    auto e = engine();
+    QVERIFY(e);
+    QStringList seen;
+    connect(e.get(), &ReportEngine::renderStarted, this, [&](int n) { seen << QStringLiteral("started %1").arg(n); });
+    connect(e.get(), &ReportEngine::renderPageFinished, this, [&](int p) { seen << QStringLiteral("page %1").arg(p); });
+    connect(e.get(), &ReportEngine::renderFinished, this, [&] { seen << QStringLiteral("finished"); });
+    e->initCurrentPages(false);
+    QCOMPARE(seen, QStringList({"started 3", "page 1", "page 2", "page 3", "finished"}));
+    // Outputs reuse the pages; they render again only when something changed.
+    seen.clear();
+    QMap<QString, QStringList> files{{path("all.pdf"), {}}};
+    e->saveToPdf(files);
+    QVERIFY(seen.isEmpty());
+    e->setCurrentUseSqlTableName(QStringLiteral("Package"));
+    e->dataManager()->addModel(QStringLiteral("Package"), m_package, true);
+    e->saveToPdf(files);
+    QCOMPARE(seen.size(), 5);
+}
+
+void RenderTest::pdfPagesTextsAndSymbols()
+{
+    auto e = engine();
+    QVERIFY(e);
+    e->initCurrentPages(false);
+    const QString pdf = path(QStringLiteral("labels.pdf"));
+    const QString pair = path(QStringLiteral("pair.pdf"));
+    QMap<QString, QStringList> files{
+        {pdf, {"PKG-0001", "PKG-0002", "PKG-0003"}},
+        {pair, {"PKG-0003", "PKG-0001"}},
+    };
+    QVERIFY(e->saveToPdf(files));
+    QCOMPARE(tool::pdfPages(pdf), 3);
+    QCOMPARE(tool::pdfPages(pair), 2);
+    QVERIFY(tool::run(QStringLiteral("pdfinfo"), {pdf}).contains(QStringLiteral("Page size:       283 x 227 pts")));
+
+    for (int i = 0; i < 3; ++i) {
+        const fixture::Package &p = fixture::packages().at(i);
+        const QString text = tool::pdfText(pdf, i + 1);
+        QVERIFY2(text.contains(QStringLiteral("订单 %1 客户 %2").arg(p.orderNo, p.customer)), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("备注 18\" 门板")), qPrintable(text));
+        // One list line per panel of this package, and none of the others.
+        for (int n = 1; n <= 3; ++n)
+            QCOMPARE(text.contains(QStringLiteral("侧板%1-%2 x%2").arg(p.pageIndex).arg(n)), n <= p.pageIndex);
+        QVERIFY(!text.contains(QStringLiteral("侧板%1-").arg(p.pageIndex % 3 + 1)));
+    }
+    QVERIFY(tool::pdfText(pair, 1).contains(QStringLiteral("DD2026-003")));
+    QVERIFY(tool::pdfText(pair, 2).contains(QStringLiteral("DD2026-001")));
+
+    const QString prefix = path(QStringLiteral("page"));
+    tool::run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"), pdf, prefix});
+    for (int i = 0; i < 3; ++i) {
+        const QString id = fixture::packages().at(i).id;
+        const QString png = QStringLiteral("%1-%2.png").arg(prefix).arg(i + 1);
+        QVERIFY2(QFile::exists(png), qPrintable(png));
+        QCOMPARE(tool::symbols(png), QStringList({"CODE-128:" + id, "QR-Code:" + id}));
+    }
+}
+
+void RenderTest::images_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<int>("resolution");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QByteArray>("readFormat");
+    QTest::newRow("png, 8 bit grey, 10 dots/mm") << "png" << 10 << int(QImage::Format_Grayscale8) << QByteArray("png");
+    QTest::newRow("bmp, 1 bit, 12 dots/mm") << "bmp" << 12 << int(QImage::Format_Mono) << QByteArray("bmp");
+    QTest::newRow("jpg, 24 bit, 8 dots/mm") << "jpg" << 8 << int(QImage::Format_RGB888) << QByteArray("jpeg");
+}
+
+void RenderTest::images()
+{
+    QFETCH(QString, suffix);
+    QFETCH(int, resolution);
+    QFETCH(int, format);
+    QFETCH(QByteArray, readFormat);
+    auto e = engine();
+    QVERIFY(e);
+    const QString folder = path(QStringLiteral("img-") + suffix) + QLatin1Char('/');
+    QVERIFY(QDir().mkpath(folder));
+    QSignalSpy begin(e.get(), &ReportEngine::signalBeginSaveImage);
+    QSignalSpy saved(e.get(), &ReportEngine::signalHadSavedImagePage);
+    QSignalSpy end(e.get(), &ReportEngine::signalEndSaveImage);
+    QVERIFY(e->saveAllLabelImage(folder, suffix, resolution, QImage::Format(format)));
+    QCOMPARE(begin.count(), 1);
+    QCOMPARE(end.count(), 1);
+    QCOMPARE(saved.count(), 3);
+    QCOMPARE(saved.at(2), QVariantList({3, 3}));
+    QStringList expected;
+    for (const fixture::Package &p : fixture::packages())
+        expected << p.id + QLatin1Char('.') + suffix;
+    QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name), expected);
+    for (const QString &name : expected) {
+        QImageReader reader(folder + name);
+        QCOMPARE(reader.format(), readFormat);
+        const QImage image = reader.read();
+        // 100 x 80 mm at the asked dots per millimetre.
+        QCOMPARE(image.size(), QSize(100 * resolution, 80 * resolution));
+        if (suffix != QLatin1String("jpg")) {
+            QCOMPARE(image.depth(), format == QImage::Format_Mono ? 1 : 8);
+            QCOMPARE(tool::symbols(folder + name).size(), 2);
+        }
+    }
+    // The folder is taken as given: without a separator the names follow its last part.
+    QVERIFY(e->saveAllLabelImage(path(QStringLiteral("flat_")), suffix, resolution, QImage::Format(format)));
+    QVERIFY(QFile::exists(path(QStringLiteral("flat_PKG-0002.")) + suffix));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("resolution must be positive"));
+    QVERIFY(!e->saveAllLabelImage(folder, suffix, 0, QImage::Format(format)));
+}
+
+void RenderTest::oneImageById()
+{
+    auto e = engine();
+    QVERIFY(e);
+    const QString folder = path(QStringLiteral("one"));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(e->saveLabelImage(folder, QStringLiteral("PKG-0002"), QStringLiteral("bmp"), 10));
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList({"PKG-0002.bmp"}));
+    QCOMPARE(QImage(folder + "/PKG-0002.bmp").size(), QSize(1000, 800));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no page with id"));
+    QVERIFY(!e->saveLabelImage(folder, QStringLiteral("PKG-9999"), QStringLiteral("bmp"), 10));
+}
+
+void RenderTest::printing_data()
+{
+    QTest::addColumn<QStringList>("ids");
+    QTest::addColumn<bool>("byList");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QStringList>("orders");
+    QTest::newRow("list of two, in list order") << QStringList{"PKG-0003", "PKG-0002"} << true << 0 << 0
+                                                << QStringList{"DD2026-003", "DD2026-002"};
+    QTest::newRow("null list: every page") << QStringList() << true << 0 << 0
+                                           << QStringList{"DD2026-001", "DD2026-002", "DD2026-003"};
+    QTest::newRow("range of one page index") << QStringList() << false << 2 << 2 << QStringList{"DD2026-002"};
+    QTest::newRow("0 to the row count: every page once") << QStringList() << false << 0 << 3
+                                                        << QStringList{"DD2026-001", "DD2026-002", "DD2026-003"};
+}
+
+void RenderTest::printing()
+{
+    QFETCH(QStringList, ids);
+    QFETCH(bool, byList);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QStringList, orders);
+    auto e = engine();
+    QVERIFY(e);
+    const QString out = path(QStringLiteral("printed-%1.pdf").arg(QTest::currentDataTag()));
+    LimeReport::setPrinterOutputFileForTesting(e.get(), out);
+    if (byList)
+        QVERIFY(e->printPages(ids.isEmpty() ? nullptr : &ids));
+    else
+        QVERIFY(e->printPages(from, to, false));
+    QCOMPARE(tool::pdfPages(out), orders.size());
+    for (int i = 0; i < orders.size(); ++i)
+        QVERIFY(tool::pdfText(out, i + 1).contains(orders.at(i)));
+}
+
+void RenderTest::cancelStopsTheRenderWhichStillFinishes()
+{
+    auto e = engine();
+    QVERIFY(e);
+    QSignalSpy finished(e.get(), &ReportEngine::renderFinished);
+    connect(e.get(), &ReportEngine::renderPageFinished, e.get(), [&](int page) {
+        if (page == 2)
+            e->cancelRender();
+    });
+    e->initCurrentPages(false);
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(LimeReport::renderedPageCountForTesting(e.get()), 2);
+    // A cancel with no render running leaves the next one alone.
+    e->cancelRender();
+    disconnect(e.get(), &ReportEngine::renderPageFinished, nullptr, nullptr);
+    e->initCurrentPages(false);
+    QCOMPARE(LimeReport::renderedPageCountForTesting(e.get()), 3);
+}
+
+void RenderTest::unknownFieldsAndTablesGiveEmptyText_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("log");
+    QTest::newRow("unknown field") << "[$D{Package.noSuchField}]" << "unknown field Package.noSuchField";
+    QTest::newRow("unknown table") << "[$D{NoTable.x}]" << "unknown table NoTable";
+    QTest::newRow("table not on the page") << "[$D{Package_Metal.name_五金名称}]" << "unknown table Package_Metal";
+}
+
+void RenderTest::unknownFieldsAndTablesGiveEmptyText()
+{
+    QFETCH(QString, content);
+    QFETCH(QString, log);
+    const QString item = QStringLiteral(R"(<item ClassName="TextItem" Type="Object">
+         <geometry Type="QRect" x="0" y="200" width="500" height="60"/>
+         <content Type="QString">%1</content></item>)").arg(content);
+    auto e = engine(fixture::packageTemplate(item));
+    QVERIFY(e);
+    // Logged once per render, not once per page.
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(log));
+    const QString pdf = path(QStringLiteral("unknown.pdf"));
+    QMap<QString, QStringList> files{{pdf, {"PKG-0001", "PKG-0002"}}};
+    QVERIFY(e->saveToPdf(files));
+    QVERIFY(tool::pdfText(pdf, 1).contains(QStringLiteral("[]")));
+    QVERIFY(tool::pdfText(pdf, 2).contains(QStringLiteral("[]")));
+}
+
+void RenderTest::refusedSymbolContentLeavesTheSymbolOut()
+{
+    // Code 128 refuses Chinese; the QR Code of the same text carries it as UTF-8.
+    const QString item = QStringLiteral(R"(<item ClassName="BarcodeItem" Type="Object">
+         <geometry Type="QRect" x="0" y="200" width="500" height="100"/>
+         <barcodeType Type="QString">CODE128</barcodeType>
+         <content Type="QString">$D{Package.customerName_客户名称}</content></item>
+        <item ClassName="BarcodeItem" Type="Object">
+         <geometry Type="QRect" x="520" y="130" width="170" height="170"/>
+         <barcodeType Type="QString">QRCODE</barcodeType>
+         <content Type="QString">客户 $D{Package.customerName_客户名称}</content></item>)");
+    auto e = engine(fixture::packageTemplate(item));
+    QVERIFY(e);
+    for (const fixture::Package &p : fixture::packages())
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("no CODE128 symbol for \"%1\"").arg(p.customer)));
+    const QString folder = path(QStringLiteral("refused/"));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(e->saveAllLabelImage(folder, QStringLiteral("png"), 10, QImage::Format_RGB32));
+    // The page is still there, with its other symbols.
+    QCOMPARE(tool::symbols(folder + "PKG-0003.png"),
+             QStringList({"CODE-128:PKG-0003", "QR-Code:PKG-0003", "QR-Code:客户 王五"}));
+}
+
+static QStandardItemModel *panelTable(QObject *parent, const QString &thumbnail)
+{
+    auto *m = new QStandardItemModel(0, 4, parent);
+    m->setHorizontalHeaderLabels({"pageIndex_标签页索引", "panelID_板件ID", "panelName_板件名称", "panelThumbnail_板件缩略图"});
+    for (int i = 5; i <= 7; ++i)
+        m->appendRow({new QStandardItem(QString::number(i)), new QStandardItem(QStringLiteral("P-%1").arg(i)),
+                      new QStandardItem(QStringLiteral("门板 %1&quot;").arg(i)), new QStandardItem(thumbnail)});
+    return m;
+}
+
+static const char kPanelTemplate[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<Report><object ClassName="LimeReport::ReportEnginePrivate" Type="Object"><pages Type="Collection">
+ <item ClassName="LimeReport::PageDesignIntf" Type="Object"><pageItem ClassName="PageItem" Type="Object">
+  <geometry Type="QRect" x="0" y="0" width="600" height="400"/>
+  <children Type="Collection">
+   <item ClassName="DataBand" Type="Object">
+    <geometry Type="QRect" x="0" y="0" width="600" height="400"/>
+    <datasource Type="QString">Panel</datasource>
+    <children Type="Collection">
+     <item ClassName="TextItem" Type="Object">
+      <geometry Type="QRect" x="0" y="0" width="600" height="100"/>
+      <font Type="QFont" family="Liberation Sans" pointSize="10"/>
+      <content Type="QString">$D{Panel.panelID_板件ID} $D{Panel.panelName_板件名称}</content>
+     </item>
+     <item ClassName="ImageItem" Type="Object">
+      <geometry Type="QRect" x="100" y="200" width="200" height="200"/>
+      <datasource Type="QString">Panel</datasource>
+      <field Type="QString">panelThumbnail_板件缩略图</field>
+     </item>
+    </children>
+   </item>
+  </children>
+ </pageItem></item>
+</pages></object></Report>
+)";
+
+void RenderTest::panelPagesByPanelId()
+{
+    auto e = engine(kPanelTemplate);
+    QVERIFY(e);
+    e->dataManager()->addModel(QStringLiteral("Panel"), panelTable(e.get(), QString()), true);
+    e->setCurrentUseSqlTableName(QStringLiteral("Panel"));
+    const QString byList = path(QStringLiteral("panels-list.pdf"));
+    LimeReport::setPrinterOutputFileForTesting(e.get(), byList);
+    QStringList ids{"P-7", "P-5", "P-none"};
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no page with id.*P-none"));
+    QVERIFY(e->printPages(&ids));
+    QCOMPARE(tool::pdfPages(byList), 2);
+    QCOMPARE(tool::pdfText(byList, 1), QStringLiteral("P-7 门板 7\""));
+    QCOMPARE(tool::pdfText(byList, 2), QStringLiteral("P-5 门板 5\""));
+    const QString byIndex = path(QStringLiteral("panels-index.pdf"));
+    LimeReport::setPrinterOutputFileForTesting(e.get(), byIndex);
+    QVERIFY(e->printPages(6, 6, false));
+    QCOMPARE(tool::pdfPages(byIndex), 1);
+    QCOMPARE(tool::pdfText(byIndex, 1), QStringLiteral("P-6 门板 6\""));
+    QTest::ignoreMessage(QtWarningMsg, "nothing to print");
+    QVERIFY(!e->printPages(8, 20, false));
+}
+
+void RenderTest::imageItemsShowTheFileOfTheirField()
+{
+    const QString picture = path(QStringLiteral("thumb.png"));
+    QImage red(40, 40, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QVERIFY(red.save(picture));
+    auto e = engine(kPanelTemplate);
+    QVERIFY(e);
+    e->dataManager()->addModel(QStringLiteral("Panel"), panelTable(e.get(), picture), true);
+    e->setCurrentUseSqlTableName(QStringLiteral("Panel"));
+    const QString folder = path(QStringLiteral("thumbs/"));
+    QVERIFY(QDir().mkpath(folder));
+    auto centre = [&] {
+        e->saveAllLabelImage(folder, QStringLiteral("png"), 10, QImage::Format_RGB32);
+        return QImage(folder + QStringLiteral("P-6.png")).pixelColor(200, 300);   // 20 mm, 30 mm
+    };
+    e->initCurrentPages(false);
+    QCOMPARE(centre(), QColor(Qt::red));
+    // A redrawn thumbnail shows only when the pages are built with image reloading.
+    QImage blue(red);
+    blue.fill(Qt::blue);
+    QVERIFY(blue.save(picture));
+    e->initCurrentPages(false);
+    QCOMPARE(centre(), QColor(Qt::red));
+    e->initCurrentPages(true);
+    QCOMPARE(centre(), QColor(Qt::blue));
+    // A path that names no picture leaves the box empty and is logged once.
+    QVERIFY(QFile::remove(picture));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("image .*thumb.png not read"));
+    e->initCurrentPages(true);
+    QCOMPARE(centre(), QColor(Qt::white));
+}
+
+void RenderTest::printerNameMustBeInstalled()
+{
+    ReportEngine e;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no printer named"));
+    QVERIFY(!e.setPrintName(QStringLiteral("No Such Printer 42")));
+}
+
+void RenderTest::modelOwnership()
+{
+    QPointer<QStandardItemModel> orphan = new QStandardItemModel;
+    QPointer<QStandardItemModel> child = new QStandardItemModel(this);
+    {
+        ReportEngine e;
+        e.dataManager()->addModel(QStringLiteral("Package"), orphan, true);
+        e.dataManager()->addModel(QStringLiteral("Package"), orphan, true);   // again: still one owner
+        e.dataManager()->addModel(QStringLiteral("Other"), orphan, true);     // two names, one model
+        e.dataManager()->addModel(QStringLiteral("Panel"), child, true);
+        e.dataManager()->addModel(QStringLiteral("Panel"), child, true);
+        QVERIFY(orphan);
+    }
+    QVERIFY(!orphan);          // freed once, by the engine
+    QVERIFY(child);            // its parent keeps it
+    delete child;
+}
+
+QTEST_MAIN(RenderTest)
+#include "tst_render.moc"

@@ -1,0 +1,270 @@
+// Templates: load, save and load again; bad files; the templates that ship.
+
+#include "LabelFixture.h"
+#include "ReportEngine.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <QtTest>
+
+using LimeReport::ReportEngine;
+
+namespace {
+
+// Elements with sorted attributes and their non-blank texts, one per line: what a
+// template means, without its indentation.
+QStringList xmlTree(const QByteArray &xml)
+{
+    QStringList out;
+    QXmlStreamReader reader(xml);
+    QStringList path;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement()) {
+            path << reader.name().toString();
+            QStringList attrs;
+            for (const QXmlStreamAttribute &a : reader.attributes())
+                attrs << a.name().toString() + QLatin1Char('=') + a.value().toString();
+            attrs.sort();
+            out << path.join(QLatin1Char('/')) + QLatin1Char(' ') + attrs.join(QLatin1Char(' '));
+        } else if (reader.isEndElement()) {
+            path.removeLast();
+        } else if (reader.isCharacters() && !reader.isWhitespace()) {
+            out << QStringLiteral("  text: ") + reader.text().toString();
+        }
+    }
+    if (reader.hasError())
+        out << QStringLiteral("error: ") + reader.errorString();
+    return out;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeAll(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+}
+
+// A model whose header row names the columns, as a SQL model's does.
+QStandardItemModel *table(QObject *parent, const QStringList &columns, const QList<QStringList> &rows)
+{
+    auto *m = new QStandardItemModel(rows.size(), columns.size(), parent);
+    m->setHorizontalHeaderLabels(columns);
+    for (int r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < columns.size(); ++c)
+            m->setItem(r, c, new QStandardItem(rows.at(r).value(c)));
+    return m;
+}
+
+QtMessageHandler previousHandler = nullptr;
+QStringList engineWarnings;
+
+void collectWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type >= QtWarningMsg && QByteArray(context.category) == "velmor.reportengine")
+        engineWarnings << message;
+    previousHandler(type, context, message);
+}
+
+} // namespace
+
+class TemplateTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void savedTemplateLoadsToTheSameTree();
+    void badTemplateKeepsTheLoadedOne_data();
+    void badTemplateKeepsTheLoadedOne();
+    void shippedTemplatesRenderEveryField_data();
+    void shippedTemplatesRenderEveryField();
+
+private:
+    QImage firstPage(ReportEngine &engine);
+    QTemporaryDir m_dir;
+    QStandardItemModel *m_package = nullptr;
+    QStandardItemModel *m_lines = nullptr;
+};
+
+// Unknown to the engine: a data source with SQL (never run), a style property and a shape item.
+static const char kUnknownParts[] = R"(<item ClassName="ShapeItem" Type="Object">
+         <objectName Type="QString">Frame</objectName>
+         <geometry Type="QRect" x="0" y="0" width="960" height="780"/>
+         <shapeType Type="enumAndFlags">Rectangle</shapeType>
+        </item>
+        <item ClassName="TextItem" Type="Object">
+         <objectName Type="QString">Styled</objectName>
+         <geometry Type="QRect" x="0" y="130" width="500" height="60"/>
+         <backgroundColor Type="QColor">#ffeecc</backgroundColor>
+         <content Type="QString">包装 &amp; 发货 &lt;$D{Package.id_包ID}&gt;</content>
+        </item>)";
+
+void TemplateTest::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_package = table(this, {"pageIndex_标签页索引", "id_包ID", "orderNo_订单号", "customerName_客户名称", "remarks_备注"},
+                      {{"1", "PKG-0001", "DD-1", "张三", "门板"}});
+    m_lines = table(this, {"id_包ID", "name_板件名称", "count_数量"}, {{"PKG-0001", "侧板", "2"}});
+}
+
+QImage TemplateTest::firstPage(ReportEngine &engine)
+{
+    engine.dataManager()->addModel(QStringLiteral("Package"), m_package, false);
+    engine.dataManager()->addModel(QStringLiteral("Package_Panel"), m_lines, false);
+    engine.setCurrentUseSqlTableName(QStringLiteral("Package"));
+    const QString folder = m_dir.filePath(QStringLiteral("pages/"));
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    if (!engine.saveAllLabelImage(folder, QStringLiteral("png"), 4, QImage::Format_RGB32))
+        return QImage();
+    return QImage(folder + QStringLiteral("PKG-0001.png"));
+}
+
+void TemplateTest::savedTemplateLoadsToTheSameTree()
+{
+    QByteArray original = fixture::packageTemplate(QString::fromUtf8(kUnknownParts));
+    original.replace("<pages Type=\"Collection\">",
+                     "<datasources Type=\"Collection\"><item ClassName=\"LimeReport::QueryDesc\" Type=\"Object\">"
+                     "<queryText Type=\"QString\">DELETE FROM Package</queryText></item></datasources>\n"
+                     "  <pages Type=\"Collection\">");
+    const QString source = m_dir.filePath(QStringLiteral("hand.lrxml"));
+    const QString first = m_dir.filePath(QStringLiteral("first.lrxml"));
+    const QString second = m_dir.filePath(QStringLiteral("second.lrxml"));
+    QVERIFY(writeAll(source, original));
+
+    ReportEngine a;
+    QVERIFY(a.loadFromFile(source, false));
+    QVERIFY(a.saveToFile(first));
+    ReportEngine b;
+    QVERIFY(b.loadFromFile(first, false));
+    QVERIFY(b.saveToFile(second));
+
+    const QStringList tree = xmlTree(original);
+    QVERIFY(tree.contains(QStringLiteral("  text: DELETE FROM Package")));
+    QVERIFY(tree.contains(QStringLiteral("  text: #ffeecc")));
+    QCOMPARE(xmlTree(readAll(first)), tree);
+    QCOMPARE(xmlTree(readAll(second)), tree);
+    // The template's SQL was kept, not run: the table still has its row.
+    QCOMPARE(m_package->rowCount(), 1);
+
+    // Both engines read the same items from it.
+    const QImage pageA = firstPage(a);
+    QVERIFY(!pageA.isNull());
+    QCOMPARE(firstPage(b), pageA);
+}
+
+void TemplateTest::badTemplateKeepsTheLoadedOne_data()
+{
+    const QByteArray good = fixture::packageTemplate();
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("missing");
+    QTest::addColumn<qint64>("padTo");      // a sparse file of that size
+    QTest::newRow("missing file") << QByteArray() << true << qint64(0);
+    QTest::newRow("larger than 64 MB") << good << false << qint64(65) * 1024 * 1024;
+    QTest::newRow("not XML") << QByteArray("PK\x03\x04 this is a zip, not a template") << false << qint64(0);
+    QTest::newRow("truncated") << good.left(good.size() / 2) << false << qint64(0);
+    QTest::newRow("empty") << QByteArray() << false << qint64(0);
+    QTest::newRow("other root") << QByteArray("<html><body/></html>") << false << qint64(0);
+    QTest::newRow("no page") << QByteArray("<Report><object><pages/></object></Report>") << false << qint64(0);
+    QTest::newRow("page without size")
+        << QByteArray("<Report><object><pages><item><pageItem><geometry width=\"0\" height=\"-5\"/>"
+                      "</pageItem></item></pages></object></Report>") << false << qint64(0);
+    QTest::newRow("page of 10 m")
+        << QByteArray("<Report><object><pages><item><pageItem><geometry width=\"100000\" height=\"800\"/>"
+                      "</pageItem></item></pages></object></Report>") << false << qint64(0);
+}
+
+void TemplateTest::badTemplateKeepsTheLoadedOne()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, missing);
+    QFETCH(qint64, padTo);
+    const QString good = m_dir.filePath(QStringLiteral("good.lrxml"));
+    QVERIFY(writeAll(good, fixture::packageTemplate()));
+    ReportEngine engine;
+    QVERIFY(engine.loadFromFile(good, false));
+    const QImage before = firstPage(engine);
+    QVERIFY(!before.isNull());
+
+    const QString bad = m_dir.filePath(QStringLiteral("bad.lrxml"));
+    QFile::remove(bad);
+    if (!missing)
+        QVERIFY(writeAll(bad, content));
+    if (padTo > 0)
+        QVERIFY(QFile::resize(bad, padTo));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(".")));
+    QVERIFY(!engine.loadFromFile(bad, false));
+
+    const QString saved = m_dir.filePath(QStringLiteral("kept.lrxml"));
+    QVERIFY(engine.saveToFile(saved));
+    QCOMPARE(xmlTree(readAll(saved)), xmlTree(fixture::packageTemplate()));
+    QCOMPARE(firstPage(engine), before);
+}
+
+void TemplateTest::shippedTemplatesRenderEveryField_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("listTable");
+    QTest::addColumn<QStringList>("listColumns");
+    QTest::addColumn<QString>("listText");
+    QTest::newRow("package label") << "Label.lrxml" << "Package_Panel"
+                                   << QStringList{"id_包ID", "material_材质", "name_板件名称", "width_宽度", "length_长度",
+                                                  "thickness_厚度", "basicMaterial_基础材质", "count_数量", "panelId_板件ID"}
+                                   << "name_板件名称";
+    QTest::newRow("hardware label") << "wjLabel.lrxml" << "Package_Metal"
+                                    << QStringList{"id_包ID", "name_五金名称", "style_样式", "count_数量"}
+                                    << "name_五金名称";
+}
+
+void TemplateTest::shippedTemplatesRenderEveryField()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, listTable);
+    QFETCH(QStringList, listColumns);
+    const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/Config/LabelConfig/") + file;
+    QVERIFY2(QFile::exists(path), qPrintable(path));
+
+    const QStringList packageColumns{
+        "pageIndex_标签页索引", "id_包ID", "cabinetName_柜体名称", "orderName_订单名称", "orderNo_订单号",
+        "customerName_客户名称", "mobile_联系方式", "customAddress_客户地址", "disOrderNickName_拆单人员",
+        "currentUser_包装人员", "createTime_包装时间", "pkgCategory_包装类型", "pkgNo_包号", "pkgCount_总包数",
+        "pkgPanelNumber_包内板件数量", "panelPkgCount_板件包总包数", "metalPkgCount_五金包总包数", "remarks_备注",
+        "contactRealName_收货人", "contactAddress_收货地址", "contactWay_收货人电话", "batchNo_批次号",
+        "diyOrderNo_自定义单号", "roomName_房间名称"};
+    QStringList row;
+    for (const QString &c : packageColumns)
+        row << c.section(QLatin1Char('_'), 0, 0);
+    row[0] = QStringLiteral("1");
+    row[1] = QStringLiteral("PKG-9");
+    QStringList line;
+    for (const QString &c : listColumns)
+        line << c.section(QLatin1Char('_'), 0, 0);
+    line[0] = QStringLiteral("PKG-9");
+
+    ReportEngine engine;
+    QVERIFY(engine.loadFromFile(path, false));
+    engine.dataManager()->addModel(QStringLiteral("Package"), table(this, packageColumns, {row}), true);
+    engine.dataManager()->addModel(listTable, table(this, listColumns, {line, line}), true);
+    engine.setCurrentUseSqlTableName(QStringLiteral("Package"));
+
+    engineWarnings.clear();
+    previousHandler = qInstallMessageHandler(collectWarnings);
+    const QString pdf = m_dir.filePath(file + QStringLiteral(".pdf"));
+    QMap<QString, QStringList> files{{pdf, {"PKG-9"}}};
+    const bool saved = engine.saveToPdf(files);
+    qInstallMessageHandler(previousHandler);
+    QVERIFY(saved);
+    QVERIFY2(engineWarnings.isEmpty(), qPrintable(engineWarnings.join('\n')));
+}
+
+QTEST_MAIN(TemplateTest)
+#include "tst_template.moc"

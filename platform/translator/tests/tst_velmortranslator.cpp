@@ -1,0 +1,206 @@
+#include "VelmorTranslator.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLibraryInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextCodec>
+#include <QtTest>
+
+namespace {
+
+const QString fixture = QStringLiteral(VELMOR_TEST_DATA_DIR "/data/torvik_en.xml");
+
+QString tr2(const char *context, const char *source, const char *comment = nullptr, int n = -1)
+{
+    return QCoreApplication::translate(context, source, comment, n);
+}
+
+// Qt's own tools, from the Qt installation these tests run against.
+QString qtTool(const char *name)
+{
+    return QLibraryInfo::location(QLibraryInfo::BinariesPath) + QLatin1Char('/') + QLatin1String(name);
+}
+
+QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(bytes);
+    return path;
+}
+
+struct Entry
+{
+    const char *context;
+    const char *source;
+    const char *comment;
+    int n;
+};
+
+const Entry entries[] = {
+    {"VelmorMessageBox", "提示信息", nullptr, -1},
+    {"VelmorMessageBox", "确定", nullptr, -1},
+    {"VelmorMessageBox", "取消", nullptr, -1},
+    {"VelmorMessageBox", "旧文本", nullptr, -1},
+    {"VelmorMessageBox", "没有的文本", nullptr, -1},
+    {"PageUtil", "已包装", "pack state", -1},
+    {"PageUtil", "已包装", nullptr, -1},
+    {"PageUtil", "已包装", "other comment", -1},
+    {"PageUtil", "未包装", nullptr, -1},
+    {"PageUtil", "A & B <b>", nullptr, -1},
+    {"OtherContext", "确定", nullptr, -1},
+};
+
+} // namespace
+
+// A class whose tr() the translator must answer, as the station's widgets use it.
+class VelmorMessageBox : public QObject
+{
+    Q_OBJECT
+public:
+    static QString ok() { return tr("确定"); }
+};
+
+class TestVelmorTranslator : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void translatesAfterLoad();
+    void agreesWithQtTranslator();
+    void readsWhatLupdateWrites();
+    void failuresKeepWhatWasLoaded_data();
+    void failuresKeepWhatWasLoaded();
+    void otherEncodings();
+    void secondLoadReplaces();
+};
+
+void TestVelmorTranslator::initTestCase()
+{
+    QCOMPARE(VelmorTranslator::getInstance(), VelmorTranslator::getInstance());
+    QVERIFY(VelmorTranslator::getInstance()->isEmpty());
+    // Installed while still empty, as the start-up does after a failed load (Qt then answers false).
+    QCoreApplication::installTranslator(VelmorTranslator::getInstance());
+}
+
+void TestVelmorTranslator::translatesAfterLoad()
+{
+    QVERIFY(VelmorTranslator::getInstance()->Load(fixture));
+    QVERIFY(!VelmorTranslator::getInstance()->isEmpty());
+    QCOMPARE(VelmorMessageBox::ok(), QStringLiteral("OK"));
+    QCOMPARE(tr2("VelmorMessageBox", "提示信息"), QStringLiteral("Information"));
+    // An empty unfinished translation and a vanished one leave the source text.
+    QCOMPARE(tr2("VelmorMessageBox", "取消"), QStringLiteral("取消"));
+    QCOMPARE(tr2("VelmorMessageBox", "旧文本"), QStringLiteral("旧文本"));
+    QCOMPARE(tr2("OtherContext", "确定"), QStringLiteral("确定"));
+    QCOMPARE(tr2("PageUtil", "已包装", "pack state"), QStringLiteral("Packed"));
+    QCOMPARE(tr2("PageUtil", "已包装"), QStringLiteral("Packaged"));
+    QCOMPARE(tr2("PageUtil", "已包装", "other comment"), QStringLiteral("Packaged"));
+    QCOMPARE(tr2("PageUtil", "未包装"), QStringLiteral("Not packed"));
+    QCOMPARE(tr2("PageUtil", "%n 个包装", nullptr, 3), QStringLiteral("3 package(s)"));
+    QCOMPARE(tr2("PageUtil", "A & B <b>"), QStringLiteral("A & B <b> done"));
+}
+
+void TestVelmorTranslator::agreesWithQtTranslator()
+{
+    // lrelease compiles the same file for Qt's own translator; both must answer alike.
+    QTemporaryDir dir;
+    const QString qm = dir.filePath(QStringLiteral("torvik_en.qm"));
+    QProcess lrelease;
+    lrelease.start(qtTool("lrelease"), {fixture, QStringLiteral("-qm"), qm});
+    QVERIFY(lrelease.waitForFinished(30000));
+    QCOMPARE(lrelease.exitCode(), 0);
+    QTranslator qt;
+    QVERIFY(qt.load(qm));
+    QVERIFY(VelmorTranslator::getInstance()->Load(fixture));
+    for (const Entry &e : entries) {
+        QCOMPARE(VelmorTranslator::getInstance()->translate(e.context, e.source, e.comment, e.n),
+                 qt.translate(e.context, e.source, e.comment, e.n));
+    }
+}
+
+void TestVelmorTranslator::readsWhatLupdateWrites()
+{
+    QTemporaryDir dir;
+    const QString source = writeFile(dir, QStringLiteral("page.cpp"),
+                                     "#include <QObject>\n"
+                                     "class MySorting : public QObject { Q_OBJECT\n"
+                                     "  void f() { tr(\"分拣完成\"); tr(\"堆垛\", \"stack\"); }\n"
+                                     "};\n");
+    const QString ts = dir.filePath(QStringLiteral("torvik_vi.xml"));
+    QProcess lupdate;
+    lupdate.start(qtTool("lupdate"), {source, QStringLiteral("-ts"), dir.filePath(QStringLiteral("out.ts"))});
+    QVERIFY(lupdate.waitForFinished(30000));
+    QCOMPARE(lupdate.exitCode(), 0);
+    // A translator fills in the texts (as Linguist would) and saves it under the station's name.
+    QFile out(dir.filePath(QStringLiteral("out.ts")));
+    QVERIFY(out.open(QIODevice::ReadOnly));
+    QString xml = QString::fromUtf8(out.readAll());
+    xml.replace(QRegularExpression(QStringLiteral("<source>分拣完成</source>(\\s*)<translation type=\"unfinished\"></translation>")),
+                QStringLiteral("<source>分拣完成</source>\\1<translation>Đã phân loại xong</translation>"));
+    xml.replace(QRegularExpression(QStringLiteral("<comment>stack</comment>(\\s*)<translation type=\"unfinished\"></translation>")),
+                QStringLiteral("<comment>stack</comment>\\1<translation>Chồng</translation>"));
+    writeFile(dir, QStringLiteral("torvik_vi.xml"), xml.toUtf8());
+
+    QVERIFY(VelmorTranslator::getInstance()->Load(ts));
+    QCOMPARE(tr2("MySorting", "分拣完成"), QStringLiteral("Đã phân loại xong"));
+    QCOMPARE(tr2("MySorting", "堆垛", "stack"), QStringLiteral("Chồng"));
+}
+
+void TestVelmorTranslator::failuresKeepWhatWasLoaded_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("exists");
+    QTest::newRow("missing") << QByteArray() << false;
+    QTest::newRow("empty") << QByteArray() << true;
+    QTest::newRow("cut short") << QByteArray("<?xml version=\"1.0\"?><TS><context><name>A</name><message><source>x</source>")
+                               << true;
+    QTest::newRow("not a translation file") << QByteArray("<html><body>404</body></html>") << true;
+    QTest::newRow("binary") << QByteArray("PK\x03\x04\x00\x01\xff\xfe", 8) << true;
+    QTest::newRow("mismatched tags") << QByteArray("<TS><context><name>A</context></TS>") << true;
+}
+
+void TestVelmorTranslator::failuresKeepWhatWasLoaded()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, exists);
+    QTemporaryDir dir;
+    const QString path = exists ? writeFile(dir, QStringLiteral("bad.xml"), content) : dir.filePath(QStringLiteral("none.xml"));
+    QVERIFY(VelmorTranslator::getInstance()->Load(fixture));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot load translation")));
+    QVERIFY(!VelmorTranslator::getInstance()->Load(path));
+    QVERIFY(!VelmorTranslator::getInstance()->errorString().isEmpty());
+    QCOMPARE(VelmorMessageBox::ok(), QStringLiteral("OK"));
+}
+
+void TestVelmorTranslator::otherEncodings()
+{
+    QTemporaryDir dir;
+    const QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"GB18030\"?>\n"
+                                        "<TS version=\"2.1\"><context><name>MyPacking2</name>"
+                                        "<message><source>扫描成功</source><translation>Quét thành công</translation></message>"
+                                        "</context></TS>\n");
+    QTextCodec *codec = QTextCodec::codecForName("GB18030");
+    QVERIFY(codec);
+    const QString path = writeFile(dir, QStringLiteral("gb.xml"), codec->fromUnicode(text));
+    QVERIFY(VelmorTranslator::getInstance()->Load(path));
+    QCOMPARE(tr2("MyPacking2", "扫描成功"), QStringLiteral("Quét thành công"));
+}
+
+void TestVelmorTranslator::secondLoadReplaces()
+{
+    QTemporaryDir dir;
+    const QString other = writeFile(dir, QStringLiteral("zh_tw.xml"),
+                                    "<TS><context><name>VelmorMessageBox</name><message><source>取消</source>"
+                                    "<translation>取消（繁）</translation></message></context></TS>");
+    QVERIFY(VelmorTranslator::getInstance()->Load(fixture));
+    QVERIFY(VelmorTranslator::getInstance()->Load(other));
+    QCOMPARE(tr2("VelmorMessageBox", "取消"), QStringLiteral("取消（繁）"));
+    QCOMPARE(VelmorMessageBox::ok(), QStringLiteral("确定"));
+}
+
+QTEST_MAIN(TestVelmorTranslator)
+#include "tst_velmortranslator.moc"

@@ -1,0 +1,55 @@
+#pragma once
+// Runs the fixture script beside the tests with Debian's python3, which has openpyxl.
+
+#include <QByteArray>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStringList>
+
+namespace xlsxtest {
+
+// Standard output of the script; empty with `error` set when it failed.
+inline QByteArray runFixtures(const QStringList &arguments, QString *error = nullptr)
+{
+    QProcess python;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PYTHONWARNINGS"), QStringLiteral("ignore"));
+    env.insert(QStringLiteral("PYTHONIOENCODING"), QStringLiteral("utf-8"));
+    python.setProcessEnvironment(env);
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 QStringList{QStringLiteral(VELMOR_TEST_DATA_DIR "/xlsxfixtures.py")} + arguments);
+    python.waitForFinished(-1);
+    if (python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0) {
+        if (error)
+            *error = QString::fromUtf8(python.readAllStandardError());
+        return QByteArray();
+    }
+    return python.readAllStandardOutput();
+}
+
+inline bool makeFixture(const QStringList &arguments, QString *error)
+{
+    QString why;
+    runFixtures(arguments, &why);
+    if (!why.isEmpty() && error)
+        *error = why;
+    return why.isEmpty();
+}
+
+inline QJsonObject fixtureJson(const QStringList &arguments, QString *error)
+{
+    return QJsonDocument::fromJson(runFixtures(arguments, error)).object();
+}
+
+inline QByteArray fileHash(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex();
+}
+
+} // namespace xlsxtest

@@ -1,0 +1,269 @@
+#include "xlsxdocument.h"
+
+#include "XlsxFixtures.h"
+
+#include <QtTest>
+#include <QDir>
+#include <QJsonArray>
+#include <QTemporaryDir>
+
+using namespace QXlsx;
+using xlsxtest::fileHash;
+using xlsxtest::fixtureJson;
+using xlsxtest::makeFixture;
+
+namespace {
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+} // namespace
+
+class TestBadInput : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void notLoaded_data();
+    void notLoaded();
+    void failedSaves_data();
+    void failedSaves();
+    void badSheetNames_data();
+    void badSheetNames();
+    void overlappingMerges_data();
+    void overlappingMerges();
+    void refusedChanges_data();
+    void refusedChanges();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_template;
+};
+
+void TestBadInput::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_template = m_dir.filePath(QStringLiteral("template.xlsx"));
+    QString error;
+    QVERIFY2(makeFixture({QStringLiteral("template"), m_template}, &error), qPrintable(error));
+    const QByteArray good = readFile(m_template);
+
+    QVERIFY(writeFile(m_dir.filePath(QStringLiteral("truncated.xlsx")), good.left(good.size() / 2)));
+    QVERIFY(writeFile(m_dir.filePath(QStringLiteral("text.xlsx")), "订单号,板件\n1,2\n"));
+    QVERIFY(writeFile(m_dir.filePath(QStringLiteral("empty.xlsx")), QByteArray()));
+    // An Excel 97-2003 compound file starts like this.
+    QVERIFY(writeFile(m_dir.filePath(QStringLiteral("old.xls")),
+                      QByteArray::fromHex("D0CF11E0A1B11AE1") + QByteArray(504, '\0')));
+    // A zip whose stored checksum does not match its content.
+    QByteArray corrupt = good;
+    const int at = corrupt.indexOf("xl/theme/theme1.xml");
+    QVERIFY(at > 0);
+    corrupt[at + 200] = char(corrupt[at + 200] ^ 0x55);
+    QVERIFY(writeFile(m_dir.filePath(QStringLiteral("corrupt.xlsx")), corrupt));
+    QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("folder.xlsx")));
+    for (const char *variant : {"badsheet", "badindex", "badref", "nosheetpart", "noworkbook", "plainzip", "doctype"}) {
+        const QString path = m_dir.filePath(QStringLiteral("%1.xlsx").arg(QLatin1String(variant)));
+        QVERIFY2(makeFixture({QStringLiteral("handmade"), path, QLatin1String(variant)}, &error), qPrintable(error));
+    }
+}
+
+void TestBadInput::notLoaded_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("why");
+
+    QTest::newRow("missing file") << "missing.xlsx" << "no such file";
+    QTest::newRow("a folder") << "folder.xlsx" << "not a file";
+    QTest::newRow("empty file") << "empty.xlsx" << "not an xlsx workbook";
+    QTest::newRow("truncated zip") << "truncated.xlsx" << "not an xlsx workbook";
+    QTest::newRow("text named .xlsx") << "text.xlsx" << "not an xlsx workbook";
+    QTest::newRow("Excel 97-2003 .xls") << "old.xls" << "not an xlsx workbook";
+    QTest::newRow("damaged entry") << "corrupt.xlsx" << "damaged";
+    QTest::newRow("zip that is no workbook") << "plainzip.xlsx" << "not an xlsx workbook";
+    QTest::newRow("no workbook part") << "noworkbook.xlsx" << "workbook part is missing";
+    QTest::newRow("sheet part missing") << "nosheetpart.xlsx" << "has no part";
+    QTest::newRow("sheet does not parse") << "badsheet.xlsx" << "does not parse";
+    QTest::newRow("string index out of range") << "badindex.xlsx" << "shared string 3";
+    QTest::newRow("bad cell reference") << "badref.xlsx" << "not a cell reference";
+    QTest::newRow("document type declaration") << "doctype.xlsx" << "document type declaration";
+}
+
+void TestBadInput::notLoaded()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, why);
+
+    const QString path = m_dir.filePath(file);
+    const QByteArray before = fileHash(path);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(why)));
+    Document doc(path);
+    QVERIFY(!doc.isLoadPackage());
+    QVERIFY2(doc.errorString().contains(why), qPrintable(doc.errorString()));
+    QVERIFY(doc.errorString().contains(file));
+    QVERIFY(doc.sheetNames().isEmpty());
+    QVERIFY(!doc.currentWorksheet());
+    QVERIFY(!doc.cellAt(1, 1));
+    QVERIFY(!doc.dimension().isValid());
+    QVERIFY(!doc.write(1, 1, QStringLiteral("x")));
+    QVERIFY(!doc.selectSheet(0));
+    QVERIFY(!doc.copySheet(QStringLiteral("Hand"), QStringLiteral("copy")));
+    const QString out = m_dir.filePath(QStringLiteral("never.xlsx"));
+    QVERIFY(!doc.saveAs(out));
+    QVERIFY(!QFile::exists(out));
+    QCOMPARE(fileHash(path), before);
+}
+
+void TestBadInput::failedSaves_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("why");
+
+    QTest::newRow("into a missing folder") << "missing/out.xlsx" << "cannot be saved";
+    QTest::newRow("over a folder") << "folder.xlsx" << "cannot be saved";
+    QTest::newRow("over the file it was read from") << "template.xlsx" << "not saved over the file it was read from";
+    QTest::newRow("over the source by another path") << "./missing/../template.xlsx" << "not saved over";
+}
+
+void TestBadInput::failedSaves()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, why);
+
+    const QStringList before = entries(m_dir.path());
+    const QByteArray templateHash = fileHash(m_template);
+    Document doc(m_template);
+    QVERIFY(doc.isLoadPackage());
+    QVERIFY(doc.write(3, 2, QStringLiteral("changed")));
+    QVERIFY(!doc.saveAs(m_dir.filePath(target)));
+    QVERIFY2(doc.errorString().contains(why), qPrintable(doc.errorString()));
+    QCOMPARE(entries(m_dir.path()), before); // no temp file left behind
+    QCOMPARE(fileHash(m_template), templateHash);
+    QVERIFY(entries(m_dir.filePath(QStringLiteral("folder.xlsx"))).isEmpty());
+}
+
+void TestBadInput::badSheetNames_data()
+{
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("empty") << QString();
+    QTest::newRow("32 characters") << QString(32, u'板');
+    for (QChar c : QStringLiteral("[]:*?/\\"))
+        QTest::newRow(qPrintable(QStringLiteral("holds %1").arg(c))) << (QStringLiteral("包条码") + c + QStringLiteral("1"));
+    QTest::newRow("same name in other case") << QStringLiteral("SHEET1");
+    QTest::newRow("leading apostrophe") << QStringLiteral("'sheet");
+    QTest::newRow("control character") << (QStringLiteral("a") + QChar(7));
+}
+
+void TestBadInput::badSheetNames()
+{
+    QFETCH(QString, name);
+
+    Document doc(m_template);
+    QVERIFY(doc.isLoadPackage());
+    QVERIFY(!doc.copySheet(QStringLiteral("sheet1"), name));
+    QVERIFY(!doc.errorString().isEmpty());
+    QCOMPARE(doc.sheetNames(), QStringList{QStringLiteral("sheet1")});
+    // 31 characters is still a name.
+    QVERIFY2(doc.copySheet(QStringLiteral("sheet1"), QString(31, u'板')), qPrintable(doc.errorString()));
+}
+
+void TestBadInput::overlappingMerges_data()
+{
+    QTest::addColumn<QString>("range");
+
+    QTest::newRow("overlaps a template merge") << "H1:J2";
+    QTest::newRow("same range as a template merge") << "B2:E2";
+    QTest::newRow("inside a template merge") << "C2:D2";
+    QTest::newRow("around a template merge") << "A1:J3";
+    QTest::newRow("overlaps an earlier merge") << "K6:L7";
+    QTest::newRow("one cell") << "K10";
+    QTest::newRow("no range") << "K10:";
+}
+
+void TestBadInput::overlappingMerges()
+{
+    QFETCH(QString, range);
+
+    const QString out = m_dir.filePath(QStringLiteral("merges.xlsx"));
+    {
+        Document doc(m_template);
+        QVERIFY(doc.isLoadPackage());
+        QVERIFY(doc.mergeCells(CellRange(QStringLiteral("K5:K6"))));
+        Format bold;
+        bold.setFontBold(true);
+        QVERIFY(!doc.mergeCells(CellRange(range), bold));
+        QVERIFY(!doc.errorString().isEmpty());
+        QVERIFY2(doc.saveAs(out), qPrintable(doc.errorString()));
+    }
+    QString error;
+    const QJsonObject view = fixtureJson({QStringLiteral("inspect"), out}, &error);
+    QVERIFY2(!view.isEmpty(), qPrintable(error));
+    const QJsonArray merged = view.value(QStringLiteral("sheet1")).toObject().value(QStringLiteral("merged")).toArray();
+    QCOMPARE(merged, (QJsonArray{QStringLiteral("A1:I1"), QStringLiteral("B2:E2"), QStringLiteral("G2:I2"), QStringLiteral("K5:K6")}));
+    // The refused merge's format was not added to the styles either.
+    QCOMPARE(view.value(QStringLiteral("entries")).toObject().value(QStringLiteral("xl/styles.xml")),
+             fixtureJson({QStringLiteral("inspect"), m_template}, &error)
+                 .value(QStringLiteral("entries"))
+                 .toObject()
+                 .value(QStringLiteral("xl/styles.xml")));
+}
+
+void TestBadInput::refusedChanges_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::newRow("row 0") << 0;
+    QTest::newRow("column beyond XFD") << 1;
+    QTest::newRow("text longer than a cell holds") << 2;
+    QTest::newRow("not a number") << 3;
+    QTest::newRow("row height beyond 409") << 4;
+    QTest::newRow("negative column width") << 5;
+    QTest::newRow("delete the last sheet") << 6;
+    QTest::newRow("delete a sheet that is not there") << 7;
+    QTest::newRow("copy a sheet that is not there") << 8;
+    QTest::newRow("select a sheet that is not there") << 9;
+}
+
+void TestBadInput::refusedChanges()
+{
+    QFETCH(int, change);
+
+    Document doc(m_template);
+    QVERIFY(doc.isLoadPackage());
+    const Format none;
+    bool done = true;
+    switch (change) {
+    case 0: done = doc.write(0, 1, 1); break;
+    case 1: done = doc.write(1, 16385, 1); break;
+    case 2: done = doc.write(1, 1, QString(32768, u'x')); break;
+    case 3: done = doc.write(1, 1, qQNaN()); break;
+    case 4: done = doc.setRowHeight(1, 2, 410); break;
+    case 5: done = doc.setColumnWidth(1, 2, -1); break;
+    case 6: done = doc.deleteSheet(QStringLiteral("sheet1")); break;
+    case 7: done = doc.deleteSheet(QStringLiteral("nope")); break;
+    case 8: done = doc.copySheet(QStringLiteral("nope"), QStringLiteral("copy")); break;
+    case 9: done = doc.selectSheet(QStringLiteral("nope")); break;
+    }
+    QVERIFY(!done);
+    QVERIFY(!doc.errorString().isEmpty());
+    QCOMPARE(doc.sheetNames(), QStringList{QStringLiteral("sheet1")});
+    QCOMPARE(doc.read(1, 1).toString(), QStringLiteral("订单装箱清单"));
+    QVERIFY(doc.currentWorksheet());
+}
+
+QTEST_GUILESS_MAIN(TestBadInput)
+#include "tst_badinput.moc"

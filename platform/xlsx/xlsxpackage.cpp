@@ -1,0 +1,319 @@
+#include "xlsxpackage_p.h"
+#include "xlsxxml_p.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QUrl>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <quazip.h>
+#include <quazipfile.h>
+#include <quazipnewinfo.h>
+
+namespace QXlsx::detail {
+
+namespace {
+
+const QString RelationshipsNs = QStringLiteral("http://schemas.openxmlformats.org/package/2006/relationships");
+const QString ContentTypesNs = QStringLiteral("http://schemas.openxmlformats.org/package/2006/content-types");
+
+// A damaged or hostile zip may claim any size; no part of a workbook comes near this.
+constexpr qint64 MaxPartSize = 512LL * 1024 * 1024;
+constexpr qint64 MaxPackageSize = 1024LL * 1024 * 1024;
+
+QByteArray finish(QByteArray &out, QXmlStreamWriter &writer)
+{
+    writer.writeEndDocument();
+    return out;
+}
+
+} // namespace
+
+bool Relationships::parse(const QByteArray &xml, QString *error)
+{
+    m_items.clear();
+    QXmlStreamReader reader(xml);
+    while (nextToken(reader)) {
+        if (reader.isStartElement() && reader.name() == QLatin1String("Relationship")) {
+            Relationship r;
+            for (const QXmlStreamAttribute &a : reader.attributes()) {
+                if (a.qualifiedName() == QLatin1String("Id"))
+                    r.id = a.value().toString();
+                else if (a.qualifiedName() == QLatin1String("Type"))
+                    r.type = a.value().toString();
+                else if (a.qualifiedName() == QLatin1String("Target"))
+                    r.target = a.value().toString();
+                else
+                    r.extra.append(a);
+            }
+            m_items.append(r);
+        }
+    }
+    if (reader.hasError()) {
+        *error = parseError(reader);
+        return false;
+    }
+    return true;
+}
+
+QByteArray Relationships::toXml() const
+{
+    QByteArray out;
+    QXmlStreamWriter writer(&out);
+    writer.writeStartDocument(QStringLiteral("1.0"), true);
+    writer.writeStartElement(QStringLiteral("Relationships"));
+    writer.writeDefaultNamespace(RelationshipsNs);
+    for (const Relationship &r : m_items) {
+        writer.writeStartElement(QStringLiteral("Relationship"));
+        writer.writeAttribute(QStringLiteral("Id"), r.id);
+        writer.writeAttribute(QStringLiteral("Type"), r.type);
+        writer.writeAttribute(QStringLiteral("Target"), r.target);
+        for (const QXmlStreamAttribute &a : r.extra)
+            writer.writeAttribute(a.qualifiedName().toString(), a.value().toString());
+        writer.writeEndElement();
+    }
+    writer.writeEndElement();
+    return finish(out, writer);
+}
+
+const Relationship *Relationships::byId(const QString &id) const
+{
+    for (const Relationship &r : m_items) {
+        if (r.id == id)
+            return &r;
+    }
+    return nullptr;
+}
+
+const Relationship *Relationships::byKind(const QString &kind) const
+{
+    for (const Relationship &r : m_items) {
+        if (r.type.endsWith(u'/' + kind))
+            return &r;
+    }
+    return nullptr;
+}
+
+QString Relationships::add(const QString &type, const QString &target)
+{
+    int n = m_items.size() + 1;
+    QString id;
+    do {
+        id = QStringLiteral("rId%1").arg(n++);
+    } while (byId(id));
+    m_items.append(Relationship{id, type, target, {}});
+    return id;
+}
+
+void Relationships::remove(const QString &id)
+{
+    for (int i = 0; i < m_items.size(); ++i) {
+        if (m_items[i].id == id) {
+            m_items.remove(i);
+            return;
+        }
+    }
+}
+
+bool ContentTypes::parse(const QByteArray &xml, QString *error)
+{
+    m_defaults.clear();
+    m_overrides.clear();
+    QXmlStreamReader reader(xml);
+    bool sawRoot = false;
+    while (nextToken(reader)) {
+        if (!reader.isStartElement())
+            continue;
+        if (reader.name() == QLatin1String("Types"))
+            sawRoot = true;
+        else if (reader.name() == QLatin1String("Default"))
+            m_defaults.append(reader.attributes());
+        else if (reader.name() == QLatin1String("Override"))
+            m_overrides.append(reader.attributes());
+    }
+    if (reader.hasError()) {
+        *error = parseError(reader);
+        return false;
+    }
+    if (!sawRoot) {
+        *error = QStringLiteral("no content types");
+        return false;
+    }
+    return true;
+}
+
+QByteArray ContentTypes::toXml() const
+{
+    QByteArray out;
+    QXmlStreamWriter writer(&out);
+    writer.writeStartDocument(QStringLiteral("1.0"), true);
+    writer.writeStartElement(QStringLiteral("Types"));
+    writer.writeDefaultNamespace(ContentTypesNs);
+    const auto write = [&](const QString &name, const QVector<QXmlStreamAttributes> &list) {
+        for (const QXmlStreamAttributes &attributes : list) {
+            writer.writeStartElement(name);
+            for (const QXmlStreamAttribute &a : attributes)
+                writer.writeAttribute(a.qualifiedName().toString(), a.value().toString());
+            writer.writeEndElement();
+        }
+    };
+    write(QStringLiteral("Default"), m_defaults);
+    write(QStringLiteral("Override"), m_overrides);
+    writer.writeEndElement();
+    return finish(out, writer);
+}
+
+void ContentTypes::addOverride(const QString &partName, const QString &contentType)
+{
+    removeOverride(partName);
+    QXmlStreamAttributes attributes;
+    attributes.append(QStringLiteral("PartName"), u'/' + partName);
+    attributes.append(QStringLiteral("ContentType"), contentType);
+    m_overrides.append(attributes);
+}
+
+void ContentTypes::removeOverride(const QString &partName)
+{
+    for (int i = m_overrides.size() - 1; i >= 0; --i) {
+        if (attribute(m_overrides[i], QStringLiteral("PartName")).compare(u'/' + partName, Qt::CaseInsensitive) == 0)
+            m_overrides.remove(i);
+    }
+}
+
+bool Package::read(const QString &path, QString *error)
+{
+    m_names.clear();
+    m_parts.clear();
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        *error = QStringLiteral("%1: no such file").arg(path);
+        return false;
+    }
+    if (!info.isFile()) {
+        *error = QStringLiteral("%1: not a file").arg(path);
+        return false;
+    }
+    QuaZip zip(path);
+    if (!zip.open(QuaZip::mdUnzip)) {
+        *error = QStringLiteral("%1: not an xlsx workbook (no readable zip archive)").arg(path);
+        return false;
+    }
+    qint64 total = 0;
+    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
+        const QString name = zip.getCurrentFileName();
+        QuaZipFile file(&zip);
+        if (!file.open(QIODevice::ReadOnly)) {
+            *error = QStringLiteral("%1: damaged archive: entry %2 cannot be opened").arg(path, name);
+            return false;
+        }
+        QByteArray data;
+        char chunk[65536];
+        for (;;) {
+            const qint64 n = file.read(chunk, sizeof chunk);
+            if (n < 0) {
+                *error = QStringLiteral("%1: damaged archive: entry %2 cannot be read").arg(path, name);
+                return false;
+            }
+            if (n == 0)
+                break;
+            total += n;
+            if (data.size() + n > MaxPartSize || total > MaxPackageSize) {
+                *error = QStringLiteral("%1: entry %2 is too large for a workbook").arg(path, name);
+                return false;
+            }
+            data.append(chunk, int(n));
+        }
+        file.close();
+        if (file.getZipError() != UNZ_OK) {
+            *error = QStringLiteral("%1: damaged archive: entry %2 fails its check").arg(path, name);
+            return false;
+        }
+        if (!m_parts.contains(name)) {
+            m_names.append(name);
+            m_parts.insert(name, data);
+        }
+    }
+    if (zip.getZipError() != UNZ_OK) {
+        *error = QStringLiteral("%1: damaged archive").arg(path);
+        return false;
+    }
+    return true;
+}
+
+bool Package::write(const QStringList &names, const QHash<QString, QByteArray> &parts, QByteArray *zipData,
+                    QString *error)
+{
+    zipData->clear();
+    QBuffer buffer(zipData);
+    QuaZip zip(&buffer);
+    zip.setUtf8Enabled(true);
+    if (!zip.open(QuaZip::mdCreate)) {
+        *error = QStringLiteral("cannot start the archive (zip error %1)").arg(zip.getZipError());
+        return false;
+    }
+    for (const QString &name : names) {
+        QuaZipFile file(&zip);
+        QuaZipNewInfo info(name);
+        if (!file.open(QIODevice::WriteOnly, info)) {
+            *error = QStringLiteral("cannot add %1 to the archive (zip error %2)").arg(name).arg(file.getZipError());
+            return false;
+        }
+        const QByteArray data = parts.value(name);
+        if (file.write(data) != data.size()) {
+            *error = QStringLiteral("cannot write %1 into the archive").arg(name);
+            return false;
+        }
+        file.close();
+        if (file.getZipError() != ZIP_OK) {
+            *error = QStringLiteral("cannot write %1 into the archive (zip error %2)").arg(name).arg(file.getZipError());
+            return false;
+        }
+    }
+    zip.close();
+    if (zip.getZipError() != ZIP_OK) {
+        *error = QStringLiteral("cannot finish the archive (zip error %1)").arg(zip.getZipError());
+        return false;
+    }
+    return true;
+}
+
+QString Package::find(const QString &name) const
+{
+    if (m_parts.contains(name))
+        return name;
+    for (const QString &n : m_names) {
+        if (n.compare(name, Qt::CaseInsensitive) == 0)
+            return n;
+    }
+    return QString();
+}
+
+QString Package::resolve(const QString &source, const QString &target)
+{
+    const QString decoded = QUrl::fromPercentEncoding(target.toUtf8());
+    QStringList segments;
+    if (!decoded.startsWith(u'/')) {
+        segments = source.split(u'/');
+        segments.removeLast();
+    }
+    for (const QString &s : decoded.split(u'/', Qt::SkipEmptyParts)) {
+        if (s == QLatin1String("."))
+            continue;
+        if (s == QLatin1String("..")) {
+            if (!segments.isEmpty())
+                segments.removeLast();
+            continue;
+        }
+        segments.append(s);
+    }
+    return segments.join(u'/');
+}
+
+QString Package::relationshipsOf(const QString &part)
+{
+    const int slash = part.lastIndexOf(u'/');
+    return part.left(slash + 1) + QStringLiteral("_rels/") + part.mid(slash + 1) + QStringLiteral(".rels");
+}
+
+} // namespace QXlsx::detail

@@ -1,0 +1,75 @@
+#pragma once
+// The zip package: its parts, content types and relationships.
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <QXmlStreamAttributes>
+
+namespace QXlsx::detail {
+
+struct Relationship
+{
+    QString id;
+    QString type;
+    QString target;
+    QXmlStreamAttributes extra; // TargetMode and anything else, kept as it was
+};
+
+class Relationships
+{
+public:
+    bool parse(const QByteArray &xml, QString *error);
+    QByteArray toXml() const;
+
+    const QVector<Relationship> &items() const { return m_items; }
+    const Relationship *byId(const QString &id) const;
+    // First relationship whose type ends with "/" + kind ("worksheet", "styles"...).
+    const Relationship *byKind(const QString &kind) const;
+    QString add(const QString &type, const QString &target);
+    void remove(const QString &id);
+
+private:
+    QVector<Relationship> m_items;
+};
+
+class ContentTypes
+{
+public:
+    bool parse(const QByteArray &xml, QString *error);
+    QByteArray toXml() const;
+
+    void addOverride(const QString &partName, const QString &contentType);
+    void removeOverride(const QString &partName);
+
+private:
+    QVector<QXmlStreamAttributes> m_defaults;
+    QVector<QXmlStreamAttributes> m_overrides;
+};
+
+// Part names here have no leading slash ("xl/workbook.xml").
+class Package
+{
+public:
+    bool read(const QString &path, QString *error);
+    static bool write(const QStringList &names, const QHash<QString, QByteArray> &parts, QByteArray *zip,
+                      QString *error);
+
+    const QStringList &names() const { return m_names; }
+    const QHash<QString, QByteArray> &parts() const { return m_parts; }
+    // The stored name of a part, found without regard to case; empty when absent.
+    QString find(const QString &name) const;
+
+    // Target of a relationship of `source` as a part name.
+    static QString resolve(const QString &source, const QString &target);
+    // "xl/worksheets/sheet1.xml" -> "xl/worksheets/_rels/sheet1.xml.rels"
+    static QString relationshipsOf(const QString &part);
+
+private:
+    QStringList m_names;
+    QHash<QString, QByteArray> m_parts;
+};
+
+} // namespace QXlsx::detail

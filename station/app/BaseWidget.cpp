@@ -1,0 +1,6 @@
+#include "BaseWidget.h"
+
+BaseWidget::BaseWidget(QWidget *parent)
+    : QWidget(parent)
+{
+}

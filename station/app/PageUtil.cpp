@@ -1,0 +1,93 @@
+#include "PageUtil.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QListView>
+#include <QRandomGenerator>
+#include <QTime>
+#include <QWidget>
+
+#include <cstdio>
+
+void setComboBoxesListView(QWidget *widget)
+{
+    if (!widget)
+        return;
+    const QList<QComboBox *> boxes = widget->findChildren<QComboBox *>();
+    for (QComboBox *box : boxes)
+        box->setView(new QListView()); // the box takes ownership of its view
+}
+
+void fitComboBoxWidth(QComboBox *comboBox)
+{
+    if (!comboBox)
+        return;
+    const QFontMetrics metrics(comboBox->font());
+    int widest = 0;
+    for (int i = 0; i < comboBox->count(); ++i)
+        widest = qMax(widest, metrics.horizontalAdvance(comboBox->itemText(i)));
+    comboBox->setMinimumWidth(widest + 60);
+}
+
+void writeStdout(const QString &text)
+{
+    QFile out;
+    if (!out.open(stdout, QIODevice::WriteOnly))
+        return;
+    out.write(text.toLatin1());
+    out.close();
+}
+
+bool removeFileIfExists(const QString &path)
+{
+    if (!QFile::exists(path))
+        return true;
+    return QFile::remove(path);
+}
+
+bool isExistingFile(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() && info.isFile();
+}
+
+QString packStateName(int state)
+{
+    switch (state) {
+    case 1:
+        return QCoreApplication::translate("PageUtil", "已包装");
+    case 2:
+        return QCoreApplication::translate("PageUtil", "已入库");
+    case 3:
+        return QCoreApplication::translate("PageUtil", "已发货");
+    default:
+        return QCoreApplication::translate("PageUtil", "未包装");
+    }
+}
+
+QString randomDigitString(int count)
+{
+    static const char alphabet[] = "0123456789012";
+    constexpr int alphabetSize = sizeof(alphabet) - 1;
+    const QTime now = QTime::currentTime();
+    // A generator of its own, seeded at every call: no other user's draws are disturbed.
+    QRandomGenerator generator(static_cast<quint32>(now.second() * 1000 + now.msec()));
+    QString out;
+    out.reserve(qMax(count, 0));
+    for (int i = 0; i < count; ++i)
+        out.append(QLatin1Char(alphabet[generator.generate() % alphabetSize]));
+    return out;
+}
+
+void appendStyleSheetResource(QWidget *widget, const QString &resourcePath)
+{
+    QFile file(resourcePath);
+    if (!widget || !file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = file.readAll();
+    const int end = bytes.indexOf('\0');
+    widget->setStyleSheet(widget->styleSheet() + QString::fromLatin1(end < 0 ? bytes : bytes.left(end)));
+}

@@ -1,0 +1,25 @@
+#pragma once
+// Small helpers that the station's pages and dialogs share.
+
+#include <QString>
+
+class QComboBox;
+class QWidget;
+
+// Every combo box below `widget` gets a list view as its drop-down, so style sheets reach the items.
+void setComboBoxesListView(QWidget *widget);
+// Minimum width = widest item text + 60 pixels (60 for an empty box).
+void fitComboBoxWidth(QComboBox *comboBox);
+// Writes the text's Latin-1 bytes to the process's standard output (one byte per character).
+void writeStdout(const QString &text);
+// True when the file is gone afterwards (also when it never existed).
+bool removeFileIfExists(const QString &path);
+// True for an existing regular file, false for folders and missing paths.
+bool isExistingFile(const QString &path);
+// "已包装", "已入库", "已发货" for 1 to 3, "未包装" otherwise (translated).
+QString packStateName(int state);
+// `count` characters drawn from "0123456789012"; seeded from the current second and
+// millisecond, so two calls within one millisecond give the same text.
+QString randomDigitString(int count);
+// Appends a style sheet resource (up to its first zero byte, as Latin-1) to the widget's own.
+void appendStyleSheetResource(QWidget *widget, const QString &resourcePath);

@@ -1,0 +1,42 @@
+#pragma once
+// The host-event bridge: libraries loaded into the station ask the operator something by
+// pushing [title, text] onto the application's "EventParams" stack and sending event 1007
+// to the application object; QEventProcess answers with the station's message box.
+
+#include <QObject>
+#include <QStack>
+#include <QVariant>
+#include <QVariantList>
+
+class QWidget;
+
+using EventParamStack = QStack<QVariantList>;
+
+// The stack under property `name` of `object` (the application object when null);
+// empty when the property is absent or holds another type.
+EventParamStack readEventParamStack(const char *name, QObject *object = nullptr);
+void writeEventParamStack(const char *name, const EventParamStack &stack, QObject *object = nullptr);
+void pushEventParams(const QVariantList &params, QObject *object = nullptr);
+// The top list, removed; an empty list when the stack is empty.
+QVariantList popEventParams(QObject *object = nullptr);
+
+// Sends one request synchronously and returns "ReturnParams" as it was (then resets it to 0).
+// Nothing writes a reply today, so senders must not take one from it.
+QVariant sendAppEvent(int eventType, const QString &title, const QString &text);
+
+// The parent for the bridge's message box: a visible dialog before a main window, never a
+// progress dialog or a widget marked "IsTip"; null when no widget qualifies.
+QWidget *findMessageParent();
+
+class QEventProcess : public QObject
+{
+    Q_OBJECT
+public:
+    // Installs itself as an event filter on the application object.
+    explicit QEventProcess(QObject *parent = nullptr);
+    ~QEventProcess() override;
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    static constexpr int MessageEvent = 1007;
+};

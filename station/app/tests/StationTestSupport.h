@@ -1,0 +1,68 @@
+#pragma once
+// What the station's widget tests share: mouse events with chosen global positions, and
+// driving modal message boxes from inside their own event loop.
+
+#include "VelmorMessageBox.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
+
+#include <functional>
+
+namespace stationtest {
+
+// A mouse event at a global position, sent straight to `target` (offscreen has no real pointer).
+inline void sendMouseAt(QWidget *target, QEvent::Type type, const QPoint &global, Qt::MouseButton button,
+                        Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, target->mapFromGlobal(global), global, button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+
+struct SeenBox
+{
+    QString windowTitle;
+    QString title;
+    QString text;
+    bool cancelVisible = false;
+    QWidget *parent = nullptr;
+};
+
+inline SeenBox describe(VelmorMessageBox *box)
+{
+    SeenBox seen;
+    seen.windowTitle = box->windowTitle();
+    seen.title = box->findChild<QLabel *>(QStringLiteral("lbl_Title"))->text();
+    seen.text = box->findChild<QLabel *>(QStringLiteral("lbl_Msg"))->text();
+    seen.cancelVisible = box->findChild<QPushButton *>(QStringLiteral("btn_Cancel"))->isVisible();
+    seen.parent = box->parentWidget();
+    return seen;
+}
+
+// Waits (from the event loop) for a modal box other than `except` to show, then runs `act` on it.
+// Returns the watching timer, which deletes itself once it acted.
+inline QTimer *whenBoxShows(std::function<void(VelmorMessageBox *)> act, VelmorMessageBox *except = nullptr)
+{
+    auto *timer = new QTimer(qApp);
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, act, except] {
+        auto *box = qobject_cast<VelmorMessageBox *>(QApplication::activeModalWidget());
+        if (!box || box == except || !box->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        act(box);
+    });
+    timer->start();
+    return timer;
+}
+
+inline void clickButton(VelmorMessageBox *box, const char *name)
+{
+    box->findChild<QPushButton *>(QLatin1String(name))->click();
+}
+
+} // namespace stationtest

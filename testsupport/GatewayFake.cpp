@@ -1,0 +1,138 @@
+#include "GatewayFake.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryFile>
+
+namespace velmor::test {
+
+namespace {
+
+bool openssl(const QStringList &args, QByteArray *out, QString *error)
+{
+    QProcess p;
+    p.start(QStringLiteral("openssl"), args);
+    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        if (error)
+            *error = QStringLiteral("openssl %1: %2").arg(args.value(0), QString::fromLocal8Bit(p.readAllStandardError()));
+        return false;
+    }
+    if (out)
+        *out = p.readAllStandardOutput();
+    return true;
+}
+
+} // namespace
+
+TestRsaKey TestRsaKey::create(const QString &folder)
+{
+    TestRsaKey key;
+    key.folder = folder;
+    QDir().mkpath(folder);
+    key.privateKeyPath = QDir(folder).filePath(QStringLiteral("rsa.pem"));
+    QByteArray der;
+    if (!openssl({"genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:1024", "-out", key.privateKeyPath},
+                 nullptr, &key.error)
+        || !openssl({"pkey", "-in", key.privateKeyPath, "-pubout", "-outform", "DER"}, &der, &key.error))
+        return key;
+    key.publicKeyBase64 = der.toBase64();
+    return key;
+}
+
+bool TestRsaKey::decrypt(const QByteArray &base64, QByteArray *plain) const
+{
+    QTemporaryFile cipher(QDir(folder).filePath(QStringLiteral("cipher-XXXXXX")));
+    if (!cipher.open())
+        return false;
+    cipher.write(QByteArray::fromBase64(base64));
+    cipher.close();
+    return openssl({"pkeyutl", "-decrypt", "-inkey", privateKeyPath, "-in", cipher.fileName(), "-pkeyopt",
+                    "rsa_padding_mode:pkcs1"},
+                   plain, nullptr);
+}
+
+FakeReply gatewayReply(const QJsonValue &payload, const QString &payloadKey)
+{
+    return FakeReply::json(QJsonObject{{"success", true}, {"msg", ""}, {payloadKey, payload}});
+}
+
+FakeReply gatewayRefusal(const QString &msg)
+{
+    return FakeReply::json(QJsonObject{{"success", false}, {"msg", msg}});
+}
+
+const QString FakeGateway::loginPath = QStringLiteral("/sso-plus/lgr/passLogin");
+const QByteArray FakeGateway::userAgent = QByteArrayLiteral("TorvikClient/1.7.7.5");
+
+FakeGateway::FakeGateway(FakeHttpService &service, const TestRsaKey &key, const QString &appId)
+    : m_service(service)
+    , m_key(key)
+    , m_appId(appId)
+{
+    m_service.route("POST", loginPath, [this](const RecordedRequest &r) { return login(r); });
+}
+
+void FakeGateway::addAccount(const QString &account, const QString &password, const QString &token)
+{
+    m_accounts.insert(account, {password, token});
+}
+
+void FakeGateway::setLoginReply(const FakeReply &reply)
+{
+    m_hasLoginReply = true;
+    m_loginReply = reply;
+}
+
+void FakeGateway::clearLoginReply()
+{
+    m_hasLoginReply = false;
+}
+
+FakeReply FakeGateway::login(const RecordedRequest &request)
+{
+    m_lastPassword.clear();
+    m_lastProblem.clear();
+    QHash<QString, QByteArray> fields;
+    QStringList names;
+    for (const MultipartPart &part : request.parts) {
+        fields.insert(part.name, part.body);
+        names.append(part.name);
+    }
+    if (!m_key.decrypt(fields.value(QStringLiteral("password")), &m_lastPassword))
+        m_lastPassword.clear();
+    if (names != QStringList{"account", "appId", "password"})
+        m_lastProblem = QStringLiteral("fields ") + names.join(QLatin1Char(','));
+    else if (request.header("User-Agent") != userAgent)
+        m_lastProblem = QStringLiteral("user agent ") + QString::fromUtf8(request.header("User-Agent"));
+    else if (fields.value(QStringLiteral("appId")) != m_appId.toUtf8())
+        m_lastProblem = QStringLiteral("appId");
+    if (!m_lastProblem.isEmpty())
+        return gatewayRefusal(QStringLiteral("请求无效：") + m_lastProblem);
+    if (m_hasLoginReply)
+        return m_loginReply;
+    const QString account = QString::fromUtf8(fields.value(QStringLiteral("account")));
+    const auto it = m_accounts.constFind(account);
+    if (it == m_accounts.constEnd() || it->first.toUtf8() != m_lastPassword)
+        return gatewayRefusal(QStringLiteral("用户名或密码错误"));
+    return gatewayReply(QJsonObject{{"token", it->second}, {"account", account}}, QStringLiteral("data"));
+}
+
+void FakeGateway::route(const QString &path, FakeHandler handler)
+{
+    m_service.route("POST", path, [this, handler](const RecordedRequest &r) {
+        const QString token = QString::fromUtf8(r.header("Hexaloom-Token"));
+        for (const auto &entry : qAsConst(m_accounts))
+            if (!token.isEmpty() && entry.second == token)
+                return handler(r);
+        return gatewayRefusal(QStringLiteral("token无效"));
+    });
+}
+
+void FakeGateway::route(const QString &path, const FakeReply &reply)
+{
+    route(path, [reply](const RecordedRequest &) { return reply; });
+}
+
+} // namespace velmor::test
