@@ -42,6 +42,22 @@ inline bool writeFileAtomically(const QString &path, const QByteArray &data, QSt
     return true;
 }
 
+// Copies what `in` has left to `out`; false, with the reason, on a read or write error.
+inline bool copyDeviceData(QIODevice &in, QIODevice &out, QString *error = nullptr)
+{
+    char buffer[64 * 1024];
+    for (;;) {
+        const qint64 n = in.read(buffer, sizeof buffer);
+        if (n == 0)
+            return true;
+        if (n < 0 || out.write(buffer, n) != n) {
+            if (error)
+                *error = n < 0 ? in.errorString() : out.errorString();
+            return false;
+        }
+    }
+}
+
 // Copies `source` to `target` through a temp file beside the target, so an interrupted copy
 // never leaves a half-written target; the source's permissions go with it.
 inline bool copyFileAtomically(const QString &source, const QString &target, QString *error = nullptr)
@@ -58,17 +74,9 @@ inline bool copyFileAtomically(const QString &source, const QString &target, QSt
             *error = out.errorString();
         return false;
     }
-    char buffer[64 * 1024];
-    for (;;) {
-        const qint64 n = in.read(buffer, sizeof buffer);
-        if (n == 0)
-            break;
-        if (n < 0 || out.write(buffer, n) != n) {
-            if (error)
-                *error = n < 0 ? in.errorString() : out.errorString();
-            out.cancelWriting();
-            return false;
-        }
+    if (!copyDeviceData(in, out, error)) {
+        out.cancelWriting();
+        return false;
     }
     if (!out.commit()) {
         if (error)

@@ -111,14 +111,13 @@ void cSettingConfig::initParameters()
     }
     // The station's and the label module's own parameters are made present too, or
     // their values would never be stored.
-    static const QLatin1String defaults[] = {TemplateFilePath, PrintPanelId, SaveImageDir, OpenQuentaFilePath,
-                                             PrintName};
+    static const char *const defaults[] = {TemplateFilePath, PrintPanelId, SaveImageDir, OpenQuentaFilePath, PrintName};
     withDocument([](QDomDocument &doc) {
         if (doc.documentElement().isNull())
             return false;
-        for (const QLatin1String &name : defaults) {
-            if (findParameter(doc, name).isNull())
-                appendParameter(doc, name);
+        for (const char *name : defaults) {
+            if (findParameter(doc, QLatin1String(name)).isNull())
+                appendParameter(doc, QLatin1String(name));
         }
         return true;
     });

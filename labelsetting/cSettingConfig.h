@@ -4,17 +4,16 @@
 
 #include "velmor_label_setting_export.h"
 
-#include <QLatin1String>
 #include <QString>
 
 class VELMOR_LABEL_SETTING_EXPORT cSettingConfig
 {
 public:
-    static constexpr QLatin1String TemplateFilePath{"TemplateFilePath"};
-    static constexpr QLatin1String PrintPanelId{"PrintPanelId"};
-    static constexpr QLatin1String SaveImageDir{"SaveImageDir"};
-    static constexpr QLatin1String PrintName{"PrintName"};
-    static constexpr QLatin1String OpenQuentaFilePath{"OpenQuentaFilePath"};
+    static constexpr const char TemplateFilePath[] = "TemplateFilePath";
+    static constexpr const char PrintPanelId[] = "PrintPanelId";
+    static constexpr const char SaveImageDir[] = "SaveImageDir";
+    static constexpr const char PrintName[] = "PrintName";
+    static constexpr const char OpenQuentaFilePath[] = "OpenQuentaFilePath";
 
     cSettingConfig();
     // A handle holds no data: copying or assigning one changes nothing.

@@ -35,15 +35,22 @@ QStringList executableNames(const QString &executable)
     return names;
 }
 
-// Executable of `pid`; empty when it is gone, a zombie or not ours to read.
+// Executable of `pid`; empty when it is gone or a zombie. Another user's process
+// hides its executable, but not the program path it was started by.
 QString executableOf(qint64 pid)
 {
-    const QByteArray link = "/proc/" + QByteArray::number(pid) + "/exe";
+    const QByteArray proc = "/proc/" + QByteArray::number(pid);
     char buffer[PATH_MAX];
-    const ssize_t n = ::readlink(link.constData(), buffer, sizeof buffer);
-    if (n <= 0 || n >= ssize_t(sizeof buffer))
+    const ssize_t n = ::readlink((proc + "/exe").constData(), buffer, sizeof buffer);
+    if (n > 0 && n < ssize_t(sizeof buffer))
+        return QFile::decodeName(QByteArray(buffer, int(n)));
+    if (errno != EACCES && errno != EPERM)
         return QString();
-    return QFile::decodeName(QByteArray(buffer, int(n)));
+    QFile cmdline(QFile::decodeName(proc + "/cmdline"));
+    if (!cmdline.open(QIODevice::ReadOnly))
+        return QString();
+    const QString program = QFile::decodeName(cmdline.read(PATH_MAX).split('\0').value(0));
+    return QDir::isAbsolutePath(program) ? QDir::cleanPath(program) : QString();
 }
 
 bool runs(qint64 pid, const QStringList &names)
@@ -105,6 +112,14 @@ bool endProcesses(const QList<qint64> &pids, const QString &executable, int grac
     QList<qint64> left = stillRunning(pids, names);
     if (left.isEmpty())
         return true;
+    // A process that may not be signalled (another user's) cannot be ended: none is
+    // touched, so the caller can leave everything as it is.
+    for (qint64 pid : qAsConst(left)) {
+        if (::kill(pid_t(pid), 0) != 0 && errno == EPERM) {
+            qCWarning(lcProcess) << "not allowed to end process" << pid << "running" << executable;
+            return false;
+        }
+    }
     signalAll(left, SIGTERM);
     left = waitGone(left, names, graceMs);
     if (left.isEmpty())

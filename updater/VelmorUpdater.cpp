@@ -2,6 +2,7 @@
 
 #include "InstallTransaction.h"
 #include "ProcessControl.h"
+#include "VersionKeys.h"
 
 #include "common/BaseFolder.h"
 
@@ -11,9 +12,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGraphicsDropShadowEffect>
+#include <QJsonObject>
 #include <QLoggingCategory>
 #include <QMessageBox>
-#include <QSettings>
 #include <QThread>
 #include <QTimer>
 
@@ -31,34 +32,37 @@ QString settingsFile()
     return velmor::baseFolder() + QStringLiteral("/Config/setting.ini");
 }
 
-bool writeVersionKeys(const QString &version, const QString &stamp)
+bool writeKeys(const QString &version, const QString &stamp)
 {
-    QSettings settings(settingsFile(), QSettings::IniFormat);
-    settings.setIniCodec("UTF-8");
-    settings.beginGroup(QStringLiteral("AutoUpdate"));
-    settings.setValue(QStringLiteral("ProductVesion"), version);
-    settings.setValue(QStringLiteral("ProductStamp"), stamp);
-    settings.setValue(QStringLiteral("ProductSwitch"), 1);
-    settings.endGroup();
-    settings.sync();
-    if (settings.status() == QSettings::NoError)
+    QString error;
+    if (writeVersionKeys(settingsFile(), version, stamp, &error))
         return true;
-    // A file that did not read cleanly keeps its first status, hiding a failed
-    // write: only the keys read back tell.
-    if (settings.status() == QSettings::FormatError) {
-        QSettings check(settings.fileName(), QSettings::IniFormat);
-        check.setIniCodec("UTF-8");
-        check.beginGroup(QStringLiteral("AutoUpdate"));
-        if (check.value(QStringLiteral("ProductVesion")).toString() == version
-            && check.value(QStringLiteral("ProductStamp")).toString() == stamp
-            && check.value(QStringLiteral("ProductSwitch")).toInt() == 1)
-            return true;
-    }
-    qCCritical(lcUpdater).noquote() << "cannot write the version to" << settings.fileName();
+    qCCritical(lcUpdater).noquote() << "cannot write the version:" << error;
     return false;
 }
 
 } // namespace
+
+bool recoverUnfinishedUpdate(const QString &installFolder)
+{
+    InstallTransaction install(installFolder);
+    switch (install.resume()) {
+    case InstallTransaction::NoJournal:
+    case InstallTransaction::RolledBack:
+    case InstallTransaction::Committed:
+        return true;
+    case InstallTransaction::Completed: {
+        // The new version is in place: its keys go with it, or it goes.
+        const QJsonObject data = install.journalData();
+        if (writeKeys(data.value(QStringLiteral("version")).toString(), data.value(QStringLiteral("stamp")).toString()))
+            return install.commit();
+        return install.rollback();
+    }
+    case InstallTransaction::Unresolved:
+        break;
+    }
+    return false;
+}
 
 VelmorUpdater::VelmorUpdater(const QString &version, const QString &stamp, const QString &updateDir,
                              QWidget *parent)
@@ -106,43 +110,65 @@ void VelmorUpdater::fiesUpdate()
     const QDir updateDir(m_updateDir);
     QDir installDir(updateDir.absolutePath());
     if (m_updateDir.isEmpty() || !updateDir.exists() || m_stamp.isEmpty() || !installDir.cdUp()) {
+        recoverUnfinishedUpdate(velmor::baseFolder());
         close();
         return;
     }
     const QString installPath = installDir.absolutePath();
     const QString station = installDir.absoluteFilePath(stationProgram);
 
+    // Copying over a station that still runs would leave it half replaced.
     const QList<qint64> running = processesRunning(station);
-    if (!running.isEmpty())
-        endProcesses(running, station);
+    if (!running.isEmpty() && !endProcesses(running, station)) {
+        qCCritical(lcUpdater).noquote() << "the station could not be ended; nothing was installed";
+        showFailure(stationProgram);
+        close();
+        return;
+    }
 
     // Gives the system a moment to let go of the ended program's files.
     const qint64 until = QDateTime::currentMSecsSinceEpoch() + 1000;
     while (QDateTime::currentMSecsSinceEpoch() < until)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
 
-    if (!copyDirectoryFiles(updateDir.absolutePath(), installPath, true)) {
-        // The old version is back in place and runs again; a failed restore
-        // leaves the station stopped rather than half installed.
-        if (m_restored)
-            startProgram(station, installPath);
+    // An update that an earlier run left half done is finished or undone first.
+    if (!recoverUnfinishedUpdate(installPath)) {
+        showFailure(stationProgram);
         close();
         return;
     }
 
-    if (!writeVersionKeys(m_version, m_stamp)) {
+    if (!copyDirectoryFiles(updateDir.absolutePath(), installPath, true)) {
+        // The old version is back in place and runs again; a failed restore
+        // leaves the station stopped rather than half installed.
+        if (m_restored)
+            restartStation(station, installPath);
+        close();
+        return;
+    }
+
+    if (!writeKeys(m_version, m_stamp)) {
         m_restored = m_install->rollback();
         showFailure(QFileInfo(settingsFile()).completeBaseName());
         if (m_restored)
-            startProgram(station, installPath);
+            restartStation(station, installPath);
         close();
         return;
     }
     m_install->commit();
 
     QThread::msleep(1);
-    startProgram(station, installPath);
+    restartStation(station, installPath);
     close();
+}
+
+void VelmorUpdater::restartStation(const QString &station, const QString &workingFolder)
+{
+    if (startProgram(station, workingFolder))
+        return;
+    qCCritical(lcUpdater).noquote() << "the station did not start:" << station;
+    QMessageBox::critical(this, tr("在线更新"), QFileInfo(station).fileName() + tr("启动失败，请手动启动!"),
+                          QMessageBox::Ok);
 }
 
 bool VelmorUpdater::copyDirectoryFiles(const QString &source, const QString &target, bool overwrite)
@@ -150,11 +176,14 @@ bool VelmorUpdater::copyDirectoryFiles(const QString &source, const QString &tar
     if (m_install)
         m_install->commit();
     m_install = std::make_unique<InstallTransaction>(target);
+    m_install->setJournalData({{QStringLiteral("version"), m_version}, {QStringLiteral("stamp"), m_stamp}});
     if (m_install->copyTree(source, target, overwrite, updaterProgram))
         return true;
     m_restored = m_install->rollback();
     if (m_install->failure() == InstallTransaction::FileFailure)
         showFailure(QFileInfo(m_install->failedFile()).completeBaseName());
+    else if (m_install->failure() == InstallTransaction::JournalFailure)
+        showFailure(updaterProgram);
     return false;
 }
 

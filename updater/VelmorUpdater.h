@@ -12,6 +12,10 @@ namespace velmor::updater {
 class InstallTransaction;
 }
 
+// Finishes or undoes an update that a killed run left in `installFolder`; false when
+// it stays unfinished (the installation is then left alone).
+bool recoverUnfinishedUpdate(const QString &installFolder);
+
 class VelmorUpdater : public QMainWindow
 {
     Q_OBJECT
@@ -33,6 +37,8 @@ protected:
 
 private:
     void showFailure(const QString &fileName);
+    // Starts the station; a station that does not start is reported.
+    void restartStation(const QString &station, const QString &workingFolder);
 
     Ui::VelmorUpdaterClass ui;
     QString m_version;

@@ -1,5 +1,7 @@
 #include "VelmorUpdater.h"
 
+#include "common/BaseFolder.h"
+
 #include <QApplication>
 #include <QLoggingCategory>
 #include <QSettings>
@@ -12,8 +14,11 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("VelmorTorvik扫描信息管理软件"));
 
     const QStringList args = QCoreApplication::arguments();
-    if (args.size() < 4)
+    // A start without an update still finishes what a killed run left behind.
+    if (args.size() < 4) {
+        recoverUnfinishedUpdate(velmor::baseFolder());
         return 0;
+    }
 
     QSettings settings;
     settings.setValue(QStringLiteral("argc"), args.size());

@@ -122,7 +122,7 @@ class TestLabelDatabase : public QObject
     Q_OBJECT
 private slots:
     void init();
-    void cleanup();
+    void cleanupTestCase();
 
     void ownLinkerName();
     void singleInstance();
@@ -144,15 +144,18 @@ private:
     QString database() const { return m_op->getDatabaseFilePath(); }
 
     std::unique_ptr<cSqlOperator> m_op;
+    bool m_valuesStored = false; // the rows of values() are stored once for all its cases
 };
 
 void TestLabelDatabase::init()
 {
-    m_op = std::make_unique<cSqlOperator>();
+    // Every case runs its own job; one operator serves them all unless a case replaces it.
+    if (!m_op)
+        m_op = std::make_unique<cSqlOperator>();
     QVERIFY(m_op->getDatabase()->isOpen());
 }
 
-void TestLabelDatabase::cleanup()
+void TestLabelDatabase::cleanupTestCase()
 {
     m_op.reset();
 }
@@ -212,6 +215,7 @@ void TestLabelDatabase::schema()
 
 void TestLabelDatabase::values_data()
 {
+    m_valuesStored = false;
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("column");
     QTest::addColumn<QString>("expected"); // typeof:quote of the stored value
@@ -301,7 +305,10 @@ void TestLabelDatabase::values()
     job.tables << sPackageTableExLabelDesign{{{QStringLiteral("Size"), QStringLiteral("1")}}};
     job.lines << sPackageBaseLineLabelDesign{{{QStringLiteral("Size"), QStringLiteral("2")}}};
 
-    QCOMPARE(job.run(*m_op), 7);
+    if (!m_valuesStored) {
+        QCOMPARE(job.run(*m_op), 7);
+        m_valuesStored = true;
+    }
     const QList<QStringList> rows = sqlite(
         database(), QStringLiteral("select typeof(\"%1\") || ':' || quote(\"%1\") from \"%2\"").arg(column, table));
     QCOMPARE(rows.size(), 1);
@@ -376,6 +383,11 @@ void TestLabelDatabase::suppliedNames()
 
 void TestLabelDatabase::constructionMakesFixedTables()
 {
+    Job job;
+    job.panelColumns = QStringList{QStringLiteral("extra")};
+    job.doorColumns = QStringList{QStringLiteral("x")};
+    job.run(*m_op);
+    m_op = std::make_unique<cSqlOperator>();
     const QList<QStringList> tables = sqlite(database(), QStringLiteral("select name from sqlite_master order by name"));
     QCOMPARE(tables, (QList<QStringList>{{"Package"}, {"Package_Metal"}, {"Package_Panel"}, {"Panel"}}));
     QCOMPARE(columnsOf(database(), QStringLiteral("Package_Metal")), fixedColumns(QStringLiteral("Package_Metal")));
@@ -484,7 +496,6 @@ void TestLabelDatabase::neverTheDefaultConnection()
 
 void TestLabelDatabase::unwritableBaseFolder()
 {
-    m_op.reset();
     // A base folder below a plain file can be neither created nor written, even by root.
     velmor::test::TempHome home;
     QVERIFY(QFile(home.file(QStringLiteral("plain"))).open(QIODevice::WriteOnly));

@@ -5,6 +5,7 @@
 #include "TempHome.h"
 
 #include <QAbstractButton>
+#include <QElapsedTimer>
 #include <QApplication>
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
@@ -16,6 +17,8 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <unistd.h>
+
 using namespace updatertest;
 
 namespace {
@@ -24,6 +27,26 @@ const QString version = QStringLiteral("2.0.1");
 const QString stamp = QStringLiteral("20240102030405678");
 const QByteArray oldSettings = "[Login]\nUser=张三\n\n[AutoUpdate]\nProductVesion=1.0.0\n"
                                "ProductStamp=20230101000000000\nProductSwitch=0\n";
+
+// Answers every message box the updater shows and keeps "title|text" of each.
+class BoxAnswerer
+{
+public:
+    BoxAnswerer()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                shown << box->windowTitle() + QLatin1Char('|') + box->text();
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        m_timer.start(20);
+    }
+    QStringList shown;
+
+private:
+    QTimer m_timer;
+};
 
 QString canonical(const QString &path)
 {
@@ -45,7 +68,11 @@ private slots:
     void stationNotRunningIsNotEnded();
     void failedUpdateRestores_data();
     void failedUpdateRestores();
-    void malformedSettingsStillTakeTheVersion();
+    void settingsKeptByteForByte();
+    void killedInstallRecovers_data();
+    void killedInstallRecovers();
+    void stationThatCannotBeEnded();
+    void stationThatDoesNotStart();
 
 private:
     int runUpdater(const QStringList &arguments);
@@ -256,44 +283,175 @@ void TestVelmorUpdater::failedUpdateRestores()
     QVERIFY(running.waitForStarted());
     QTRY_COMPARE(starts(m_marker).size(), 1);
 
-    QStringList shown;
-    QTimer answer;
-    connect(&answer, &QTimer::timeout, [&shown] {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            shown << box->windowTitle() + QLatin1Char('|') + box->text();
-            box->button(QMessageBox::Ok)->click();
-        }
-    });
-    answer.start(20);
+    BoxAnswerer boxes;
 
     VelmorUpdater w(version, stamp, m_update);
     w.fiesUpdate();
 
-    QCOMPARE(shown, QStringList{QStringLiteral("在线更新失败|") + message});
+    QCOMPARE(boxes.shown, QStringList{QStringLiteral("在线更新失败|") + message});
     QTRY_COMPARE(running.state(), QProcess::NotRunning);
     QCOMPARE(snapshot(m_install, {QStringLiteral("update")}), before);
     QTRY_COMPARE(starts(m_marker).size(), 2);
     QCOMPARE(starts(m_marker).at(1).executable, canonical(station));
 }
 
-void TestVelmorUpdater::malformedSettingsStillTakeTheVersion()
+void TestVelmorUpdater::settingsKeptByteForByte()
 {
     installStandIn(m_install);
-    writeFile(m_install + "/Config/setting.ini", "[Login\nUser=x\n\"unterminated\n");
+    const QByteArray head = "\xEF\xBB\xBF; 站点\n[Login]\nUser=张三\n\"broken line without equals\n";
+    const QByteArray tail = "\n[Printer]\nName=Zebra\n";
+    writeFile(m_install + "/Config/setting.ini",
+              head + "[AutoUpdate]\nProductVesion=1.0.0\nProductStamp=1\nProductSwitch=0\n" + tail);
     writeFile(m_update + "/a.txt", "new a");
-    {
-        QSettings probe(m_install + "/Config/setting.ini", QSettings::IniFormat);
-        QCOMPARE(probe.status(), QSettings::FormatError);
-    }
 
     VelmorUpdater w(version, stamp, m_update);
     w.fiesUpdate();
 
     QCOMPARE(readFile(m_install + "/a.txt"), QByteArray("new a"));
-    QSettings settings(m_install + "/Config/setting.ini", QSettings::IniFormat);
-    QCOMPARE(settings.value("AutoUpdate/ProductVesion").toString(), version);
-    QCOMPARE(settings.value("AutoUpdate/ProductStamp").toString(), stamp);
+    QCOMPARE(readFile(m_install + "/Config/setting.ini"),
+             head + "[AutoUpdate]\nProductVesion=" + version.toUtf8() + "\nProductStamp=" + stamp.toUtf8()
+                 + "\nProductSwitch=1\n" + tail);
     QTRY_COMPARE(starts(m_marker).size(), 1);
+}
+
+void TestVelmorUpdater::killedInstallRecovers_data()
+{
+    QTest::addColumn<QByteArray>("point");
+    QTest::newRow("before the copy") << QByteArray("before");
+    QTest::newRow("while staging") << QByteArray("\"phase\":\"staging\"");
+    QTest::newRow("while swapping") << QByteArray("\"phase\":\"swapping\"");
+    QTest::newRow("after the copy") << QByteArray("\"phase\":\"swapped\"");
+}
+
+void TestVelmorUpdater::killedInstallRecovers()
+{
+    QFETCH(QByteArray, point);
+    const QString station = installStandIn(m_install);
+    writeFile(m_install + "/Config/setting.ini", oldSettings);
+    // 3,000 files of the old version, 2,000 of them replaced and 200 added by the update.
+    for (int d = 0; d < 30; ++d) {
+        for (int f = 0; f < 100; ++f) {
+            const QString rel = QStringLiteral("/d%1/f%2").arg(d).arg(f);
+            writeFile(m_install + rel, "old" + rel.toUtf8());
+            if (f % 3 != 0)
+                writeFile(m_update + rel, "new" + rel.toUtf8());
+        }
+    }
+    for (int f = 0; f < 200; ++f)
+        writeFile(m_update + QStringLiteral("/added/sub/f%1").arg(f), "added");
+    const QStringList skip{QStringLiteral("update"), QStringLiteral("Config")};
+    const auto oldVersion = snapshot(m_install, skip);
+    auto newVersion = oldVersion;
+    const auto update = snapshot(m_update);
+    for (auto it = update.cbegin(); it != update.cend(); ++it)
+        newVersion.insert(it.key(), it.value());
+
+    QProcess running;
+    running.start(station, QStringList());
+    QVERIFY(running.waitForStarted());
+    QTRY_COMPARE(starts(m_marker).size(), 1);
+
+    QProcess updater;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELMOR_HOME"), m_install);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_xdg);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    updater.setProcessEnvironment(env);
+    updater.start(QStringLiteral(VELMOR_UPDATER_EXE), {version, stamp, m_update});
+    QVERIFY(updater.waitForStarted());
+
+    // Killed as soon as the install reaches the point.
+    const QString journal = m_install + QStringLiteral("/.VelmorUpdater-journal.json");
+    QElapsedTimer clock;
+    clock.start();
+    bool reached = false;
+    while (!reached && updater.state() == QProcess::Running && clock.elapsed() < 60000) {
+        QCoreApplication::processEvents();
+        QThread::usleep(200);
+        if (point == "before") {
+            reached = running.state() == QProcess::NotRunning && !QFileInfo::exists(journal);
+        } else {
+            QFile f(journal);
+            if (f.open(QIODevice::ReadOnly) && f.seek(qMax<qint64>(0, f.size() - 64)))
+                reached = f.read(64).contains(point);
+        }
+    }
+    updater.kill();
+    updater.waitForFinished();
+    if (!reached)
+        qWarning("the update ended before the point was seen");
+    QCOMPARE(running.state(), QProcess::NotRunning);
+
+    QCOMPARE(runUpdater({}), 0);
+
+    const auto after = snapshot(m_install, skip);
+    const bool isNew = after == newVersion;
+    QVERIFY2(isNew || after == oldVersion, "the folder holds neither whole version");
+    const auto ini = velmor::test::readIniWithPython(m_install + "/Config/setting.ini");
+    QCOMPARE(ini.value("AutoUpdate/ProductVesion"), isNew ? version : QStringLiteral("1.0.0"));
+    QCOMPARE(ini.value("AutoUpdate/ProductStamp"), isNew ? stamp : QStringLiteral("20230101000000000"));
+    QCOMPARE(ini.value("Login/User"), QStringLiteral("张三"));
+    if (point == "before")
+        QVERIFY(!isNew);
+    if (point.contains("swapped"))
+        QVERIFY(isNew);
+}
+
+void TestVelmorUpdater::stationThatCannotBeEnded()
+{
+    if (::geteuid() != 0)
+        QSKIP("runs the station as another user, which needs root");
+    const QString station = installStandIn(m_install);
+    writeFile(m_install + "/Config/setting.ini", oldSettings);
+    writeFile(m_install + "/a.txt", "old a");
+    writeFile(m_update + "/a.txt", "new a");
+    // The stand-in runs as "nobody", ignores SIGTERM and must be able to record its start.
+    QFile(m_dir->path()).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                        | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+    QFile(m_install).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                    | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+    writeFile(m_marker, QByteArray());
+    QFile(m_marker).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther
+                                   | QFileDevice::WriteOther);
+    QProcess running;
+    running.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                              QStringLiteral("--clear-groups"), station,
+                                              QStringLiteral("--ignore-term")});
+    QVERIFY(running.waitForStarted());
+    QTRY_COMPARE(starts(m_marker).size(), 1);
+    const auto before = snapshot(m_install);
+
+    BoxAnswerer boxes;
+
+    {
+        // The updater runs as a third user, so it may neither signal nor kill the station.
+        QVERIFY(::seteuid(65533) == 0);
+        VelmorUpdater w(version, stamp, m_update);
+        w.fiesUpdate();
+        QVERIFY(::seteuid(0) == 0);
+    }
+
+    QCOMPARE(boxes.shown, QStringList{QStringLiteral("在线更新失败|Velmor.Station更新失败，请去官网下载更新!")});
+    QCOMPARE(snapshot(m_install), before);
+    QCOMPARE(running.state(), QProcess::Running);
+    QCOMPARE(starts(m_marker).size(), 1);
+}
+
+void TestVelmorUpdater::stationThatDoesNotStart()
+{
+    // No station program in the installation: the install goes through, the start fails.
+    writeFile(m_install + "/Config/setting.ini", oldSettings);
+    writeFile(m_update + "/a.txt", "new a");
+    BoxAnswerer boxes;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^cannot start")));
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("^the station did not start")));
+
+    VelmorUpdater w(version, stamp, m_update);
+    w.fiesUpdate();
+
+    QCOMPARE(boxes.shown, QStringList{QStringLiteral("在线更新|Velmor.Station启动失败，请手动启动!")});
+    QCOMPARE(readFile(m_install + "/a.txt"), QByteArray("new a"));
+    QCOMPARE(velmor::test::readIniWithPython(m_install + "/Config/setting.ini").value("AutoUpdate/ProductVesion"), version);
 }
 
 QTEST_MAIN(TestVelmorUpdater)
