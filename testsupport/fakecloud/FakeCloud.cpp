@@ -3,7 +3,14 @@
 #include "PlatformFake.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QJsonDocument>
+
+// Resources of a static library are registered by hand, outside any namespace.
+static void initFixtures()
+{
+    Q_INIT_RESOURCE(fakecloud);
+}
 
 namespace velmor::test {
 
@@ -71,9 +78,21 @@ void FakeCloud::refuseHeartbeats(const QString &reason)
     m_heartbeatRefusal = reason;
 }
 
-bool FakeCloud::addOrderRoutes(const QByteArray &fixtureJson, QString *error)
+bool FakeCloud::addDemoOrder(QString *error)
 {
-    return m_service.addRoutesFromJson(fixtureJson, error);
+    initFixtures();
+    QFile routes(QStringLiteral(":/fakecloud/fixtures/demo-order.json"));
+    QFile xml(QStringLiteral(":/fakecloud/fixtures/DEMO-0001.xml"));
+    if (!routes.open(QIODevice::ReadOnly) || !xml.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("demo order fixtures missing");
+        return false;
+    }
+    if (!m_service.addRoutesFromJson(routes.readAll(), error))
+        return false;
+    // The file store's address holds the port, so it is answered here.
+    m_service.route("POST", "/api/login/getOssCdnUrl", platformReply(m_service.baseUrl() + QStringLiteral("/oss")));
+    m_service.route("GET", "/oss/demo/DEMO-0001.xml", FakeReply::text(xml.readAll(), 200, "application/xml"));
+    return true;
 }
 
 FakeReply FakeCloud::login(const QString &account, const QString &password, bool enciphered) const

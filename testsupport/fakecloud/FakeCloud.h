@@ -24,8 +24,9 @@ public:
     // The heartbeat is refused with `reason` (empty: good beats again).
     void refuseHeartbeats(const QString &reason);
     void setCustomerServiceUrl(const QString &url) { m_customerServiceUrl = url; }
-    // The demo order's routes from fixture JSON ({"routes": [...]}) and its XML text.
-    bool addOrderRoutes(const QByteArray &fixtureJson, QString *error);
+    // The demo order DEMO-0001 on the order list, file list and order download routes
+    // (fixture JSON), and its XML on the file store.
+    bool addDemoOrder(QString *error);
 
     // The ticket handed to `account` at login.
     static QString ticketOf(const QString &userId) { return QStringLiteral("TK-") + userId; }
