@@ -31,6 +31,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -81,10 +82,12 @@ QToolButton *pageButton(QWidget *parent, const char *objectName, const QString &
     return button;
 }
 
-QPushButton *windowButton(QWidget *parent, const char *objectName)
+QPushButton *windowButton(QWidget *parent, const char *objectName, QStyle::StandardPixmap icon)
 {
     auto *button = new QPushButton(parent);
     button->setObjectName(QLatin1String(objectName));
+    // No text: the style's title-bar symbols, so the buttons are seen without a style sheet rule.
+    button->setIcon(parent->style()->standardIcon(icon));
     button->setFlat(true);
     button->setFocusPolicy(Qt::NoFocus);
     return button;
@@ -219,10 +222,10 @@ void MainWindow::setupForm()
     m_btnCustomer->setObjectName(QStringLiteral("btn_customer"));
     titleLayout->addWidget(m_btnCustomer);
 
-    m_btnMin = windowButton(m_titleBar, "btn_min");
-    m_btnRestore = windowButton(m_titleBar, "btn_restore");
-    m_btnMax = windowButton(m_titleBar, "btn_max");
-    m_btnClose = windowButton(m_titleBar, "btn_close");
+    m_btnMin = windowButton(m_titleBar, "btn_min", QStyle::SP_TitleBarMinButton);
+    m_btnRestore = windowButton(m_titleBar, "btn_restore", QStyle::SP_TitleBarNormalButton);
+    m_btnMax = windowButton(m_titleBar, "btn_max", QStyle::SP_TitleBarMaxButton);
+    m_btnClose = windowButton(m_titleBar, "btn_close", QStyle::SP_TitleBarCloseButton);
     for (QPushButton *b : {m_btnMin, m_btnRestore, m_btnMax, m_btnClose})
         titleLayout->addWidget(b);
     frameLayout->addWidget(m_titleBar);
