@@ -25,23 +25,6 @@ QString quitFlagPath()
     return Velmor::basePath(QStringLiteral("quitFlag.Velmor"));
 }
 
-// Runs `act` on the next modal widget of class T once it shows.
-template <typename T>
-void whenModalShows(std::function<void(T *)> act)
-{
-    auto *timer = new QTimer(qApp);
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
-        auto *found = qobject_cast<T *>(QApplication::activeModalWidget());
-        if (!found || !found->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        act(found);
-    });
-    timer->start();
-}
-
 QToolButton *part(MainWindow &w, const char *name)
 {
     return w.findChild<QToolButton *>(QLatin1String(name));
@@ -244,10 +227,10 @@ void TestBackEndLogin::heartbeatNoticeLogsInAgain()
                     again->findChild<QLineEdit *>("lineEdit_Account")->setText("other");
                     again->findChild<QLineEdit *>("lineEdit_Password")->setText("pw2");
                     again->findChild<QPushButton *>("Button_login")->click();
-                });
+                }, notice);
                 notice->findChild<QPushButton *>("btnReLogin")->click();
             });
-        });
+        }, notice);
         notice->findChild<QPushButton *>("btnReLogin")->click();
     });
     w.timerUpdateEvent();

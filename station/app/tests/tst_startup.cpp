@@ -451,16 +451,10 @@ void TestStartUp::platformModeWithoutAccount()
     m_fixture.gateway.route("POST", languagePath(), FakeReply::text("no package", 404));
     qApp->setProperty("IsPlatform", QVariant());
     bool dialogShown = false;
-    auto *timer = new QTimer(qApp);
-    QObject::connect(timer, &QTimer::timeout, [&, timer] {
-        auto *login = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!login || login->objectName() != QLatin1String("CustomDialog"))
-            return;
-        timer->deleteLater();
-        dialogShown = true;
+    whenModalShows<QDialog>([&](QDialog *login) {
+        dialogShown = login->objectName() == QLatin1String("CustomDialog");
         login->findChild<QPushButton *>("ButtonClose")->click();
     });
-    timer->start(10);
     QByteArray program = QByteArrayLiteral("Velmor.Station");
     QByteArray mode = QByteArrayLiteral("1");
     char *argv[] = {program.data(), mode.data(), nullptr};
