@@ -1,6 +1,7 @@
 #include "AppIdentity.h"
 #include "CrashReport.h"
 #include "QEventProcess.h"
+#include "StationStartUp.h"
 
 #include <QApplication>
 
@@ -17,5 +18,5 @@ int main(int argc, char *argv[])
         showCrashApology(args.value(2), args.value(3));
         return 0;
     }
-    return 0;
+    return station::runStation(argc, argv);
 }

@@ -42,22 +42,29 @@ inline SeenBox describe(VelmorMessageBox *box)
     return seen;
 }
 
-// Waits (from the event loop) for a modal box other than `except` to show, then runs `act` on it.
-// Returns the watching timer, which deletes itself once it acted.
-inline QTimer *whenBoxShows(std::function<void(VelmorMessageBox *)> act, VelmorMessageBox *except = nullptr)
+// Waits (from the event loop) for a visible modal widget of class T other than `except` to
+// show, then runs `act` on it. Returns the watching timer, which deletes itself once it acted.
+template <typename T>
+QTimer *whenModalShows(std::function<void(T *)> act, QWidget *except = nullptr)
 {
     auto *timer = new QTimer(qApp);
     timer->setInterval(5);
     QObject::connect(timer, &QTimer::timeout, timer, [timer, act, except] {
-        auto *box = qobject_cast<VelmorMessageBox *>(QApplication::activeModalWidget());
-        if (!box || box == except || !box->isVisible())
+        auto *found = qobject_cast<T *>(QApplication::activeModalWidget());
+        if (!found || found == except || !found->isVisible())
             return;
         timer->stop();
         timer->deleteLater();
-        act(box);
+        act(found);
     });
     timer->start();
     return timer;
+}
+
+// The same for the station's message box.
+inline QTimer *whenBoxShows(std::function<void(VelmorMessageBox *)> act, VelmorMessageBox *except = nullptr)
+{
+    return whenModalShows<VelmorMessageBox>(std::move(act), except);
 }
 
 inline void clickButton(VelmorMessageBox *box, const char *name)

@@ -1,11 +1,13 @@
 // Started by the station tests as a child process:
 //   stdout <text>                  writes the text through writeStdout
+//   started                        writes the start message for the host platform
 //   crash <segv|thread-segv|abort|fpe> <file>  opens the daily log, installs the crash report with this
 //                                  program as reporter ("record <file>") and crashes
 //   record <file> <code> <address> stands in for the reporter: records its arguments
 #include "CrashReport.h"
 #include "DailyLog.h"
 #include "PageUtil.h"
+#include "StationStartUp.h"
 
 #include "common/AtomicFile.h"
 
@@ -56,6 +58,10 @@ int main(int argc, char *argv[])
     const QString mode = args.value(1);
     if (mode == QLatin1String("stdout") && args.size() >= 3) {
         writeStdout(args.at(2));
+        return 0;
+    }
+    if (mode == QLatin1String("started")) {
+        station::reportStartedToParent();
         return 0;
     }
     if (mode == QLatin1String("crash") && args.size() >= 4)

@@ -1,0 +1,309 @@
+#include "StationStartUp.h"
+
+#include "AppIdentity.h"
+#include "CrashReport.h"
+#include "DailyLog.h"
+#include "MainWindow.h"
+#include "PageUtil.h"
+#include "StationSettings.h"
+#include "TranslatorName.h"
+#include "VelmorMessageBox.h"
+
+#include "common/AtomicFile.h"
+#include "common/SafePath.h"
+#include "BaseFolder.h"
+#include "BraskoServicesManeger.h"
+#include "CommonConfig.h"
+#include "LoginAPI.h"
+#include "SettingManager.h"
+#include "VelmorTranslator.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLockFile>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace station {
+
+namespace {
+
+const char *const excelTemplates[] = {
+    QT_TRANSLATE_NOOP("main", "包装清单.xlsx"),
+    QT_TRANSLATE_NOOP("main", "包装遗留部件清单.xlsx"),
+    QT_TRANSLATE_NOOP("main", "发货清单.xlsx"),
+    QT_TRANSLATE_NOOP("main", "未分拣板件清单.xlsx"),
+};
+
+QString productLine(const char *what)
+{
+    return QString::fromUtf8(what) + QLatin1String(version);
+}
+
+int signalPipe[2] = {-1, -1};
+
+void onTerminationSignal(int)
+{
+    const char byte = 1;
+    // Nothing to do when the pipe is full: one pending byte already ends the loop.
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+}
+
+} // namespace
+
+int parseStartMode(const char *text)
+{
+    if (!text)
+        return 0;
+    const long value = std::strtol(text, nullptr, 10);
+    if (value > INT_MAX || value < INT_MIN)
+        return 0;
+    return int(value);
+}
+
+LaunchArguments readLaunchArguments(int argc, char **argv)
+{
+    LaunchArguments arguments;
+    arguments.mode = argc > 1 ? parseStartMode(argv[1]) : 0;
+    arguments.isPlatformLaunch = arguments.mode == 1 && argc >= 3;
+    if (arguments.mode != 1)
+        return arguments;
+    if (argc > 2)
+        arguments.account = QString::fromLocal8Bit(argv[2]);
+    if (argc > 3) {
+        arguments.password = QString::fromLocal8Bit(argv[3]);
+        std::memset(argv[3], 0, std::strlen(argv[3]));
+    }
+    return arguments;
+}
+
+void createAppFolders()
+{
+    const QDir base(Velmor::baseFolder());
+    for (const char *folder : {"Log", "Report", "Config"}) {
+        if (!base.exists(QLatin1String(folder)))
+            base.mkpath(QLatin1String(folder));
+    }
+}
+
+QByteArray startMessage()
+{
+    return QJsonDocument(QJsonObject{{QStringLiteral("type"), 1}, {QStringLiteral("code"), 1}}).toJson(QJsonDocument::Indented);
+}
+
+void reportStartedToParent()
+{
+    writeStdout(QString::fromLatin1(startMessage()));
+}
+
+QString chooseTranslationFile(const QString &translatorName)
+{
+    // Both names come from the settings file and become one file name each.
+    const QString name = velmor::sanitizePathComponent(translatorName);
+    QString locale = localeNameOfTranslator(translatorName);
+    const QString folder = Velmor::basePath(QStringLiteral("translations"));
+    const QString localPath = QStringLiteral("%1/%2.xml").arg(folder, name);
+    const QString packagePath =
+        QStringLiteral("%1/torvik_%2.xml").arg(folder, velmor::sanitizePathComponent(locale));
+    if (dbg::BraskoServicesManeger::getPackageUrlByCode(packagePath, locale)) {
+        qInfo().noquote() << QStringLiteral("加载网络翻译:") + packagePath;
+        return packagePath;
+    }
+    return localPath;
+}
+
+void installTranslation()
+{
+    const QString name =
+        SettingManager::getSetting()->valueToString(QStringLiteral("Translator"), QStringLiteral("TranslatorName"));
+    const QString path = chooseTranslationFile(name);
+    VelmorTranslator &translator = *VelmorTranslator::getInstance();
+    if (!translator.Load(path))
+        qWarning().noquote() << QStringLiteral("语言包加载失败！请检查语言包文件[%1]是否存在！").arg(path);
+    QCoreApplication::installTranslator(&translator);
+}
+
+void copyExcelTemplates()
+{
+    const QString folder = Velmor::basePath(QStringLiteral("Config/ExcelFormTemplate"));
+    if (!QDir(folder).exists())
+        QDir().mkpath(folder);
+    for (const char *name : excelTemplates) {
+        const QString target = folder + QLatin1Char('/') + QCoreApplication::translate("main", name);
+        if (QFile::exists(target))
+            continue;
+        QFile resource(QStringLiteral(":/MainWidget/Resources/") + QString::fromUtf8(name));
+        if (!resource.open(QIODevice::ReadOnly))
+            continue;
+        // A failed copy is reported by the list features when they need the file.
+        if (velmor::writeFileAtomically(target, resource.readAll()))
+            QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                              | QFileDevice::ReadOther);
+    }
+}
+
+InstanceLock::InstanceLock() : m_lock(new QLockFile(lockPath()))
+{
+    // Only a lock whose process has ended is stale, however old it is.
+    m_lock->setStaleLockTime(0);
+}
+
+InstanceLock::~InstanceLock() = default;
+
+QString InstanceLock::lockPath()
+{
+    return Velmor::baseFolder() + QLatin1Char('/') + QLatin1String(instanceKey);
+}
+
+InstanceLock::Result InstanceLock::acquire(QString *errorText)
+{
+    if (m_lock->tryLock(0))
+        return Acquired;
+    switch (m_lock->error()) {
+    case QLockFile::LockFailedError:
+        *errorText = QStringLiteral("the lock %1 is held by a running station").arg(lockPath());
+        return HeldByOther;
+    case QLockFile::PermissionError:
+        *errorText = QStringLiteral("no permission to create %1").arg(lockPath());
+        return Failed;
+    default:
+        *errorText = QStringLiteral("cannot create %1").arg(lockPath());
+        return Failed;
+    }
+}
+
+bool InstanceLock::release()
+{
+    m_lock->unlock();
+    return !m_lock->isLocked() && !QFileInfo::exists(lockPath());
+}
+
+bool takeSingleInstance(InstanceLock &lock, int *exitCode)
+{
+    QEventLoop wait;
+    QTimer::singleShot(200, &wait, &QEventLoop::quit);
+    wait.exec();
+
+    QString error;
+    switch (lock.acquire(&error)) {
+    case InstanceLock::Acquired:
+        return true;
+    case InstanceLock::HeldByOther:
+        showMessageBox(nullptr, QObject::tr("错误"), QObject::tr("不允许同时启动多个程序！"));
+        qInfo().noquote() << QStringLiteral("已经有一个程序存在，该程序自动关闭。") + error;
+        break;
+    case InstanceLock::Failed:
+        showMessageBox(nullptr, QObject::tr("错误"), QObject::tr("程序进行锁定时失败，请尝试重启！"));
+        qInfo().noquote() << QStringLiteral("锁定共享内存失败，该程序自动关闭。") + error;
+        break;
+    }
+    *exitCode = 0;
+    return false;
+}
+
+void installTerminationHandler()
+{
+    if (signalPipe[0] >= 0)
+        return;
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalPipe) != 0) {
+        qWarning() << "no termination handler:" << std::strerror(errno);
+        return;
+    }
+    auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
+        char bytes[16];
+        while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
+        }
+        qInfo() << "termination requested";
+        QCoreApplication::exit(0);
+    });
+    struct sigaction action = {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+int runLoginLoop(const LaunchArguments &arguments, InstanceLock &lock)
+{
+    const QString base = Velmor::baseFolder();
+    for (;;) {
+        QString account = arguments.account;
+        QString userName;
+        const bool loggedIn = arguments.isPlatformLaunch
+            ? LoginAPI_ShowLogin(arguments.account, arguments.password, userName)
+            : LoginAPI_ShowLogin(account, userName);
+        if (!loggedIn) {
+            qInfo().noquote() << productLine("VelmorTorvik扫描信息管理软件退出!版本号:");
+            if (lock.release()) {
+                closeDailyLog();
+                return -1;
+            }
+            showMessageBox(nullptr, QObject::tr("错误"), QObject::tr("程序进行解锁时失败，请尝试重启！"));
+            qInfo().noquote() << QStringLiteral("解锁共享内存失败，该程序自动关闭。");
+            return 0;
+        }
+        qInfo().noquote() << QStringLiteral("用户[%1]登录成功！").arg(userName);
+
+        CommonConfig *config = CommonConfig::instance();
+        config->setUserCfgPath(base + QStringLiteral("/Config/UserConfig.ini"));
+        config->setSettingCfgPath(base + QStringLiteral("/Config/setting.ini"));
+        config->setLocalCfgPath(base + QStringLiteral("/Config/LocalConfig.ini"));
+        config->setLoginUserName(userName);
+
+        auto window = std::make_unique<MainWindow>(arguments.isPlatformLaunch);
+        if (arguments.isPlatformLaunch)
+            QTimer::singleShot(50, window.get(), &reportStartedToParent);
+        const int code = QApplication::exec();
+        if (code == 1) {
+            qInfo().noquote() << QStringLiteral("用户:[%1]退出登录！").arg(userName);
+            window.reset();
+            continue;
+        }
+        qInfo().noquote() << QStringLiteral("用户:[%1]退出软件！").arg(userName);
+        closeDailyLog();
+        window.reset();
+        return code;
+    }
+}
+
+int runStation(int argc, char **argv)
+{
+    // Read first, so the password is blanked from the process list as early as possible.
+    const LaunchArguments arguments = readLaunchArguments(argc, argv);
+
+    createAppFolders();
+    openDailyLog();
+    qInfo().noquote() << productLine("VelmorTorvik扫描信息管理软件启动!版本号:");
+
+    InstanceLock lock;
+    int exitCode = 0;
+    // Taken before any settings write, so a second station changes nothing.
+    if (!takeSingleInstance(lock, &exitCode))
+        return exitCode;
+
+    loadStationSettings();
+    installTranslation();
+    copyExcelTemplates();
+    installCrashDump(QCoreApplication::applicationFilePath(), {QLatin1String(crashReportSwitch)});
+    installTerminationHandler();
+
+    if (arguments.mode == 1)
+        qApp->setProperty("IsPlatform", true);
+
+    return runLoginLoop(arguments, lock);
+}
+
+} // namespace station

@@ -1,0 +1,60 @@
+// scripts/run's headless smoke run inside the finished build, against the cloud fake:
+// it passes with the demo account and fails, showing the log's tail, when the fake
+// refuses the login.
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestRunScript : public QObject
+{
+    Q_OBJECT
+private slots:
+    void smokeRun_data();
+    void smokeRun();
+};
+
+void TestRunScript::smokeRun_data()
+{
+    QTest::addColumn<QString>("fakeArguments");
+    QTest::addColumn<bool>("passes");
+    QTest::addColumn<QString>("expected"); // in the output
+    QTest::newRow("demo account") << QString() << true << "Smoke run passed";
+    QTest::newRow("login refused") << "--refuse-login 演示账号已停用" << false << "登录失败，原因：演示账号已停用";
+}
+
+void TestRunScript::smokeRun()
+{
+    QFETCH(QString, fakeArguments);
+    QFETCH(bool, passes);
+    QFETCH(QString, expected);
+    QTemporaryDir home(QStringLiteral(VELMOR_BUILD_DIR "/run-test-XXXXXX"));
+    QVERIFY(home.isValid());
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VELMOR_BUILD_DIR", QStringLiteral(VELMOR_BUILD_DIR));
+    env.insert("VELMOR_HOME", home.path());
+    env.insert("VELMOR_SMOKE_TIMEOUT", "60");
+    env.insert("VELMOR_FAKE_CLOUD_ARGS", fakeArguments);
+    run.setProcessEnvironment(env);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(QStringLiteral(VELMOR_SOURCE_DIR "/scripts/run"), {"--smoke", "--no-build"});
+    QVERIFY(run.waitForFinished(120000));
+    const QString output = QString::fromUtf8(run.readAll());
+    QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(output.contains(expected), qPrintable(output));
+    if (passes) {
+        QVERIFY2(run.exitCode() == 0, qPrintable(output));
+        // The run home was seeded: the fake's addresses and the label templates.
+        QFile settings(home.filePath("Config/setting.ini"));
+        QVERIFY(settings.open(QIODevice::ReadOnly));
+        QVERIFY(settings.readAll().contains("MachineUrl=http://127.0.0.1:"));
+        QVERIFY(QFileInfo(home.filePath("Config/LabelConfig/Label.lrxml")).isFile());
+    } else {
+        QVERIFY2(run.exitCode() != 0, qPrintable(output));
+        QVERIFY2(output.contains("--- last lines of"), qPrintable(output));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestRunScript)
+#include "tst_runscript.moc"
