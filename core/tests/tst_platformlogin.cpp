@@ -348,13 +348,17 @@ void TestPlatformLogin::logoutUnreachable()
 {
     loginAs("TK-L");
     m_service.route("POST", "/api/login/logout", FakeReply::stall());
-    dbg::HttpUtil::setTimeoutsForTest(200, 200);
+    m_service.clearRequests();
+    dbg::HttpUtil::setTimeoutsForTest(1000, 1000);
     QTest::ignoreMessage(QtDebugMsg, "退出登录失败：通讯连接超时");
     Brasko::Logout();
     QVERIFY(Brasko::getUserTicket().isEmpty());
     QVERIFY(Brasko::getLoginAccount().isEmpty());
     QVERIFY(!Brasko::isLogin());
+    // On a loaded machine the service may read the request only after the client gave up.
+    QTRY_VERIFY(!m_service.requests().isEmpty());
     const auto request = m_service.lastRequest();
+    QCOMPARE(request.path, QStringLiteral("/api/login/logout"));
     QVERIFY(request.body.isEmpty());
     QVERIFY(request.header("VelmorMes").isEmpty());
 }
