@@ -12,6 +12,7 @@
 #include "CommonConfig.h"
 #include "KeltraServiceManager.h"
 #include "OrderServiceManager.h"
+#include "ServiceProxy.h"
 #include "SettingManager.h"
 #include "UICommonFunction.h"
 
@@ -254,6 +255,8 @@ bool MainWindow::loginBackEnd()
     using dbg::KeltraServiceManager;
     CommonConfig *config = CommonConfig::instance();
     const int type = config->getSystemConfig();
+    // The pages' pack operations go to the configured back end.
+    dbg::ServiceProxy::instance()->setServiceType(type);
     QString token;
     bool isCrmAccount = false;
 
@@ -280,8 +283,7 @@ bool MainWindow::loginBackEnd()
     case 1: {
         const OrderLoginSetting order = config->getOrderLogin();
         QString error;
-        dbg::OrderServiceManager orders;
-        if (!orders.Login(order.OrderUserName, order.OrderPassword, order.OrderUrl, order.OrderOrder,
+        if (!dbg::OrderServiceManager::instance()->Login(order.OrderUserName, order.OrderPassword, order.OrderUrl, order.OrderOrder,
                           order.OrderAuthCode, error)) {
             const QString text = tr("Grenda版订单系统用户%1登陆失败！").arg(order.OrderUserName) + error;
             qWarning().noquote() << QStringLiteral(" MyOrderManager2::Login() ") + text;
