@@ -4,6 +4,7 @@
 #include "common/AtomicFile.h"
 #include "core/BaseFolder.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
@@ -128,6 +129,15 @@ VoicePlayer::VoicePlayer()
         qCWarning(lcVoice).noquote() << "cannot create" << folder;
     provideSound(folder, QStringLiteral("success.mp3"));
     provideSound(folder, QStringLiteral("error.mp3"));
+    // The player and the voice go while the application object still exists; the static
+    // itself outlives it.
+    if (QCoreApplication::instance())
+        qAddPostRoutine([] {
+            VoicePlayer *player = VoicePlayer::instance();
+            player->releaseSpeech();
+            delete player->m_player;
+            player->m_player = nullptr;
+        });
 }
 
 VoicePlayer::~VoicePlayer()
@@ -138,6 +148,8 @@ VoicePlayer::~VoicePlayer()
 
 void VoicePlayer::playSound(bool success)
 {
+    if (!m_player)
+        return;
     const QString file = QDir(soundsFolder()).filePath(success ? QStringLiteral("success.mp3") : QStringLiteral("error.mp3"));
     m_player->setMedia(QUrl::fromLocalFile(file));
     m_player->setVolume(100);
