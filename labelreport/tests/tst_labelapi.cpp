@@ -1,4 +1,5 @@
 #include "LabelAPI.h"
+#include "cLabelReportObject.h"
 #include "LabelReportTestHooks_p.h"
 #include "ReportEngine.h"
 #include "ReportEngineTestHooks_p.h"
@@ -107,6 +108,9 @@ private slots:
     void panelJob();
     void printPanel_data();
     void printPanel();
+
+    void boardThumbnailJob_data();
+    void boardThumbnailJob();
 
     void templateState();
     void busyRender();
@@ -421,6 +425,66 @@ void LabelApiTest::printPanel()
         QVERIFY(tool::pdfText(pdf, i + 1).contains(QStringLiteral("板件 ") + pageIds.at(i)));
         QCOMPARE(symbols.at(i), QStringList({"CODE-128:" + pageIds.at(i)}));
     }
+}
+
+void LabelApiTest::boardThumbnailJob_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<bool>("withCabinet");
+    QTest::addColumn<QString>("boardId");
+    QTest::addColumn<int>("code");
+
+    QTest::newRow("not a cutting-board path") << QStringLiteral(".QUENTA") << true << QStringLiteral("B2") << 0;
+    QTest::newRow("no cabinet file") << QStringLiteral(".Quenta") << false << QStringLiteral("B2") << -2;
+    QTest::newRow("one board") << QStringLiteral(".Quenta") << true << QStringLiteral("B2") << 0;
+    QTest::newRow("every board") << QStringLiteral(".quenta") << true << QString() << 0;
+}
+
+void LabelApiTest::boardThumbnailJob()
+{
+    QFETCH(QString, suffix);
+    QFETCH(bool, withCabinet);
+    QFETCH(QString, boardId);
+    QFETCH(int, code);
+
+    // A full load first, as the label module does before it redraws one board.
+    QVERIFY(LabelAPI_LoadFromTemplateFile(testData(QStringLiteral("panel.lrxml"))));
+    QList<QSharedPointer<cPanel>> panels;
+    QList<QSharedPointer<cBoard>> boards;
+    QCOMPARE(LabelAPI_LoadQuentaFile(panelFiles(QStringLiteral("full"), QStringLiteral(".Quenta"), true), panels,
+                                     boards, true, false),
+             0);
+    const int rowsBefore = rowCount(QStringLiteral("Panel"));
+
+    static int run = 0;
+    const QString board = panelFiles(QStringLiteral("thumb%1").arg(++run), suffix, withCabinet);
+    QWidget window;
+    QWidget *dialogParent = nullptr;
+    int renders = 0;
+    QMetaObject::Connection c = connect(labelReportEngineForTesting(), &LimeReport::ReportEngine::renderPageFinished,
+                                        this, [&](int) {
+                                            ++renders;
+                                            for (QWidget *w : QApplication::topLevelWidgets())
+                                                if (qobject_cast<QProgressDialog *>(w) && w->isVisible())
+                                                    dialogParent = w->parentWidget();
+                                        });
+    QCOMPARE(LabelAPI_UpdateBoardThumnail(board, boardId, &window), code);
+    disconnect(c);
+    if (code != 0 || suffix == QLatin1String(".QUENTA")) {
+        QCOMPARE(renders, 0);
+        QCOMPARE(rowCount(QStringLiteral("Panel")), rowsBefore);
+        return;
+    }
+    QVERIFY(renders > 0);
+    QCOMPARE(dialogParent, &window);
+    QVERIFY(rowCount(QStringLiteral("Panel")) > 0);
+    cLabelReportObject::getInstance()->setProgressWnd(nullptr);
+
+    // The board composites of the last load.
+    const QString folder = path(QStringLiteral("compose%1").arg(run));
+    QVERIFY(QDir().mkpath(folder));
+    QCOMPARE(LabelAPI_SaveBoardComposeThumnail(folder, QStringLiteral("png"), false), 0);
+    QCOMPARE(LabelAPI_SaveBoardComposeThumnail(QString(), QStringLiteral("png"), false), -1);
 }
 
 void LabelApiTest::templateState()
