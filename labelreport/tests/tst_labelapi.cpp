@@ -1,6 +1,7 @@
 #include "LabelAPI.h"
 #include "cLabelReportObject.h"
 #include "LabelReportTestHooks_p.h"
+#include "Sqlite3Tool.h"
 #include "ReportEngine.h"
 #include "ReportEngineTestHooks_p.h"
 #include "cSqlOperator.h"
@@ -41,18 +42,9 @@ QString databasePath()
     return cSqlOperator::getInstance()->getDatabaseFilePath();
 }
 
-// Rows of a query as the sqlite3 program prints them, fields split.
 QList<QStringList> sqlite(const QString &sql)
 {
-    QProcess p;
-    p.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), QStringLiteral("-list"), QStringLiteral("-separator"),
-                                        QStringLiteral("\x1f"), databasePath(), sql});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        qWarning() << "sqlite3 failed:" << p.readAllStandardError();
-    QList<QStringList> rows;
-    for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        rows << line.split(QChar(0x1f));
-    return rows;
+    return velmor::test::sqlite3Rows(databasePath(), sql);
 }
 
 bool tableExists(const QString &table)
