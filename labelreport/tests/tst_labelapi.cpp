@@ -63,22 +63,6 @@ int rowCount(const QString &table)
     return rows.isEmpty() ? -1 : rows.first().value(0).toInt();
 }
 
-// Symbols zbarimg reads on each page of a PDF, page by page.
-QList<QStringList> pageSymbols(const QString &pdf, const QString &prefix)
-{
-    tool::run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"), pdf, prefix});
-    QList<QStringList> out;
-    const int pages = tool::pdfPages(pdf);
-    for (int i = 1; i <= pages; ++i) {
-        // pdftoppm pads the page number to the width of the page count.
-        QString png = QStringLiteral("%1-%2.png").arg(prefix).arg(i);
-        if (!QFile::exists(png))
-            png = QStringLiteral("%1-%2.png").arg(prefix).arg(i, 2, 10, QLatin1Char('0'));
-        out << tool::symbols(png);
-    }
-    return out;
-}
-
 } // namespace
 
 class LabelApiTest : public QObject
@@ -280,7 +264,7 @@ void LabelApiTest::packageJob()
     const QString pdf = printToPdf(QStringLiteral("packages.pdf"), [] { return LabelAPI_Print(nullptr); }, &printed);
     QVERIFY(printed);
     QCOMPARE(tool::pdfPages(pdf), ids.size());
-    const QList<QStringList> symbols = pageSymbols(pdf, path(QStringLiteral("pkg")));
+    const QList<QStringList> symbols = tool::pdfPageSymbols(pdf, path(QStringLiteral("pkg")));
     for (int i = 0; i < ids.size(); ++i) {
         QVERIFY2(tool::pdfText(pdf, i + 1).contains(orderNos.at(i)), qPrintable(tool::pdfText(pdf, i + 1)));
         QCOMPARE(symbols.at(i), QStringList({"CODE-128:" + ids.at(i), "QR-Code:" + ids.at(i)}));
@@ -412,7 +396,7 @@ void LabelApiTest::printPanel()
         return;
     }
     QCOMPARE(tool::pdfPages(pdf), pageIds.size());
-    const QList<QStringList> symbols = pageSymbols(pdf, path(QStringLiteral("panel")));
+    const QList<QStringList> symbols = tool::pdfPageSymbols(pdf, path(QStringLiteral("panel")));
     for (int i = 0; i < pageIds.size(); ++i) {
         QVERIFY(tool::pdfText(pdf, i + 1).contains(QStringLiteral("板件 ") + pageIds.at(i)));
         QCOMPARE(symbols.at(i), QStringList({"CODE-128:" + pageIds.at(i)}));

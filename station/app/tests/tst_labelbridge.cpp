@@ -154,12 +154,10 @@ void LabelBridgeTest::printDataFile()
 
     const QStringList ids{"PKG-A01", "PKG-A02", "PKG-A03"};
     QCOMPARE(tool::pdfPages(pdf), ids.size());
-    const QString prefix = m_dir.filePath(QStringLiteral("page"));
-    tool::run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"), pdf, prefix});
+    const QList<QStringList> symbols = tool::pdfPageSymbols(pdf, m_dir.filePath(QStringLiteral("page")));
     for (int i = 0; i < ids.size(); ++i) {
         QVERIFY(tool::pdfText(pdf, i + 1).contains(QStringLiteral("DD2026-10%1").arg(i + 1)));
-        QCOMPARE(tool::symbols(QStringLiteral("%1-%2.png").arg(prefix).arg(i + 1)),
-                 QStringList({"CODE-128:" + ids.at(i), "QR-Code:" + ids.at(i)}));
+        QCOMPARE(symbols.value(i), QStringList({"CODE-128:" + ids.at(i), "QR-Code:" + ids.at(i)}));
     }
 }
 
