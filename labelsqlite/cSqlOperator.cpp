@@ -1,6 +1,7 @@
 #include "cSqlOperator.h"
 
 #include "common/BaseFolder.h"
+#include "common/SqlIdentifier.h"
 
 #include <QApplication>
 #include <QDir>
@@ -234,20 +235,12 @@ bool isOpenTable(int table)
 
 QString quoted(const QString &identifier)
 {
-    QString out = identifier;
-    out.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + out + QLatin1Char('"');
+    return velmor::quotedSqlIdentifier(identifier);
 }
 
-// SQLite compares identifiers folding ASCII letters only.
 QString identifierKey(const QString &name)
 {
-    QString key = name;
-    for (QChar &c : key) {
-        if (c.unicode() >= 'A' && c.unicode() <= 'Z')
-            c = QChar(c.unicode() + ('a' - 'A'));
-    }
-    return key;
+    return velmor::sqlIdentifierKey(name);
 }
 
 // At most six significant digits, as labels show them.

@@ -1,6 +1,8 @@
 #pragma once
 // Runs one of the independent readers (poppler, zbar) and hands back its output.
 
+#include <QFile>
+#include <QList>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
@@ -47,6 +49,22 @@ inline QStringList symbols(const QString &image)
     QStringList out = run(QStringLiteral("zbarimg"), {QStringLiteral("-q"), image})
                           .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     out.sort();
+    return out;
+}
+
+// Symbols on each page of a PDF rendered at 300 dpi (PNGs named after `prefix`), page by page.
+inline QList<QStringList> pdfPageSymbols(const QString &pdf, const QString &prefix)
+{
+    run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"), pdf, prefix});
+    QList<QStringList> out;
+    const int pages = pdfPages(pdf);
+    for (int i = 1; i <= pages; ++i) {
+        // pdftoppm pads the page number to the width of the page count.
+        QString png = QStringLiteral("%1-%2.png").arg(prefix).arg(i);
+        if (!QFile::exists(png))
+            png = QStringLiteral("%1-%2.png").arg(prefix).arg(i, 2, 10, QLatin1Char('0'));
+        out << symbols(png);
+    }
     return out;
 }
 

@@ -1,0 +1,345 @@
+#include "LabelAPI.h"
+
+#include "LabelReportLog.h"
+#include "cLabelReportObject.h"
+#include "cSqlOperator.h"
+#include "common/SqlIdentifier.h"
+#include "labeldata/LabelData.h"
+#include "labeldata/cPanelView.h"
+
+#include <QFile>
+#include <QPrinterInfo>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QXmlStreamReader>
+
+namespace {
+
+const QString PanelTable = QStringLiteral("Panel");
+
+// The two spellings of the cutting-board suffix; any other is not a cutting-board file.
+bool hasBoardSuffix(const QString &path)
+{
+    return path.endsWith(QLatin1String(".Quenta")) || path.endsWith(QLatin1String(".quenta"));
+}
+
+QString cabinetFileOf(const QString &boardPath)
+{
+    return boardPath.left(boardPath.size() - int(qstrlen(".Quenta"))) + QLatin1String(".bak");
+}
+
+void fillPanelTable(const QList<QSharedPointer<cPanel>> &panels)
+{
+    cSqlOperator *sql = cSqlOperator::getInstance();
+    sql->dropDatabase();
+    sql->initPanelLabelDesign(panelLabelInfoList());
+    sql->creatDatabse();
+    sql->transaction();
+    for (const QSharedPointer<cPanel> &panel : panels) {
+        if (!panel)
+            continue;
+        sLabelDesign row;
+        panel->getLabelDesginInfo(row);
+        sql->insertPanelLabelDesign(&row);
+    }
+    sql->commit();
+}
+
+void showPanelPages()
+{
+    cLabelReportObject *report = cLabelReportObject::getInstance();
+    report->loadPanelsToDesign(PanelTable);
+    report->setCurrentUseSqlTable(PanelTable);
+    report->initReportPages(false);
+}
+
+// Commits the rows so far, hands the table to the engine and opens the next transaction.
+void publishTable(const QString &table)
+{
+    cSqlOperator *sql = cSqlOperator::getInstance();
+    sql->commit();
+    cLabelReportObject::getInstance()->loadPanelsToDesign(table);
+    sql->transaction();
+}
+
+template<typename Row, typename Insert>
+void insertAll(const QList<Row> &rows, Insert insert)
+{
+    cSqlOperator *sql = cSqlOperator::getInstance();
+    for (const Row &row : rows)
+        (sql->*insert)(&row);
+}
+
+} // namespace
+
+int LabelAPI_LoadQuentaFile(const QString &path, QList<QSharedPointer<cPanel>> &panels,
+                            QList<QSharedPointer<cBoard>> &boards, bool withLeftovers, bool queue)
+{
+    if (path.isEmpty())
+        return -1;
+    if (!hasBoardSuffix(path))
+        return -4;
+    const QString cabinetFile = cabinetFileOf(path);
+    if (!QFile::exists(cabinetFile))
+        return -2;
+    QList<QSharedPointer<sPackObject>> packs;
+    QList<QSharedPointer<cPanelView>> views;
+    const int read = openQuentaFile(&packs, &panels, &boards, &views, path, cabinetFile, withLeftovers, queue,
+                                    QString());
+    if (read != 0) {
+        qCWarning(lcLabelReport).noquote() << "cutting-board file" << path << "not read, code" << read;
+        return -3;
+    }
+    fillPanelTable(panels);
+    showPanelPages();
+    return 0;
+}
+
+int LabelAPI_LoadXmlOrBakFile(const QString &path, QList<QSharedPointer<cPanel>> &panels,
+                              QList<QSharedPointer<cBoard>> &boards)
+{
+    QList<QSharedPointer<cPanelView>> views;
+    const int read = openXmlFile(path, &panels, &boards, &views);
+    if (read != 0) {
+        qCWarning(lcLabelReport).noquote() << "cabinet file" << path << "not read, code" << read;
+        return -3;
+    }
+    fillPanelTable(panels);
+    showPanelPages();
+    return 0;
+}
+
+int LabelAPI_LoadPackageXmlFile(const QString &path, QList<sPackageLabelDesign> *packages)
+{
+    QList<sPackageLabelDesign> packageRows;
+    QList<sPackagePanelLabelDesign> panelRows;
+    QList<sPackageMetalLabelDesign> metalRows;
+    QList<sPackageSlidingDoorLabelDesign> doorRows;
+    QList<sPackageTableExLabelDesign> tableRows;
+    QList<sPackageBaseLineLabelDesign> lineRows;
+    const int read = openPackageXmlFile(path, packageRows, panelRows, metalRows, doorRows, tableRows, lineRows);
+    if (read != 0) {
+        qCWarning(lcLabelReport).noquote() << "package label file" << path << "not read, code" << read;
+        return -1;
+    }
+    if (packages)
+        *packages = packageRows;
+
+    QStringList packageFields, panelFields, metalFields, doorFields, tableFields, lineFields;
+    packageLabelInfoList(packageFields, panelFields, metalFields, doorFields, tableFields, lineFields);
+
+    cSqlOperator *sql = cSqlOperator::getInstance();
+    sql->dropDatabase();
+    sql->initPackageLabelDesign(packageFields);
+    sql->initPackagePanelLabelDesign(panelFields);
+    sql->initPackageMetalLabelDesign(metalFields);
+    sql->initPackageSlidingDoorLabelDesign(doorFields);
+    sql->initPackageBaseLineLabelDesign(lineFields);
+    sql->initPackageTableExLabelDesign(tableFields);
+    sql->creatDatabse();
+    sql->transaction();
+
+    insertAll(panelRows, &cSqlOperator::insertPackagePanelLabelDesign);
+    publishTable(QStringLiteral("Package_Panel"));
+    insertAll(metalRows, &cSqlOperator::insertPackageMetalLabelDesign);
+    publishTable(QStringLiteral("Package_Metal"));
+    insertAll(tableRows, &cSqlOperator::insertPackageTableExLabelDesign);
+    publishTable(QStringLiteral("Package_Table"));
+    insertAll(doorRows, &cSqlOperator::insertPackageSlidingDoorLabelDesign);
+    publishTable(QStringLiteral("Package_SlidingDoor"));
+    insertAll(lineRows, &cSqlOperator::insertPackageBaseLineLabelDesign);
+    publishTable(QStringLiteral("Package_BaseLine"));
+
+    insertAll(packageRows, &cSqlOperator::insertPackageLabelDesign);
+    sql->commit();
+    cLabelReportObject *report = cLabelReportObject::getInstance();
+    report->loadPanelsToDesign(QStringLiteral("Package"));
+    report->setCurrentUseSqlTable(QStringLiteral("Package"));
+    report->initReportPages(false);
+    return 0;
+}
+
+int LabelAPI_UpdateBoardThumnail(const QString &path, const QString &boardId, QWidget *progressWnd)
+{
+    if (!hasBoardSuffix(path))
+        return 0;
+    const QString cabinetFile = cabinetFileOf(path);
+    if (!QFile::exists(cabinetFile))
+        return -2;
+    QList<QSharedPointer<sPackObject>> packs;
+    QList<QSharedPointer<cPanel>> panels;
+    QList<QSharedPointer<cBoard>> boards;
+    QList<QSharedPointer<cPanelView>> views;
+    const int read = openQuentaFile(&packs, &panels, &boards, &views, path, cabinetFile, false, false, boardId);
+    if (read != 0) {
+        qCWarning(lcLabelReport).noquote() << "cutting-board file" << path << "not read, code" << read;
+        return -3;
+    }
+    fillPanelTable(panels);
+    cLabelReportObject *report = cLabelReportObject::getInstance();
+    report->loadPanelsToDesign(PanelTable);
+    report->setCurrentUseSqlTable(PanelTable);
+    report->setProgressWnd(progressWnd);
+    report->initReportPages(true);
+    return 0;
+}
+
+bool LabelAPI_CreateDbTable(const QString &xmlPath, std::vector<sXmlDbConfig> &columns, const QString &table)
+{
+    columns.clear();
+    cSqlOperator *sql = cSqlOperator::getInstance();
+    sql->executeSql(QStringLiteral("DROP TABLE ") + velmor::quotedSqlIdentifier(table));
+
+    QFile file(xmlPath);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        qCWarning(lcLabelReport).noquote() << "table description" << xmlPath << "cannot be opened:"
+                                           << file.errorString();
+        return false;
+    }
+    QXmlStreamReader xml(&file);
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("Item")) {
+            const QXmlStreamAttributes attributes = xml.attributes();
+            columns.push_back({attributes.value(QLatin1String("TableTxt")).toString(),
+                               attributes.value(QLatin1String("Code")).toString()});
+        }
+    }
+    if (xml.hasError())
+        qCWarning(lcLabelReport).noquote() << "table description" << xmlPath << "is malformed:" << xml.errorString();
+
+    const QString key = QStringLiteral("pageIndex_标签页索引");
+    QSet<QString> seen{velmor::sqlIdentifierKey(key)};
+    QStringList parts;
+    for (const sXmlDbConfig &column : columns) {
+        const QString folded = velmor::sqlIdentifierKey(column.tableTxt);
+        if (column.tableTxt.isEmpty() || seen.contains(folded)) {
+            qCWarning(lcLabelReport).noquote() << "table" << table << "column" << column.tableTxt
+                                               << "left out: empty or repeated";
+            continue;
+        }
+        seen.insert(folded);
+        parts << velmor::quotedSqlIdentifier(column.tableTxt) + QLatin1String(" VARCHAR(32)");
+    }
+    // With no columns the statement stays incomplete and fails: no table is left.
+    sql->executeSql(QStringLiteral("CREATE TABLE %1(%2 INTEGER PRIMARY KEY,%3)")
+                        .arg(velmor::quotedSqlIdentifier(table), key, parts.join(QLatin1Char(','))));
+    sql->commit();
+    return true;
+}
+
+void LabelAPI_InsertDbData(const QString &table, const std::vector<sLableInfo> &rows)
+{
+    cSqlOperator *sql = cSqlOperator::getInstance();
+    sql->transaction();
+    QSqlQuery query(*sql->getDatabase());
+    QString prepared;
+    int counter = 1;
+    for (const sLableInfo &row : rows) {
+        const QString statement = QStringLiteral("INSERT INTO %1 VALUES(?%2)")
+                                      .arg(velmor::quotedSqlIdentifier(table),
+                                           QStringLiteral(",?").repeated(row.values.size()));
+        if (statement != prepared) {
+            prepared = query.prepare(statement) ? statement : QString();
+            if (prepared.isEmpty()) {
+                qCWarning(lcLabelReport).noquote()
+                    << QStringLiteral("sql error: ") + statement + QLatin1Char(' ') + query.lastError().text();
+                ++counter;
+                continue;
+            }
+        }
+        query.addBindValue(counter++);
+        for (const QString &value : row.values)
+            query.addBindValue(value.isNull() ? QString(QLatin1String("")) : value);
+        if (!query.exec())
+            qCWarning(lcLabelReport).noquote()
+                << QStringLiteral("sql error: ") + statement + QLatin1Char(' ') + query.lastError().text();
+    }
+    query.finish();
+    sql->commit();
+    cLabelReportObject::getInstance()->loadPanelsToDesign(table);
+}
+
+bool LabelAPI_LoadFromTemplateFile(const QString &path)
+{
+    cLabelReportObject *report = cLabelReportObject::getInstance();
+    const bool loaded = report->loadFromTemplateFile(path);
+    report->initReportPages(false);
+    return loaded;
+}
+
+bool LabelAPI_SaveTemplateFile(const QString &path)
+{
+    return cLabelReportObject::getInstance()->saveTemplateFile(path);
+}
+
+void LabelAPI_DesignReport(const QString &localeName)
+{
+    cLabelReportObject::getInstance()->designReport(localeName);
+}
+
+void LabelAPI_PreviewReport(QStringList *pages, const QString &localeName)
+{
+    cLabelReportObject::getInstance()->previewReport(pages, localeName);
+}
+
+bool LabelAPI_Print(QStringList *pages)
+{
+    return cLabelReportObject::getInstance()->print(pages);
+}
+
+bool LabelAPI_Print(const QString &id)
+{
+    return cLabelReportObject::getInstance()->print(id);
+}
+
+bool LabelAPI_SaveAllLabelImage(const QString &folder, const QString &suffix, int resolution, QImage::Format format)
+{
+    return cLabelReportObject::getInstance()->saveAllLabelImage(folder, suffix, resolution, format);
+}
+
+bool LabelAPI_SaveLabelImageByPanelId(const QString &folder, const QString &id, const QString &suffix,
+                                      int resolution)
+{
+    return cLabelReportObject::getInstance()->saveLabelImageByPanelId(folder, id, suffix, resolution);
+}
+
+bool LabelAPI_SaveToPdf(QMap<QString, QStringList> &files)
+{
+    return cLabelReportObject::getInstance()->saveToPdf(files);
+}
+
+bool LabelAPI_SetPrintName(const QString &printerName)
+{
+    return cLabelReportObject::getInstance()->setPrintName(printerName);
+}
+
+QStringList LabelAPI_GetAllPrintNames()
+{
+    return QPrinterInfo::availablePrinterNames();
+}
+
+void LabelAPI_SetlanguageStr(const QString &language)
+{
+    cLabelReportObject::getInstance()->setLanguage(language);
+}
+
+int LabelAPI_GetTableDataCount()
+{
+    return cSqlOperator::getInstance()->getPanelCounts();
+}
+
+int LabelAPI_SaveBoardComposeThumnail(const QString &folder, const QString &suffix, bool turn)
+{
+    return saveBoardComposeThumnail(folder, suffix, turn) ? 0 : -1;
+}
+
+void LabelAPI_CreateThumnailImage(std::vector<sBoardEntity> &boards, bool flip)
+{
+    cDrawUtil::saveThumnailImage(boards, flip);
+}
+
+QObject *LabelAPI_Object()
+{
+    return cLabelReportObject::getInstance();
+}

@@ -1,0 +1,3 @@
+#include "LabelReportLog.h"
+
+Q_LOGGING_CATEGORY(lcLabelReport, "velmor.label.report")

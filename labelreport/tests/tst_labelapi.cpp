@@ -1,0 +1,547 @@
+#include "LabelAPI.h"
+#include "cLabelReportObject.h"
+#include "LabelReportTestHooks_p.h"
+#include "Sqlite3Tool.h"
+#include "ReportEngine.h"
+#include "ReportEngineTestHooks_p.h"
+#include "cSqlOperator.h"
+#include "platform/reportengine/tests/ToolRun.h"
+
+#include "labeldata/LabelData.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QProgressDialog>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+QString testData(const QString &name)
+{
+    return QStringLiteral(VELMOR_TEST_DATA_DIR "/data/") + name;
+}
+
+QString sourceFile(const QString &relative)
+{
+    return QStringLiteral(VELMOR_SOURCE_DIR "/") + relative;
+}
+
+QString packageTemplate()
+{
+    return sourceFile(QStringLiteral("platform/reportengine/Config/LabelConfig/Label.lrxml"));
+}
+
+QString databasePath()
+{
+    return cSqlOperator::getInstance()->getDatabaseFilePath();
+}
+
+QList<QStringList> sqlite(const QString &sql)
+{
+    return velmor::test::sqlite3Rows(databasePath(), sql);
+}
+
+bool tableExists(const QString &table)
+{
+    return !sqlite(QStringLiteral("select name from sqlite_master where type='table' and name='%1'")
+                      .arg(QString(table).replace(QLatin1Char('\''), QLatin1String("''"))))
+                .isEmpty();
+}
+
+// The open tables exist only when the job had columns for them: absent counts as no rows.
+int rowCount(const QString &table)
+{
+    if (!tableExists(table))
+        return 0;
+    const QList<QStringList> rows = sqlite(QStringLiteral("select count(*) from \"%1\"").arg(table));
+    return rows.isEmpty() ? -1 : rows.first().value(0).toInt();
+}
+
+} // namespace
+
+class LabelApiTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+
+    void createDbTable();
+    void insertDbData();
+    void printNames();
+
+    void packageJob_data();
+    void packageJob();
+    void packageJobFailures_data();
+    void packageJobFailures();
+
+    void panelJob_data();
+    void panelJob();
+    void printPanel_data();
+    void printPanel();
+
+    void boardThumbnailJob_data();
+    void boardThumbnailJob();
+
+    void templateState();
+    void busyRender();
+
+private:
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+    QString printToPdf(const QString &name, const std::function<bool()> &print, bool *result = nullptr);
+    // Copies the join fixtures to <stem>.<suffix> and <stem>.bak.
+    QString panelFiles(const QString &stem, const QString &suffix, bool withCabinet);
+
+    QTemporaryDir m_dir;
+};
+
+void LabelApiTest::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    for (const char *t : {"sqlite3", "pdfinfo", "pdftotext", "pdftoppm", "zbarimg"})
+        QVERIFY2(tool::available(QString::fromLatin1(t)), t);
+}
+
+QString LabelApiTest::printToPdf(const QString &name, const std::function<bool()> &print, bool *result)
+{
+    const QString pdf = path(name);
+    QFile::remove(pdf);
+    LimeReport::setPrinterOutputFileForTesting(labelReportEngineForTesting(), pdf);
+    const bool ok = print();
+    if (result)
+        *result = ok;
+    return pdf;
+}
+
+QString LabelApiTest::panelFiles(const QString &stem, const QString &suffix, bool withCabinet)
+{
+    const QString board = path(stem + suffix);
+    QFile::remove(board);
+    QFile::copy(QStringLiteral(VELMOR_SOURCE_DIR "/labeldata/tests/data/join_boards.xml"), board);
+    if (withCabinet) {
+        const QString cabinet = path(stem + QStringLiteral(".bak"));
+        QFile::remove(cabinet);
+        QFile::copy(QStringLiteral(VELMOR_SOURCE_DIR "/labeldata/tests/data/join_order.xml"), cabinet);
+    }
+    return board;
+}
+
+void LabelApiTest::createDbTable()
+{
+    // No "Item": the statement has no column and fails; no table is left.
+    const QString empty = path(QStringLiteral("empty.xml"));
+    QFile f(empty);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("<?xml version=\"1.0\"?><Config><Other TableTxt=\"x\"/></Config>");
+    f.close();
+    std::vector<sXmlDbConfig> columns{{QStringLiteral("stale"), QString()}};
+    QVERIFY(LabelAPI_CreateDbTable(empty, columns, QStringLiteral("Open")));
+    QVERIFY(columns.empty());
+    QVERIFY(!tableExists(QStringLiteral("Open")));
+
+    QVERIFY(!LabelAPI_CreateDbTable(path(QStringLiteral("missing.xml")), columns, QStringLiteral("Open")));
+}
+
+void LabelApiTest::insertDbData()
+{
+    // Names with quotes, an empty and a repeated name (left out of the table), Chinese.
+    const QString xml = path(QStringLiteral("columns.xml"));
+    QFile f(xml);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(u8R"(<?xml version="1.0" encoding="UTF-8"?>
+<Config>
+  <Item TableTxt="名称" Code="name"/>
+  <Item TableTxt='say "hi"' Code="q"/>
+  <Item TableTxt="it's" Code="a"/>
+  <Item TableTxt="" Code="empty"/>
+  <Item TableTxt="名称" Code="again"/>
+  <Item Code="noname"/>
+</Config>)");
+    f.close();
+    const QString table = QStringLiteral("my \"list\"; DROP TABLE Panel");
+    std::vector<sXmlDbConfig> columns;
+    QVERIFY(LabelAPI_CreateDbTable(xml, columns, table));
+    QCOMPARE(int(columns.size()), 6);
+    QCOMPARE(columns[1].tableTxt, QStringLiteral("say \"hi\""));
+    QCOMPARE(columns[4].code, QStringLiteral("again"));
+    QCOMPARE(columns[5].tableTxt, QString());
+    QVERIFY(tableExists(table));
+    QVERIFY(tableExists(QStringLiteral("Panel")));
+    QStringList names;
+    for (const QStringList &row : sqlite(QStringLiteral("PRAGMA table_info(\"my \"\"list\"\"; DROP TABLE Panel\")")))
+        names << row.value(1);
+    QCOMPARE(names, QStringList({"pageIndex_标签页索引", "名称", "say \"hi\"", "it's"}));
+
+    LabelAPI_InsertDbData(table, {{{"甲", "a\"b", "c'd"}}, {{"乙", "", "x"}}, {{"丙", "1.5", "y"}}});
+    const QList<QStringList> rows =
+        sqlite(QStringLiteral("select * from \"my \"\"list\"\"; DROP TABLE Panel\" order by 1"));
+    QCOMPARE(rows, QList<QStringList>({{"1", "甲", "a\"b", "c'd"}, {"2", "乙", "", "x"}, {"3", "丙", "1.5", "y"}}));
+}
+
+void LabelApiTest::printNames()
+{
+    QCOMPARE(LabelAPI_GetAllPrintNames(), QPrinterInfo::availablePrinterNames());
+}
+
+void LabelApiTest::packageJob_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("withList");
+    QTest::addColumn<QStringList>("ids");
+    QTest::addColumn<QStringList>("orderNos");
+
+    const QString fixture = QStringLiteral(VELMOR_SOURCE_DIR "/labeldata/tests/data/labledata.xml");
+    QTest::newRow("label-data fixture") << fixture << true << QStringList() << QStringList();
+    QTest::newRow("three packages") << testData(QStringLiteral("packages.xml")) << true
+                                    << QStringList({"PKG-A01", "PKG-A02", "PKG-A03"})
+                                    << QStringList({"DD2026-101", "DD2026-102", "DD2026-103"});
+    QTest::newRow("three packages, no list") << testData(QStringLiteral("packages.xml")) << false
+                                             << QStringList({"PKG-A01", "PKG-A02", "PKG-A03"})
+                                             << QStringList({"DD2026-101", "DD2026-102", "DD2026-103"});
+}
+
+void LabelApiTest::packageJob()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, withList);
+    QFETCH(QStringList, ids);
+    QFETCH(QStringList, orderNos);
+
+    // What the reader makes of the file, for the row counts.
+    QList<sPackageLabelDesign> expectedPackages;
+    QList<sPackagePanelLabelDesign> expectedPanels;
+    QList<sPackageMetalLabelDesign> expectedMetals;
+    QList<sPackageSlidingDoorLabelDesign> doors;
+    QList<sPackageTableExLabelDesign> tables;
+    QList<sPackageBaseLineLabelDesign> lines;
+    QCOMPARE(openPackageXmlFile(file, expectedPackages, expectedPanels, expectedMetals, doors, tables, lines), 0);
+    if (ids.isEmpty()) {
+        for (const sPackageLabelDesign &p : expectedPackages) {
+            ids << p.id;
+            orderNos << p.orderNo;
+        }
+    }
+
+    // Another job first, so the rows seen are this job's.
+    QList<sPackageLabelDesign> packages;
+    QCOMPARE(LabelAPI_LoadPackageXmlFile(testData(QStringLiteral("packages.xml"))), 0);
+    LabelAPI_LoadFromTemplateFile(packageTemplate());
+    QCOMPARE(LabelAPI_LoadPackageXmlFile(file, withList ? &packages : nullptr), 0);
+    if (withList) {
+        QCOMPARE(packages.size(), expectedPackages.size());
+        for (int i = 0; i < packages.size(); ++i)
+            QCOMPARE(packages.at(i).id, ids.at(i));
+    }
+
+    QCOMPARE(rowCount(QStringLiteral("Package")), expectedPackages.size());
+    QCOMPARE(rowCount(QStringLiteral("Package_Panel")), expectedPanels.size());
+    QCOMPARE(rowCount(QStringLiteral("Package_Metal")), expectedMetals.size());
+    QCOMPARE(rowCount(QStringLiteral("Package_SlidingDoor")), doors.size());
+    QCOMPARE(rowCount(QStringLiteral("Package_Table")), tables.size());
+    QCOMPARE(rowCount(QStringLiteral("Package_BaseLine")), lines.size());
+    QStringList dbIds;
+    for (const QStringList &row : sqlite(QStringLiteral("select \"id_包ID\" from Package order by 1")))
+        dbIds << row.value(0);
+    QStringList sortedIds = ids;
+    sortedIds.sort();
+    QCOMPARE(dbIds, sortedIds);
+
+    if (file.endsWith(QLatin1String("packages.xml"))) {
+        // LabelInfo's extra field and Chinese texts as stored.
+        QCOMPARE(sqlite(QStringLiteral("select \"id_包ID\", \"线路\", \"customerName_客户名称\" from Package order by 1")),
+                 QList<QStringList>({{"PKG-A01", "A线", "张三"}, {"PKG-A02", "B线", "李四"}, {"PKG-A03", "A线", "王五"}}));
+        QCOMPARE(sqlite(QStringLiteral("select \"id_包ID\", count(*) from Package_Panel group by 1 order by 1")),
+                 QList<QStringList>({{"PKG-A01", "2"}, {"PKG-A02", "1"}}));
+    }
+
+    // The package rows make the pages: every page once, one per package, in order.
+    bool printed = false;
+    const QString pdf = printToPdf(QStringLiteral("packages.pdf"), [] { return LabelAPI_Print(nullptr); }, &printed);
+    QVERIFY(printed);
+    QCOMPARE(tool::pdfPages(pdf), ids.size());
+    const QList<QStringList> symbols = tool::pdfPageSymbols(pdf, path(QStringLiteral("pkg")));
+    for (int i = 0; i < ids.size(); ++i) {
+        QVERIFY2(tool::pdfText(pdf, i + 1).contains(orderNos.at(i)), qPrintable(tool::pdfText(pdf, i + 1)));
+        QCOMPARE(symbols.at(i), QStringList({"CODE-128:" + ids.at(i), "QR-Code:" + ids.at(i)}));
+    }
+
+    // "Package" is the current table: an id finds its package's page.
+    const QString one = printToPdf(QStringLiteral("one.pdf"), [&] { return LabelAPI_Print(ids.last()); }, &printed);
+    QVERIFY(printed);
+    QCOMPARE(tool::pdfPages(one), 1);
+    QVERIFY(tool::pdfText(one, 1).contains(orderNos.last()));
+}
+
+void LabelApiTest::packageJobFailures_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("exists");
+    QTest::newRow("missing") << QByteArray() << false;
+    QTest::newRow("malformed") << QByteArray("<Root><Packages><Package ID=\"X\"><Panels></Root>") << true;
+    QTest::newRow("not xml") << QByteArray("\x00\x01 garbage", 10) << true;
+}
+
+void LabelApiTest::packageJobFailures()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, exists);
+
+    QCOMPARE(LabelAPI_LoadPackageXmlFile(testData(QStringLiteral("packages.xml"))), 0);
+    const QString file = path(QStringLiteral("broken.xml"));
+    QFile::remove(file);
+    if (exists) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    QList<sPackageLabelDesign> packages;
+    QCOMPARE(LabelAPI_LoadPackageXmlFile(file, &packages), -1);
+    QVERIFY(packages.isEmpty());
+    QCOMPARE(LabelAPI_LoadPackageXmlFile(QString()), -1);
+    // Nothing else done: the last job's rows stay.
+    QCOMPARE(rowCount(QStringLiteral("Package")), 3);
+}
+
+void LabelApiTest::panelJob_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<bool>("withCabinet");
+    QTest::addColumn<bool>("brokenBoard");
+    QTest::addColumn<int>("code");
+
+    QTest::newRow("empty path") << QString() << true << false << -1;
+    QTest::newRow(".QUENTA") << QStringLiteral(".QUENTA") << true << false << -4;
+    QTest::newRow("text after suffix") << QStringLiteral(".Quenta.txt") << true << false << -4;
+    QTest::newRow("no suffix") << QStringLiteral(".xml") << true << false << -4;
+    QTest::newRow("no cabinet file") << QStringLiteral(".Quenta") << false << false << -2;
+    QTest::newRow("broken board file") << QStringLiteral(".Quenta") << true << true << -3;
+    QTest::newRow(".Quenta") << QStringLiteral(".Quenta") << true << false << 0;
+    QTest::newRow(".quenta") << QStringLiteral(".quenta") << true << false << 0;
+}
+
+void LabelApiTest::panelJob()
+{
+    QFETCH(QString, suffix);
+    QFETCH(bool, withCabinet);
+    QFETCH(bool, brokenBoard);
+    QFETCH(int, code);
+
+    static int run = 0;
+    const QString stem = QStringLiteral("job%1").arg(++run);
+    QString board;
+    if (!suffix.isEmpty())
+        board = panelFiles(stem, suffix, withCabinet);
+    if (brokenBoard) {
+        QFile f(board);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("<Root><BoardList><BoardInfo");
+    }
+
+    QList<QSharedPointer<cPanel>> panels;
+    QList<QSharedPointer<cBoard>> boards;
+    QCOMPARE(LabelAPI_LoadQuentaFile(board, panels, boards, true, false), code);
+    if (code != 0)
+        return;
+    QVERIFY(!panels.isEmpty());
+    int nonNull = 0;
+    for (const auto &p : panels)
+        nonNull += p ? 1 : 0;
+    QCOMPARE(rowCount(QStringLiteral("Panel")), nonNull);
+    QCOMPARE(LabelAPI_GetTableDataCount(), nonNull);
+    QCOMPARE(sqlite(QStringLiteral("select count(distinct \"pageIndex_标签页索引\") from Panel")).value(0).value(0).toInt(),
+             nonNull);
+
+    // The cabinet file alone fills the same rows.
+    QList<QSharedPointer<cPanel>> fromXml;
+    QCOMPARE(LabelAPI_LoadXmlOrBakFile(path(stem + QStringLiteral(".bak")), fromXml, boards), 0);
+    QVERIFY(rowCount(QStringLiteral("Panel")) > 0);
+    QCOMPARE(LabelAPI_LoadXmlOrBakFile(path(QStringLiteral("none.bak")), fromXml, boards), -3);
+}
+
+void LabelApiTest::printPanel_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<QStringList>("pageIds");
+
+    QTest::newRow("one panel") << QStringLiteral("1002") << true << QStringList({"1002"});
+    QTest::newRow("every page") << QString() << true << QStringList({"1001", "1002", "W1", "1003", "1003", "1001"});
+    QTest::newRow("unknown id") << QStringLiteral("nope") << false << QStringList();
+}
+
+void LabelApiTest::printPanel()
+{
+    QFETCH(QString, id);
+    QFETCH(bool, result);
+    QFETCH(QStringList, pageIds);
+
+    QVERIFY(LabelAPI_LoadFromTemplateFile(testData(QStringLiteral("panel.lrxml"))));
+    QList<QSharedPointer<cPanel>> panels;
+    QList<QSharedPointer<cBoard>> boards;
+    QCOMPARE(LabelAPI_LoadQuentaFile(panelFiles(QStringLiteral("print"), QStringLiteral(".Quenta"), true), panels,
+                                     boards, true, false),
+             0);
+    QCOMPARE(rowCount(QStringLiteral("Panel")), 6);
+
+    bool printed = !result;
+    const QString pdf = printToPdf(QStringLiteral("panel.pdf"), [&] { return LabelAPI_Print(id); }, &printed);
+    QCOMPARE(printed, result);
+    if (!result) {
+        QVERIFY(!QFile::exists(pdf));
+        return;
+    }
+    QCOMPARE(tool::pdfPages(pdf), pageIds.size());
+    const QList<QStringList> symbols = tool::pdfPageSymbols(pdf, path(QStringLiteral("panel")));
+    for (int i = 0; i < pageIds.size(); ++i) {
+        QVERIFY(tool::pdfText(pdf, i + 1).contains(QStringLiteral("板件 ") + pageIds.at(i)));
+        QCOMPARE(symbols.at(i), QStringList({"CODE-128:" + pageIds.at(i)}));
+    }
+}
+
+void LabelApiTest::boardThumbnailJob_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<bool>("withCabinet");
+    QTest::addColumn<QString>("boardId");
+    QTest::addColumn<int>("code");
+
+    QTest::newRow("not a cutting-board path") << QStringLiteral(".QUENTA") << true << QStringLiteral("B2") << 0;
+    QTest::newRow("no cabinet file") << QStringLiteral(".Quenta") << false << QStringLiteral("B2") << -2;
+    QTest::newRow("one board") << QStringLiteral(".Quenta") << true << QStringLiteral("B2") << 0;
+    QTest::newRow("every board") << QStringLiteral(".quenta") << true << QString() << 0;
+}
+
+void LabelApiTest::boardThumbnailJob()
+{
+    QFETCH(QString, suffix);
+    QFETCH(bool, withCabinet);
+    QFETCH(QString, boardId);
+    QFETCH(int, code);
+
+    // A full load first, as the label module does before it redraws one board.
+    QVERIFY(LabelAPI_LoadFromTemplateFile(testData(QStringLiteral("panel.lrxml"))));
+    QList<QSharedPointer<cPanel>> panels;
+    QList<QSharedPointer<cBoard>> boards;
+    QCOMPARE(LabelAPI_LoadQuentaFile(panelFiles(QStringLiteral("full"), QStringLiteral(".Quenta"), true), panels,
+                                     boards, true, false),
+             0);
+    const int rowsBefore = rowCount(QStringLiteral("Panel"));
+
+    static int run = 0;
+    const QString board = panelFiles(QStringLiteral("thumb%1").arg(++run), suffix, withCabinet);
+    QWidget window;
+    QWidget *dialogParent = nullptr;
+    int renders = 0;
+    QMetaObject::Connection c = connect(labelReportEngineForTesting(), &LimeReport::ReportEngine::renderPageFinished,
+                                        this, [&](int) {
+                                            ++renders;
+                                            for (QWidget *w : QApplication::topLevelWidgets())
+                                                if (qobject_cast<QProgressDialog *>(w) && w->isVisible())
+                                                    dialogParent = w->parentWidget();
+                                        });
+    QCOMPARE(LabelAPI_UpdateBoardThumnail(board, boardId, &window), code);
+    disconnect(c);
+    if (code != 0 || suffix == QLatin1String(".QUENTA")) {
+        QCOMPARE(renders, 0);
+        QCOMPARE(rowCount(QStringLiteral("Panel")), rowsBefore);
+        return;
+    }
+    QVERIFY(renders > 0);
+    QCOMPARE(dialogParent, &window);
+    QVERIFY(rowCount(QStringLiteral("Panel")) > 0);
+    cLabelReportObject::getInstance()->setProgressWnd(nullptr);
+
+    // The board composites of the last load.
+    const QString folder = path(QStringLiteral("compose%1").arg(run));
+    QVERIFY(QDir().mkpath(folder));
+    QCOMPARE(LabelAPI_SaveBoardComposeThumnail(folder, QStringLiteral("png"), false), 0);
+    QCOMPARE(LabelAPI_SaveBoardComposeThumnail(QString(), QStringLiteral("png"), false), -1);
+}
+
+void LabelApiTest::templateState()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    const QString tpl = path(QStringLiteral("state.lrxml"));
+    auto write = [&](const QByteArray &bytes) {
+        QFile f(tpl);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    };
+    QFile valid(testData(QStringLiteral("panel.lrxml")));
+    QVERIFY(valid.open(QIODevice::ReadOnly));
+    const QByteArray good = valid.readAll();
+
+    write(good);
+    QVERIFY(LabelAPI_LoadFromTemplateFile(tpl));
+    // The same path is not loaded again: a broken file on disk goes unseen.
+    write("not a template");
+    QVERIFY(LabelAPI_LoadFromTemplateFile(tpl));
+    // A host that changed the template asks for a new load; the flag is cleared.
+    app->setProperty("LabelTemplateChanged", true);
+    QVERIFY(!LabelAPI_LoadFromTemplateFile(tpl));
+    QCOMPARE(app->property("LabelTemplateChanged").toBool(), false);
+    // A load that failed is tried again.
+    QVERIFY(!LabelAPI_LoadFromTemplateFile(tpl));
+    write(good);
+    QVERIFY(LabelAPI_LoadFromTemplateFile(tpl));
+    write("not a template");
+    QVERIFY(LabelAPI_LoadFromTemplateFile(tpl));
+    app->setProperty("LabelTemplateChanged", true);
+    write(good);
+    QVERIFY(LabelAPI_LoadFromTemplateFile(tpl));
+    QCOMPARE(app->property("LabelTemplateChanged").toBool(), false);
+}
+
+void LabelApiTest::busyRender()
+{
+    QVERIFY(LabelAPI_LoadFromTemplateFile(packageTemplate()));
+    const QString images = path(QStringLiteral("busy-images"));
+    QVERIFY(QDir().mkpath(images));
+
+    LimeReport::ReportEngine *engine = labelReportEngineForTesting();
+    int pagesSeen = 0;
+    bool dialogSeen = false, templateRefused = false, imagesRefused = false;
+    int windowsDuring = -1, windowsBefore = 0;
+    QMetaObject::Connection c = connect(engine, &LimeReport::ReportEngine::renderPageFinished, this, [&](int) {
+        if (pagesSeen++ > 0)
+            return;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            dialogSeen = dialogSeen || (qobject_cast<QProgressDialog *>(w) && w->isVisible());
+        windowsBefore = QApplication::topLevelWidgets().size();
+        // A fault would open a modal window here; close whatever appears so the test cannot hang.
+        QTimer::singleShot(200, [] {
+            if (QWidget *modal = QApplication::activeModalWidget(); modal && !qobject_cast<QProgressDialog *>(modal))
+                modal->close();
+        });
+        templateRefused = !LabelAPI_LoadFromTemplateFile(testData(QStringLiteral("panel.lrxml")));
+        imagesRefused = !LabelAPI_SaveAllLabelImage(images + QLatin1Char('/'), QStringLiteral("png"), 2,
+                                                    QImage::Format_Grayscale8);
+        LabelAPI_PreviewReport(nullptr, QStringLiteral("zh-CN"));
+        LabelAPI_DesignReport(QStringLiteral("zh-CN"));
+        windowsDuring = QApplication::topLevelWidgets().size();
+    });
+    QCOMPARE(LabelAPI_LoadPackageXmlFile(testData(QStringLiteral("packages.xml"))), 0);
+    disconnect(c);
+
+    QCOMPARE(pagesSeen, 3);
+    QVERIFY(dialogSeen);
+    QVERIFY(templateRefused);
+    QVERIFY(imagesRefused);
+    QVERIFY(QDir(images).entryList(QDir::Files).isEmpty());
+    QCOMPARE(windowsDuring, windowsBefore);
+    for (QWidget *w : QApplication::topLevelWidgets())
+        QVERIFY2(!qobject_cast<QProgressDialog *>(w), "progress dialog left behind");
+
+    // Idle again: the same requests are carried out.
+    QVERIFY(LabelAPI_SaveAllLabelImage(images + QLatin1Char('/'), QStringLiteral("png"), 2, QImage::Format_Grayscale8));
+    QCOMPARE(QDir(images).entryList(QDir::Files).size(), 3);
+    QVERIFY(LabelAPI_LoadFromTemplateFile(testData(QStringLiteral("panel.lrxml"))));
+}
+
+QTEST_MAIN(LabelApiTest)
+#include "tst_labelapi.moc"

@@ -1,0 +1,260 @@
+#include "VoicePlayer.h"
+#include "VoicePlayer_p.h"
+
+#include "core/BaseFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMediaPlayer>
+#include <QProcess>
+#include <QTextToSpeech>
+#include <QtTest>
+
+namespace {
+
+// Records what the player asks of its engine; finish() ends the text being spoken.
+class RecordingEngine : public SpeechEngine
+{
+public:
+    QList<Voice> installed;
+    QStringList said;
+    double rate = 99;
+    double volume = -1;
+    int selected = -1;
+
+    QList<Voice> voices() const override { return installed; }
+    void selectVoice(int index) override { selected = index; }
+    void setRate(double r) override { rate = r; }
+    void setVolume(double v) override { volume = v; }
+    void say(const QString &text) override { said << text; }
+    void finish() { emit ready(); }
+};
+
+RecordingEngine *g_engine = nullptr;
+QList<SpeechEngine::Voice> g_voices;
+QStringList g_log;
+
+void useRecordingEngine(const QList<SpeechEngine::Voice> &voices)
+{
+    g_voices = voices;
+    setSpeechEngineFactoryForTesting([] {
+        auto engine = std::make_unique<RecordingEngine>();
+        engine->installed = g_voices;
+        g_engine = engine.get();
+        return std::unique_ptr<SpeechEngine>(std::move(engine));
+    });
+}
+
+void capture(QtMsgType, const QMessageLogContext &context, const QString &text)
+{
+    if (qstrcmp(context.category, "velmor.station.voice") == 0)
+        g_log << text;
+}
+
+QString sound(const QString &name)
+{
+    return QDir(Velmor::baseFolder()).filePath(QStringLiteral("Sounds/") + name);
+}
+
+QByteArray bytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class VoicePlayerTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void soundFilesCopiedOnce();
+    void playSound();
+    void preferredVoice_data();
+    void preferredVoice();
+    void speechQueue();
+    void rateChange();
+    void noEngine();
+    void realEngine();
+};
+
+void VoicePlayerTest::initTestCase()
+{
+    // The operator's own error sound is already there: it must stay.
+    QVERIFY(QDir().mkpath(QDir(Velmor::baseFolder()).filePath(QStringLiteral("Sounds"))));
+    QFile own(sound(QStringLiteral("error.mp3")));
+    QVERIFY(own.open(QIODevice::WriteOnly));
+    own.write("operator's own sound");
+    own.close();
+    QVERIFY(VoicePlayer::instance());
+}
+
+void VoicePlayerTest::init()
+{
+    g_log.clear();
+    g_engine = nullptr;
+    qInstallMessageHandler(capture);
+}
+
+void VoicePlayerTest::cleanup()
+{
+    qInstallMessageHandler(nullptr);
+    VoicePlayer::instance()->releaseSpeech();
+    setSpeechEngineFactoryForTesting(nullptr);
+}
+
+void VoicePlayerTest::soundFilesCopiedOnce()
+{
+    const QByteArray resource = bytes(QStringLiteral(":/MainWidget/Resources/success.mp3"));
+    QVERIFY(resource.size() > 100);
+    QVERIFY(resource.startsWith("ID3") || (uchar(resource.at(0)) == 0xff && (uchar(resource.at(1)) & 0xe0) == 0xe0));
+    QCOMPARE(bytes(sound(QStringLiteral("success.mp3"))), resource);
+    QVERIFY(QFileInfo(sound(QStringLiteral("success.mp3"))).isWritable());
+    QCOMPARE(bytes(sound(QStringLiteral("error.mp3"))), QByteArray("operator's own sound"));
+}
+
+void VoicePlayerTest::playSound()
+{
+    VoicePlayer *player = VoicePlayer::instance();
+    QMediaPlayer *media = VoicePlayerTestAccess::player(player);
+    player->playSound(true);
+    QCOMPARE(media->media().request().url(), QUrl::fromLocalFile(sound(QStringLiteral("success.mp3"))));
+    QCOMPARE(media->volume(), 100);
+    // A new sound replaces the one still playing.
+    player->playSound(false);
+    QCOMPARE(media->media().request().url(), QUrl::fromLocalFile(sound(QStringLiteral("error.mp3"))));
+    QCOMPARE(media->volume(), 100);
+    QCOMPARE(VoicePlayerTestAccess::player(player), media);
+}
+
+void VoicePlayerTest::preferredVoice_data()
+{
+    QTest::addColumn<QStringList>("locales");
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<int>("passedOver");
+
+    QTest::newRow("Chinese voice last of three") << QStringList({"en_US", "de_DE", "zh_CN"}) << 2 << 2;
+    QTest::newRow("first of two Chinese voices") << QStringList({"zh_TW", "zh_CN", "zh_CN"}) << 1 << 1;
+    QTest::newRow("Chinese voice first") << QStringList({"zh_CN", "en_US"}) << 0 << 0;
+    QTest::newRow("no Chinese voice") << QStringList({"en_US", "en_GB"}) << -1 << 2;
+    QTest::newRow("no voices") << QStringList() << -1 << 0;
+}
+
+void VoicePlayerTest::preferredVoice()
+{
+    QFETCH(QStringList, locales);
+    QFETCH(int, selected);
+    QFETCH(int, passedOver);
+    QList<SpeechEngine::Voice> voices;
+    for (const QString &l : locales)
+        voices.append({QStringLiteral("voice ") + l, QLocale(l)});
+    useRecordingEngine(voices);
+
+    QVERIFY(VoicePlayer::instance()->initSpeech(5));
+    QVERIFY(g_engine);
+    QCOMPARE(g_engine->selected, selected);
+    QCOMPARE(g_engine->rate, 0.5);
+    QCOMPARE(g_engine->volume, 1.0);
+    QCOMPARE(g_log.count(QStringLiteral("not find MS-Lili-2052-20-DSK use default SDK")), passedOver);
+}
+
+void VoicePlayerTest::speechQueue()
+{
+    useRecordingEngine({{QStringLiteral("lili"), QLocale(QStringLiteral("zh_CN"))}});
+    VoicePlayer *player = VoicePlayer::instance();
+    // No voice yet: made on first use at rate 3.
+    QVERIFY(player->speak(L"扫描成功"));
+    QVERIFY(g_engine);
+    QCOMPARE(g_engine->rate, 0.3);
+    QVERIFY(player->speak(L"第二包"));
+    QVERIFY(player->speak(L"third"));
+    QCOMPARE(g_engine->said, QStringList({"扫描成功"}));
+    g_engine->finish();
+    QCOMPARE(g_engine->said, QStringList({"扫描成功", "第二包"}));
+    g_engine->finish();
+    g_engine->finish();
+    g_engine->finish();
+    QCOMPARE(g_engine->said, QStringList({"扫描成功", "第二包", "third"}));
+}
+
+void VoicePlayerTest::rateChange()
+{
+    useRecordingEngine({{QStringLiteral("lili"), QLocale(QStringLiteral("zh_CN"))}});
+    VoicePlayer *player = VoicePlayer::instance();
+    QVERIFY(player->initSpeech(3));
+    QVERIFY(player->speak(L"一"));
+    // The settings page: release, then init with the new speed.
+    player->releaseSpeech();
+    QVERIFY(player->initSpeech(-10));
+    QCOMPARE(g_engine->rate, -1.0);
+    QCOMPARE(g_engine->selected, 0);
+    QVERIFY(player->speak(L"二"));
+    QCOMPARE(g_engine->said, QStringList({"二"}));
+    player->releaseSpeech();
+    QVERIFY(player->initSpeech(10));
+    QCOMPARE(g_engine->rate, 1.0);
+}
+
+void VoicePlayerTest::noEngine()
+{
+    setSpeechEngineFactoryForTesting([] { return std::unique_ptr<SpeechEngine>(); });
+    VoicePlayer *player = VoicePlayer::instance();
+    QVERIFY(!player->speak(L"扫描成功"));
+    QCOMPARE(g_log, QStringList({"not find Speech Engines "}));
+    QVERIFY(!player->initSpeech(3));
+    QVERIFY(!VoicePlayerTestAccess::voice(player));
+    // Sounds still play.
+    player->playSound(true);
+    QCOMPARE(VoicePlayerTestAccess::player(player)->media().request().url(),
+             QUrl::fromLocalFile(sound(QStringLiteral("success.mp3"))));
+}
+
+void VoicePlayerTest::realEngine()
+{
+    if (QTextToSpeech::availableEngines().isEmpty())
+        QSKIP("no Qt speech engine installed");
+    if (!qEnvironmentVariableIsSet("VELMOR_REAL_SPEECH_CHILD")) {
+        // A speech service that hangs would hang the test: the check runs in a child with a time limit.
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VELMOR_REAL_SPEECH_CHILD"), QStringLiteral("1"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("realEngine")});
+        if (!child.waitForFinished(20000)) {
+            child.kill();
+            child.waitForFinished();
+            QSKIP("the installed speech engine does not answer");
+        }
+        const QString output = QString::fromUtf8(child.readAll());
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(output));
+        if (output.contains(QLatin1String("SKIP   :")))
+            QSKIP("the installed speech engine does not start here");
+        return;
+    }
+
+    VoicePlayer *player = VoicePlayer::instance();
+    if (!player->initSpeech(2))
+        QSKIP("the installed speech engine does not start here");
+    auto *tts = VoicePlayerTestAccess::voice(player)->findChild<QTextToSpeech *>();
+    QVERIFY(tts);
+    QCOMPARE(tts->rate(), 0.2);
+    QCOMPARE(tts->volume(), 1.0);
+    bool chinese = false;
+    for (const QLocale &l : tts->availableLocales())
+        chinese = chinese || l.name() == QLatin1String("zh_CN");
+    if (chinese)
+        QCOMPARE(tts->locale().name(), QStringLiteral("zh_CN"));
+    player->releaseSpeech();
+    QVERIFY(player->initSpeech(-10));
+    tts = VoicePlayerTestAccess::voice(player)->findChild<QTextToSpeech *>();
+    QVERIFY(tts);
+    QCOMPARE(tts->rate(), -1.0);
+}
+
+QTEST_MAIN(VoicePlayerTest)
+#include "tst_voiceplayer.moc"
