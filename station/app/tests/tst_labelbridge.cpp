@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QSet>
 #include <QTimer>
 #include <QtTest>
 
@@ -36,7 +37,11 @@ public:
     {
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             if (QWidget *w = QApplication::activeModalWidget()) {
-                ++closed;
+                // A loaded machine can fire the timer again before the box has gone.
+                if (!m_seen.contains(w)) {
+                    m_seen.insert(w);
+                    ++closed;
+                }
                 if (auto *dialog = qobject_cast<QDialog *>(w))
                     dialog->reject();
                 else
@@ -49,6 +54,7 @@ public:
 
 private:
     QTimer m_timer;
+    QSet<QWidget *> m_seen;
 };
 
 bool templateLoadedSince()
