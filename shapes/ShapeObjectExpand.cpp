@@ -6,6 +6,7 @@
 #include "Polyline.h"
 #include "PolylineLinker.h"
 #include "Rectangle.h"
+#include "OffsetRegion_p.h"
 #include "ShapeInternal.h"
 
 #include <osg/Notify>
@@ -69,6 +70,141 @@ void setOk(bool *ok, bool value)
 {
     if (ok)
         *ok = value;
+}
+
+osg::Vec3d at3(const osg::Vec2d &p, double z)
+{
+    return osg::Vec3d(p.x(), p.y(), z);
+}
+
+osg::Vec2d flat2(const osg::Vec3d &p)
+{
+    return osg::Vec2d(p.x(), p.y());
+}
+
+// The difference of two angles, brought into (-pi, pi].
+double turnBetween(double from, double to)
+{
+    double d = std::fmod(to - from, 2.0 * osg::PI);
+    if (d > osg::PI)
+        d -= 2.0 * osg::PI;
+    else if (d <= -osg::PI)
+        d += 2.0 * osg::PI;
+    return d;
+}
+
+// An arc's circle and sweep right after its radius changed.
+struct ArcTrack
+{
+    bool arc = false;
+    osg::Vec3d centre;
+    double radius = 0.0;
+    double begin = 0.0;
+    double sweep = 0.0;
+};
+
+ArcTrack trackArc(ShapeObject *shape)
+{
+    ArcTrack track;
+    Arc *arc = asArc(shape);
+    double end = 0.0;
+    if (arc && arc->getData(track.centre, track.radius, track.begin, end)) {
+        track.arc = true;
+        track.sweep = end - track.begin;
+    }
+    return track;
+}
+
+// A rectangle whose placement turned it off the axes has no centre and size to rebuild from.
+bool isTurned(const Rectangle &rectangle)
+{
+    osg::ref_ptr<osg::Vec3dArray> pts = rectangle.getPoints();
+    if (!pts || pts->size() < 4)
+        return false;
+    for (std::size_t k = 0; k < 4; ++k) {
+        const osg::Vec3d d = (*pts)[(k + 1) % 4] - (*pts)[k];
+        const double slack = 1e-9 * (std::fabs(d.x()) + std::fabs(d.y()));
+        if (std::fabs(d.x()) > slack && std::fabs(d.y()) > slack)
+            return true;
+    }
+    return false;
+}
+
+osg::ref_ptr<ShapeObject> bridge(const detail::CurvePiece &p)
+{
+    return new Line(at3(p.a, p.za), at3(p.b, p.zb));
+}
+
+// The offset outline as one closed curve: lines and arcs as they are after the junctions
+// moved, other shapes by their points, and a straight bridge where two neighbours did not
+// meet. An arc is followed from its offset circle, so an arc whose ends passed each other
+// runs backwards instead of round the whole circle; rebuild is set when that happened.
+std::vector<detail::CurvePiece> curveOf(const std::vector<osg::ref_ptr<ShapeObject>> &shapes,
+                                        const std::vector<ArcTrack> &arcs, bool &rebuild)
+{
+    const double joined = 1e-6;
+    std::vector<detail::CurvePiece> chain;
+    chain.reserve(shapes.size() + 8);
+    auto append = [&chain, joined](detail::CurvePiece p) {
+        if (!chain.empty()) {
+            const detail::CurvePiece &last = chain.back();
+            if ((last.b - p.a).length() > joined) {
+                detail::CurvePiece gap = detail::linePiece(last.b, p.a, -1);
+                gap.za = last.zb;
+                gap.zb = p.za;
+                chain.push_back(gap);
+            } else {
+                p.a = last.b;
+            }
+        }
+        chain.push_back(p);
+    };
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+        ShapeObject *s = shapes[i].get();
+        if (!s || !s->isVaild())
+            continue;
+        const int source = int(i);
+        if (Arc *arc = asArc(s)) {
+            const ArcTrack &t = arcs[i];
+            if (!t.arc || !(t.radius > 0.0))
+                continue;
+            const osg::Vec3d b = arc->getPointBegin(), e = arc->getPointEnd();
+            const double begin = t.begin + turnBetween(t.begin, std::atan2(b.y() - t.centre.y(), b.x() - t.centre.x()));
+            const double endBefore = t.begin + t.sweep;
+            const double end = endBefore + turnBetween(endBefore, std::atan2(e.y() - t.centre.y(), e.x() - t.centre.x()));
+            detail::CurvePiece p = detail::arcPiece(flat2(t.centre), t.radius, begin, end - begin, source);
+            p.a = flat2(b);
+            p.b = flat2(e);
+            p.za = p.zb = t.centre.z();
+            osg::Vec3d c;
+            double r = 0.0, a0 = 0.0, a1 = 0.0;
+            if (!arc->getData(c, r, a0, a1) || std::fabs((a1 - a0) - p.sweep) > 1e-6)
+                rebuild = true;
+            append(p);
+            continue;
+        }
+        osg::ref_ptr<osg::Vec3dArray> pts = s->getPoints();
+        if (!pts)
+            continue;
+        for (std::size_t k = 1; k < pts->size(); ++k) {
+            const osg::Vec3d &a = (*pts)[k - 1], &b = (*pts)[k];
+            if (flat2(a) == flat2(b))
+                continue;
+            detail::CurvePiece p = detail::linePiece(flat2(a), flat2(b), source);
+            p.za = a.z();
+            p.zb = b.z();
+            append(p);
+        }
+    }
+    if (chain.size() >= 2 && (chain.back().b - chain.front().a).length() > joined) {
+        detail::CurvePiece gap = detail::linePiece(chain.back().b, chain.front().a, -1);
+        gap.za = chain.back().zb;
+        gap.zb = chain.front().za;
+        chain.push_back(gap);
+    } else if (!chain.empty()) {
+        chain.back().b = chain.front().a;
+    }
+    return chain;
 }
 
 } // namespace
@@ -255,47 +391,99 @@ std::list<std::list<osg::ref_ptr<Shapeline::ShapeObject>>> ShapeObjectExpand::ex
         return {m_objs};
     for (const osg::ref_ptr<ShapeObject> &s : m_objs)
         s->applyMatrix(true);
+    splitTurnedRectangles();
     const bool cw = isClockwise();
     expandObjs(m_objs);
-    if (m_objs.size() <= 1)
+    if (m_objs.size() <= 1) {
+        // A circle or rectangle that shrank to nothing leaves no loop.
+        if (m_objs.empty() || !m_objs.front()->isVaild())
+            return {};
         return {m_objs};
+    }
 
     m_objs = removeInVaildObj(m_objs);
+    const std::vector<osg::ref_ptr<ShapeObject>> shapes(m_objs.begin(), m_objs.end());
+    // Arcs as they were offset, before the junctions move their ends.
+    std::vector<ArcTrack> arcs(shapes.size());
+    for (std::size_t i = 0; i < shapes.size(); ++i)
+        arcs[i] = trackArc(shapes[i].get());
     stretchLink(m_objs);
-    std::list<ShapeList> loops = separateShape(m_objs);
-    if (loops.size() <= 1)
-        return loops;
 
-    std::list<ShapeList> kept;
-    for (ShapeList &loop : loops) {
-        if (loop.size() < 2)
-            continue;
-        for (osg::ref_ptr<ShapeObject> &s : loop) {
-            osg::ref_ptr<ShapeObject> copy = s->clone();
-            if (m_cloneCallback)
-                m_cloneCallback(this, s.get(), copy.get());
-            s = copy;
+    bool rebuild = false;
+    std::vector<detail::CurvePiece> chain = curveOf(shapes, arcs, rebuild);
+    if (chain.empty())
+        return {};
+    detail::OffsetRegion region = detail::offsetRegion(chain, cw);
+    if (region.loops.empty())
+        return {};
+
+    std::list<ShapeList> loops;
+    if (!region.crossed && !rebuild) {
+        // The outline kept its shape: the engine's own shapes, closed where a junction
+        // could not be found.
+        ShapeList loop;
+        int last = -2;
+        for (const detail::CurvePiece &p : chain) {
+            if (p.source < 0)
+                loop.push_back(bridge(p));
+            else if (p.source != last)
+                loop.push_back(shapes[std::size_t(p.source)]);
+            last = p.source;
         }
-        loop = stretchLink(loop);
-        loop = removeInVaildObj(loop);
-        if (loop.size() < 2)
-            continue;
-        try {
-            if (ShapeObject::IsClockwise(loop) != cw)
-                continue; // turned inside out
-        } catch (const std::logic_error &) {
-            continue; // collapsed to nothing measurable
-        }
-        const detail::ParentKeeper keep(loop);
-        osg::ref_ptr<PolylineLinker> linker = new PolylineLinker;
-        linker->setIsLinkClosewise(true);
-        for (const osg::ref_ptr<ShapeObject> &s : loop)
-            linker->addShapeObject(s.get());
-        linker->link();
-        if (linker->getPolyLineLinked()->getShapelines().size() == loop.size())
-            kept.push_back(loop);
+        loops.push_back(loop);
+        return loops;
     }
-    return kept;
+    // Loops cut from the outline hold copies of the shapes they come from.
+    auto cutOf = [this](ShapeObject *source, const detail::CurvePiece &p) {
+        osg::ref_ptr<ShapeObject> copy;
+        if (p.arc && source->getShapeType() == ShapeType::arcType) {
+            copy = source->clone();
+            dynamic_cast<Arc *>(copy.get())->setData(at3(p.c, p.za), at3(p.a, p.za), at3(p.b, p.zb),
+                                                    p.sweep < 0.0);
+        } else if (source->getShapeType() == ShapeType::lineType) {
+            copy = source->clone();
+            dynamic_cast<Line *>(copy.get())
+                ->setPoints(std::vector<osg::Vec3d>{at3(p.a, p.za), at3(p.b, p.zb)});
+        } else {
+            copy = bridge(p);
+            copy->setBeginDepth(source->getBeginDepth());
+            copy->setEndDepth(source->getEndDepth());
+        }
+        if (m_cloneCallback)
+            m_cloneCallback(this, source, copy.get());
+        return copy;
+    };
+    for (const std::vector<detail::CurvePiece> &pieces : region.loops) {
+        ShapeList loop;
+        for (const detail::CurvePiece &p : pieces)
+            loop.push_back(p.source < 0 ? bridge(p) : cutOf(shapes[std::size_t(p.source)].get(), p));
+        loops.push_back(loop);
+    }
+    return loops;
+}
+
+void ShapeObjectExpand::splitTurnedRectangles()
+{
+    for (auto it = m_objs.begin(); it != m_objs.end();) {
+        auto *rectangle = (*it)->getShapeType() == ShapeType::rectangleType
+            ? dynamic_cast<Rectangle *>(it->get())
+            : nullptr;
+        if (!rectangle || !isTurned(*rectangle)) {
+            ++it;
+            continue;
+        }
+        auto found = m_offsets.find(rectangle);
+        const double d = found == m_offsets.end() ? 0.0 : found->second;
+        for (const osg::ref_ptr<Line> &side : rectangle->separate()) {
+            side->setBeginDepth(rectangle->getBeginDepth());
+            side->setEndDepth(rectangle->getEndDepth());
+            side->setProduceData(rectangle->getProduceData());
+            m_objs.insert(it, side.get());
+            m_offsets[side.get()] = d;
+        }
+        m_offsets.erase(rectangle);
+        it = m_objs.erase(it);
+    }
 }
 
 std::list<osg::ref_ptr<Shapeline::ShapeObject>> ShapeObjectExpand::expand()

@@ -82,6 +82,8 @@ protected:
     CloneCallback m_cloneCallback;
 
 private:
+    void splitTurnedRectangles();
+
     ShapeList m_objs;
     std::map<Shapeline::ShapeObject *, double> m_offsets;
 };

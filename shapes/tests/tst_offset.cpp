@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <set>
 
 using namespace Shapeline;
 using V = osg::Vec3d;
@@ -184,7 +185,7 @@ void TestOffset::circleAndRectangle()
     osg::ref_ptr<Circle> c = new Circle(V(0, 0, 0), 5);
     ShapeObjectExpand e1;
     e1.addShapeObject(c.get(), -7);
-    QCOMPARE(int(e1.expand().size()), 1);
+    QCOMPARE(int(e1.expand().size()), 0); // shrunk to nothing: no loop
     QCOMPARE(c->getRadius(), 0.0);
 
     osg::ref_ptr<Rectangle> r = new Rectangle(0, 0, 100, 50);
@@ -309,12 +310,21 @@ void TestOffset::cloneCallback()
 {
     struct Counting : ShapeObjectExpand
     {
-        int copies = 0;
-        Counting() { m_cloneCallback = [this](ShapeObjectExpand *, ShapeObject *from, ShapeObject *to) { copies += from != to; }; }
+        std::set<ShapeObject *> copies;
+        Counting()
+        {
+            m_cloneCallback = [this](ShapeObjectExpand *, ShapeObject *from, ShapeObject *to) {
+                if (from != to)
+                    copies.insert(to);
+            };
+        }
     } engine;
     engine.setObjs(fixture("neck"), -8);
-    QCOMPARE(int(engine.expandMuti().size()), 2);
-    QVERIFY(engine.copies >= 12);
+    const auto loops = engine.expandMuti();
+    QCOMPARE(int(loops.size()), 2);
+    for (const ShapeList &loop : loops)
+        for (const osg::ref_ptr<ShapeObject> &s : loop)
+            QVERIFY(engine.copies.count(s.get()));
 }
 
 QTEST_GUILESS_MAIN(TestOffset)
