@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 namespace Shapeline {
 
@@ -103,6 +104,36 @@ struct ArcTrack
     double sweep = 0.0;
 };
 
+// A shape's ends as drawn, and as offset before the junctions moved them.
+struct Track
+{
+    osg::Vec3d from, to;
+    osg::Vec3d start, end;
+    ArcTrack arc;
+};
+
+bool endsOf(ShapeObject *s, osg::Vec3d &first, osg::Vec3d &last)
+{
+    if (Line *line = asLine(s)) {
+        if (line->getSize() < 2)
+            return false;
+        first = line->getPoint(0);
+        last = line->getPoint(line->getSize() - 1);
+        return true;
+    }
+    if (Arc *arc = asArc(s)) {
+        first = arc->getPointBegin();
+        last = arc->getPointEnd();
+        return true;
+    }
+    osg::ref_ptr<osg::Vec3dArray> pts = s->getPoints();
+    if (!pts || pts->empty())
+        return false;
+    first = pts->front();
+    last = pts->back();
+    return true;
+}
+
 ArcTrack trackArc(ShapeObject *shape)
 {
     ArcTrack track;
@@ -130,6 +161,89 @@ bool isTurned(const Rectangle &rectangle)
     return false;
 }
 
+// The offset outline the way Clipper draws it: every shape at its full offset length, joined
+// at its junction where the two pieces open apart (an outer corner) and, at an inner corner,
+// through the corner as drawn. Its winding tells the offset region even where the joined
+// outline of the shapes turned over as a whole (a triangle shrunk past its inner circle).
+std::vector<detail::CurvePiece> fullCurveOf(const std::vector<osg::ref_ptr<ShapeObject>> &shapes,
+                                            const std::vector<Track> &tracks)
+{
+    const std::size_t n = shapes.size();
+    auto tangentAtEnd = [&tracks](std::size_t i, bool atEnd) {
+        const Track &t = tracks[i];
+        if (t.arc.arc) {
+            const double a = t.arc.begin + (atEnd ? t.arc.sweep : 0.0);
+            return osg::Vec2d(-std::sin(a), std::cos(a)) * t.arc.sweep;
+        }
+        return flat2(t.end - t.start);
+    };
+    // Per junction after shape i: meet at the moved ends, or go round.
+    std::vector<char> mitre(n, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t j = (i + 1) % n;
+        osg::Vec3d first, last, nextFirst, nextLast;
+        if (!endsOf(shapes[i].get(), first, last) || !endsOf(shapes[j].get(), nextFirst, nextLast))
+            continue;
+        const osg::Vec2d ti = tangentAtEnd(i, true), tj = tangentAtEnd(j, false);
+        const osg::Vec2d e = flat2(tracks[i].end), st = flat2(tracks[j].start);
+        const bool outer = (st - e) * ti > 0.0;
+        const bool met = (flat2(last) - flat2(nextFirst)).length() <= 1e-6;
+        mitre[i] = outer && met && (flat2(last) - e) * ti >= -1e-9 && (flat2(nextFirst) - st) * tj <= 1e-9;
+    }
+    std::vector<detail::CurvePiece> chain;
+    auto add = [&chain](const detail::CurvePiece &p) {
+        if (p.arc || (p.b - p.a).length() > 0.0)
+            chain.push_back(p);
+    };
+    auto line = [](const osg::Vec3d &a, const osg::Vec3d &b, int source) {
+        detail::CurvePiece p = detail::linePiece(flat2(a), flat2(b), source);
+        p.za = a.z();
+        p.zb = b.z();
+        return p;
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t prev = (i + n - 1) % n;
+        const Track &t = tracks[i];
+        osg::Vec3d first, last;
+        if (!endsOf(shapes[i].get(), first, last))
+            continue;
+        const osg::Vec3d a = mitre[prev] ? first : t.start;
+        const osg::Vec3d b = mitre[i] ? last : t.end;
+        if (t.arc.arc) {
+            const double end0 = t.arc.begin + t.arc.sweep;
+            const double begin = t.arc.begin
+                + turnBetween(t.arc.begin, std::atan2(a.y() - t.arc.centre.y(), a.x() - t.arc.centre.x()));
+            const double end = end0 + turnBetween(end0, std::atan2(b.y() - t.arc.centre.y(), b.x() - t.arc.centre.x()));
+            detail::CurvePiece p = detail::arcPiece(flat2(t.arc.centre), t.arc.radius, begin, end - begin, int(i));
+            p.a = flat2(a);
+            p.b = flat2(b);
+            p.za = p.zb = t.arc.centre.z();
+            add(p);
+        } else if (asLine(shapes[i].get())) {
+            add(line(a, b, int(i)));
+        } else {
+            osg::ref_ptr<osg::Vec3dArray> pts = shapes[i]->getPoints();
+            for (std::size_t k = 1; pts && k < pts->size(); ++k)
+                add(line((*pts)[k - 1], (*pts)[k], int(i)));
+        }
+        if (!mitre[i]) {
+            const Track &next = tracks[(i + 1) % n];
+            const osg::Vec2d ti = tangentAtEnd(i, true);
+            if ((flat2(next.start) - flat2(t.end)) * ti > 0.0) {
+                add(line(b, next.start, -1));
+            } else {
+                add(line(b, t.to, -1));
+                add(line(t.to, next.from, -1));
+                add(line(next.from, next.start, -1));
+            }
+        }
+    }
+    // Close the chain exactly; the pieces met to within rounding.
+    for (std::size_t k = 0; k < chain.size(); ++k)
+        chain[(k + 1) % chain.size()].a = chain[k].b;
+    return chain;
+}
+
 osg::ref_ptr<ShapeObject> bridge(const detail::CurvePiece &p)
 {
     return new Line(at3(p.a, p.za), at3(p.b, p.zb));
@@ -140,7 +254,7 @@ osg::ref_ptr<ShapeObject> bridge(const detail::CurvePiece &p)
 // meet. An arc is followed from its offset circle, so an arc whose ends passed each other
 // runs backwards instead of round the whole circle; rebuild is set when that happened.
 std::vector<detail::CurvePiece> curveOf(const std::vector<osg::ref_ptr<ShapeObject>> &shapes,
-                                        const std::vector<ArcTrack> &arcs, bool &rebuild)
+                                        const std::vector<Track> &tracks, bool &rebuild)
 {
     const double joined = 1e-6;
     std::vector<detail::CurvePiece> chain;
@@ -165,7 +279,7 @@ std::vector<detail::CurvePiece> curveOf(const std::vector<osg::ref_ptr<ShapeObje
             continue;
         const int source = int(i);
         if (Arc *arc = asArc(s)) {
-            const ArcTrack &t = arcs[i];
+            const ArcTrack &t = tracks[i].arc;
             if (!t.arc || !(t.radius > 0.0))
                 continue;
             const osg::Vec3d b = arc->getPointBegin(), e = arc->getPointEnd();
@@ -178,7 +292,8 @@ std::vector<detail::CurvePiece> curveOf(const std::vector<osg::ref_ptr<ShapeObje
             p.za = p.zb = t.centre.z();
             osg::Vec3d c;
             double r = 0.0, a0 = 0.0, a1 = 0.0;
-            if (!arc->getData(c, r, a0, a1) || std::fabs((a1 - a0) - p.sweep) > 1e-6)
+            if (!arc->getData(c, r, a0, a1) || std::fabs((a1 - a0) - p.sweep) > 1e-6
+                || p.sweep * t.sweep <= 0.0)
                 rebuild = true;
             append(p);
             continue;
@@ -195,6 +310,10 @@ std::vector<detail::CurvePiece> curveOf(const std::vector<osg::ref_ptr<ShapeObje
             p.zb = b.z();
             append(p);
         }
+        // A line that the junctions turned round has passed its whole offset distance.
+        if (asLine(s) && pts->size() >= 2
+            && (pts->back() - pts->front()) * (tracks[i].end - tracks[i].start) <= 0.0)
+            rebuild = true;
     }
     if (chain.size() >= 2 && (chain.back().b - chain.front().a).length() > joined) {
         detail::CurvePiece gap = detail::linePiece(chain.back().b, chain.front().a, -1);
@@ -393,6 +512,13 @@ std::list<std::list<osg::ref_ptr<Shapeline::ShapeObject>>> ShapeObjectExpand::ex
         s->applyMatrix(true);
     splitTurnedRectangles();
     const bool cw = isClockwise();
+    // Each shape's ends as drawn: inner corners of the offset outline go round them.
+    std::unordered_map<ShapeObject *, std::pair<osg::Vec3d, osg::Vec3d>> drawn;
+    if (m_objs.size() > 1) {
+        drawn.reserve(m_objs.size());
+        for (const osg::ref_ptr<ShapeObject> &s : m_objs)
+            endsOf(s.get(), drawn[s.get()].first, drawn[s.get()].second);
+    }
     expandObjs(m_objs);
     if (m_objs.size() <= 1) {
         // A circle or rectangle that shrank to nothing leaves no loop.
@@ -403,17 +529,29 @@ std::list<std::list<osg::ref_ptr<Shapeline::ShapeObject>>> ShapeObjectExpand::ex
 
     m_objs = removeInVaildObj(m_objs);
     const std::vector<osg::ref_ptr<ShapeObject>> shapes(m_objs.begin(), m_objs.end());
-    // Arcs as they were offset, before the junctions move their ends.
-    std::vector<ArcTrack> arcs(shapes.size());
-    for (std::size_t i = 0; i < shapes.size(); ++i)
-        arcs[i] = trackArc(shapes[i].get());
+    std::vector<Track> tracks(shapes.size());
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+        auto found = drawn.find(shapes[i].get());
+        if (found != drawn.end()) {
+            tracks[i].from = found->second.first;
+            tracks[i].to = found->second.second;
+        }
+        endsOf(shapes[i].get(), tracks[i].start, tracks[i].end);
+        tracks[i].arc = trackArc(shapes[i].get());
+    }
     stretchLink(m_objs);
 
     bool rebuild = false;
-    std::vector<detail::CurvePiece> chain = curveOf(shapes, arcs, rebuild);
+    std::vector<detail::CurvePiece> chain = curveOf(shapes, tracks, rebuild);
     if (chain.empty())
         return {};
-    detail::OffsetRegion region = detail::offsetRegion(chain, cw);
+    detail::OffsetRegion region;
+    if (!rebuild)
+        region = detail::offsetRegion(chain, cw);
+    if (rebuild || region.crossed) {
+        region = detail::offsetRegion(fullCurveOf(shapes, tracks), cw);
+        region.crossed = true;
+    }
     if (region.loops.empty())
         return {};
 

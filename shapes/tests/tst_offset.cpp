@@ -10,7 +10,9 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <set>
 
 using namespace Shapeline;
@@ -81,6 +83,89 @@ ClipperLib::Path toPath(const Pts &pts)
     return path;
 }
 
+
+// Exact area of a loop of lines and arcs, counter-clockwise positive.
+double signedArea(const ShapeList &loop)
+{
+    double twice = 0;
+    for (const osg::ref_ptr<ShapeObject> &s : loop) {
+        if (auto *arc = dynamic_cast<Arc *>(s.get())) {
+            V c;
+            double r = 0, b = 0, e = 0;
+            if (!arc->getData(c, r, b, e))
+                continue;
+            const V p = arc->getPointBegin(), q = arc->getPointEnd();
+            twice += p.x() * q.y() - q.x() * p.y() + r * r * ((e - b) - std::sin(e - b));
+            continue;
+        }
+        const Pts pts = shapetest::toVector(s->getPoints().get());
+        for (std::size_t i = 1; i < pts.size(); ++i)
+            twice += pts[i - 1].x() * pts[i].y() - pts[i].x() * pts[i - 1].y();
+    }
+    return twice / 2;
+}
+
+// A seeded outline: a convex polygon, a star, or a star with some sides bowed into arcs.
+// The points of the outline come back finely flattened for Clipper.
+struct RandomOutline
+{
+    ShapeList shapes;
+    Pts flat;
+};
+
+RandomOutline randomOutline(std::mt19937 &rng, const QString &kind, bool clockwise)
+{
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const bool star = kind == "star"; // arcs bow the sides of a convex outline
+    const int n = star ? 5 + int(unit(rng) * 31) : 3 + int(unit(rng) * 18);
+    std::vector<double> angles;
+    for (int i = 0; i < n; ++i)
+        angles.push_back(2 * osg::PI * (i + (star ? 0.8 * unit(rng) : unit(rng))) / n);
+    std::sort(angles.begin(), angles.end());
+    const double stretch = 0.6 + 0.8 * unit(rng);
+    Pts corners;
+    for (double a : angles) {
+        const double r = star ? 20 + 80 * unit(rng) : 60;
+        corners.push_back(V(r * std::cos(a) * stretch, r * std::sin(a), 0));
+    }
+    if (clockwise)
+        std::reverse(corners.begin(), corners.end());
+
+    RandomOutline out;
+    for (int i = 0; i < n; ++i) {
+        const V a = corners[std::size_t(i)], b = corners[std::size_t((i + 1) % n)];
+        const bool bow = kind == "arcs" && unit(rng) < 0.5;
+        if (!bow) {
+            out.shapes.push_back(new Line(a, b));
+            out.flat.push_back(a);
+            continue;
+        }
+        // A bow of up to a tenth of the chord to either side.
+        const V chord = b - a;
+        const V normal(-chord.y(), chord.x(), 0);
+        const double h = (unit(rng) - 0.5) / 5.0;
+        osg::ref_ptr<Arc> arc = new Arc(a, (a + b) * 0.5 + normal * h, b);
+        out.shapes.push_back(arc.get());
+        const Pts fine = shapetest::toVector(arc->getPoints(1.0).get());
+        V c;
+        double r = 0, a0 = 0, a1 = 0;
+        arc->getData(c, r, a0, a1);
+        const int steps = std::max(8, int(std::fabs(a1 - a0) * r / 0.25));
+        for (int k = 0; k < steps; ++k) {
+            const double t = a0 + (a1 - a0) * k / steps;
+            out.flat.push_back(c + V(r * std::cos(t), r * std::sin(t), 0));
+        }
+    }
+    return out;
+}
+
+bool isSimple(const Pts &flat)
+{
+    ClipperLib::Paths simple;
+    ClipperLib::SimplifyPolygon(toPath(flat), simple);
+    return simple.size() == 1;
+}
+
 } // namespace
 
 class TestOffset : public QObject
@@ -89,6 +174,8 @@ class TestOffset : public QObject
 private slots:
     void againstClipper_data();
     void againstClipper();
+    void randomAgainstClipper_data();
+    void randomAgainstClipper();
     void squareSides_data();
     void squareSides();
     void circleAndRectangle();
@@ -145,6 +232,85 @@ void TestOffset::againstClipper()
     // Arcs are flattened for Clipper, so allow for the chords.
     QVERIFY2(std::fabs(ours - theirs) <= 0.005 * theirs,
              qPrintable(QString("ours %1, Clipper %2").arg(ours).arg(theirs)));
+}
+
+void TestOffset::randomAgainstClipper_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("clockwise");
+    QTest::addColumn<unsigned>("seed");
+    for (const char *kind : {"convex", "star", "arcs"}) {
+        for (bool cw : {true, false}) {
+            const QString name = QString("%1, %2").arg(kind).arg(cw ? "clockwise" : "counter-clockwise");
+            QTest::newRow(qPrintable(name)) << QString(kind) << cw << unsigned(qHash(name));
+        }
+    }
+}
+
+void TestOffset::randomAgainstClipper()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, clockwise);
+    QFETCH(unsigned, seed);
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> distance(-20.0, 20.0);
+    const double ignored = 0.5; // slivers below this area are rounding, on either side
+    int compared = 0;
+    int differing = 0;
+    while (compared < 300) {
+        const RandomOutline outline = randomOutline(rng, kind, clockwise);
+        const double offset = distance(rng);
+        if (!isSimple(outline.flat) || std::fabs(offset) < 0.5)
+            continue;
+        ++compared;
+        const QString what = QString("case %1, offset %2").arg(compared).arg(offset);
+
+        ShapeList copies;
+        for (const osg::ref_ptr<ShapeObject> &shape : outline.shapes)
+            copies.push_back(shape->clone());
+        ShapeObjectExpand engine;
+        engine.setObjs(copies, offset);
+        int ours = 0;
+        double ourArea = 0;
+        for (const ShapeList &loop : engine.expandMuti()) {
+            QVERIFY2(ShapeObject::IsLinkAndClose(loop, 1e-6), qPrintable(what));
+            const double a = signedArea(loop);
+            QVERIFY2((a < 0) == clockwise, qPrintable(what + ": loop runs the other way"));
+            if (std::fabs(a) < ignored)
+                continue;
+            ++ours;
+            ourArea += std::fabs(a);
+        }
+
+        ClipperLib::ClipperOffset co(1000.0); // sharp corners, as the engine joins them
+        co.AddPath(toPath(outline.flat), ClipperLib::jtMiter, ClipperLib::etClosedPolygon);
+        ClipperLib::Paths solution;
+        co.Execute(solution, offset * kScale);
+        int theirs = 0;
+        double theirArea = 0;
+        for (const ClipperLib::Path &path : solution) {
+            const double a = ClipperLib::Area(path) / (kScale * kScale);
+            if (a < ignored) // holes and slivers
+                continue;
+            ++theirs;
+            theirArea += a;
+        }
+        // A shrink that Clipper reports as growing says nothing about the engine.
+        const double drawnArea = std::fabs(ClipperLib::Area(toPath(outline.flat))) / (kScale * kScale);
+        if ((offset < 0) != (theirArea < drawnArea)) {
+            --compared;
+            continue;
+        }
+        if (ours != theirs || std::fabs(ourArea - theirArea) > 0.01 * theirArea + ignored) {
+            ++differing;
+            qWarning().noquote() << what << QString(": %1 loops of area %2, Clipper %3 of %4")
+                                                .arg(ours).arg(ourArea).arg(theirs).arg(theirArea);
+        }
+    }
+    // Near-cusps of random outlines still part a few cases from Clipper. Where a side bows
+    // into an arc at a corner the engine meets the arc's circle while Clipper mitres the
+    // flattened arc's first chord, so those outlines differ more often.
+    QVERIFY2(differing <= (kind == "arcs" ? 20 : 3), qPrintable(QString("%1 of %2 cases differ from Clipper").arg(differing).arg(compared)));
 }
 
 void TestOffset::squareSides_data()
