@@ -506,6 +506,8 @@ std::list<ShapeObjectExpand::ShapeList> ShapeObjectExpand::separateShape(ShapeLi
 
 std::list<std::list<osg::ref_ptr<Shapeline::ShapeObject>>> ShapeObjectExpand::expandMuti()
 {
+    if (m_objs.empty())
+        return {}; // nothing to follow is no loop
     if (isZeroOffset())
         return {m_objs};
     for (const osg::ref_ptr<ShapeObject> &s : m_objs)
