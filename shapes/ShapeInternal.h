@@ -26,11 +26,6 @@ inline void checkIndex(const osg::Vec3dArray *points, unsigned int i)
         throwSubscript();
 }
 
-// Twice the signed area of the ring through the shapes (arcs by chord and segment area),
-// with the box it spans.
-void chainArea(const std::list<osg::ref_ptr<ShapeObject>> &shapes, const osg::Matrixd &outer,
-               double &twice, osg::Vec2d &low, osg::Vec2d &high);
-
 // Points of valid shapes in order, each with its own matrix, joints within 0.005 merged.
 osg::ref_ptr<osg::Vec3dArray> chainPoints(const std::list<osg::ref_ptr<ShapeObject>> &shapes);
 

@@ -1,6 +1,7 @@
 #include "ShapeObject.h"
 
 #include "Arc.h"
+#include "Line.h"
 #include "Polyline.h"
 #include "ShapeInternal.h"
 
@@ -28,6 +29,8 @@ bool orientationOf(double twiceArea, const osg::Vec2d &extent)
 struct ChainWalk
 {
     double twice = 0.0;
+    osg::Vec3d normal; // Newell's normal, for rings tilted off XY
+    std::size_t corners = 0;
     bool started = false;
     osg::Vec3d first, last;
     osg::Vec2d low, high;
@@ -38,9 +41,15 @@ struct ChainWalk
             first = last = p;
             low = high = osg::Vec2d(p.x(), p.y());
             started = true;
+            corners = 1;
             return;
         }
+        if (!osg::equivalent(p, last, kDuplicate))
+            ++corners;
         twice += last.x() * p.y() - p.x() * last.y();
+        normal += osg::Vec3d((last.y() - p.y()) * (last.z() + p.z()),
+                             (last.z() - p.z()) * (last.x() + p.x()),
+                             (last.x() - p.x()) * (last.y() + p.y()));
         last = p;
         low.set(std::min(low.x(), p.x()), std::min(low.y(), p.y()));
         high.set(std::max(high.x(), p.x()), std::max(high.y(), p.y()));
@@ -54,11 +63,15 @@ void walk(const std::list<osg::ref_ptr<ShapeObject>> &shapes, const osg::Matrixd
         if (!s || !s->isVaild())
             continue;
         const osg::Matrixd m = s->getMatrix() * outer;
-        if (auto *polyline = dynamic_cast<const Polyline *>(s.get())) {
+        // One cast per shape, chosen by its type: casts through the virtual base are dear.
+        const ShapeType &type = s->getShapeType();
+        auto *polyline = type == ShapeType::polylineType ? dynamic_cast<const Polyline *>(s.get()) : nullptr;
+        if (polyline) {
             walk(polyline->getShapelines(), m, w);
             continue;
         }
-        if (auto *arc = dynamic_cast<const Arc *>(s.get())) {
+        auto *arc = type == ShapeType::arcType ? dynamic_cast<const Arc *>(s.get()) : nullptr;
+        if (arc) {
             // An arc counts by its chord and the area between chord and arc.
             const osg::Vec3d b = arc->getPointBegin() * m, c = arc->getPointCenter() * m,
                              e = arc->getPointEnd() * m;
@@ -82,11 +95,21 @@ void walk(const std::list<osg::ref_ptr<ShapeObject>> &shapes, const osg::Matrixd
             w.to(e);
             continue;
         }
+        const bool plain = m.isIdentity();
+        auto *line = type == ShapeType::lineType || type == ShapeType::rectangleType
+            ? dynamic_cast<const Line *>(s.get())
+            : nullptr;
+        if (line) {
+            // Read in place: a copy of every point array costs more than the sum.
+            for (unsigned i = 0; i < line->getSize(); ++i)
+                w.to(plain ? line->getPoint(i) : line->getPoint(i) * m);
+            continue;
+        }
         osg::ref_ptr<osg::Vec3dArray> pts = s->getPoints();
         if (!pts)
             continue;
         for (const osg::Vec3d &p : *pts)
-            w.to(p * m);
+            w.to(plain ? p : p * m);
     }
 }
 
@@ -248,12 +271,19 @@ bool ShapeObject::IsClockwise(osg::Vec3dArray *points)
 
 bool ShapeObject::IsClockwise(const std::list<osg::ref_ptr<Shapeline::ShapeObject>> &shapes)
 {
-    osg::ref_ptr<osg::Vec3dArray> points = GetPoints(shapes);
-    IsClockwise(points.get()); // the same failures for too few points
-    double twice = 0.0;
-    osg::Vec2d low, high;
-    detail::chainArea(shapes, osg::Matrixd(), twice, low, high);
-    return orientationOf(twice, high - low);
+    ChainWalk w;
+    walk(shapes, osg::Matrixd(), w);
+    if (w.started)
+        w.to(w.first);
+    const osg::Vec2d extent = w.high - w.low;
+    const double size = std::max(extent.x(), extent.y());
+    const bool flat = osg::Vec2d(w.normal.x(), w.normal.y()).length() <= kSame * w.normal.length();
+    if (w.corners < 4 || !flat || !(std::fabs(w.twice) > 1e-12 * size * size)) {
+        // Undecided: the point test gives the failure, with its text.
+        osg::ref_ptr<osg::Vec3dArray> points = GetPoints(shapes);
+        return IsClockwise(points.get());
+    }
+    return w.twice < 0.0;
 }
 
 osg::ref_ptr<osg::Vec3dArray>
@@ -310,18 +340,6 @@ bool ShapeObject::IsLinkAndClose(const std::list<osg::ref_ptr<Shapeline::ShapeOb
 }
 
 namespace detail {
-
-void chainArea(const std::list<osg::ref_ptr<ShapeObject>> &shapes, const osg::Matrixd &outer,
-               double &twice, osg::Vec2d &low, osg::Vec2d &high)
-{
-    ChainWalk w;
-    walk(shapes, outer, w);
-    if (w.started)
-        w.to(w.first); // close the ring
-    twice = w.twice;
-    low = w.low;
-    high = w.high;
-}
 
 osg::ref_ptr<osg::Vec3dArray> chainPoints(const std::list<osg::ref_ptr<ShapeObject>> &shapes)
 {

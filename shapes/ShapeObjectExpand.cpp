@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 
 namespace Shapeline {
 
@@ -107,26 +106,38 @@ struct ArcTrack
 // A shape's ends as drawn, and as offset before the junctions moved them.
 struct Track
 {
+    ShapeObject *shape = nullptr;
+    Line *line = nullptr; // the shape as a line or arc, cast once: casts through the
+    Arc *arcShape = nullptr; // virtual base cost more than the geometry
     osg::Vec3d from, to;
     osg::Vec3d start, end;
     ArcTrack arc;
 };
 
-bool endsOf(ShapeObject *s, osg::Vec3d &first, osg::Vec3d &last)
+Track trackOf(ShapeObject *s)
 {
-    if (Line *line = asLine(s)) {
+    Track t;
+    t.shape = s;
+    t.line = asLine(s);
+    t.arcShape = t.line ? nullptr : asArc(s);
+    return t;
+}
+
+bool endsOf(const Track &t, osg::Vec3d &first, osg::Vec3d &last)
+{
+    if (Line *line = t.line) {
         if (line->getSize() < 2)
             return false;
         first = line->getPoint(0);
         last = line->getPoint(line->getSize() - 1);
         return true;
     }
-    if (Arc *arc = asArc(s)) {
+    if (Arc *arc = t.arcShape) {
         first = arc->getPointBegin();
         last = arc->getPointEnd();
         return true;
     }
-    osg::ref_ptr<osg::Vec3dArray> pts = s->getPoints();
+    osg::ref_ptr<osg::Vec3dArray> pts = t.shape->getPoints();
     if (!pts || pts->empty())
         return false;
     first = pts->front();
@@ -134,10 +145,9 @@ bool endsOf(ShapeObject *s, osg::Vec3d &first, osg::Vec3d &last)
     return true;
 }
 
-ArcTrack trackArc(ShapeObject *shape)
+ArcTrack trackArc(Arc *arc)
 {
     ArcTrack track;
-    Arc *arc = asArc(shape);
     double end = 0.0;
     if (arc && arc->getData(track.centre, track.radius, track.begin, end)) {
         track.arc = true;
@@ -145,6 +155,78 @@ ArcTrack trackArc(ShapeObject *shape)
     }
     return track;
 }
+
+// Moves the touching ends of neighbours to their junction, each shape after the one before
+// it (the last before the first). Gives the shapes in order, or nothing when one of them is
+// not valid.
+std::vector<const Track *> stretchTracks(const std::vector<Track> &tracks)
+{
+    std::vector<const Track *> out;
+    if (tracks.empty())
+        return out;
+    out.reserve(tracks.size());
+    const Track *prev = &tracks.back();
+    for (const Track &t : tracks) {
+        const Track *cur = &t;
+        if (prev->shape && !prev->shape->isVaild() && !out.empty() && out.back() == prev) {
+            // The previous shape shrank to nothing at its junction in this pass: join past it.
+            out.pop_back();
+            prev = out.empty() ? &tracks.back() : out.back();
+        }
+        if (!cur->shape || !prev->shape || !cur->shape->isVaild() || !prev->shape->isVaild())
+            return {};
+        bool ok = false;
+        if (Line *pl = prev->line) {
+            if (Line *cl = cur->line) {
+                const osg::Vec3d j = ShapeObjectExpand::Intersection(pl, cl, &ok);
+                if (ok) {
+                    pl->setPoint(1, j);
+                    cl->setPoint(0, j);
+                }
+            } else if (Arc *ca = cur->arcShape) {
+                const osg::Vec3d j = ShapeObjectExpand::Intersection(ca, pl, osg::Vec3f(ca->getPointBegin()), &ok);
+                if (ok) {
+                    pl->setPoint(1, j);
+                    ca->setPointBegin(j, true);
+                }
+            }
+        } else if (Arc *pa = prev->arcShape) {
+            if (Line *cl = cur->line) {
+                const osg::Vec3d j = ShapeObjectExpand::Intersection(pa, cl, osg::Vec3f(pa->getPointEnd()), &ok);
+                if (ok) {
+                    pa->setPointEnd(j, true);
+                    cl->setPoint(0, j);
+                }
+            } else if (Arc *ca = cur->arcShape) {
+                const osg::Vec3d j = ShapeObjectExpand::Intersection(pa, ca, &ok);
+                if (ok) {
+                    pa->setPointEnd(j, true);
+                    ca->setPointBegin(j, true);
+                }
+            }
+        }
+        out.push_back(cur);
+        prev = cur;
+    }
+    return out;
+}
+
+// One shape moved by its distance, the sign set by the outline's orientation.
+void expandOne(const Track &t, double d, bool cw)
+{
+    if (t.line) {
+        ShapeObjectExpand::Expand(t.line, cw ? d : -d);
+    } else if (t.arcShape) {
+        ShapeObjectExpand::Expand(t.arcShape, t.arcShape->isClockwise() == cw ? d : -d);
+    } else if (t.shape->getShapeType() == ShapeType::circleType) {
+        if (auto *circle = dynamic_cast<Circle *>(t.shape))
+            ShapeObjectExpand::Expand(circle, d);
+    } else if (t.shape->getShapeType() == ShapeType::rectangleType) {
+        if (auto *rectangle = dynamic_cast<Rectangle *>(t.shape))
+            ShapeObjectExpand::Expand(rectangle, d);
+    }
+}
+
 
 // A rectangle whose placement turned it off the axes has no centre and size to rebuild from.
 bool isTurned(const Rectangle &rectangle)
@@ -182,7 +264,7 @@ std::vector<detail::CurvePiece> fullCurveOf(const std::vector<osg::ref_ptr<Shape
     for (std::size_t i = 0; i < n; ++i) {
         const std::size_t j = (i + 1) % n;
         osg::Vec3d first, last, nextFirst, nextLast;
-        if (!endsOf(shapes[i].get(), first, last) || !endsOf(shapes[j].get(), nextFirst, nextLast))
+        if (!endsOf(tracks[i], first, last) || !endsOf(tracks[j], nextFirst, nextLast))
             continue;
         const osg::Vec2d ti = tangentAtEnd(i, true), tj = tangentAtEnd(j, false);
         const osg::Vec2d e = flat2(tracks[i].end), st = flat2(tracks[j].start);
@@ -205,7 +287,7 @@ std::vector<detail::CurvePiece> fullCurveOf(const std::vector<osg::ref_ptr<Shape
         const std::size_t prev = (i + n - 1) % n;
         const Track &t = tracks[i];
         osg::Vec3d first, last;
-        if (!endsOf(shapes[i].get(), first, last))
+        if (!endsOf(t, first, last))
             continue;
         const osg::Vec3d a = mitre[prev] ? first : t.start;
         const osg::Vec3d b = mitre[i] ? last : t.end;
@@ -219,7 +301,7 @@ std::vector<detail::CurvePiece> fullCurveOf(const std::vector<osg::ref_ptr<Shape
             p.b = flat2(b);
             p.za = p.zb = t.arc.centre.z();
             add(p);
-        } else if (asLine(shapes[i].get())) {
+        } else if (t.line) {
             add(line(a, b, int(i)));
         } else {
             osg::ref_ptr<osg::Vec3dArray> pts = shapes[i]->getPoints();
@@ -278,7 +360,7 @@ std::vector<detail::CurvePiece> curveOf(const std::vector<osg::ref_ptr<ShapeObje
         if (!s || !s->isVaild())
             continue;
         const int source = int(i);
-        if (Arc *arc = asArc(s)) {
+        if (Arc *arc = tracks[i].arcShape) {
             const ArcTrack &t = tracks[i].arc;
             if (!t.arc || !(t.radius > 0.0))
                 continue;
@@ -298,11 +380,15 @@ std::vector<detail::CurvePiece> curveOf(const std::vector<osg::ref_ptr<ShapeObje
             append(p);
             continue;
         }
-        osg::ref_ptr<osg::Vec3dArray> pts = s->getPoints();
-        if (!pts)
-            continue;
-        for (std::size_t k = 1; k < pts->size(); ++k) {
-            const osg::Vec3d &a = (*pts)[k - 1], &b = (*pts)[k];
+        // Lines are read in place: copying every point array costs more than the offset.
+        Line *line = tracks[i].line;
+        osg::ref_ptr<osg::Vec3dArray> pts = line ? nullptr : s->getPoints();
+        const std::size_t count = line ? line->getSize() : pts ? pts->size() : 0;
+        auto point = [line, &pts](std::size_t k) -> const osg::Vec3d & {
+            return line ? line->getPoint(unsigned(k)) : (*pts)[k];
+        };
+        for (std::size_t k = 1; k < count; ++k) {
+            const osg::Vec3d &a = point(k - 1), &b = point(k);
             if (flat2(a) == flat2(b))
                 continue;
             detail::CurvePiece p = detail::linePiece(flat2(a), flat2(b), source);
@@ -311,8 +397,8 @@ std::vector<detail::CurvePiece> curveOf(const std::vector<osg::ref_ptr<ShapeObje
             append(p);
         }
         // A line that the junctions turned round has passed its whole offset distance.
-        if (asLine(s) && pts->size() >= 2
-            && (pts->back() - pts->front()) * (tracks[i].end - tracks[i].start) <= 0.0)
+        if (line && count >= 2
+            && (point(count - 1) - point(0)) * (tracks[i].end - tracks[i].start) <= 0.0)
             rebuild = true;
     }
     if (chain.size() >= 2 && (chain.back().b - chain.front().a).length() > joined) {
@@ -350,6 +436,7 @@ void ShapeObjectExpand::setObjs(std::list<osg::ref_ptr<Shapeline::ShapeObject>> 
 {
     m_objs.clear();
     m_offsets.clear();
+    m_offsets.reserve(shapes.size());
     for (const osg::ref_ptr<ShapeObject> &s : shapes)
         addShapeObject(s.get(), offset);
 }
@@ -381,6 +468,12 @@ bool ShapeObjectExpand::isZeroOffset() const
                        });
 }
 
+double ShapeObjectExpand::offsetOf(Shapeline::ShapeObject *shape) const
+{
+    auto found = m_offsets.find(shape);
+    return found == m_offsets.end() ? 0.0 : found->second;
+}
+
 bool ShapeObjectExpand::isClockwise() const
 {
     if (m_objs.size() == 1)
@@ -390,81 +483,21 @@ bool ShapeObjectExpand::isClockwise() const
 
 void ShapeObjectExpand::expandObjs(ShapeList &shapes)
 {
-    const bool cw = isClockwise();
-    for (const osg::ref_ptr<ShapeObject> &s : shapes) {
-        auto found = m_offsets.find(s.get());
-        const double d = found == m_offsets.end() ? 0.0 : found->second;
-        switch (s->getShapeType()._to_integral()) {
-        case ShapeType::lineType:
-            if (auto *line = dynamic_cast<Line *>(s.get()))
-                Expand(line, cw ? d : -d);
-            break;
-        case ShapeType::arcType:
-            if (auto *arc = dynamic_cast<Arc *>(s.get()))
-                Expand(arc, arc->isClockwise() == cw ? d : -d);
-            break;
-        case ShapeType::circleType:
-            if (auto *circle = dynamic_cast<Circle *>(s.get()))
-                Expand(circle, d);
-            break;
-        case ShapeType::rectangleType:
-            if (auto *rectangle = dynamic_cast<Rectangle *>(s.get()))
-                Expand(rectangle, d);
-            break;
-        default:
-            break;
-        }
-    }
+    const bool cw = m_clockwise ? *m_clockwise : isClockwise();
+    for (const osg::ref_ptr<ShapeObject> &s : shapes)
+        expandOne(trackOf(s.get()), offsetOf(s.get()), cw);
 }
+
 
 ShapeObjectExpand::ShapeList ShapeObjectExpand::stretchLink(ShapeList &shapes)
 {
+    std::vector<Track> tracks;
+    tracks.reserve(shapes.size());
+    for (const osg::ref_ptr<ShapeObject> &s : shapes)
+        tracks.push_back(trackOf(s.get()));
     ShapeList out;
-    if (shapes.empty())
-        return out;
-    ShapeObject *prev = shapes.back().get();
-    for (const osg::ref_ptr<ShapeObject> &s : shapes) {
-        ShapeObject *cur = s.get();
-        if (prev && !prev->isVaild() && !out.empty() && out.back().get() == prev) {
-            // The previous shape shrank to nothing at its junction in this pass: join past it.
-            out.pop_back();
-            prev = out.empty() ? shapes.back().get() : out.back().get();
-        }
-        if (!cur || !prev || !cur->isVaild() || !prev->isVaild())
-            return ShapeList();
-        bool ok = false;
-        if (Line *pl = asLine(prev)) {
-            if (Line *cl = asLine(cur)) {
-                const osg::Vec3d j = Intersection(pl, cl, &ok);
-                if (ok) {
-                    pl->setPoint(1, j);
-                    cl->setPoint(0, j);
-                }
-            } else if (Arc *ca = asArc(cur)) {
-                const osg::Vec3d j = Intersection(ca, pl, osg::Vec3f(ca->getPointBegin()), &ok);
-                if (ok) {
-                    pl->setPoint(1, j);
-                    ca->setPointBegin(j, true);
-                }
-            }
-        } else if (Arc *pa = asArc(prev)) {
-            if (Line *cl = asLine(cur)) {
-                const osg::Vec3d j = Intersection(pa, cl, osg::Vec3f(pa->getPointEnd()), &ok);
-                if (ok) {
-                    pa->setPointEnd(j, true);
-                    cl->setPoint(0, j);
-                }
-            } else if (Arc *ca = asArc(cur)) {
-                const osg::Vec3d j = Intersection(pa, ca, &ok);
-                if (ok) {
-                    pa->setPointEnd(j, true);
-                    ca->setPointBegin(j, true);
-                }
-            }
-        }
-        out.push_back(cur);
-        prev = cur;
-    }
+    for (const Track *t : stretchTracks(tracks))
+        out.push_back(t->shape);
     return out;
 }
 
@@ -510,38 +543,44 @@ std::list<std::list<osg::ref_ptr<Shapeline::ShapeObject>>> ShapeObjectExpand::ex
         return {}; // nothing to follow is no loop
     if (isZeroOffset())
         return {m_objs};
-    for (const osg::ref_ptr<ShapeObject> &s : m_objs)
-        s->applyMatrix(true);
+    for (const osg::ref_ptr<ShapeObject> &s : m_objs) {
+        // A plain line or arc without placement has nothing to apply.
+        const ShapeType &type = s->getShapeType();
+        if (!s->getMatrix().isIdentity() || (type != ShapeType::lineType && type != ShapeType::arcType))
+            s->applyMatrix(true);
+    }
     splitTurnedRectangles();
     const bool cw = isClockwise();
-    // Each shape's ends as drawn: inner corners of the offset outline go round them.
-    std::unordered_map<ShapeObject *, std::pair<osg::Vec3d, osg::Vec3d>> drawn;
-    if (m_objs.size() > 1) {
-        drawn.reserve(m_objs.size());
-        for (const osg::ref_ptr<ShapeObject> &s : m_objs)
-            endsOf(s.get(), drawn[s.get()].first, drawn[s.get()].second);
-    }
-    expandObjs(m_objs);
-    if (m_objs.size() <= 1) {
+    if (m_objs.size() == 1) {
+        expandOne(trackOf(m_objs.front().get()), offsetOf(m_objs.front().get()), cw);
         // A circle or rectangle that shrank to nothing leaves no loop.
-        if (m_objs.empty() || !m_objs.front()->isVaild())
+        if (!m_objs.front()->isVaild())
             return {};
         return {m_objs};
     }
 
-    m_objs = removeInVaildObj(m_objs);
-    const std::vector<osg::ref_ptr<ShapeObject>> shapes(m_objs.begin(), m_objs.end());
-    std::vector<Track> tracks(shapes.size());
-    for (std::size_t i = 0; i < shapes.size(); ++i) {
-        auto found = drawn.find(shapes[i].get());
-        if (found != drawn.end()) {
-            tracks[i].from = found->second.first;
-            tracks[i].to = found->second.second;
+    // One pass per shape: its ends as drawn (inner corners of the offset outline go round
+    // them), the offset, and its ends as offset. Shapes the offset made invalid drop out.
+    std::vector<Track> tracks;
+    std::vector<osg::ref_ptr<ShapeObject>> shapes;
+    tracks.reserve(m_objs.size());
+    shapes.reserve(m_objs.size());
+    for (auto it = m_objs.begin(); it != m_objs.end();) {
+        Track t = trackOf(it->get());
+        endsOf(t, t.from, t.to);
+        expandOne(t, offsetOf(t.shape), cw);
+        if (!t.shape->isVaild()) {
+            it = m_objs.erase(it);
+            continue;
         }
-        endsOf(shapes[i].get(), tracks[i].start, tracks[i].end);
-        tracks[i].arc = trackArc(shapes[i].get());
+        endsOf(t, t.start, t.end);
+        if (t.arcShape)
+            t.arc = trackArc(t.arcShape);
+        tracks.push_back(t);
+        shapes.push_back(*it);
+        ++it;
     }
-    stretchLink(m_objs);
+    stretchTracks(tracks);
 
     bool rebuild = false;
     std::vector<detail::CurvePiece> chain = curveOf(shapes, tracks, rebuild);
@@ -570,7 +609,7 @@ std::list<std::list<osg::ref_ptr<Shapeline::ShapeObject>>> ShapeObjectExpand::ex
                 loop.push_back(shapes[std::size_t(p.source)]);
             last = p.source;
         }
-        loops.push_back(loop);
+        loops.push_back(std::move(loop));
         return loops;
     }
     // Loops cut from the outline hold copies of the shapes they come from.
@@ -597,7 +636,7 @@ std::list<std::list<osg::ref_ptr<Shapeline::ShapeObject>>> ShapeObjectExpand::ex
         ShapeList loop;
         for (const detail::CurvePiece &p : pieces)
             loop.push_back(p.source < 0 ? bridge(p) : cutOf(shapes[std::size_t(p.source)].get(), p));
-        loops.push_back(loop);
+        loops.push_back(std::move(loop));
     }
     return loops;
 }
@@ -612,8 +651,7 @@ void ShapeObjectExpand::splitTurnedRectangles()
             ++it;
             continue;
         }
-        auto found = m_offsets.find(rectangle);
-        const double d = found == m_offsets.end() ? 0.0 : found->second;
+        const double d = offsetOf(rectangle);
         for (const osg::ref_ptr<Line> &side : rectangle->separate()) {
             side->setBeginDepth(rectangle->getBeginDepth());
             side->setEndDepth(rectangle->getEndDepth());

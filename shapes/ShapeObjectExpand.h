@@ -5,6 +5,8 @@
 #include <functional>
 #include <list>
 #include <map>
+#include <unordered_map>
+#include <optional>
 #include <vector>
 
 namespace Shapeline {
@@ -83,9 +85,13 @@ protected:
 
 private:
     void splitTurnedRectangles();
+    double offsetOf(Shapeline::ShapeObject *shape) const;
 
     ShapeList m_objs;
-    std::map<Shapeline::ShapeObject *, double> m_offsets;
+    // Looked up once per shape and offset: hashed, as outlines run to many thousand shapes.
+    std::unordered_map<Shapeline::ShapeObject *, double> m_offsets;
+    // The orientation taken once per offset, before any shape moves.
+    std::optional<bool> m_clockwise;
 };
 
 } // namespace Shapeline
