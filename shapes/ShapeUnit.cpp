@@ -2,6 +2,7 @@
 
 #include "mpParser.h"
 
+#include <cmath>
 #include <vector>
 
 namespace Shapeline {
@@ -145,7 +146,16 @@ double IShapeUnit::evalDouble(mup::ParserX &parser, const std::string &text)
     // Setting the text again would parse it again.
     if (parser.GetExpr() != text)
         parser.SetExpr(text);
-    return parser.Eval().GetFloat();
+    const mup::IValue &value = parser.Eval();
+    // Text, a complex number or a matrix is no length or angle, and neither is an infinity:
+    // the build fails with the parser's error instead of drawing 0 or a shape without end.
+    const mup::char_type type = value.GetType();
+    if (type != 'f' && type != 'i' && !(type == 'c' && value.GetImag() == 0.0))
+        throw mup::ParserError(mup::ErrorContext(mup::ecTYPE_CONFLICT, -1, text, type, 'f', 0));
+    const double number = value.GetFloat();
+    if (!std::isfinite(number))
+        throw mup::ParserError("The formula \"" + text + "\" gives no finite number.", mup::ecEVAL);
+    return number;
 }
 
 float IShapeUnit::evalFloat(mup::ParserX &parser, const std::string &text)

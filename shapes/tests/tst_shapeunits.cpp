@@ -97,8 +97,6 @@ void TestShapeUnits::lineFormulas_data()
     QTest::newRow("0.1 reads 0.10000000149011612") << "0.1" << V(0.10000000149011612, 0, 0) << true;
     QTest::newRow("w-h") << "w-h" << V(50, 0, 0) << true;
     QTest::newRow("sin(0)+w/4") << "sin(0)+w/4" << V(25, 0, 0) << true;
-    QTest::newRow("division by zero 1/0: infinite, no error")
-        << "1/0" << V(std::numeric_limits<double>::infinity(), 0, 0) << true;
 }
 
 void TestShapeUnits::lineFormulas()
@@ -111,11 +109,7 @@ void TestShapeUnits::lineFormulas()
     osg::ref_ptr<LineUnit> u = lineUnit(text.constData(), "0", "w", "h");
     u->setmuParser(scene.parser);
     u->build();
-    const V b = u->getPoint(0);
-    if (std::isinf(begin.x()))
-        QVERIFY(std::isinf(b.x()));
-    else
-        QCOMPARE(b.x(), begin.x());
+    QCOMPARE(u->getPoint(0).x(), begin.x());
     VERIFY_VEC(u->getPoint(1), V(100, 50, 0), 0.0);
     QCOMPARE(u->isVaild(), valid);
 }
@@ -164,17 +158,19 @@ void TestShapeUnits::failedBuildChangesNothing()
     u->build();
     int calls = 0;
     u->addOnChangeCall([&calls](IShapeUnit *) { ++calls; });
-    for (const char *bad : {"depth*2", "1 +"}) {
+    // Unknown names and broken texts, and formulas that give no finite number: text, a
+    // complex number, a division by zero.
+    for (const char *bad : {"depth*2", "1 +", "\"abc\"", "sqrt(-1)", "1/0", "-1/0"}) {
         LineUnit::ShapeData d = u->getShapeData();
         d.end.y = bad; // the last text: everything before it evaluates fine
         u->seShapetData(d);
         bool threw = false;
         try {
             u->build();
-        } catch (const mup::ParserError &) {
-            threw = true;
+        } catch (const mup::ParserError &e) {
+            threw = !e.GetMsg().empty();
         }
-        QVERIFY(threw);
+        QVERIFY2(threw, bad);
         VERIFY_POINTS(shapetest::toVector(u->getPoints().get()), (Pts{V(100, 0, 0), V(0, 50, 0)}), 0.0);
         QCOMPARE(calls, 0);
     }
