@@ -520,7 +520,6 @@ OffsetRegion offsetRegion(const std::vector<CurvePiece> &chain, bool clockwise)
     // Keep the cuts with the region on their left (counter-clockwise) or right (clockwise)
     // and none on the other side; of pieces lying on one another only one is kept.
     const Winding winding(chain, boxes, all);
-    const double side = 1e-7 * scale;
     auto inside = [clockwise](int w) { return clockwise ? w <= -1 : w >= 1; };
     std::vector<std::size_t> kept;
     for (std::size_t k = 0; k < cuts.size(); ++k) {
@@ -529,10 +528,17 @@ OffsetRegion offsetRegion(const std::vector<CurvePiece> &chain, bool clockwise)
         osg::Vec2d dir = p.tangent(t);
         if (dir.normalize() <= 0.0)
             continue;
-        const osg::Vec2d normal(-dir.y(), dir.x());
-        const bool left = inside(winding.at(p.at(t) + normal * side));
-        const bool right = inside(winding.at(p.at(t) - normal * side));
-        if (left != right && left != clockwise)
+        const osg::Vec2d at = p.at(t), normal(-dir.y(), dir.x());
+        // Probe just beside the cut; where another piece runs closer than that (a sliver
+        // between nearly parallel pieces), the two sides differ by more than one: look closer.
+        int left = 0, right = 0;
+        for (double side : {1e-8, 1e-11, 1e-13}) {
+            left = winding.at(at + normal * (side * scale));
+            right = winding.at(at - normal * (side * scale));
+            if (std::abs(left - right) <= 1)
+                break;
+        }
+        if (inside(left) != inside(right) && inside(left) != clockwise)
             kept.push_back(k);
     }
     for (std::size_t k : kept) {

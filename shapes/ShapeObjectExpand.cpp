@@ -156,6 +156,43 @@ ArcTrack trackArc(Arc *arc)
     return track;
 }
 
+// Of two meeting points, the one nearer the corner where the two offset ends lie.
+osg::Vec3d nearer(const osg::Vec3d &first, const osg::Vec3d &second, const osg::Vec3d &a,
+                  const osg::Vec3d &b)
+{
+    const osg::Vec3d corner = (a + b) * 0.5;
+    return (first - corner).length2() <= (second - corner).length2() ? first : second;
+}
+
+// A line meets an arc's circle twice: the junction is the meeting point by the corner.
+// Choosing by the distances to the arc's three points, as the primitive does, takes the far
+// point on long arcs and sends the arc the wrong way round.
+osg::Vec3d junction(Line *line, Arc *arc, const osg::Vec3d &end, const osg::Vec3d &begin, bool &ok)
+{
+    osg::Vec3d c, first, second;
+    double r = 0.0, b = 0.0, e = 0.0;
+    ok = false;
+    if (line->getSize() < 2 || !arc->getData(c, r, b, e))
+        return osg::Vec3d();
+    ShapeObjectExpand::Intersection(line->getPoint(0), line->getPoint(1), c, r, first, second, &ok);
+    return ok ? nearer(first, second, end, begin) : osg::Vec3d();
+}
+
+osg::Vec3d junction(Arc *previous, Arc *current, bool &ok)
+{
+    osg::Vec3d c1, c2, first, second;
+    double r1 = 0.0, r2 = 0.0, b = 0.0, e = 0.0;
+    ok = false;
+    if (!previous->getData(c1, r1, b, e) || !current->getData(c2, r2, b, e))
+        return osg::Vec3d();
+    if (osg::equivalent(c1, c2, 1e-4))
+        return ShapeObjectExpand::Intersection(previous, current, &ok);
+    ShapeObjectExpand::Intersection(c1, r1, c2, r2, first, second, &ok);
+    // The circles' meeting points lie in the XY plane; the arcs keep their height.
+    first.z() = second.z() = c1.z();
+    return ok ? nearer(first, second, previous->getPointEnd(), current->getPointBegin()) : osg::Vec3d();
+}
+
 // Moves the touching ends of neighbours to their junction, each shape after the one before
 // it (the last before the first). Gives the shapes in order, or nothing when one of them is
 // not valid.
@@ -184,7 +221,7 @@ std::vector<const Track *> stretchTracks(const std::vector<Track> &tracks)
                     cl->setPoint(0, j);
                 }
             } else if (Arc *ca = cur->arcShape) {
-                const osg::Vec3d j = ShapeObjectExpand::Intersection(ca, pl, osg::Vec3f(ca->getPointBegin()), &ok);
+                const osg::Vec3d j = junction(pl, ca, pl->getPoint(1), ca->getPointBegin(), ok);
                 if (ok) {
                     pl->setPoint(1, j);
                     ca->setPointBegin(j, true);
@@ -192,13 +229,13 @@ std::vector<const Track *> stretchTracks(const std::vector<Track> &tracks)
             }
         } else if (Arc *pa = prev->arcShape) {
             if (Line *cl = cur->line) {
-                const osg::Vec3d j = ShapeObjectExpand::Intersection(pa, cl, osg::Vec3f(pa->getPointEnd()), &ok);
+                const osg::Vec3d j = junction(cl, pa, pa->getPointEnd(), cl->getPoint(0), ok);
                 if (ok) {
                     pa->setPointEnd(j, true);
                     cl->setPoint(0, j);
                 }
             } else if (Arc *ca = cur->arcShape) {
-                const osg::Vec3d j = ShapeObjectExpand::Intersection(pa, ca, &ok);
+                const osg::Vec3d j = junction(pa, ca, ok);
                 if (ok) {
                     pa->setPointEnd(j, true);
                     ca->setPointBegin(j, true);

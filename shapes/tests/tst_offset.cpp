@@ -117,10 +117,14 @@ RandomOutline randomOutline(std::mt19937 &rng, const QString &kind, bool clockwi
 {
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     const bool star = kind == "star"; // arcs bow the sides of a convex outline
-    const int n = star ? 5 + int(unit(rng) * 31) : 3 + int(unit(rng) * 18);
+    // Bowed sides keep to corners of some width: where a line meets an arc the engine joins
+    // on the arc's circle and Clipper on the flattened arc's first chord, and at a needle
+    // corner those two tips lie far apart.
+    const bool bowed = kind == "arcs";
+    const int n = star ? 5 + int(unit(rng) * 31) : bowed ? 5 + int(unit(rng) * 16) : 3 + int(unit(rng) * 18);
     std::vector<double> angles;
     for (int i = 0; i < n; ++i)
-        angles.push_back(2 * osg::PI * (i + (star ? 0.8 * unit(rng) : unit(rng))) / n);
+        angles.push_back(2 * osg::PI * (i + (star || bowed ? 0.8 * unit(rng) : unit(rng))) / n);
     std::sort(angles.begin(), angles.end());
     const double stretch = 0.6 + 0.8 * unit(rng);
     Pts corners;
@@ -307,10 +311,9 @@ void TestOffset::randomAgainstClipper()
                                                 .arg(ours).arg(ourArea).arg(theirs).arg(theirArea);
         }
     }
-    // Near-cusps of random outlines still part a few cases from Clipper. Where a side bows
-    // into an arc at a corner the engine meets the arc's circle while Clipper mitres the
-    // flattened arc's first chord, so those outlines differ more often.
-    QVERIFY2(differing <= (kind == "arcs" ? 20 : 3), qPrintable(QString("%1 of %2 cases differ from Clipper").arg(differing).arg(compared)));
+    // Where a side bows into an arc at a corner, the engine meets the arc's circle while
+    // Clipper mitres the flattened arc's first chord: a rare spiky corner parts the two.
+    QVERIFY2(differing <= 3, qPrintable(QString("%1 of %2 cases differ from Clipper").arg(differing).arg(compared)));
 }
 
 void TestOffset::squareSides_data()
