@@ -486,7 +486,56 @@ void ShapeObjectExpand::setOffset(double offset)
 
 void ShapeObjectExpand::setOffset(Shapeline::ShapeObject *shape, double offset)
 {
-    m_offsets[shape] = offset;
+    m_offsets.set(shape, offset);
+}
+
+void ShapeObjectExpand::Offsets::set(Shapeline::ShapeObject *shape, double offset)
+{
+    if (m_sorted && !m_entries.empty() && !(m_entries.back().first < shape))
+        m_sorted = false;
+    m_entries.emplace_back(shape, offset);
+}
+
+void ShapeObjectExpand::Offsets::sort() const
+{
+    if (m_sorted)
+        return;
+    // Stable, so the last distance set for a shape is the one that stays.
+    std::stable_sort(m_entries.begin(), m_entries.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        if (out > 0 && m_entries[out - 1].first == m_entries[i].first)
+            m_entries[out - 1].second = m_entries[i].second;
+        else
+            m_entries[out++] = m_entries[i];
+    }
+    m_entries.resize(out);
+    m_sorted = true;
+}
+
+const double *ShapeObjectExpand::Offsets::find(Shapeline::ShapeObject *shape) const
+{
+    sort();
+    auto it = std::lower_bound(m_entries.begin(), m_entries.end(), shape,
+                               [](const auto &e, Shapeline::ShapeObject *s) { return e.first < s; });
+    return it != m_entries.end() && it->first == shape ? &it->second : nullptr;
+}
+
+void ShapeObjectExpand::Offsets::erase(Shapeline::ShapeObject *shape)
+{
+    sort();
+    auto it = std::lower_bound(m_entries.begin(), m_entries.end(), shape,
+                               [](const auto &e, Shapeline::ShapeObject *s) { return e.first < s; });
+    if (it != m_entries.end() && it->first == shape)
+        m_entries.erase(it);
+}
+
+bool ShapeObjectExpand::Offsets::allWithin(double tolerance) const
+{
+    sort();
+    return std::all_of(m_entries.begin(), m_entries.end(),
+                       [tolerance](const auto &e) { return std::fabs(e.second) <= tolerance; });
 }
 
 void ShapeObjectExpand::addShapeObject(Shapeline::ShapeObject *shape, double offset)
@@ -499,16 +548,13 @@ void ShapeObjectExpand::addShapeObject(Shapeline::ShapeObject *shape, double off
 
 bool ShapeObjectExpand::isZeroOffset() const
 {
-    return std::all_of(m_offsets.begin(), m_offsets.end(),
-                       [](const std::pair<ShapeObject *const, double> &e) {
-                           return std::fabs(e.second) <= 1e-6;
-                       });
+    return m_offsets.allWithin(1e-6);
 }
 
 double ShapeObjectExpand::offsetOf(Shapeline::ShapeObject *shape) const
 {
-    auto found = m_offsets.find(shape);
-    return found == m_offsets.end() ? 0.0 : found->second;
+    const double *found = m_offsets.find(shape);
+    return found ? *found : 0.0;
 }
 
 bool ShapeObjectExpand::isClockwise() const
@@ -694,7 +740,7 @@ void ShapeObjectExpand::splitTurnedRectangles()
             side->setEndDepth(rectangle->getEndDepth());
             side->setProduceData(rectangle->getProduceData());
             m_objs.insert(it, side.get());
-            m_offsets[side.get()] = d;
+            m_offsets.set(side.get(), d);
         }
         m_offsets.erase(rectangle);
         it = m_objs.erase(it);

@@ -5,7 +5,6 @@
 #include <functional>
 #include <list>
 #include <map>
-#include <unordered_map>
 #include <optional>
 #include <vector>
 
@@ -88,8 +87,24 @@ private:
     double offsetOf(Shapeline::ShapeObject *shape) const;
 
     ShapeList m_objs;
-    // Looked up once per shape and offset: hashed, as outlines run to many thousand shapes.
-    std::unordered_map<Shapeline::ShapeObject *, double> m_offsets;
+    // The distance of each shape: a flat table sorted on first lookup, as outlines run to
+    // many thousand shapes and a map node per shape costs more than its offset.
+    class Offsets
+    {
+    public:
+        void set(Shapeline::ShapeObject *shape, double offset);
+        const double *find(Shapeline::ShapeObject *shape) const;
+        void erase(Shapeline::ShapeObject *shape);
+        void clear() { m_entries.clear(); }
+        void reserve(std::size_t count) { m_entries.reserve(count); }
+        bool allWithin(double tolerance) const;
+
+    private:
+        void sort() const;
+        mutable std::vector<std::pair<Shapeline::ShapeObject *, double>> m_entries;
+        mutable bool m_sorted = true;
+    };
+    Offsets m_offsets;
     // The orientation taken once per offset, before any shape moves.
     std::optional<bool> m_clockwise;
 };
