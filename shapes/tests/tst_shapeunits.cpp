@@ -53,6 +53,7 @@ private slots:
     void lineFormulas();
     void variableChangeReachesItsUsers();
     void failedBuildChangesNothing();
+    void formulaMetAgainFollowsItsParser();
     void arcCenterAngle();
     void arcThreePointOrder();
     void arcReverseRebuilds();
@@ -174,6 +175,45 @@ void TestShapeUnits::failedBuildChangesNothing()
         VERIFY_POINTS(shapetest::toVector(u->getPoints().get()), (Pts{V(100, 0, 0), V(0, 50, 0)}), 0.0);
         QCOMPARE(calls, 0);
     }
+}
+
+// Formulas met again are not parsed again, yet they follow what the parser defines now.
+void TestShapeUnits::formulaMetAgainFollowsItsParser()
+{
+    Scene scene;
+    osg::ref_ptr<LineUnit> u = lineUnit("w", "0", "depth", "h");
+    u->setmuParser(scene.parser);
+    QVERIFY_EXCEPTION_THROWN(u->build(), mup::ParserError);
+
+    mup::Value depth{18.0};
+    scene.parser->DefineVar("depth", mup::Variable(&depth));
+    u->build();
+    VERIFY_POINTS(shapetest::toVector(u->getPoints().get()), (Pts{V(100, 0, 0), V(18, 50, 0)}), 0.0);
+
+    depth = 25.0;
+    scene.w = 300.0;
+    u->build();
+    VERIFY_POINTS(shapetest::toVector(u->getPoints().get()), (Pts{V(300, 0, 0), V(25, 50, 0)}), 0.0);
+
+    // The same name bound to another value.
+    mup::Value other{7.0};
+    scene.parser->RemoveVar("depth");
+    scene.parser->DefineVar("depth", mup::Variable(&other));
+    u->build();
+    VERIFY_VEC(u->getPoint(1), V(7, 50, 0), 0.0);
+
+    // Another parser with other values, for the same texts.
+    Scene second;
+    second.w = 42.0;
+    mup::Value third{3.0};
+    second.parser->DefineVar("depth", mup::Variable(&third));
+    u->setmuParser(second.parser);
+    u->build();
+    VERIFY_POINTS(shapetest::toVector(u->getPoints().get()), (Pts{V(42, 0, 0), V(3, 50, 0)}), 0.0);
+
+    scene.parser->RemoveVar("depth");
+    u->setmuParser(scene.parser);
+    QVERIFY_EXCEPTION_THROWN(u->build(), mup::ParserError);
 }
 
 void TestShapeUnits::arcCenterAngle()
