@@ -156,6 +156,112 @@ ArcTrack trackArc(Arc *arc)
     return track;
 }
 
+// The offset outline as one closed curve: lines and arcs as they are after the junctions
+// moved, other shapes by their points, and a straight bridge where two neighbours did not
+// meet. An arc is followed from its offset circle, so an arc whose ends passed each other
+// runs backwards instead of round the whole circle; finish tells when a shape ran backwards.
+class CurveBuilder
+{
+public:
+    explicit CurveBuilder(const std::vector<Track> &tracks)
+        : m_tracks(tracks)
+    {
+        m_chain.reserve(tracks.size() + 8);
+    }
+
+    void add(std::size_t i)
+    {
+        const Track &track = m_tracks[i];
+        ShapeObject *s = track.shape;
+        if (!s || !s->isVaild())
+            return;
+        const int source = int(i);
+        if (Arc *arc = track.arcShape) {
+            const ArcTrack &t = track.arc;
+            if (!t.arc || !(t.radius > 0.0))
+                return;
+            const osg::Vec3d b = arc->getPointBegin(), e = arc->getPointEnd();
+            const double begin = t.begin + turnBetween(t.begin, std::atan2(b.y() - t.centre.y(), b.x() - t.centre.x()));
+            const double endBefore = t.begin + t.sweep;
+            const double end = endBefore + turnBetween(endBefore, std::atan2(e.y() - t.centre.y(), e.x() - t.centre.x()));
+            detail::CurvePiece p = detail::arcPiece(flat2(t.centre), t.radius, begin, end - begin, source);
+            p.a = flat2(b);
+            p.b = flat2(e);
+            p.za = p.zb = t.centre.z();
+            osg::Vec3d c;
+            double r = 0.0, a0 = 0.0, a1 = 0.0;
+            if (!arc->getData(c, r, a0, a1) || std::fabs((a1 - a0) - p.sweep) > 1e-6
+                || p.sweep * t.sweep <= 0.0)
+                m_turned = true;
+            append(p);
+            return;
+        }
+        // Lines are read in place: copying every point array costs more than the offset.
+        Line *line = track.line;
+        osg::ref_ptr<osg::Vec3dArray> pts = line ? nullptr : s->getPoints();
+        const std::size_t count = line ? line->getSize() : pts ? pts->size() : 0;
+        auto point = [line, &pts](std::size_t k) -> const osg::Vec3d & {
+            return line ? line->getPoint(unsigned(k)) : (*pts)[k];
+        };
+        for (std::size_t k = 1; k < count; ++k) {
+            const osg::Vec3d &a = point(k - 1), &b = point(k);
+            if (flat2(a) == flat2(b))
+                continue;
+            detail::CurvePiece p = detail::linePiece(flat2(a), flat2(b), source);
+            p.za = a.z();
+            p.zb = b.z();
+            append(p);
+        }
+        // A line that the junctions turned round has passed its whole offset distance.
+        if (line && count >= 2 && (point(count - 1) - point(0)) * (track.end - track.start) <= 0.0)
+            m_turned = true;
+    }
+
+    // The closed curve; turned is set when a shape ran backwards after its junctions.
+    std::vector<detail::CurvePiece> finish(bool &turned)
+    {
+        if (m_chain.size() >= 2 && (m_chain.back().b - m_chain.front().a).length() > kJoined) {
+            detail::CurvePiece gap = detail::linePiece(m_chain.back().b, m_chain.front().a, -1);
+            gap.za = m_chain.back().zb;
+            gap.zb = m_chain.front().za;
+            m_chain.push_back(gap);
+        } else if (!m_chain.empty()) {
+            m_chain.back().b = m_chain.front().a;
+        }
+        turned = m_turned;
+        return std::move(m_chain);
+    }
+
+    void restart()
+    {
+        m_chain.clear();
+        m_turned = false;
+    }
+
+private:
+    static constexpr double kJoined = 1e-6;
+
+    void append(detail::CurvePiece p)
+    {
+        if (!m_chain.empty()) {
+            const detail::CurvePiece &last = m_chain.back();
+            if ((last.b - p.a).length() > kJoined) {
+                detail::CurvePiece gap = detail::linePiece(last.b, p.a, -1);
+                gap.za = last.zb;
+                gap.zb = p.za;
+                m_chain.push_back(gap);
+            } else {
+                p.a = last.b;
+            }
+        }
+        m_chain.push_back(p);
+    }
+
+    const std::vector<Track> &m_tracks;
+    std::vector<detail::CurvePiece> m_chain;
+    bool m_turned = false;
+};
+
 // Of two meeting points, the one nearer the corner where the two offset ends lie.
 osg::Vec3d nearer(const osg::Vec3d &first, const osg::Vec3d &second, const osg::Vec3d &a,
                   const osg::Vec3d &b)
@@ -196,12 +302,18 @@ osg::Vec3d junction(Arc *previous, Arc *current, bool &ok)
 // Moves the touching ends of neighbours to their junction, each shape after the one before
 // it (the last before the first). Gives the shapes in order, or nothing when one of them is
 // not valid.
-std::vector<const Track *> stretchTracks(const std::vector<Track> &tracks)
+// With a curve builder, each shape joins the curve as soon as both its ends are final, so
+// the shapes are read once while they are at hand; complete tells whether that worked out.
+std::vector<const Track *> stretchTracks(const std::vector<Track> &tracks,
+                                         CurveBuilder *curve = nullptr, bool *complete = nullptr)
 {
     std::vector<const Track *> out;
+    if (complete)
+        *complete = false;
     if (tracks.empty())
         return out;
     out.reserve(tracks.size());
+    bool joinedPast = false;
     const Track *prev = &tracks.back();
     for (const Track &t : tracks) {
         const Track *cur = &t;
@@ -209,6 +321,7 @@ std::vector<const Track *> stretchTracks(const std::vector<Track> &tracks)
             // The previous shape shrank to nothing at its junction in this pass: join past it.
             out.pop_back();
             prev = out.empty() ? &tracks.back() : out.back();
+            joinedPast = true;
         }
         if (!cur->shape || !prev->shape || !cur->shape->isVaild() || !prev->shape->isVaild())
             return {};
@@ -244,6 +357,13 @@ std::vector<const Track *> stretchTracks(const std::vector<Track> &tracks)
         }
         out.push_back(cur);
         prev = cur;
+        if (curve && out.size() >= 2)
+            curve->add(std::size_t(out[out.size() - 2] - tracks.data()));
+    }
+    if (curve) {
+        curve->add(std::size_t(out.back() - tracks.data()));
+        if (complete)
+            *complete = !joinedPast;
     }
     return out;
 }
@@ -368,86 +488,6 @@ osg::ref_ptr<ShapeObject> bridge(const detail::CurvePiece &p)
     return new Line(at3(p.a, p.za), at3(p.b, p.zb));
 }
 
-// The offset outline as one closed curve: lines and arcs as they are after the junctions
-// moved, other shapes by their points, and a straight bridge where two neighbours did not
-// meet. An arc is followed from its offset circle, so an arc whose ends passed each other
-// runs backwards instead of round the whole circle; rebuild is set when that happened.
-std::vector<detail::CurvePiece> curveOf(const std::vector<osg::ref_ptr<ShapeObject>> &shapes,
-                                        const std::vector<Track> &tracks, bool &rebuild)
-{
-    const double joined = 1e-6;
-    std::vector<detail::CurvePiece> chain;
-    chain.reserve(shapes.size() + 8);
-    auto append = [&chain, joined](detail::CurvePiece p) {
-        if (!chain.empty()) {
-            const detail::CurvePiece &last = chain.back();
-            if ((last.b - p.a).length() > joined) {
-                detail::CurvePiece gap = detail::linePiece(last.b, p.a, -1);
-                gap.za = last.zb;
-                gap.zb = p.za;
-                chain.push_back(gap);
-            } else {
-                p.a = last.b;
-            }
-        }
-        chain.push_back(p);
-    };
-    for (std::size_t i = 0; i < shapes.size(); ++i) {
-        ShapeObject *s = shapes[i].get();
-        if (!s || !s->isVaild())
-            continue;
-        const int source = int(i);
-        if (Arc *arc = tracks[i].arcShape) {
-            const ArcTrack &t = tracks[i].arc;
-            if (!t.arc || !(t.radius > 0.0))
-                continue;
-            const osg::Vec3d b = arc->getPointBegin(), e = arc->getPointEnd();
-            const double begin = t.begin + turnBetween(t.begin, std::atan2(b.y() - t.centre.y(), b.x() - t.centre.x()));
-            const double endBefore = t.begin + t.sweep;
-            const double end = endBefore + turnBetween(endBefore, std::atan2(e.y() - t.centre.y(), e.x() - t.centre.x()));
-            detail::CurvePiece p = detail::arcPiece(flat2(t.centre), t.radius, begin, end - begin, source);
-            p.a = flat2(b);
-            p.b = flat2(e);
-            p.za = p.zb = t.centre.z();
-            osg::Vec3d c;
-            double r = 0.0, a0 = 0.0, a1 = 0.0;
-            if (!arc->getData(c, r, a0, a1) || std::fabs((a1 - a0) - p.sweep) > 1e-6
-                || p.sweep * t.sweep <= 0.0)
-                rebuild = true;
-            append(p);
-            continue;
-        }
-        // Lines are read in place: copying every point array costs more than the offset.
-        Line *line = tracks[i].line;
-        osg::ref_ptr<osg::Vec3dArray> pts = line ? nullptr : s->getPoints();
-        const std::size_t count = line ? line->getSize() : pts ? pts->size() : 0;
-        auto point = [line, &pts](std::size_t k) -> const osg::Vec3d & {
-            return line ? line->getPoint(unsigned(k)) : (*pts)[k];
-        };
-        for (std::size_t k = 1; k < count; ++k) {
-            const osg::Vec3d &a = point(k - 1), &b = point(k);
-            if (flat2(a) == flat2(b))
-                continue;
-            detail::CurvePiece p = detail::linePiece(flat2(a), flat2(b), source);
-            p.za = a.z();
-            p.zb = b.z();
-            append(p);
-        }
-        // A line that the junctions turned round has passed its whole offset distance.
-        if (line && count >= 2
-            && (point(count - 1) - point(0)) * (tracks[i].end - tracks[i].start) <= 0.0)
-            rebuild = true;
-    }
-    if (chain.size() >= 2 && (chain.back().b - chain.front().a).length() > joined) {
-        detail::CurvePiece gap = detail::linePiece(chain.back().b, chain.front().a, -1);
-        gap.za = chain.back().zb;
-        gap.zb = chain.front().za;
-        chain.push_back(gap);
-    } else if (!chain.empty()) {
-        chain.back().b = chain.front().a;
-    }
-    return chain;
-}
 
 } // namespace
 
@@ -626,13 +666,17 @@ std::list<std::list<osg::ref_ptr<Shapeline::ShapeObject>>> ShapeObjectExpand::ex
         return {}; // nothing to follow is no loop
     if (isZeroOffset())
         return {m_objs};
-    for (const osg::ref_ptr<ShapeObject> &s : m_objs) {
-        // A plain line or arc without placement has nothing to apply.
+    // A plain line or arc without placement has nothing to apply.
+    auto place = [](ShapeObject *s) {
         const ShapeType &type = s->getShapeType();
         if (!s->getMatrix().isIdentity() || (type != ShapeType::lineType && type != ShapeType::arcType))
             s->applyMatrix(true);
+    };
+    if (m_objs.size() == 1) {
+        place(m_objs.front().get());
+        splitTurnedRectangle(m_objs.begin());
     }
-    splitTurnedRectangles();
+    // Taken before the placements are applied: the test applies them on the way.
     const bool cw = isClockwise();
     if (m_objs.size() == 1) {
         expandOne(trackOf(m_objs.front().get()), offsetOf(m_objs.front().get()), cw);
@@ -642,13 +686,16 @@ std::list<std::list<osg::ref_ptr<Shapeline::ShapeObject>>> ShapeObjectExpand::ex
         return {m_objs};
     }
 
-    // One pass per shape: its ends as drawn (inner corners of the offset outline go round
-    // them), the offset, and its ends as offset. Shapes the offset made invalid drop out.
+    // One pass per shape: its placement applied (a turned rectangle becomes its sides), its
+    // ends as drawn (inner corners of the offset outline go round them), the offset, and its
+    // ends as offset. Shapes the offset made invalid drop out.
     std::vector<Track> tracks;
     std::vector<osg::ref_ptr<ShapeObject>> shapes;
     tracks.reserve(m_objs.size());
     shapes.reserve(m_objs.size());
     for (auto it = m_objs.begin(); it != m_objs.end();) {
+        place(it->get());
+        it = splitTurnedRectangle(it);
         Track t = trackOf(it->get());
         endsOf(t, t.from, t.to);
         expandOne(t, offsetOf(t.shape), cw);
@@ -663,10 +710,17 @@ std::list<std::list<osg::ref_ptr<Shapeline::ShapeObject>>> ShapeObjectExpand::ex
         shapes.push_back(*it);
         ++it;
     }
-    stretchTracks(tracks);
-
+    CurveBuilder curve(tracks);
+    bool complete = false;
+    stretchTracks(tracks, &curve, &complete);
+    if (!complete) {
+        // A junction moved a shape that had joined the curve already: read them all again.
+        curve.restart();
+        for (std::size_t i = 0; i < tracks.size(); ++i)
+            curve.add(i);
+    }
     bool rebuild = false;
-    std::vector<detail::CurvePiece> chain = curveOf(shapes, tracks, rebuild);
+    std::vector<detail::CurvePiece> chain = curve.finish(rebuild);
     if (chain.empty())
         return {};
     detail::OffsetRegion region;
@@ -724,27 +778,30 @@ std::list<std::list<osg::ref_ptr<Shapeline::ShapeObject>>> ShapeObjectExpand::ex
     return loops;
 }
 
-void ShapeObjectExpand::splitTurnedRectangles()
+ShapeObjectExpand::ShapeList::iterator
+ShapeObjectExpand::splitTurnedRectangle(ShapeList::iterator it)
 {
-    for (auto it = m_objs.begin(); it != m_objs.end();) {
-        auto *rectangle = (*it)->getShapeType() == ShapeType::rectangleType
-            ? dynamic_cast<Rectangle *>(it->get())
-            : nullptr;
-        if (!rectangle || !isTurned(*rectangle)) {
-            ++it;
-            continue;
-        }
-        const double d = offsetOf(rectangle);
-        for (const osg::ref_ptr<Line> &side : rectangle->separate()) {
-            side->setBeginDepth(rectangle->getBeginDepth());
-            side->setEndDepth(rectangle->getEndDepth());
-            side->setProduceData(rectangle->getProduceData());
-            m_objs.insert(it, side.get());
-            m_offsets.set(side.get(), d);
-        }
-        m_offsets.erase(rectangle);
-        it = m_objs.erase(it);
+    auto *rectangle = (*it)->getShapeType() == ShapeType::rectangleType
+        ? dynamic_cast<Rectangle *>(it->get())
+        : nullptr;
+    if (!rectangle || !isTurned(*rectangle))
+        return it;
+    const double d = offsetOf(rectangle);
+    auto first = it;
+    bool any = false;
+    for (const osg::ref_ptr<Line> &side : rectangle->separate()) {
+        side->setBeginDepth(rectangle->getBeginDepth());
+        side->setEndDepth(rectangle->getEndDepth());
+        side->setProduceData(rectangle->getProduceData());
+        auto inserted = m_objs.insert(it, side.get());
+        if (!any)
+            first = inserted;
+        any = true;
+        m_offsets.set(side.get(), d);
     }
+    m_offsets.erase(rectangle);
+    m_objs.erase(it);
+    return first;
 }
 
 std::list<osg::ref_ptr<Shapeline::ShapeObject>> ShapeObjectExpand::expand()

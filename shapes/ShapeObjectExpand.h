@@ -83,7 +83,7 @@ protected:
     CloneCallback m_cloneCallback;
 
 private:
-    void splitTurnedRectangles();
+    ShapeList::iterator splitTurnedRectangle(ShapeList::iterator it);
     double offsetOf(Shapeline::ShapeObject *shape) const;
 
     ShapeList m_objs;
