@@ -404,10 +404,9 @@ bool isTurned(const Rectangle &rectangle)
 // at its junction where the two pieces open apart (an outer corner) and, at an inner corner,
 // through the corner as drawn. Its winding tells the offset region even where the joined
 // outline of the shapes turned over as a whole (a triangle shrunk past its inner circle).
-std::vector<detail::CurvePiece> fullCurveOf(const std::vector<osg::ref_ptr<ShapeObject>> &shapes,
-                                            const std::vector<Track> &tracks)
+std::vector<detail::CurvePiece> fullCurveOf(const std::vector<Track> &tracks)
 {
-    const std::size_t n = shapes.size();
+    const std::size_t n = tracks.size();
     auto tangentAtEnd = [&tracks](std::size_t i, bool atEnd) {
         const Track &t = tracks[i];
         if (t.arc.arc) {
@@ -461,7 +460,7 @@ std::vector<detail::CurvePiece> fullCurveOf(const std::vector<osg::ref_ptr<Shape
         } else if (t.line) {
             add(line(a, b, int(i)));
         } else {
-            osg::ref_ptr<osg::Vec3dArray> pts = shapes[i]->getPoints();
+            osg::ref_ptr<osg::Vec3dArray> pts = t.shape->getPoints();
             for (std::size_t k = 1; pts && k < pts->size(); ++k)
                 add(line((*pts)[k - 1], (*pts)[k], int(i)));
         }
@@ -690,9 +689,7 @@ std::list<std::list<osg::ref_ptr<Shapeline::ShapeObject>>> ShapeObjectExpand::ex
     // ends as drawn (inner corners of the offset outline go round them), the offset, and its
     // ends as offset. Shapes the offset made invalid drop out.
     std::vector<Track> tracks;
-    std::vector<osg::ref_ptr<ShapeObject>> shapes;
     tracks.reserve(m_objs.size());
-    shapes.reserve(m_objs.size());
     for (auto it = m_objs.begin(); it != m_objs.end();) {
         place(it->get());
         it = splitTurnedRectangle(it);
@@ -707,7 +704,6 @@ std::list<std::list<osg::ref_ptr<Shapeline::ShapeObject>>> ShapeObjectExpand::ex
         if (t.arcShape)
             t.arc = trackArc(t.arcShape);
         tracks.push_back(t);
-        shapes.push_back(*it);
         ++it;
     }
     CurveBuilder curve(tracks);
@@ -727,7 +723,7 @@ std::list<std::list<osg::ref_ptr<Shapeline::ShapeObject>>> ShapeObjectExpand::ex
     if (!rebuild)
         region = detail::offsetRegion(chain, cw);
     if (rebuild || region.crossed) {
-        region = detail::offsetRegion(fullCurveOf(shapes, tracks), cw);
+        region = detail::offsetRegion(fullCurveOf(tracks), cw);
         region.crossed = true;
     }
     if (region.loops.empty())
@@ -743,7 +739,7 @@ std::list<std::list<osg::ref_ptr<Shapeline::ShapeObject>>> ShapeObjectExpand::ex
             if (p.source < 0)
                 loop.push_back(bridge(p));
             else if (p.source != last)
-                loop.push_back(shapes[std::size_t(p.source)]);
+                loop.push_back(tracks[std::size_t(p.source)].shape);
             last = p.source;
         }
         loops.push_back(std::move(loop));
@@ -772,7 +768,7 @@ std::list<std::list<osg::ref_ptr<Shapeline::ShapeObject>>> ShapeObjectExpand::ex
     for (const std::vector<detail::CurvePiece> &pieces : region.loops) {
         ShapeList loop;
         for (const detail::CurvePiece &p : pieces)
-            loop.push_back(p.source < 0 ? bridge(p) : cutOf(shapes[std::size_t(p.source)].get(), p));
+            loop.push_back(p.source < 0 ? bridge(p) : cutOf(tracks[std::size_t(p.source)].shape, p));
         loops.push_back(std::move(loop));
     }
     return loops;
