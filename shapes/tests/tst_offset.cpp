@@ -299,12 +299,6 @@ void TestOffset::randomAgainstClipper()
             ++theirs;
             theirArea += a;
         }
-        // A shrink that Clipper reports as growing says nothing about the engine.
-        const double drawnArea = std::fabs(ClipperLib::Area(toPath(outline.flat))) / (kScale * kScale);
-        if ((offset < 0) != (theirArea < drawnArea)) {
-            --compared;
-            continue;
-        }
         if (ours != theirs || std::fabs(ourArea - theirArea) > 0.01 * theirArea + ignored) {
             ++differing;
             qWarning().noquote() << what << QString(": %1 loops of area %2, Clipper %3 of %4")
