@@ -404,7 +404,7 @@ double signedArea(const std::vector<CurvePiece> &loop)
     return twice / 2.0;
 }
 
-OffsetRegion offsetRegion(const std::vector<CurvePiece> &chain, bool clockwise)
+OffsetRegion offsetRegion(std::vector<CurvePiece> chain, bool clockwise)
 {
     OffsetRegion result;
     const std::size_t n = chain.size();
@@ -428,7 +428,8 @@ OffsetRegion offsetRegion(const std::vector<CurvePiece> &chain, bool clockwise)
     const double sign = clockwise ? -1.0 : 1.0;
 
     // Crossing search over a grid of cells about as large as an average piece.
-    double cell = std::max({sizes / double(n), scale / (2.0 * std::sqrt(double(n))), near});
+    // Cells about as large as an average piece; larger only to keep the grid near n cells.
+    double cell = std::max(sizes / double(n), near);
     int nx = 0, ny = 0;
     for (;;) {
         nx = int(std::min(1e6, std::floor((all.x1 - all.x0) / cell) + 1));
@@ -482,7 +483,7 @@ OffsetRegion offsetRegion(const std::vector<CurvePiece> &chain, bool clockwise)
     if (!anyHit) {
         const double area = signedArea(chain);
         if (area * sign > areaFloor)
-            result.loops.push_back(chain);
+            result.loops.push_back(std::move(chain));
         return result;
     }
     result.crossed = true;

@@ -43,7 +43,7 @@ struct OffsetRegion
 // direction (as Clipper's positive fill does): inverted parts, swallowtails and loops that
 // turned inside out fall away, and holes are left out. Without crossings the curve comes
 // back whole when it still runs the intended way, and nothing comes back otherwise.
-OffsetRegion offsetRegion(const std::vector<CurvePiece> &chain, bool clockwise);
+OffsetRegion offsetRegion(std::vector<CurvePiece> chain, bool clockwise);
 
 } // namespace detail
 } // namespace Shapeline

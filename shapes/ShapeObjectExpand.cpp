@@ -4,7 +4,6 @@
 #include "Circle.h"
 #include "Line.h"
 #include "Polyline.h"
-#include "PolylineLinker.h"
 #include "Rectangle.h"
 #include "OffsetRegion_p.h"
 #include "ShapeInternal.h"
@@ -572,9 +571,11 @@ void ShapeObjectExpand::Offsets::erase(Shapeline::ShapeObject *shape)
 
 bool ShapeObjectExpand::Offsets::allWithin(double tolerance) const
 {
-    sort();
-    return std::all_of(m_entries.begin(), m_entries.end(),
-                       [tolerance](const auto &e) { return std::fabs(e.second) <= tolerance; });
+    auto within = [tolerance](const auto &e) { return std::fabs(e.second) <= tolerance; };
+    if (std::all_of(m_entries.begin(), m_entries.end(), within))
+        return true;
+    sort(); // a distance set again later replaces the earlier one
+    return std::all_of(m_entries.begin(), m_entries.end(), within);
 }
 
 void ShapeObjectExpand::addShapeObject(Shapeline::ShapeObject *shape, double offset)
@@ -721,7 +722,7 @@ std::list<std::list<osg::ref_ptr<Shapeline::ShapeObject>>> ShapeObjectExpand::ex
         return {};
     detail::OffsetRegion region;
     if (!rebuild)
-        region = detail::offsetRegion(chain, cw);
+        region = detail::offsetRegion(std::move(chain), cw);
     if (rebuild || region.crossed) {
         region = detail::offsetRegion(fullCurveOf(tracks), cw);
         region.crossed = true;
@@ -735,7 +736,7 @@ std::list<std::list<osg::ref_ptr<Shapeline::ShapeObject>>> ShapeObjectExpand::ex
         // could not be found.
         ShapeList loop;
         int last = -2;
-        for (const detail::CurvePiece &p : chain) {
+        for (const detail::CurvePiece &p : region.loops.front()) {
             if (p.source < 0)
                 loop.push_back(bridge(p));
             else if (p.source != last)
