@@ -62,7 +62,10 @@ void walk(const std::list<osg::ref_ptr<ShapeObject>> &shapes, const osg::Matrixd
     for (const osg::ref_ptr<ShapeObject> &s : shapes) {
         if (!s || !s->isVaild())
             continue;
-        const osg::Matrixd m = s->getMatrix() * outer;
+        // Most shapes carry no placement: spare them the matrix product.
+        const osg::Matrixd &own = s->getMatrix();
+        const bool ownPlain = own.isIdentity(), outerPlain = outer.isIdentity();
+        const osg::Matrixd m = ownPlain ? outer : outerPlain ? own : own * outer;
         // One cast per shape, chosen by its type: casts through the virtual base are dear.
         const ShapeType &type = s->getShapeType();
         auto *polyline = type == ShapeType::polylineType ? dynamic_cast<const Polyline *>(s.get()) : nullptr;
