@@ -111,6 +111,9 @@ struct Track
     osg::Vec3d from, to;
     osg::Vec3d start, end;
     ArcTrack arc;
+    // An arc whose offset passed its centre: dropped from the outline, but its mirrored
+    // remainder still counts where the region is judged the way Clipper draws it.
+    bool collapsed = false;
 };
 
 Track trackOf(ShapeObject *s)
@@ -425,7 +428,8 @@ std::vector<detail::CurvePiece> fullCurveOf(const std::vector<Track> &tracks)
         const osg::Vec2d e = flat2(tracks[i].end), st = flat2(tracks[j].start);
         const bool outer = (st - e) * ti > 0.0;
         const bool met = (flat2(last) - flat2(nextFirst)).length() <= 1e-6;
-        mitre[i] = outer && met && (flat2(last) - e) * ti >= -1e-9 && (flat2(nextFirst) - st) * tj <= 1e-9;
+        mitre[i] = !tracks[i].collapsed && !tracks[j].collapsed && outer && met
+            && (flat2(last) - e) * ti >= -1e-9 && (flat2(nextFirst) - st) * tj <= 1e-9;
     }
     std::vector<detail::CurvePiece> chain;
     auto add = [&chain](const detail::CurvePiece &p) {
@@ -690,14 +694,34 @@ std::list<std::list<osg::ref_ptr<Shapeline::ShapeObject>>> ShapeObjectExpand::ex
     // ends as drawn (inner corners of the offset outline go round them), the offset, and its
     // ends as offset. Shapes the offset made invalid drop out.
     std::vector<Track> tracks;
+    std::vector<std::pair<std::size_t, Track>> collapsed; // each before the track at its index
     tracks.reserve(m_objs.size());
     for (auto it = m_objs.begin(); it != m_objs.end();) {
         place(it->get());
         it = splitTurnedRectangle(it);
         Track t = trackOf(it->get());
         endsOf(t, t.from, t.to);
-        expandOne(t, offsetOf(t.shape), cw);
+        const double d = offsetOf(t.shape);
+        ArcTrack drawn;
+        if (t.arcShape)
+            drawn = trackArc(t.arcShape);
+        const bool arcGrows = t.arcShape && t.arcShape->isClockwise() == cw;
+        expandOne(t, d, cw);
         if (!t.shape->isVaild()) {
+            const double radius = drawn.radius + (arcGrows ? d : -d);
+            if (drawn.arc && radius < 0.0) {
+                // Mirrored through the centre: the arc's offset with a negative radius.
+                t.collapsed = true;
+                t.arc = drawn;
+                t.arc.radius = -radius;
+                t.arc.begin += osg::PI;
+                const auto at = [&t](double angle) {
+                    return t.arc.centre + osg::Vec3d(std::cos(angle), std::sin(angle), 0.0) * t.arc.radius;
+                };
+                t.start = at(t.arc.begin);
+                t.end = at(t.arc.begin + t.arc.sweep);
+                collapsed.emplace_back(tracks.size(), t);
+            }
             it = m_objs.erase(it);
             continue;
         }
@@ -723,8 +747,18 @@ std::list<std::list<osg::ref_ptr<Shapeline::ShapeObject>>> ShapeObjectExpand::ex
     detail::OffsetRegion region;
     if (!rebuild)
         region = detail::offsetRegion(std::move(chain), cw);
+    // The whole outline, collapsed arcs included, for judging it the way Clipper draws it.
+    std::vector<Track> all;
     if (rebuild || region.crossed) {
-        region = detail::offsetRegion(fullCurveOf(tracks), cw);
+        all.reserve(tracks.size() + collapsed.size());
+        auto next = collapsed.begin();
+        for (std::size_t i = 0; i <= tracks.size(); ++i) {
+            for (; next != collapsed.end() && next->first == i; ++next)
+                all.push_back(next->second);
+            if (i < tracks.size())
+                all.push_back(tracks[i]);
+        }
+        region = detail::offsetRegion(fullCurveOf(all), cw);
         region.crossed = true;
     }
     if (region.loops.empty())
@@ -769,7 +803,7 @@ std::list<std::list<osg::ref_ptr<Shapeline::ShapeObject>>> ShapeObjectExpand::ex
     for (const std::vector<detail::CurvePiece> &pieces : region.loops) {
         ShapeList loop;
         for (const detail::CurvePiece &p : pieces)
-            loop.push_back(p.source < 0 ? bridge(p) : cutOf(tracks[std::size_t(p.source)].shape, p));
+            loop.push_back(p.source < 0 ? bridge(p) : cutOf(all[std::size_t(p.source)].shape, p));
         loops.push_back(std::move(loop));
     }
     return loops;

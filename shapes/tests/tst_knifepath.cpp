@@ -49,6 +49,16 @@ osg::ref_ptr<Polyline> outline(const QString &name)
         p->addShapeObject(new Arc(V(200, 0, 0), V(250, 50, 0), V(200, 100, 0)));
         p->addShapeObject(new Line(V(200, 100, 0), V(0, 100, 0)));
         p->addShapeObject(new Arc(V(0, 100, 0), V(-50, 50, 0), V(0, 0, 0)));
+    } else if (name == "rounded") { // 100 x 60, corners of radius 10
+        const double r = 10;
+        p->addShapeObject(new Line(V(0, r, 0), V(0, 60 - r, 0)));
+        p->addShapeObject(new Arc(V(r, 60 - r, 0), r, osg::PI, osg::PI_2));
+        p->addShapeObject(new Line(V(r, 60, 0), V(100 - r, 60, 0)));
+        p->addShapeObject(new Arc(V(100 - r, 60 - r, 0), r, osg::PI_2, 0));
+        p->addShapeObject(new Line(V(100, 60 - r, 0), V(100, r, 0)));
+        p->addShapeObject(new Arc(V(100 - r, r, 0), r, 0, -osg::PI_2));
+        p->addShapeObject(new Line(V(100 - r, 0, 0), V(r, 0, 0)));
+        p->addShapeObject(new Arc(V(r, r, 0), r, -osg::PI_2, -osg::PI));
     }
     return p;
 }
@@ -277,6 +287,9 @@ void TestKnifePath::collapse_data()
     QTest::newRow("triangle, -40: past its inner circle, nothing") << "triangle" << -40.f << 0 << 0.0;
     QTest::newRow("slot, -40: a slot of radius 10") << "slot" << -40.f << 1 << 200 * 20 + osg::PI * 100;
     QTest::newRow("slot, -60: past its radius, nothing") << "slot" << -60.f << 0 << 0.0;
+    QTest::newRow("rounded 100 x 60, -12: corners gone, 76 x 36") << "rounded" << -12.f << 1 << 76.0 * 36.0;
+    QTest::newRow("rounded 100 x 60, -29: a strip 42 x 2") << "rounded" << -29.f << 1 << 84.0;
+    QTest::newRow("rounded 100 x 60, -31: past the middle, nothing") << "rounded" << -31.f << 0 << 0.0;
 }
 
 // A knife moved inwards further than the outline is wide has nowhere to cut.

@@ -113,18 +113,31 @@ struct RandomOutline
     Pts flat;
 };
 
+// An arc's points for Clipper, its end left to the next shape.
+void flatten(const Arc &arc, Pts &flat)
+{
+    V c;
+    double r = 0, a0 = 0, a1 = 0;
+    arc.getData(c, r, a0, a1);
+    const int steps = std::max(8, int(std::fabs(a1 - a0) * r / 0.25));
+    for (int k = 0; k < steps; ++k) {
+        const double t = a0 + (a1 - a0) * k / steps;
+        flat.push_back(c + V(r * std::cos(t), r * std::sin(t), 0));
+    }
+}
+
 RandomOutline randomOutline(std::mt19937 &rng, const QString &kind, bool clockwise)
 {
     std::uniform_real_distribution<double> unit(0.0, 1.0);
-    const bool star = kind == "star"; // arcs bow the sides of a convex outline
-    // Bowed sides keep to corners of some width: where a line meets an arc the engine joins
-    // on the arc's circle and Clipper on the flattened arc's first chord, and at a needle
-    // corner those two tips lie far apart.
-    const bool bowed = kind == "arcs";
-    const int n = star ? 5 + int(unit(rng) * 31) : bowed ? 5 + int(unit(rng) * 16) : 3 + int(unit(rng) * 18);
+    const bool star = kind == "star";
+    // Bowed sides and rounded corners keep to corners of some width: where a line meets an arc
+    // the engine joins on the arc's circle and Clipper on the flattened arc's first chord, and
+    // at a needle corner those two tips lie far apart.
+    const bool curved = kind == "arcs" || kind == "fillets";
+    const int n = star ? 5 + int(unit(rng) * 31) : curved ? 5 + int(unit(rng) * 16) : 3 + int(unit(rng) * 18);
     std::vector<double> angles;
     for (int i = 0; i < n; ++i)
-        angles.push_back(2 * osg::PI * (i + (star || bowed ? 0.8 * unit(rng) : unit(rng))) / n);
+        angles.push_back(2 * osg::PI * (i + (star || curved ? 0.8 * unit(rng) : unit(rng))) / n);
     std::sort(angles.begin(), angles.end());
     const double stretch = 0.6 + 0.8 * unit(rng);
     Pts corners;
@@ -136,6 +149,41 @@ RandomOutline randomOutline(std::mt19937 &rng, const QString &kind, bool clockwi
         std::reverse(corners.begin(), corners.end());
 
     RandomOutline out;
+    if (kind == "fillets") {
+        // Every corner rounded by a tangent arc of radius 1 to 16 (less where the sides are
+        // short), so offsets past a radius make the arcs vanish.
+        const std::size_t count = std::size_t(n);
+        Pts enter(count), leave(count), middle(count);
+        for (int i = 0; i < n; ++i) {
+            const V prev = corners[std::size_t((i + n - 1) % n)], cur = corners[std::size_t(i)],
+                    next = corners[std::size_t((i + 1) % n)];
+            V u1 = prev - cur, u2 = next - cur;
+            const double room = 0.45 * std::min(u1.length(), u2.length());
+            u1.normalize();
+            u2.normalize();
+            const double half = std::acos(std::max(-1.0, std::min(1.0, u1 * u2))) / 2;
+            double r = 1 + 15 * unit(rng);
+            double t = r / std::tan(half);
+            if (t > room) {
+                t = room;
+                r = t * std::tan(half);
+            }
+            V w = u1 + u2;
+            w.normalize();
+            const V centre = cur + w * (r / std::sin(half));
+            enter[std::size_t(i)] = cur + u1 * t;
+            leave[std::size_t(i)] = cur + u2 * t;
+            middle[std::size_t(i)] = centre - w * r;
+        }
+        for (int i = 0; i < n; ++i) {
+            osg::ref_ptr<Arc> arc = new Arc(enter[std::size_t(i)], middle[std::size_t(i)], leave[std::size_t(i)]);
+            out.shapes.push_back(arc.get());
+            flatten(*arc, out.flat);
+            out.shapes.push_back(new Line(leave[std::size_t(i)], enter[std::size_t((i + 1) % n)]));
+            out.flat.push_back(leave[std::size_t(i)]);
+        }
+        return out;
+    }
     for (int i = 0; i < n; ++i) {
         const V a = corners[std::size_t(i)], b = corners[std::size_t((i + 1) % n)];
         const bool bow = kind == "arcs" && unit(rng) < 0.5;
@@ -150,15 +198,7 @@ RandomOutline randomOutline(std::mt19937 &rng, const QString &kind, bool clockwi
         const double h = (unit(rng) - 0.5) / 5.0;
         osg::ref_ptr<Arc> arc = new Arc(a, (a + b) * 0.5 + normal * h, b);
         out.shapes.push_back(arc.get());
-        const Pts fine = shapetest::toVector(arc->getPoints(1.0).get());
-        V c;
-        double r = 0, a0 = 0, a1 = 0;
-        arc->getData(c, r, a0, a1);
-        const int steps = std::max(8, int(std::fabs(a1 - a0) * r / 0.25));
-        for (int k = 0; k < steps; ++k) {
-            const double t = a0 + (a1 - a0) * k / steps;
-            out.flat.push_back(c + V(r * std::cos(t), r * std::sin(t), 0));
-        }
+        flatten(*arc, out.flat);
     }
     return out;
 }
@@ -243,7 +283,7 @@ void TestOffset::randomAgainstClipper_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("clockwise");
     QTest::addColumn<unsigned>("seed");
-    for (const char *kind : {"convex", "star", "arcs"}) {
+    for (const char *kind : {"convex", "star", "arcs", "fillets"}) {
         for (bool cw : {true, false}) {
             const QString name = QString("%1, %2").arg(kind).arg(cw ? "clockwise" : "counter-clockwise");
             QTest::newRow(qPrintable(name)) << QString(kind) << cw << unsigned(qHash(name));
