@@ -129,15 +129,16 @@ void flatten(const Arc &arc, Pts &flat)
 RandomOutline randomOutline(std::mt19937 &rng, const QString &kind, bool clockwise)
 {
     std::uniform_real_distribution<double> unit(0.0, 1.0);
-    const bool star = kind == "star";
-    // Bowed sides and rounded corners keep to corners of some width: where a line meets an arc
-    // the engine joins on the arc's circle and Clipper on the flattened arc's first chord, and
-    // at a needle corner those two tips lie far apart.
-    const bool curved = kind == "arcs" || kind == "fillets";
-    const int n = star ? 5 + int(unit(rng) * 31) : curved ? 5 + int(unit(rng) * 16) : 3 + int(unit(rng) * 18);
+    // Stars, and stars with every corner rounded (outer and inner corners alike).
+    const bool star = kind == "star" || kind == "fillets";
+    // Bowed sides keep to corners of some width: where a line meets an arc the engine joins
+    // on the arc's circle and Clipper on the flattened arc's first chord, and at a needle
+    // corner those two tips lie far apart.
+    const bool bowed = kind == "arcs";
+    const int n = star ? 5 + int(unit(rng) * 31) : bowed ? 5 + int(unit(rng) * 16) : 3 + int(unit(rng) * 18);
     std::vector<double> angles;
     for (int i = 0; i < n; ++i)
-        angles.push_back(2 * osg::PI * (i + (star || curved ? 0.8 * unit(rng) : unit(rng))) / n);
+        angles.push_back(2 * osg::PI * (i + (star || bowed ? 0.8 * unit(rng) : unit(rng))) / n);
     std::sort(angles.begin(), angles.end());
     const double stretch = 0.6 + 0.8 * unit(rng);
     Pts corners;
@@ -177,8 +178,13 @@ RandomOutline randomOutline(std::mt19937 &rng, const QString &kind, bool clockwi
         }
         for (int i = 0; i < n; ++i) {
             osg::ref_ptr<Arc> arc = new Arc(enter[std::size_t(i)], middle[std::size_t(i)], leave[std::size_t(i)]);
-            out.shapes.push_back(arc.get());
-            flatten(*arc, out.flat);
+            if (arc->isVaild()) {
+                out.shapes.push_back(arc.get());
+                flatten(*arc, out.flat);
+            } else { // too flat to be an arc: a chamfer
+                out.shapes.push_back(new Line(enter[std::size_t(i)], leave[std::size_t(i)]));
+                out.flat.push_back(enter[std::size_t(i)]);
+            }
             out.shapes.push_back(new Line(leave[std::size_t(i)], enter[std::size_t((i + 1) % n)]));
             out.flat.push_back(leave[std::size_t(i)]);
         }
