@@ -3,9 +3,9 @@
 #include "Arc.h"
 #include "Circle.h"
 #include "Line.h"
+#include "OffsetRegion_p.h"
 #include "Polyline.h"
 #include "Rectangle.h"
-#include "OffsetRegion_p.h"
 #include "ShapeInternal.h"
 
 #include <osg/Notify>
@@ -92,7 +92,7 @@ double turnBetween(double from, double to)
     return d;
 }
 
-// An arc's circle and sweep right after its radius changed.
+// An arc's circle and sweep, as drawn or as offset.
 struct ArcTrack
 {
     bool arc = false;
