@@ -284,13 +284,13 @@ public:
         const std::size_t n = chain.size();
         const int rows = int(std::max<std::size_t>(1, std::min<std::size_t>(n / 2, 8192)));
         const double height = std::max(all.y1 - all.y0, 1e-300);
-        const Box band{all.x0, all.y0, all.x1, all.y1};
+        // One column of horizontal bands: a ray to +x meets what lies in its band.
         std::vector<Box> flat(boxes);
         for (Box &b : flat) {
             b.x0 = all.x0;
             b.x1 = all.x0;
         }
-        m_grid.reset(new Grid(flat, band, height / rows, 1, rows));
+        m_grid.reset(new Grid(flat, all, height / rows, 1, rows));
     }
 
     int at(const osg::Vec2d &p) const
