@@ -10,6 +10,7 @@ namespace Shapeline {
 namespace {
 
 const osg::Vec3d kAxisX(1.0, 0.0, 0.0);
+const long long kMaxArcPoints = 100000;
 
 bool hasNaN(const osg::Vec3d &p)
 {
@@ -303,7 +304,11 @@ osg::ref_ptr<osg::Vec3dArray> Arc::ArcInterpolation(double beginAngle, double en
 {
     step = std::max(step, 1.0);
     const double sweep = endAngle - beginAngle;
-    const unsigned int f = static_cast<unsigned int>(std::fabs(2.0 * sweep * radius) / step);
+    // A huge radius would ask for more points than memory holds (and a count beyond the
+    // integer range is undefined): an arc keeps at most kMaxArcPoints.
+    const double wanted = std::fabs(2.0 * sweep * radius) / step;
+    const long long f = std::isfinite(wanted) ? static_cast<long long>(std::min(wanted, double(kMaxArcPoints)))
+                                              : 0;
     const long long k = std::max<long long>(static_cast<long long>(minCount) - 2, f);
     osg::ref_ptr<osg::Vec3dArray> pts = new osg::Vec3dArray;
     pts->reserve(static_cast<std::size_t>(k + 2));

@@ -59,6 +59,14 @@ namespace Shapeline {
 
 double GetAngle(const osg::Vec3d &v, const osg::Vec3d &ref)
 {
+    // atan2 keeps its precision next to a half turn, where an arccosine loses it.
+    const osg::Vec3d normal = ref ^ v;
+    const double sine = normal.length();
+    if (sine > 0.0) {
+        const double turn = std::atan2(sine, ref * v);
+        return normal.z() < 0.0 ? -turn : turn;
+    }
+    // Parallel or opposite: the half turn takes the axis the scene-graph library picks.
     osg::Quat q;
     q.makeRotate(ref, v);
     double angle = 0.0;

@@ -121,13 +121,18 @@ void Rectangle::applyMatrix(bool toGeometry)
     const bool placed = !getMatrix().isIdentity();
     Line::applyMatrix(toGeometry);
     // Centre and size follow the placed corners, or the next rebuild (a size setter,
-    // clone, an offset) would put the rectangle back where it was drawn.
+    // clone, an offset) would put the rectangle back where it was drawn. A placement that
+    // turned it off the axes keeps its size: offsets then take it as its four sides.
     if (placed && m_points && m_points->size() >= 4) {
         const osg::Vec3dArray &p = *m_points;
         m_center.x() = (p[0].x() + p[1].x() + p[2].x() + p[3].x()) / 4.0;
         m_center.y() = (p[0].y() + p[1].y() + p[2].y() + p[3].y()) / 4.0;
-        m_width = std::copysign(std::fabs(p[0].x() - p[2].x()), m_width);
-        m_height = std::copysign(std::fabs(p[0].y() - p[2].y()), m_height);
+        const osg::Vec3d side = p[1] - p[0];
+        const double slack = 1e-9 * (std::fabs(side.x()) + std::fabs(side.y()));
+        if (std::fabs(side.x()) <= slack || std::fabs(side.y()) <= slack) {
+            m_width = std::copysign(std::fabs(p[0].x() - p[2].x()), m_width);
+            m_height = std::copysign(std::fabs(p[0].y() - p[2].y()), m_height);
+        }
     }
 }
 

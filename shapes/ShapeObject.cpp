@@ -1,6 +1,12 @@
 #include "ShapeObject.h"
 
+#include "Arc.h"
+#include "Line.h"
+#include "Polyline.h"
 #include "ShapeInternal.h"
+
+#include <algorithm>
+#include <cmath>
 
 #include <vector>
 
@@ -10,7 +16,105 @@ namespace {
 
 const double kDuplicate = 0.001;
 const double kSame = 0.01;
-const double kMaxXTie = 1e-4;
+
+// The sign of twice the signed area; a ring of no area has no orientation.
+bool orientationOf(double twiceArea, const osg::Vec2d &extent)
+{
+    const double size = std::max(extent.x(), extent.y());
+    if (!(std::fabs(twiceArea) > 1e-12 * size * size) || !std::isfinite(twiceArea))
+        throw std::logic_error("无法判断图形顺逆时针方向");
+    return twiceArea < 0.0;
+}
+
+struct ChainWalk
+{
+    double twice = 0.0;
+    osg::Vec3d normal; // Newell's normal, for rings tilted off XY
+    std::size_t corners = 0;
+    bool started = false;
+    osg::Vec3d first, last;
+    osg::Vec2d low, high;
+
+    void to(const osg::Vec3d &p)
+    {
+        if (!started) {
+            first = last = p;
+            low = high = osg::Vec2d(p.x(), p.y());
+            started = true;
+            corners = 1;
+            return;
+        }
+        if (!osg::equivalent(p, last, kDuplicate))
+            ++corners;
+        twice += last.x() * p.y() - p.x() * last.y();
+        normal += osg::Vec3d((last.y() - p.y()) * (last.z() + p.z()),
+                             (last.z() - p.z()) * (last.x() + p.x()),
+                             (last.x() - p.x()) * (last.y() + p.y()));
+        last = p;
+        low.set(std::min(low.x(), p.x()), std::min(low.y(), p.y()));
+        high.set(std::max(high.x(), p.x()), std::max(high.y(), p.y()));
+    }
+};
+
+void walk(const std::list<osg::ref_ptr<ShapeObject>> &shapes, const osg::Matrixd &outer,
+          ChainWalk &w)
+{
+    for (const osg::ref_ptr<ShapeObject> &s : shapes) {
+        if (!s || !s->isVaild())
+            continue;
+        // Most shapes carry no placement: spare them the matrix product.
+        const osg::Matrixd &own = s->getMatrix();
+        const bool ownPlain = own.isIdentity(), outerPlain = outer.isIdentity();
+        const osg::Matrixd m = ownPlain ? outer : outerPlain ? own : own * outer;
+        // One cast per shape, chosen by its type: casts through the virtual base are dear.
+        const ShapeType &type = s->getShapeType();
+        auto *polyline = type == ShapeType::polylineType ? dynamic_cast<const Polyline *>(s.get()) : nullptr;
+        if (polyline) {
+            walk(polyline->getShapelines(), m, w);
+            continue;
+        }
+        auto *arc = type == ShapeType::arcType ? dynamic_cast<const Arc *>(s.get()) : nullptr;
+        if (arc) {
+            // An arc counts by its chord and the area between chord and arc.
+            const osg::Vec3d b = arc->getPointBegin() * m, c = arc->getPointCenter() * m,
+                             e = arc->getPointEnd() * m;
+            double r = 0.0;
+            osg::Vec3d centre;
+            w.to(b);
+            if (Arc::GetRadiusCenter(b, c, e, r, centre)) {
+                const osg::Vec2d u(b.x() - centre.x(), b.y() - centre.y());
+                const osg::Vec2d v(e.x() - centre.x(), e.y() - centre.y());
+                double sweep = std::atan2(u.x() * v.y() - u.y() * v.x(), u * v);
+                const bool cw = detail::crossZ(c - b, e - b) < 0.0;
+                if (cw && sweep > 0.0)
+                    sweep -= 2.0 * osg::PI;
+                else if (!cw && sweep < 0.0)
+                    sweep += 2.0 * osg::PI;
+                w.twice += r * r * (sweep - std::sin(sweep));
+                // The arc's reach widens the measure of size.
+                w.low.set(std::min(w.low.x(), centre.x() - r), std::min(w.low.y(), centre.y() - r));
+                w.high.set(std::max(w.high.x(), centre.x() + r), std::max(w.high.y(), centre.y() + r));
+            }
+            w.to(e);
+            continue;
+        }
+        const bool plain = m.isIdentity();
+        auto *line = type == ShapeType::lineType || type == ShapeType::rectangleType
+            ? dynamic_cast<const Line *>(s.get())
+            : nullptr;
+        if (line) {
+            // Read in place: a copy of every point array costs more than the sum.
+            for (unsigned i = 0; i < line->getSize(); ++i)
+                w.to(plain ? line->getPoint(i) : line->getPoint(i) * m);
+            continue;
+        }
+        osg::ref_ptr<osg::Vec3dArray> pts = s->getPoints();
+        if (!pts)
+            continue;
+        for (const osg::Vec3d &p : *pts)
+            w.to(plain ? p : p * m);
+    }
+}
 
 } // namespace
 
@@ -151,43 +255,38 @@ bool ShapeObject::IsClockwise(osg::Vec3dArray *points)
     if (pts.size() < 3)
         throw std::logic_error("顶点数小于3个");
 
-    std::vector<std::size_t> candidates;
-    double maxX = pts.front().x();
+    osg::Vec2d low(pts.front().x(), pts.front().y()), high = low;
+    double twice = 0.0;
+    osg::Vec3d normal; // Newell's normal of the ring
     for (std::size_t i = 0; i < pts.size(); ++i) {
-        const double x = pts[i].x();
-        if (std::fabs(x - maxX) <= kMaxXTie) {
-            candidates.push_back(i);
-        } else if (x > maxX + kMaxXTie) {
-            candidates.assign(1, i);
-            maxX = x;
-        }
+        const osg::Vec3d &p = pts[i], &q = pts[(i + 1) % pts.size()];
+        twice += p.x() * q.y() - q.x() * p.y();
+        normal += osg::Vec3d((p.y() - q.y()) * (p.z() + q.z()), (p.z() - q.z()) * (p.x() + q.x()),
+                             (p.x() - q.x()) * (p.y() + q.y()));
+        low.set(std::min(low.x(), p.x()), std::min(low.y(), p.y()));
+        high.set(std::max(high.x(), p.x()), std::max(high.y(), p.y()));
     }
-
-    const std::size_t n = pts.size();
-    for (std::size_t i : candidates) {
-        const osg::Vec3d &c = pts[i];
-        osg::Vec3d prev = pts[i == 0 ? n - 1 : i - 1];
-        if (osg::equivalent(prev, c, kSame))
-            prev = pts[n - 2];
-        osg::Vec3d next = pts[i == n - 1 ? 0 : i + 1];
-        if (osg::equivalent(next, c, kSame))
-            next = pts[1];
-        osg::Vec3d normal = (c - prev) ^ (next - prev);
-        if (osg::equivalent(normal, osg::Vec3d(), kSame))
-            continue;
-        normal.normalize();
-        if (osg::equivalent(normal, osg::Vec3d(0, 0, 1), kSame))
-            return false;
-        if (osg::equivalent(normal, osg::Vec3d(0, 0, -1), kSame))
-            return true;
-    }
-    throw std::logic_error("无法判断图形顺逆时针方向");
+    // A ring in a plane tilted off XY has no orientation seen from above.
+    if (osg::Vec2d(normal.x(), normal.y()).length() > kSame * normal.length())
+        throw std::logic_error("无法判断图形顺逆时针方向");
+    return orientationOf(twice, high - low);
 }
 
 bool ShapeObject::IsClockwise(const std::list<osg::ref_ptr<Shapeline::ShapeObject>> &shapes)
 {
-    osg::ref_ptr<osg::Vec3dArray> points = GetPoints(shapes);
-    return IsClockwise(points.get());
+    ChainWalk w;
+    walk(shapes, osg::Matrixd(), w);
+    if (w.started)
+        w.to(w.first);
+    const osg::Vec2d extent = w.high - w.low;
+    const double size = std::max(extent.x(), extent.y());
+    const bool flat = osg::Vec2d(w.normal.x(), w.normal.y()).length() <= kSame * w.normal.length();
+    if (w.corners < 4 || !flat || !(std::fabs(w.twice) > 1e-12 * size * size)) {
+        // Undecided: the point test gives the failure, with its text.
+        osg::ref_ptr<osg::Vec3dArray> points = GetPoints(shapes);
+        return IsClockwise(points.get());
+    }
+    return w.twice < 0.0;
 }
 
 osg::ref_ptr<osg::Vec3dArray>

@@ -3,8 +3,8 @@
 #include "Arc.h"
 #include "Circle.h"
 #include "Line.h"
+#include "OffsetRegion_p.h"
 #include "Polyline.h"
-#include "PolylineLinker.h"
 #include "Rectangle.h"
 #include "ShapeInternal.h"
 
@@ -71,6 +71,426 @@ void setOk(bool *ok, bool value)
         *ok = value;
 }
 
+osg::Vec3d at3(const osg::Vec2d &p, double z)
+{
+    return osg::Vec3d(p.x(), p.y(), z);
+}
+
+osg::Vec2d flat2(const osg::Vec3d &p)
+{
+    return osg::Vec2d(p.x(), p.y());
+}
+
+// The difference of two angles, brought into (-pi, pi].
+double turnBetween(double from, double to)
+{
+    double d = std::fmod(to - from, 2.0 * osg::PI);
+    if (d > osg::PI)
+        d -= 2.0 * osg::PI;
+    else if (d <= -osg::PI)
+        d += 2.0 * osg::PI;
+    return d;
+}
+
+// An arc's circle and sweep, as drawn or as offset.
+struct ArcTrack
+{
+    bool arc = false;
+    osg::Vec3d centre;
+    double radius = 0.0;
+    double begin = 0.0;
+    double sweep = 0.0;
+};
+
+// A shape's ends as drawn, and as offset before the junctions moved them.
+struct Track
+{
+    ShapeObject *shape = nullptr;
+    Line *line = nullptr; // the shape as a line or arc, cast once: casts through the
+    Arc *arcShape = nullptr; // virtual base cost more than the geometry
+    osg::Vec3d from, to;
+    osg::Vec3d start, end;
+    ArcTrack arc;
+    // An arc whose offset passed its centre: dropped from the outline, but its mirrored
+    // remainder still counts where the region is judged the way Clipper draws it.
+    bool collapsed = false;
+};
+
+Track trackOf(ShapeObject *s)
+{
+    Track t;
+    t.shape = s;
+    t.line = asLine(s);
+    t.arcShape = t.line ? nullptr : asArc(s);
+    return t;
+}
+
+bool endsOf(const Track &t, osg::Vec3d &first, osg::Vec3d &last)
+{
+    if (Line *line = t.line) {
+        if (line->getSize() < 2)
+            return false;
+        first = line->getPoint(0);
+        last = line->getPoint(line->getSize() - 1);
+        return true;
+    }
+    if (Arc *arc = t.arcShape) {
+        first = arc->getPointBegin();
+        last = arc->getPointEnd();
+        return true;
+    }
+    osg::ref_ptr<osg::Vec3dArray> pts = t.shape->getPoints();
+    if (!pts || pts->empty())
+        return false;
+    first = pts->front();
+    last = pts->back();
+    return true;
+}
+
+ArcTrack trackArc(Arc *arc)
+{
+    ArcTrack track;
+    double end = 0.0;
+    if (arc && arc->getData(track.centre, track.radius, track.begin, end)) {
+        track.arc = true;
+        track.sweep = end - track.begin;
+    }
+    return track;
+}
+
+// The offset outline as one closed curve: lines and arcs as they are after the junctions
+// moved, other shapes by their points, and a straight bridge where two neighbours did not
+// meet. An arc is followed from its offset circle, so an arc whose ends passed each other
+// runs backwards instead of round the whole circle; finish tells when a shape ran backwards.
+class CurveBuilder
+{
+public:
+    explicit CurveBuilder(const std::vector<Track> &tracks)
+        : m_tracks(tracks)
+    {
+        m_chain.reserve(tracks.size() + 8);
+    }
+
+    void add(std::size_t i)
+    {
+        const Track &track = m_tracks[i];
+        ShapeObject *s = track.shape;
+        if (!s || !s->isVaild())
+            return;
+        const int source = int(i);
+        if (Arc *arc = track.arcShape) {
+            const ArcTrack &t = track.arc;
+            if (!t.arc || !(t.radius > 0.0))
+                return;
+            const osg::Vec3d b = arc->getPointBegin(), e = arc->getPointEnd();
+            const double begin = t.begin + turnBetween(t.begin, std::atan2(b.y() - t.centre.y(), b.x() - t.centre.x()));
+            const double endBefore = t.begin + t.sweep;
+            const double end = endBefore + turnBetween(endBefore, std::atan2(e.y() - t.centre.y(), e.x() - t.centre.x()));
+            detail::CurvePiece p = detail::arcPiece(flat2(t.centre), t.radius, begin, end - begin, source);
+            p.a = flat2(b);
+            p.b = flat2(e);
+            p.za = p.zb = t.centre.z();
+            osg::Vec3d c;
+            double r = 0.0, a0 = 0.0, a1 = 0.0;
+            if (!arc->getData(c, r, a0, a1) || std::fabs((a1 - a0) - p.sweep) > 1e-6
+                || p.sweep * t.sweep <= 0.0)
+                m_turned = true;
+            append(p);
+            return;
+        }
+        // Lines are read in place: copying every point array costs more than the offset.
+        Line *line = track.line;
+        osg::ref_ptr<osg::Vec3dArray> pts = line ? nullptr : s->getPoints();
+        const std::size_t count = line ? line->getSize() : pts ? pts->size() : 0;
+        auto point = [line, &pts](std::size_t k) -> const osg::Vec3d & {
+            return line ? line->getPoint(unsigned(k)) : (*pts)[k];
+        };
+        for (std::size_t k = 1; k < count; ++k) {
+            const osg::Vec3d &a = point(k - 1), &b = point(k);
+            if (flat2(a) == flat2(b))
+                continue;
+            detail::CurvePiece p = detail::linePiece(flat2(a), flat2(b), source);
+            p.za = a.z();
+            p.zb = b.z();
+            append(p);
+        }
+        // A line that the junctions turned round has passed its whole offset distance.
+        if (line && count >= 2 && (point(count - 1) - point(0)) * (track.end - track.start) <= 0.0)
+            m_turned = true;
+    }
+
+    // The closed curve; turned is set when a shape ran backwards after its junctions.
+    std::vector<detail::CurvePiece> finish(bool &turned)
+    {
+        if (m_chain.size() >= 2 && (m_chain.back().b - m_chain.front().a).length() > kJoined) {
+            detail::CurvePiece gap = detail::linePiece(m_chain.back().b, m_chain.front().a, -1);
+            gap.za = m_chain.back().zb;
+            gap.zb = m_chain.front().za;
+            m_chain.push_back(gap);
+        } else if (!m_chain.empty()) {
+            m_chain.back().b = m_chain.front().a;
+        }
+        turned = m_turned;
+        return std::move(m_chain);
+    }
+
+    void restart()
+    {
+        m_chain.clear();
+        m_turned = false;
+    }
+
+private:
+    static constexpr double kJoined = 1e-6;
+
+    void append(detail::CurvePiece p)
+    {
+        if (!m_chain.empty()) {
+            const detail::CurvePiece &last = m_chain.back();
+            if ((last.b - p.a).length() > kJoined) {
+                detail::CurvePiece gap = detail::linePiece(last.b, p.a, -1);
+                gap.za = last.zb;
+                gap.zb = p.za;
+                m_chain.push_back(gap);
+            } else {
+                p.a = last.b;
+            }
+        }
+        m_chain.push_back(p);
+    }
+
+    const std::vector<Track> &m_tracks;
+    std::vector<detail::CurvePiece> m_chain;
+    bool m_turned = false;
+};
+
+// Of two meeting points, the one nearer the corner where the two offset ends lie.
+osg::Vec3d nearer(const osg::Vec3d &first, const osg::Vec3d &second, const osg::Vec3d &a,
+                  const osg::Vec3d &b)
+{
+    const osg::Vec3d corner = (a + b) * 0.5;
+    return (first - corner).length2() <= (second - corner).length2() ? first : second;
+}
+
+// A line meets an arc's circle twice: the junction is the meeting point by the corner.
+// Choosing by the distances to the arc's three points, as the primitive does, takes the far
+// point on long arcs and sends the arc the wrong way round.
+osg::Vec3d junction(Line *line, Arc *arc, const osg::Vec3d &end, const osg::Vec3d &begin, bool &ok)
+{
+    osg::Vec3d c, first, second;
+    double r = 0.0, b = 0.0, e = 0.0;
+    ok = false;
+    if (line->getSize() < 2 || !arc->getData(c, r, b, e))
+        return osg::Vec3d();
+    ShapeObjectExpand::Intersection(line->getPoint(0), line->getPoint(1), c, r, first, second, &ok);
+    return ok ? nearer(first, second, end, begin) : osg::Vec3d();
+}
+
+osg::Vec3d junction(Arc *previous, Arc *current, bool &ok)
+{
+    osg::Vec3d c1, c2, first, second;
+    double r1 = 0.0, r2 = 0.0, b = 0.0, e = 0.0;
+    ok = false;
+    if (!previous->getData(c1, r1, b, e) || !current->getData(c2, r2, b, e))
+        return osg::Vec3d();
+    if (osg::equivalent(c1, c2, 1e-4))
+        return ShapeObjectExpand::Intersection(previous, current, &ok);
+    ShapeObjectExpand::Intersection(c1, r1, c2, r2, first, second, &ok);
+    // The circles' meeting points lie in the XY plane; the arcs keep their height.
+    first.z() = second.z() = c1.z();
+    return ok ? nearer(first, second, previous->getPointEnd(), current->getPointBegin()) : osg::Vec3d();
+}
+
+// Moves the touching ends of neighbours to their junction, each shape after the one before
+// it (the last before the first). Gives the shapes in order, or nothing when one of them is
+// not valid.
+// With a curve builder, each shape joins the curve as soon as both its ends are final, so
+// the shapes are read once while they are at hand; complete tells whether that worked out.
+std::vector<const Track *> stretchTracks(const std::vector<Track> &tracks,
+                                         CurveBuilder *curve = nullptr, bool *complete = nullptr)
+{
+    std::vector<const Track *> out;
+    if (complete)
+        *complete = false;
+    if (tracks.empty())
+        return out;
+    out.reserve(tracks.size());
+    bool joinedPast = false;
+    const Track *prev = &tracks.back();
+    for (const Track &t : tracks) {
+        const Track *cur = &t;
+        if (prev->shape && !prev->shape->isVaild() && !out.empty() && out.back() == prev) {
+            // The previous shape shrank to nothing at its junction in this pass: join past it.
+            out.pop_back();
+            prev = out.empty() ? &tracks.back() : out.back();
+            joinedPast = true;
+        }
+        if (!cur->shape || !prev->shape || !cur->shape->isVaild() || !prev->shape->isVaild())
+            return {};
+        bool ok = false;
+        if (Line *pl = prev->line) {
+            if (Line *cl = cur->line) {
+                const osg::Vec3d j = ShapeObjectExpand::Intersection(pl, cl, &ok);
+                if (ok) {
+                    pl->setPoint(1, j);
+                    cl->setPoint(0, j);
+                }
+            } else if (Arc *ca = cur->arcShape) {
+                const osg::Vec3d j = junction(pl, ca, pl->getPoint(1), ca->getPointBegin(), ok);
+                if (ok) {
+                    pl->setPoint(1, j);
+                    ca->setPointBegin(j, true);
+                }
+            }
+        } else if (Arc *pa = prev->arcShape) {
+            if (Line *cl = cur->line) {
+                const osg::Vec3d j = junction(cl, pa, pa->getPointEnd(), cl->getPoint(0), ok);
+                if (ok) {
+                    pa->setPointEnd(j, true);
+                    cl->setPoint(0, j);
+                }
+            } else if (Arc *ca = cur->arcShape) {
+                const osg::Vec3d j = junction(pa, ca, ok);
+                if (ok) {
+                    pa->setPointEnd(j, true);
+                    ca->setPointBegin(j, true);
+                }
+            }
+        }
+        out.push_back(cur);
+        prev = cur;
+        if (curve && out.size() >= 2)
+            curve->add(std::size_t(out[out.size() - 2] - tracks.data()));
+    }
+    if (curve) {
+        curve->add(std::size_t(out.back() - tracks.data()));
+        if (complete)
+            *complete = !joinedPast;
+    }
+    return out;
+}
+
+// One shape moved by its distance, the sign set by the outline's orientation.
+void expandOne(const Track &t, double d, bool cw)
+{
+    if (t.line) {
+        ShapeObjectExpand::Expand(t.line, cw ? d : -d);
+    } else if (t.arcShape) {
+        ShapeObjectExpand::Expand(t.arcShape, t.arcShape->isClockwise() == cw ? d : -d);
+    } else if (t.shape->getShapeType() == ShapeType::circleType) {
+        if (auto *circle = dynamic_cast<Circle *>(t.shape))
+            ShapeObjectExpand::Expand(circle, d);
+    } else if (t.shape->getShapeType() == ShapeType::rectangleType) {
+        if (auto *rectangle = dynamic_cast<Rectangle *>(t.shape))
+            ShapeObjectExpand::Expand(rectangle, d);
+    }
+}
+
+
+// A rectangle whose placement turned it off the axes has no centre and size to rebuild from.
+bool isTurned(const Rectangle &rectangle)
+{
+    osg::ref_ptr<osg::Vec3dArray> pts = rectangle.getPoints();
+    if (!pts || pts->size() < 4)
+        return false;
+    for (std::size_t k = 0; k < 4; ++k) {
+        const osg::Vec3d d = (*pts)[(k + 1) % 4] - (*pts)[k];
+        const double slack = 1e-9 * (std::fabs(d.x()) + std::fabs(d.y()));
+        if (std::fabs(d.x()) > slack && std::fabs(d.y()) > slack)
+            return true;
+    }
+    return false;
+}
+
+// The offset outline the way Clipper draws it: every shape at its full offset length, joined
+// at its junction where the two pieces open apart (an outer corner) and, at an inner corner,
+// through the corner as drawn. Its winding tells the offset region even where the joined
+// outline of the shapes turned over as a whole (a triangle shrunk past its inner circle).
+std::vector<detail::CurvePiece> fullCurveOf(const std::vector<Track> &tracks)
+{
+    const std::size_t n = tracks.size();
+    auto tangentAtEnd = [&tracks](std::size_t i, bool atEnd) {
+        const Track &t = tracks[i];
+        if (t.arc.arc) {
+            const double a = t.arc.begin + (atEnd ? t.arc.sweep : 0.0);
+            return osg::Vec2d(-std::sin(a), std::cos(a)) * t.arc.sweep;
+        }
+        return flat2(t.end - t.start);
+    };
+    // Per junction after shape i: meet at the moved ends, or go round.
+    std::vector<char> mitre(n, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t j = (i + 1) % n;
+        osg::Vec3d first, last, nextFirst, nextLast;
+        if (!endsOf(tracks[i], first, last) || !endsOf(tracks[j], nextFirst, nextLast))
+            continue;
+        const osg::Vec2d ti = tangentAtEnd(i, true), tj = tangentAtEnd(j, false);
+        const osg::Vec2d e = flat2(tracks[i].end), st = flat2(tracks[j].start);
+        const bool outer = (st - e) * ti > 0.0;
+        const bool met = (flat2(last) - flat2(nextFirst)).length() <= 1e-6;
+        mitre[i] = !tracks[i].collapsed && !tracks[j].collapsed && outer && met
+            && (flat2(last) - e) * ti >= -1e-9 && (flat2(nextFirst) - st) * tj <= 1e-9;
+    }
+    std::vector<detail::CurvePiece> chain;
+    auto add = [&chain](const detail::CurvePiece &p) {
+        if (p.arc || (p.b - p.a).length() > 0.0)
+            chain.push_back(p);
+    };
+    auto line = [](const osg::Vec3d &a, const osg::Vec3d &b, int source) {
+        detail::CurvePiece p = detail::linePiece(flat2(a), flat2(b), source);
+        p.za = a.z();
+        p.zb = b.z();
+        return p;
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t prev = (i + n - 1) % n;
+        const Track &t = tracks[i];
+        osg::Vec3d first, last;
+        if (!endsOf(t, first, last))
+            continue;
+        const osg::Vec3d a = mitre[prev] ? first : t.start;
+        const osg::Vec3d b = mitre[i] ? last : t.end;
+        if (t.arc.arc) {
+            const double end0 = t.arc.begin + t.arc.sweep;
+            const double begin = t.arc.begin
+                + turnBetween(t.arc.begin, std::atan2(a.y() - t.arc.centre.y(), a.x() - t.arc.centre.x()));
+            const double end = end0 + turnBetween(end0, std::atan2(b.y() - t.arc.centre.y(), b.x() - t.arc.centre.x()));
+            detail::CurvePiece p = detail::arcPiece(flat2(t.arc.centre), t.arc.radius, begin, end - begin, int(i));
+            p.a = flat2(a);
+            p.b = flat2(b);
+            p.za = p.zb = t.arc.centre.z();
+            add(p);
+        } else if (t.line) {
+            add(line(a, b, int(i)));
+        } else {
+            osg::ref_ptr<osg::Vec3dArray> pts = t.shape->getPoints();
+            for (std::size_t k = 1; pts && k < pts->size(); ++k)
+                add(line((*pts)[k - 1], (*pts)[k], int(i)));
+        }
+        if (!mitre[i]) {
+            const Track &next = tracks[(i + 1) % n];
+            const osg::Vec2d ti = tangentAtEnd(i, true);
+            if ((flat2(next.start) - flat2(t.end)) * ti > 0.0) {
+                add(line(b, next.start, -1));
+            } else {
+                add(line(b, t.to, -1));
+                add(line(t.to, next.from, -1));
+                add(line(next.from, next.start, -1));
+            }
+        }
+    }
+    // Close the chain exactly; the pieces met to within rounding.
+    for (std::size_t k = 0; k < chain.size(); ++k)
+        chain[(k + 1) % chain.size()].a = chain[k].b;
+    return chain;
+}
+
+osg::ref_ptr<ShapeObject> bridge(const detail::CurvePiece &p)
+{
+    return new Line(at3(p.a, p.za), at3(p.b, p.zb));
+}
+
+
 } // namespace
 
 ShapeObjectExpand::ShapeObjectExpand() = default;
@@ -95,6 +515,7 @@ void ShapeObjectExpand::setObjs(std::list<osg::ref_ptr<Shapeline::ShapeObject>> 
 {
     m_objs.clear();
     m_offsets.clear();
+    m_offsets.reserve(shapes.size());
     for (const osg::ref_ptr<ShapeObject> &s : shapes)
         addShapeObject(s.get(), offset);
 }
@@ -107,7 +528,58 @@ void ShapeObjectExpand::setOffset(double offset)
 
 void ShapeObjectExpand::setOffset(Shapeline::ShapeObject *shape, double offset)
 {
-    m_offsets[shape] = offset;
+    m_offsets.set(shape, offset);
+}
+
+void ShapeObjectExpand::Offsets::set(Shapeline::ShapeObject *shape, double offset)
+{
+    if (m_sorted && !m_entries.empty() && !(m_entries.back().first < shape))
+        m_sorted = false;
+    m_entries.emplace_back(shape, offset);
+}
+
+void ShapeObjectExpand::Offsets::sort() const
+{
+    if (m_sorted)
+        return;
+    // Stable, so the last distance set for a shape is the one that stays.
+    std::stable_sort(m_entries.begin(), m_entries.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        if (out > 0 && m_entries[out - 1].first == m_entries[i].first)
+            m_entries[out - 1].second = m_entries[i].second;
+        else
+            m_entries[out++] = m_entries[i];
+    }
+    m_entries.resize(out);
+    m_sorted = true;
+}
+
+const double *ShapeObjectExpand::Offsets::find(Shapeline::ShapeObject *shape) const
+{
+    sort();
+    auto it = std::lower_bound(m_entries.begin(), m_entries.end(), shape,
+                               [](const auto &e, Shapeline::ShapeObject *s) { return e.first < s; });
+    return it != m_entries.end() && it->first == shape ? &it->second : nullptr;
+}
+
+void ShapeObjectExpand::Offsets::erase(Shapeline::ShapeObject *shape)
+{
+    sort();
+    auto it = std::lower_bound(m_entries.begin(), m_entries.end(), shape,
+                               [](const auto &e, Shapeline::ShapeObject *s) { return e.first < s; });
+    if (it != m_entries.end() && it->first == shape)
+        m_entries.erase(it);
+}
+
+bool ShapeObjectExpand::Offsets::allWithin(double tolerance) const
+{
+    auto within = [tolerance](const auto &e) { return std::fabs(e.second) <= tolerance; };
+    if (std::all_of(m_entries.begin(), m_entries.end(), within))
+        return true;
+    sort(); // a distance set again later replaces the earlier one
+    return std::all_of(m_entries.begin(), m_entries.end(), within);
 }
 
 void ShapeObjectExpand::addShapeObject(Shapeline::ShapeObject *shape, double offset)
@@ -120,10 +592,13 @@ void ShapeObjectExpand::addShapeObject(Shapeline::ShapeObject *shape, double off
 
 bool ShapeObjectExpand::isZeroOffset() const
 {
-    return std::all_of(m_offsets.begin(), m_offsets.end(),
-                       [](const std::pair<ShapeObject *const, double> &e) {
-                           return std::fabs(e.second) <= 1e-6;
-                       });
+    return m_offsets.allWithin(1e-6);
+}
+
+double ShapeObjectExpand::offsetOf(Shapeline::ShapeObject *shape) const
+{
+    const double *found = m_offsets.find(shape);
+    return found ? *found : 0.0;
 }
 
 bool ShapeObjectExpand::isClockwise() const
@@ -135,81 +610,21 @@ bool ShapeObjectExpand::isClockwise() const
 
 void ShapeObjectExpand::expandObjs(ShapeList &shapes)
 {
-    const bool cw = isClockwise();
-    for (const osg::ref_ptr<ShapeObject> &s : shapes) {
-        auto found = m_offsets.find(s.get());
-        const double d = found == m_offsets.end() ? 0.0 : found->second;
-        switch (s->getShapeType()._to_integral()) {
-        case ShapeType::lineType:
-            if (auto *line = dynamic_cast<Line *>(s.get()))
-                Expand(line, cw ? d : -d);
-            break;
-        case ShapeType::arcType:
-            if (auto *arc = dynamic_cast<Arc *>(s.get()))
-                Expand(arc, arc->isClockwise() == cw ? d : -d);
-            break;
-        case ShapeType::circleType:
-            if (auto *circle = dynamic_cast<Circle *>(s.get()))
-                Expand(circle, d);
-            break;
-        case ShapeType::rectangleType:
-            if (auto *rectangle = dynamic_cast<Rectangle *>(s.get()))
-                Expand(rectangle, d);
-            break;
-        default:
-            break;
-        }
-    }
+    const bool cw = m_clockwise ? *m_clockwise : isClockwise();
+    for (const osg::ref_ptr<ShapeObject> &s : shapes)
+        expandOne(trackOf(s.get()), offsetOf(s.get()), cw);
 }
+
 
 ShapeObjectExpand::ShapeList ShapeObjectExpand::stretchLink(ShapeList &shapes)
 {
+    std::vector<Track> tracks;
+    tracks.reserve(shapes.size());
+    for (const osg::ref_ptr<ShapeObject> &s : shapes)
+        tracks.push_back(trackOf(s.get()));
     ShapeList out;
-    if (shapes.empty())
-        return out;
-    ShapeObject *prev = shapes.back().get();
-    for (const osg::ref_ptr<ShapeObject> &s : shapes) {
-        ShapeObject *cur = s.get();
-        if (prev && !prev->isVaild() && !out.empty() && out.back().get() == prev) {
-            // The previous shape shrank to nothing at its junction in this pass: join past it.
-            out.pop_back();
-            prev = out.empty() ? shapes.back().get() : out.back().get();
-        }
-        if (!cur || !prev || !cur->isVaild() || !prev->isVaild())
-            return ShapeList();
-        bool ok = false;
-        if (Line *pl = asLine(prev)) {
-            if (Line *cl = asLine(cur)) {
-                const osg::Vec3d j = Intersection(pl, cl, &ok);
-                if (ok) {
-                    pl->setPoint(1, j);
-                    cl->setPoint(0, j);
-                }
-            } else if (Arc *ca = asArc(cur)) {
-                const osg::Vec3d j = Intersection(ca, pl, osg::Vec3f(ca->getPointBegin()), &ok);
-                if (ok) {
-                    pl->setPoint(1, j);
-                    ca->setPointBegin(j, true);
-                }
-            }
-        } else if (Arc *pa = asArc(prev)) {
-            if (Line *cl = asLine(cur)) {
-                const osg::Vec3d j = Intersection(pa, cl, osg::Vec3f(pa->getPointEnd()), &ok);
-                if (ok) {
-                    pa->setPointEnd(j, true);
-                    cl->setPoint(0, j);
-                }
-            } else if (Arc *ca = asArc(cur)) {
-                const osg::Vec3d j = Intersection(pa, ca, &ok);
-                if (ok) {
-                    pa->setPointEnd(j, true);
-                    ca->setPointBegin(j, true);
-                }
-            }
-        }
-        out.push_back(cur);
-        prev = cur;
-    }
+    for (const Track *t : stretchTracks(tracks))
+        out.push_back(t->shape);
     return out;
 }
 
@@ -251,51 +666,173 @@ std::list<ShapeObjectExpand::ShapeList> ShapeObjectExpand::separateShape(ShapeLi
 
 std::list<std::list<osg::ref_ptr<Shapeline::ShapeObject>>> ShapeObjectExpand::expandMuti()
 {
+    if (m_objs.empty())
+        return {}; // nothing to follow is no loop
     if (isZeroOffset())
         return {m_objs};
-    for (const osg::ref_ptr<ShapeObject> &s : m_objs)
-        s->applyMatrix(true);
-    const bool cw = isClockwise();
-    expandObjs(m_objs);
-    if (m_objs.size() <= 1)
-        return {m_objs};
-
-    m_objs = removeInVaildObj(m_objs);
-    stretchLink(m_objs);
-    std::list<ShapeList> loops = separateShape(m_objs);
-    if (loops.size() <= 1)
-        return loops;
-
-    std::list<ShapeList> kept;
-    for (ShapeList &loop : loops) {
-        if (loop.size() < 2)
-            continue;
-        for (osg::ref_ptr<ShapeObject> &s : loop) {
-            osg::ref_ptr<ShapeObject> copy = s->clone();
-            if (m_cloneCallback)
-                m_cloneCallback(this, s.get(), copy.get());
-            s = copy;
-        }
-        loop = stretchLink(loop);
-        loop = removeInVaildObj(loop);
-        if (loop.size() < 2)
-            continue;
-        try {
-            if (ShapeObject::IsClockwise(loop) != cw)
-                continue; // turned inside out
-        } catch (const std::logic_error &) {
-            continue; // collapsed to nothing measurable
-        }
-        const detail::ParentKeeper keep(loop);
-        osg::ref_ptr<PolylineLinker> linker = new PolylineLinker;
-        linker->setIsLinkClosewise(true);
-        for (const osg::ref_ptr<ShapeObject> &s : loop)
-            linker->addShapeObject(s.get());
-        linker->link();
-        if (linker->getPolyLineLinked()->getShapelines().size() == loop.size())
-            kept.push_back(loop);
+    // A plain line or arc without placement has nothing to apply.
+    auto place = [](ShapeObject *s) {
+        const ShapeType &type = s->getShapeType();
+        if (!s->getMatrix().isIdentity() || (type != ShapeType::lineType && type != ShapeType::arcType))
+            s->applyMatrix(true);
+    };
+    if (m_objs.size() == 1) {
+        place(m_objs.front().get());
+        splitTurnedRectangle(m_objs.begin());
     }
-    return kept;
+    // Taken before the placements are applied: the test applies them on the way.
+    const bool cw = isClockwise();
+    if (m_objs.size() == 1) {
+        expandOne(trackOf(m_objs.front().get()), offsetOf(m_objs.front().get()), cw);
+        // A circle or rectangle that shrank to nothing leaves no loop.
+        if (!m_objs.front()->isVaild())
+            return {};
+        return {m_objs};
+    }
+
+    // One pass per shape: its placement applied (a turned rectangle becomes its sides), its
+    // ends as drawn (inner corners of the offset outline go round them), the offset, and its
+    // ends as offset. Shapes the offset made invalid drop out.
+    std::vector<Track> tracks;
+    std::vector<std::pair<std::size_t, Track>> collapsed; // each before the track at its index
+    tracks.reserve(m_objs.size());
+    for (auto it = m_objs.begin(); it != m_objs.end();) {
+        place(it->get());
+        it = splitTurnedRectangle(it);
+        Track t = trackOf(it->get());
+        endsOf(t, t.from, t.to);
+        const double d = offsetOf(t.shape);
+        ArcTrack drawn;
+        if (t.arcShape)
+            drawn = trackArc(t.arcShape);
+        const bool arcGrows = t.arcShape && t.arcShape->isClockwise() == cw;
+        expandOne(t, d, cw);
+        if (!t.shape->isVaild()) {
+            const double radius = drawn.radius + (arcGrows ? d : -d);
+            if (drawn.arc && radius < 0.0) {
+                // Mirrored through the centre: the arc's offset with a negative radius.
+                t.collapsed = true;
+                t.arc = drawn;
+                t.arc.radius = -radius;
+                t.arc.begin += osg::PI;
+                const auto at = [&t](double angle) {
+                    return t.arc.centre + osg::Vec3d(std::cos(angle), std::sin(angle), 0.0) * t.arc.radius;
+                };
+                t.start = at(t.arc.begin);
+                t.end = at(t.arc.begin + t.arc.sweep);
+                collapsed.emplace_back(tracks.size(), t);
+            }
+            it = m_objs.erase(it);
+            continue;
+        }
+        endsOf(t, t.start, t.end);
+        if (t.arcShape)
+            t.arc = trackArc(t.arcShape);
+        tracks.push_back(t);
+        ++it;
+    }
+    CurveBuilder curve(tracks);
+    bool complete = false;
+    stretchTracks(tracks, &curve, &complete);
+    if (!complete) {
+        // A junction moved a shape that had joined the curve already: read them all again.
+        curve.restart();
+        for (std::size_t i = 0; i < tracks.size(); ++i)
+            curve.add(i);
+    }
+    bool rebuild = false;
+    std::vector<detail::CurvePiece> chain = curve.finish(rebuild);
+    if (chain.empty())
+        return {};
+    detail::OffsetRegion region;
+    if (!rebuild)
+        region = detail::offsetRegion(std::move(chain), cw);
+    // The whole outline, collapsed arcs included, for judging it the way Clipper draws it.
+    std::vector<Track> all;
+    if (rebuild || region.crossed) {
+        all.reserve(tracks.size() + collapsed.size());
+        auto next = collapsed.begin();
+        for (std::size_t i = 0; i <= tracks.size(); ++i) {
+            for (; next != collapsed.end() && next->first == i; ++next)
+                all.push_back(next->second);
+            if (i < tracks.size())
+                all.push_back(tracks[i]);
+        }
+        region = detail::offsetRegion(fullCurveOf(all), cw);
+        region.crossed = true;
+    }
+    if (region.loops.empty())
+        return {};
+
+    std::list<ShapeList> loops;
+    if (!region.crossed && !rebuild) {
+        // The outline kept its shape: the engine's own shapes, closed where a junction
+        // could not be found.
+        ShapeList loop;
+        int last = -2;
+        for (const detail::CurvePiece &p : region.loops.front()) {
+            if (p.source < 0)
+                loop.push_back(bridge(p));
+            else if (p.source != last)
+                loop.push_back(tracks[std::size_t(p.source)].shape);
+            last = p.source;
+        }
+        loops.push_back(std::move(loop));
+        return loops;
+    }
+    // Loops cut from the outline hold copies of the shapes they come from.
+    auto cutOf = [this](ShapeObject *source, const detail::CurvePiece &p) {
+        osg::ref_ptr<ShapeObject> copy;
+        if (p.arc && source->getShapeType() == ShapeType::arcType) {
+            copy = source->clone();
+            dynamic_cast<Arc *>(copy.get())->setData(at3(p.c, p.za), at3(p.a, p.za), at3(p.b, p.zb),
+                                                    p.sweep < 0.0);
+        } else if (source->getShapeType() == ShapeType::lineType) {
+            copy = source->clone();
+            dynamic_cast<Line *>(copy.get())
+                ->setPoints(std::vector<osg::Vec3d>{at3(p.a, p.za), at3(p.b, p.zb)});
+        } else {
+            copy = bridge(p);
+            copy->setBeginDepth(source->getBeginDepth());
+            copy->setEndDepth(source->getEndDepth());
+        }
+        if (m_cloneCallback)
+            m_cloneCallback(this, source, copy.get());
+        return copy;
+    };
+    for (const std::vector<detail::CurvePiece> &pieces : region.loops) {
+        ShapeList loop;
+        for (const detail::CurvePiece &p : pieces)
+            loop.push_back(p.source < 0 ? bridge(p) : cutOf(all[std::size_t(p.source)].shape, p));
+        loops.push_back(std::move(loop));
+    }
+    return loops;
+}
+
+ShapeObjectExpand::ShapeList::iterator
+ShapeObjectExpand::splitTurnedRectangle(ShapeList::iterator it)
+{
+    auto *rectangle = (*it)->getShapeType() == ShapeType::rectangleType
+        ? dynamic_cast<Rectangle *>(it->get())
+        : nullptr;
+    if (!rectangle || !isTurned(*rectangle))
+        return it;
+    const double d = offsetOf(rectangle);
+    auto first = it;
+    bool any = false;
+    for (const osg::ref_ptr<Line> &side : rectangle->separate()) {
+        side->setBeginDepth(rectangle->getBeginDepth());
+        side->setEndDepth(rectangle->getEndDepth());
+        side->setProduceData(rectangle->getProduceData());
+        auto inserted = m_objs.insert(it, side.get());
+        if (!any)
+            first = inserted;
+        any = true;
+        m_offsets.set(side.get(), d);
+    }
+    m_offsets.erase(rectangle);
+    m_objs.erase(it);
+    return first;
 }
 
 std::list<osg::ref_ptr<Shapeline::ShapeObject>> ShapeObjectExpand::expand()

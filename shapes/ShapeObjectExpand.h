@@ -5,6 +5,7 @@
 #include <functional>
 #include <list>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace Shapeline {
@@ -82,8 +83,30 @@ protected:
     CloneCallback m_cloneCallback;
 
 private:
+    ShapeList::iterator splitTurnedRectangle(ShapeList::iterator it);
+    double offsetOf(Shapeline::ShapeObject *shape) const;
+
     ShapeList m_objs;
-    std::map<Shapeline::ShapeObject *, double> m_offsets;
+    // The distance of each shape: a flat table sorted on first lookup, as outlines run to
+    // many thousand shapes and a map node per shape costs more than its offset.
+    class Offsets
+    {
+    public:
+        void set(Shapeline::ShapeObject *shape, double offset);
+        const double *find(Shapeline::ShapeObject *shape) const;
+        void erase(Shapeline::ShapeObject *shape);
+        void clear() { m_entries.clear(); }
+        void reserve(std::size_t count) { m_entries.reserve(count); }
+        bool allWithin(double tolerance) const;
+
+    private:
+        void sort() const;
+        mutable std::vector<std::pair<Shapeline::ShapeObject *, double>> m_entries;
+        mutable bool m_sorted = true;
+    };
+    Offsets m_offsets;
+    // The orientation taken once per offset, before any shape moves.
+    std::optional<bool> m_clockwise;
 };
 
 } // namespace Shapeline

@@ -2,9 +2,84 @@
 
 #include "mpParser.h"
 
+#include <cmath>
+#include <map>
+#include <memory>
 #include <vector>
 
 namespace Shapeline {
+
+namespace {
+
+// Parsing a formula costs several times its evaluation, and units are rebuilt with the same
+// texts whenever a variable changes. Each thread keeps a parsed copy of the shared parser per
+// text it met; a copy shares the parser's variables, so it sees their current values, and it
+// is used only while the parser defines the same variables, constants and functions.
+class FormulaCache
+{
+public:
+    const mup::IValue &eval(mup::ParserX &parser, const std::string &text)
+    {
+        const Key key{&parser, text};
+        auto found = m_entries.find(key);
+        if (found != m_entries.end() && found->second.defines == definitionsOf(parser)) {
+            found->second.used = ++m_clock;
+            return found->second.parsed->Eval();
+        }
+        auto parsed = std::make_unique<mup::ParserX>(parser);
+        parsed->SetExpr(text); // a text that does not parse throws here and is not kept
+        if (m_entries.size() >= kMaxEntries)
+            dropOldest();
+        Entry &entry = m_entries[key];
+        entry.parsed = std::move(parsed);
+        entry.defines = definitionsOf(parser);
+        entry.used = ++m_clock;
+        return entry.parsed->Eval();
+    }
+
+private:
+    static const std::size_t kMaxEntries = 1024;
+    using Key = std::pair<const mup::ParserX *, std::string>;
+    using Definitions = std::vector<const void *>;
+
+    struct Entry
+    {
+        std::unique_ptr<mup::ParserX> parsed;
+        Definitions defines;
+        unsigned long long used = 0;
+    };
+
+    static Definitions definitionsOf(const mup::ParserX &parser)
+    {
+        Definitions d;
+        for (const auto *table : {&parser.GetVar(), &parser.GetConst(), &parser.GetFunDef()}) {
+            d.push_back(reinterpret_cast<const void *>(table->size()));
+            for (const auto &entry : *table)
+                d.push_back(entry.second.Get());
+        }
+        return d;
+    }
+
+    void dropOldest()
+    {
+        auto oldest = m_entries.begin();
+        for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
+            if (it->second.used < oldest->second.used)
+                oldest = it;
+        m_entries.erase(oldest);
+    }
+
+    std::map<Key, Entry> m_entries;
+    unsigned long long m_clock = 0;
+};
+
+const mup::IValue &evalFormula(mup::ParserX &parser, const std::string &text)
+{
+    thread_local FormulaCache cache;
+    return cache.eval(parser, text);
+}
+
+} // namespace
 
 SPoint::SPoint()
     : x("0")
@@ -142,10 +217,16 @@ void IShapeUnit::onchange()
 
 double IShapeUnit::evalDouble(mup::ParserX &parser, const std::string &text)
 {
-    // Setting the text again would parse it again.
-    if (parser.GetExpr() != text)
-        parser.SetExpr(text);
-    return parser.Eval().GetFloat();
+    const mup::IValue &value = evalFormula(parser, text);
+    // Text, a complex number or a matrix is no length or angle, and neither is an infinity:
+    // the build fails with the parser's error instead of drawing 0 or a shape without end.
+    const mup::char_type type = value.GetType();
+    if (type != 'f' && type != 'i' && !(type == 'c' && value.GetImag() == 0.0))
+        throw mup::ParserError(mup::ErrorContext(mup::ecTYPE_CONFLICT, -1, text, type, 'f', 0));
+    const double number = value.GetFloat();
+    if (!std::isfinite(number))
+        throw mup::ParserError("The formula \"" + text + "\" gives no finite number.", mup::ecEVAL);
+    return number;
 }
 
 float IShapeUnit::evalFloat(mup::ParserX &parser, const std::string &text)

@@ -3,8 +3,15 @@
 #include "ShapeInternal.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Shapeline {
+
+namespace {
+
+const long long kMaxSplinePoints = 100000;
+
+} // namespace
 
 Spline::Spline()
     : ShapeObject(ShapeType::splineType)
@@ -99,7 +106,10 @@ osg::ref_ptr<osg::Vec3dArray> Spline::getPoints(double interpLength) const
     for (std::size_t i = 1; i < m_points->size(); ++i)
         length += ((*m_points)[i] - (*m_points)[i - 1]).length();
     const double v = length / interpLength / double(m_points->size());
-    const int samples = v > 1.0 ? static_cast<int>(v) : 1;
+    // At most so many samples in all, whatever the length: a count past the integer range
+    // is undefined and a huge one runs out of memory.
+    const double most = double(kMaxSplinePoints) / double(m_points->size());
+    const int samples = v > 1.0 ? static_cast<int>(std::min(v, std::max(most, 1.0))) : 1;
     return Catmull_Rom_SplinePoints_new(m_points, samples);
 }
 

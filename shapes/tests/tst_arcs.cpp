@@ -19,6 +19,8 @@ class TestArcs : public QObject
 {
     Q_OBJECT
 private slots:
+    void hugeRadiusIsCapped_data();
+    void hugeRadiusIsCapped();
     void fromCentreAndAngles_data();
     void fromCentreAndAngles();
     void centreBeginEnd_data();
@@ -328,6 +330,25 @@ void TestArcs::circleMatrix()
     c->applyMatrix(true);
     QVERIFY(!c->getIsClockwise());
     VERIFY_VEC(c->getCenter(), V(-11, 2, 0), 1e-9);
+}
+
+void TestArcs::hugeRadiusIsCapped_data()
+{
+    QTest::addColumn<double>("radius");
+    QTest::newRow("radius 1e9") << 1e9;
+    QTest::newRow("radius 1e300") << 1e300;
+}
+
+// Points for drawing stay bounded however large the radius.
+void TestArcs::hugeRadiusIsCapped()
+{
+    QFETCH(double, radius);
+    osg::ref_ptr<Arc> arc = new Arc(V(0, 0, 0), radius, 0, osg::PI);
+    const std::size_t arcPoints = arc->getPoints()->size();
+    QVERIFY2(arcPoints >= 3 && arcPoints <= 100002, qPrintable(QString::number(arcPoints)));
+    osg::ref_ptr<Circle> circle = new Circle(V(0, 0, 0), radius);
+    const std::size_t circlePoints = circle->getPoints()->size();
+    QVERIFY2(circlePoints >= 3 && circlePoints <= 100002, qPrintable(QString::number(circlePoints)));
 }
 
 QTEST_GUILESS_MAIN(TestArcs)

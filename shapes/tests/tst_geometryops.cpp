@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 using namespace Shapeline;
 using V = osg::Vec3d;
@@ -37,6 +38,12 @@ private slots:
     void orientationFailures_data();
     void orientationFailures();
     void orientationOfShapeList();
+    void orientationNearDuplicates_data();
+    void orientationNearDuplicates();
+    void orientationOfTessellatedCircles_data();
+    void orientationOfTessellatedCircles();
+    void angleNearHalfTurn_data();
+    void angleNearHalfTurn();
     void closure_data();
     void closure();
     void linkAndClose_data();
@@ -137,6 +144,91 @@ void TestGeometryOps::orientationFailures()
     osg::ref_ptr<Line> line = new Line;
     line->setPoints(points);
     VERIFY_THROWS_TEXT(std::logic_error, line->isClockwise(), t.constData());
+}
+
+void TestGeometryOps::orientationNearDuplicates_data()
+{
+    QTest::addColumn<double>("gap");
+    for (double gap : {0.0011, 0.002, 0.005, 0.0099, 0.02})
+        QTest::newRow(qPrintable(QString("neighbour %1 from the rightmost corner").arg(gap))) << gap;
+}
+
+// Random star polygons with one corner doubled by a point just beside it, compared with the
+// sign of their area worked out here.
+void TestGeometryOps::orientationNearDuplicates()
+{
+    QFETCH(double, gap);
+    std::mt19937 rng(unsigned(gap * 1e6));
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int round = 0; round < 2000; ++round) {
+        const int n = 3 + int(unit(rng) * 12);
+        Pts pts;
+        for (int i = 0; i < n; ++i) {
+            const double a = 2 * osg::PI * (i + 0.9 * unit(rng)) / n;
+            const double r = 1 + 99 * unit(rng);
+            pts.push_back(V(r * std::cos(a), r * std::sin(a), 0));
+        }
+        if (unit(rng) < 0.5)
+            std::reverse(pts.begin(), pts.end());
+        std::size_t right = 0;
+        for (std::size_t i = 1; i < pts.size(); ++i)
+            if (pts[i].x() > pts[right].x())
+                right = i;
+        const double turn = 2 * osg::PI * unit(rng);
+        pts.insert(pts.begin() + long(right) + 1, pts[right] + V(gap * std::cos(turn), gap * std::sin(turn), 0));
+        double twice = 0;
+        for (std::size_t i = 0; i < pts.size(); ++i) {
+            const V &p = pts[i], &q = pts[(i + 1) % pts.size()];
+            twice += p.x() * q.y() - q.x() * p.y();
+        }
+        osg::ref_ptr<osg::Vec3dArray> a = array(pts);
+        QVERIFY2(ShapeObject::IsClockwise(a.get()) == (twice < 0), qPrintable(QString("round %1").arg(round)));
+    }
+}
+
+void TestGeometryOps::orientationOfTessellatedCircles_data()
+{
+    QTest::addColumn<double>("radius");
+    QTest::addColumn<int>("segments");
+    QTest::newRow("r 1, 200 segments") << 1.0 << 200;
+    QTest::newRow("r 10, 136 segments") << 10.0 << 136;
+    QTest::newRow("r 10, 2000 segments") << 10.0 << 2000;
+    QTest::newRow("r 100, 630 segments") << 100.0 << 630;
+    QTest::newRow("r 1000, 20000 segments") << 1000.0 << 20000;
+}
+
+void TestGeometryOps::orientationOfTessellatedCircles()
+{
+    QFETCH(double, radius);
+    QFETCH(int, segments);
+    for (bool cw : {true, false}) {
+        ShapeList lines;
+        for (int i = 0; i < segments; ++i) {
+            const double a = (cw ? -1 : 1) * 2 * osg::PI * i / segments;
+            const double b = (cw ? -1 : 1) * 2 * osg::PI * (i + 1) / segments;
+            lines.push_back(new Line(V(radius * std::cos(a), radius * std::sin(a), 0),
+                                     V(radius * std::cos(b), radius * std::sin(b), 0)));
+        }
+        QCOMPARE(ShapeObject::IsClockwise(lines), cw);
+    }
+}
+
+void TestGeometryOps::angleNearHalfTurn_data()
+{
+    QTest::addColumn<double>("angle");
+    for (double e : {1e-3, 1e-5, 1e-8}) {
+        QTest::newRow(qPrintable(QString("pi - %1").arg(e))) << osg::PI - e;
+        QTest::newRow(qPrintable(QString("-pi + %1").arg(e))) << -osg::PI + e;
+    }
+    QTest::newRow("pi / 2") << osg::PI_2;
+}
+
+void TestGeometryOps::angleNearHalfTurn()
+{
+    QFETCH(double, angle);
+    const V v(3 * std::cos(angle), 3 * std::sin(angle), 0);
+    QVERIFY2(std::fabs(GetAngle(v, V(1, 0, 0)) - angle) < 1e-12,
+             qPrintable(QString::number(GetAngle(v, V(1, 0, 0)), 'g', 17)));
 }
 
 void TestGeometryOps::orientationOfShapeList()

@@ -1,3 +1,4 @@
+#include "Arc.h"
 #include "KnifePath.h"
 #include "Line.h"
 #include "LineUnit.h"
@@ -35,6 +36,44 @@ osg::ref_ptr<Polyline> square(double side)
     return p;
 }
 
+
+osg::ref_ptr<Polyline> outline(const QString &name)
+{
+    osg::ref_ptr<Polyline> p = new Polyline;
+    if (name == "triangle") { // side 100: inner circle radius 28.87
+        const Pts c{V(0, 0, 0), V(50, 100 * std::sqrt(3.0) / 2, 0), V(100, 0, 0)};
+        for (std::size_t i = 0; i < c.size(); ++i)
+            p->addShapeObject(new Line(c[i], c[(i + 1) % c.size()]));
+    } else if (name == "slot") { // ends of radius 50
+        p->addShapeObject(new Line(V(0, 0, 0), V(200, 0, 0)));
+        p->addShapeObject(new Arc(V(200, 0, 0), V(250, 50, 0), V(200, 100, 0)));
+        p->addShapeObject(new Line(V(200, 100, 0), V(0, 100, 0)));
+        p->addShapeObject(new Arc(V(0, 100, 0), V(-50, 50, 0), V(0, 0, 0)));
+    } else if (name == "rounded") { // 100 x 60, corners of radius 10
+        const double r = 10;
+        p->addShapeObject(new Line(V(0, r, 0), V(0, 60 - r, 0)));
+        p->addShapeObject(new Arc(V(r, 60 - r, 0), r, osg::PI, osg::PI_2));
+        p->addShapeObject(new Line(V(r, 60, 0), V(100 - r, 60, 0)));
+        p->addShapeObject(new Arc(V(100 - r, 60 - r, 0), r, osg::PI_2, 0));
+        p->addShapeObject(new Line(V(100, 60 - r, 0), V(100, r, 0)));
+        p->addShapeObject(new Arc(V(100 - r, r, 0), r, 0, -osg::PI_2));
+        p->addShapeObject(new Line(V(100 - r, 0, 0), V(r, 0, 0)));
+        p->addShapeObject(new Arc(V(r, r, 0), r, -osg::PI_2, -osg::PI));
+    }
+    return p;
+}
+
+double areaOf(const Polyline &p)
+{
+    const Pts pts = shapetest::toVector(p.getPoints().get());
+    double twice = 0;
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+        const V &a = pts[i], &b = pts[(i + 1) % pts.size()];
+        twice += a.x() * b.y() - b.x() * a.y();
+    }
+    return std::fabs(twice) / 2;
+}
+
 } // namespace
 
 class TestKnifePath : public QObject
@@ -49,6 +88,12 @@ private slots:
     void placedOutlines_data();
     void placedOutlines();
     void openChain();
+    void collapse_data();
+    void collapse();
+    void tessellatedCircles_data();
+    void tessellatedCircles();
+    void turnedRectangleInUnit_data();
+    void turnedRectangleInUnit();
     void obliqueCorners();
     void unitChangeRebuilds();
     void copiesAndDependPath();
@@ -227,6 +272,130 @@ void TestKnifePath::openChain()
         path.build();
         QCOMPARE(int(path.getShapeObjs().size()), 1);
         QCOMPARE(int(path.getShapeObjs().front()->getShapelines().size()), 2);
+    }
+}
+
+void TestKnifePath::collapse_data()
+{
+    QTest::addColumn<QString>("shape");
+    QTest::addColumn<float>("moving");
+    QTest::addColumn<int>("loops");
+    QTest::addColumn<double>("area");
+    QTest::newRow("square 100, -40: a square of 20") << "rectangle" << -40.f << 1 << 400.0;
+    QTest::newRow("square 100, -60: past the middle, nothing") << "rectangle" << -60.f << 0 << 0.0;
+    QTest::newRow("triangle, -20: inside its inner circle") << "triangle" << -20.f << 1 << 0.0;
+    QTest::newRow("triangle, -40: past its inner circle, nothing") << "triangle" << -40.f << 0 << 0.0;
+    QTest::newRow("slot, -40: a slot of radius 10") << "slot" << -40.f << 1 << 200 * 20 + osg::PI * 100;
+    QTest::newRow("slot, -60: past its radius, nothing") << "slot" << -60.f << 0 << 0.0;
+    QTest::newRow("rounded 100 x 60, -12: corners gone, 76 x 36") << "rounded" << -12.f << 1 << 76.0 * 36.0;
+    QTest::newRow("rounded 100 x 60, -29: a strip 42 x 2") << "rounded" << -29.f << 1 << 84.0;
+    QTest::newRow("rounded 100 x 60, -31: past the middle, nothing") << "rounded" << -31.f << 0 << 0.0;
+}
+
+// A knife moved inwards further than the outline is wide has nowhere to cut.
+void TestKnifePath::collapse()
+{
+    QFETCH(QString, shape);
+    QFETCH(float, moving);
+    QFETCH(int, loops);
+    QFETCH(double, area);
+    ShapeKnifePath path;
+    knife k = cylinder(120);
+    path.setKnifeInfo(k);
+    path.setKmovingType(KMovingType::in_line);
+    path.setMovingValue(moving);
+    if (shape == "rectangle")
+        path.setDependObj(new Rectangle(50, 50, 100, 100));
+    else
+        path.setDependObj(outline(shape).get());
+    path.build();
+    QCOMPARE(int(path.getShapeObjs().size()), loops);
+    for (const osg::ref_ptr<Polyline> &p : path.getShapeObjs()) {
+        QVERIFY(ShapeObject::IsLinkAndClose(p->getShapelines(), 1e-6));
+        QVERIFY(p->isClockwise());
+        if (area > 0)
+            QVERIFY2(std::fabs(areaOf(*p) - area) < 0.01 * area, qPrintable(QString::number(areaOf(*p))));
+    }
+}
+
+void TestKnifePath::tessellatedCircles_data()
+{
+    QTest::addColumn<double>("radius");
+    QTest::addColumn<int>("segments");
+    QTest::addColumn<float>("moving");
+    QTest::newRow("r 1, 200 lines, in 0.25") << 1.0 << 200 << -0.25f;
+    QTest::newRow("r 10, 200 lines round a hole, out 3") << 10.0 << 200 << 3.f;
+    QTest::newRow("r 10, 1000 lines, in 4") << 10.0 << 1000 << -4.f;
+    QTest::newRow("r 100, 630 lines, in 30") << 100.0 << 630 << -30.f;
+    QTest::newRow("r 1000, 5000 lines, out 50") << 1000.0 << 5000 << 50.f;
+}
+
+void TestKnifePath::tessellatedCircles()
+{
+    QFETCH(double, radius);
+    QFETCH(int, segments);
+    QFETCH(float, moving);
+    osg::ref_ptr<Polyline> circle = new Polyline;
+    for (int i = 0; i < segments; ++i) {
+        const double a = 2 * osg::PI * i / segments, b = 2 * osg::PI * (i + 1) / segments;
+        circle->addShapeObject(new Line(V(radius * std::cos(a), radius * std::sin(a), 0),
+                                        V(radius * std::cos(b), radius * std::sin(b), 0)));
+    }
+    ShapeKnifePath path;
+    path.setMovingValue(moving);
+    path.setDependObj(circle.get());
+    path.build();
+    QCOMPARE(int(path.getShapeObjs().size()), 1);
+    const double r = radius + double(moving);
+    QVERIFY2(std::fabs(areaOf(*path.getShapeObjs().front()) - osg::PI * r * r) < 0.01 * osg::PI * r * r,
+             qPrintable(QString::number(areaOf(*path.getShapeObjs().front()))));
+}
+
+void TestKnifePath::turnedRectangleInUnit_data()
+{
+    QTest::addColumn<QString>("angle");
+    QTest::addColumn<float>("moving");
+    QTest::newRow("30°, out 1") << "30" << 1.f;
+    QTest::newRow("45°, out 1") << "45" << 1.f;
+    QTest::newRow("45°, in 2") << "45" << -2.f;
+}
+
+// A rectangle turned with its unit is cut along its four turned sides.
+void TestKnifePath::turnedRectangleInUnit()
+{
+    QFETCH(QString, angle);
+    QFETCH(float, moving);
+    PolylineUnit::ShapeData data;
+    data.begin = SPoint("100", "20");
+    data.angle = angle.toStdString();
+    osg::ref_ptr<PolylineUnit> unit = new PolylineUnit(data);
+    RectangleUnit::ShapeData square;
+    square.center = SPoint("5", "5");
+    square.width = "10";
+    square.height = "10";
+    unit->addShapeObject(static_cast<IShapeUnit *>(new RectangleUnit(square)));
+    unit->build();
+
+    ShapeKnifePath path;
+    path.setMovingValue(moving);
+    path.setDependObj(unit.get());
+    path.build();
+    QCOMPARE(int(path.getShapeObjs().size()), 1);
+    const osg::ref_ptr<Polyline> p = path.getShapeObjs().front();
+    QCOMPARE(int(p->getShapelines().size()), 4);
+    QVERIFY(p->isClockwise());
+    const double turn = angle.toDouble() * osg::PI / 180;
+    const double half = 5 + double(moving);
+    for (const osg::ref_ptr<ShapeObject> &side : p->getShapelines()) {
+        const Pts ends = shapetest::toVector(side->getPoints().get());
+        QCOMPARE(int(ends.size()), 2);
+        // Each corner lies on the turned square about the centre (105, 25).
+        const V rel = ends.front() - V(105, 25, 0);
+        QVERIFY2(std::fabs(rel.length() - half * std::sqrt(2.0)) < 1e-3, qPrintable(shapetest::str(ends.front())));
+        const V dir = ends.back() - ends.front();
+        QVERIFY2(std::fabs(dir.length() - 2 * half) < 1e-3, qPrintable(shapetest::str(dir)));
+        const double off = std::fmod(std::atan2(dir.y(), dir.x()) - turn + 4 * osg::PI, osg::PI_2);
+        QVERIFY2(off < 1e-4 || off > osg::PI_2 - 1e-4, qPrintable(QString::number(off)));
     }
 }
 

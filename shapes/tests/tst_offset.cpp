@@ -10,7 +10,10 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
+#include <set>
 
 using namespace Shapeline;
 using V = osg::Vec3d;
@@ -80,6 +83,139 @@ ClipperLib::Path toPath(const Pts &pts)
     return path;
 }
 
+
+// Exact area of a loop of lines and arcs, counter-clockwise positive.
+double signedArea(const ShapeList &loop)
+{
+    double twice = 0;
+    for (const osg::ref_ptr<ShapeObject> &s : loop) {
+        if (auto *arc = dynamic_cast<Arc *>(s.get())) {
+            V c;
+            double r = 0, b = 0, e = 0;
+            if (!arc->getData(c, r, b, e))
+                continue;
+            const V p = arc->getPointBegin(), q = arc->getPointEnd();
+            twice += p.x() * q.y() - q.x() * p.y() + r * r * ((e - b) - std::sin(e - b));
+            continue;
+        }
+        const Pts pts = shapetest::toVector(s->getPoints().get());
+        for (std::size_t i = 1; i < pts.size(); ++i)
+            twice += pts[i - 1].x() * pts[i].y() - pts[i].x() * pts[i - 1].y();
+    }
+    return twice / 2;
+}
+
+// A seeded outline: a convex polygon, a star, or a star with some sides bowed into arcs.
+// The points of the outline come back finely flattened for Clipper.
+struct RandomOutline
+{
+    ShapeList shapes;
+    Pts flat;
+};
+
+// An arc's points for Clipper, its end left to the next shape.
+void flatten(const Arc &arc, Pts &flat)
+{
+    V c;
+    double r = 0, a0 = 0, a1 = 0;
+    arc.getData(c, r, a0, a1);
+    const int steps = std::max(8, int(std::fabs(a1 - a0) * r / 0.25));
+    for (int k = 0; k < steps; ++k) {
+        const double t = a0 + (a1 - a0) * k / steps;
+        flat.push_back(c + V(r * std::cos(t), r * std::sin(t), 0));
+    }
+}
+
+RandomOutline randomOutline(std::mt19937 &rng, const QString &kind, bool clockwise)
+{
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    // Stars, and stars with every corner rounded (outer and inner corners alike).
+    const bool star = kind == "star" || kind == "fillets";
+    // Bowed sides keep to corners of some width: where a line meets an arc the engine joins
+    // on the arc's circle and Clipper on the flattened arc's first chord, and at a needle
+    // corner those two tips lie far apart.
+    const bool bowed = kind == "arcs";
+    const int n = star ? 5 + int(unit(rng) * 31) : bowed ? 5 + int(unit(rng) * 16) : 3 + int(unit(rng) * 18);
+    std::vector<double> angles;
+    for (int i = 0; i < n; ++i)
+        angles.push_back(2 * osg::PI * (i + (star || bowed ? 0.8 * unit(rng) : unit(rng))) / n);
+    std::sort(angles.begin(), angles.end());
+    const double stretch = 0.6 + 0.8 * unit(rng);
+    Pts corners;
+    for (double a : angles) {
+        const double r = star ? 20 + 80 * unit(rng) : 60;
+        corners.push_back(V(r * std::cos(a) * stretch, r * std::sin(a), 0));
+    }
+    if (clockwise)
+        std::reverse(corners.begin(), corners.end());
+
+    RandomOutline out;
+    if (kind == "fillets") {
+        // Every corner rounded by a tangent arc of radius 1 to 16 (less where the sides are
+        // short), so offsets past a radius make the arcs vanish.
+        const std::size_t count = std::size_t(n);
+        Pts enter(count), leave(count), middle(count);
+        for (int i = 0; i < n; ++i) {
+            const V prev = corners[std::size_t((i + n - 1) % n)], cur = corners[std::size_t(i)],
+                    next = corners[std::size_t((i + 1) % n)];
+            V u1 = prev - cur, u2 = next - cur;
+            const double room = 0.45 * std::min(u1.length(), u2.length());
+            u1.normalize();
+            u2.normalize();
+            const double half = std::acos(std::max(-1.0, std::min(1.0, u1 * u2))) / 2;
+            double r = 1 + 15 * unit(rng);
+            double t = r / std::tan(half);
+            if (t > room) {
+                t = room;
+                r = t * std::tan(half);
+            }
+            V w = u1 + u2;
+            w.normalize();
+            const V centre = cur + w * (r / std::sin(half));
+            enter[std::size_t(i)] = cur + u1 * t;
+            leave[std::size_t(i)] = cur + u2 * t;
+            middle[std::size_t(i)] = centre - w * r;
+        }
+        for (int i = 0; i < n; ++i) {
+            osg::ref_ptr<Arc> arc = new Arc(enter[std::size_t(i)], middle[std::size_t(i)], leave[std::size_t(i)]);
+            if (arc->isVaild()) {
+                out.shapes.push_back(arc.get());
+                flatten(*arc, out.flat);
+            } else { // too flat to be an arc: a chamfer
+                out.shapes.push_back(new Line(enter[std::size_t(i)], leave[std::size_t(i)]));
+                out.flat.push_back(enter[std::size_t(i)]);
+            }
+            out.shapes.push_back(new Line(leave[std::size_t(i)], enter[std::size_t((i + 1) % n)]));
+            out.flat.push_back(leave[std::size_t(i)]);
+        }
+        return out;
+    }
+    for (int i = 0; i < n; ++i) {
+        const V a = corners[std::size_t(i)], b = corners[std::size_t((i + 1) % n)];
+        const bool bow = kind == "arcs" && unit(rng) < 0.5;
+        if (!bow) {
+            out.shapes.push_back(new Line(a, b));
+            out.flat.push_back(a);
+            continue;
+        }
+        // A bow of up to a tenth of the chord to either side.
+        const V chord = b - a;
+        const V normal(-chord.y(), chord.x(), 0);
+        const double h = (unit(rng) - 0.5) / 5.0;
+        osg::ref_ptr<Arc> arc = new Arc(a, (a + b) * 0.5 + normal * h, b);
+        out.shapes.push_back(arc.get());
+        flatten(*arc, out.flat);
+    }
+    return out;
+}
+
+bool isSimple(const Pts &flat)
+{
+    ClipperLib::Paths simple;
+    ClipperLib::SimplifyPolygon(toPath(flat), simple);
+    return simple.size() == 1;
+}
+
 } // namespace
 
 class TestOffset : public QObject
@@ -88,6 +224,8 @@ class TestOffset : public QObject
 private slots:
     void againstClipper_data();
     void againstClipper();
+    void randomAgainstClipper_data();
+    void randomAgainstClipper();
     void squareSides_data();
     void squareSides();
     void circleAndRectangle();
@@ -146,6 +284,78 @@ void TestOffset::againstClipper()
              qPrintable(QString("ours %1, Clipper %2").arg(ours).arg(theirs)));
 }
 
+void TestOffset::randomAgainstClipper_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("clockwise");
+    QTest::addColumn<unsigned>("seed");
+    for (const char *kind : {"convex", "star", "arcs", "fillets"}) {
+        for (bool cw : {true, false}) {
+            const QString name = QString("%1, %2").arg(kind).arg(cw ? "clockwise" : "counter-clockwise");
+            QTest::newRow(qPrintable(name)) << QString(kind) << cw << unsigned(qHash(name));
+        }
+    }
+}
+
+void TestOffset::randomAgainstClipper()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, clockwise);
+    QFETCH(unsigned, seed);
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> distance(-20.0, 20.0);
+    const double ignored = 0.5; // slivers below this area are rounding, on either side
+    int compared = 0;
+    int differing = 0;
+    while (compared < 300) {
+        const RandomOutline outline = randomOutline(rng, kind, clockwise);
+        const double offset = distance(rng);
+        if (!isSimple(outline.flat) || std::fabs(offset) < 0.5)
+            continue;
+        ++compared;
+        const QString what = QString("case %1, offset %2").arg(compared).arg(offset);
+
+        ShapeList copies;
+        for (const osg::ref_ptr<ShapeObject> &shape : outline.shapes)
+            copies.push_back(shape->clone());
+        ShapeObjectExpand engine;
+        engine.setObjs(copies, offset);
+        int ours = 0;
+        double ourArea = 0;
+        for (const ShapeList &loop : engine.expandMuti()) {
+            QVERIFY2(ShapeObject::IsLinkAndClose(loop, 1e-6), qPrintable(what));
+            const double a = signedArea(loop);
+            QVERIFY2((a < 0) == clockwise, qPrintable(what + ": loop runs the other way"));
+            if (std::fabs(a) < ignored)
+                continue;
+            ++ours;
+            ourArea += std::fabs(a);
+        }
+
+        ClipperLib::ClipperOffset co(1000.0); // sharp corners, as the engine joins them
+        co.AddPath(toPath(outline.flat), ClipperLib::jtMiter, ClipperLib::etClosedPolygon);
+        ClipperLib::Paths solution;
+        co.Execute(solution, offset * kScale);
+        int theirs = 0;
+        double theirArea = 0;
+        for (const ClipperLib::Path &path : solution) {
+            const double a = ClipperLib::Area(path) / (kScale * kScale);
+            if (a < ignored) // holes and slivers
+                continue;
+            ++theirs;
+            theirArea += a;
+        }
+        if (ours != theirs || std::fabs(ourArea - theirArea) > 0.01 * theirArea + ignored) {
+            ++differing;
+            qWarning().noquote() << what << QString(": %1 loops of area %2, Clipper %3 of %4")
+                                                .arg(ours).arg(ourArea).arg(theirs).arg(theirArea);
+        }
+    }
+    // Where a side bows into an arc at a corner, the engine meets the arc's circle while
+    // Clipper mitres the flattened arc's first chord: a rare spiky corner parts the two.
+    QVERIFY2(differing <= 3, qPrintable(QString("%1 of %2 cases differ from Clipper").arg(differing).arg(compared)));
+}
+
 void TestOffset::squareSides_data()
 {
     QTest::addColumn<QString>("outline");
@@ -184,7 +394,7 @@ void TestOffset::circleAndRectangle()
     osg::ref_ptr<Circle> c = new Circle(V(0, 0, 0), 5);
     ShapeObjectExpand e1;
     e1.addShapeObject(c.get(), -7);
-    QCOMPARE(int(e1.expand().size()), 1);
+    QCOMPARE(int(e1.expand().size()), 0); // shrunk to nothing: no loop
     QCOMPARE(c->getRadius(), 0.0);
 
     osg::ref_ptr<Rectangle> r = new Rectangle(0, 0, 100, 50);
@@ -309,12 +519,21 @@ void TestOffset::cloneCallback()
 {
     struct Counting : ShapeObjectExpand
     {
-        int copies = 0;
-        Counting() { m_cloneCallback = [this](ShapeObjectExpand *, ShapeObject *from, ShapeObject *to) { copies += from != to; }; }
+        std::set<ShapeObject *> copies;
+        Counting()
+        {
+            m_cloneCallback = [this](ShapeObjectExpand *, ShapeObject *from, ShapeObject *to) {
+                if (from != to)
+                    copies.insert(to);
+            };
+        }
     } engine;
     engine.setObjs(fixture("neck"), -8);
-    QCOMPARE(int(engine.expandMuti().size()), 2);
-    QVERIFY(engine.copies >= 12);
+    const auto loops = engine.expandMuti();
+    QCOMPARE(int(loops.size()), 2);
+    for (const ShapeList &loop : loops)
+        for (const osg::ref_ptr<ShapeObject> &s : loop)
+            QVERIFY(engine.copies.count(s.get()));
 }
 
 QTEST_GUILESS_MAIN(TestOffset)

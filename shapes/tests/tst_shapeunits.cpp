@@ -53,6 +53,7 @@ private slots:
     void lineFormulas();
     void variableChangeReachesItsUsers();
     void failedBuildChangesNothing();
+    void formulaMetAgainFollowsItsParser();
     void arcCenterAngle();
     void arcThreePointOrder();
     void arcReverseRebuilds();
@@ -97,8 +98,6 @@ void TestShapeUnits::lineFormulas_data()
     QTest::newRow("0.1 reads 0.10000000149011612") << "0.1" << V(0.10000000149011612, 0, 0) << true;
     QTest::newRow("w-h") << "w-h" << V(50, 0, 0) << true;
     QTest::newRow("sin(0)+w/4") << "sin(0)+w/4" << V(25, 0, 0) << true;
-    QTest::newRow("division by zero 1/0: infinite, no error")
-        << "1/0" << V(std::numeric_limits<double>::infinity(), 0, 0) << true;
 }
 
 void TestShapeUnits::lineFormulas()
@@ -111,11 +110,7 @@ void TestShapeUnits::lineFormulas()
     osg::ref_ptr<LineUnit> u = lineUnit(text.constData(), "0", "w", "h");
     u->setmuParser(scene.parser);
     u->build();
-    const V b = u->getPoint(0);
-    if (std::isinf(begin.x()))
-        QVERIFY(std::isinf(b.x()));
-    else
-        QCOMPARE(b.x(), begin.x());
+    QCOMPARE(u->getPoint(0).x(), begin.x());
     VERIFY_VEC(u->getPoint(1), V(100, 50, 0), 0.0);
     QCOMPARE(u->isVaild(), valid);
 }
@@ -164,20 +159,61 @@ void TestShapeUnits::failedBuildChangesNothing()
     u->build();
     int calls = 0;
     u->addOnChangeCall([&calls](IShapeUnit *) { ++calls; });
-    for (const char *bad : {"depth*2", "1 +"}) {
+    // Unknown names and broken texts, and formulas that give no finite number: text, a
+    // complex number, a division by zero.
+    for (const char *bad : {"depth*2", "1 +", "\"abc\"", "sqrt(-1)", "1/0", "-1/0"}) {
         LineUnit::ShapeData d = u->getShapeData();
         d.end.y = bad; // the last text: everything before it evaluates fine
         u->seShapetData(d);
         bool threw = false;
         try {
             u->build();
-        } catch (const mup::ParserError &) {
-            threw = true;
+        } catch (const mup::ParserError &e) {
+            threw = !e.GetMsg().empty();
         }
-        QVERIFY(threw);
+        QVERIFY2(threw, bad);
         VERIFY_POINTS(shapetest::toVector(u->getPoints().get()), (Pts{V(100, 0, 0), V(0, 50, 0)}), 0.0);
         QCOMPARE(calls, 0);
     }
+}
+
+// Formulas met again are not parsed again, yet they follow what the parser defines now.
+void TestShapeUnits::formulaMetAgainFollowsItsParser()
+{
+    Scene scene;
+    osg::ref_ptr<LineUnit> u = lineUnit("w", "0", "depth", "h");
+    u->setmuParser(scene.parser);
+    QVERIFY_EXCEPTION_THROWN(u->build(), mup::ParserError);
+
+    mup::Value depth{18.0};
+    scene.parser->DefineVar("depth", mup::Variable(&depth));
+    u->build();
+    VERIFY_POINTS(shapetest::toVector(u->getPoints().get()), (Pts{V(100, 0, 0), V(18, 50, 0)}), 0.0);
+
+    depth = 25.0;
+    scene.w = 300.0;
+    u->build();
+    VERIFY_POINTS(shapetest::toVector(u->getPoints().get()), (Pts{V(300, 0, 0), V(25, 50, 0)}), 0.0);
+
+    // The same name bound to another value.
+    mup::Value other{7.0};
+    scene.parser->RemoveVar("depth");
+    scene.parser->DefineVar("depth", mup::Variable(&other));
+    u->build();
+    VERIFY_VEC(u->getPoint(1), V(7, 50, 0), 0.0);
+
+    // Another parser with other values, for the same texts.
+    Scene second;
+    second.w = 42.0;
+    mup::Value third{3.0};
+    second.parser->DefineVar("depth", mup::Variable(&third));
+    u->setmuParser(second.parser);
+    u->build();
+    VERIFY_POINTS(shapetest::toVector(u->getPoints().get()), (Pts{V(42, 0, 0), V(3, 50, 0)}), 0.0);
+
+    scene.parser->RemoveVar("depth");
+    u->setmuParser(scene.parser);
+    QVERIFY_EXCEPTION_THROWN(u->build(), mup::ParserError);
 }
 
 void TestShapeUnits::arcCenterAngle()

@@ -14,6 +14,7 @@ private slots:
     void samples_data();
     void samples();
     void curvePassesControlPoints();
+    void hugeSplineIsCapped();
     void copyAndAssign();
     void reverseKeepsDepths();
     void outOfRange();
@@ -112,6 +113,15 @@ void TestSpline::outOfRange()
     VERIFY_THROWS_TEXT(std::out_of_range, s->getPoint(0), "invalid vector<T> subscript");
     s->setPoints(Pts{V(0, 0, 0), V(1, 0, 0)});
     VERIFY_THROWS_TEXT(std::out_of_range, s->setPoint(2, V()), "invalid vector<T> subscript");
+}
+
+// A spline spanning 1e12 with the default spacing would want more samples than memory holds.
+void TestSpline::hugeSplineIsCapped()
+{
+    osg::ref_ptr<Spline> s = new Spline;
+    s->setPoints(Pts{V(0, 0, 0), V(1e12, 1, 0), V(2e12, 0, 0)});
+    const std::size_t n = s->getPoints()->size();
+    QVERIFY2(n > 3 && n <= 100002, qPrintable(QString::number(n)));
 }
 
 QTEST_GUILESS_MAIN(TestSpline)
