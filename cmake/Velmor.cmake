@@ -7,7 +7,7 @@ set(VELMOR_WARNINGS -Wall -Wextra)
 # program and test of the tree with that sanitizer.
 set(VELMOR_SANITIZE "" CACHE STRING "Build every library, program and test with -fsanitize=<value>")
 if(VELMOR_SANITIZE)
-  add_compile_options(-fsanitize=${VELMOR_SANITIZE} -fno-omit-frame-pointer)
+  add_compile_options(-fsanitize=${VELMOR_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${VELMOR_SANITIZE})
 endif()
 
