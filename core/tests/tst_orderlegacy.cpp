@@ -4,6 +4,7 @@
 #include "cSqlOperator.h"
 
 #include "FakeHttpService.h"
+#include "PythonRun.h"
 
 #include <QtTest>
 
@@ -46,32 +47,30 @@ QByteArray sqlite(const QString &sql)
 // Inflates a zlib stream with python3's zlib module, an independent reader.
 QByteArray pythonInflate(const QByteArray &stream)
 {
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"),
-            {QStringLiteral("-c"), QStringLiteral("import sys,zlib;sys.stdout.buffer.write(zlib.decompress(sys.stdin.buffer.read()))")});
-    p.write(stream);
-    p.closeWriteChannel();
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        return "python3 failed: " + p.readAllStandardError();
-    return p.readAllStandardOutput();
+    QByteArray out;
+    QString error;
+    if (!runPython({QStringLiteral("-c"),
+                    QStringLiteral("import sys,zlib;sys.stdout.buffer.write(zlib.decompress(sys.stdin.buffer.read()))")},
+                   stream, &out, &error))
+        return "python3 failed: " + error.toUtf8();
+    return out;
 }
 
 // The compressed form body as python3 builds it from the same parameters.
 QByteArray pythonBase64Body(const QString &authCode, const QJsonObject &params)
 {
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"),
+    QByteArray out;
+    QString error;
+    if (!runPython(
             {QStringLiteral("-c"),
              QStringLiteral("import sys,json,zlib,base64\n"
                             "from urllib.parse import quote\n"
                             "d=json.load(sys.stdin)\n"
                             "t=''.join(',%s:\"[base64]%s\"'%(k,base64.b64encode(zlib.compress(v.encode())).decode()) for k,v in sorted(d['p'].items()))\n"
-                            "sys.stdout.write('params={authCode:\"'+quote(d['a'].encode('latin-1'),safe='-._~')+'\"'+quote(t.encode(),safe='-._~')+'}')")});
-    p.write(QJsonDocument(QJsonObject{{"a", authCode}, {"p", params}}).toJson());
-    p.closeWriteChannel();
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        return "python3 failed: " + p.readAllStandardError();
-    return p.readAllStandardOutput();
+                            "sys.stdout.write('params={authCode:\"'+quote(d['a'].encode('latin-1'),safe='-._~')+'\"'+quote(t.encode(),safe='-._~')+'}')")},
+            QJsonDocument(QJsonObject{{"a", authCode}, {"p", params}}).toJson(), &out, &error))
+        return "python3 failed: " + error.toUtf8();
+    return out;
 }
 
 QByteArray readAll(const QString &path)

@@ -9,8 +9,9 @@
 #include "SettingManager.h"
 #include "StringCipher_p.h"
 
-#include "GatewayFake.h"
+#include "GatewaySetup.h"
 #include "PlatformFake.h"
+#include "PythonRun.h"
 
 #include <QDomDocument>
 #include <QtTest>
@@ -67,11 +68,11 @@ using ChangeMap = QMap<QString, bool>;
 // python3's json reads the file; the parsed document comes back compact.
 QJsonDocument pythonJson(const QString &path)
 {
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"),
-            {QStringLiteral("-c"), QStringLiteral("import json,sys; print(json.dumps(json.load(open(sys.argv[1], encoding='utf-8'))))"), path});
-    p.waitForFinished(30000);
-    return QJsonDocument::fromJson(p.readAllStandardOutput());
+    QByteArray out;
+    runPython({QStringLiteral("-c"),
+               QStringLiteral("import json,sys; print(json.dumps(json.load(open(sys.argv[1], encoding='utf-8'))))"), path},
+              QByteArray(), &out);
+    return QJsonDocument::fromJson(out);
 }
 
 } // namespace
@@ -125,12 +126,9 @@ void TestServiceProxy::initTestCase()
     QVERIFY(m_gatewayService.listen());
     QVERIFY(m_orderService.listen());
     QVERIFY(m_files.listen());
-    m_key = TestRsaKey::create(m_keyDir.path());
-    QVERIFY2(m_key.isValid(), qPrintable(m_key.error));
-    setRsaPublicKeyForTest(m_key.publicKeyBase64.toStdString());
-    const QString appId = Velmor::builtInValue("Gateway", "appId").value;
-    m_gateway.reset(new FakeGateway(m_gatewayService, m_key, appId));
-    m_order.reset(new FakeGateway(m_orderService, m_key, appId));
+    QVERIFY2(installTestRsaKey(m_keyDir.path(), m_key), qPrintable(m_key.error));
+    m_gateway.reset(newFakeGateway(m_gatewayService, m_key));
+    m_order.reset(newFakeGateway(m_orderService, m_key));
     for (FakeGateway *g : {m_gateway.data(), m_order.data()}) {
         g->addAccount("mes01", "pw", "GTK");
         g->addAccount("order01", "pw", "OTK");

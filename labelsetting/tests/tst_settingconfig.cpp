@@ -2,6 +2,8 @@
 
 #include "common/BaseFolder.h"
 
+#include "PythonRun.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -33,19 +35,18 @@ void writeAll(const QString &path, const QByteArray &data)
 // The parameters as Python's ElementTree reads the file: "Name=Value|ReadOnly|Describe", in order.
 QStringList parametersByPython(const QString &path)
 {
-    QProcess py;
-    py.start(QStringLiteral("/usr/bin/python3"),
-             {QStringLiteral("-c"),
-              QStringLiteral("import sys, xml.etree.ElementTree as ET\n"
-                             "for p in ET.parse(sys.argv[1]).getroot().iter('Param'):\n"
-                             "  a = p.attrib\n"
-                             "  sys.stdout.buffer.write(('%s=%s|%s|%s\\n' % (a.get('Name'), a.get('Value'),"
-                             " a.get('ReadOnly'), a.get('Describe'))).encode())\n"),
-              path});
-    py.waitForFinished(30000);
-    if (py.exitCode() != 0)
-        qWarning() << py.readAllStandardError();
-    return QString::fromUtf8(py.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QByteArray out;
+    QString error;
+    if (!velmor::test::runPython({QStringLiteral("-c"),
+                                  QStringLiteral("import sys, xml.etree.ElementTree as ET\n"
+                                                 "for p in ET.parse(sys.argv[1]).getroot().iter('Param'):\n"
+                                                 "  a = p.attrib\n"
+                                                 "  sys.stdout.buffer.write(('%s=%s|%s|%s\\n' % (a.get('Name'),"
+                                                 " a.get('Value'), a.get('ReadOnly'), a.get('Describe'))).encode())\n"),
+                                  path},
+                                 QByteArray(), &out, &error))
+        qWarning() << error;
+    return QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 const QByteArray sample =
