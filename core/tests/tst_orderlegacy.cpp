@@ -5,6 +5,7 @@
 
 #include "FakeHttpService.h"
 #include "PythonRun.h"
+#include "FileBytes.h"
 
 #include <QtTest>
 
@@ -71,12 +72,6 @@ QByteArray pythonBase64Body(const QString &authCode, const QJsonObject &params)
             QJsonDocument(QJsonObject{{"a", authCode}, {"p", params}}).toJson(), &out, &error))
         return "python3 failed: " + error.toUtf8();
     return out;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QByteArray orderXml(const QString &orderNo)
@@ -294,7 +289,7 @@ void TestOrderLegacy::downloadOrder()
     QCOMPARE(QString::fromUtf8(file.first()), QStringLiteral("D-7|S-7.xml|U-7|周工|1|32||0"));
 
     // The file now carries the row ids the database gave its panels.
-    const QByteArray written = readAll(path);
+    const QByteArray written = readFile(path);
     QVERIFY(written.startsWith("<?xml"));
     const QList<QByteArray> panelIds = sqlite("SELECT p.panelID FROM torvik_panel p JOIN torvik_cabinet c ON "
                                               "p.cabinetID=c.cabinetID WHERE c.orderNo='D-7'").split('\n');
@@ -324,7 +319,7 @@ void TestOrderLegacy::failingInsertKeepsOldFile()
     QCOMPARE(sqlite("SELECT count(*) FROM torvik_orderfile WHERE orderNo='D-8'"), QByteArray("0"));
     QCOMPARE(sqlite("SELECT count(*) FROM torvik_panel WHERE cabinetID NOT IN (SELECT cabinetID FROM torvik_cabinet)"),
              QByteArray("0"));
-    QCOMPARE(readAll(path), QByteArray("<Root old=\"1\"/>"));
+    QCOMPARE(readFile(path), QByteArray("<Root old=\"1\"/>"));
     QVERIFY(leftovers(QFileInfo(path).absolutePath()).isEmpty());
 
     // The database is usable again afterwards.
@@ -368,13 +363,13 @@ void TestOrderLegacy::partCreate()
     // Missing file: downloaded.
     QVERIFY2(client.partCreate("D-9", "S-9", false), qPrintable(Orders::m_ErrorMsg));
     QCOMPARE(m_service.requests().size(), 1);
-    const QByteArray first = readAll(path);
+    const QByteArray first = readFile(path);
     QVERIFY(!first.isEmpty());
 
     // Present, no force: nothing touched.
     QVERIFY(client.partCreate("D-9", "S-9", false));
     QCOMPARE(m_service.requests().size(), 1);
-    QCOMPARE(readAll(path), first);
+    QCOMPARE(readFile(path), first);
 
     // Forced while none of its packs is stored: the order is parsed anew.
     QVERIFY2(client.partCreate("D-9", "S-9", true), qPrintable(Orders::m_ErrorMsg));

@@ -3,6 +3,7 @@
 #include "common/BaseFolder.h"
 
 #include "PythonRun.h"
+#include "FileBytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,17 +13,13 @@
 #include <csignal>
 #include <sys/resource.h>
 
+using velmor::test::readFile;
+
 namespace {
 
 QString configPath()
 {
     return QDir(velmor::baseFolder()).filePath(QStringLiteral("_Config.xml"));
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 void writeAll(const QString &path, const QByteArray &data)
@@ -118,7 +115,7 @@ void TestSettingConfig::init()
 void TestSettingConfig::createsTheFile()
 {
     cSettingConfig config;
-    const QByteArray text = readAll(configPath());
+    const QByteArray text = readFile(configPath());
     QVERIFY(text.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Root>\n    <ParamList>\n        <Param "));
     QCOMPARE(parametersByPython(configPath()),
              (QStringList{"TemplateFilePath=|0|", "PrintPanelId=|0|", "SaveImageDir=|0|", "OpenQuentaFilePath=|0|",
@@ -133,7 +130,7 @@ void TestSettingConfig::keepsWhatItDoesNotKnow()
     writeAll(configPath(), sample);
     cSettingConfig config;
     QVERIFY(config.setParameter(cSettingConfig::SaveImageDir, QStringLiteral("/导出/图片")));
-    const QString text = QString::fromUtf8(readAll(configPath()));
+    const QString text = QString::fromUtf8(readFile(configPath()));
     QVERIFY(text.contains(QStringLiteral("<Other Code=\"7\">kept</Other>")));
     QVERIFY(text.contains(QStringLiteral("Type=\"label\"")));
     QVERIFY(text.contains(QStringLiteral("Type=\"path\"")));
@@ -281,7 +278,7 @@ void TestSettingConfig::invalidFileStaysUntouched()
     QCOMPARE(value, QStringLiteral("keep"));
     QCOMPARE(describe, QStringLiteral("keep"));
     QCOMPARE(readOnly, true);
-    QCOMPARE(readAll(configPath()), content);
+    QCOMPARE(readFile(configPath()), content);
     QCOMPARE(QFileInfo(configPath()).lastModified(), modified);
 }
 
@@ -300,7 +297,7 @@ void TestSettingConfig::unwritableFile()
 {
     writeAll(configPath(), sample);
     cSettingConfig config;
-    const QByteArray before = readAll(configPath());
+    const QByteArray before = readFile(configPath());
     {
         FileSizeLimit noRoom(16);
         QString value = QStringLiteral("keep");
@@ -309,7 +306,7 @@ void TestSettingConfig::unwritableFile()
         QVERIFY(!config.getParameter(cSettingConfig::TemplateFilePath, value));
         QCOMPARE(value, QStringLiteral("keep"));
     }
-    QCOMPARE(readAll(configPath()), before);
+    QCOMPARE(readFile(configPath()), before);
     const QStringList temps = QDir(velmor::baseFolder()).entryList({QStringLiteral("_Config.xml*")}, QDir::Files);
     QCOMPARE(temps, QStringList{QStringLiteral("_Config.xml")});
 }
@@ -342,7 +339,7 @@ void TestSettingConfig::otherEncodingIsRewrittenAsUtf8()
     QString value;
     QVERIFY(config.getParameter(cSettingConfig::SaveImageDir, value));
     QCOMPARE(value, QStringLiteral("导出"));
-    QVERIFY(readAll(configPath()).startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+    QVERIFY(readFile(configPath()).startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
     QCOMPARE(parametersByPython(configPath()).first(), QStringLiteral("SaveImageDir=导出|0|"));
 }
 

@@ -2,6 +2,7 @@
 
 #include "LabelFixture.h"
 #include "ReportEngine.h"
+#include "FileBytes.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QXmlStreamReader>
 #include <QtTest>
 
+using velmor::test::readFile;
 using LimeReport::ReportEngine;
 
 namespace {
@@ -39,12 +41,6 @@ QStringList xmlTree(const QByteArray &xml)
     if (reader.hasError())
         out << QStringLiteral("error: ") + reader.errorString();
     return out;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 bool writeAll(const QString &path, const QByteArray &data)
@@ -151,8 +147,8 @@ void TemplateTest::savedTemplateLoadsToTheSameTree()
     const QStringList tree = xmlTree(original);
     QVERIFY(tree.contains(QStringLiteral("  text: DELETE FROM Package")));
     QVERIFY(tree.contains(QStringLiteral("  text: #ffeecc")));
-    QCOMPARE(xmlTree(readAll(first)), tree);
-    QCOMPARE(xmlTree(readAll(second)), tree);
+    QCOMPARE(xmlTree(readFile(first)), tree);
+    QCOMPARE(xmlTree(readFile(second)), tree);
     // The template's SQL was kept, not run: the table still has its row.
     QCOMPARE(m_package->rowCount(), 1);
 
@@ -206,7 +202,7 @@ void TemplateTest::badTemplateKeepsTheLoadedOne()
 
     const QString saved = m_dir.filePath(QStringLiteral("kept.lrxml"));
     QVERIFY(engine.saveToFile(saved));
-    QCOMPARE(xmlTree(readAll(saved)), xmlTree(fixture::packageTemplate()));
+    QCOMPARE(xmlTree(readFile(saved)), xmlTree(fixture::packageTemplate()));
     QCOMPARE(firstPage(engine), before);
 }
 

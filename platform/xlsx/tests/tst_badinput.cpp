@@ -1,12 +1,14 @@
 #include "xlsxdocument.h"
 
 #include "XlsxFixtures.h"
+#include "FileBytes.h"
 
 #include <QtTest>
 #include <QDir>
 #include <QJsonArray>
 #include <QTemporaryDir>
 
+using velmor::test::readFile;
 using namespace QXlsx;
 using xlsxtest::fileHash;
 using xlsxtest::fixtureJson;
@@ -18,12 +20,6 @@ bool writeFile(const QString &path, const QByteArray &data)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QStringList entries(const QString &folder)
