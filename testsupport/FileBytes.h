@@ -1,5 +1,5 @@
 #pragma once
-// Reading a whole file in a test.
+// Reading and writing a whole file in a test.
 
 #include <QByteArray>
 #include <QFile>
@@ -12,6 +12,13 @@ inline QByteArray readFile(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Replaces the file's content; false when it cannot be written whole.
+inline bool writeFile(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
 }
 
 } // namespace velmor::test

@@ -14,19 +14,13 @@
 #include <sys/resource.h>
 
 using velmor::test::readFile;
+using velmor::test::writeFile;
 
 namespace {
 
 QString configPath()
 {
     return QDir(velmor::baseFolder()).filePath(QStringLiteral("_Config.xml"));
-}
-
-void writeAll(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(data), qint64(data.size()));
 }
 
 // The parameters as Python's ElementTree reads the file: "Name=Value|ReadOnly|Describe", in order.
@@ -127,7 +121,7 @@ void TestSettingConfig::createsTheFile()
 
 void TestSettingConfig::keepsWhatItDoesNotKnow()
 {
-    writeAll(configPath(), sample);
+    QVERIFY(writeFile(configPath(), sample));
     cSettingConfig config;
     QVERIFY(config.setParameter(cSettingConfig::SaveImageDir, QStringLiteral("/导出/图片")));
     const QString text = QString::fromUtf8(readFile(configPath()));
@@ -166,7 +160,7 @@ void TestSettingConfig::lookUps()
     QFETCH(QString, describe);
     QFETCH(bool, readOnly);
 
-    writeAll(configPath(), sample);
+    QVERIFY(writeFile(configPath(), sample));
     cSettingConfig config;
     QString gotValue = QStringLiteral("keep");
     QString gotDescribe = QStringLiteral("keep");
@@ -218,7 +212,7 @@ void TestSettingConfig::changes()
     QFETCH(bool, readOnly);
     QFETCH(QStringList, expected);
 
-    writeAll(configPath(), sample);
+    QVERIFY(writeFile(configPath(), sample));
     cSettingConfig config;
     const QString value = QStringLiteral("新值");
     QVERIFY(extended ? config.setParameterEx(name, value, describe, readOnly) : config.setParameter(name, value));
@@ -237,11 +231,11 @@ void TestSettingConfig::unknownNameIsNotAdded()
 void TestSettingConfig::defaultsJoinAnOldFile()
 {
     // A file of the three first parameters only: the station's and the printer's join, so their writes are kept.
-    writeAll(configPath(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Root><ParamList>"
-                           "<Param Name=\"TemplateFilePath\" Value=\"t\" ReadOnly=\"0\" Describe=\"\"/>"
-                           "<Param Name=\"PrintPanelId\" Value=\"\" ReadOnly=\"0\" Describe=\"\"/>"
-                           "<Param Name=\"SaveImageDir\" Value=\"\" ReadOnly=\"0\" Describe=\"\"/>"
-                           "</ParamList></Root>\n");
+    QVERIFY(writeFile(configPath(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Root><ParamList>"
+                                    "<Param Name=\"TemplateFilePath\" Value=\"t\" ReadOnly=\"0\" Describe=\"\"/>"
+                                    "<Param Name=\"PrintPanelId\" Value=\"\" ReadOnly=\"0\" Describe=\"\"/>"
+                                    "<Param Name=\"SaveImageDir\" Value=\"\" ReadOnly=\"0\" Describe=\"\"/>"
+                                    "</ParamList></Root>\n"));
     cSettingConfig config;
     QVERIFY(config.setParameter(cSettingConfig::OpenQuentaFilePath, QStringLiteral("/home/站/temp/labledata.xml")));
     QVERIFY(config.setParameter(cSettingConfig::PrintName, QStringLiteral("Zebra ZT410")));
@@ -264,7 +258,7 @@ void TestSettingConfig::invalidFileStaysUntouched_data()
 void TestSettingConfig::invalidFileStaysUntouched()
 {
     QFETCH(QByteArray, content);
-    writeAll(configPath(), content);
+    QVERIFY(writeFile(configPath(), content));
     const QDateTime modified = QFileInfo(configPath()).lastModified();
 
     cSettingConfig config;
@@ -295,7 +289,7 @@ void TestSettingConfig::missingFile()
 
 void TestSettingConfig::unwritableFile()
 {
-    writeAll(configPath(), sample);
+    QVERIFY(writeFile(configPath(), sample));
     cSettingConfig config;
     const QByteArray before = readFile(configPath());
     {
@@ -333,7 +327,7 @@ void TestSettingConfig::otherEncodingIsRewrittenAsUtf8()
                    "<Param Name=\"SaveImageDir\" Value=\"");
     gbk += QByteArray::fromHex("b5bcb3f6"); // 导出 in GBK
     gbk += "\" ReadOnly=\"0\" Describe=\"\"/></ParamList></Root>\n";
-    writeAll(configPath(), gbk);
+    QVERIFY(writeFile(configPath(), gbk));
 
     cSettingConfig config;
     QString value;

@@ -12,6 +12,7 @@
 #include <QtTest>
 
 using velmor::test::readFile;
+using velmor::test::writeFile;
 using LimeReport::ReportEngine;
 
 namespace {
@@ -41,12 +42,6 @@ QStringList xmlTree(const QByteArray &xml)
     if (reader.hasError())
         out << QStringLiteral("error: ") + reader.errorString();
     return out;
-}
-
-bool writeAll(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
 }
 
 // A model whose header row names the columns, as a SQL model's does.
@@ -135,7 +130,7 @@ void TemplateTest::savedTemplateLoadsToTheSameTree()
     const QString source = m_dir.filePath(QStringLiteral("hand.lrxml"));
     const QString first = m_dir.filePath(QStringLiteral("first.lrxml"));
     const QString second = m_dir.filePath(QStringLiteral("second.lrxml"));
-    QVERIFY(writeAll(source, original));
+    QVERIFY(writeFile(source, original));
 
     ReportEngine a;
     QVERIFY(a.loadFromFile(source, false));
@@ -185,7 +180,7 @@ void TemplateTest::badTemplateKeepsTheLoadedOne()
     QFETCH(bool, missing);
     QFETCH(qint64, padTo);
     const QString good = m_dir.filePath(QStringLiteral("good.lrxml"));
-    QVERIFY(writeAll(good, fixture::packageTemplate()));
+    QVERIFY(writeFile(good, fixture::packageTemplate()));
     ReportEngine engine;
     QVERIFY(engine.loadFromFile(good, false));
     const QImage before = firstPage(engine);
@@ -194,7 +189,7 @@ void TemplateTest::badTemplateKeepsTheLoadedOne()
     const QString bad = m_dir.filePath(QStringLiteral("bad.lrxml"));
     QFile::remove(bad);
     if (!missing)
-        QVERIFY(writeAll(bad, content));
+        QVERIFY(writeFile(bad, content));
     if (padTo > 0)
         QVERIFY(QFile::resize(bad, padTo));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(".")));

@@ -9,18 +9,13 @@
 #include <QTemporaryDir>
 
 using velmor::test::readFile;
+using velmor::test::writeFile;
 using namespace QXlsx;
 using xlsxtest::fileHash;
 using xlsxtest::fixtureJson;
 using xlsxtest::makeFixture;
 
 namespace {
-
-bool writeFile(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
-}
 
 QStringList entries(const QString &folder)
 {
