@@ -1,7 +1,7 @@
 #include "SceneFixture.h"
+#include "FileBytes.h"
 #include "SceneReader.h"
 #include "SceneWriter.h"
-#include "FileBytes.h"
 
 #include <json/json.h>
 

@@ -5,8 +5,8 @@
 #include "Sliding.h"
 #include "Table.h"
 
-#include "testsupport/TempHome.h"
 #include "FileBytes.h"
+#include "testsupport/TempHome.h"
 
 #include <QtTest>
 

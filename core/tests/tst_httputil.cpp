@@ -1,8 +1,8 @@
 #include "HttpUtil.h"
 
 #include "FakeHttpService.h"
-#include "common/AtomicFile.h"
 #include "FileBytes.h"
+#include "common/AtomicFile.h"
 
 #include <QtTest>
 

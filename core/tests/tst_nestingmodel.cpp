@@ -2,8 +2,8 @@
 
 #include "ConvertModel.h"
 
-#include "TempHome.h"
 #include "FileBytes.h"
+#include "TempHome.h"
 
 #include <QtTest>
 

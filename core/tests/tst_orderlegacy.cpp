@@ -3,9 +3,10 @@
 #include "OrderServiceManager.h"
 #include "cSqlOperator.h"
 
+#include "CipherDb.h"
 #include "FakeHttpService.h"
-#include "PythonRun.h"
 #include "FileBytes.h"
+#include "PythonRun.h"
 
 #include <QtTest>
 
@@ -38,11 +39,7 @@ struct Platform : dbg::BraskoServicesManeger
 
 QByteArray sqlite(const QString &sql)
 {
-    QProcess p;
-    p.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), cSqlOperator::getInstance()->getDatabaseFilePath(), sql});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        qWarning() << "sqlite3 failed:" << p.readAllStandardError();
-    return p.readAllStandardOutput().trimmed();
+    return testsupport::sqlite3Output(cSqlOperator::getInstance()->getDatabaseFilePath(), sql).trimmed();
 }
 
 // Inflates a zlib stream with python3's zlib module, an independent reader.

@@ -2,9 +2,9 @@
 #include "BraskoServicesManeger.h"
 #include "SettingManager.h"
 
+#include "FileBytes.h"
 #include "PlatformFake.h"
 #include "TempHome.h"
-#include "FileBytes.h"
 
 #include <QtTest>
 

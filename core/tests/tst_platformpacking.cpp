@@ -4,8 +4,8 @@
 #include "HttpUtil.h"
 #include "SettingManager.h"
 
-#include "PlatformFake.h"
 #include "FileBytes.h"
+#include "PlatformFake.h"
 
 #include <QtTest>
 

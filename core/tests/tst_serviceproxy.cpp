@@ -9,10 +9,10 @@
 #include "SettingManager.h"
 #include "StringCipher_p.h"
 
+#include "FileBytes.h"
 #include "GatewaySetup.h"
 #include "PlatformFake.h"
 #include "PythonRun.h"
-#include "FileBytes.h"
 
 #include <QDomDocument>
 #include <QtTest>

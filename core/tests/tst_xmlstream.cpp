@@ -1,7 +1,7 @@
 #include "XmlStream.h"
 
-#include "TempHome.h"
 #include "FileBytes.h"
+#include "TempHome.h"
 
 #include <QtTest>
 

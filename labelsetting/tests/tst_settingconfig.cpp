@@ -2,8 +2,8 @@
 
 #include "common/BaseFolder.h"
 
-#include "PythonRun.h"
 #include "FileBytes.h"
+#include "PythonRun.h"
 
 #include <QDir>
 #include <QFile>

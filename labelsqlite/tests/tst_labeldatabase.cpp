@@ -1,5 +1,6 @@
 #include "cSqlOperator.h"
 
+#include "CipherDb.h"
 #include "TempHome.h"
 #include "common/BaseFolder.h"
 
@@ -20,13 +21,10 @@ namespace {
 // Rows of a query as the sqlite3 program prints them, fields split.
 QList<QStringList> sqlite(const QString &database, const QString &sql)
 {
-    QProcess p;
-    p.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), QStringLiteral("-list"), QStringLiteral("-separator"),
-                                        QStringLiteral("\x1f"), database, sql});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        qWarning() << "sqlite3 failed:" << p.readAllStandardError();
+    const QByteArray out = testsupport::sqlite3Output(
+        database, sql, {QStringLiteral("-list"), QStringLiteral("-separator"), QStringLiteral("\x1f")});
     QList<QStringList> rows;
-    for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+    for (const QString &line : QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         rows << line.split(QChar(0x1f));
     return rows;
 }

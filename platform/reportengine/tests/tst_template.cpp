@@ -1,8 +1,8 @@
 // Templates: load, save and load again; bad files; the templates that ship.
 
+#include "FileBytes.h"
 #include "LabelFixture.h"
 #include "ReportEngine.h"
-#include "FileBytes.h"
 
 #include <QCoreApplication>
 #include <QDir>

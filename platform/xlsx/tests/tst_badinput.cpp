@@ -1,7 +1,7 @@
 #include "xlsxdocument.h"
 
-#include "XlsxFixtures.h"
 #include "FileBytes.h"
+#include "XlsxFixtures.h"
 
 #include <QtTest>
 #include <QDir>
