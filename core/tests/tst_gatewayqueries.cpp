@@ -5,6 +5,7 @@
 #include "StringCipher_p.h"
 
 #include "GatewaySetup.h"
+#include "TokyoStation.h"
 
 #include <QtTest>
 
@@ -434,14 +435,6 @@ void TestGatewayQueries::xml()
     QCOMPARE(paths.size(), 3);
 }
 
-int main(int argc, char **argv)
-{
-    // The station works in Tokyo; the MES speaks Shanghai time.
-    qputenv("TZ", "Asia/Tokyo");
-    tzset();
-    QCoreApplication app(argc, argv);
-    TestGatewayQueries test;
-    return QTest::qExec(&test, argc, argv);
-}
+VELMOR_TEST_MAIN_IN_TOKYO(TestGatewayQueries)
 
 #include "tst_gatewayqueries.moc"

@@ -5,6 +5,7 @@
 #include "FileBytes.h"
 #include "PlatformFake.h"
 #include "TempHome.h"
+#include "TokyoStation.h"
 
 #include <QtTest>
 
@@ -631,14 +632,6 @@ void TestPlatformOrders::ticketWithLineBreakNotSent()
     QVERIFY(m_service.requests().isEmpty());
 }
 
-int main(int argc, char **argv)
-{
-    // The station works in Tokyo; the service speaks Shanghai time.
-    qputenv("TZ", "Asia/Tokyo");
-    tzset();
-    QCoreApplication app(argc, argv);
-    TestPlatformOrders test;
-    return QTest::qExec(&test, argc, argv);
-}
+VELMOR_TEST_MAIN_IN_TOKYO(TestPlatformOrders)
 
 #include "tst_platformorders.moc"
