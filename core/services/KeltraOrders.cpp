@@ -118,10 +118,7 @@ QList<Nivexa_Order_Record> KeltraServiceManager::getMesOrderPageList(int &total,
     if (call(QStringLiteral("/nivexa-webapi/api/torvik/pageOrder"), body, reply)) {
         const QJsonObject result = reply.value(QLatin1String("result")).toObject();
         total = text(result.value(QLatin1String("total"))).toInt();
-        const QJsonArray list = result.value(QLatin1String("orderList")).toArray();
-        for (const QJsonValue &v : list)
-            if (v.isObject())
-                rows.append(orderRecord(v.toObject()));
+        appendObjects(rows, result.value(QLatin1String("orderList")).toArray(), orderRecord);
     }
     qCDebug(lcGateway) << "KeltraServiceManager::getMesOrderPageList end!";
     return rows;
@@ -149,10 +146,7 @@ QList<QuentaOrderInfo> KeltraServiceManager::pageOrderForDelivery(int &total, in
     if (call(QStringLiteral("/nivexa-webapi/api/torvik/pageOrderForDelivery"), body, reply)) {
         const QJsonObject result = reply.value(QLatin1String("result")).toObject();
         total = whole(result.value(QLatin1String("total")));
-        const QJsonArray list = result.value(QLatin1String("orderList")).toArray();
-        for (const QJsonValue &v : list)
-            if (v.isObject())
-                rows.append(deliveryRow(v.toObject()));
+        appendObjects(rows, result.value(QLatin1String("orderList")).toArray(), deliveryRow);
     }
     qCDebug(lcGateway) << "KeltraServiceManager::pageOrderForDelivery end!";
     return rows;
