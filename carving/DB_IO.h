@@ -13,6 +13,8 @@ public:
     DB_IO(const std::string &path, const std::string &password, bool readOnly);
     DB_IO(DB_IO &&other) noexcept = default;
     DB_IO &operator=(DB_IO &&other) noexcept = default;
+    DB_IO(const DB_IO &) = delete;
+    DB_IO &operator=(const DB_IO &) = delete;
     virtual ~DB_IO() = 0;
 };
 

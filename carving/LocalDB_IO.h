@@ -15,6 +15,8 @@ public:
     LocalDB_IO(const std::string &path, const std::string &password, bool readOnly);
     LocalDB_IO(LocalDB_IO &&other) noexcept = default;
     LocalDB_IO &operator=(LocalDB_IO &&other) noexcept = default;
+    LocalDB_IO(const LocalDB_IO &) = delete;
+    LocalDB_IO &operator=(const LocalDB_IO &) = delete;
     virtual ~LocalDB_IO() = 0;
 };
 
