@@ -21,8 +21,7 @@
 
 namespace {
 
-using bench::peakRssKb;
-using bench::resetPeakRss;
+using bench::PeakRssGrowth;
 
 
 struct OrderFixture
@@ -64,8 +63,7 @@ OrderFixture &fixture()
 void BM_Read2019(benchmark::State &state)
 {
     const QString path = fixture().path;
-    resetPeakRss();
-    const long before = peakRssKb();
+    const PeakRssGrowth peak;
     long panels = 0;
     for (auto _ : state) {
         cCabinet reader;
@@ -75,7 +73,7 @@ void BM_Read2019(benchmark::State &state)
         benchmark::DoNotOptimize(cabinets);
     }
     state.counters["panels"] = double(panels);
-    state.counters["peak_rss_growth_kB"] = double(peakRssKb() - before);
+    peak.report(state);
 }
 BENCHMARK(BM_Read2019)->Unit(benchmark::kMillisecond);
 
@@ -83,8 +81,7 @@ BENCHMARK(BM_Read2019)->Unit(benchmark::kMillisecond);
 void BM_BareStreamLoop(benchmark::State &state)
 {
     const QString path = fixture().path;
-    resetPeakRss();
-    const long before = peakRssKb();
+    const PeakRssGrowth peak;
     long elements = 0;
     for (auto _ : state) {
         QFile file(path);
@@ -102,7 +99,7 @@ void BM_BareStreamLoop(benchmark::State &state)
         }
     }
     state.counters["elements"] = double(elements);
-    state.counters["peak_rss_growth_kB"] = double(peakRssKb() - before);
+    peak.report(state);
 }
 BENCHMARK(BM_BareStreamLoop)->Unit(benchmark::kMillisecond);
 

@@ -18,8 +18,7 @@
 
 namespace {
 
-using bench::peakRssKb;
-using bench::resetPeakRss;
+using bench::PeakRssGrowth;
 
 constexpr int Rows = 20000;
 const char Main[] = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
@@ -115,8 +114,7 @@ Fixture &fixture()
 void BM_XlsxReadAllCells(benchmark::State &state)
 {
     const QString path = fixture().path;
-    resetPeakRss();
-    const long before = peakRssKb();
+    const PeakRssGrowth peak;
     long cells = 0;
     for (auto _ : state) {
         QXlsx::Document doc(path);
@@ -137,7 +135,7 @@ void BM_XlsxReadAllCells(benchmark::State &state)
         }
     }
     state.counters["cells"] = double(cells);
-    state.counters["peak_rss_growth_kB"] = double(peakRssKb() - before);
+    peak.report(state);
 }
 BENCHMARK(BM_XlsxReadAllCells)->Unit(benchmark::kMillisecond);
 
@@ -146,8 +144,7 @@ BENCHMARK(BM_XlsxReadAllCells)->Unit(benchmark::kMillisecond);
 void BM_BareUnzipAndStream(benchmark::State &state)
 {
     const QString path = fixture().path;
-    resetPeakRss();
-    const long before = peakRssKb();
+    const PeakRssGrowth peak;
     long elements = 0;
     for (auto _ : state) {
         QuaZip zip(path);
@@ -174,7 +171,7 @@ void BM_BareUnzipAndStream(benchmark::State &state)
         }
     }
     state.counters["elements"] = double(elements);
-    state.counters["peak_rss_growth_kB"] = double(peakRssKb() - before);
+    peak.report(state);
 }
 BENCHMARK(BM_BareUnzipAndStream)->Unit(benchmark::kMillisecond);
 

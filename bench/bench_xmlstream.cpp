@@ -109,17 +109,6 @@ const Case kCases[] = {
     {"BM_XmlStreamWrite", runXmlStreamWrite},
 };
 
-long currentRssKb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    }
-    return 0;
-}
-
 void runCase(benchmark::State &state, void (*run)(), const char *name)
 {
     for (auto _ : state)
@@ -143,7 +132,7 @@ int main(int argc, char **argv)
         for (const Case &c : kCases) {
             if (std::strcmp(c.name, argv[i + 1]) == 0) {
                 bench::resetPeakRss();
-                const long before = currentRssKb();
+                const long before = bench::currentRssKb();
                 c.run();
                 std::cout << bench::peakRssKb() - before << std::endl;
                 return 0;

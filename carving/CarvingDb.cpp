@@ -90,8 +90,6 @@ QString underBaseFolder(const QString &path)
     return QDir::cleanPath(velmor::baseFolder() + QLatin1Char('/') + p);
 }
 
-} // namespace detail
-
 namespace {
 
 const std::array<std::pair<char, const char *>, 9> &escapes()
@@ -110,41 +108,41 @@ const std::array<std::pair<char, const char *>, 9> &escapes()
 
 } // namespace
 
-LocalDB_IO::LocalDB_IO(const std::string &path, bool readOnly)
-    : LocalDB_IO(path, detail::databasePassword(), readOnly)
+KeyedConnection::KeyedConnection(const std::string &path, bool readOnly)
+    : KeyedConnection(path, databasePassword(), readOnly)
 {
 }
 
-LocalDB_IO::LocalDB_IO(const std::string &path, const std::string &password, bool readOnly)
+KeyedConnection::KeyedConnection(const std::string &path, const std::string &password, bool readOnly)
     : m_readOnly(readOnly)
     , m_path(QString::fromStdString(path))
-    , m_db(detail::openKeyed(path, password, readOnly))
+    , m_db(openKeyed(path, password, readOnly))
 {
 }
 
-LocalDB_IO::LocalDB_IO(LocalDB_IO &&other) noexcept
+KeyedConnection::KeyedConnection(KeyedConnection &&other) noexcept
     : m_readOnly(other.m_readOnly)
     , m_path(std::move(other.m_path))
     , m_db(std::exchange(other.m_db, nullptr))
 {
 }
 
-LocalDB_IO &LocalDB_IO::operator=(LocalDB_IO &&other) noexcept
+KeyedConnection &KeyedConnection::operator=(KeyedConnection &&other) noexcept
 {
     if (this != &other) {
-        detail::closeKeyed(std::exchange(m_db, std::exchange(other.m_db, nullptr)));
+        closeKeyed(std::exchange(m_db, std::exchange(other.m_db, nullptr)));
         m_readOnly = other.m_readOnly;
         m_path = std::move(other.m_path);
     }
     return *this;
 }
 
-LocalDB_IO::~LocalDB_IO()
+KeyedConnection::~KeyedConnection()
 {
-    detail::closeKeyed(m_db);
+    closeKeyed(m_db);
 }
 
-std::string LocalDB_IO::SqliteEscape(const std::string &text)
+std::string KeyedConnection::SqliteEscape(const std::string &text)
 {
     std::string out;
     out.reserve(text.size());
@@ -162,43 +160,30 @@ std::string LocalDB_IO::SqliteEscape(const std::string &text)
     return out;
 }
 
+} // namespace detail
+
+LocalDB_IO::LocalDB_IO(const std::string &path, bool readOnly)
+    : KeyedConnection(path, readOnly)
+{
+}
+
+LocalDB_IO::LocalDB_IO(const std::string &path, const std::string &password, bool readOnly)
+    : KeyedConnection(path, password, readOnly)
+{
+}
+
+LocalDB_IO::~LocalDB_IO() = default;
+
 DB_IO::DB_IO(const std::string &path, bool readOnly)
-    : DB_IO(path, detail::databasePassword(), readOnly)
+    : KeyedConnection(path, readOnly)
 {
 }
 
 DB_IO::DB_IO(const std::string &path, const std::string &password, bool readOnly)
-    : m_readOnly(readOnly)
-    , m_path(QString::fromStdString(path))
-    , m_db(detail::openKeyed(path, password, readOnly))
+    : KeyedConnection(path, password, readOnly)
 {
 }
 
-DB_IO::DB_IO(DB_IO &&other) noexcept
-    : m_readOnly(other.m_readOnly)
-    , m_path(std::move(other.m_path))
-    , m_db(std::exchange(other.m_db, nullptr))
-{
-}
-
-DB_IO &DB_IO::operator=(DB_IO &&other) noexcept
-{
-    if (this != &other) {
-        detail::closeKeyed(std::exchange(m_db, std::exchange(other.m_db, nullptr)));
-        m_readOnly = other.m_readOnly;
-        m_path = std::move(other.m_path);
-    }
-    return *this;
-}
-
-DB_IO::~DB_IO()
-{
-    detail::closeKeyed(m_db);
-}
-
-std::string DB_IO::SqliteEscape(const std::string &text)
-{
-    return LocalDB_IO::SqliteEscape(text);
-}
+DB_IO::~DB_IO() = default;
 
 } // namespace felsig

@@ -40,6 +40,38 @@ void readFlag(const Json::Value &v, const char *key, bool &field)
         field = m.asBool();
 }
 
+// Calls `set` with the member's value when the member has the wanted JSON type.
+template<class Set>
+void withString(const Json::Value &v, const char *key, Set set)
+{
+    const Json::Value &m = v[key];
+    if (m.isString())
+        set(m.asString());
+}
+
+template<class Set>
+void withBool(const Json::Value &v, const char *key, Set set)
+{
+    const Json::Value &m = v[key];
+    if (m.isBool())
+        set(m.asBool());
+}
+
+template<class Set>
+void withFloat(const Json::Value &m, Set set)
+{
+    if (m.isNumeric())
+        set(static_cast<float>(m.asDouble()));
+}
+
+// The id and name of a scene or a knife path.
+template<class T>
+void readIdAndName(const Json::Value &v, T &target)
+{
+    withString(v, "id", [&target](const std::string &s) { target.setID(s); });
+    withString(v, "name", [&target](const std::string &s) { target.setName(s); });
+}
+
 // An enumeration stored by name, or by its integer.
 template<class E>
 void readEnum(const Json::Value &v, const char *key, E &field)
@@ -182,12 +214,7 @@ bool SceneReader::parseText(const std::string &text, Json::Value &doc, std::stri
 
 void SceneReader::readBaseInfo(const Json::Value &v, felsig::Scene &scene)
 {
-    const Json::Value &id = v["id"];
-    if (id.isString())
-        scene.setID(id.asString());
-    const Json::Value &name = v["name"];
-    if (name.isString())
-        scene.setName(name.asString());
+    readIdAndName(v, scene);
 }
 
 void SceneReader::readFormulaInfo(const Json::Value &v, felsig::FormulaInfo &info)
@@ -339,37 +366,18 @@ void SceneReader::readShapeData(const Json::Value &v, Shapeline::PolylineUnit::S
 void SceneReader::readKnifePathInfo(const Json::Value &v, const felsig::Scene &scene,
                                     felsig::ShapeKnifePath &path)
 {
-    const Json::Value &id = v["id"];
-    if (id.isString())
-        path.setID(id.asString());
-    const Json::Value &name = v["name"];
-    if (name.isString())
-        path.setName(name.asString());
-    const Json::Value &moving = v["kmovingType"];
-    if (moving.isString())
-        path.setKmovingType(felsig::KMovingType::_from_string(moving.asCString()));
-    const Json::Value &face = v["cutFace"];
-    if (face.isString())
-        path.setCutFace(felsig::Face::_from_string(face.asCString()));
-    const Json::Value &movingValue = v["movingValue"];
-    if (movingValue.isNumeric())
-        path.setMovingValue(static_cast<float>(movingValue.asDouble()));
-    const Json::Value &oblique = v["isOblique"];
-    if (oblique.isBool())
-        path.setIsOblique(oblique.asBool());
-    const Json::Value &obliqueLineArc = v["isObliqueLineArc"];
-    if (obliqueLineArc.isBool())
-        path.setIsObliqueLineArc(obliqueLineArc.asBool());
-    const Json::Value &obliqueArcArc = v["isObliqueArcArc"];
-    if (obliqueArcArc.isBool())
-        path.setIsObliqueArcArc(obliqueArcArc.asBool());
+    readIdAndName(v, path);
+    withString(v, "kmovingType", [&path](const std::string &s) {
+        path.setKmovingType(felsig::KMovingType::_from_string(s.c_str()));
+    });
+    withString(v, "cutFace", [&path](const std::string &s) { path.setCutFace(felsig::Face::_from_string(s.c_str())); });
+    withFloat(v["movingValue"], [&path](float f) { path.setMovingValue(f); });
+    withBool(v, "isOblique", [&path](bool b) { path.setIsOblique(b); });
+    withBool(v, "isObliqueLineArc", [&path](bool b) { path.setIsObliqueLineArc(b); });
+    withBool(v, "isObliqueArcArc", [&path](bool b) { path.setIsObliqueArcArc(b); });
     const Json::Value &cutDepth = v["cutDepth"];
-    const Json::Value &begin = cutDepth[0];
-    if (begin.isNumeric())
-        path.setBeginCutDepth(static_cast<float>(begin.asDouble()));
-    const Json::Value &end = cutDepth[1];
-    if (end.isNumeric())
-        path.setEndCutDepth(static_cast<float>(end.asDouble()));
+    withFloat(cutDepth[0], [&path](float f) { path.setBeginCutDepth(f); });
+    withFloat(cutDepth[1], [&path](float f) { path.setEndCutDepth(f); });
 
     const Json::Value &depend = v["depend"];
     if (depend.isString()) {
@@ -407,19 +415,14 @@ void SceneReader::readKnifeInfo(const Json::Value &v, felsig::knife &info)
     readText(v, "id", info.id);
     readText(v, "name", info.name);
     readText(v, "description", info.description);
-    auto readNumber = [&v](const char *key, float &field) {
-        const Json::Value &m = v[key];
-        if (m.isNumeric())
-            field = static_cast<float>(m.asDouble());
-    };
+    auto readNumber = [&v](const char *key, float &field) { withFloat(v[key], [&field](float f) { field = f; }); };
     readNumber("angle", info.angle);
     readNumber("diameter", info.diameter);
     readNumber("height", info.height);
     readNumber("lenght", info.height);
     readNumber("safeZ", info.safeZ);
-    const Json::Value &cutType = v["cutType"];
-    if (cutType.isString())
-        info.cutType = felsig::KnifeType::_from_string(cutType.asCString());
+    withString(v, "cutType",
+               [&info](const std::string &s) { info.cutType = felsig::KnifeType::_from_string(s.c_str()); });
 }
 
 } // namespace SceneIO

@@ -68,46 +68,46 @@ Json::Value produceDataOf(const Json::Value &v)
     return data;
 }
 
+template<class T>
+ShapeObject *readNew(const Json::Value &v)
+{
+    osg::ref_ptr<T> s = new T;
+    ReadFromJson(v, *s);
+    return s.release();
+}
+
+// Calls `add` with each entry of the array that reads as a shape.
+template<class Add>
+void readEach(const Json::Value &array, Add add)
+{
+    for (Json::ArrayIndex i = 0; i < array.size(); ++i) {
+        osg::ref_ptr<ShapeObject> s = ReadXFromJson(array[i]);
+        if (s)
+            add(s);
+    }
+}
+
 } // namespace
 
 ShapeObject *ReadXFromJson(const Json::Value &v)
 {
     const std::string type = v["type"].asString();
-    if (type == "Rectangle") {
-        osg::ref_ptr<Rectangle> s = new Rectangle;
-        ReadFromJson(v, *s);
-        return s.release();
-    }
-    if (type == "Circle") {
-        osg::ref_ptr<Circle> s = new Circle;
-        ReadFromJson(v, *s);
-        return s.release();
-    }
-    if (type == "Arc") {
-        osg::ref_ptr<Arc> s = new Arc;
-        ReadFromJson(v, *s);
-        return s.release();
-    }
-    if (type == "Line") {
-        osg::ref_ptr<Line> s = new Line;
-        ReadFromJson(v, *s);
-        return s.release();
-    }
-    if (type == "Polyline") {
-        osg::ref_ptr<Polyline> s = new Polyline;
-        ReadFromJson(v, *s);
-        return s.release();
-    }
+    if (type == "Rectangle")
+        return readNew<Rectangle>(v);
+    if (type == "Circle")
+        return readNew<Circle>(v);
+    if (type == "Arc")
+        return readNew<Arc>(v);
+    if (type == "Line")
+        return readNew<Line>(v);
+    if (type == "Polyline")
+        return readNew<Polyline>(v);
     return nullptr;
 }
 
 void ReadFromJson(const Json::Value &v, std::list<osg::ref_ptr<ShapeObject>> &list)
 {
-    for (Json::ArrayIndex i = 0; i < v.size(); ++i) {
-        osg::ref_ptr<ShapeObject> s = ReadXFromJson(v[i]);
-        if (s)
-            list.push_back(s);
-    }
+    readEach(v, [&list](const osg::ref_ptr<ShapeObject> &s) { list.push_back(s); });
 }
 
 void ReadFromJson(const Json::Value &v, Line &line)
@@ -147,12 +147,7 @@ void ReadFromJson(const Json::Value &v, Rectangle &rectangle)
 
 void ReadFromJson(const Json::Value &v, Polyline &polyline)
 {
-    const Json::Value &children = v["children"];
-    for (Json::ArrayIndex i = 0; i < children.size(); ++i) {
-        osg::ref_ptr<ShapeObject> s = ReadXFromJson(children[i]);
-        if (s)
-            polyline.addShapeObject(s.get());
-    }
+    readEach(v["children"], [&polyline](const osg::ref_ptr<ShapeObject> &s) { polyline.addShapeObject(s.get()); });
 }
 
 void ReadFromJson(const Json::Value &v, Json::Value &data)

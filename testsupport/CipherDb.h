@@ -3,6 +3,7 @@
 // sqlite3 tool as the reader that must not understand them.
 
 #include <QByteArray>
+#include <QDebug>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -47,6 +48,17 @@ inline QString cipherSql(const QString &path, const QString &key, const QString 
 inline QString plainSql(const QString &path, const QString &sql, QString *error = nullptr)
 {
     return runShell(QStringLiteral("sqlite3"), path, sql, error);
+}
+
+// Runs one SQL text given as an argument to the sqlite3 tool, with its `options` before the
+// database; its standard output. A failure is logged and answers what the tool wrote.
+inline QByteArray sqlite3Output(const QString &path, const QString &sql, const QStringList &options = {})
+{
+    QProcess p;
+    p.start(QStringLiteral("sqlite3"), QStringList{QStringLiteral("-batch")} + options + QStringList{path, sql});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        qWarning() << "sqlite3 failed:" << p.readAllStandardError();
+    return p.readAllStandardOutput();
 }
 
 } // namespace testsupport

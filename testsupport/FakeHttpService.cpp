@@ -1,4 +1,5 @@
 #include "FakeHttpService.h"
+#include "FileBytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -83,12 +84,6 @@ bool runOpenssl(const QString &folder, const QStringList &args, QString *error)
         return false;
     }
     return true;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "IniReader.h"
 
-#include <QProcess>
+#include "PythonRun.h"
+
 #include <QStringList>
 
 namespace velmor::test {
@@ -16,16 +17,15 @@ QMap<QString, QString> readIniWithPython(const QString &path, IniRead mode)
                          "c.optionxform=str\n"
                          "try: c.read(sys.argv[1],encoding='utf-8-sig')\n"
                          "except configparser.Error: pass\n");
-    QProcess py;
-    py.start(QStringLiteral("/usr/bin/python3"),
-             {QStringLiteral("-c"),
-              QStringLiteral("import configparser,sys\n") + read
-                  + QStringLiteral("for s in c.sections():\n"
-                                   "  for k,v in c[s].items(): sys.stdout.buffer.write(f'{s}/{k}={v}\\n'.encode())\n"),
-              path});
-    py.waitForFinished();
+    QByteArray text;
+    runPython({QStringLiteral("-c"),
+               QStringLiteral("import configparser,sys\n") + read
+                   + QStringLiteral("for s in c.sections():\n"
+                                    "  for k,v in c[s].items(): sys.stdout.buffer.write(f'{s}/{k}={v}\\n'.encode())\n"),
+               path},
+              QByteArray(), &text);
     QMap<QString, QString> out;
-    for (const QString &line : QString::fromUtf8(py.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+    for (const QString &line : QString::fromUtf8(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         out.insert(line.section(QLatin1Char('='), 0, 0), line.section(QLatin1Char('='), 1));
     return out;
 }

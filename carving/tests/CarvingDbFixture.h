@@ -8,6 +8,9 @@
 #include <QFileInfo>
 #include <QString>
 
+#include <exception>
+#include <functional>
+
 namespace carvingtest {
 
 inline const QString &defaultKey()
@@ -37,6 +40,17 @@ inline QString makeDb(const QString &path, const QString &sql, const QString &ke
     QString error;
     testsupport::cipherSql(path, key, sql, &error);
     return error;
+}
+
+// The text of what the call throws; empty when it returns.
+inline QString thrownBy(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    }
+    return QString();
 }
 
 inline QString cipherRead(const QString &path, const QString &sql)

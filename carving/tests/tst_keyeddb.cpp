@@ -22,16 +22,6 @@ struct DbProbe : DB_IO
     bool open() const { return m_db != nullptr; }
 };
 
-QString thrownBy(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    }
-    return QString();
-}
-
 } // namespace
 
 class TestKeyedDb : public QObject
@@ -74,9 +64,9 @@ void TestKeyedDb::missingFile()
 {
     const std::string path = m_dir.filePath(QStringLiteral("缺少.db")).toStdString();
     const std::string expected = "打开数据库失败：" + path;
-    QCOMPARE(thrownBy([&] { LocalProbe(path, false); }).toStdString(), expected);
-    QCOMPARE(thrownBy([&] { DbProbe(path, "k", true); }).toStdString(), expected);
-    QCOMPARE(thrownBy([&] { knifeDB_RW(path, false); }).toStdString(), expected);
+    QCOMPARE(carvingtest::thrownBy([&] { LocalProbe(path, false); }).toStdString(), expected);
+    QCOMPARE(carvingtest::thrownBy([&] { DbProbe(path, "k", true); }).toStdString(), expected);
+    QCOMPARE(carvingtest::thrownBy([&] { knifeDB_RW(path, false); }).toStdString(), expected);
     QVERIFY(!QFileInfo::exists(QString::fromStdString(path)));
 }
 
@@ -95,7 +85,7 @@ void TestKeyedDb::keys()
     QCOMPARE(carvingtest::makeDb(foreign, QString::fromLatin1(carvingtest::knifeTables()), QStringLiteral("other")),
              QString());
     knifeDB_RW knives(foreign.toStdString(), false);
-    QCOMPARE(thrownBy([&] { knives.getKnifes(); }), QStringLiteral("file is encrypted or is not a database"));
+    QCOMPARE(carvingtest::thrownBy([&] { knives.getKnifes(); }), QStringLiteral("file is encrypted or is not a database"));
 
     // The tools agree: sqlcipher reads the fixture with the default key, sqlite3 cannot.
     QCOMPARE(carvingtest::cipherRead(path, QStringLiteral("SELECT count(*) FROM t_knife;\n")), QStringLiteral("0\n"));
@@ -110,7 +100,7 @@ void TestKeyedDb::readOnly()
     QCOMPARE(carvingtest::makeDb(path, QString::fromLatin1(carvingtest::knifeTables())), QString());
     knifeDB_RW knives(path.toStdString(), true);
     QCOMPARE(int(knives.getKnifes().size()), 0);
-    QCOMPARE(thrownBy([&] { knives.addKnifes({knife()}); }),
+    QCOMPARE(carvingtest::thrownBy([&] { knives.addKnifes({knife()}); }),
              QStringLiteral("attempt to write a readonly database"));
 }
 

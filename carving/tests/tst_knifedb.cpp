@@ -8,16 +8,6 @@ using namespace felsig;
 
 namespace {
 
-QString thrownBy(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    }
-    return QString();
-}
-
 QString describe(const knife &k)
 {
     return QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8")
@@ -157,7 +147,7 @@ void TestKnifeDb::unknownCutType()
                                         "INSERT INTO t_knife(name, cutType) VALUES('b', 'Cone');\n")),
              QString());
     knifeDB_RW db(m_path.toStdString(), false);
-    QCOMPARE(thrownBy([&] { db.getKnifes(); }), QStringLiteral("KnifeType::_from_string: invalid argument"));
+    QCOMPARE(carvingtest::thrownBy([&] { db.getKnifes(); }), QStringLiteral("KnifeType::_from_string: invalid argument"));
     // The connection is fine afterwards.
     QCOMPARE(db.remove(std::string("2")), 1u);
     QCOMPARE(int(db.getKnifes().size()), 1);
@@ -188,7 +178,7 @@ void TestKnifeDb::stations()
     ok.isWork = true;
     knifeWorkStation bad = ok;
     bad.toolID = "bad";
-    QCOMPARE(thrownBy([&] { db.setWordStation({ok, bad}); }), QStringLiteral("bad tool"));
+    QCOMPARE(carvingtest::thrownBy([&] { db.setWordStation({ok, bad}); }), QStringLiteral("bad tool"));
     QCOMPARE(summary(), QStringLiteral("1:1:T1:c1:0 2:2::c2:1")); // the old stations stay
 
     QCOMPARE(db.setWordStation({ok, ok}), 2u);

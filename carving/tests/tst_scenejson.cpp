@@ -1,4 +1,5 @@
 #include "SceneFixture.h"
+#include "FileBytes.h"
 #include "SceneReader.h"
 #include "SceneWriter.h"
 
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 
+using velmor::test::readFile;
 using namespace felsig;
 using namespace felsig::SceneIO;
 
@@ -59,12 +61,6 @@ QString childKinds(const Json::Value &doc)
     for (const Json::Value &c : children)
         kinds << QString::fromStdString(c["subType"].asString() + ":" + (c.isMember("type") ? c["type"].asString() : c["ShapeType"].asString()));
     return kinds.join(',');
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 } // namespace

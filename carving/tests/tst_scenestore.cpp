@@ -15,16 +15,6 @@ using felsig::SceneIO::SceneLocalDBIO;
 
 namespace {
 
-QString thrownBy(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    }
-    return QString();
-}
-
 Scene smallScene(const std::string &name, const char *docId = "u{doc0001")
 {
     Scene s;
@@ -92,13 +82,13 @@ void TestSceneStore::writeInsertThenUpdate()
     QCOMPARE(data, SceneIO::SceneWriter::toCompactText(doc));
 
     SceneLocalDBIO readOnly(m_path.toStdString(), true);
-    QVERIFY(!thrownBy([&] { readOnly.write("d2", second, nullptr, 0); }).isEmpty());
+    QVERIFY(!carvingtest::thrownBy([&] { readOnly.write("d2", second, nullptr, 0); }).isEmpty());
 }
 
 void TestSceneStore::readBack()
 {
     SceneLocalDBIO store(m_path.toStdString(), false);
-    QCOMPARE(thrownBy([&] { Scene s; store.read("nope", s); }),
+    QCOMPARE(carvingtest::thrownBy([&] { Scene s; store.read("nope", s); }),
              QStringLiteral("打开文档失败，在库中没有找到该ID！"));
 
     store.write("d1", carvingtest::fixtureScene(1), nullptr, 0);
@@ -123,7 +113,7 @@ void TestSceneStore::readBack()
 
     // A stored document that is no JSON: the parser's messages.
     carvingtest::cipherRead(m_path, QStringLiteral("UPDATE t_door SET data=CAST('{\"a\":' AS BLOB);\n"));
-    QVERIFY(thrownBy([&] { store.read("d1", name, data); }).contains(QLatin1String("Line 1")));
+    QVERIFY(carvingtest::thrownBy([&] { store.read("d1", name, data); }).contains(QLatin1String("Line 1")));
 }
 
 void TestSceneStore::awkwardIds_data()
@@ -181,7 +171,7 @@ void TestSceneStore::query()
     QCOMPARE(run("oak_p", 0, 100), QStringLiteral("0 q1:n1,q3:n3,q4:n4")); // _ stays a wildcard
     QCOMPARE(run("none", 0, 100), QStringLiteral("0 "));
     QCOMPARE(store.query("", SceneLocalDBIO::RowFn(), 0, 10), 0); // an empty row function
-    QCOMPARE(thrownBy([&] { store.query("", 0u, 10u); }), QStringLiteral("该功能未实现"));
+    QCOMPARE(carvingtest::thrownBy([&] { store.query("", 0u, 10u); }), QStringLiteral("该功能未实现"));
 }
 
 void TestSceneStore::removeSets()
@@ -227,7 +217,7 @@ void TestSceneStore::facadeKinds()
 
     // A missing local file: the facade passes the open error on.
     QFile::remove(m_path);
-    QVERIFY(thrownBy([] { SceneDBIO failing(DBType::DBType_Local); }).startsWith(QStringLiteral("打开数据库失败：")));
+    QVERIFY(carvingtest::thrownBy([] { SceneDBIO failing(DBType::DBType_Local); }).startsWith(QStringLiteral("打开数据库失败：")));
 }
 
 QTEST_GUILESS_MAIN(TestSceneStore)

@@ -1,11 +1,11 @@
 // Order lists, the order log, and the parts, panels and metals of an order.
 #include "BraskoServicesManeger.h"
 
-#include "ConvertLocalTime.h"
 #include "JsonValue.h"
 #include "OrderedJson.h"
 #include "PlatformLog.h"
 #include "ServiceReply_p.h"
+#include "ServiceTime_p.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,14 +15,6 @@ using namespace Velmor::json;
 namespace dbg {
 
 namespace {
-
-const QTimeZone &serviceZone()
-{
-    static const QTimeZone zone("Asia/Shanghai");
-    return zone;
-}
-
-const QString dateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
 QuentaOrderInfo orderRow(const QJsonObject &o)
 {
@@ -47,11 +39,7 @@ QuentaOrderInfo orderRow(const QJsonObject &o)
     info.sourceOrderNo = text(o.value(QLatin1String("sourceOrderNo")));
     info.submitDate = text(o.value(QLatin1String("submitDate")));
     info.batchNo = text(o.value(QLatin1String("batchNo")));
-
-    // The service speaks Shanghai wall-clock time; the station shows its own.
-    const QDateTime submitted = QDateTime::fromString(info.submitDate, dateTimeFormat);
-    if (submitted.isValid())
-        info.submitDate = ConvertLocalTime::zoneToLocal(submitted, serviceZone()).toString(dateTimeFormat);
+    info.submitDate = servicetime::toLocalText(info.submitDate);
     return info;
 }
 
@@ -132,8 +120,8 @@ QList<QuentaOrderInfo> BraskoServicesManeger::getTorvikProduceOrderList2(int &to
             states.append(state);
         body.insert(QStringLiteral("orderStates"), states);
     }
-    const QDateTime begin = ConvertLocalTime::localToZone(QDateTime(firstDay, QTime(0, 0, 0)), serviceZone());
-    const QDateTime end = ConvertLocalTime::localToZone(QDateTime(lastDay, QTime(23, 59, 59)), serviceZone());
+    const QDateTime begin = servicetime::dayInZone(firstDay, QTime(0, 0, 0));
+    const QDateTime end = servicetime::dayInZone(lastDay, QTime(23, 59, 59));
     body.insert(QStringLiteral("beginDate"), begin.toString(QStringLiteral("yyyy-MM-dd 00:00:00")));
     body.insert(QStringLiteral("endDate"), end.toString(QStringLiteral("yyyy-MM-dd 23:59:59")));
 

@@ -1,9 +1,9 @@
 // MES order lists, the operation log, pack records, production lines and part data.
 #include "KeltraServiceManager.h"
 
-#include "ConvertLocalTime.h"
 #include "GatewayRoad_p.h"
 #include "JsonValue.h"
+#include "ServiceTime_p.h"
 
 #include <QJsonArray>
 
@@ -13,19 +13,19 @@ namespace dbg {
 
 namespace {
 
-const QTimeZone &serviceZone()
-{
-    static const QTimeZone zone("Asia/Shanghai");
-    return zone;
-}
-
-const QString dateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
-
 // The key of a search index, or nothing for an empty text or an index out of range.
 void addSearch(QJsonObject &body, const char *const (&keys)[6], int index, const QString &searchText)
 {
     if (!searchText.isEmpty() && index >= 0 && index < 6)
         body.insert(QLatin1String(keys[index]), searchText);
+}
+
+// A page of the operation log or the pack records: "data" {"total", "records"}.
+QJsonArray pageRecords(const QJsonObject &reply, int &total)
+{
+    const QJsonObject data = reply.value(QLatin1String("data")).toObject();
+    total = whole(data.value(QLatin1String("total")));
+    return data.value(QLatin1String("records")).toArray();
 }
 
 Nivexa_Order_Record orderRecord(const QJsonObject &o)
@@ -57,11 +57,7 @@ Nivexa_Order_Record orderRecord(const QJsonObject &o)
     r.saleBillNo = t("saleBillNo");
     r.shopName = t("shopName");
     r.remark = t("remark");
-
-    // The MES speaks Shanghai wall-clock time; the station shows its own.
-    const QDateTime submitted = QDateTime::fromString(r.shopOrderSubmitTime, dateTimeFormat);
-    if (submitted.isValid())
-        r.shopOrderSubmitTime = ConvertLocalTime::zoneToLocal(submitted, serviceZone()).toString(dateTimeFormat);
+    r.shopOrderSubmitTime = servicetime::toLocalText(r.shopOrderSubmitTime);
     return r;
 }
 
@@ -112,11 +108,9 @@ QList<Nivexa_Order_Record> KeltraServiceManager::getMesOrderPageList(int &total,
     body.insert(QStringLiteral("pageSize"), pageSize);
     // The shifted date goes out with the day's fixed time, whatever the shift did to the hour.
     body.insert(QStringLiteral("submitFactoryDateBegin"),
-                ConvertLocalTime::localToZone(QDateTime(from, QTime(0, 0, 0)), serviceZone())
-                    .toString(QStringLiteral("yyyy-MM-dd 00:00:00")));
+                servicetime::dayInZone(from, QTime(0, 0, 0)).toString(QStringLiteral("yyyy-MM-dd 00:00:00")));
     body.insert(QStringLiteral("submitFactoryDateEnd"),
-                ConvertLocalTime::localToZone(QDateTime(to, QTime(23, 59, 59)), serviceZone())
-                    .toString(QStringLiteral("yyyy-MM-dd 23:59:59")));
+                servicetime::dayInZone(to, QTime(23, 59, 59)).toString(QStringLiteral("yyyy-MM-dd 23:59:59")));
 
     if (!needToken())
         return rows;
@@ -124,10 +118,7 @@ QList<Nivexa_Order_Record> KeltraServiceManager::getMesOrderPageList(int &total,
     if (call(QStringLiteral("/nivexa-webapi/api/torvik/pageOrder"), body, reply)) {
         const QJsonObject result = reply.value(QLatin1String("result")).toObject();
         total = text(result.value(QLatin1String("total"))).toInt();
-        const QJsonArray list = result.value(QLatin1String("orderList")).toArray();
-        for (const QJsonValue &v : list)
-            if (v.isObject())
-                rows.append(orderRecord(v.toObject()));
+        appendObjects(rows, result.value(QLatin1String("orderList")).toArray(), orderRecord);
     }
     qCDebug(lcGateway) << "KeltraServiceManager::getMesOrderPageList end!";
     return rows;
@@ -155,10 +146,7 @@ QList<QuentaOrderInfo> KeltraServiceManager::pageOrderForDelivery(int &total, in
     if (call(QStringLiteral("/nivexa-webapi/api/torvik/pageOrderForDelivery"), body, reply)) {
         const QJsonObject result = reply.value(QLatin1String("result")).toObject();
         total = whole(result.value(QLatin1String("total")));
-        const QJsonArray list = result.value(QLatin1String("orderList")).toArray();
-        for (const QJsonValue &v : list)
-            if (v.isObject())
-                rows.append(deliveryRow(v.toObject()));
+        appendObjects(rows, result.value(QLatin1String("orderList")).toArray(), deliveryRow);
     }
     qCDebug(lcGateway) << "KeltraServiceManager::pageOrderForDelivery end!";
     return rows;
@@ -174,9 +162,7 @@ bool KeltraServiceManager::getOrderLog(QString orderId, int page, int pageSize, 
     QJsonObject reply;
     if (!call(QStringLiteral("/nivexa-webapi/api/torvik/getTorvikOperationLog"), body, reply))
         return false;
-    const QJsonObject data = reply.value(QLatin1String("data")).toObject();
-    total = whole(data.value(QLatin1String("total")));
-    const QJsonArray records = data.value(QLatin1String("records")).toArray();
+    const QJsonArray records = pageRecords(reply, total);
     for (const QJsonValue &v : records) {
         const QJsonObject o = v.toObject();
         Sorvel_OrdersCloundOpreateLog row;
@@ -205,9 +191,7 @@ bool KeltraServiceManager::getPackRecordList(int &total, QDate from, QDate to, i
     QJsonObject reply;
     if (!call(QStringLiteral("/nivexa-webapi/api/torvik/getPackRecordList"), body, reply))
         return false;
-    const QJsonObject data = reply.value(QLatin1String("data")).toObject();
-    total = whole(data.value(QLatin1String("total")));
-    const QJsonArray records = data.value(QLatin1String("records")).toArray();
+    const QJsonArray records = pageRecords(reply, total);
     for (const QJsonValue &v : records)
         packs.append(QSharedPointer<PackModel>::create(v.toObject()));
     return true;

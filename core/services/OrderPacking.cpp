@@ -167,9 +167,7 @@ QList<QuentaOrderInfo> OrderServiceManager::pageOrderForDelivery(int &total, int
     if (ok) {
         const QJsonObject result = reply.value(QLatin1String("result")).toObject();
         total = whole(result.value(QLatin1String("total")));
-        for (const QJsonValue &v : result.value(QLatin1String("orderList")).toArray())
-            if (v.isObject())
-                rows.append(deliveryRow(v.toObject()));
+        appendObjects(rows, result.value(QLatin1String("orderList")).toArray(), deliveryRow);
     } else if (!loginToken.isEmpty()) {
         qCDebug(lcGateway) << "OrderServiceManager::pageOrderForDelivery end!";
     }
@@ -196,9 +194,7 @@ QList<SaleOrderModel> OrderServiceManager::pageOrderForQuery(int &total, int pag
     if (ok) {
         const QJsonObject result = reply.value(QLatin1String("result")).toObject();
         total = whole(result.value(QLatin1String("recordCount")));
-        for (const QJsonValue &v : result.value(QLatin1String("result")).toArray())
-            if (v.isObject())
-                rows.append(saleOrder(v.toObject()));
+        appendObjects(rows, result.value(QLatin1String("result")).toArray(), saleOrder);
     } else if (!loginToken.isEmpty()) {
         qCDebug(lcGateway) << "OrderServiceManager::pageOrderForQuery end!";
     }

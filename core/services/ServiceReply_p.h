@@ -3,6 +3,8 @@
 // service client: the platform ("errorMessage") and the gateway clients ("msg").
 
 #include <QByteArray>
+#include <QJsonArray>
+#include <QList>
 #include <QCoreApplication>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -32,6 +34,15 @@ struct ServiceReply
     QString failure() const;
     QString text() const { return QString::fromUtf8(data); }
 };
+
+// Appends make(object) for each object of a reply's list; other entries are skipped.
+template<class Row, class Make>
+void appendObjects(QList<Row> &rows, const QJsonArray &list, Make make)
+{
+    for (const QJsonValue &v : list)
+        if (v.isObject())
+            rows.append(make(v.toObject()));
+}
 
 // A clear text for a reply that is not a JSON object; it quotes the start of the reply.
 QString notJsonText(const QByteArray &reply);

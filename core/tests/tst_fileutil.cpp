@@ -5,10 +5,12 @@
 #include "Sliding.h"
 #include "Table.h"
 
+#include "FileBytes.h"
 #include "testsupport/TempHome.h"
 
 #include <QtTest>
 
+using velmor::test::readFile;
 using namespace PRODENTITY;
 
 namespace {
@@ -42,12 +44,6 @@ QStringList names(const QList<QSharedPointer<CCabinet>> &cabinets)
     for (const auto &c : cabinets)
         result << c->get_Name();
     return result;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -150,7 +146,7 @@ void TestFileUtil::writeFileEncodings()
     QString error;
     FileUtil::WriteFile(path, QStringLiteral("a文\r\n"), TextCode(code), error);
     QCOMPARE(error, QString());
-    QCOMPARE(readAll(path), bytes);   // line ends are written as given
+    QCOMPARE(readFile(path), bytes);   // line ends are written as given
 }
 
 void TestFileUtil::gb18030ReadsBackEqual()
@@ -161,8 +157,8 @@ void TestFileUtil::gb18030ReadsBackEqual()
     QString error;
     FileUtil::WriteFile(path, text, GB18030, error);
     QCOMPARE(error, QString());
-    QCOMPARE(QTextCodec::codecForName("GB18030")->toUnicode(readAll(path)), text);
-    QVERIFY(!readAll(path).contains("\xE6\x96\x87"));   // not UTF-8 on disk
+    QCOMPARE(QTextCodec::codecForName("GB18030")->toUnicode(readFile(path)), text);
+    QVERIFY(!readFile(path).contains("\xE6\x96\x87"));   // not UTF-8 on disk
 
     const auto cabinets = FileUtil::ComAPI_LoadCabinet({path}, error);
     QCOMPARE(error, QString());
@@ -185,7 +181,7 @@ void TestFileUtil::writeFileIntoMissingFolder()
     error.clear();
     FileUtil::WriteFile(existing + QStringLiteral("/child"), QStringLiteral("new"), UTF8, error);
     QVERIFY(!error.isEmpty());
-    QCOMPARE(readAll(existing), QByteArray("old"));
+    QCOMPARE(readFile(existing), QByteArray("old"));
 }
 
 namespace {
@@ -283,13 +279,13 @@ void TestFileUtil::unencodableTextFailsAndKeepsFile()
     FileUtil::WriteFile(path, content, TextCode(code), error);
     QVERIFY2(error.startsWith(QStringLiteral("before;写入文件失败【%1】").arg(path)), qPrintable(error));
     QVERIFY2(error.contains(culprit), qPrintable(error));
-    QCOMPARE(readAll(path), QByteArray("old"));
+    QCOMPARE(readFile(path), QByteArray("old"));
 
     // The same encoding takes a text it can hold.
     error.clear();
     FileUtil::WriteFile(path, QStringLiteral("門板"), TextCode(code), error);
     QCOMPARE(error, QString());
-    QVERIFY(readAll(path) != QByteArray("old"));
+    QVERIFY(readFile(path) != QByteArray("old"));
 }
 
 QTEST_GUILESS_MAIN(TestFileUtil)

@@ -4,7 +4,8 @@
 #include "SettingManager.h"
 #include "StringCipher_p.h"
 
-#include "GatewayFake.h"
+#include "GatewaySetup.h"
+#include "LogCapture.h"
 
 #include <QtTest>
 
@@ -16,16 +17,6 @@ namespace {
 const QString account = QStringLiteral("mes01");
 const QString password = QStringLiteral("pw\"秘密&1");
 const QString token = QStringLiteral("TOKEN-ab12/cd");
-
-QStringList capturedLog;
-QtMessageHandler previousHandler = nullptr;
-
-void capture(QtMsgType type, const QMessageLogContext &context, const QString &text)
-{
-    capturedLog.append(text);
-    if (previousHandler)
-        previousHandler(type, context, text);
-}
 
 void forgetLogin()
 {
@@ -59,10 +50,9 @@ private:
 
 void TestGatewayLogin::initTestCase()
 {
-    previousHandler = qInstallMessageHandler(capture);
+    startLogCapture();
     QVERIFY(m_service.listen());
-    m_key = TestRsaKey::create(m_keyDir.path());
-    QVERIFY2(m_key.isValid(), qPrintable(m_key.error));
+    QVERIFY2(installTestRsaKey(m_keyDir.path(), m_key), qPrintable(m_key.error));
     const Velmor::BuiltInValue appId = Velmor::builtInValue("Gateway", "appId");
     QVERIFY2(appId.ok, qPrintable(appId.error));
     m_appId = appId.value;
@@ -70,7 +60,6 @@ void TestGatewayLogin::initTestCase()
     m_gateway.reset(new FakeGateway(m_service, m_key, m_appId));
     m_gateway->addAccount(account, password, token);
     m_gateway->addAccount("mes02", "other", "TOKEN-2");
-    setRsaPublicKeyForTest(m_key.publicKeyBase64.toStdString());
 }
 
 void TestGatewayLogin::init()
@@ -89,9 +78,9 @@ void TestGatewayLogin::cleanup()
 
 void TestGatewayLogin::cleanupTestCase()
 {
-    qInstallMessageHandler(previousHandler);
-    const QString all = capturedLog.join('\n');
-    QVERIFY(!capturedLog.isEmpty());
+    stopLogCapture();
+    const QString all = capturedLog().join('\n');
+    QVERIFY(!capturedLog().isEmpty());
     QVERIFY2(!all.contains(password), "a password reached the log");
     QVERIFY2(!all.contains(token), "a token reached the log");
     QVERIFY2(!all.contains("TOKEN-2"), "a token reached the log");
@@ -147,7 +136,7 @@ void TestGatewayLogin::login()
     if (gatewayUrl == "-")
         QVERIFY(SettingManager::getSetting()->setValue("Login", "GatewayUrl", ""));
     dbg::HttpUtil::setTimeoutsForTest(0, 300);
-    capturedLog.clear();
+    capturedLog().clear();
 
     QCOMPARE(Keltra::KeltraLogin(account, password), accepted);
     QCOMPARE(m_service.requests().size(), sent);
@@ -158,7 +147,7 @@ void TestGatewayLogin::login()
     else
         QCOMPARE(Keltra::getErrorMsg(), error);
     if (!critical.isEmpty())
-        QVERIFY2(capturedLog.contains(critical.arg(m_service.port())), qPrintable(capturedLog.join('\n')));
+        QVERIFY2(capturedLog().contains(critical.arg(m_service.port())), qPrintable(capturedLog().join('\n')));
 
     if (sent == 1) {
         const RecordedRequest r = m_service.lastRequest();

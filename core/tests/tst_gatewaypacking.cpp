@@ -4,7 +4,7 @@
 #include "SettingManager.h"
 #include "StringCipher_p.h"
 
-#include "GatewayFake.h"
+#include "GatewaySetup.h"
 
 #include <QtTest>
 
@@ -95,18 +95,14 @@ private:
 void TestGatewayPacking::initTestCase()
 {
     QVERIFY(m_service.listen());
-    m_key = TestRsaKey::create(m_keyDir.path());
-    QVERIFY2(m_key.isValid(), qPrintable(m_key.error));
-    setRsaPublicKeyForTest(m_key.publicKeyBase64.toStdString());
-    m_gateway.reset(new FakeGateway(m_service, m_key, Velmor::builtInValue("Gateway", "appId").value));
-    m_gateway->addAccount("mes01", "pw", "TK");
+    QVERIFY2(installTestRsaKey(m_keyDir.path(), m_key), qPrintable(m_key.error));
+    m_gateway.reset(newFakeGateway(m_service, m_key));
     for (const char *path : {"packPart", "packDelete", "packDelivery", "packStore", "updatePackSeq",
                              "updateFactoryOrderPackConfirm"})
         m_gateway->route(api + path, gatewayReply(QJsonValue()));
     m_gateway->route(profileApi + "updatePackage", gatewayReply(QJsonValue()));
     m_gateway->route(profileApi + "updatePackageTypeCount", gatewayReply(QJsonValue()));
-    QVERIFY(SettingManager::getSetting()->setValue("Login", "GatewayUrl", m_service.baseUrl()));
-    QVERIFY(Keltra::KeltraLogin("mes01", "pw"));
+    QVERIFY(logInMes01(m_service, *m_gateway));
 }
 
 void TestGatewayPacking::init()

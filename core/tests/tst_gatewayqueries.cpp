@@ -4,7 +4,8 @@
 #include "SettingManager.h"
 #include "StringCipher_p.h"
 
-#include "GatewayFake.h"
+#include "GatewaySetup.h"
+#include "TokyoStation.h"
 
 #include <QtTest>
 
@@ -79,13 +80,9 @@ private:
 void TestGatewayQueries::initTestCase()
 {
     QVERIFY(m_service.listen());
-    m_key = TestRsaKey::create(m_keyDir.path());
-    QVERIFY2(m_key.isValid(), qPrintable(m_key.error));
-    setRsaPublicKeyForTest(m_key.publicKeyBase64.toStdString());
-    m_gateway.reset(new FakeGateway(m_service, m_key, Velmor::builtInValue("Gateway", "appId").value));
-    m_gateway->addAccount("mes01", "pw", "TK");
-    QVERIFY(SettingManager::getSetting()->setValue("Login", "GatewayUrl", m_service.baseUrl()));
-    QVERIFY(Keltra::KeltraLogin("mes01", "pw"));
+    QVERIFY2(installTestRsaKey(m_keyDir.path(), m_key), qPrintable(m_key.error));
+    m_gateway.reset(newFakeGateway(m_service, m_key));
+    QVERIFY(logInMes01(m_service, *m_gateway));
 }
 
 void TestGatewayQueries::init()
@@ -438,14 +435,6 @@ void TestGatewayQueries::xml()
     QCOMPARE(paths.size(), 3);
 }
 
-int main(int argc, char **argv)
-{
-    // The station works in Tokyo; the MES speaks Shanghai time.
-    qputenv("TZ", "Asia/Tokyo");
-    tzset();
-    QCoreApplication app(argc, argv);
-    TestGatewayQueries test;
-    return QTest::qExec(&test, argc, argv);
-}
+VELMOR_TEST_MAIN_IN_TOKYO(TestGatewayQueries)
 
 #include "tst_gatewayqueries.moc"

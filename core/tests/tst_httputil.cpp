@@ -1,23 +1,15 @@
 #include "HttpUtil.h"
 
 #include "FakeHttpService.h"
+#include "FileBytes.h"
 #include "common/AtomicFile.h"
 
 #include <QtTest>
 
+using velmor::test::readFile;
 using velmor::test::FakeHttpService;
 using velmor::test::FakeReply;
 using velmor::test::TestCertificates;
-
-namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-} // namespace
 
 class TestHttpUtil : public QObject
 {
@@ -361,7 +353,7 @@ void TestHttpUtil::errorStatusesFail()
     QVERIFY(velmor::writeFileAtomically(target, "<Root/>"));
     QVERIFY(http.downloadTo(service.baseUrl() + "/x", target) != 0);
     QVERIFY(http.m_errorText.startsWith(head));
-    QCOMPARE(readAll(target), QByteArray("<Root/>"));
+    QCOMPARE(readFile(target), QByteArray("<Root/>"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"order.xml"});
 }
 
@@ -443,11 +435,11 @@ void TestHttpUtil::download()
     if (how == "refuse")
         check = [](const QString &path, QString *why) {
             *why = QStringLiteral("not a translation file");
-            return readAll(path).startsWith("<TS");
+            return readFile(path).startsWith("<TS");
         };
     const int code = http.downloadTo(service.baseUrl() + "/f.xml", target, silenceMs, check);
     QCOMPARE(code == 0, ok);
-    QCOMPARE(readAll(target), ok ? body : QByteArray("<Old/>"));
+    QCOMPARE(readFile(target), ok ? body : QByteArray("<Old/>"));
     if (how == "stall")
         QCOMPARE(code, 4);
     if (how == "refuse")

@@ -2,19 +2,16 @@
 
 #include "ConvertModel.h"
 
+#include "FileBytes.h"
 #include "TempHome.h"
 
 #include <QtTest>
 
 #include <memory>
 
-namespace {
+using velmor::test::readFile;
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+namespace {
 
 // Owns the records that the cabinet points to, as a host of the model would.
 struct Fixture
@@ -151,16 +148,16 @@ void TestNestingModel::smallCabinetMatchesGolden()
     Fixture f = smallCabinet();
     const QString path = m_home.file(QStringLiteral("out/Input_NestingModel.xml"));
     QVERIFY(ConvertModel::ComAPI_SaveNestingModelToXML({f.cabinet, QSharedPointer<MCabinet>()}, path));
-    const QByteArray golden = readAll(QStringLiteral(VELMOR_TEST_DATA_DIR "/data/nesting_small_cabinet.xml"));
+    const QByteArray golden = readFile(QStringLiteral(VELMOR_TEST_DATA_DIR "/data/nesting_small_cabinet.xml"));
     QVERIFY(!golden.isEmpty());
-    QCOMPARE(QString::fromUtf8(readAll(path)), QString::fromUtf8(golden));
+    QCOMPARE(QString::fromUtf8(readFile(path)), QString::fromUtf8(golden));
 }
 
 void TestNestingModel::emptyListWritesEmptyRoot()
 {
     const QString path = m_home.file(QStringLiteral("empty.xml"));
     QVERIFY(ConvertModel::ComAPI_SaveNestingModelToXML({}, path));
-    QCOMPARE(readAll(path), QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root/>\n"));
+    QCOMPARE(readFile(path), QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root/>\n"));
 }
 
 void TestNestingModel::convertWritesBesideTheProgram()
@@ -168,7 +165,7 @@ void TestNestingModel::convertWritesBesideTheProgram()
     const QString path = m_home.file(QStringLiteral("Input_NestingModel.xml"));
     QFile::remove(path);
     QVERIFY(ConvertModel::ComAPI_ConvertNestingModel({}).isEmpty());
-    QCOMPARE(readAll(path), QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root/>\n"));
+    QCOMPARE(readFile(path), QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root/>\n"));
 }
 
 void TestNestingModel::refusedWritesKeepTheFile_data()
@@ -197,7 +194,7 @@ void TestNestingModel::refusedWritesKeepTheFile()
     }
     QVERIFY(!ConvertModel::ComAPI_SaveNestingModelToXML({f.cabinet}, path));
     if (!folderInTheWay)
-        QCOMPARE(readAll(path), QByteArray("earlier"));
+        QCOMPARE(readFile(path), QByteArray("earlier"));
     QVERIFY(!ConvertModel::ComAPI_SaveNestingModelToXML({}, QString()));
 }
 

@@ -3,7 +3,10 @@
 #include "OrderServiceManager.h"
 #include "cSqlOperator.h"
 
+#include "CipherDb.h"
 #include "FakeHttpService.h"
+#include "FileBytes.h"
+#include "PythonRun.h"
 
 #include <QtTest>
 
@@ -36,48 +39,36 @@ struct Platform : dbg::BraskoServicesManeger
 
 QByteArray sqlite(const QString &sql)
 {
-    QProcess p;
-    p.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), cSqlOperator::getInstance()->getDatabaseFilePath(), sql});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        qWarning() << "sqlite3 failed:" << p.readAllStandardError();
-    return p.readAllStandardOutput().trimmed();
+    return testsupport::sqlite3Output(cSqlOperator::getInstance()->getDatabaseFilePath(), sql).trimmed();
 }
 
 // Inflates a zlib stream with python3's zlib module, an independent reader.
 QByteArray pythonInflate(const QByteArray &stream)
 {
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"),
-            {QStringLiteral("-c"), QStringLiteral("import sys,zlib;sys.stdout.buffer.write(zlib.decompress(sys.stdin.buffer.read()))")});
-    p.write(stream);
-    p.closeWriteChannel();
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        return "python3 failed: " + p.readAllStandardError();
-    return p.readAllStandardOutput();
+    QByteArray out;
+    QString error;
+    if (!runPython({QStringLiteral("-c"),
+                    QStringLiteral("import sys,zlib;sys.stdout.buffer.write(zlib.decompress(sys.stdin.buffer.read()))")},
+                   stream, &out, &error))
+        return "python3 failed: " + error.toUtf8();
+    return out;
 }
 
 // The compressed form body as python3 builds it from the same parameters.
 QByteArray pythonBase64Body(const QString &authCode, const QJsonObject &params)
 {
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"),
+    QByteArray out;
+    QString error;
+    if (!runPython(
             {QStringLiteral("-c"),
              QStringLiteral("import sys,json,zlib,base64\n"
                             "from urllib.parse import quote\n"
                             "d=json.load(sys.stdin)\n"
                             "t=''.join(',%s:\"[base64]%s\"'%(k,base64.b64encode(zlib.compress(v.encode())).decode()) for k,v in sorted(d['p'].items()))\n"
-                            "sys.stdout.write('params={authCode:\"'+quote(d['a'].encode('latin-1'),safe='-._~')+'\"'+quote(t.encode(),safe='-._~')+'}')")});
-    p.write(QJsonDocument(QJsonObject{{"a", authCode}, {"p", params}}).toJson());
-    p.closeWriteChannel();
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        return "python3 failed: " + p.readAllStandardError();
-    return p.readAllStandardOutput();
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+                            "sys.stdout.write('params={authCode:\"'+quote(d['a'].encode('latin-1'),safe='-._~')+'\"'+quote(t.encode(),safe='-._~')+'}')")},
+            QJsonDocument(QJsonObject{{"a", authCode}, {"p", params}}).toJson(), &out, &error))
+        return "python3 failed: " + error.toUtf8();
+    return out;
 }
 
 QByteArray orderXml(const QString &orderNo)
@@ -295,7 +286,7 @@ void TestOrderLegacy::downloadOrder()
     QCOMPARE(QString::fromUtf8(file.first()), QStringLiteral("D-7|S-7.xml|U-7|周工|1|32||0"));
 
     // The file now carries the row ids the database gave its panels.
-    const QByteArray written = readAll(path);
+    const QByteArray written = readFile(path);
     QVERIFY(written.startsWith("<?xml"));
     const QList<QByteArray> panelIds = sqlite("SELECT p.panelID FROM torvik_panel p JOIN torvik_cabinet c ON "
                                               "p.cabinetID=c.cabinetID WHERE c.orderNo='D-7'").split('\n');
@@ -325,7 +316,7 @@ void TestOrderLegacy::failingInsertKeepsOldFile()
     QCOMPARE(sqlite("SELECT count(*) FROM torvik_orderfile WHERE orderNo='D-8'"), QByteArray("0"));
     QCOMPARE(sqlite("SELECT count(*) FROM torvik_panel WHERE cabinetID NOT IN (SELECT cabinetID FROM torvik_cabinet)"),
              QByteArray("0"));
-    QCOMPARE(readAll(path), QByteArray("<Root old=\"1\"/>"));
+    QCOMPARE(readFile(path), QByteArray("<Root old=\"1\"/>"));
     QVERIFY(leftovers(QFileInfo(path).absolutePath()).isEmpty());
 
     // The database is usable again afterwards.
@@ -369,13 +360,13 @@ void TestOrderLegacy::partCreate()
     // Missing file: downloaded.
     QVERIFY2(client.partCreate("D-9", "S-9", false), qPrintable(Orders::m_ErrorMsg));
     QCOMPARE(m_service.requests().size(), 1);
-    const QByteArray first = readAll(path);
+    const QByteArray first = readFile(path);
     QVERIFY(!first.isEmpty());
 
     // Present, no force: nothing touched.
     QVERIFY(client.partCreate("D-9", "S-9", false));
     QCOMPARE(m_service.requests().size(), 1);
-    QCOMPARE(readAll(path), first);
+    QCOMPARE(readFile(path), first);
 
     // Forced while none of its packs is stored: the order is parsed anew.
     QVERIFY2(client.partCreate("D-9", "S-9", true), qPrintable(Orders::m_ErrorMsg));

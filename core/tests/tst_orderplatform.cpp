@@ -4,7 +4,7 @@
 #include "SettingManager.h"
 #include "StringCipher_p.h"
 
-#include "GatewayFake.h"
+#include "GatewaySetup.h"
 
 #include <QtTest>
 
@@ -98,12 +98,9 @@ void TestOrderPlatform::initTestCase()
 {
     QVERIFY(m_gatewayService.listen());
     QVERIFY(m_platformService.listen());
-    m_key = TestRsaKey::create(m_keyDir.path());
-    QVERIFY2(m_key.isValid(), qPrintable(m_key.error));
-    setRsaPublicKeyForTest(m_key.publicKeyBase64.toStdString());
-    const QString appId = Velmor::builtInValue("Gateway", "appId").value;
-    m_gateway.reset(new FakeGateway(m_gatewayService, m_key, appId));
-    m_platform.reset(new FakeGateway(m_platformService, m_key, appId));
+    QVERIFY2(installTestRsaKey(m_keyDir.path(), m_key), qPrintable(m_key.error));
+    m_gateway.reset(newFakeGateway(m_gatewayService, m_key));
+    m_platform.reset(newFakeGateway(m_platformService, m_key));
     for (FakeGateway *g : {m_gateway.data(), m_platform.data()})
         g->addAccount("order01", "pw", "OTK");
     auto settings = SettingManager::getSetting();

@@ -4,6 +4,7 @@
 #include "HttpUtil.h"
 #include "SettingManager.h"
 
+#include "LogCapture.h"
 #include "PlatformFake.h"
 
 #include <QHostInfo>
@@ -22,16 +23,6 @@ struct Platform : Brasko
     using Brasko::getLocalMachineInfo;
     static QString lastLoginTime() { return m_LastLoginTime.toString(Qt::ISODateWithMs); }
 };
-
-QStringList capturedLog;
-QtMessageHandler previousHandler = nullptr;
-
-void capture(QtMsgType type, const QMessageLogContext &context, const QString &text)
-{
-    capturedLog.append(text);
-    if (previousHandler)
-        previousHandler(type, context, text);
-}
 
 QJsonObject userAnswer(const QString &ticket)
 {
@@ -105,7 +96,7 @@ private:
 
 void TestPlatformLogin::initTestCase()
 {
-    previousHandler = qInstallMessageHandler(capture);
+    startLogCapture();
     QVERIFY(m_service.listen());
     auto settings = SettingManager::getSetting();
     QVERIFY(settings->setValue("Login", "MachineUrl", m_service.baseUrl()));
@@ -120,11 +111,11 @@ void TestPlatformLogin::cleanup()
 
 void TestPlatformLogin::cleanupTestCase()
 {
-    qInstallMessageHandler(previousHandler);
+    stopLogCapture();
     // No password, ticket or secret ever reached a log line.
     const QString secret = Velmor::builtInValue("BraskoServices", "client_secret").value;
     QVERIFY(!secret.isEmpty());
-    for (const QString &line : qAsConst(capturedLog)) {
+    for (const QString &line : qAsConst(capturedLog())) {
         QVERIFY2(!line.contains("Secret"), qPrintable(line));
         QVERIFY2(!line.contains("TK-"), qPrintable(line));
         QVERIFY2(!line.contains("ACCESS-"), qPrintable(line));

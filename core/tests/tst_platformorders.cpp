@@ -2,8 +2,10 @@
 #include "BraskoServicesManeger.h"
 #include "SettingManager.h"
 
+#include "FileBytes.h"
 #include "PlatformFake.h"
 #include "TempHome.h"
+#include "TokyoStation.h"
 
 #include <QtTest>
 
@@ -19,12 +21,6 @@ struct Platform : Brasko
     static void setTicket(const QString &ticket) { m_UserTicket = ticket; }
     static void setError(const QString &text) { m_ErrorMsg = text; }
 };
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QJsonObject fileRow(const QString &order, const QString &name, const QString &key)
 {
@@ -235,7 +231,7 @@ void TestPlatformOrders::orderLog()
 
 void TestPlatformOrders::getPartFromFixture()
 {
-    m_service.route("POST", "/api/torvik/getPart", FakeReply::json(readAll(VELMOR_TEST_DATA_DIR "/data/getPart.json")));
+    m_service.route("POST", "/api/torvik/getPart", FakeReply::json(readFile(VELMOR_TEST_DATA_DIR "/data/getPart.json")));
     QList<QSharedPointer<PartModel>> parts;
     QList<QSharedPointer<PackModel>> packs;
     QSharedPointer<OrderModel> order;
@@ -358,11 +354,11 @@ void TestPlatformOrders::getXmlRecordsFiles()
     serveFiles("D100", {{"a.xml", "<a/>"}, {"b.xml", "<b/>"}, {"c.xml", "<c/>"}});
     const QString folder = orderFolder("D100");
     QVERIFY2(Brasko::getXml("D100", folder, true), qPrintable(Brasko::getErrorMsg()));
-    QCOMPARE(readAll(folder + "/a.xml"), QByteArray("<a/>"));
-    QCOMPARE(readAll(folder + "/c.xml"), QByteArray("<c/>"));
+    QCOMPARE(readFile(folder + "/a.xml"), QByteArray("<a/>"));
+    QCOMPARE(readFile(folder + "/c.xml"), QByteArray("<c/>"));
     QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 3);
 
-    const QJsonObject cache = QJsonDocument::fromJson(readAll(Velmor::basePath("temp/local/CRMOrderKeyInfo.json"))).object();
+    const QJsonObject cache = QJsonDocument::fromJson(readFile(Velmor::basePath("temp/local/CRMOrderKeyInfo.json"))).object();
     const QJsonArray entries = cache.value("orderInfo").toArray();
     QCOMPARE(entries.size(), 1);
     QCOMPARE(entries.at(0).toObject().value("orderNo").toString(), QStringLiteral("D100"));
@@ -391,7 +387,7 @@ void TestPlatformOrders::reorderedFilesMarkChanged()
     QCOMPARE(changed.value("D201"), false); // first sight: recorded as the reference
     QCOMPARE(changed.value("other"), true);
     QCOMPARE(m_service.lastRequest().json().value("orderNos"), QJsonValue(QJsonArray{"D200", "D201"}));
-    QVERIFY(readAll(Velmor::basePath("temp/local/CRMOrderKeyInfo.json")).contains("D201"));
+    QVERIFY(readFile(Velmor::basePath("temp/local/CRMOrderKeyInfo.json")).contains("D201"));
 }
 
 void TestPlatformOrders::failedDownloadKeepsEarlierFiles()
@@ -404,8 +400,8 @@ void TestPlatformOrders::failedDownloadKeepsEarlierFiles()
     m_cdn.route("GET", "/oss/orders/D300/" + QString::number(qHash(QStringLiteral("b.xml"))) + ".xml", FakeReply::text("gone", 404));
     QVERIFY(!Brasko::getXml("D300", folder, false));
     QVERIFY2(Brasko::getErrorMsg().startsWith("Http状态代码:404"), qPrintable(Brasko::getErrorMsg()));
-    QCOMPARE(readAll(folder + "/a.xml"), QByteArray("<a v='2'/>"));
-    QCOMPARE(readAll(folder + "/b.xml"), QByteArray("<b v='1'/>")); // the good file was not spoiled
+    QCOMPARE(readFile(folder + "/a.xml"), QByteArray("<a v='2'/>"));
+    QCOMPARE(readFile(folder + "/b.xml"), QByteArray("<b v='1'/>")); // the good file was not spoiled
     QCOMPARE(QDir(folder).entryList(QDir::Files), (QStringList{"a.xml", "b.xml"}));
 }
 
@@ -438,7 +434,7 @@ void TestPlatformOrders::damagedCacheRecovered()
 
     serveFiles("D500", {{"a.xml", "<a/>"}});
     QVERIFY2(Brasko::getXml("D500", orderFolder("D500"), true), qPrintable(Brasko::getErrorMsg()));
-    const QJsonObject rebuilt = QJsonDocument::fromJson(readAll(cache)).object();
+    const QJsonObject rebuilt = QJsonDocument::fromJson(readFile(cache)).object();
     QCOMPARE(rebuilt.value("orderInfo").toArray().size(), 1);
     const QStringList aside = QDir(QFileInfo(cache).absolutePath()).entryList({"CRMOrderKeyInfo.json.damaged-*"});
     QCOMPARE(aside.size(), 1);
@@ -488,7 +484,7 @@ void TestPlatformOrders::fileListFailures()
     m_service.route("POST", "/api/torvik/getProduceFileList", reply);
     QVERIFY(!Brasko::getXml("D800", folder, true));
     QCOMPARE(Brasko::getErrorMsg(), error);
-    QCOMPARE(readAll(folder + "/a.xml"), QByteArray("<a/>"));
+    QCOMPARE(readFile(folder + "/a.xml"), QByteArray("<a/>"));
     QVERIFY(Brasko::getXml("D800", folder, false));
 
     QMap<QString, bool> changed;
@@ -554,11 +550,11 @@ void TestPlatformOrders::downloadAndSave()
     m_cdn.route("GET", "/pkg.bin", reply);
     const QString target = Velmor::basePath("temp/deep/er/pkg.bin");
     QVERIFY(Brasko::downloadAndSaveFile(m_cdn.baseUrl() + "/pkg.bin", target, dbg::EncodeEnum(encode)));
-    QCOMPARE(readAll(target), expected);
+    QCOMPARE(readFile(target), expected);
 
     QVERIFY(!Brasko::downloadAndSaveFile("", target, dbg::EncodeNone));
     QCOMPARE(Brasko::getErrorMsg(), QStringLiteral("url地址或本地路径不能为空!"));
-    QCOMPARE(readAll(target), expected);
+    QCOMPARE(readFile(target), expected);
 }
 
 void TestPlatformOrders::produceFilesByUrl()
@@ -583,7 +579,7 @@ void TestPlatformOrders::collidingNamesFail()
     QCOMPARE(Brasko::getErrorMsg(), QStringLiteral("订单文件名冲突：cab/1.xml 与 cab_1.xml 会保存为同一个文件"));
     QVERIFY(m_cdn.requests().isEmpty());
     QVERIFY(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
-    QVERIFY(!readAll(Velmor::basePath("temp/local/CRMOrderKeyInfo.json")).contains("D410"));
+    QVERIFY(!readFile(Velmor::basePath("temp/local/CRMOrderKeyInfo.json")).contains("D410"));
 }
 
 void TestPlatformOrders::statusPagesNotStored_data()
@@ -608,7 +604,7 @@ void TestPlatformOrders::statusPagesNotStored()
     QVERIFY2(Brasko::getErrorMsg().startsWith(QStringLiteral("Http状态代码:%1\r\n  ").arg(status)), qPrintable(Brasko::getErrorMsg()));
     QVERIFY(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
     QCOMPARE(m_cdn.requests().size(), 1);
-    QVERIFY(!readAll(Velmor::basePath("temp/local/CRMOrderKeyInfo.json")).contains(order.toUtf8()));
+    QVERIFY(!readFile(Velmor::basePath("temp/local/CRMOrderKeyInfo.json")).contains(order.toUtf8()));
 }
 
 void TestPlatformOrders::loginEndsMidDownload()
@@ -636,14 +632,6 @@ void TestPlatformOrders::ticketWithLineBreakNotSent()
     QVERIFY(m_service.requests().isEmpty());
 }
 
-int main(int argc, char **argv)
-{
-    // The station works in Tokyo; the service speaks Shanghai time.
-    qputenv("TZ", "Asia/Tokyo");
-    tzset();
-    QCoreApplication app(argc, argv);
-    TestPlatformOrders test;
-    return QTest::qExec(&test, argc, argv);
-}
+VELMOR_TEST_MAIN_IN_TOKYO(TestPlatformOrders)
 
 #include "tst_platformorders.moc"

@@ -4,6 +4,7 @@
 #include "HttpUtil.h"
 #include "SettingManager.h"
 
+#include "FileBytes.h"
 #include "PlatformFake.h"
 
 #include <QtTest>
@@ -34,12 +35,6 @@ QSharedPointer<PackPartModel> pack(const QString &packNo, const QStringList &ids
     p->partIDs = ids;
     p->partNums = nums;
     return p;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 using Call = std::function<void()>;
@@ -520,7 +515,7 @@ void TestPlatformPacking::languagePackage()
     m_cdn.route("GET", "/lang/vi.xml", download);
     QString language = "vi-VN";
     QCOMPARE(Brasko::getPackageUrlByCode(target, language), ok);
-    QCOMPARE(readAll(target), replaced ? download.body : installed);
+    QCOMPARE(readFile(target), replaced ? download.body : installed);
     QCOMPARE(QDir(QFileInfo(target).absolutePath()).entryList(QDir::Files | QDir::Hidden), QStringList{"torvik_vi-VN.xml"});
     const auto get = m_cdn.lastRequest();
     QCOMPARE(get.header("sysCode"), QByteArray("torvik"));
@@ -530,7 +525,7 @@ void TestPlatformPacking::languagePackage()
     m_service.route("POST", "/gw/i18n-center-web/api/outer/languagePackage/getPackageUrlByCode",
                     FakeReply::json(R"({"success":true,"data":""})"));
     QVERIFY(Brasko::getPackageUrlByCode(target, language));
-    QCOMPARE(readAll(target), replaced ? download.body : installed);
+    QCOMPARE(readFile(target), replaced ? download.body : installed);
 }
 
 void TestPlatformPacking::cutPackingSentOnce_data()

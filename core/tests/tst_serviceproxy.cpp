@@ -9,8 +9,10 @@
 #include "SettingManager.h"
 #include "StringCipher_p.h"
 
-#include "GatewayFake.h"
+#include "FileBytes.h"
+#include "GatewaySetup.h"
 #include "PlatformFake.h"
+#include "PythonRun.h"
 
 #include <QDomDocument>
 #include <QtTest>
@@ -37,12 +39,6 @@ const QString platformApi = QStringLiteral("/api/torvik/");
 const QString orderApi = QStringLiteral("/api/kavu/torvik/");
 const QString gatewayApi = QStringLiteral("/nivexa-webapi/api/torvik/");
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 QSharedPointer<PackPartModel> pack()
 {
     auto p = QSharedPointer<PackPartModel>::create();
@@ -67,11 +63,11 @@ using ChangeMap = QMap<QString, bool>;
 // python3's json reads the file; the parsed document comes back compact.
 QJsonDocument pythonJson(const QString &path)
 {
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"),
-            {QStringLiteral("-c"), QStringLiteral("import json,sys; print(json.dumps(json.load(open(sys.argv[1], encoding='utf-8'))))"), path});
-    p.waitForFinished(30000);
-    return QJsonDocument::fromJson(p.readAllStandardOutput());
+    QByteArray out;
+    runPython({QStringLiteral("-c"),
+               QStringLiteral("import json,sys; print(json.dumps(json.load(open(sys.argv[1], encoding='utf-8'))))"), path},
+              QByteArray(), &out);
+    return QJsonDocument::fromJson(out);
 }
 
 } // namespace
@@ -125,12 +121,9 @@ void TestServiceProxy::initTestCase()
     QVERIFY(m_gatewayService.listen());
     QVERIFY(m_orderService.listen());
     QVERIFY(m_files.listen());
-    m_key = TestRsaKey::create(m_keyDir.path());
-    QVERIFY2(m_key.isValid(), qPrintable(m_key.error));
-    setRsaPublicKeyForTest(m_key.publicKeyBase64.toStdString());
-    const QString appId = Velmor::builtInValue("Gateway", "appId").value;
-    m_gateway.reset(new FakeGateway(m_gatewayService, m_key, appId));
-    m_order.reset(new FakeGateway(m_orderService, m_key, appId));
+    QVERIFY2(installTestRsaKey(m_keyDir.path(), m_key), qPrintable(m_key.error));
+    m_gateway.reset(newFakeGateway(m_gatewayService, m_key));
+    m_order.reset(newFakeGateway(m_orderService, m_key));
     for (FakeGateway *g : {m_gateway.data(), m_order.data()}) {
         g->addAccount("mes01", "pw", "GTK");
         g->addAccount("order01", "pw", "OTK");
@@ -453,7 +446,7 @@ void TestServiceProxy::xmlPlatform()
                      platformReply(QJsonArray{QJsonObject{{"fileName", "a.xml"}, {"fileOssKey", "k/a.xml"}}}));
     m_files.route("GET", "/oss/k/a.xml", FakeReply::text("<Root/>", 200, "application/xml"));
     QVERIFY2(m_proxy.getXml("D9", true, folder), qPrintable(m_proxy.getErrorMsg()));
-    QCOMPARE(readAll(folder + "/a.xml"), QByteArray("<Root/>"));
+    QCOMPARE(readFile(folder + "/a.xml"), QByteArray("<Root/>"));
     // The platform client records no keys for the switch.
     QVERIFY(m_platform.requests(platformApi + "getProduceFileList").isEmpty());
 }
@@ -467,13 +460,13 @@ void TestServiceProxy::xmlOrderPlatformKeepsGoodFile()
     m_order->route(orderApi + "getProduceFileList", gatewayReply(QJsonArray{QJsonObject{{"orderNo", "K5"}, {"fileOssKey", "k5"}}}));
     m_files.route("GET", "/K5.xml", FakeReply::text(good, 200, "application/xml"));
     QVERIFY2(m_proxy.getXml("K5", true, folder), qPrintable(m_proxy.getErrorMsg()));
-    QCOMPARE(readAll(folder + "/K5.xml"), good); // used as downloaded
+    QCOMPARE(readFile(folder + "/K5.xml"), good); // used as downloaded
     QCOMPARE(m_orderService.requests(orderApi + "getXmlOssKey").first().json().value("isDownload"), QJsonValue(true));
 
     // A later download whose connection is cut leaves the good file.
     m_files.route("GET", "/K5.xml", FakeReply::cut());
     QVERIFY(!m_proxy.getXml("K5", false, folder));
-    QCOMPARE(readAll(folder + "/K5.xml"), good);
+    QCOMPARE(readFile(folder + "/K5.xml"), good);
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"K5.xml"});
 }
 
@@ -508,12 +501,12 @@ void TestServiceProxy::regrouping()
     const QString path = folder + "/G7-1.xml";
     if (!ok) {
         QCOMPARE(m_proxy.getErrorMsg(), QStringLiteral("订单文件不是有效的XML：%1").arg(QDir::cleanPath(path)));
-        QCOMPARE(readAll(path), xml); // left as downloaded, not an empty Root
+        QCOMPARE(readFile(path), xml); // left as downloaded, not an empty Root
         return;
     }
     QDomDocument doc;
-    QVERIFY(doc.setContent(readAll(path)));
-    QVERIFY(readAll(path).startsWith("<?xml"));
+    QVERIFY(doc.setContent(readFile(path)));
+    QVERIFY(readFile(path).startsWith("<?xml"));
     QCOMPARE(doc.documentElement().tagName(), QStringLiteral("Root"));
     QStringList got;
     for (QDomElement e = doc.documentElement().firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
@@ -539,7 +532,7 @@ void TestServiceProxy::partIdsToThirdLevel()
     m_proxy.setServiceType(2);
     QVERIFY2(m_proxy.getXml("G8", false, folder), qPrintable(m_proxy.getErrorMsg()));
     QDomDocument doc;
-    QVERIFY(doc.setContent(readAll(folder + "/G8-1.xml")));
+    QVERIFY(doc.setContent(readFile(folder + "/G8-1.xml")));
     QMap<QString, QString> partIds;
     const QDomNodeList panels = doc.elementsByTagName("Panel");
     for (int i = 0; i < panels.size(); ++i)

@@ -1,6 +1,7 @@
 #include "BuiltInValues.h"
 #include "SettingManager.h"
 
+#include "PythonRun.h"
 #include "TempHome.h"
 
 #include <QProcess>
@@ -167,22 +168,24 @@ namespace {
 // Every value of the INI file as configparser reads it (strict UTF-8), "group/key=value" sorted.
 QStringList readByConfigParser(const QString &path)
 {
-    QProcess py;
-    py.start(QStringLiteral("/usr/bin/python3"),
-             {QStringLiteral("-c"),
-              QStringLiteral("import configparser, sys\n"
-                             "c = configparser.RawConfigParser(strict=True)\n"
-                             "c.optionxform = str\n"
-                             "c.read_file(open(sys.argv[1], encoding='utf-8', errors='strict'))\n"
-                             "for s in c.sections():\n"
-                             "    for k, v in c.items(s):\n"
-                             "        sys.stdout.buffer.write(('%s/%s=%s\\n' % (s, k, v)).encode('utf-8'))\n"),
-              path});
-    if (!py.waitForFinished(30000) || py.exitCode() != 0) {
-        qWarning() << "configparser failed:" << py.readAllStandardError();
+    QByteArray out;
+    QString error;
+    const bool ok = velmor::test::runPython(
+        {QStringLiteral("-c"),
+         QStringLiteral("import configparser, sys\n"
+                        "c = configparser.RawConfigParser(strict=True)\n"
+                        "c.optionxform = str\n"
+                        "c.read_file(open(sys.argv[1], encoding='utf-8', errors='strict'))\n"
+                        "for s in c.sections():\n"
+                        "    for k, v in c.items(s):\n"
+                        "        sys.stdout.buffer.write(('%s/%s=%s\\n' % (s, k, v)).encode('utf-8'))\n"),
+         path},
+        QByteArray(), &out, &error);
+    if (!ok) {
+        qWarning() << "configparser failed:" << error;
         return {QStringLiteral("<unreadable>")};
     }
-    QStringList lines = QString::fromUtf8(py.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList lines = QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     lines.sort();
     return lines;
 }

@@ -7,6 +7,7 @@
 #include "Metal.h"
 #include "Panel.h"
 
+#include "CipherDb.h"
 #include "TempHome.h"
 
 #include <QApplication>
@@ -21,11 +22,7 @@ const char ChildFlag[] = "--open-torvik";
 
 QByteArray sqlite(const QString &db, const QString &sql)
 {
-    QProcess p;
-    p.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), db, sql});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        qWarning() << "sqlite3 failed:" << p.readAllStandardError();
-    return p.readAllStandardOutput();
+    return testsupport::sqlite3Output(db, sql);
 }
 
 QString dbPath()

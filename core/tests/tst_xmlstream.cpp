@@ -1,18 +1,14 @@
 #include "XmlStream.h"
 
+#include "FileBytes.h"
 #include "TempHome.h"
 
 #include <QtTest>
 
+using velmor::test::readFile;
 using namespace PRODENTITY;
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // `levels` elements named e, each the only child of the one before.
 BaseModel nestedChain(int levels)
@@ -72,7 +68,7 @@ void TestXmlStream::textAndAttributesOnOneElement()
 
     const QString out = m_home.file("a-out.xml");
     QVERIFY(XmlStream::SerializeXml(a, out, true));
-    QCOMPARE(readAll(out), QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a x=\"1\" a=\"hi\"/>\n"));
+    QCOMPARE(readFile(out), QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a x=\"1\" a=\"hi\"/>\n"));
 }
 
 void TestXmlStream::textElementRoundTrip()
@@ -83,7 +79,7 @@ void TestXmlStream::textElementRoundTrip()
     QCOMPARE(code.GetProperty("Code"), QStringLiteral("12"));
     const QString out = m_home.file("code-out.xml");
     QVERIFY(XmlStream::SerializeXml(code, out, true));
-    QCOMPARE(readAll(out), QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Code>12</Code>\n"));
+    QCOMPARE(readFile(out), QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Code>12</Code>\n"));
 }
 
 void TestXmlStream::lastTextRunWins()
@@ -146,7 +142,7 @@ void TestXmlStream::withoutDeclaration()
     e.SetProperty(QStringLiteral("名称"), QStringLiteral("柜门"));
     const QString out = m_home.file("nodecl.xml");
     QVERIFY(XmlStream::SerializeXml(e, out, false));
-    const QByteArray bytes = readAll(out);
+    const QByteArray bytes = readFile(out);
     QVERIFY(!bytes.startsWith("<?xml"));
     QVERIFY(!bytes.startsWith("\xEF\xBB\xBF"));
     QCOMPARE(QString::fromUtf8(bytes).trimmed(), QStringLiteral("<门板 名称=\"柜门\"/>"));
@@ -230,9 +226,9 @@ void TestXmlStream::orderFixtureRoundTrip()
     BaseModel second = XmlStream::DeserializeXml(out1);
     QVERIFY(second.IsEqual(first));
     QVERIFY(XmlStream::SerializeXml(second, out2, true));
-    QCOMPARE(readAll(out2), readAll(out1));
+    QCOMPARE(readFile(out2), readFile(out1));
     // Four spaces per level.
-    QVERIFY(readAll(out1).contains("\n        <Panel Name=\"左侧板\""));
+    QVERIFY(readFile(out1).contains("\n        <Panel Name=\"左侧板\""));
 }
 
 void TestXmlStream::unwritableTreeLeavesFileAlone_data()
@@ -276,7 +272,7 @@ void TestXmlStream::unwritableTreeLeavesFileAlone()
     QFETCH(BaseModel, tree);
     const QString path = m_home.write("keep.xml", "<Root keep=\"yes\"/>");
     QVERIFY(!XmlStream::SerializeXml(tree, path, true));
-    QCOMPARE(readAll(path), QByteArray("<Root keep=\"yes\"/>"));
+    QCOMPARE(readFile(path), QByteArray("<Root keep=\"yes\"/>"));
     QVERIFY(!XmlStream::SerializeXml(BaseModel("ok"), QString(), true));
     QVERIFY(!XmlStream::SerializeXml(BaseModel("ok"), m_home.path() + "/no/such/folder/x.xml", true));
 }
@@ -299,7 +295,7 @@ void TestXmlStream::attributeOrderKept()
     QCOMPARE(a.Keys(), QStringList({"z", "B", "a", "m"}));
     const QString out = m_home.file("order-out.xml");
     QVERIFY(XmlStream::SerializeXml(a, out, false));
-    QCOMPARE(readAll(out).trimmed(), QByteArray("<a z=\"1\" B=\"2\" a=\"3\" m=\"4\"/>"));
+    QCOMPARE(readFile(out).trimmed(), QByteArray("<a z=\"1\" B=\"2\" a=\"3\" m=\"4\"/>"));
 }
 
 void TestXmlStream::prefixedNamesWritten()

@@ -2,6 +2,9 @@
 
 #include "common/BaseFolder.h"
 
+#include "FileBytes.h"
+#include "PythonRun.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -10,6 +13,9 @@
 #include <csignal>
 #include <sys/resource.h>
 
+using velmor::test::readFile;
+using velmor::test::writeFile;
+
 namespace {
 
 QString configPath()
@@ -17,35 +23,21 @@ QString configPath()
     return QDir(velmor::baseFolder()).filePath(QStringLiteral("_Config.xml"));
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(data), qint64(data.size()));
-}
-
 // The parameters as Python's ElementTree reads the file: "Name=Value|ReadOnly|Describe", in order.
 QStringList parametersByPython(const QString &path)
 {
-    QProcess py;
-    py.start(QStringLiteral("/usr/bin/python3"),
-             {QStringLiteral("-c"),
-              QStringLiteral("import sys, xml.etree.ElementTree as ET\n"
-                             "for p in ET.parse(sys.argv[1]).getroot().iter('Param'):\n"
-                             "  a = p.attrib\n"
-                             "  sys.stdout.buffer.write(('%s=%s|%s|%s\\n' % (a.get('Name'), a.get('Value'),"
-                             " a.get('ReadOnly'), a.get('Describe'))).encode())\n"),
-              path});
-    py.waitForFinished(30000);
-    if (py.exitCode() != 0)
-        qWarning() << py.readAllStandardError();
-    return QString::fromUtf8(py.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QByteArray out;
+    QString error;
+    if (!velmor::test::runPython({QStringLiteral("-c"),
+                                  QStringLiteral("import sys, xml.etree.ElementTree as ET\n"
+                                                 "for p in ET.parse(sys.argv[1]).getroot().iter('Param'):\n"
+                                                 "  a = p.attrib\n"
+                                                 "  sys.stdout.buffer.write(('%s=%s|%s|%s\\n' % (a.get('Name'),"
+                                                 " a.get('Value'), a.get('ReadOnly'), a.get('Describe'))).encode())\n"),
+                                  path},
+                                 QByteArray(), &out, &error))
+        qWarning() << error;
+    return QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 const QByteArray sample =
@@ -117,7 +109,7 @@ void TestSettingConfig::init()
 void TestSettingConfig::createsTheFile()
 {
     cSettingConfig config;
-    const QByteArray text = readAll(configPath());
+    const QByteArray text = readFile(configPath());
     QVERIFY(text.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Root>\n    <ParamList>\n        <Param "));
     QCOMPARE(parametersByPython(configPath()),
              (QStringList{"TemplateFilePath=|0|", "PrintPanelId=|0|", "SaveImageDir=|0|", "OpenQuentaFilePath=|0|",
@@ -129,10 +121,10 @@ void TestSettingConfig::createsTheFile()
 
 void TestSettingConfig::keepsWhatItDoesNotKnow()
 {
-    writeAll(configPath(), sample);
+    QVERIFY(writeFile(configPath(), sample));
     cSettingConfig config;
     QVERIFY(config.setParameter(cSettingConfig::SaveImageDir, QStringLiteral("/导出/图片")));
-    const QString text = QString::fromUtf8(readAll(configPath()));
+    const QString text = QString::fromUtf8(readFile(configPath()));
     QVERIFY(text.contains(QStringLiteral("<Other Code=\"7\">kept</Other>")));
     QVERIFY(text.contains(QStringLiteral("Type=\"label\"")));
     QVERIFY(text.contains(QStringLiteral("Type=\"path\"")));
@@ -168,7 +160,7 @@ void TestSettingConfig::lookUps()
     QFETCH(QString, describe);
     QFETCH(bool, readOnly);
 
-    writeAll(configPath(), sample);
+    QVERIFY(writeFile(configPath(), sample));
     cSettingConfig config;
     QString gotValue = QStringLiteral("keep");
     QString gotDescribe = QStringLiteral("keep");
@@ -220,7 +212,7 @@ void TestSettingConfig::changes()
     QFETCH(bool, readOnly);
     QFETCH(QStringList, expected);
 
-    writeAll(configPath(), sample);
+    QVERIFY(writeFile(configPath(), sample));
     cSettingConfig config;
     const QString value = QStringLiteral("新值");
     QVERIFY(extended ? config.setParameterEx(name, value, describe, readOnly) : config.setParameter(name, value));
@@ -239,11 +231,11 @@ void TestSettingConfig::unknownNameIsNotAdded()
 void TestSettingConfig::defaultsJoinAnOldFile()
 {
     // A file of the three first parameters only: the station's and the printer's join, so their writes are kept.
-    writeAll(configPath(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Root><ParamList>"
-                           "<Param Name=\"TemplateFilePath\" Value=\"t\" ReadOnly=\"0\" Describe=\"\"/>"
-                           "<Param Name=\"PrintPanelId\" Value=\"\" ReadOnly=\"0\" Describe=\"\"/>"
-                           "<Param Name=\"SaveImageDir\" Value=\"\" ReadOnly=\"0\" Describe=\"\"/>"
-                           "</ParamList></Root>\n");
+    QVERIFY(writeFile(configPath(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Root><ParamList>"
+                                    "<Param Name=\"TemplateFilePath\" Value=\"t\" ReadOnly=\"0\" Describe=\"\"/>"
+                                    "<Param Name=\"PrintPanelId\" Value=\"\" ReadOnly=\"0\" Describe=\"\"/>"
+                                    "<Param Name=\"SaveImageDir\" Value=\"\" ReadOnly=\"0\" Describe=\"\"/>"
+                                    "</ParamList></Root>\n"));
     cSettingConfig config;
     QVERIFY(config.setParameter(cSettingConfig::OpenQuentaFilePath, QStringLiteral("/home/站/temp/labledata.xml")));
     QVERIFY(config.setParameter(cSettingConfig::PrintName, QStringLiteral("Zebra ZT410")));
@@ -266,7 +258,7 @@ void TestSettingConfig::invalidFileStaysUntouched_data()
 void TestSettingConfig::invalidFileStaysUntouched()
 {
     QFETCH(QByteArray, content);
-    writeAll(configPath(), content);
+    QVERIFY(writeFile(configPath(), content));
     const QDateTime modified = QFileInfo(configPath()).lastModified();
 
     cSettingConfig config;
@@ -280,7 +272,7 @@ void TestSettingConfig::invalidFileStaysUntouched()
     QCOMPARE(value, QStringLiteral("keep"));
     QCOMPARE(describe, QStringLiteral("keep"));
     QCOMPARE(readOnly, true);
-    QCOMPARE(readAll(configPath()), content);
+    QCOMPARE(readFile(configPath()), content);
     QCOMPARE(QFileInfo(configPath()).lastModified(), modified);
 }
 
@@ -297,9 +289,9 @@ void TestSettingConfig::missingFile()
 
 void TestSettingConfig::unwritableFile()
 {
-    writeAll(configPath(), sample);
+    QVERIFY(writeFile(configPath(), sample));
     cSettingConfig config;
-    const QByteArray before = readAll(configPath());
+    const QByteArray before = readFile(configPath());
     {
         FileSizeLimit noRoom(16);
         QString value = QStringLiteral("keep");
@@ -308,7 +300,7 @@ void TestSettingConfig::unwritableFile()
         QVERIFY(!config.getParameter(cSettingConfig::TemplateFilePath, value));
         QCOMPARE(value, QStringLiteral("keep"));
     }
-    QCOMPARE(readAll(configPath()), before);
+    QCOMPARE(readFile(configPath()), before);
     const QStringList temps = QDir(velmor::baseFolder()).entryList({QStringLiteral("_Config.xml*")}, QDir::Files);
     QCOMPARE(temps, QStringList{QStringLiteral("_Config.xml")});
 }
@@ -335,13 +327,13 @@ void TestSettingConfig::otherEncodingIsRewrittenAsUtf8()
                    "<Param Name=\"SaveImageDir\" Value=\"");
     gbk += QByteArray::fromHex("b5bcb3f6"); // 导出 in GBK
     gbk += "\" ReadOnly=\"0\" Describe=\"\"/></ParamList></Root>\n";
-    writeAll(configPath(), gbk);
+    QVERIFY(writeFile(configPath(), gbk));
 
     cSettingConfig config;
     QString value;
     QVERIFY(config.getParameter(cSettingConfig::SaveImageDir, value));
     QCOMPARE(value, QStringLiteral("导出"));
-    QVERIFY(readAll(configPath()).startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+    QVERIFY(readFile(configPath()).startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
     QCOMPARE(parametersByPython(configPath()).first(), QStringLiteral("SaveImageDir=导出|0|"));
 }
 

@@ -3,6 +3,7 @@
 // checks no password was written, and the design key for openssl.
 
 #include "BuiltInValues.h"
+#include "LogCapture.h"
 #include "PlatformFake.h"
 #include "SettingManager.h"
 
@@ -13,24 +14,14 @@
 
 namespace velmor::test {
 
-inline QStringList &capturedLog()
+// Gives the log handler back and checks that no password or ticket was written.
+inline void stopLogCaptureCheckingSecrets()
 {
-    static QStringList lines;
-    return lines;
-}
-
-inline QtMessageHandler &forwardedHandler()
-{
-    static QtMessageHandler handler = nullptr;
-    return handler;
-}
-
-// Keeps every log line for the final check and passes it on to Qt Test.
-inline void captureMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
-{
-    capturedLog().append(text);
-    if (forwardedHandler())
-        forwardedHandler()(type, context, text);
+    stopLogCapture();
+    for (const QString &line : qAsConst(capturedLog())) {
+        QVERIFY2(!line.contains(QStringLiteral("pw-Secret")), qPrintable(line));
+        QVERIFY2(!line.contains(QStringLiteral("TK-")), qPrintable(line));
+    }
 }
 
 inline QJsonObject platformUser(const QString &id, const QString &name)

@@ -105,15 +105,13 @@ private slots:
 
 private:
     FakeHttpService m_service;
-    QtMessageHandler m_previous = nullptr;
 };
 
 void TestLoginDialog::initTestCase()
 {
     QCoreApplication::setApplicationVersion(QStringLiteral("3.2.1"));
     QVERIFY(m_service.listen());
-    m_previous = qInstallMessageHandler(captureMessage);
-    forwardedHandler() = m_previous;
+    startLogCapture();
     bool ok = false;
     opensslCfb("probe", false, &ok);
     QVERIFY2(ok, "openssl is needed to check the remembered values");
@@ -132,11 +130,7 @@ void TestLoginDialog::cleanup()
 
 void TestLoginDialog::cleanupTestCase()
 {
-    qInstallMessageHandler(m_previous);
-    for (const QString &line : qAsConst(capturedLog())) {
-        QVERIFY2(!line.contains(QStringLiteral("pw-Secret")), qPrintable(line));
-        QVERIFY2(!line.contains(QStringLiteral("TK-")), qPrintable(line));
-    }
+    stopLogCaptureCheckingSecrets();
 }
 
 void TestLoginDialog::defaultsOnConstruction_data()

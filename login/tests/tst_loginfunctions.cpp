@@ -58,7 +58,6 @@ private slots:
 private:
     FakeHttpService m_service;
     HostEvents m_host;
-    QtMessageHandler m_previous = nullptr;
 };
 
 void TestLoginFunctions::initTestCase()
@@ -66,8 +65,7 @@ void TestLoginFunctions::initTestCase()
     QCoreApplication::setApplicationVersion(QStringLiteral("9.9.9"));
     QVERIFY(m_service.listen());
     qApp->installEventFilter(&m_host);
-    m_previous = qInstallMessageHandler(captureMessage);
-    forwardedHandler() = m_previous;
+    startLogCapture();
 }
 
 void TestLoginFunctions::init()
@@ -83,11 +81,7 @@ void TestLoginFunctions::cleanup()
 
 void TestLoginFunctions::cleanupTestCase()
 {
-    qInstallMessageHandler(m_previous);
-    for (const QString &line : qAsConst(capturedLog())) {
-        QVERIFY2(!line.contains(QStringLiteral("pw-Secret")), qPrintable(line));
-        QVERIFY2(!line.contains(QStringLiteral("TK-")), qPrintable(line));
-    }
+    stopLogCaptureCheckingSecrets();
 }
 
 void TestLoginFunctions::silentBoundUser()

@@ -89,6 +89,18 @@ void PageRenderer::renderItems(const QVector<TemplateItem> &items, const QPointF
 {
     for (const TemplateItem &item : items) {
         const QRectF rect = item.geometry.translated(origin);
+        // What every drawn item starts from: its kind and place, and for text and barcodes its text.
+        auto placed = [&item, &rect] {
+            RenderedItem out;
+            out.kind = item.kind;
+            out.rect = rect;
+            return out;
+        };
+        auto placedWithText = [&] {
+            RenderedItem out = placed();
+            out.text = unescapeQuotes(resolve(item.content, ctx));
+            return out;
+        };
         switch (item.kind) {
         case TemplateItem::DataBand:
             renderItems(item.children, rect.topLeft(), ctx, page);
@@ -97,20 +109,14 @@ void PageRenderer::renderItems(const QVector<TemplateItem> &items, const QPointF
             renderSubDetail(item, origin, ctx, page);
             break;
         case TemplateItem::Text: {
-            RenderedItem out;
-            out.kind = TemplateItem::Text;
-            out.rect = rect;
-            out.text = unescapeQuotes(resolve(item.content, ctx));
+            RenderedItem out = placedWithText();
             out.font = item.font;
             out.alignment = item.alignment ? item.alignment : int(Qt::AlignLeft | Qt::AlignVCenter);
             page.items.append(out);
             break;
         }
         case TemplateItem::Barcode: {
-            RenderedItem out;
-            out.kind = TemplateItem::Barcode;
-            out.rect = rect;
-            out.text = unescapeQuotes(resolve(item.content, ctx));
+            RenderedItem out = placedWithText();
             auto symbol = QSharedPointer<BarcodeSymbol>::create();
             QString error;
             if (symbol->encode(BarcodeSymbol::symbologyId(item.symbology), out.text, &error))
@@ -122,9 +128,7 @@ void PageRenderer::renderItems(const QVector<TemplateItem> &items, const QPointF
             break;
         }
         case TemplateItem::Image: {
-            RenderedItem out;
-            out.kind = TemplateItem::Image;
-            out.rect = rect;
+            RenderedItem out = placed();
             const QString table = item.datasource.isEmpty() ? m_tableName : item.datasource;
             const QString path = fieldValue(table, item.field, ctx);
             out.image = path.isEmpty() ? QImage() : image(path);

@@ -280,16 +280,9 @@ bool DocumentPrivate::loadWorkbook(QString *why)
     QXmlStreamReader reader(package.parts().value(workbookPart));
     QStringList path;
     bool sawViews = false;
-    while (nextToken(reader)) {
-        if (reader.isEndElement()) {
-            path.removeLast();
-            continue;
-        }
-        if (!reader.isStartElement())
-            continue;
-        const QString name = reader.name().toString();
-        const int depth = path.size();
-        path.append(name);
+    while (nextStartElement(reader, path)) {
+        const QString name = path.last();
+        const int depth = path.size() - 1;
         if (depth == 0) {
             if (name != QLatin1String("workbook")) {
                 *why = QStringLiteral("not an xlsx workbook (the workbook part holds no workbook)");

@@ -100,17 +100,10 @@ bool Styles::load(const QByteArray &xml, QString *error)
 
     QXmlStreamReader reader(m_xml);
     QStringList path;
-    while (nextToken(reader)) {
-        if (reader.isEndElement()) {
-            path.removeLast();
-            continue;
-        }
-        if (!reader.isStartElement())
-            continue;
-        const QString name = reader.name().toString();
-        const QString parent = path.value(path.size() - 1);
-        const int depth = path.size();
-        path.append(name);
+    while (nextStartElement(reader, path)) {
+        const QString name = path.last();
+        const int depth = path.size() - 1;
+        const QString parent = path.value(depth - 1);
         if (depth == 2 && parent == QLatin1String("numFmts") && name == QLatin1String("numFmt")) {
             bool ok = false;
             const int id = reader.attributes().value(QLatin1String("numFmtId")).toInt(&ok);

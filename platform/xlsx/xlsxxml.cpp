@@ -110,6 +110,19 @@ QString parseError(const QXmlStreamReader &reader)
         .arg(reader.errorString());
 }
 
+bool nextStartElement(QXmlStreamReader &reader, QStringList &path)
+{
+    while (nextToken(reader)) {
+        if (reader.isEndElement()) {
+            path.removeLast();
+        } else if (reader.isStartElement()) {
+            path.append(reader.name().toString());
+            return true;
+        }
+    }
+    return false;
+}
+
 QString readStringItem(QXmlStreamReader &reader)
 {
     // Only t directly in the item or in a run counts; phonetic runs (rPh) hold readings.

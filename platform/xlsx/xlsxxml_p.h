@@ -24,6 +24,9 @@ bool isXmlText(const QString &text);
 // A reader that refuses DTDs (no part of a package has one).
 bool nextToken(QXmlStreamReader &reader);
 QString parseError(const QXmlStreamReader &reader);
+// Advances to the next start element, keeping `path` as the local names of the open elements,
+// the new one last; false at the end of the part or on an error.
+bool nextStartElement(QXmlStreamReader &reader, QStringList &path);
 
 // Text of the current element's `t` descendants that belong to the string itself
 // (rich-text runs joined, phonetic runs left out); leaves the reader on the end element.

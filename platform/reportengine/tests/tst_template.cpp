@@ -1,5 +1,6 @@
 // Templates: load, save and load again; bad files; the templates that ship.
 
+#include "FileBytes.h"
 #include "LabelFixture.h"
 #include "ReportEngine.h"
 
@@ -10,6 +11,8 @@
 #include <QXmlStreamReader>
 #include <QtTest>
 
+using velmor::test::readFile;
+using velmor::test::writeFile;
 using LimeReport::ReportEngine;
 
 namespace {
@@ -39,18 +42,6 @@ QStringList xmlTree(const QByteArray &xml)
     if (reader.hasError())
         out << QStringLiteral("error: ") + reader.errorString();
     return out;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeAll(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
 }
 
 // A model whose header row names the columns, as a SQL model's does.
@@ -139,7 +130,7 @@ void TemplateTest::savedTemplateLoadsToTheSameTree()
     const QString source = m_dir.filePath(QStringLiteral("hand.lrxml"));
     const QString first = m_dir.filePath(QStringLiteral("first.lrxml"));
     const QString second = m_dir.filePath(QStringLiteral("second.lrxml"));
-    QVERIFY(writeAll(source, original));
+    QVERIFY(writeFile(source, original));
 
     ReportEngine a;
     QVERIFY(a.loadFromFile(source, false));
@@ -151,8 +142,8 @@ void TemplateTest::savedTemplateLoadsToTheSameTree()
     const QStringList tree = xmlTree(original);
     QVERIFY(tree.contains(QStringLiteral("  text: DELETE FROM Package")));
     QVERIFY(tree.contains(QStringLiteral("  text: #ffeecc")));
-    QCOMPARE(xmlTree(readAll(first)), tree);
-    QCOMPARE(xmlTree(readAll(second)), tree);
+    QCOMPARE(xmlTree(readFile(first)), tree);
+    QCOMPARE(xmlTree(readFile(second)), tree);
     // The template's SQL was kept, not run: the table still has its row.
     QCOMPARE(m_package->rowCount(), 1);
 
@@ -189,7 +180,7 @@ void TemplateTest::badTemplateKeepsTheLoadedOne()
     QFETCH(bool, missing);
     QFETCH(qint64, padTo);
     const QString good = m_dir.filePath(QStringLiteral("good.lrxml"));
-    QVERIFY(writeAll(good, fixture::packageTemplate()));
+    QVERIFY(writeFile(good, fixture::packageTemplate()));
     ReportEngine engine;
     QVERIFY(engine.loadFromFile(good, false));
     const QImage before = firstPage(engine);
@@ -198,7 +189,7 @@ void TemplateTest::badTemplateKeepsTheLoadedOne()
     const QString bad = m_dir.filePath(QStringLiteral("bad.lrxml"));
     QFile::remove(bad);
     if (!missing)
-        QVERIFY(writeAll(bad, content));
+        QVERIFY(writeFile(bad, content));
     if (padTo > 0)
         QVERIFY(QFile::resize(bad, padTo));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(".")));
@@ -206,7 +197,7 @@ void TemplateTest::badTemplateKeepsTheLoadedOne()
 
     const QString saved = m_dir.filePath(QStringLiteral("kept.lrxml"));
     QVERIFY(engine.saveToFile(saved));
-    QCOMPARE(xmlTree(readAll(saved)), xmlTree(fixture::packageTemplate()));
+    QCOMPARE(xmlTree(readFile(saved)), xmlTree(fixture::packageTemplate()));
     QCOMPARE(firstPage(engine), before);
 }
 

@@ -1,5 +1,6 @@
 #include "xlsxdocument.h"
 
+#include "FileBytes.h"
 #include "XlsxFixtures.h"
 
 #include <QtTest>
@@ -7,24 +8,14 @@
 #include <QJsonArray>
 #include <QTemporaryDir>
 
+using velmor::test::readFile;
+using velmor::test::writeFile;
 using namespace QXlsx;
 using xlsxtest::fileHash;
 using xlsxtest::fixtureJson;
 using xlsxtest::makeFixture;
 
 namespace {
-
-bool writeFile(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QStringList entries(const QString &folder)
 {
