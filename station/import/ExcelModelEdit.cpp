@@ -198,7 +198,7 @@ void ExcelModelEdit::electronicSawChanged(QStandardItem *item)
     const QSignalBlocker blocker(m_model.data());
     if (item->column() == 0) {
         if (item->checkState() == Qt::Unchecked
-            && (item->text() == QLatin1String("订单编号") || item->text() == QLatin1String("类型"))) {
+            && (item->text() == QStringLiteral("订单编号") || item->text() == QStringLiteral("类型"))) {
             showMessageBox(this, tr("取消失败"), tr("订单编号和类型是必选项，不能取消!"));
             item->setCheckState(Qt::Checked);
         }
