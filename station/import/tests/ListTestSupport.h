@@ -3,12 +3,14 @@
 
 #include "common/BaseFolder.h"
 
+#define VELMOR_XLSX_FIXTURES VELMOR_SOURCE_DIR "/platform/xlsx/tests/xlsxfixtures.py"
+#include "platform/xlsx/tests/XlsxFixtures.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QString>
 
 namespace listtest {
@@ -40,21 +42,7 @@ inline QString reportFolder()
 // heights and page set-up (the xlsx layer's fixture script).
 inline QJsonObject inspect(const QString &path, QString *error = nullptr)
 {
-    QProcess python;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PYTHONWARNINGS"), QStringLiteral("ignore"));
-    env.insert(QStringLiteral("PYTHONIOENCODING"), QStringLiteral("utf-8"));
-    python.setProcessEnvironment(env);
-    python.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral(VELMOR_SOURCE_DIR "/platform/xlsx/tests/xlsxfixtures.py"),
-                  QStringLiteral("inspect"), path});
-    python.waitForFinished(-1);
-    if (python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0) {
-        if (error)
-            *error = QString::fromUtf8(python.readAllStandardError());
-        return QJsonObject();
-    }
-    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+    return xlsxtest::fixtureJson({QStringLiteral("inspect"), path}, error);
 }
 
 // The text openpyxl reads in a cell ("" when empty), numbers as their shortest text.
