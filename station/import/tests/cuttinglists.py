@@ -3,8 +3,11 @@
 
     cuttinglists.py gaps PATH      a sheet with an empty cell, dates, a time-only cell and an empty row
     cuttinglists.py big PATH ROWS  a header row and ROWS part rows in the shipped column order
+    cuttinglists.py csv PATH       each line of a UTF-8 file as Python's csv module splits it (JSON)
 """
+import csv
 import datetime
+import json
 import sys
 
 import openpyxl
@@ -36,5 +39,13 @@ def big(path, rows):
     wb.save(path)
 
 
+def csv_rows(path):
+    with open(path, encoding="utf-8", newline="") as f:
+        lines = f.read().split("\n")
+    if lines and lines[-1] == "":
+        lines.pop()
+    print(json.dumps([next(csv.reader([line]), []) for line in lines], ensure_ascii=False))
+
+
 if __name__ == "__main__":
-    {"gaps": gaps, "big": big}[sys.argv[1]](*sys.argv[2:])
+    {"gaps": gaps, "big": big, "csv": csv_rows}[sys.argv[1]](*sys.argv[2:])

@@ -1,7 +1,10 @@
 #include "ImportExcelFile.h"
 #include "common/BaseFolder.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTextCodec>
 #include <QtTest>
@@ -140,6 +143,42 @@ private slots:
         CImportExcelFile file;
         QVERIFY(file.readTextFile(writeFile(name, bytes)));
         QCOMPARE(file.rows(), rows);
+    }
+
+    // Quoted CSV against Python's csv module on a seeded random corpus. The one rule of
+    // the station's own: a separator at the very end adds no empty last value.
+    void csvAgainstPython()
+    {
+        QRandomGenerator random(20240305);
+        const QStringList pieces{"a", "b", "柜", ",", ",", "\"", "\"", "\"\"", " "};
+        QStringList lines;
+        for (int i = 0; i < 400; ++i) {
+            QString line;
+            const int n = random.bounded(12);
+            for (int k = 0; k < n; ++k)
+                line += pieces.at(random.bounded(pieces.size()));
+            lines << line;
+        }
+        const QString path = writeFile("random.csv", (lines.join('\n') + '\n').toUtf8());
+        CImportExcelFile file;
+        QVERIFY(file.readTextFile(path));
+
+        QProcess python;
+        python.start(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral(VELMOR_TEST_DATA_DIR "/cuttinglists.py"), QStringLiteral("csv"), path});
+        QVERIFY(python.waitForFinished(-1));
+        const QJsonArray peer = QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+        QCOMPARE(peer.size(), lines.size());
+        QCOMPARE(file.rows().size(), lines.size());
+        for (int i = 0; i < lines.size(); ++i) {
+            QStringList expected;
+            for (const auto v : peer.at(i).toArray())
+                expected << v.toString();
+            if (lines.at(i).endsWith(',') && !expected.isEmpty() && expected.last().isEmpty())
+                expected.removeLast();
+            QVERIFY2(file.rows().at(i) == expected,
+                     qPrintable(lines.at(i) + " -> " + file.rows().at(i).join('|') + " / " + expected.join('|')));
+        }
     }
 
     void everyLineRead()
