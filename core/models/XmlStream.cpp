@@ -242,19 +242,28 @@ bool XmlStream::SerializeBytes(BaseModel tree, bool declaration, QByteArray *out
 
 bool XmlStream::SerializeXml(BaseModel tree, const QString &path, bool declaration)
 {
-    if (path.isEmpty())
-        return false;
-    QByteArray bytes;
-    if (!SerializeBytes(tree, declaration, &bytes)) {
-        qCWarning(lcXml) << "element tree cannot be written as XML:" << path;
-        return false;
+    return SerializeXml(std::move(tree), path, declaration, nullptr);
+}
+
+bool XmlStream::SerializeXml(BaseModel tree, const QString &path, bool declaration, QString *error)
+{
+    QString why;
+    if (path.isEmpty()) {
+        why = QStringLiteral("no path");
+    } else {
+        QByteArray bytes;
+        if (!SerializeBytes(tree, declaration, &bytes)) {
+            why = QStringLiteral("element tree cannot be written as XML");
+            qCWarning(lcXml) << why << path;
+        } else if (!velmor::writeFileAtomically(path, bytes, &why)) {
+            qCWarning(lcXml) << "cannot write" << path << why;
+        } else {
+            return true;
+        }
     }
-    QString error;
-    if (!velmor::writeFileAtomically(path, bytes, &error)) {
-        qCWarning(lcXml) << "cannot write" << path << error;
-        return false;
-    }
-    return true;
+    if (error)
+        *error = why;
+    return false;
 }
 
 } // namespace PRODENTITY

@@ -22,6 +22,8 @@ public:
     // that cannot be written as XML (a name the reader would refuse as an element name,
     // attribute names included), or a failed write; the existing file is then left as it was.
     static bool SerializeXml(BaseModel tree, const QString &path, bool declaration);
+    // The same, with the reason of a failure in `error`.
+    static bool SerializeXml(BaseModel tree, const QString &path, bool declaration, QString *error);
 
 private:
     static BaseModel DeserializeBytes(const QByteArray &bytes);

@@ -9,6 +9,11 @@
 #include <QProcess>
 #include <QStringList>
 
+// Other libraries' tests reuse the script (its "inspect" view) by naming it first.
+#ifndef VELMOR_XLSX_FIXTURES
+#define VELMOR_XLSX_FIXTURES VELMOR_TEST_DATA_DIR "/xlsxfixtures.py"
+#endif
+
 namespace xlsxtest {
 
 // Standard output of the script; empty with `error` set when it failed.
@@ -20,7 +25,7 @@ inline QByteArray runFixtures(const QStringList &arguments, QString *error = nul
     env.insert(QStringLiteral("PYTHONIOENCODING"), QStringLiteral("utf-8"));
     python.setProcessEnvironment(env);
     python.start(QStringLiteral("/usr/bin/python3"),
-                 QStringList{QStringLiteral(VELMOR_TEST_DATA_DIR "/xlsxfixtures.py")} + arguments);
+                 QStringList{QStringLiteral(VELMOR_XLSX_FIXTURES)} + arguments);
     python.waitForFinished(-1);
     if (python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0) {
         if (error)

@@ -1,0 +1,381 @@
+#include "ImportExcelFile.h"
+
+#include "XmlStream.h"
+#include "common/BaseFolder.h"
+#include "common/TextDecoding.h"
+
+#include <xlsxdocument.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QHash>
+#include <QLoggingCategory>
+#include <QObject>
+#include <QTime>
+#include <QUuid>
+
+Q_LOGGING_CATEGORY(lcCuttingList, "velmor.station.cuttinglist")
+
+using namespace PRODENTITY;
+
+namespace {
+
+constexpr int MaxSeparators = 1001;
+
+enum class Field {
+    Length, Width, Thickness, Quantity, Colour, PanelId, PartName, Cabinet, OrderNo, Style, Type,
+    OrderName, Customer, Address, Phone, Unknown
+};
+
+Field fieldOf(const QString &title)
+{
+    static const struct { const char *title; Field field; } table[] = {
+        {QT_TRANSLATE_NOOP("CImportExcelFile", "长度"), Field::Length},
+        {QT_TRANSLATE_NOOP("CImportExcelFile", "宽度"), Field::Width},
+        {QT_TRANSLATE_NOOP("CImportExcelFile", "厚度"), Field::Thickness},
+        {QT_TRANSLATE_NOOP("CImportExcelFile", "数量"), Field::Quantity},
+        {QT_TRANSLATE_NOOP("CImportExcelFile", "颜色"), Field::Colour},
+        {QT_TRANSLATE_NOOP("CImportExcelFile", "板件ID"), Field::PanelId},
+        {QT_TRANSLATE_NOOP("CImportExcelFile", "部件名称"), Field::PartName},
+        {QT_TRANSLATE_NOOP("CImportExcelFile", "所属柜"), Field::Cabinet},
+        {QT_TRANSLATE_NOOP("CImportExcelFile", "订单编号"), Field::OrderNo},
+        {QT_TRANSLATE_NOOP("CImportExcelFile", "规格(五金)"), Field::Style},
+        {QT_TRANSLATE_NOOP("CImportExcelFile", "类型"), Field::Type},
+        {QT_TRANSLATE_NOOP("CImportExcelFile", "订单名称"), Field::OrderName},
+        {QT_TRANSLATE_NOOP("CImportExcelFile", "客户名称"), Field::Customer},
+        {QT_TRANSLATE_NOOP("CImportExcelFile", "客户地址"), Field::Address},
+        {QT_TRANSLATE_NOOP("CImportExcelFile", "客户电话"), Field::Phone},
+    };
+    for (const auto &entry : table) {
+        if (title == QCoreApplication::translate("CImportExcelFile", entry.title))
+            return entry.field;
+    }
+    return Field::Unknown;
+}
+
+struct PartFields
+{
+    double length = 0;
+    double width = 0;
+    double thickness = 0;
+    int quantity = 0;
+    QString colour, panelId, partName, cabinet, orderNo, style, type;
+};
+
+struct OrderFields
+{
+    QString orderName, customer, address, phone;
+};
+
+double number(const QString &text)
+{
+    bool ok = false;
+    const double v = text.toDouble(&ok);
+    return ok ? v : 0.0;
+}
+
+int integer(const QString &text)
+{
+    bool ok = false;
+    const int v = text.toInt(&ok);
+    return ok ? v : 0;
+}
+
+void keepFirst(QString &field, const QString &value)
+{
+    if (field.isEmpty())
+        field = value;
+}
+
+// Sets one field; order-level fields keep the first non-empty value of the file.
+void setField(Field field, const QString &value, PartFields &part, OrderFields &order)
+{
+    switch (field) {
+    case Field::Length: part.length = number(value); break;
+    case Field::Width: part.width = number(value); break;
+    case Field::Thickness: part.thickness = number(value); break;
+    case Field::Quantity: part.quantity = integer(value); break;
+    case Field::Colour: part.colour = value; break;
+    case Field::PanelId: part.panelId = value; break;
+    case Field::PartName: part.partName = value; break;
+    case Field::Cabinet: part.cabinet = value; break;
+    case Field::OrderNo: part.orderNo = value; break;
+    case Field::Style: part.style = value; break;
+    case Field::Type: part.type = value; break;
+    case Field::OrderName: keepFirst(order.orderName, value); break;
+    case Field::Customer: keepFirst(order.customer, value); break;
+    case Field::Address: keepFirst(order.address, value); break;
+    case Field::Phone: keepFirst(order.phone, value); break;
+    case Field::Unknown: break;
+    }
+}
+
+// CSV: a field that starts with a quote runs to its closing quote ("" is a quote), so
+// a value holding a comma stays one value.
+QStringList splitQuoted(const QString &line, QChar separator)
+{
+    QStringList values;
+    int i = 0;
+    const int n = line.size();
+    while (i <= n) {
+        QString value;
+        if (i < n && line.at(i) == QLatin1Char('"')) {
+            ++i;
+            while (i < n) {
+                if (line.at(i) == QLatin1Char('"')) {
+                    if (i + 1 < n && line.at(i + 1) == QLatin1Char('"')) {
+                        value += QLatin1Char('"');
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                value += line.at(i++);
+            }
+            // Anything between the closing quote and the separator belongs to the value.
+            while (i < n && line.at(i) != separator)
+                value += line.at(i++);
+        } else {
+            while (i < n && line.at(i) != separator)
+                value += line.at(i++);
+        }
+        if (i >= n) {
+            if (!value.isEmpty() || (n > 0 && line.at(n - 1) == QLatin1Char('"')))
+                values.append(value);
+            break;
+        }
+        values.append(value);
+        ++i; // the separator
+        if (i == n)
+            break; // a separator at the very end adds no empty value
+    }
+    return values;
+}
+
+} // namespace
+
+bool CImportExcelFile::readExcelFile(const QString &path)
+{
+    m_rows.clear();
+    QXlsx::Document xlsx(path);
+    if (!xlsx.isLoadPackage() || !xlsx.selectSheet(0)) {
+        qCDebug(lcCuttingList).noquote() << QStringLiteral("EXCEL文件 %1 打开失败").arg(path);
+        if (!xlsx.errorString().isEmpty())
+            qCDebug(lcCuttingList).noquote() << xlsx.errorString();
+        return false;
+    }
+    const QXlsx::CellRange used = xlsx.dimension();
+    for (int r = 1; r <= used.lastRow(); ++r) {
+        QStringList row;
+        bool anyCell = false;
+        for (int c = 1; c <= used.lastColumn(); ++c) {
+            const QXlsx::Cell *cell = xlsx.cellAt(r, c);
+            if (!cell) {
+                row.append(QString());
+                continue;
+            }
+            anyCell = true;
+            if (cell->isDateTime()) {
+                const QDateTime when = cell->dateTime();
+                row.append(when.date().year() == 1899 ? QString()
+                                                      : when.toString(QStringLiteral("yyyy/MM/dd hh:mm")));
+            } else {
+                row.append(cell->value().toString());
+            }
+        }
+        if (anyCell)
+            m_rows.append(row);
+    }
+    return true;
+}
+
+bool CImportExcelFile::readTextFile(const QString &path)
+{
+    m_rows.clear();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QChar separator;
+    if (path.endsWith(QLatin1String("csv"), Qt::CaseInsensitive))
+        separator = QLatin1Char(',');
+    else if (path.endsWith(QLatin1String("pnx"), Qt::CaseInsensitive))
+        separator = QLatin1Char(';');
+    else
+        return true; // other files give no rows
+
+    // Valid UTF-8 (mark skipped) as UTF-8, anything else as GB18030, the stations' code page.
+    const QString text = velmor::decodeText(file.readAll());
+    const bool csv = separator == QLatin1Char(',');
+    int start = 0;
+    while (start < text.size()) {
+        int end = text.indexOf(QLatin1Char('\n'), start);
+        if (end < 0)
+            end = text.size();
+        QString line = text.mid(start, end - start);
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (csv && line.contains(QLatin1Char('"')))
+            m_rows.append(splitQuoted(line, separator));
+        else
+            splitLine(line, separator);
+        start = end + 1;
+    }
+    return true;
+}
+
+void CImportExcelFile::splitLine(const QString &line, QChar separator)
+{
+    QStringList values;
+    int start = 0;
+    for (int cuts = 0; cuts < MaxSeparators; ++cuts) {
+        const int at = line.indexOf(separator, start);
+        if (at < 0)
+            break;
+        values.append(line.mid(start, at - start));
+        start = at + 1;
+    }
+    if (start < line.size())
+        values.append(line.mid(start));
+    m_rows.append(values);
+}
+
+bool CImportExcelFile::loadConfig(QMap<int, QString> &columns)
+{
+    const QString path = velmor::baseSubFolder(QStringLiteral("Config")) + QStringLiteral("/ExcelConfig.xml");
+    if (!QFile::exists(path)) {
+        qCDebug(lcCuttingList).noquote() << QStringLiteral("配置文件ExcelConfig.xml不存在,请检查！");
+        return false;
+    }
+    BaseModel root = XmlStream::DeserializeXml(path);
+    if (root.get_Name().isEmpty()) {
+        qCWarning(lcCuttingList).noquote() << QStringLiteral("配置文件ExcelConfig.xml无法读取: %1").arg(path);
+        return false;
+    }
+    QMap<int, QString> found;
+    QMap<QString, QString> defaults;
+    int startRow = 0;
+    for (BaseModel &child : root.ChildNodes()) {
+        if (child.get_Name() == QLatin1String("ImportFile")) {
+            const QString field = child.GetProperty(QStringLiteral("FieldName"));
+            if (child.GetProperty(QStringLiteral("Enabled")).trimmed() == QLatin1String("2")) {
+                bool ok = false;
+                const int column = child.GetProperty(QStringLiteral("FieldColum")).trimmed().toInt(&ok);
+                if (!ok || column <= 0) {
+                    qCWarning(lcCuttingList).noquote()
+                        << QStringLiteral("配置文件ExcelConfig.xml中字段[%1]的列[%2]无效")
+                               .arg(field, child.GetProperty(QStringLiteral("FieldColum")));
+                    return false;
+                }
+                found[column - 1] = field;
+            } else {
+                defaults[field] = child.GetProperty(QStringLiteral("DefaultValue"));
+            }
+        } else if (child.get_Name() == QLatin1String("RowConfig")) {
+            startRow = child.GetProperty(QStringLiteral("StartRow")).trimmed().toInt();
+        }
+    }
+    columns = found;
+    m_defaults = defaults;
+    m_startRow = startRow;
+    return true;
+}
+
+QList<QSharedPointer<CCabinet>> CImportExcelFile::rowsToCabinets(const QMap<int, QString> &columns)
+{
+    // What every row starts from: the defaults of the fields not read from a column.
+    PartFields base;
+    base.orderNo = QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
+    OrderFields order;
+    for (auto it = m_defaults.cbegin(); it != m_defaults.cend(); ++it)
+        setField(fieldOf(it.key()), it.value(), base, order);
+    qCDebug(lcCuttingList).noquote() << QStringList(columns.values()).join(QLatin1Char(','));
+
+    const QString panelType = QCoreApplication::translate("CImportExcelFile", "板件");
+    const QString hardwareType = QCoreApplication::translate("CImportExcelFile", "五金");
+    QMap<QString, QSharedPointer<CCabinet>> byName;
+    QHash<QString, QString> orderOfCabinet;
+    const int first = m_startRow < 2 ? 0 : m_startRow - 1;
+    for (int r = first; r < m_rows.size(); ++r) {
+        const QStringList &row = m_rows.at(r);
+        // Nothing carries over from the previous row.
+        PartFields part = base;
+        bool orderNoRead = false;
+        for (auto it = columns.cbegin(); it != columns.cend(); ++it) {
+            const Field field = fieldOf(it.value());
+            QString value;
+            if (it.key() >= row.size()) {
+                qCDebug(lcCuttingList).noquote()
+                    << QStringLiteral("配置的列:%1大于数据表格的总列数:%2").arg(it.key() + 1).arg(row.size());
+                // The missing values read as empty.
+                for (; it != columns.cend(); ++it)
+                    setField(fieldOf(it.value()), QString(), part, order);
+                break;
+            }
+            value = row.at(it.key()).trimmed();
+            setField(field, value, part, order);
+            if (field == Field::OrderNo)
+                orderNoRead = true;
+        }
+        if (orderNoRead && !part.cabinet.isEmpty())
+            orderOfCabinet.insert(part.cabinet, part.orderNo);
+
+        if (part.cabinet.isEmpty()) {
+            qCDebug(lcCuttingList).noquote() << QStringLiteral("文件格式错误，柜体名称为空,行号:%1;").arg(r + 1);
+            continue;
+        }
+        QSharedPointer<CCabinet> cabinet = byName.value(part.cabinet);
+        if (cabinet) {
+            const QString orderNo = orderOfCabinet.value(part.cabinet);
+            if (!orderNo.isEmpty())
+                cabinet->set_OrderNo(orderNo);
+        } else {
+            cabinet = QSharedPointer<CCabinet>::create();
+            cabinet->set_Name(part.cabinet);
+            cabinet->set_Uid(QUuid::createUuid().toString(QUuid::Id128));
+            byName.insert(part.cabinet, cabinet);
+        }
+        if (cabinet->get_OrderNo().isEmpty())
+            cabinet->set_OrderNo(part.orderNo);
+        if (cabinet->get_OrderName().isEmpty())
+            cabinet->set_OrderName(order.orderName);
+        if (cabinet->get_CustomAddress().isEmpty())
+            cabinet->set_CustomAddress(order.address);
+        if (cabinet->get_Customer().isEmpty())
+            cabinet->set_Customer(order.customer);
+        if (cabinet->get_Tel().isEmpty())
+            cabinet->set_Tel(order.phone);
+
+        if (part.type == panelType) {
+            auto panel = QSharedPointer<CPanel>::create();
+            panel->set_Length(part.length);
+            panel->set_Width(part.width);
+            panel->set_Thickness(part.thickness);
+            panel->set_PartNumber(QString::number(part.quantity));
+            panel->set_Material(part.colour);
+            panel->set_ID(part.panelId);
+            panel->set_Name(part.partName);
+            panel->set_CabinetName(part.cabinet);
+            panel->set_OrderNo(part.orderNo);
+            panel->set_Category(QStringLiteral("Board"));
+            cabinet->AddPanels(panel);
+        } else if (part.type == hardwareType) {
+            auto metal = QSharedPointer<CMetal>::create();
+            metal->set_Length(part.length);
+            metal->set_Width(part.width);
+            metal->set_Height(part.thickness);
+            metal->set_Num(part.quantity);
+            metal->set_Id(part.panelId);
+            metal->set_Name(part.partName);
+            metal->set_CabinetName(part.cabinet);
+            metal->set_OrderNo(part.orderNo);
+            metal->set_Style(part.style);
+            metal->set_Type(QStringLiteral("hardware"));
+            cabinet->AddMetals(metal);
+        } else {
+            qCDebug(lcCuttingList).noquote()
+                << QStringLiteral("文件格式错误，部件类型未定义:%1,行号:%2;").arg(part.type).arg(r + 1);
+        }
+    }
+    return byName.values();
+}

@@ -1,0 +1,33 @@
+#pragma once
+// One cutting list (Excel workbook, CSV or PNX file) into cabinets with panels and hardware.
+
+#include "Cabinet.h"
+
+#include <QList>
+#include <QMap>
+#include <QSharedPointer>
+#include <QString>
+#include <QStringList>
+
+class CImportExcelFile
+{
+public:
+    CImportExcelFile() = default;
+    virtual ~CImportExcelFile() = default;
+
+    bool readExcelFile(const QString &path);
+    bool readTextFile(const QString &path);
+    // Column map: 0-based column position -> field title, for the enabled fields.
+    bool loadConfig(QMap<int, QString> &columns);
+    QList<QSharedPointer<PRODENTITY::CCabinet>> rowsToCabinets(const QMap<int, QString> &columns);
+    void splitLine(const QString &line, QChar separator);
+
+    const QList<QStringList> &rows() const { return m_rows; }
+    int startRow() const { return m_startRow; }
+    const QMap<QString, QString> &defaults() const { return m_defaults; }
+
+private:
+    QList<QStringList> m_rows;
+    int m_startRow = 0;
+    QMap<QString, QString> m_defaults;
+};

@@ -1,0 +1,212 @@
+#include "OrderImport.h"
+
+#include "CommonConfig.h"
+#include "ImportExcelFile.h"
+#include "XmlStream.h"
+#include "common/TextDecoding.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QLoggingCategory>
+#include <QObject>
+#include <QUuid>
+#include <QXmlStreamReader>
+
+Q_LOGGING_CATEGORY(lcOrderImport, "velmor.station.orderimport")
+
+using namespace PRODENTITY;
+
+namespace {
+
+QStringList &removedPanelIds()
+{
+    static QStringList ids;
+    return ids;
+}
+
+QString newIdentifier()
+{
+    return QUuid::createUuid().toString(QUuid::Id128);
+}
+
+// Why an order file gave no element tree: it cannot be read, or it is not well-formed.
+QString unreadableReason(const QString &path)
+{
+    QFile file(path);
+    if (QFileInfo(path).isDir())
+        return QObject::tr("无法读取文件：%1").arg(QObject::tr("是一个文件夹"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QObject::tr("无法读取文件：%1").arg(file.errorString());
+    QXmlStreamReader reader;
+    velmor::setXmlFile(reader, file);
+    while (!reader.atEnd())
+        reader.readNext();
+    if (reader.hasError()) {
+        return QObject::tr("XML格式错误：%1（第%2行，第%3列）")
+            .arg(reader.errorString())
+            .arg(reader.lineNumber())
+            .arg(reader.columnNumber());
+    }
+    return QObject::tr("XML格式错误");
+}
+
+bool importCuttingList(const QString &path, bool text, CabinetList &cabinets, QString &error)
+{
+    const QString name = QFileInfo(path).fileName();
+    CImportExcelFile reader;
+    if (!(text ? reader.readTextFile(path) : reader.readExcelFile(path))) {
+        error = QObject::tr("文件[%1]打开失败,请检查是否已经打开了该文件！").arg(name);
+        return false;
+    }
+    QMap<int, QString> columns;
+    if (!reader.loadConfig(columns)) {
+        error = QObject::tr("文件[%1]导入失败,详见日志！").arg(name);
+        return false;
+    }
+    cabinets.append(reader.rowsToCabinets(columns));
+    return true;
+}
+
+} // namespace
+
+bool importOrderFiles(const QStringList &files, CabinetList &cabinets, QString &error)
+{
+    removedPanelIds().clear();
+    for (const QString &path : files) {
+        const QString suffix = QFileInfo(path).suffix().toLower();
+        if (suffix == QLatin1String("xml")) {
+            CabinetList read;
+            if (!readSplitOrderXml({path}, read, error)) {
+                error = QObject::tr("文件[%1]导入失败：%2.").arg(QFileInfo(path).fileName(), error);
+                return false;
+            }
+            cabinets.append(read);
+        } else if (suffix == QLatin1String("xlsx") || suffix == QLatin1String("xls")) {
+            if (!importCuttingList(path, false, cabinets, error))
+                return false;
+        } else if (suffix == QLatin1String("csv") || suffix == QLatin1String("pnx")) {
+            if (!importCuttingList(path, true, cabinets, error))
+                return false;
+        }
+    }
+    removedPanelIds() = applyBoardSortSettings(cabinets);
+    return true;
+}
+
+bool readSplitOrderXml(const QStringList &files, CabinetList &cabinets, QString &error)
+{
+    QHash<QString, QString> panelFiles; // panel ID -> the file it was first met in
+    for (const QString &path : files) {
+        BaseModel root = XmlStream::DeserializeXml(path);
+        if (root.get_Name().isEmpty()) {
+            // A file that cannot be read or parsed is no order without cabinets.
+            error += unreadableReason(path);
+            return false;
+        }
+
+        QList<BaseModel> elements;
+        for (BaseModel &child : root.ChildNodes()) {
+            if (child.get_Name() == QLatin1String("Cabinet")) {
+                elements.append(child);
+            } else if (child.get_Name() == QLatin1String("GroupCabinet")) {
+                const QString groupId = newIdentifier();
+                const QString groupName = child.GetProperty(QStringLiteral("Name"));
+                for (BaseModel &grouped : child.ChildNodes()) {
+                    if (grouped.GetProperty(QStringLiteral("GroupCabinetUID")).isEmpty()) {
+                        grouped.SetProperty(QStringLiteral("GroupCabinetUID"), groupId);
+                        grouped.SetProperty(QStringLiteral("GroupCabinetName"), groupName);
+                    }
+                }
+                elements.append(child.ChildNodes());
+            }
+        }
+
+        bool anyCabinet = false;
+        for (const BaseModel &element : elements) {
+            if (element.get_Name() != QLatin1String("Cabinet"))
+                continue;
+            anyCabinet = true;
+            auto cabinet = QSharedPointer<CCabinet>::create(element, true);
+            cabinets.append(cabinet);
+            for (const auto &panel : cabinet->get_Panels()) {
+                const QString id = panel->get_ID();
+                const auto known = panelFiles.constFind(id);
+                if (known == panelFiles.constEnd()) {
+                    panelFiles.insert(id, path);
+                    continue;
+                }
+                const QString where = *known == path ? path : QObject::tr("%1和%2").arg(*known, path);
+                error += QObject::tr("文件【%1】存在相同的板件ID【%2】，请检查拆单文件；").arg(where, id);
+                return false;
+            }
+        }
+        if (!anyCabinet) {
+            error += QObject::tr("文件[%1]不是Velmor拆单文件格式，请导入正确拆单文件；")
+                         .arg(QFileInfo(path).fileName());
+        }
+    }
+    return true;
+}
+
+QStringList applyBoardSortSettings(const CabinetList &cabinets)
+{
+    const CommonConfig *config = CommonConfig::instance();
+    const BoardSortConfig sort = config->getBoardSortSetting();
+    QStringList removed;
+    for (const auto &cabinet : cabinets) {
+        if (!cabinet)
+            continue;
+        QList<QSharedPointer<CPanel>> panels = cabinet->get_Panels();
+        int n = panels.size();
+        for (int i = 0; i < panels.size(); ++i) {
+            const QSharedPointer<CPanel> panel = panels.at(i);
+            const QList<QSharedPointer<CPanel>> children = panel->get_Panels();
+            if (!children.isEmpty()) {
+                if (sort.IsOutsourceWithParent) {
+                    for (const auto &child : children)
+                        child->set_IsOutsourcing(panel->get_IsOutsourcing());
+                }
+                panels.append(children);
+                panel->set_Panels({});
+                if (sort.IsShowChildPanel && !sort.IsShowParentPanel) {
+                    removed.append(panel->get_ID());
+                    panels.removeAt(i);
+                    if (i < n)
+                        --n;
+                    --i;
+                }
+            } else if (i >= n && !sort.IsShowChildPanel) {
+                removed.append(panel->get_ID());
+                panels.removeAt(i);
+                --i;
+            }
+        }
+        if (config->getSystemConfig() != 2 && !sort.IsOutsourceSort) {
+            for (int i = 0; i < panels.size(); ++i) {
+                if (panels.at(i)->get_IsOutsourcing()) {
+                    removed.append(panels.at(i)->get_ID());
+                    panels.removeAt(i);
+                    --i;
+                }
+            }
+        }
+        cabinet->set_Panels(panels);
+    }
+    return removed;
+}
+
+QStringList lastRemovedPanelIds()
+{
+    return removedPanelIds();
+}
+
+bool saveCabinetsToXml(const QString &path, const CabinetList &cabinets)
+{
+    BaseModel root(QStringLiteral("Root"));
+    for (const auto &cabinet : cabinets) {
+        if (cabinet)
+            root.AddChild(cabinet->Serialize());
+    }
+    return XmlStream::SerializeXml(root, path, true);
+}

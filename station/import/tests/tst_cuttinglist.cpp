@@ -1,0 +1,356 @@
+#include "ImportExcelFile.h"
+#include "common/BaseFolder.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTextCodec>
+#include <QtTest>
+
+using namespace PRODENTITY;
+
+namespace {
+
+const QStringList Fields{"长度", "宽度", "厚度", "数量", "颜色", "板件ID", "部件名称", "所属柜", "订单编号", "规格(五金)", "类型"};
+
+QString configPath()
+{
+    return velmor::baseSubFolder(QStringLiteral("Config")) + QStringLiteral("/ExcelConfig.xml");
+}
+
+void installShippedConfig()
+{
+    QDir().mkpath(velmor::baseSubFolder(QStringLiteral("Config")));
+    QFile::remove(configPath());
+    QVERIFY(QFile::copy(QStringLiteral(VELMOR_SOURCE_DIR "/station/import/config/ExcelConfig.xml"), configPath()));
+}
+
+void writeConfig(const QByteArray &body)
+{
+    QDir().mkpath(velmor::baseSubFolder(QStringLiteral("Config")));
+    QFile f(configPath());
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Root>" + body + "</Root>");
+}
+
+QString writeFile(const QString &name, const QByteArray &data)
+{
+    const QString path = velmor::baseSubFolder(name);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(data);
+    return path;
+}
+
+QString makeWorkbook(const QStringList &args)
+{
+    const QString path = velmor::baseSubFolder(args.at(0) + QStringLiteral(".xlsx"));
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 QStringList{QStringLiteral(VELMOR_TEST_DATA_DIR "/cuttinglists.py"), args.at(0), path} + args.mid(1));
+    python.waitForFinished(-1);
+    if (python.exitCode() != 0)
+        qWarning() << python.readAllStandardError();
+    return path;
+}
+
+QList<QSharedPointer<CCabinet>> import(CImportExcelFile &file)
+{
+    QMap<int, QString> columns;
+    if (!file.loadConfig(columns))
+        return {};
+    return file.rowsToCabinets(columns);
+}
+
+const QByteArray Header = "长度,宽度,厚度,数量,颜色,板件ID,部件名称,所属柜,订单编号,规格(五金),类型\r\n";
+
+} // namespace
+
+class TestCuttingList : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        installShippedConfig();
+    }
+
+    void partLine()
+    {
+        CImportExcelFile file;
+        QVERIFY(file.readTextFile(writeFile("a.csv", Header + "600,400,18,2,白,P1,左侧板,柜A,D1,,板件\r\n")));
+        const auto cabinets = import(file);
+        QCOMPARE(cabinets.size(), 1);
+        QCOMPARE(cabinets.at(0)->get_Name(), QStringLiteral("柜A"));
+        QCOMPARE(cabinets.at(0)->get_OrderNo(), QStringLiteral("D1"));
+        QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(cabinets.at(0)->get_Uid()).hasMatch());
+        const auto panels = cabinets.at(0)->get_Panels();
+        QCOMPARE(panels.size(), 1);
+        QCOMPARE(panels.at(0)->get_Length(), 600.0);
+        QCOMPARE(panels.at(0)->get_Width(), 400.0);
+        QCOMPARE(panels.at(0)->get_Thickness(), 18.0);
+        QCOMPARE(panels.at(0)->get_Material(), QStringLiteral("白"));
+        QCOMPARE(panels.at(0)->get_PartNumber(), QStringLiteral("2"));
+        QCOMPARE(panels.at(0)->get_ID(), QStringLiteral("P1"));
+        QCOMPARE(panels.at(0)->get_Name(), QStringLiteral("左侧板"));
+        QCOMPARE(panels.at(0)->get_Category(), QStringLiteral("Board"));
+    }
+
+    void hardwareLine()
+    {
+        CImportExcelFile file;
+        QVERIFY(file.readTextFile(writeFile("a.pnx", "x\n100;50;30;4;;H1;铰链;柜A;D1;35mm;五金\n")));
+        const auto cabinets = import(file);
+        QCOMPARE(cabinets.size(), 1);
+        const auto metals = cabinets.at(0)->get_Metals();
+        QCOMPARE(metals.size(), 1);
+        QCOMPARE(metals.at(0)->get_Height(), 30.0);
+        QCOMPARE(metals.at(0)->get_Num(), 4);
+        QCOMPARE(metals.at(0)->get_Style(), QStringLiteral("35mm"));
+        QCOMPARE(metals.at(0)->get_Id(), QStringLiteral("H1"));
+        QCOMPARE(metals.at(0)->get_Type(), QStringLiteral("hardware"));
+    }
+
+    void splitting_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QList<QStringList>>("rows");
+        QTest::newRow("pnx empty middle") << "s.pnx" << QByteArray("a;;b\n") << QList<QStringList>{{"a", "", "b"}};
+        QTest::newRow("csv separator at the end") << "s.csv" << QByteArray("a,b,\n") << QList<QStringList>{{"a", "b"}};
+        QTest::newRow("csv quoted comma") << "s.csv" << QByteArray("1,\"左,右\",\"say \"\"hi\"\"\",x\r\n")
+                                          << QList<QStringList>{{"1", "左,右", "say \"hi\"", "x"}};
+        QTest::newRow("csv quoted empty last") << "s.csv" << QByteArray("a,\"\"\n") << QList<QStringList>{{"a", ""}};
+        QTest::newRow("pnx quotes kept") << "s.pnx" << QByteArray("\"a;b\"\n")
+                                         << QList<QStringList>{{"\"a", "b\""}};
+        QTest::newRow("UTF-8") << "u.csv" << QString("柜,板\n").toUtf8() << QList<QStringList>{{"柜", "板"}};
+        QTest::newRow("UTF-8 with BOM") << "b.csv" << QByteArray("\xEF\xBB\xBF") + QString("柜,板\n").toUtf8()
+                                        << QList<QStringList>{{"柜", "板"}};
+        QTest::newRow("GBK bytes") << "g.csv" << QTextCodec::codecForName("GBK")->fromUnicode(QString("柜,板\r\n"))
+                                   << QList<QStringList>{{"柜", "板"}};
+        QTest::newRow("other suffix") << "s.txt" << QByteArray("a,b\n") << QList<QStringList>();
+        QTest::newRow("empty file") << "e.csv" << QByteArray() << QList<QStringList>();
+    }
+
+    void splitting()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QList<QStringList>, rows);
+        CImportExcelFile file;
+        QVERIFY(file.readTextFile(writeFile(name, bytes)));
+        QCOMPARE(file.rows(), rows);
+    }
+
+    // Quoted CSV against Python's csv module on a seeded random corpus. The one rule of
+    // the station's own: a separator at the very end adds no empty last value.
+    void csvAgainstPython()
+    {
+        QRandomGenerator random(20240305);
+        const QStringList pieces{"a", "b", "柜", ",", ",", "\"", "\"", "\"\"", " "};
+        QStringList lines;
+        for (int i = 0; i < 400; ++i) {
+            QString line;
+            const int n = random.bounded(12);
+            for (int k = 0; k < n; ++k)
+                line += pieces.at(random.bounded(pieces.size()));
+            lines << line;
+        }
+        const QString path = writeFile("random.csv", (lines.join('\n') + '\n').toUtf8());
+        CImportExcelFile file;
+        QVERIFY(file.readTextFile(path));
+
+        QProcess python;
+        python.start(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral(VELMOR_TEST_DATA_DIR "/cuttinglists.py"), QStringLiteral("csv"), path});
+        QVERIFY(python.waitForFinished(-1));
+        const QJsonArray peer = QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+        QCOMPARE(peer.size(), lines.size());
+        QCOMPARE(file.rows().size(), lines.size());
+        for (int i = 0; i < lines.size(); ++i) {
+            QStringList expected;
+            for (const auto v : peer.at(i).toArray())
+                expected << v.toString();
+            if (lines.at(i).endsWith(',') && !expected.isEmpty() && expected.last().isEmpty())
+                expected.removeLast();
+            QVERIFY2(file.rows().at(i) == expected,
+                     qPrintable(lines.at(i) + " -> " + file.rows().at(i).join('|') + " / " + expected.join('|')));
+        }
+    }
+
+    void everyLineRead()
+    {
+        QByteArray data = Header;
+        for (int i = 0; i < 12000; ++i)
+            data += "600,400,18,1,白,P" + QByteArray::number(i) + ",板,柜" + QByteArray::number(i % 3) + ",D1,,板件\n";
+        CImportExcelFile file;
+        QVERIFY(file.readTextFile(writeFile("big.csv", data)));
+        QCOMPARE(file.rows().size(), 12001);
+        int panels = 0;
+        for (const auto &c : import(file))
+            panels += c->get_Panels().size();
+        QCOMPARE(panels, 12000);
+    }
+
+    void raggedRowsCarryNothing()
+    {
+        CImportExcelFile file;
+        QVERIFY(file.readTextFile(writeFile("r.csv", Header + "600,400,18,2,白,P1,左侧板,柜A,D1,,板件\n700,300\n")));
+        QTest::ignoreMessage(QtDebugMsg, "配置的列:3大于数据表格的总列数:2");
+        QTest::ignoreMessage(QtDebugMsg, "文件格式错误，柜体名称为空,行号:3;");
+        const auto cabinets = import(file);
+        QCOMPARE(cabinets.size(), 1);
+        QCOMPARE(cabinets.at(0)->get_Panels().size(), 1);
+    }
+
+    void undefinedType()
+    {
+        CImportExcelFile file;
+        QVERIFY(file.readTextFile(writeFile("t.csv", Header + "600,400,18,1,白,P1,门,柜Z,D1,,门板\n")));
+        QTest::ignoreMessage(QtDebugMsg, "文件格式错误，部件类型未定义:门板,行号:2;");
+        const auto cabinets = import(file);
+        QCOMPARE(cabinets.size(), 1);
+        QCOMPARE(cabinets.at(0)->get_Name(), QStringLiteral("柜Z"));
+        QVERIFY(cabinets.at(0)->get_Panels().isEmpty());
+        QVERIFY(cabinets.at(0)->get_Metals().isEmpty());
+    }
+
+    void orderLevelFields()
+    {
+        writeConfig(R"(<RowConfig StartRow="0"/>
+            <ImportFile Enabled="2" FieldName="所属柜" FieldColum="1"/>
+            <ImportFile Enabled="2" FieldName="订单名称" FieldColum="2"/>
+            <ImportFile Enabled="2" FieldName="类型" FieldColum="3"/>
+            <ImportFile Enabled="0" FieldName="客户名称" DefaultValue="王"/>
+            <ImportFile Enabled="0" FieldName="厚度" DefaultValue="18"/>)");
+        CImportExcelFile file;
+        QVERIFY(file.readTextFile(writeFile("o.csv", "柜A,甲,板件\n柜A,乙,板件\n柜B,丙,板件\n")));
+        const auto cabinets = import(file);
+        QCOMPARE(cabinets.size(), 2);
+        // The first order name of the file wins, for every cabinet.
+        QCOMPARE(cabinets.at(0)->get_OrderName(), QStringLiteral("甲"));
+        QCOMPARE(cabinets.at(1)->get_OrderName(), QStringLiteral("甲"));
+        QCOMPARE(cabinets.at(0)->get_Customer(), QStringLiteral("王"));
+        QCOMPARE(cabinets.at(0)->get_Panels().at(0)->get_Thickness(), 18.0);
+        // No order number column or default: the time of day.
+        QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$")).match(cabinets.at(0)->get_OrderNo()).hasMatch());
+    }
+
+    void startRow_data()
+    {
+        QTest::addColumn<QString>("startRow");
+        QTest::addColumn<int>("panels");
+        QTest::newRow("0") << "0" << 3;
+        QTest::newRow("1") << "1" << 3;
+        QTest::newRow("2") << "2" << 2;
+        QTest::newRow("3") << "3" << 1;
+    }
+
+    void startRow()
+    {
+        QFETCH(QString, startRow);
+        QFETCH(int, panels);
+        const QByteArray entries = R"(<ImportFile Enabled="2" FieldName="所属柜" FieldColum="1"/>
+            <ImportFile Enabled="0" FieldName="类型" DefaultValue="板件"/>)";
+        writeConfig("<RowConfig StartRow=\"" + startRow.toLatin1() + "\"/>" + entries);
+        CImportExcelFile file;
+        QVERIFY(file.readTextFile(writeFile("s.csv", "a\nb\nc\n")));
+        int n = 0;
+        for (const auto &c : import(file))
+            n += c->get_Panels().size();
+        QCOMPARE(n, panels);
+    }
+
+    void configuration_data()
+    {
+        QTest::addColumn<QByteArray>("entry");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("column 3") << QByteArray("3") << true;
+        QTest::newRow("empty") << QByteArray("") << false;
+        QTest::newRow("zero") << QByteArray("0") << false;
+        QTest::newRow("negative") << QByteArray("-2") << false;
+        QTest::newRow("not a number") << QByteArray("x") << false;
+    }
+
+    void configuration()
+    {
+        QFETCH(QByteArray, entry);
+        QFETCH(bool, ok);
+        writeConfig("<RowConfig StartRow=\"2\"/><ImportFile Enabled=\"2\" FieldName=\"颜色\" FieldColum=\"" + entry + "\"/>");
+        if (!ok)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("字段\\[颜色\\]")));
+        CImportExcelFile file;
+        QMap<int, QString> columns;
+        QCOMPARE(file.loadConfig(columns), ok);
+        if (ok) {
+            QCOMPARE(columns, (QMap<int, QString>{{2, QStringLiteral("颜色")}}));
+            QCOMPARE(file.startRow(), 2);
+        }
+    }
+
+    void missingConfiguration()
+    {
+        QFile::remove(configPath());
+        QTest::ignoreMessage(QtDebugMsg, "配置文件ExcelConfig.xml不存在,请检查！");
+        CImportExcelFile file;
+        QMap<int, QString> columns;
+        QVERIFY(!file.loadConfig(columns));
+    }
+
+    void shippedConfiguration()
+    {
+        CImportExcelFile file;
+        QMap<int, QString> columns;
+        QVERIFY(file.loadConfig(columns));
+        QCOMPARE(columns.values(), Fields);
+        QCOMPARE(columns.firstKey(), 0);
+        QCOMPARE(file.startRow(), 2);
+        QCOMPARE(file.defaults().keys().size(), 4);
+        for (const QString &v : file.defaults())
+            QVERIFY(v.isEmpty());
+    }
+
+    void workbook()
+    {
+        CImportExcelFile file;
+        QVERIFY(file.readExcelFile(makeWorkbook({"gaps"})));
+        const QList<QStringList> rows = file.rows();
+        QCOMPARE(rows.size(), 4); // the empty sheet row is not added
+        QCOMPARE(rows.at(1).mid(0, 6), (QStringList{"600", "400.5", "18", "2", "白", "P1"}));
+        QCOMPARE(rows.at(1).size(), 11);
+        QCOMPARE(rows.at(2).at(1), QString());   // empty cell keeps its position
+        QCOMPARE(rows.at(2).at(2), QStringLiteral("3"));
+        QCOMPARE(rows.at(3).at(0), QStringLiteral("2024/03/05 08:09"));
+        QCOMPARE(rows.at(3).at(1), QString());   // a time alone falls in 1899
+        QCOMPARE(rows.at(3).at(2), QStringLiteral("2023/12/31 00:00"));
+        QCOMPARE(rows.at(3).at(7), QStringLiteral("柜B"));
+
+        const auto cabinets = import(file);
+        QCOMPARE(cabinets.size(), 2);
+        QCOMPARE(cabinets.at(0)->get_Panels().size(), 1);
+        QCOMPARE(cabinets.at(0)->get_Metals().size(), 1);
+        QCOMPARE(cabinets.at(0)->get_Panels().at(0)->get_Width(), 400.5);
+    }
+
+    void badWorkbook_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("text named xlsx") << QByteArray("not a workbook");
+        QTest::newRow("empty") << QByteArray();
+    }
+
+    void badWorkbook()
+    {
+        QFETCH(QByteArray, bytes);
+        CImportExcelFile file;
+        QVERIFY(!file.readExcelFile(writeFile("bad.xlsx", bytes)));
+        QVERIFY(!file.readExcelFile(velmor::baseSubFolder(QStringLiteral("missing.xlsx"))));
+        QVERIFY(!file.readTextFile(velmor::baseSubFolder(QStringLiteral("missing.csv"))));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCuttingList)
+#include "tst_cuttinglist.moc"
