@@ -28,8 +28,11 @@ public:
     // Empty entries for a part ID without a panel (metal).
     PanelEntry panel(const QString &partId) const { return m_panels.value(partId); }
     MetalEntry metal(const QString &partId) const { return m_metals.value(partId); }
+    // The cabinet of the last panel or metal with this part ID.
+    QSharedPointer<PRODENTITY::CCabinet> cabinet(const QString &partId) const { return m_cabinets.value(partId); }
 
 private:
     QHash<QString, PanelEntry> m_panels;
     QHash<QString, MetalEntry> m_metals;
+    QHash<QString, QSharedPointer<PRODENTITY::CCabinet>> m_cabinets;
 };

@@ -4,7 +4,7 @@
 #include "ExcelListFiles_p.h"
 #include "PackingList_p.h"
 #include "PageUtil.h"
-#include "PartIdLookup.h"
+#include "OrderPartIndex.h"
 
 #include <xlsxdocument.h>
 
@@ -73,11 +73,11 @@ struct PartRow
     int quantity = 0;
 };
 
-PartRow partRow(const PartModel &part, const PartIdLookup &lookup, int factor)
+PartRow partRow(const PartModel &part, const OrderPartIndex &lookup, int factor)
 {
     PartRow row;
     if (part.partType == 0) {
-        if (const auto panel = lookup.panel(part.partID)) {
+        if (const auto panel = lookup.panel(part.partID).item) {
             row.name = panel->get_Name();
             row.number = panel->get_ID().isEmpty() ? panel->get_Uid() : panel->get_ID();
             row.material = panel->get_BasicMaterial() + panel->get_Material();
@@ -89,7 +89,7 @@ PartRow partRow(const PartModel &part, const PartIdLookup &lookup, int factor)
             return row;
         }
     } else if (part.partType == 1) {
-        if (const auto metal = lookup.metal(part.partID)) {
+        if (const auto metal = lookup.metal(part.partID).item) {
             row.name = metal->get_Name();
             row.number = metal->get_Id().isEmpty() ? metal->get_PartID() : metal->get_Id();
             row.size = metal->get_Style();
@@ -114,7 +114,7 @@ bool exportPackingList(const QString &reportFolder, QList<QSharedPointer<CCabine
                        QList<QSharedPointer<PackModel>> packs,
                        QMap<QString, QList<QSharedPointer<PartModel>>> &packParts)
 {
-    const PartIdLookup lookup = PartIdLookup::build(cabinets);
+    const OrderPartIndex lookup(cabinets);
     int factor = 1;
     if (!cabinets.isEmpty() && cabinets.first() && cabinets.first()->get_OrderCount() != 0)
         factor = cabinets.first()->get_OrderCount();
