@@ -1,6 +1,7 @@
-#include "UnitVisitor.h"
+#include "model/UnitVisitor.h"
 
 #include "BaseUnit.h"
+#include "panel/Panel.h"
 
 UnitVisitor::UnitVisitor()
     : osg::NodeVisitor(osg::NodeVisitor::TRAVERSE_ALL_CHILDREN)
@@ -12,4 +13,9 @@ UnitVisitor::~UnitVisitor() = default;
 void UnitVisitor::apply(BaseUnit &unit)
 {
     osg::NodeVisitor::apply(static_cast<osg::PositionAttitudeTransform &>(unit));
+}
+
+void UnitVisitor::apply(Panel &panel)
+{
+    apply(static_cast<BaseUnit &>(panel));
 }

@@ -6,6 +6,7 @@
 #include <osg/PositionAttitudeTransform>
 
 class BaseUnit;
+class Panel;
 
 // Visits units by kind; each overload by default hands the unit on to its base kind's.
 class VELMOR_DESIGN3D_EXPORT UnitVisitor : public osg::NodeVisitor
@@ -18,6 +19,7 @@ public:
 
     using osg::NodeVisitor::apply;
     virtual void apply(BaseUnit &unit);
+    virtual void apply(Panel &panel);
 
     // What every unit kind's accept does: its own overload for a unit visitor, the
     // position-attitude transform handling for any other visitor.

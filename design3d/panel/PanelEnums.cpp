@@ -1,4 +1,4 @@
-#include "PanelEnums.h"
+#include "panel/PanelEnums.h"
 
 std::string toChs(const ConnectIronwareStyle &style)
 {
