@@ -1,6 +1,8 @@
-#include "model/UnitVisitor.h"
+#include "UnitVisitor.h"
 
 #include "BaseUnit.h"
+#include "ModelUnits.h"
+#include "VProduce.h"
 #include "panel/Panel.h"
 
 UnitVisitor::UnitVisitor()
@@ -10,12 +12,42 @@ UnitVisitor::UnitVisitor()
 
 UnitVisitor::~UnitVisitor() = default;
 
-void UnitVisitor::apply(BaseUnit &unit)
+void UnitVisitor::apply(VSlotProduce &unit)
 {
-    osg::NodeVisitor::apply(static_cast<osg::PositionAttitudeTransform &>(unit));
+    apply(static_cast<VProduce &>(unit));
+}
+
+void UnitVisitor::apply(VHoldProduce &unit)
+{
+    apply(static_cast<VProduce &>(unit));
+}
+
+void UnitVisitor::apply(VProduce &unit)
+{
+    apply(static_cast<BaseUnit &>(unit));
 }
 
 void UnitVisitor::apply(Panel &panel)
 {
     apply(static_cast<BaseUnit &>(panel));
+}
+
+void UnitVisitor::apply(Ironware &unit)
+{
+    apply(static_cast<Model &>(unit));
+}
+
+void UnitVisitor::apply(Model &unit)
+{
+    apply(static_cast<BaseUnit &>(unit));
+}
+
+void UnitVisitor::apply(HangingClothes &unit)
+{
+    apply(static_cast<Ironware &>(unit));
+}
+
+void UnitVisitor::apply(BaseUnit &unit)
+{
+    osg::NodeVisitor::apply(static_cast<osg::PositionAttitudeTransform &>(unit));
 }

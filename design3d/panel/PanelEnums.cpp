@@ -1,4 +1,4 @@
-#include "panel/PanelEnums.h"
+#include "PanelEnums.h"
 
 std::string toChs(const ConnectIronwareStyle &style)
 {

@@ -1,5 +1,7 @@
 #include "panel/Panel.h"
 
+#include "model/ProduceNode.h"
+
 #include "common/BaseFolder.h"
 #include "common/NumberText.h"
 
@@ -146,6 +148,17 @@ bool Panel::rebuild()
                                       osg::Vec4f(0, 0, 0, 1)));
     m_faceGeode = faces.get();
     addChild(faces.get());
+
+    if (get_isCreateSlotVal(0) == 1.0f) {
+        osg::ref_ptr<SlotProduceNode> slot = new SlotProduceNode;
+        slot->setName("PanelSlotHit");
+        addChild(slot.get());
+        osg::BoundingBox own;
+        getBoundingBox(own, nullptr);
+        own.zMax() += 1;
+        slot->setBox(own);
+        slot->rebuild();
+    }
 
     if (isDirectionStyle()) {
         moveToBasePoint();
