@@ -53,6 +53,33 @@ bool numeric(const Json::Value &v)
     return v.isInt() || v.isUInt() || v.isDouble();
 }
 
+// Production data comes from design files: a value that is no number, or an integer
+// beyond range, reads as 0 instead of raising the JSON library's conversion error.
+int dataInt(const Json::Value &v)
+{
+    if (!numeric(v))
+        return 0;
+    const double d = v.asDouble();
+    return d > -2147483649.0 && d < 2147483648.0 ? int(d) : 0;
+}
+
+double dataReal(const Json::Value &v)
+{
+    return numeric(v) ? v.asDouble() : 0.0;
+}
+
+const Json::Value &produceData(const Shapeline::ShapeObject &shape)
+{
+    static const Json::Value none;
+    return shape.getProduceData().isObject() ? shape.getProduceData() : none;
+}
+
+// The grain direction truncated toward zero; a value beyond int range is no grain.
+int grainOf(float value)
+{
+    return value > -2147483648.0f && value < 2147483648.0f ? int(value) : -1;
+}
+
 } // namespace
 
 bool Panel::rebuild()
@@ -104,7 +131,7 @@ bool Panel::rebuild()
     if (!isVaild())
         return false;
 
-    const int grain = int(get_textureDirVal(0));
+    const int grain = grainOf(get_textureDirVal(0));
     if (osg::Image *image = SetTexture(faces.get(), get_veneer(std::string()), grain)) {
         m_textureWidth = image->s();
         m_textureHeight = image->t();
@@ -113,7 +140,7 @@ bool Panel::rebuild()
     ShapeList through;
     ShapeList grooves;
     for (const auto &shape : m_innerShapes) {
-        const Json::Value &produce = shape->getProduceData();
+        const Json::Value &produce = produceData(*shape);
         const Json::Value &depthValue = produce["depth"];
         const Json::Value &widthValue = produce["width"];
         const Json::Value &faceValue = produce["face"];
@@ -214,9 +241,9 @@ void Panel::rotateByDirection()
 void Panel::separate01InnerShapes(const ShapeList &holds, ShapeList &face0, ShapeList &face1)
 {
     for (const auto &shape : holds) {
-        const Json::Value &produce = shape->getProduceData();
-        const int face = produce.isMember("face") ? produce["face"].asInt() : 0;
-        const double depth = produce.isMember("depth") ? produce["depth"].asDouble() : 0.0;
+        const Json::Value &produce = produceData(*shape);
+        const int face = dataInt(produce["face"]);
+        const double depth = dataReal(produce["depth"]);
         if (face != -1 && depth > 0.01 && depth < m_thickness) {
             if (face == 0)
                 face0.push_back(shape);
@@ -374,7 +401,7 @@ osg::Image *Panel::setTexture(const std::string &file)
     osg::ref_ptr<osg::Geode> faces = m_faceGeode.get();
     if (!faces)
         return nullptr;
-    osg::Image *image = SetTexture(faces.get(), file, int(get_textureDirVal(0)));
+    osg::Image *image = SetTexture(faces.get(), file, grainOf(get_textureDirVal(0)));
     if (image) {
         m_textureWidth = image->s();
         m_textureHeight = image->t();

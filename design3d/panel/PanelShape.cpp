@@ -186,7 +186,8 @@ void Panel::analyzeShapeScene(felsig::Scene &scene, osg::BoundingBox &box)
             continue;
         const double area = double(b.xMax() - b.xMin()) * double(b.yMax() - b.yMin());
         if (area > double(largest)) {
-            largest = unsigned(area);
+            // Clamped: a float beyond the unsigned range has no defined conversion.
+            largest = area >= 4294967295.0 ? 4294967295u : unsigned(area);
             chosen = it;
             box.set(b._min, b._max);
         }
