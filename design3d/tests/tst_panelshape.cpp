@@ -311,6 +311,9 @@ void TestPanelShape::innerShapeProperty_data()
         "<Arc data_face=\"0\" data_depth=\"0\" data_thickness=\"0\"><points/></Arc>"
         "<Circle center=\"300 -200 0\" radius=\"10\" data_face=\"-1\" data_depth=\"0\" data_thickness=\"18\"/>"
         "</Shapes>" << 2;
+    QTest::newRow("face as text, depth beyond int") << "<Shapes>"
+        "<Rectangle center=\"100 -100 0\" width=\"40\" height=\"20\" data_face=\"&quot;a&quot;\" data_depth=\"1e300\" data_thickness=\"[1]\"/>"
+        "</Shapes>" << 1;
     QTest::newRow("not XML") << "<Shapes><Rectangle" << 0;
     QTest::newRow("empty") << "" << 0;
     QTest::newRow("circle without data_face") << "<Shapes><Circle center=\"1 -1 0\" radius=\"1\"/></Shapes>" << 0;
