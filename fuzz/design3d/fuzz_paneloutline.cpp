@@ -1,6 +1,7 @@
 // Input: the "scenedata" text, a NUL byte, the "InnerShape" text.
 #include "panel/Panel.h"
 
+#include <mpError.h>
 #include <osg/Notify>
 
 #include <cstddef>
@@ -30,6 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     } catch (const std::exception &) {
         // Unreadable or unusable outlines are reported by exceptions (the scene reader's
         // own for unknown shape types); the host catches them.
+    } catch (const mup::ParserError &) {
+        // A unit formula that does not parse, raised by the scene build.
     }
     return 0;
 }
