@@ -197,7 +197,7 @@ class Grid
 public:
     Grid(const std::vector<Box> &boxes, const Box &all, double cell, int nx, int ny)
         : m_all(all)
-        , m_cell(cell)
+        , m_perCell(1.0 / cell)
         , m_nx(nx)
         , m_ny(ny)
         , m_start(std::size_t(nx) * std::size_t(ny) + 1, 0)
@@ -245,12 +245,13 @@ public:
 private:
     int index(double offset, int count) const
     {
-        const double k = std::floor(offset / m_cell);
+        // Any rounding here is the same for every box and probe, so pairs still meet.
+        const double k = std::floor(offset * m_perCell);
         return k < 0.0 ? 0 : k >= double(count) ? count - 1 : int(k);
     }
 
     Box m_all;
-    double m_cell;
+    double m_perCell;
     int m_nx, m_ny;
     std::vector<std::size_t> m_start;
     std::vector<int> m_items;

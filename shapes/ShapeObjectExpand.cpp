@@ -306,6 +306,7 @@ osg::Vec3d junction(Arc *previous, Arc *current, bool &ok)
 // not valid.
 // With a curve builder, each shape joins the curve as soon as both its ends are final, so
 // the shapes are read once while they are at hand; complete tells whether that worked out.
+// The shapes must then come in valid.
 std::vector<const Track *> stretchTracks(const std::vector<Track> &tracks,
                                          CurveBuilder *curve = nullptr, bool *complete = nullptr)
 {
@@ -327,7 +328,11 @@ std::vector<const Track *> stretchTracks(const std::vector<Track> &tracks,
             prevValid = prev->shape && prev->shape->isVaild();
             joinedPast = true;
         }
-        if (!cur->shape || !prevValid || !cur->shape->isVaild())
+        // With a curve the shapes come in valid, and only the last was moved (at the first
+        // junction) before its turn here.
+        const bool curValid = curve && cur != &tracks.back() ? cur->shape != nullptr
+                                                             : cur->shape && cur->shape->isVaild();
+        if (!prevValid || !curValid)
             return {};
         bool ok = false;
         if (Line *pl = prev->line) {
