@@ -720,7 +720,9 @@ std::list<std::list<osg::ref_ptr<Shapeline::ShapeObject>>> ShapeObjectExpand::ex
     std::vector<std::pair<std::size_t, Track>> collapsed; // each before the track at its index
     tracks.reserve(m_objs.size());
     // Every shape here has its distance set; mostly all share one, which spares the lookup.
-    const double *same = m_offsets.uniform();
+    // (copied: turned rectangles add their sides to the table on the way)
+    const double *shared = m_offsets.uniform();
+    const std::optional<double> same = shared ? std::optional<double>(*shared) : std::nullopt;
     for (auto it = m_objs.begin(); it != m_objs.end();) {
         place(it->get());
         it = splitTurnedRectangle(it);
