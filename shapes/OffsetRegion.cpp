@@ -197,11 +197,15 @@ class Grid
 public:
     Grid(const std::vector<Box> &boxes, const Box &all, double cell, int nx, int ny)
         : m_all(all)
-        , m_cell(cell)
+        , m_perCell(1.0 / cell)
         , m_nx(nx)
         , m_ny(ny)
         , m_start(std::size_t(nx) * std::size_t(ny) + 1, 0)
     {
+        // The cells of each box, found once for both passes and for the pair test.
+        m_spans.reserve(boxes.size());
+        for (const Box &b : boxes)
+            m_spans.push_back({col(b.x0), col(b.x1), row(b.y0), row(b.y1)});
         for (int pass = 0; pass < 2; ++pass) {
             std::vector<std::size_t> fill;
             if (pass == 1) {
@@ -210,10 +214,9 @@ public:
                 fill.assign(m_start.begin(), m_start.end() - 1);
             }
             for (std::size_t i = 0; i < boxes.size(); ++i) {
-                const Box &b = boxes[i];
-                const int cx0 = col(b.x0), cx1 = col(b.x1), cy0 = row(b.y0), cy1 = row(b.y1);
-                for (int y = cy0; y <= cy1; ++y) {
-                    for (int x = cx0; x <= cx1; ++x) {
+                const Span &b = m_spans[i];
+                for (int y = b.y0; y <= b.y1; ++y) {
+                    for (int x = b.x0; x <= b.x1; ++x) {
                         const std::size_t c = std::size_t(y) * std::size_t(m_nx) + std::size_t(x);
                         if (pass == 0)
                             ++m_start[c + 1];
@@ -225,7 +228,14 @@ public:
         }
     }
 
+    // The first and last column and row a box covers.
+    struct Span
+    {
+        int x0, x1, y0, y1;
+    };
+
     int col(double x) const { return index(x - m_all.x0, m_nx); }
+    const Span &span(int box) const { return m_spans[std::size_t(box)]; }
     int row(double y) const { return index(y - m_all.y0, m_ny); }
     std::size_t cells() const { return m_start.size() - 1; }
     const int *begin(std::size_t c) const { return m_items.data() + m_start[c]; }
@@ -235,15 +245,17 @@ public:
 private:
     int index(double offset, int count) const
     {
-        const double k = std::floor(offset / m_cell);
+        // Any rounding here is the same for every box and probe, so pairs still meet.
+        const double k = std::floor(offset * m_perCell);
         return k < 0.0 ? 0 : k >= double(count) ? count - 1 : int(k);
     }
 
     Box m_all;
-    double m_cell;
+    double m_perCell;
     int m_nx, m_ny;
     std::vector<std::size_t> m_start;
     std::vector<int> m_items;
+    std::vector<Span> m_spans;
 };
 
 class UnionFind
@@ -447,18 +459,23 @@ OffsetRegion offsetRegion(std::vector<CurvePiece> chain, bool clockwise)
     const Grid grid(boxes, all, cell, nx, ny);
 
     UnionFind vertices(n); // vertex i joins piece i to piece i + 1
-    std::vector<std::vector<Hit>> hits(n);
+    std::vector<std::vector<Hit>> hits; // one list per piece, made at the first crossing
     Meeting found[4];
     for (std::size_t c = 0; c < grid.cells(); ++c) {
+        const int *first = grid.begin(c), *last = grid.end(c);
+        if (last - first < 2)
+            continue;
         const int cx = int(c % std::size_t(grid.columns()));
         const int cy = int(c / std::size_t(grid.columns()));
-        for (const int *i = grid.begin(c); i != grid.end(c); ++i) {
-            for (const int *j = i + 1; j != grid.end(c); ++j) {
+        for (const int *i = first; i != last; ++i) {
+            for (const int *j = i + 1; j != last; ++j) {
                 const Box &bi = boxes[std::size_t(*i)], &bj = boxes[std::size_t(*j)];
                 if (bi.x0 > bj.x1 || bj.x0 > bi.x1 || bi.y0 > bj.y1 || bj.y0 > bi.y1)
                     continue;
-                // Each pair is tested once, in the cell holding its overlap's low corner.
-                if (grid.col(std::max(bi.x0, bj.x0)) != cx || grid.row(std::max(bi.y0, bj.y0)) != cy)
+                // Each pair is tested once, in the cell holding its overlap's low corner
+                // (cells grow with the coordinates, so that is the larger of the low cells).
+                const Grid::Span &si = grid.span(*i), &sj = grid.span(*j);
+                if (std::max(si.x0, sj.x0) != cx || std::max(si.y0, sj.y0) != cy)
                     continue;
                 const std::size_t a = std::size_t(std::min(*i, *j)), b = std::size_t(std::max(*i, *j));
                 const CurvePiece &pa = chain[a], &pb = chain[b];
@@ -471,6 +488,8 @@ OffsetRegion offsetRegion(std::vector<CurvePiece> chain, bool clockwise)
                     if (a == 0 && b == n - 1 && (m.point - pb.b).length() <= near)
                         continue;
                     const int v = vertices.add();
+                    if (hits.empty())
+                        hits.resize(n);
                     hits[a].push_back({m.t, v});
                     hits[b].push_back({m.u, v});
                 }
@@ -478,9 +497,7 @@ OffsetRegion offsetRegion(std::vector<CurvePiece> chain, bool clockwise)
         }
     }
 
-    const bool anyHit = std::any_of(hits.begin(), hits.end(),
-                                    [](const std::vector<Hit> &h) { return !h.empty(); });
-    if (!anyHit) {
+    if (hits.empty()) {
         const double area = signedArea(chain);
         if (area * sign > areaFloor)
             result.loops.push_back(std::move(chain));

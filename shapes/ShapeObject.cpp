@@ -44,6 +44,8 @@ struct ChainWalk
             corners = 1;
             return;
         }
+        if (p == last)
+            return; // where one shape ends and the next begins: adds nothing
         if (!osg::equivalent(p, last, kDuplicate))
             ++corners;
         twice += last.x() * p.y() - p.x() * last.y();
@@ -59,13 +61,17 @@ struct ChainWalk
 void walk(const std::list<osg::ref_ptr<ShapeObject>> &shapes, const osg::Matrixd &outer,
           ChainWalk &w)
 {
+    const bool outerPlain = outer.isIdentity();
+    osg::Matrixd both;
     for (const osg::ref_ptr<ShapeObject> &s : shapes) {
         if (!s || !s->isVaild())
             continue;
-        // Most shapes carry no placement: spare them the matrix product.
+        // Most shapes carry no placement: spare them the matrix product and its copy.
         const osg::Matrixd &own = s->getMatrix();
-        const bool ownPlain = own.isIdentity(), outerPlain = outer.isIdentity();
-        const osg::Matrixd m = ownPlain ? outer : outerPlain ? own : own * outer;
+        const bool ownPlain = own.isIdentity();
+        if (!ownPlain && !outerPlain)
+            both = own * outer;
+        const osg::Matrixd &m = ownPlain ? outer : outerPlain ? own : both;
         // One cast per shape, chosen by its type: casts through the virtual base are dear.
         const ShapeType &type = s->getShapeType();
         auto *polyline = type == ShapeType::polylineType ? dynamic_cast<const Polyline *>(s.get()) : nullptr;
@@ -98,7 +104,7 @@ void walk(const std::list<osg::ref_ptr<ShapeObject>> &shapes, const osg::Matrixd
             w.to(e);
             continue;
         }
-        const bool plain = m.isIdentity();
+        const bool plain = ownPlain ? outerPlain : m.isIdentity();
         auto *line = type == ShapeType::lineType || type == ShapeType::rectangleType
             ? dynamic_cast<const Line *>(s.get())
             : nullptr;

@@ -306,6 +306,7 @@ osg::Vec3d junction(Arc *previous, Arc *current, bool &ok)
 // not valid.
 // With a curve builder, each shape joins the curve as soon as both its ends are final, so
 // the shapes are read once while they are at hand; complete tells whether that worked out.
+// The shapes must then come in valid.
 std::vector<const Track *> stretchTracks(const std::vector<Track> &tracks,
                                          CurveBuilder *curve = nullptr, bool *complete = nullptr)
 {
@@ -319,13 +320,19 @@ std::vector<const Track *> stretchTracks(const std::vector<Track> &tracks,
     const Track *prev = &tracks.back();
     for (const Track &t : tracks) {
         const Track *cur = &t;
-        if (prev->shape && !prev->shape->isVaild() && !out.empty() && out.back() == prev) {
+        bool prevValid = prev->shape && prev->shape->isVaild();
+        if (prev->shape && !prevValid && !out.empty() && out.back() == prev) {
             // The previous shape shrank to nothing at its junction in this pass: join past it.
             out.pop_back();
             prev = out.empty() ? &tracks.back() : out.back();
+            prevValid = prev->shape && prev->shape->isVaild();
             joinedPast = true;
         }
-        if (!cur->shape || !prev->shape || !cur->shape->isVaild() || !prev->shape->isVaild())
+        // With a curve the shapes come in valid, and only the last was moved (at the first
+        // junction) before its turn here.
+        const bool curValid = curve && cur != &tracks.back() ? cur->shape != nullptr
+                                                             : cur->shape && cur->shape->isVaild();
+        if (!prevValid || !curValid)
             return {};
         bool ok = false;
         if (Line *pl = prev->line) {
@@ -516,8 +523,16 @@ void ShapeObjectExpand::setObjs(std::list<osg::ref_ptr<Shapeline::ShapeObject>> 
     m_objs.clear();
     m_offsets.clear();
     m_offsets.reserve(shapes.size());
-    for (const osg::ref_ptr<ShapeObject> &s : shapes)
-        addShapeObject(s.get(), offset);
+    // The list is our own copy: its nodes are kept rather than copied once more.
+    for (auto it = shapes.begin(); it != shapes.end();) {
+        if (!*it || !(*it)->isVaild()) {
+            it = shapes.erase(it);
+            continue;
+        }
+        setOffset(it->get(), offset);
+        ++it;
+    }
+    m_objs.splice(m_objs.end(), shapes);
 }
 
 void ShapeObjectExpand::setOffset(double offset)
@@ -535,7 +550,13 @@ void ShapeObjectExpand::Offsets::set(Shapeline::ShapeObject *shape, double offse
 {
     if (m_sorted && !m_entries.empty() && !(m_entries.back().first < shape))
         m_sorted = false;
+    m_uniform = m_entries.empty() || (m_uniform && m_entries.front().second == offset);
     m_entries.emplace_back(shape, offset);
+}
+
+const double *ShapeObjectExpand::Offsets::uniform() const
+{
+    return m_uniform && !m_entries.empty() ? &m_entries.front().second : nullptr;
 }
 
 void ShapeObjectExpand::Offsets::sort() const
@@ -575,6 +596,8 @@ void ShapeObjectExpand::Offsets::erase(Shapeline::ShapeObject *shape)
 
 bool ShapeObjectExpand::Offsets::allWithin(double tolerance) const
 {
+    if (const double *d = uniform())
+        return std::fabs(*d) <= tolerance;
     auto within = [tolerance](const auto &e) { return std::fabs(e.second) <= tolerance; };
     if (std::all_of(m_entries.begin(), m_entries.end(), within))
         return true;
@@ -696,12 +719,16 @@ std::list<std::list<osg::ref_ptr<Shapeline::ShapeObject>>> ShapeObjectExpand::ex
     std::vector<Track> tracks;
     std::vector<std::pair<std::size_t, Track>> collapsed; // each before the track at its index
     tracks.reserve(m_objs.size());
+    // Every shape here has its distance set; mostly all share one, which spares the lookup.
+    // (copied: turned rectangles add their sides to the table on the way)
+    const double *shared = m_offsets.uniform();
+    const std::optional<double> same = shared ? std::optional<double>(*shared) : std::nullopt;
     for (auto it = m_objs.begin(); it != m_objs.end();) {
         place(it->get());
         it = splitTurnedRectangle(it);
         Track t = trackOf(it->get());
         endsOf(t, t.from, t.to);
-        const double d = offsetOf(t.shape);
+        const double d = same ? *same : offsetOf(t.shape);
         ArcTrack drawn;
         if (t.arcShape)
             drawn = trackArc(t.arcShape);

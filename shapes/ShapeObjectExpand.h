@@ -95,14 +95,22 @@ private:
         void set(Shapeline::ShapeObject *shape, double offset);
         const double *find(Shapeline::ShapeObject *shape) const;
         void erase(Shapeline::ShapeObject *shape);
-        void clear() { m_entries.clear(); }
+        void clear()
+        {
+            m_entries.clear();
+            m_sorted = true;
+            m_uniform = true;
+        }
         void reserve(std::size_t count) { m_entries.reserve(count); }
         bool allWithin(double tolerance) const;
+        // The one distance every shape has, when all have the same.
+        const double *uniform() const;
 
     private:
         void sort() const;
         mutable std::vector<std::pair<Shapeline::ShapeObject *, double>> m_entries;
         mutable bool m_sorted = true;
+        bool m_uniform = true;
     };
     Offsets m_offsets;
     // The orientation taken once per offset, before any shape moves.
