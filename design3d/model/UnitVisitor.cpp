@@ -1,6 +1,8 @@
 #include "UnitVisitor.h"
 
 #include "BaseUnit.h"
+#include "ModelUnits.h"
+#include "VProduce.h"
 
 UnitVisitor::UnitVisitor()
     : osg::NodeVisitor(osg::NodeVisitor::TRAVERSE_ALL_CHILDREN)
@@ -8,6 +10,36 @@ UnitVisitor::UnitVisitor()
 }
 
 UnitVisitor::~UnitVisitor() = default;
+
+void UnitVisitor::apply(VSlotProduce &unit)
+{
+    apply(static_cast<VProduce &>(unit));
+}
+
+void UnitVisitor::apply(VHoldProduce &unit)
+{
+    apply(static_cast<VProduce &>(unit));
+}
+
+void UnitVisitor::apply(VProduce &unit)
+{
+    apply(static_cast<BaseUnit &>(unit));
+}
+
+void UnitVisitor::apply(Ironware &unit)
+{
+    apply(static_cast<Model &>(unit));
+}
+
+void UnitVisitor::apply(Model &unit)
+{
+    apply(static_cast<BaseUnit &>(unit));
+}
+
+void UnitVisitor::apply(HangingClothes &unit)
+{
+    apply(static_cast<Ironware &>(unit));
+}
 
 void UnitVisitor::apply(BaseUnit &unit)
 {

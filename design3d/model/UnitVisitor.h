@@ -6,6 +6,12 @@
 #include <osg/PositionAttitudeTransform>
 
 class BaseUnit;
+class VProduce;
+class VHoldProduce;
+class VSlotProduce;
+class Ironware;
+class Model;
+class HangingClothes;
 
 // Visits units by kind; each overload by default hands the unit on to its base kind's.
 class VELMOR_DESIGN3D_EXPORT UnitVisitor : public osg::NodeVisitor
@@ -17,6 +23,12 @@ public:
     const char *className() const override { return "UnitVisitor"; }
 
     using osg::NodeVisitor::apply;
+    virtual void apply(VSlotProduce &unit);
+    virtual void apply(VHoldProduce &unit);
+    virtual void apply(VProduce &unit);
+    virtual void apply(Ironware &unit);
+    virtual void apply(Model &unit);
+    virtual void apply(HangingClothes &unit);
     virtual void apply(BaseUnit &unit);
 
     // What every unit kind's accept does: its own overload for a unit visitor, the
