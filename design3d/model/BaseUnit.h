@@ -138,6 +138,14 @@ public:
 protected:
     ~BaseUnit() override;
 
+    // The "attitude" and "scale" properties; identity and (1, 1, 1) when absent or unreadable.
+    osg::Quat attitudeProperty() const;
+    osg::Vec3d scaleProperty() const;
+    // Kinds with their own selection display keep it as the unit's highlight node.
+    osg::Node *highlightNode() const { return m_frame.get(); }
+    void setHighlightNode(osg::Node *node) { m_frame = node; }
+    void setSelectedState(bool selected) { m_selected = selected; }
+
 private:
     void setFormulaText(const char *key, std::string text);
     void storeSizeIfChanged(const char *key, float value);

@@ -150,18 +150,28 @@ void BaseUnit::pushPASParameter()
     setPosition(osg::Vec3d(computeFormula(m_data->getProperty("pos_x"), 0.0f),
                            computeFormula(m_data->getProperty("pos_y"), 0.0f),
                            computeFormula(m_data->getProperty("pos_z"), 0.0f)));
-    // A text that does not hold its numbers counts as absent: a zero quaternion or
-    // scale would collapse the unit.
+    setAttitude(attitudeProperty());
+    setScale(scaleProperty());
+}
+
+// A text that does not hold its numbers counts as absent: a zero quaternion or scale
+// would collapse the unit.
+osg::Quat BaseUnit::attitudeProperty() const
+{
     osg::Quat attitude;
-    if (!m_data->isHasProperty("attitude")
+    if (!m_data || !m_data->isHasProperty("attitude")
         || !readNumbers<osg::Quat, 4>(m_data->getProperty("attitude"), attitude))
         attitude = osg::Quat();
-    setAttitude(attitude);
+    return attitude;
+}
+
+osg::Vec3d BaseUnit::scaleProperty() const
+{
     osg::Vec3d scale;
-    if (!m_data->isHasProperty("scale")
+    if (!m_data || !m_data->isHasProperty("scale")
         || !readNumbers<osg::Vec3d, 3>(m_data->getProperty("scale"), scale))
         scale = osg::Vec3d(1, 1, 1);
-    setScale(scale);
+    return scale;
 }
 
 void BaseUnit::pushWHDParamerter()

@@ -1,5 +1,6 @@
 #include "ModelUnits.h"
 
+#include "SharedState_p.h"
 #include "UnitVisitor.h"
 #include "view/SceneUtils.h"
 
@@ -8,7 +9,6 @@
 #include <osg/CullFace>
 #include <osg/LOD>
 #include <osg/Notify>
-#include <osg/PolygonMode>
 #include <osgDB/ReadFile>
 #include <osgDB/Registry>
 
@@ -57,13 +57,6 @@ std::map<std::string, osg::observer_ptr<osg::Node>> &nodeCache()
 {
     static std::map<std::string, osg::observer_ptr<osg::Node>> cache;
     return cache;
-}
-
-osg::PolygonMode *filledPolygons()
-{
-    static osg::ref_ptr<osg::PolygonMode> mode =
-        new osg::PolygonMode(osg::PolygonMode::FRONT_AND_BACK, osg::PolygonMode::FILL);
-    return mode.get();
 }
 
 osg::ref_ptr<Ironware> railPart(const char *file)
@@ -130,7 +123,7 @@ osg::Node *Model::readNodeFileWithCache(const std::string &file)
     entry = node;
     node->setDataVariance(osg::Object::STATIC);
     node->getOrCreateStateSet()->setAttributeAndModes(
-        filledPolygons(), osg::StateAttribute::ON | osg::StateAttribute::PROTECTED);
+        filledPolygonMode(), osg::StateAttribute::ON | osg::StateAttribute::PROTECTED);
     node->setName(plainName(file));
     return node.release();
 }

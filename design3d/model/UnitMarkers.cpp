@@ -1,8 +1,11 @@
 #include "UnitMarkers.h"
 
+#include "SharedState_p.h"
+
 #include <osg/Geode>
 #include <osg/Geometry>
 #include <osg/LineWidth>
+#include <osg/PolygonMode>
 
 #include <algorithm>
 #include <cmath>
@@ -119,4 +122,11 @@ osg::Geode *createBoxGeode(const osg::Vec4 &colour, const osg::BoundingBox &box)
         geode->addDrawable(geometry.get());
     }
     return geode.release();
+}
+
+osg::PolygonMode *filledPolygonMode()
+{
+    static osg::ref_ptr<osg::PolygonMode> mode =
+        new osg::PolygonMode(osg::PolygonMode::FRONT_AND_BACK, osg::PolygonMode::FILL);
+    return mode.get();
 }

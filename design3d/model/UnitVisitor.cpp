@@ -5,6 +5,7 @@
 #include "Drawer.h"
 #include "ModelUnits.h"
 #include "VProduce.h"
+#include "panel/Panel.h"
 
 UnitVisitor::UnitVisitor()
     : osg::NodeVisitor(osg::NodeVisitor::TRAVERSE_ALL_CHILDREN)
@@ -26,6 +27,11 @@ void UnitVisitor::apply(VHoldProduce &unit)
 void UnitVisitor::apply(VProduce &unit)
 {
     apply(static_cast<BaseUnit &>(unit));
+}
+
+void UnitVisitor::apply(Panel &panel)
+{
+    apply(static_cast<BaseUnit &>(panel));
 }
 
 void UnitVisitor::apply(Ironware &unit)

@@ -15,6 +15,7 @@ class VSlotProduce;
 class Ironware;
 class Model;
 class HangingClothes;
+class Panel;
 
 // Visits units by kind; each overload by default hands the unit on to its base kind's.
 class VELMOR_DESIGN3D_EXPORT UnitVisitor : public osg::NodeVisitor
@@ -29,6 +30,7 @@ public:
     virtual void apply(VSlotProduce &unit);
     virtual void apply(VHoldProduce &unit);
     virtual void apply(VProduce &unit);
+    virtual void apply(Panel &unit);
     virtual void apply(Ironware &unit);
     virtual void apply(Model &unit);
     virtual void apply(HangingClothes &unit);

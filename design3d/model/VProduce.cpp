@@ -1,19 +1,11 @@
 #include "VProduce.h"
 
 #include "ProduceNode.h"
+#include "SharedState_p.h"
 #include "UnitVisitor.h"
 
-#include <osg/PolygonMode>
 
 namespace {
-
-// Markers stay filled under a wire-frame override higher in the scene.
-osg::PolygonMode *filledPolygons()
-{
-    static osg::ref_ptr<osg::PolygonMode> mode =
-        new osg::PolygonMode(osg::PolygonMode::FRONT_AND_BACK, osg::PolygonMode::FILL);
-    return mode.get();
-}
 
 // A node that rebuilds, or null.
 osg::Node *rebuilt(ProduceNode *node)
@@ -27,7 +19,7 @@ osg::Node *rebuilt(ProduceNode *node)
 VProduce::VProduce()
 {
     getOrCreateStateSet()->setAttributeAndModes(
-        filledPolygons(), osg::StateAttribute::ON | osg::StateAttribute::PROTECTED);
+        filledPolygonMode(), osg::StateAttribute::ON | osg::StateAttribute::PROTECTED);
 }
 
 VProduce::VProduce(const VProduce &other)

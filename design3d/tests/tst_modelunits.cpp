@@ -125,7 +125,11 @@ void TestModelUnits::sharedNodeAndReread()
         QVERIFY(first->getStateSet()->getAttribute(osg::StateAttribute::POLYGONMODE));
     }
     QVERIFY(!first.valid()); // nobody holds it, so the cache lets it go
-    osg::ref_ptr<osg::Node> again = Model::readNodeFileWithCache(file);
+    osg::ref_ptr<Ironware> third = new Ironware;
+    third->set_modelFile(file);
+    QVERIFY(third->rebuild());
+    QVERIFY(lodOf(*third));
+    osg::ref_ptr<osg::Node> again = lodOf(*third)->getChild(0);
     QVERIFY(again);
     QVERIFY(!first.valid());
     QCOMPARE(Model::readNodeFileWithCache(file), again.get());
