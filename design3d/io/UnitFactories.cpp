@@ -6,6 +6,7 @@
 #include "model/ModelUnits.h"
 #include "model/UnitGroup.h"
 #include "model/VProduce.h"
+#include "panel/Panel.h"
 
 GroupIOFactory::GroupIOFactory()
     : UnitIOFactory("Group")
@@ -46,6 +47,7 @@ namespace {
         }                                                                                                \
     };
 
+VELMOR_UNIT_FACTORY(Panel, BaseUnitFactory)
 VELMOR_UNIT_FACTORY(Model, BaseUnitFactory)
 VELMOR_UNIT_FACTORY(HangingClothes, BaseUnitFactory)
 VELMOR_UNIT_FACTORY(Ironware, BaseUnitFactory)
@@ -61,6 +63,7 @@ VELMOR_UNIT_FACTORY(Drawer, BaseCupboardIOFactory)
 // Runs when the library is loaded; the first registration creates the registry.
 const bool registered = [] {
     UnitIOManager &registry = UnitIOManager::get();
+    registry.registerFactory(new PanelIOFactory);
     registry.registerFactory(new ModelIOFactory);
     registry.registerFactory(new HangingClothesIOFactory);
     registry.registerFactory(new IronwareIOFactory);

@@ -1,6 +1,7 @@
 #include "BaseCupboard.h"
 
 #include "UnitVisitor.h"
+#include "panel/Panel.h"
 #include "view/IntersectBox.h"
 
 #include "common/NumberText.h"
@@ -10,7 +11,6 @@
 #include <mpParser.h>
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 BaseCupboard::BaseCupboard() = default;
@@ -128,7 +128,7 @@ void BaseCupboard::setVeneer(std::string veneer)
     for (BaseUnit *child : getBaseUnitChildren(false)) {
         if (BaseCupboard *cabinet = dynamic_cast<BaseCupboard *>(child))
             cabinet->setVeneer(veneer);
-        else if (std::strcmp(child->className(), "Panel") == 0)
+        else if (dynamic_cast<Panel *>(child))
             child->setProperty("veneer", veneer);
     }
 }

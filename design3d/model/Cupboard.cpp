@@ -1,6 +1,7 @@
 #include "Cupboard.h"
 
 #include "UnitVisitor.h"
+#include "panel/Panel.h"
 
 #include "common/NumberText.h"
 
@@ -97,4 +98,14 @@ bool Cupboard::getBoundingBox(osg::BoundingBox &box, osg::ComputeBoundsVisitor *
     box.expandBy(osg::Vec3f(0.0f, -getDepth(), 0.0f));
     box.expandBy(osg::Vec3f(getWidth(), 0.0f, getHeight()));
     return box.xMin() <= box.xMax() && box.yMin() <= box.yMax() && box.zMin() <= box.zMax();
+}
+
+Panel *Cupboard::getPanelByName(const std::string &name) const
+{
+    for (unsigned i = 0; i < getNumChildren(); ++i) {
+        Panel *panel = dynamic_cast<Panel *>(const_cast<osg::Node *>(getChild(i)));
+        if (panel && panel->getName() == name)
+            return panel;
+    }
+    return nullptr;
 }

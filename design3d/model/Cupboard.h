@@ -27,6 +27,7 @@ public:
     void setCabinetBoardThick(float thickness);
     std::string getBaseMaterial() const;
     int getCstType() const;
+    Panel *getPanelByName(const std::string &name) const;
 
 protected:
     ~Cupboard() override;
