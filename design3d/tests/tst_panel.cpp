@@ -78,6 +78,7 @@ class TestPanel : public QObject
     Q_OBJECT
 private slots:
     void properties();
+    void validity();
     void panelKinds_data();
     void panelKinds();
     void checkPosIn_data();
@@ -138,6 +139,24 @@ void TestPanel::properties()
     QCOMPARE(panel->className(), "Panel");
     QCOMPARE(panel->libraryName(), "vk");
     QVERIFY(!panel->isDirectionStyle());
+}
+
+void TestPanel::validity()
+{
+    osg::ref_ptr<NotifyCapture> capture = new NotifyCapture;
+    osg::ref_ptr<osg::NotifyHandler> previous = osg::getNotifyHandler();
+    osg::setNotifyHandler(capture.get());
+    osg::setNotifyLevel(osg::NOTICE);
+
+    osg::ref_ptr<Panel> panel = makePanel("600", "400", "18");
+    QVERIFY(!panel->isVaild());
+    QVERIFY(panel->rebuild());
+    QVERIFY(panel->isVaild());
+    panel->getTopVectices()->pop_back();
+    QVERIFY(!panel->isVaild());
+    osg::setNotifyHandler(previous.get());
+    QCOMPARE(capture->lines, QStringList({QString::fromUtf8("正面或反面轮廓数据空白"),
+                                          QString::fromUtf8("正面或反面轮廓数据长度不一致")}));
 }
 
 void TestPanel::panelKinds_data()

@@ -1,11 +1,12 @@
 // Input: the "scenedata" text, a NUL byte, the "InnerShape" text.
 #include "panel/Panel.h"
 
+#include <mpError.h>
 #include <osg/Notify>
 
 #include <cstddef>
 #include <cstdint>
-#include <stdexcept>
+#include <exception>
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -27,8 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         d->setProperty("InnerShape", input.substr(split + 1));
     try {
         panel->rebuild();
-    } catch (const std::logic_error &) {
-        // Unreadable or unusable outlines are reported this way.
+    } catch (const std::exception &) {
+        // Unreadable or unusable outlines are reported by exceptions (the scene reader's
+        // own for unknown shape types); the host catches them.
+    } catch (const mup::ParserError &) {
+        // A unit formula that does not parse, raised by the scene build.
     }
     return 0;
 }
