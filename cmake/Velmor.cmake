@@ -9,7 +9,17 @@ set(VELMOR_SANITIZE "" CACHE STRING "Build every library, program and test with 
 if(VELMOR_SANITIZE)
   add_compile_options(-fsanitize=${VELMOR_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${VELMOR_SANITIZE})
+  if(VELMOR_SANITIZE STREQUAL "undefined")
+    # A finding fails the test instead of scrolling past in its output.
+    add_compile_options(-fno-sanitize-recover=all)
+  endif()
 endif()
+# What every test runs with in a sanitizer build: the known leaks and races inside Qt
+# (not instrumented) are suppressed by name, the checks themselves stay on.
+set(VELMOR_SANITIZER_ENV
+  "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/../scripts/lsan.supp"
+  "TSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/../scripts/tsan.supp halt_on_error=1"
+  "UBSAN_OPTIONS=print_stacktrace=1 halt_on_error=1")
 
 # velmor_add_library(<target> EXPORT_BASE <BASE> [SOURCES ...] [GLOB_DIRS dir...]
 #                    [PUBLIC_LINKS ...] [PRIVATE_LINKS ...])
@@ -94,10 +104,14 @@ function(velmor_add_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
+  set(env "QT_QPA_PLATFORM=offscreen" "LC_ALL=C.UTF-8")
+  if(VELMOR_SANITIZE)
+    list(APPEND env ${VELMOR_SANITIZER_ENV})
+  endif()
   set_tests_properties(${name} PROPERTIES
     LABELS "${labels}"
     TIMEOUT ${ARG_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+    ENVIRONMENT "${env}")
 endfunction()
 
 # Registers every tests/tst_*.cpp of the current folder as its own test suite.

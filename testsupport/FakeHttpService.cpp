@@ -393,6 +393,8 @@ void FakeHttpService::answer(Connection *c, const RecordedRequest &request)
     auto it = m_routes.constFind(QString::fromLatin1(request.method.toUpper()) + QLatin1Char(' ') + request.path);
     if (it == m_routes.constEnd())
         it = m_routes.constFind(QStringLiteral("* ") + request.path);
+    if (it == m_routes.constEnd())
+        it = m_routes.constFind(QStringLiteral("* *"));
     const FakeReply reply = it != m_routes.constEnd()
         ? (*it)(request)
         : FakeReply::text("no route for " + request.method + ' ' + request.path.toUtf8(), 404);

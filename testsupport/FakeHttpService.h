@@ -103,7 +103,8 @@ public:
     QString baseUrl() const;
 
     // Exact path match (no query); method "*" matches every method. A later route for the
-    // same method and path replaces the earlier one. Unrouted requests get a 404.
+    // same method and path replaces the earlier one. Method and path "*" answer every
+    // request that no other route takes. Unrouted requests get a 404.
     void route(const QByteArray &method, const QString &path, const FakeReply &reply);
     void route(const QByteArray &method, const QString &path, FakeHandler handler);
     // Routes from fixture JSON: {"routes":[{"method","path","status","headers":{},
