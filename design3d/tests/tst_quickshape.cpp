@@ -4,6 +4,7 @@
 
 #include "Arc.h"
 #include "ArcUnit.h"
+#include "CircleUnit.h"
 #include "LineUnit.h"
 #include "Polyline.h"
 
@@ -348,6 +349,17 @@ void TestQuickShape::panelInstall()
     QuickShapeCreater creater;
     creater.setLocationShapeMap(RightTop, new Right_angleQuickShape(20, 30, 0));
     QCOMPARE(errorOf([&] { creater.install(bare.get()); }), QString::fromUtf8("图形不符合要求"));
+
+    // A round panel: its outline is a circle, not a polyline.
+    osg::ref_ptr<Panel> round = makePanel("200", "200", "18");
+    felsig::Scene circle;
+    circle.addObj(new CircleUnit({{"100", "-100"}, "100"}));
+    round->setShape(&circle);
+    QVERIFY(round->rebuild());
+    QVERIFY(round->getOutlineShape() && !dynamic_cast<Polyline *>(round->getOutlineShape()));
+    const std::string scenedata = round->getParamData()->getProperty("scenedata");
+    QCOMPARE(errorOf([&] { creater.install(round.get()); }), QString::fromUtf8("图形不符合要求"));
+    QCOMPARE(round->getParamData()->getProperty("scenedata"), scenedata);
 
     osg::ref_ptr<Panel> panel = makePanel("600", "400", "18");
     QVERIFY(panel->rebuild());
