@@ -280,9 +280,11 @@ ShapeObjectList Bevel_angleQuickShape::getShape()
 
 void QuickShapeCreater::setLocationShapeMap(ShapeLocation location, IQuickShape *shape)
 {
-    if (!shape || !shape->isCanSetup(location))
+    // Held at once, so a refused shape is freed rather than leaked.
+    osg::ref_ptr<IQuickShape> held(shape);
+    if (!held || !held->isCanSetup(location))
         throw std::logic_error("在指定位置，不能设置该形状");
-    m_shapes[location] = shape;
+    m_shapes[location] = held;
 }
 
 bool QuickShapeCreater::IsEraseLine(ShapeLocation location)
