@@ -3,7 +3,9 @@
 #include "model/BaseUnit.h"
 #include "panel/GapCreaterKinds.h"
 #include "panel/Panel.h"
+#include "panel/ExtendPanel.h"
 #include "panel/PolytopeCutIntersector.h"
+#include "panel/QuickShape.h"
 #include "view/IntersectBox.h"
 
 #include <osg/Geode>
@@ -11,7 +13,9 @@
 #include <osgUtil/IntersectionVisitor>
 
 #include <cfloat>
+#include <cmath>
 #include <stdexcept>
+#include <vector>
 
 namespace braskod {
 
@@ -180,6 +184,122 @@ void GapCreater::fixGapBoxSize(const BoundingBox &panelBox, BoundingBox &gapBox)
         gapBox.xMin() = panelBox.xMin();
     if (panelBox.yMin() > gapBox.yMin() - m)
         gapBox.yMin() = panelBox.yMin();
+}
+
+void GapCreater::run()
+{
+    IGapCreater &creater = requireCreater();
+    const std::vector<osg::Polytope> polytopes = creater.getCutPolytopes();
+    // Panels detached from the scene may lose their last owner there; they stay alive until
+    // the run is over so that the host's callback may still look at them.
+    std::vector<osg::ref_ptr<Panel>> detached;
+
+    for (const osg::Polytope &polytope : polytopes) {
+        std::set<Panel *> created;
+        const std::vector<Panel *> current(m_panels.begin(), m_panels.end());
+        for (Panel *panel : current) {
+            BoundingBox gapBox = invalidBox();
+            BoundingBox panelBox = invalidBox();
+            getIntersectionGapBox(panel, polytope, gapBox, panelBox);
+            if (anyMaxBelowMin(gapBox))
+                continue;
+            const osg::Vec3f extent = gapBox._max - gapBox._min;
+            if (std::fabs(extent.x()) <= 0.01f || std::fabs(extent.y()) <= 0.01f
+                || std::fabs(extent.z()) <= 0.01f)
+                continue;
+            fixGapBoxSize(panelBox, gapBox);
+
+            const unsigned location = Shapeline::GetLocation(panelBox, gapBox);
+            if (location == 15 && Shapeline::GetLocation(gapBox, panelBox) == 15) {
+                if (m_onRemovePanel)
+                    m_onRemovePanel(panel);
+                detached.emplace_back(panel);
+                m_panels.erase(panel);
+                while (panel->getNumParents() > 0)
+                    panel->getParent(0)->removeChild(panel);
+            } else if (isExtendLocation(location)) {
+                extendPanelByLocatitonBox(gapBox, location, panel, created);
+            } else {
+                const float a = gapBox.xMax() - gapBox.xMin();
+                const float b = gapBox.yMax() - gapBox.yMin();
+                float c = 0.0f;
+                if (location & (Shapeline::Top | Shapeline::Bottom))
+                    c = gapBox.xMin() - panelBox.xMin();
+                else if (location & (Shapeline::Left | Shapeline::Right))
+                    c = panelBox.yMax() - gapBox.yMax();
+                else
+                    throw std::logic_error(kWrongGapPosition);
+                if (m_onModifyPanel)
+                    m_onModifyPanel(panel);
+                Shapeline::QuickShapeCreater shapes;
+                shapes.setLocationShapeMap(Shapeline::ShapeLocation(location),
+                                           new Shapeline::Right_angleQuickShape(a, b, c));
+                shapes.install(panel);
+                panel->rebuild();
+            }
+        }
+        m_panels.insert(created.begin(), created.end());
+    }
+}
+
+void GapCreater::extendPanelByLocatitonBox(BoundingBox &gapBox, unsigned location, Panel *panel,
+                                           std::set<Panel *> &created)
+{
+    struct Extension
+    {
+        Panel *panel;
+        osg::Vec3f direction;
+        float length;
+    };
+    const osg::Vec3f plusX(1, 0, 0);
+    const osg::Vec3f plusY(0, 1, 0);
+
+    // A copy in the panel's first parent that takes over one part of a split panel.
+    auto split = [&]() -> Panel * {
+        osg::ref_ptr<Panel> clone = static_cast<Panel *>(panel->clone(osg::CopyOp::DEEP_COPY_NODES));
+        panel->getParent(0)->addChild(clone.get());
+        clone->rebuild();
+        created.insert(clone.get());
+        if (m_onAddGapPanel)
+            m_onAddGapPanel(clone.get());
+        return clone.get();
+    };
+
+    std::vector<Extension> extensions;
+    if ((location & Shapeline::Left) && (location & Shapeline::Right)) {
+        const float depth = gapBox.yMax() - gapBox.yMin();
+        if (location & Shapeline::Top) {
+            extensions.push_back({panel, plusY, -depth});
+        } else if (location & Shapeline::Bottom) {
+            extensions.push_back({panel, -plusY, -depth});
+        } else {
+            if (panel->getNumParents() == 0)
+                return;
+            Panel *clone = split();
+            extensions.push_back({clone, -plusY, -(clone->getXoyD() + gapBox.yMax())});
+            extensions.push_back({panel, plusY, gapBox.yMin()});
+        }
+    } else {
+        const float width = gapBox.xMax() - gapBox.xMin();
+        if (location & Shapeline::Left) {
+            extensions.push_back({panel, -plusX, -width});
+        } else if (location & Shapeline::Right) {
+            extensions.push_back({panel, plusX, -width});
+        } else {
+            if (panel->getNumParents() == 0)
+                return;
+            Panel *clone = split();
+            extensions.push_back({panel, plusX, -(panel->getXoyW() - gapBox.xMin())});
+            extensions.push_back({clone, -plusX, -gapBox.xMax()});
+        }
+    }
+
+    const float slot = panel->get_slotDepthVal(0);
+    for (const Extension &e : extensions) {
+        if (m_onModifyPanel)
+            m_onModifyPanel(e.panel);
+        ExtendPanel(e.panel, e.direction, double(e.length + slot));
+    }
 }
 
 } // namespace braskod

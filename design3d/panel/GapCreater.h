@@ -38,6 +38,10 @@ public:
     void setGap(BaseUnit *unit, float size, GapLocation location, GapLocationDir direction,
                 float width, float height, float offset);
 
+    // Cuts the notch into the registered panels. A panel the notch swallows is detached
+    // from its parents and leaves the panel set; split-off parts join it.
+    void run();
+
     std::set<osg::ref_ptr<Panel>> createGapPanel(const Panel *templatePanel);
     std::set<osg::ref_ptr<ParamData>> createGapPanelData(const ParamData *templateData);
 
@@ -61,6 +65,8 @@ protected:
     void getIntersectionGapBox(Panel *panel, const osg::Polytope &polytope, BoundingBox &gapBox,
                                BoundingBox &panelBox);
     void fixGapBoxSize(const BoundingBox &panelBox, BoundingBox &gapBox);
+    void extendPanelByLocatitonBox(BoundingBox &gapBox, unsigned location, Panel *panel,
+                                   std::set<Panel *> &created);
 
     IGapCreater *creater() const { return m_creater; }
     const BoundingBox &unitBox() const { return m_unitBox; }
