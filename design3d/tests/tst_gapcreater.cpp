@@ -15,8 +15,6 @@ using namespace braskod;
 using Box = osg::BoundingBoxImpl<osg::Vec3f>;
 
 Q_DECLARE_METATYPE(Box)
-Q_DECLARE_METATYPE(braskod::GapLocation)
-Q_DECLARE_METATYPE(braskod::GapLocationDir)
 
 namespace {
 
