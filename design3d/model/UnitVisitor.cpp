@@ -1,6 +1,8 @@
 #include "UnitVisitor.h"
 
 #include "BaseUnit.h"
+#include "Cupboard.h"
+#include "Drawer.h"
 #include "ModelUnits.h"
 #include "VProduce.h"
 #include "panel/Panel.h"
@@ -45,6 +47,21 @@ void UnitVisitor::apply(Model &unit)
 void UnitVisitor::apply(HangingClothes &unit)
 {
     apply(static_cast<Ironware &>(unit));
+}
+
+void UnitVisitor::apply(Drawer &unit)
+{
+    apply(static_cast<BaseCupboard &>(unit));
+}
+
+void UnitVisitor::apply(Cupboard &unit)
+{
+    apply(static_cast<BaseCupboard &>(unit));
+}
+
+void UnitVisitor::apply(BaseCupboard &unit)
+{
+    apply(static_cast<BaseUnit &>(unit));
 }
 
 void UnitVisitor::apply(BaseUnit &unit)

@@ -6,6 +6,9 @@
 #include <osg/PositionAttitudeTransform>
 
 class BaseUnit;
+class BaseCupboard;
+class Cupboard;
+class Drawer;
 class VProduce;
 class VHoldProduce;
 class VSlotProduce;
@@ -31,6 +34,9 @@ public:
     virtual void apply(Ironware &unit);
     virtual void apply(Model &unit);
     virtual void apply(HangingClothes &unit);
+    virtual void apply(Drawer &unit);
+    virtual void apply(Cupboard &unit);
+    virtual void apply(BaseCupboard &unit);
     virtual void apply(BaseUnit &unit);
 
     // What every unit kind's accept does: its own overload for a unit visitor, the
