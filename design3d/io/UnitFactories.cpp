@@ -3,6 +3,7 @@
 #include "UnitIOManager.h"
 #include "model/Cupboard.h"
 #include "model/Drawer.h"
+#include "model/WineLattice.h"
 #include "model/ModelUnits.h"
 #include "model/UnitGroup.h"
 #include "model/VProduce.h"
@@ -57,6 +58,7 @@ VELMOR_UNIT_FACTORY(VSlotProduce, BaseUnitFactory)
 VELMOR_UNIT_FACTORY(Cupboard, BaseCupboardIOFactory)
 VELMOR_UNIT_FACTORY(UnitGroup, BaseCupboardIOFactory)
 VELMOR_UNIT_FACTORY(Drawer, BaseCupboardIOFactory)
+VELMOR_UNIT_FACTORY(WineLattice, BaseCupboardIOFactory)
 
 #undef VELMOR_UNIT_FACTORY
 
@@ -73,6 +75,7 @@ const bool registered = [] {
     registry.registerFactory(new CupboardIOFactory);
     registry.registerFactory(new UnitGroupIOFactory);
     registry.registerFactory(new DrawerIOFactory);
+    registry.registerFactory(new WineLatticeIOFactory);
     registry.registerFactory(new GroupIOFactory);
     return true;
 }();

@@ -9,6 +9,7 @@ class BaseUnit;
 class BaseCupboard;
 class Cupboard;
 class Drawer;
+class WineLattice;
 class VProduce;
 class VHoldProduce;
 class VSlotProduce;
@@ -30,6 +31,7 @@ public:
     virtual void apply(VSlotProduce &unit);
     virtual void apply(VHoldProduce &unit);
     virtual void apply(VProduce &unit);
+    virtual void apply(WineLattice &unit);
     virtual void apply(Panel &unit);
     virtual void apply(Ironware &unit);
     virtual void apply(Model &unit);
