@@ -2,6 +2,7 @@
 
 #include "UnitIOManager.h"
 #include "model/Cupboard.h"
+#include "model/DoorGroup.h"
 #include "model/Drawer.h"
 #include "model/WineLattice.h"
 #include "model/ModelUnits.h"
@@ -59,6 +60,7 @@ VELMOR_UNIT_FACTORY(Cupboard, BaseCupboardIOFactory)
 VELMOR_UNIT_FACTORY(UnitGroup, BaseCupboardIOFactory)
 VELMOR_UNIT_FACTORY(Drawer, BaseCupboardIOFactory)
 VELMOR_UNIT_FACTORY(WineLattice, BaseCupboardIOFactory)
+VELMOR_UNIT_FACTORY(DoorGroup, BaseCupboardIOFactory)
 
 #undef VELMOR_UNIT_FACTORY
 
@@ -76,6 +78,7 @@ const bool registered = [] {
     registry.registerFactory(new UnitGroupIOFactory);
     registry.registerFactory(new DrawerIOFactory);
     registry.registerFactory(new WineLatticeIOFactory);
+    registry.registerFactory(new DoorGroupIOFactory);
     registry.registerFactory(new GroupIOFactory);
     return true;
 }();

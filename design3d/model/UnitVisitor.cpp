@@ -3,6 +3,7 @@
 #include "BaseUnit.h"
 #include "Cupboard.h"
 #include "Drawer.h"
+#include "DoorGroup.h"
 #include "WineLattice.h"
 #include "ModelUnits.h"
 #include "VProduce.h"
@@ -51,6 +52,11 @@ void UnitVisitor::apply(HangingClothes &unit)
 }
 
 void UnitVisitor::apply(WineLattice &unit)
+{
+    apply(static_cast<BaseCupboard &>(unit));
+}
+
+void UnitVisitor::apply(DoorGroup &unit)
 {
     apply(static_cast<BaseCupboard &>(unit));
 }

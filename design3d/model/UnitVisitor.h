@@ -9,6 +9,7 @@ class BaseUnit;
 class BaseCupboard;
 class Cupboard;
 class Drawer;
+class DoorGroup;
 class WineLattice;
 class VProduce;
 class VHoldProduce;
@@ -32,6 +33,7 @@ public:
     virtual void apply(VHoldProduce &unit);
     virtual void apply(VProduce &unit);
     virtual void apply(WineLattice &unit);
+    virtual void apply(DoorGroup &unit);
     virtual void apply(Panel &unit);
     virtual void apply(Ironware &unit);
     virtual void apply(Model &unit);
