@@ -2,7 +2,9 @@
 
 #include "UnitIOManager.h"
 #include "model/Cupboard.h"
+#include "model/DoorGroup.h"
 #include "model/Drawer.h"
+#include "model/WineLattice.h"
 #include "model/ModelUnits.h"
 #include "model/UnitGroup.h"
 #include "model/VProduce.h"
@@ -57,6 +59,8 @@ VELMOR_UNIT_FACTORY(VSlotProduce, BaseUnitFactory)
 VELMOR_UNIT_FACTORY(Cupboard, BaseCupboardIOFactory)
 VELMOR_UNIT_FACTORY(UnitGroup, BaseCupboardIOFactory)
 VELMOR_UNIT_FACTORY(Drawer, BaseCupboardIOFactory)
+VELMOR_UNIT_FACTORY(WineLattice, BaseCupboardIOFactory)
+VELMOR_UNIT_FACTORY(DoorGroup, BaseCupboardIOFactory)
 
 #undef VELMOR_UNIT_FACTORY
 
@@ -73,6 +77,8 @@ const bool registered = [] {
     registry.registerFactory(new CupboardIOFactory);
     registry.registerFactory(new UnitGroupIOFactory);
     registry.registerFactory(new DrawerIOFactory);
+    registry.registerFactory(new WineLatticeIOFactory);
+    registry.registerFactory(new DoorGroupIOFactory);
     registry.registerFactory(new GroupIOFactory);
     return true;
 }();

@@ -2,6 +2,10 @@
 
 #include "BaseCupboard.h"
 
+namespace Json {
+class Value;
+}
+
 // One drawer box whose parts and parameters come from the template named by its property
 // "xmlFileOrigin" (a path under the base folder).
 class VELMOR_DESIGN3D_EXPORT Drawer : public BaseCupboard
@@ -29,6 +33,12 @@ public:
     void setGridRadius(float radius) { m_gridRadius = radius; }
     float getGridRadius() const { return m_gridRadius; }
     const std::string &getTemplatePath() const { return m_templatePath; }
+
+    // Fittings the host adds to a built drawer; each adds children and removes nothing.
+    static void loadGuide(Drawer *drawer, Json::Value description);
+    static void setupHandle(Drawer *drawer);
+    static void loadTrousersRack(Drawer *drawer);
+    static void creatLatticeRack(Drawer *drawer);
 
 protected:
     ~Drawer() override;

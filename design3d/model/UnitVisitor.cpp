@@ -3,6 +3,8 @@
 #include "BaseUnit.h"
 #include "Cupboard.h"
 #include "Drawer.h"
+#include "DoorGroup.h"
+#include "WineLattice.h"
 #include "ModelUnits.h"
 #include "VProduce.h"
 #include "panel/Panel.h"
@@ -47,6 +49,16 @@ void UnitVisitor::apply(Model &unit)
 void UnitVisitor::apply(HangingClothes &unit)
 {
     apply(static_cast<Ironware &>(unit));
+}
+
+void UnitVisitor::apply(WineLattice &unit)
+{
+    apply(static_cast<BaseCupboard &>(unit));
+}
+
+void UnitVisitor::apply(DoorGroup &unit)
+{
+    apply(static_cast<BaseCupboard &>(unit));
 }
 
 void UnitVisitor::apply(Drawer &unit)

@@ -9,6 +9,8 @@ class BaseUnit;
 class BaseCupboard;
 class Cupboard;
 class Drawer;
+class DoorGroup;
+class WineLattice;
 class VProduce;
 class VHoldProduce;
 class VSlotProduce;
@@ -30,6 +32,8 @@ public:
     virtual void apply(VSlotProduce &unit);
     virtual void apply(VHoldProduce &unit);
     virtual void apply(VProduce &unit);
+    virtual void apply(WineLattice &unit);
+    virtual void apply(DoorGroup &unit);
     virtual void apply(Panel &unit);
     virtual void apply(Ironware &unit);
     virtual void apply(Model &unit);
