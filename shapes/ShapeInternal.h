@@ -5,6 +5,7 @@
 #include "ShapeObject.h"
 
 #include <osg/Array>
+#include <osg/Matrixd>
 #include <osg/ref_ptr>
 
 #include <list>
@@ -12,6 +13,10 @@
 #include <stdexcept>
 
 namespace Shapeline {
+
+class Arc;
+class Line;
+
 namespace detail {
 
 // The standard library's subscript failure text, thrown explicitly so it is the same everywhere.
@@ -65,6 +70,32 @@ inline double crossZ(const osg::Vec3d &a, const osg::Vec3d &b)
 {
     return a.x() * b.y() - a.y() * b.x();
 }
+
+// The signed area along a chain of shapes, walked one shape at a time.
+struct ChainWalk
+{
+    double twice = 0.0;
+    osg::Vec3d normal; // Newell's normal, for rings tilted off XY
+    std::size_t corners = 0;
+    bool started = false;
+    osg::Vec3d first, last;
+    osg::Vec2d low, high;
+
+    void to(const osg::Vec3d &p);
+};
+
+// What the walk found a shape to be, so a caller need not cast it again.
+struct WalkedShape
+{
+    Line *line = nullptr; // a valid line (not a rectangle)
+    Arc *arc = nullptr; // a valid arc
+};
+
+// Adds one shape, placed by its own matrix and then by outer (plain when outer is the identity).
+void walkShape(ShapeObject *shape, const osg::Matrixd &outer, bool outerPlain, ChainWalk &w,
+               WalkedShape *seen = nullptr);
+// The orientation of the walked chain of shapes; throws as ShapeObject::IsClockwise does.
+bool chainClockwise(ChainWalk &w, const std::list<osg::ref_ptr<ShapeObject>> &shapes);
 
 } // namespace detail
 } // namespace Shapeline

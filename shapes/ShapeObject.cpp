@@ -26,103 +26,132 @@ bool orientationOf(double twiceArea, const osg::Vec2d &extent)
     return twiceArea < 0.0;
 }
 
-struct ChainWalk
-{
-    double twice = 0.0;
-    osg::Vec3d normal; // Newell's normal, for rings tilted off XY
-    std::size_t corners = 0;
-    bool started = false;
-    osg::Vec3d first, last;
-    osg::Vec2d low, high;
+} // namespace
 
-    void to(const osg::Vec3d &p)
-    {
-        if (!started) {
-            first = last = p;
-            low = high = osg::Vec2d(p.x(), p.y());
-            started = true;
-            corners = 1;
-            return;
-        }
-        if (p == last)
-            return; // where one shape ends and the next begins: adds nothing
-        if (!osg::equivalent(p, last, kDuplicate))
-            ++corners;
-        twice += last.x() * p.y() - p.x() * last.y();
-        normal += osg::Vec3d((last.y() - p.y()) * (last.z() + p.z()),
-                             (last.z() - p.z()) * (last.x() + p.x()),
-                             (last.x() - p.x()) * (last.y() + p.y()));
-        last = p;
-        low.set(std::min(low.x(), p.x()), std::min(low.y(), p.y()));
-        high.set(std::max(high.x(), p.x()), std::max(high.y(), p.y()));
+namespace detail {
+
+void ChainWalk::to(const osg::Vec3d &p)
+{
+    if (!started) {
+        first = last = p;
+        low = high = osg::Vec2d(p.x(), p.y());
+        started = true;
+        corners = 1;
+        return;
     }
-};
+    if (p == last)
+        return; // where one shape ends and the next begins: adds nothing
+    if (!osg::equivalent(p, last, kDuplicate))
+        ++corners;
+    twice += last.x() * p.y() - p.x() * last.y();
+    normal += osg::Vec3d((last.y() - p.y()) * (last.z() + p.z()),
+                         (last.z() - p.z()) * (last.x() + p.x()),
+                         (last.x() - p.x()) * (last.y() + p.y()));
+    last = p;
+    low.set(std::min(low.x(), p.x()), std::min(low.y(), p.y()));
+    high.set(std::max(high.x(), p.x()), std::max(high.y(), p.y()));
+}
+
+namespace {
 
 void walk(const std::list<osg::ref_ptr<ShapeObject>> &shapes, const osg::Matrixd &outer,
           ChainWalk &w)
 {
     const bool outerPlain = outer.isIdentity();
-    osg::Matrixd both;
-    for (const osg::ref_ptr<ShapeObject> &s : shapes) {
-        if (!s || !s->isVaild())
-            continue;
-        // Most shapes carry no placement: spare them the matrix product and its copy.
-        const osg::Matrixd &own = s->getMatrix();
-        const bool ownPlain = own.isIdentity();
-        if (!ownPlain && !outerPlain)
-            both = own * outer;
-        const osg::Matrixd &m = ownPlain ? outer : outerPlain ? own : both;
-        // One cast per shape, chosen by its type: casts through the virtual base are dear.
-        const ShapeType &type = s->getShapeType();
-        auto *polyline = type == ShapeType::polylineType ? dynamic_cast<const Polyline *>(s.get()) : nullptr;
-        if (polyline) {
-            walk(polyline->getShapelines(), m, w);
-            continue;
-        }
-        auto *arc = type == ShapeType::arcType ? dynamic_cast<const Arc *>(s.get()) : nullptr;
-        if (arc) {
-            // An arc counts by its chord and the area between chord and arc.
-            const osg::Vec3d b = arc->getPointBegin() * m, c = arc->getPointCenter() * m,
-                             e = arc->getPointEnd() * m;
-            double r = 0.0;
-            osg::Vec3d centre;
-            w.to(b);
-            if (Arc::GetRadiusCenter(b, c, e, r, centre)) {
-                const osg::Vec2d u(b.x() - centre.x(), b.y() - centre.y());
-                const osg::Vec2d v(e.x() - centre.x(), e.y() - centre.y());
-                double sweep = std::atan2(u.x() * v.y() - u.y() * v.x(), u * v);
-                const bool cw = detail::crossZ(c - b, e - b) < 0.0;
-                if (cw && sweep > 0.0)
-                    sweep -= 2.0 * osg::PI;
-                else if (!cw && sweep < 0.0)
-                    sweep += 2.0 * osg::PI;
-                w.twice += r * r * (sweep - std::sin(sweep));
-                // The arc's reach widens the measure of size.
-                w.low.set(std::min(w.low.x(), centre.x() - r), std::min(w.low.y(), centre.y() - r));
-                w.high.set(std::max(w.high.x(), centre.x() + r), std::max(w.high.y(), centre.y() + r));
-            }
-            w.to(e);
-            continue;
-        }
-        const bool plain = ownPlain ? outerPlain : m.isIdentity();
-        auto *line = type == ShapeType::lineType || type == ShapeType::rectangleType
-            ? dynamic_cast<const Line *>(s.get())
-            : nullptr;
-        if (line) {
-            // Read in place: a copy of every point array costs more than the sum.
-            for (unsigned i = 0; i < line->getSize(); ++i)
-                w.to(plain ? line->getPoint(i) : line->getPoint(i) * m);
-            continue;
-        }
-        osg::ref_ptr<osg::Vec3dArray> pts = s->getPoints();
-        if (!pts)
-            continue;
-        for (const osg::Vec3d &p : *pts)
-            w.to(plain ? p : p * m);
+    for (const osg::ref_ptr<ShapeObject> &s : shapes)
+        walkShape(s.get(), outer, outerPlain, w);
+}
+
+// One valid shape under its whole placement m (plain when m is the identity).
+void walkPlaced(ShapeObject *s, const osg::Matrixd &m, bool plain, ChainWalk &w, WalkedShape *seen)
+{
+    // One cast per shape, chosen by its type: casts through the virtual base are dear.
+    const ShapeType &type = s->getShapeType();
+    auto *polyline = type == ShapeType::polylineType ? dynamic_cast<const Polyline *>(s) : nullptr;
+    if (polyline) {
+        walk(polyline->getShapelines(), m, w);
+        return;
     }
+    auto *arc = type == ShapeType::arcType ? dynamic_cast<Arc *>(s) : nullptr;
+    if (arc) {
+        if (seen)
+            seen->arc = arc;
+        // An arc counts by its chord and the area between chord and arc.
+        const osg::Vec3d b = arc->getPointBegin() * m, c = arc->getPointCenter() * m,
+                         e = arc->getPointEnd() * m;
+        double r = 0.0;
+        osg::Vec3d centre;
+        w.to(b);
+        if (Arc::GetRadiusCenter(b, c, e, r, centre)) {
+            const osg::Vec2d u(b.x() - centre.x(), b.y() - centre.y());
+            const osg::Vec2d v(e.x() - centre.x(), e.y() - centre.y());
+            double sweep = std::atan2(u.x() * v.y() - u.y() * v.x(), u * v);
+            const bool cw = detail::crossZ(c - b, e - b) < 0.0;
+            if (cw && sweep > 0.0)
+                sweep -= 2.0 * osg::PI;
+            else if (!cw && sweep < 0.0)
+                sweep += 2.0 * osg::PI;
+            w.twice += r * r * (sweep - std::sin(sweep));
+            // The arc's reach widens the measure of size.
+            w.low.set(std::min(w.low.x(), centre.x() - r), std::min(w.low.y(), centre.y() - r));
+            w.high.set(std::max(w.high.x(), centre.x() + r), std::max(w.high.y(), centre.y() + r));
+        }
+        w.to(e);
+        return;
+    }
+    auto *line = type == ShapeType::lineType || type == ShapeType::rectangleType
+        ? dynamic_cast<Line *>(s)
+        : nullptr;
+    if (line) {
+        if (seen && type == ShapeType::lineType)
+            seen->line = line;
+        // Read in place: a copy of every point array costs more than the sum.
+        for (unsigned i = 0; i < line->getSize(); ++i)
+            w.to(plain ? line->getPoint(i) : line->getPoint(i) * m);
+        return;
+    }
+    osg::ref_ptr<osg::Vec3dArray> pts = s->getPoints();
+    if (!pts)
+        return;
+    for (const osg::Vec3d &p : *pts)
+        w.to(plain ? p : p * m);
 }
 
 } // namespace
+
+void walkShape(ShapeObject *s, const osg::Matrixd &outer, bool outerPlain, ChainWalk &w,
+               WalkedShape *seen)
+{
+    if (!s || !s->isVaild())
+        return;
+    // Most shapes carry no placement: spare them the matrix product and its copy.
+    const osg::Matrixd &own = s->getMatrix();
+    if (own.isIdentity()) {
+        walkPlaced(s, outer, outerPlain, w, seen);
+    } else if (outerPlain) {
+        walkPlaced(s, own, false, w, seen);
+    } else {
+        const osg::Matrixd both = own * outer;
+        walkPlaced(s, both, both.isIdentity(), w, seen);
+    }
+}
+
+bool chainClockwise(ChainWalk &w, const std::list<osg::ref_ptr<ShapeObject>> &shapes)
+{
+    if (w.started)
+        w.to(w.first);
+    const osg::Vec2d extent = w.high - w.low;
+    const double size = std::max(extent.x(), extent.y());
+    const bool flat = osg::Vec2d(w.normal.x(), w.normal.y()).length() <= kSame * w.normal.length();
+    if (w.corners < 4 || !flat || !(std::fabs(w.twice) > 1e-12 * size * size)) {
+        // Undecided: the point test gives the failure, with its text.
+        osg::ref_ptr<osg::Vec3dArray> points = ShapeObject::GetPoints(shapes);
+        return ShapeObject::IsClockwise(points.get());
+    }
+    return w.twice < 0.0;
+}
+
+} // namespace detail
 
 ShapeObject::ShapeObject(Shapeline::ShapeType type)
     : m_shapeType(type)
@@ -280,19 +309,9 @@ bool ShapeObject::IsClockwise(osg::Vec3dArray *points)
 
 bool ShapeObject::IsClockwise(const std::list<osg::ref_ptr<Shapeline::ShapeObject>> &shapes)
 {
-    ChainWalk w;
-    walk(shapes, osg::Matrixd(), w);
-    if (w.started)
-        w.to(w.first);
-    const osg::Vec2d extent = w.high - w.low;
-    const double size = std::max(extent.x(), extent.y());
-    const bool flat = osg::Vec2d(w.normal.x(), w.normal.y()).length() <= kSame * w.normal.length();
-    if (w.corners < 4 || !flat || !(std::fabs(w.twice) > 1e-12 * size * size)) {
-        // Undecided: the point test gives the failure, with its text.
-        osg::ref_ptr<osg::Vec3dArray> points = GetPoints(shapes);
-        return IsClockwise(points.get());
-    }
-    return w.twice < 0.0;
+    detail::ChainWalk w;
+    detail::walk(shapes, osg::Matrixd(), w);
+    return detail::chainClockwise(w, shapes);
 }
 
 osg::ref_ptr<osg::Vec3dArray>

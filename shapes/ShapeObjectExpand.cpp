@@ -108,6 +108,11 @@ struct Track
     ShapeObject *shape = nullptr;
     Line *line = nullptr; // the shape as a line or arc, cast once: casts through the
     Arc *arcShape = nullptr; // virtual base cost more than the geometry
+    // A plain line of two points is worked on here and written back once: every read
+    // of the line itself goes through three allocations.
+    bool cached = false;
+    osg::Vec3d p0, p1;
+    ShapeObjectExpand::ShapeList::iterator node; // where the shape sits in the engine's list
     osg::Vec3d from, to;
     osg::Vec3d start, end;
     ArcTrack arc;
@@ -125,8 +130,70 @@ Track trackOf(ShapeObject *s)
     return t;
 }
 
+// Takes a line's two points into the track, when it has exactly two and no placement.
+void cache(Track &t)
+{
+    Line *line = t.line;
+    t.cached = line && line->getSize() == 2 && line->getMatrix().isIdentity();
+    if (t.cached) {
+        t.p0 = line->getPoint(0);
+        t.p1 = line->getPoint(1);
+    }
+}
+
+void writeBack(const Track &t)
+{
+    if (t.cached) {
+        t.line->setPoint(0, t.p0);
+        t.line->setPoint(1, t.p1);
+    }
+}
+
+// Line::isVaild for two points.
+bool lineValid(const osg::Vec3d &a, const osg::Vec3d &b)
+{
+    if (hasNaN(a) || hasNaN(b))
+        return false;
+    return std::fabs((b - a).length()) > 0.001;
+}
+
+bool isValid(const Track &t)
+{
+    return t.cached ? lineValid(t.p0, t.p1) : t.shape && t.shape->isVaild();
+}
+
+// The first two points of a line track, which the junctions move.
+osg::Vec3d linePoint(const Track &t, unsigned k)
+{
+    return t.cached ? (k == 0 ? t.p0 : t.p1) : t.line->getPoint(k);
+}
+
+void setLinePoint(Track &t, unsigned k, const osg::Vec3d &p)
+{
+    if (t.cached)
+        (k == 0 ? t.p0 : t.p1) = p;
+    else
+        t.line->setPoint(k, p);
+}
+
+// Moves a line's two points sideways by offset (left of its direction when positive).
+void offsetLine(osg::Vec3d &p0, osg::Vec3d &p1, double offset)
+{
+    const osg::Vec3d u = unit(p1 - p0);
+    osg::Vec3f n(float(-u.y()), float(u.x()), 0.0f);
+    n.normalize();
+    const osg::Vec3f shift = n * float(offset);
+    p0 = p0 + osg::Vec3d(shift);
+    p1 = p1 + osg::Vec3d(shift);
+}
+
 bool endsOf(const Track &t, osg::Vec3d &first, osg::Vec3d &last)
 {
+    if (t.cached) {
+        first = t.p0;
+        last = t.p1;
+        return true;
+    }
     if (Line *line = t.line) {
         if (line->getSize() < 2)
             return false;
@@ -174,8 +241,10 @@ public:
     void add(std::size_t i)
     {
         const Track &track = m_tracks[i];
+        // Its ends are final when it joins the curve.
+        writeBack(track);
         ShapeObject *s = track.shape;
-        if (!s || !s->isVaild())
+        if (!s || !isValid(track))
             return;
         const int source = int(i);
         if (Arc *arc = track.arcShape) {
@@ -201,8 +270,10 @@ public:
         // Lines are read in place: copying every point array costs more than the offset.
         Line *line = track.line;
         osg::ref_ptr<osg::Vec3dArray> pts = line ? nullptr : s->getPoints();
-        const std::size_t count = line ? line->getSize() : pts ? pts->size() : 0;
-        auto point = [line, &pts](std::size_t k) -> const osg::Vec3d & {
+        const std::size_t count = track.cached ? 2 : line ? line->getSize() : pts ? pts->size() : 0;
+        auto point = [&track, line, &pts](std::size_t k) -> const osg::Vec3d & {
+            if (track.cached)
+                return k == 0 ? track.p0 : track.p1;
             return line ? line->getPoint(unsigned(k)) : (*pts)[k];
         };
         for (std::size_t k = 1; k < count; ++k) {
@@ -275,14 +346,14 @@ osg::Vec3d nearer(const osg::Vec3d &first, const osg::Vec3d &second, const osg::
 // A line meets an arc's circle twice: the junction is the meeting point by the corner.
 // Choosing by the distances to the arc's three points, as the primitive does, takes the far
 // point on long arcs and sends the arc the wrong way round.
-osg::Vec3d junction(Line *line, Arc *arc, const osg::Vec3d &end, const osg::Vec3d &begin, bool &ok)
+osg::Vec3d junction(const Track &line, Arc *arc, const osg::Vec3d &end, const osg::Vec3d &begin, bool &ok)
 {
     osg::Vec3d c, first, second;
     double r = 0.0, b = 0.0, e = 0.0;
     ok = false;
-    if (line->getSize() < 2 || !arc->getData(c, r, b, e))
+    if ((!line.cached && line.line->getSize() < 2) || !arc->getData(c, r, b, e))
         return osg::Vec3d();
-    ShapeObjectExpand::Intersection(line->getPoint(0), line->getPoint(1), c, r, first, second, &ok);
+    ShapeObjectExpand::Intersection(linePoint(line, 0), linePoint(line, 1), c, r, first, second, &ok);
     return ok ? nearer(first, second, end, begin) : osg::Vec3d();
 }
 
@@ -307,54 +378,55 @@ osg::Vec3d junction(Arc *previous, Arc *current, bool &ok)
 // With a curve builder, each shape joins the curve as soon as both its ends are final, so
 // the shapes are read once while they are at hand; complete tells whether that worked out.
 // The shapes must then come in valid.
-std::vector<const Track *> stretchTracks(const std::vector<Track> &tracks,
-                                         CurveBuilder *curve = nullptr, bool *complete = nullptr)
+std::vector<Track *> stretchTracks(std::vector<Track> &tracks, CurveBuilder *curve = nullptr,
+                                   bool *complete = nullptr)
 {
-    std::vector<const Track *> out;
+    std::vector<Track *> out;
     if (complete)
         *complete = false;
     if (tracks.empty())
         return out;
     out.reserve(tracks.size());
     bool joinedPast = false;
-    const Track *prev = &tracks.back();
-    for (const Track &t : tracks) {
-        const Track *cur = &t;
-        bool prevValid = prev->shape && prev->shape->isVaild();
+    Track *prev = &tracks.back();
+    for (Track &t : tracks) {
+        Track *cur = &t;
+        bool prevValid = prev->shape && isValid(*prev);
         if (prev->shape && !prevValid && !out.empty() && out.back() == prev) {
             // The previous shape shrank to nothing at its junction in this pass: join past it.
             out.pop_back();
             prev = out.empty() ? &tracks.back() : out.back();
-            prevValid = prev->shape && prev->shape->isVaild();
+            prevValid = prev->shape && isValid(*prev);
             joinedPast = true;
         }
         // With a curve the shapes come in valid, and only the last was moved (at the first
         // junction) before its turn here.
         const bool curValid = curve && cur != &tracks.back() ? cur->shape != nullptr
-                                                             : cur->shape && cur->shape->isVaild();
+                                                             : cur->shape && isValid(*cur);
         if (!prevValid || !curValid)
             return {};
         bool ok = false;
-        if (Line *pl = prev->line) {
-            if (Line *cl = cur->line) {
-                const osg::Vec3d j = ShapeObjectExpand::Intersection(pl, cl, &ok);
+        if (prev->line) {
+            if (cur->line) {
+                const osg::Vec3d j = ShapeObjectExpand::Intersection(
+                    linePoint(*prev, 0), linePoint(*prev, 1), linePoint(*cur, 0), linePoint(*cur, 1), &ok);
                 if (ok) {
-                    pl->setPoint(1, j);
-                    cl->setPoint(0, j);
+                    setLinePoint(*prev, 1, j);
+                    setLinePoint(*cur, 0, j);
                 }
             } else if (Arc *ca = cur->arcShape) {
-                const osg::Vec3d j = junction(pl, ca, pl->getPoint(1), ca->getPointBegin(), ok);
+                const osg::Vec3d j = junction(*prev, ca, linePoint(*prev, 1), ca->getPointBegin(), ok);
                 if (ok) {
-                    pl->setPoint(1, j);
+                    setLinePoint(*prev, 1, j);
                     ca->setPointBegin(j, true);
                 }
             }
         } else if (Arc *pa = prev->arcShape) {
-            if (Line *cl = cur->line) {
-                const osg::Vec3d j = junction(cl, pa, pa->getPointEnd(), cl->getPoint(0), ok);
+            if (cur->line) {
+                const osg::Vec3d j = junction(*cur, pa, pa->getPointEnd(), linePoint(*cur, 0), ok);
                 if (ok) {
                     pa->setPointEnd(j, true);
-                    cl->setPoint(0, j);
+                    setLinePoint(*cur, 0, j);
                 }
             } else if (Arc *ca = cur->arcShape) {
                 const osg::Vec3d j = junction(pa, ca, ok);
@@ -378,9 +450,11 @@ std::vector<const Track *> stretchTracks(const std::vector<Track> &tracks,
 }
 
 // One shape moved by its distance, the sign set by the outline's orientation.
-void expandOne(const Track &t, double d, bool cw)
+void expandOne(Track &t, double d, bool cw)
 {
-    if (t.line) {
+    if (t.cached) {
+        offsetLine(t.p0, t.p1, cw ? d : -d);
+    } else if (t.line) {
         ShapeObjectExpand::Expand(t.line, cw ? d : -d);
     } else if (t.arcShape) {
         ShapeObjectExpand::Expand(t.arcShape, t.arcShape->isClockwise() == cw ? d : -d);
@@ -634,8 +708,10 @@ bool ShapeObjectExpand::isClockwise() const
 void ShapeObjectExpand::expandObjs(ShapeList &shapes)
 {
     const bool cw = m_clockwise ? *m_clockwise : isClockwise();
-    for (const osg::ref_ptr<ShapeObject> &s : shapes)
-        expandOne(trackOf(s.get()), offsetOf(s.get()), cw);
+    for (const osg::ref_ptr<ShapeObject> &s : shapes) {
+        Track t = trackOf(s.get());
+        expandOne(t, offsetOf(s.get()), cw);
+    }
 }
 
 
@@ -694,39 +770,85 @@ std::list<std::list<osg::ref_ptr<Shapeline::ShapeObject>>> ShapeObjectExpand::ex
     if (isZeroOffset())
         return {m_objs};
     // A plain line or arc without placement has nothing to apply.
-    auto place = [](ShapeObject *s) {
+    auto placeable = [](ShapeObject *s) {
         const ShapeType &type = s->getShapeType();
-        if (!s->getMatrix().isIdentity() || (type != ShapeType::lineType && type != ShapeType::arcType))
+        return !s->getMatrix().isIdentity() || (type != ShapeType::lineType && type != ShapeType::arcType);
+    };
+    auto place = [&placeable](ShapeObject *s) {
+        if (placeable(s))
             s->applyMatrix(true);
     };
     if (m_objs.size() == 1) {
         place(m_objs.front().get());
         splitTurnedRectangle(m_objs.begin());
     }
-    // Taken before the placements are applied: the test applies them on the way.
-    const bool cw = isClockwise();
     if (m_objs.size() == 1) {
-        expandOne(trackOf(m_objs.front().get()), offsetOf(m_objs.front().get()), cw);
+        const bool cw = isClockwise();
+        Track only = trackOf(m_objs.front().get());
+        expandOne(only, offsetOf(m_objs.front().get()), cw);
         // A circle or rectangle that shrank to nothing leaves no loop.
         if (!m_objs.front()->isVaild())
             return {};
         return {m_objs};
     }
 
-    // One pass per shape: its placement applied (a turned rectangle becomes its sides), its
-    // ends as drawn (inner corners of the offset outline go round them), the offset, and its
-    // ends as offset. Shapes the offset made invalid drop out.
+    // One walk over the shapes for their orientation (before any placement is applied) and
+    // their tracks; plain lines bring their two points along, so the passes below work on
+    // the tracks alone.
+    static const osg::Matrixd identity;
     std::vector<Track> tracks;
-    std::vector<std::pair<std::size_t, Track>> collapsed; // each before the track at its index
     tracks.reserve(m_objs.size());
+    detail::ChainWalk walk;
+    bool placing = false;
+    for (auto it = m_objs.begin(); it != m_objs.end(); ++it) {
+        detail::WalkedShape seen;
+        detail::walkShape(it->get(), identity, true, walk, &seen);
+        Track t;
+        if (seen.line || seen.arc) {
+            t.shape = it->get();
+            t.line = seen.line;
+            t.arcShape = seen.arc;
+        } else {
+            t = trackOf(it->get());
+        }
+        t.node = it;
+        cache(t);
+        placing = placing || (!t.cached && placeable(t.shape));
+        tracks.push_back(t);
+    }
+    const bool cw = detail::chainClockwise(walk, m_objs);
+
     // Every shape here has its distance set; mostly all share one, which spares the lookup.
     // (copied: turned rectangles add their sides to the table on the way)
     const double *shared = m_offsets.uniform();
     const std::optional<double> same = shared ? std::optional<double>(*shared) : std::nullopt;
-    for (auto it = m_objs.begin(); it != m_objs.end();) {
-        place(it->get());
-        it = splitTurnedRectangle(it);
-        Track t = trackOf(it->get());
+    if (placing) {
+        // Placements applied; a turned rectangle becomes its sides.
+        std::vector<Track> placed;
+        placed.reserve(tracks.size() + 8);
+        for (const Track &t : tracks) {
+            if (t.cached || !placeable(t.shape)) {
+                placed.push_back(t);
+                continue;
+            }
+            const auto next = std::next(t.node);
+            place(t.shape);
+            for (auto it = splitTurnedRectangle(t.node); it != next; ++it) {
+                Track side = trackOf(it->get());
+                side.node = it;
+                cache(side);
+                placed.push_back(side);
+            }
+        }
+        tracks.swap(placed);
+    }
+
+    // One pass per shape: its ends as drawn (inner corners of the offset outline go round
+    // them), the offset, and its ends as offset. Shapes the offset made invalid drop out.
+    std::vector<std::pair<std::size_t, Track>> collapsed; // each before the track at its index
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        Track t = tracks[i];
         endsOf(t, t.from, t.to);
         const double d = same ? *same : offsetOf(t.shape);
         ArcTrack drawn;
@@ -734,7 +856,8 @@ std::list<std::list<osg::ref_ptr<Shapeline::ShapeObject>>> ShapeObjectExpand::ex
             drawn = trackArc(t.arcShape);
         const bool arcGrows = t.arcShape && t.arcShape->isClockwise() == cw;
         expandOne(t, d, cw);
-        if (!t.shape->isVaild()) {
+        if (!isValid(t)) {
+            writeBack(t);
             const double radius = drawn.radius + (arcGrows ? d : -d);
             if (drawn.arc && radius < 0.0) {
                 // Mirrored through the centre: the arc's offset with a negative radius.
@@ -747,17 +870,17 @@ std::list<std::list<osg::ref_ptr<Shapeline::ShapeObject>>> ShapeObjectExpand::ex
                 };
                 t.start = at(t.arc.begin);
                 t.end = at(t.arc.begin + t.arc.sweep);
-                collapsed.emplace_back(tracks.size(), t);
+                collapsed.emplace_back(kept, t);
             }
-            it = m_objs.erase(it);
+            m_objs.erase(t.node);
             continue;
         }
         endsOf(t, t.start, t.end);
         if (t.arcShape)
             t.arc = trackArc(t.arcShape);
-        tracks.push_back(t);
-        ++it;
+        tracks[kept++] = t;
     }
+    tracks.resize(kept);
     CurveBuilder curve(tracks);
     bool complete = false;
     stretchTracks(tracks, &curve, &complete);
@@ -888,14 +1011,11 @@ std::list<osg::ref_ptr<Shapeline::Polyline>> ShapeObjectExpand::expandPolylineMu
 
 void ShapeObjectExpand::Expand(Shapeline::Line *line, double offset)
 {
-    const osg::Vec3d p0 = line->getPoint(0);
-    const osg::Vec3d p1 = line->getPoint(1);
-    const osg::Vec3d u = unit(p1 - p0);
-    osg::Vec3f n(float(-u.y()), float(u.x()), 0.0f);
-    n.normalize();
-    const osg::Vec3f shift = n * float(offset);
-    line->setPoint(0, p0 + osg::Vec3d(shift));
-    line->setPoint(1, p1 + osg::Vec3d(shift));
+    osg::Vec3d p0 = line->getPoint(0);
+    osg::Vec3d p1 = line->getPoint(1);
+    offsetLine(p0, p1, offset);
+    line->setPoint(0, p0);
+    line->setPoint(1, p1);
 }
 
 void ShapeObjectExpand::Expand(Shapeline::Arc *arc, double offset)

@@ -229,6 +229,8 @@ private slots:
     void squareSides_data();
     void squareSides();
     void circleAndRectangle();
+    void turnedRectangleAmongLines_data();
+    void turnedRectangleAmongLines();
     void zeroOffsetLeavesShapes();
     void lineThenArcJunction();
     void parallelNeighboursKeepEnds();
@@ -418,6 +420,59 @@ void TestOffset::circleAndRectangle()
     e3.addShapeObject(tiny.get(), 1); // invalid: not added
     QVERIFY(e3.getObjs().empty());
     QVERIFY(e3.isZeroOffset());
+}
+
+void TestOffset::turnedRectangleAmongLines_data()
+{
+    QTest::addColumn<double>("angle");
+    QTest::addColumn<double>("offset");
+    QTest::addColumn<int>("loops");
+    QTest::addColumn<double>("area");
+    // Grown squares of 10 + 2d overlap at the shared corner in a square of diagonal 2d√2.
+    QTest::newRow("30°, +1: one loop") << 30.0 << 1.0 << 1 << 2 * 12.0 * 12.0 - 4.0;
+    QTest::newRow("45°, +1: one loop") << 45.0 << 1.0 << 1 << 2 * 12.0 * 12.0 - 4.0;
+    QTest::newRow("45°, +2: one loop") << 45.0 << 2.0 << 1 << 2 * 14.0 * 14.0 - 16.0;
+    QTest::newRow("30°, -1: the two squares apart") << 30.0 << -1.0 << 2 << 2 * 8.0 * 8.0;
+}
+
+// A turned rectangle inside a longer outline becomes its four sides on the way, next to
+// shapes that already have their distance.
+void TestOffset::turnedRectangleAmongLines()
+{
+    QFETCH(double, angle);
+    QFETCH(double, offset);
+    QFETCH(int, loops);
+    QFETCH(double, area);
+    const osg::Matrixd turn = osg::Matrixd::rotate(osg::DegreesToRadians(angle), osg::Z_AXIS);
+    osg::ref_ptr<Rectangle> square = new Rectangle(0, 0, 10, 10); // counter-clockwise
+    Pts corners;
+    for (const V &c : shapetest::toVector(square->getPoints().get()))
+        corners.push_back(c * turn);
+    corners.pop_back(); // the closing point
+    square->setMatrix(turn);
+    // The same square turned half round its first corner: a figure of eight through it,
+    // both halves counter-clockwise.
+    Pts mirrored;
+    for (const V &c : corners)
+        mirrored.push_back(corners.front() * 2.0 - c);
+    ShapeList shapes{square.get()};
+    shapes.splice(shapes.end(), linesThrough(mirrored));
+
+    ShapeObjectExpand engine;
+    engine.setObjs(shapes, offset);
+    double total = 0;
+    int count = 0;
+    for (const ShapeList &loop : engine.expandMuti()) {
+        QVERIFY(ShapeObject::IsLinkAndClose(loop, 1e-6));
+        for (const osg::ref_ptr<ShapeObject> &s : loop)
+            QCOMPARE(s->getShapeType(), ShapeType::lineType); // the rectangle went by its sides
+        const double a = signedArea(loop);
+        QVERIFY2(a > 0, qPrintable(QString::number(a)));
+        total += a;
+        ++count;
+    }
+    QCOMPARE(count, loops);
+    QVERIFY2(std::fabs(total - area) < 1e-6 * area, qPrintable(QString("area %1").arg(total)));
 }
 
 void TestOffset::zeroOffsetLeavesShapes()
