@@ -18,9 +18,9 @@ class ParamData;
 namespace braskod {
 
 // Where on the unit the notch sits, seen along the notch's axis.
-enum GapLocation { L = 0, R = 1, U = 2, D = 3, LU = 4, LD = 5, RU = 6, RD = 7 };
+enum GapLocation : int { L = 0, R = 1, U = 2, D = 3, LU = 4, LD = 5, RU = 6, RD = 7 };
 // The axis the notch runs through.
-enum GapLocationDir { X = 0, Z = 2 };
+enum GapLocationDir : int { X = 0, Z = 2 };
 
 class IGapCreater;
 

@@ -51,7 +51,19 @@ ExcelModelEdit::ExcelModelEdit(QWidget *parent, const QString &)
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-ExcelModelEdit::~ExcelModelEdit() = default;
+ExcelModelEdit::~ExcelModelEdit()
+{
+    // The dialog's base hides the table while it is torn down: the header and scroll bar
+    // must not call back into the part of this object that is already gone.
+    if (tableView__Cloud) {
+        tableView__Cloud->horizontalHeader()->disconnect(this);
+        tableView__Cloud->horizontalScrollBar()->disconnect(this);
+    }
+    if (m_selectAll)
+        m_selectAll->disconnect(this);
+    if (m_model)
+        m_model->disconnect(this);
+}
 
 QString ExcelModelEdit::configPath() const
 {
