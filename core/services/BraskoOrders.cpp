@@ -70,7 +70,7 @@ PanelRelation panelRelation(const QJsonObject &o)
     readSharedRelation(r, o);
     r.panelID = text(o.value(QLatin1String("panelID")));
     r.partName = text(o.value(QLatin1String("panelName")));
-    r.spec = text(o.value(QLatin1String("size")));
+    r.sizeOrStyle = text(o.value(QLatin1String("size")));
     r.material = text(o.value(QLatin1String("material")));
     r.face5ID = text(o.value(QLatin1String("face5ID")));
     r.face6ID = text(o.value(QLatin1String("face6ID")));
@@ -89,7 +89,7 @@ PanelRelation metalRelation(const QJsonObject &o)
     readSharedRelation(r, o);
     r.orderNo = text(o.value(QLatin1String("orderNo")));
     r.partName = text(o.value(QLatin1String("metalName")));
-    r.spec = text(o.value(QLatin1String("style")));
+    r.sizeOrStyle = text(o.value(QLatin1String("style")));
     r.metalID = text(o.value(QLatin1String("metalID")));
     r.packBarCode = text(o.value(QLatin1String("packBarCode")));
     r.basicMaterial = text(o.value(QLatin1String("relatedMaterial")));

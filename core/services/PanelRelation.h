@@ -17,7 +17,7 @@ struct PanelRelation
     double cabinetHeight = 0.0;
     double cabinetLength = 0.0;
     double cabinetWidth = 0.0;
-    QString spec;
+    QString sizeOrStyle; // a panel's "size", a hardware item's "style"
     double width = 0.0;
     double length = 0.0;
     double thickness = 0.0;

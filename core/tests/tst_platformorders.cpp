@@ -299,7 +299,7 @@ void TestPlatformOrders::panelAndMetalLists()
     const auto panels = Brasko::getPanelInfoList("D\"1", "PK1");
     QCOMPARE(panels.size(), 1);
     QCOMPARE(panels.at(0)->partName, QStringLiteral("顶板"));
-    QCOMPARE(panels.at(0)->spec, QStringLiteral("600*400"));
+    QCOMPARE(panels.at(0)->sizeOrStyle, QStringLiteral("600*400"));
     QCOMPARE(panels.at(0)->num, 0.0);
     QCOMPARE(panels.at(0)->category, QStringLiteral("板件"));
     QVERIFY(panels.at(0)->isOutsourcing);
@@ -308,7 +308,7 @@ void TestPlatformOrders::panelAndMetalLists()
     const auto metals = Brasko::getMetalInfoList("D1", "PK1");
     QCOMPARE(metals.size(), 1);
     QCOMPARE(metals.at(0)->num, 2.5);
-    QCOMPARE(metals.at(0)->spec, QStringLiteral("黑色"));
+    QCOMPARE(metals.at(0)->sizeOrStyle, QStringLiteral("黑色"));
     QCOMPARE(metals.at(0)->basicMaterial, QStringLiteral("铝"));
     QCOMPARE(metals.at(0)->category, QStringLiteral("五金"));
 

@@ -27,7 +27,7 @@ public:
     QVariant value() const;
     // True when the cell's number format shows a date or a time.
     bool isDateTime() const;
-    // The date and time a date cell shows (as wall-clock time, UTC spec); a time without
+    // The date and time a date cell shows, as wall-clock time marked UTC; a time without
     // a date falls on 1899-12-31. Invalid for other cells.
     QDateTime dateTime() const;
 
