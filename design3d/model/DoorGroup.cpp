@@ -1,6 +1,7 @@
 #include "DoorGroup.h"
 
 #include "ModelUnits.h"
+#include "UnitPropertyAccessors_p.h"
 #include "UnitVisitor.h"
 #include "common/NumberText.h"
 #include "panel/Panel.h"
@@ -33,67 +34,19 @@ bool DoorGroup::rebuild()
     return BaseCupboard::rebuild();
 }
 
-namespace {
+VELMOR_UNIT_TEXT_ACCESSORS(DoorGroup, veneer)
+VELMOR_UNIT_TEXT_ACCESSORS(DoorGroup, baseMaterial)
+VELMOR_UNIT_TEXT_ACCESSORS(DoorGroup, slotDepth)
+VELMOR_UNIT_INT_ACCESSORS(DoorGroup, doorType)
+VELMOR_UNIT_INT_ACCESSORS(DoorGroup, doorStyle)
+VELMOR_UNIT_INT_ACCESSORS(DoorGroup, openMode)
+VELMOR_UNIT_INT_ACCESSORS(DoorGroup, stype)
+VELMOR_UNIT_FLOAT_ACCESSORS(DoorGroup, widthL)
+VELMOR_UNIT_FLOAT_ACCESSORS(DoorGroup, widthR)
+VELMOR_UNIT_FLOAT_ACCESSORS(DoorGroup, widthT)
+VELMOR_UNIT_FLOAT_ACCESSORS(DoorGroup, widthB)
+VELMOR_UNIT_FLOAT_ACCESSORS(DoorGroup, innerThick)
 
-bool readProperty(const ExpressionData *data, const char *key, std::string &text)
-{
-    if (!data || !data->isHasProperty(key))
-        return false;
-    text = data->getProperty(key);
-    return true;
-}
-
-} // namespace
-
-#define VELMOR_DOOR_TEXT(key)                                                                     \
-    std::string DoorGroup::get_##key(const std::string &defaultValue) const                        \
-    {                                                                                              \
-        std::string text;                                                                          \
-        return readProperty(getParamData(), #key, text) ? text : defaultValue;                     \
-    }                                                                                              \
-    void DoorGroup::set_##key(std::string value)                                                   \
-    {                                                                                              \
-        getorCreateParamData()->setProperty(#key, std::move(value));                               \
-    }
-#define VELMOR_DOOR_INT(key)                                                                      \
-    int DoorGroup::get_##key(const int &defaultValue) const                                        \
-    {                                                                                              \
-        std::string text;                                                                          \
-        return readProperty(getParamData(), #key, text) ? velmor::leadingNumber<int>(text)         \
-                                                        : defaultValue;                            \
-    }                                                                                              \
-    void DoorGroup::set_##key(int value)                                                           \
-    {                                                                                              \
-        getorCreateParamData()->setProperty(#key, std::to_string(value));                          \
-    }
-#define VELMOR_DOOR_FLOAT(key)                                                                    \
-    float DoorGroup::get_##key(const float &defaultValue) const                                    \
-    {                                                                                              \
-        std::string text;                                                                          \
-        return readProperty(getParamData(), #key, text) ? velmor::leadingNumber<float>(text)       \
-                                                        : defaultValue;                            \
-    }                                                                                              \
-    void DoorGroup::set_##key(float value)                                                         \
-    {                                                                                              \
-        getorCreateParamData()->setProperty(#key, velmor::fixedNumberText(value));                 \
-    }
-
-VELMOR_DOOR_TEXT(veneer)
-VELMOR_DOOR_TEXT(baseMaterial)
-VELMOR_DOOR_TEXT(slotDepth)
-VELMOR_DOOR_INT(doorType)
-VELMOR_DOOR_INT(doorStyle)
-VELMOR_DOOR_INT(openMode)
-VELMOR_DOOR_INT(stype)
-VELMOR_DOOR_FLOAT(widthL)
-VELMOR_DOOR_FLOAT(widthR)
-VELMOR_DOOR_FLOAT(widthT)
-VELMOR_DOOR_FLOAT(widthB)
-VELMOR_DOOR_FLOAT(innerThick)
-
-#undef VELMOR_DOOR_TEXT
-#undef VELMOR_DOOR_INT
-#undef VELMOR_DOOR_FLOAT
 
 float DoorGroup::get_slotDepthVal(float defaultValue) const
 {

@@ -1,5 +1,6 @@
 #include "WineLattice.h"
 
+#include "UnitPropertyAccessors_p.h"
 #include "UnitVisitor.h"
 #include "common/NumberText.h"
 #include "io/SplitSetInfo.h"
@@ -31,10 +32,6 @@ int countOf(float value)
     return static_cast<int>(value);
 }
 
-std::string intText(int value)
-{
-    return std::to_string(value);
-}
 
 } // namespace
 
@@ -59,46 +56,20 @@ void WineLattice::accept(osg::NodeVisitor &nv)
     UnitVisitor::acceptUnit(*this, nv);
 }
 
-#define VELMOR_LATTICE_INT(key)                                                                   \
-    int WineLattice::get_##key(const int &defaultValue) const                                      \
-    {                                                                                              \
-        const ExpressionData *data = getParamData();                                               \
-        if (!data || !data->isHasProperty(#key))                                                   \
-            return defaultValue;                                                                   \
-        return ParamData::stringToInt(data->getProperty(#key));                                    \
-    }                                                                                              \
-    void WineLattice::set_##key(int value)                                                         \
-    {                                                                                              \
-        getorCreateParamData()->setProperty(#key, intText(value));                                 \
-    }
-#define VELMOR_LATTICE_FLOAT(key)                                                                 \
-    float WineLattice::get_##key(const float &defaultValue) const                                  \
-    {                                                                                              \
-        const ExpressionData *data = getParamData();                                               \
-        if (!data || !data->isHasProperty(#key))                                                   \
-            return defaultValue;                                                                   \
-        return ParamData::stringToFloat(data->getProperty(#key));                                  \
-    }                                                                                              \
-    void WineLattice::set_##key(float value)                                                       \
-    {                                                                                              \
-        getorCreateParamData()->setProperty(#key, velmor::fixedNumberText(value));                 \
-    }
 
-VELMOR_LATTICE_INT(WineLatticeType)
-VELMOR_LATTICE_INT(Layers)
-VELMOR_LATTICE_FLOAT(Dis)
-VELMOR_LATTICE_FLOAT(PanelThick)
-VELMOR_LATTICE_INT(AutoFill)
-VELMOR_LATTICE_INT(HNums)
-VELMOR_LATTICE_INT(VNums)
-VELMOR_LATTICE_INT(HExtend)
-VELMOR_LATTICE_INT(VExtend)
-VELMOR_LATTICE_FLOAT(GapWidthOffSet)
-VELMOR_LATTICE_FLOAT(GapDepthOffSet)
-VELMOR_LATTICE_FLOAT(Radius)
+VELMOR_UNIT_INT_ACCESSORS(WineLattice, WineLatticeType)
+VELMOR_UNIT_INT_ACCESSORS(WineLattice, Layers)
+VELMOR_UNIT_FLOAT_ACCESSORS(WineLattice, Dis)
+VELMOR_UNIT_FLOAT_ACCESSORS(WineLattice, PanelThick)
+VELMOR_UNIT_INT_ACCESSORS(WineLattice, AutoFill)
+VELMOR_UNIT_INT_ACCESSORS(WineLattice, HNums)
+VELMOR_UNIT_INT_ACCESSORS(WineLattice, VNums)
+VELMOR_UNIT_INT_ACCESSORS(WineLattice, HExtend)
+VELMOR_UNIT_INT_ACCESSORS(WineLattice, VExtend)
+VELMOR_UNIT_FLOAT_ACCESSORS(WineLattice, GapWidthOffSet)
+VELMOR_UNIT_FLOAT_ACCESSORS(WineLattice, GapDepthOffSet)
+VELMOR_UNIT_FLOAT_ACCESSORS(WineLattice, Radius)
 
-#undef VELMOR_LATTICE_INT
-#undef VELMOR_LATTICE_FLOAT
 
 std::string WineLattice::get_veneer(const std::string &defaultValue) const
 {
