@@ -32,7 +32,6 @@ int countOf(float value)
     return static_cast<int>(value);
 }
 
-
 } // namespace
 
 WineLattice::WineLattice() = default;
@@ -55,7 +54,6 @@ void WineLattice::accept(osg::NodeVisitor &nv)
 {
     UnitVisitor::acceptUnit(*this, nv);
 }
-
 
 VELMOR_UNIT_INT_ACCESSORS(WineLattice, WineLatticeType)
 VELMOR_UNIT_INT_ACCESSORS(WineLattice, Layers)
