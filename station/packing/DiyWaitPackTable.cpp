@@ -37,12 +37,12 @@ QString missingText(const QString &path)
 
 bool isFixed(const QString &name)
 {
-    return name == QLatin1String("操作") || name == QLatin1String("条码") || name == QLatin1String("部件名称");
+    return name == QStringLiteral("操作") || name == QStringLiteral("条码") || name == QStringLiteral("部件名称");
 }
 
 bool isQuantity(const QString &name)
 {
-    return name == QLatin1String("数量");
+    return name == QStringLiteral("数量");
 }
 
 // The dialog's rule for a name: the three leading columns never change, "数量" is always shown.
