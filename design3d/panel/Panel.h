@@ -101,6 +101,8 @@ public:
     osg::Geometry *getFace1() const { return m_face1.get(); }
     osg::Geode *getFaceGeode() const { return m_faceGeode.get(); }
 
+    // A shelf-pin connector among the panel's direct children.
+    bool hasMovablePinIron() const;
     std::string getDirection() const;
     std::string getTextureDirChsName() const;
     osg::Vec3f getPanelDirection() const;
