@@ -84,6 +84,7 @@ public:
     float &getXoyD() { return m_xoyD; }
     float &getXoyT() { return m_thickness; }
     float &getThickness() { return m_thickness; }
+    float getThickness() const { return m_thickness; }
     Shapeline::ShapeObject *getOutlineShape() const { return m_outline.get(); }
     ShapeList &getInnerShape() { return m_innerShapes; }
     ShapeList &getInnerHold() { return m_innerHolds; }
