@@ -1,6 +1,7 @@
 #include "SplitSetInfo.h"
 
 #include "common/BaseFolder.h"
+#include "common/NumberText.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,7 +33,7 @@ void readBaiting(const tinyxml2::XMLElement *baiting, const char *name, float &v
     const tinyxml2::XMLElement *child = baiting->FirstChildElement(name);
     if (!child || !child->GetText())
         return; // nothing said: the value stays
-    value = static_cast<float>(std::atof(child->GetText()));
+    value = velmor::leadingNumber<float>(child->GetText());
 }
 
 } // namespace
@@ -59,8 +60,11 @@ bool SplitSetInfo::ReadSplitSet(SplitSetInfo &info, std::string fileName)
             if (!name)
                 continue; // an entry without a panel kind names nothing
             const int type = entry->IntAttribute("type", 0);
-            const double valB = entry->FloatAttribute("val_b", 0.0f);
-            const double valH = entry->FloatAttribute("val_h", 0.0f);
+            // tinyxml2 reads numbers in the user's locale; these files hold "2.5".
+            const char *b = entry->Attribute("val_b");
+            const char *h = entry->Attribute("val_h");
+            const double valB = b ? double(velmor::leadingNumber<float>(b)) : 0.0;
+            const double valH = h ? double(velmor::leadingNumber<float>(h)) : 0.0;
             info.m_edges[{name, type}] = {valB, valH};
         }
     }
