@@ -391,8 +391,10 @@ void TestDimension::chineseDisplayString()
     const std::string chinese = "宽度 600";
     unit->setDisplayStr(chinese);
     unit->rebuild();
-    // Handed over byte by byte: garbled until the next setDisplayStr.
-    QCOMPARE(unit->getTextNode()->getText().size(), chinese.size());
+    // Handed over as UTF-8 by the rebuild too: six characters, not ten bytes.
+    QCOMPARE(unit->getTextNode()->getText().size(), size_t(6));
+    QCOMPARE(QString::fromStdString(unit->getTextNode()->getText().createUTF8EncodedString()),
+             QString::fromUtf8(chinese.c_str()));
     unit->setDisplayStr(chinese);
     QCOMPARE(unit->getTextNode()->getText().size(), size_t(6));
     QCOMPARE(QString::fromStdString(unit->getTextNode()->getText().createUTF8EncodedString()),

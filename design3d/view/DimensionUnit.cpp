@@ -234,8 +234,8 @@ void DimensionUnit::rebuild()
 
     m_textNode = createTextNode(m_checkBox.center() + kTextLift);
     geode->addDrawable(m_textNode.get());
-    // Byte by byte, as the view has always done; setDisplayStr hands over UTF-8.
-    m_textNode->setText(m_displayStr);
+    // As UTF-8, as setDisplayStr does: byte by byte a Chinese text would show garbled.
+    m_textNode->setText(m_displayStr, osgText::String::ENCODING_UTF8);
 
     m_textPanel = createPanelByText(m_textNode.get());
     if (m_textPanel)
