@@ -1,5 +1,6 @@
 #include "braskodIO.h"
 
+#include "SettingsXml_p.h"
 #include "UnitIOManager.h"
 #include "model/BaseUnit.h"
 #include "model/ExpressionData.h"
@@ -100,8 +101,7 @@ std::string attributeText(const tinyxml2::XMLElement *element, const char *name)
 double attributeNumber(const tinyxml2::XMLElement *element, const char *name)
 {
     // Not tinyxml2's reader: it follows the user's locale.
-    const char *text = element->Attribute(name);
-    return text ? velmor::leadingNumber<double>(text) : 0.0;
+    return velmor::design3d::numberAttribute(element, name, 0.0);
 }
 
 } // namespace
