@@ -60,6 +60,7 @@ struct RestartContext
     LaunchArguments arguments;
     QStringList commandLine; // without the program and the password
     InstanceLock *lock = nullptr;
+    QString program;
 };
 
 RestartContext &restartContext()
@@ -208,11 +209,12 @@ bool InstanceLock::release()
     return !m_lock->isLocked() && !QFileInfo::exists(lockPath());
 }
 
-void setRestartContext(const LaunchArguments &arguments, InstanceLock *lock)
+void setRestartContext(const LaunchArguments &arguments, InstanceLock *lock, const QString &program)
 {
     RestartContext &context = restartContext();
     context.arguments = arguments;
     context.lock = lock;
+    context.program = program.isEmpty() ? QCoreApplication::applicationFilePath() : program;
     context.commandLine = QCoreApplication::arguments().mid(1);
     if (arguments.mode == 1 && context.commandLine.size() > 2)
         context.commandLine = context.commandLine.mid(0, 2) + context.commandLine.mid(3);
@@ -222,7 +224,7 @@ bool restartStation(QString *error)
 {
     RestartContext &context = restartContext();
     QProcess copy;
-    copy.setProgram(QCoreApplication::applicationFilePath());
+    copy.setProgram(context.program.isEmpty() ? QCoreApplication::applicationFilePath() : context.program);
     copy.setArguments(context.commandLine);
     copy.setWorkingDirectory(QDir::currentPath());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

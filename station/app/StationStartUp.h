@@ -78,7 +78,8 @@ void installTerminationHandler();
 inline constexpr char restartPasswordVariable[] = "VELMOR_RESTART_PASSWORD";
 
 // What a restart needs of this run: the arguments start-up kept and the instance lock.
-void setRestartContext(const LaunchArguments &arguments, InstanceLock *lock);
+// `program` replaces the program's own file (tests start a stand-in).
+void setRestartContext(const LaunchArguments &arguments, InstanceLock *lock, const QString &program = QString());
 // Gives up the instance lock, starts a new copy of the program with this run's arguments
 // (the password through the environment) and asks the event loop to end with 0. When the
 // copy cannot be started the lock is taken again, `error` says why and false comes back.
