@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -98,6 +99,7 @@ private slots:
     void backEndSections();
     void applyBackEnd();
     void restartFails();
+    void restartKeepsPlatformLogin();
     void prodlineDialog_data();
     void prodlineDialog();
 
@@ -426,6 +428,26 @@ void TestMySysSetting::restartFails()
     QCOMPARE(SettingManager::getSetting()->valueToString("Translator", "TranslatorName"), QStringLiteral("torvik_en"));
     QCOMPARE(CommonConfig::instance()->getUserLanguage(), QStringLiteral("torvik_en"));
     SettingManager::getSetting()->setValue("Translator", "TranslatorName", QStringLiteral("torvik_zh"));
+}
+
+void TestMySysSetting::restartKeepsPlatformLogin()
+{
+    // A platform-mode copy restarts itself as the settings page restarts the station.
+    const QString record = m_dir->filePath(QStringLiteral("restarts.txt"));
+    QProcess first;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELMOR_HELPER_RESTART"), record);
+    first.setProcessEnvironment(env);
+    first.start(QStringLiteral(VELMOR_STATION_HELPER), {"1", "demo", "s3cret pw"});
+    QVERIFY(first.waitForFinished(20000));
+    QCOMPARE(first.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(first.exitCode(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(velmor::test::readFile(record).count('\n'), 2, 20000);
+    const QList<QByteArray> lines = velmor::test::readFile(record).split('\n');
+    // Start-up blanked the password in the first copy's arguments.
+    QCOMPARE(QString::fromUtf8(lines.at(0)), QStringLiteral("demo s3cret pw 1,demo,"));
+    // Same account and password; the password is on no command line of the new copy.
+    QCOMPARE(QString::fromUtf8(lines.at(1)), QStringLiteral("demo s3cret pw 1,demo"));
 }
 
 void TestMySysSetting::prodlineDialog_data()

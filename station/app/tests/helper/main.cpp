@@ -4,6 +4,9 @@
 //   crash <segv|thread-segv|abort|fpe> <file>  opens the daily log, installs the crash report with this
 //                                  program as reporter ("record <file>") and crashes
 //   record <file> <code> <address> stands in for the reporter: records its arguments
+//   (VELMOR_HELPER_RESTART=<file>) 1 <account> <password>: reads the arguments as start-up does,
+//                                  appends "<account> <password> <arguments>" to the file and,
+//                                  when it was empty, restarts itself as the station restarts
 //   settings-writer <file>         writes Loop/k<n> = n for n = 0, 1, ... through the settings
 //                                  layer, printing "done <n>" after each write it reports done
 #include "CrashReport.h"
@@ -16,6 +19,8 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QFile>
+#include <QTimer>
 #include <QStringList>
 
 #include <sys/resource.h>
@@ -55,9 +60,34 @@ int crash(const QString &how, const QString &recordFile)
 
 } // namespace
 
+int restartProbe(int argc, char *argv[], const QString &file)
+{
+    const station::LaunchArguments launch = station::readLaunchArguments(argc, argv);
+    QFile record(file);
+    const bool first = !record.exists() || record.size() == 0;
+    if (!record.open(QIODevice::Append))
+        return 5;
+    record.write((launch.account + QLatin1Char(' ') + launch.password + QLatin1Char(' ')
+                  + QCoreApplication::arguments().mid(1).join(QLatin1Char(',')) + QLatin1Char('\n'))
+                     .toUtf8());
+    record.close();
+    if (!first)
+        return 0;
+    station::setRestartContext(launch, nullptr);
+    // From inside the event loop, as the settings page does it.
+    QTimer::singleShot(0, [] {
+        QString error;
+        if (!station::restartStation(&error))
+            QCoreApplication::exit(6);
+    });
+    return QCoreApplication::exec();
+}
+
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet("VELMOR_HELPER_RESTART"))
+        return restartProbe(argc, argv, qEnvironmentVariable("VELMOR_HELPER_RESTART"));
     const QStringList args = QCoreApplication::arguments();
     const QString mode = args.value(1);
     if (mode == QLatin1String("stdout") && args.size() >= 3) {
