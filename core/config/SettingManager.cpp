@@ -209,7 +209,10 @@ bool SettingManager::writeEntries(const QVector<Entry> &entries, bool overwrite,
     useCodecOf(settings, before);
     for (const Entry &e : qAsConst(pending)) {
         settings.beginGroup(e.group);
-        settings.setValue(e.key, e.value);
+        if (e.value.isValid())
+            settings.setValue(e.key, e.value);
+        else
+            settings.remove(e.key);
         settings.endGroup();
     }
     return committed(settings, before, error);

@@ -45,8 +45,9 @@ public:
         QVariant value;
     };
     // Several values in one write of the file (all or none); without overwrite only the
-    // keys that are missing. Nothing to write leaves the file untouched. `error` gets the
-    // reason of a failure.
+    // keys that are missing. An entry without value removes its key (an empty key: the
+    // whole group). Nothing to write leaves the file untouched. `error` gets the reason
+    // of a failure.
     bool setValues(const QVector<Entry> &entries, bool overwrite = true, QString *error = nullptr);
     // An empty key removes the whole group.
     bool removeGroup(const QString &group, const QString &key);

@@ -6,6 +6,7 @@
 #include "PageUtil.h"
 #include "SettingsKeys.h"
 #include "StationStartUp.h"
+#include "StorageLocations.h"
 #include "ToastTipWidget.h"
 #include "TranslatorName.h"
 #include "VelmorMessageBox.h"
@@ -21,6 +22,8 @@
 #include "StringCipher.h"
 
 #include <QApplication>
+
+#include <functional>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDebug>
@@ -31,6 +34,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QUrl>
@@ -137,6 +142,11 @@ MySysSetting::MySysSetting(QWidget *parent)
     });
     // 2.
     setComboBoxesListView(this);
+
+    // 3. The storage order, when UserConfig.ini has none yet.
+    QString orderError;
+    if (!StorageTableFile(CommonConfig::instance()->getUserCfgPath()).buildInitialOrder(&orderError))
+        qWarning().noquote() << "the storage order could not be written:" << orderError;
 
     // 4.-5. and the records of every group: the defaults, then LocalConfig.ini.
     QString error;
@@ -853,4 +863,182 @@ void MySysSetting::restart()
     QString error;
     if (!station::restartStation(&error))
         showMessageBox(this, tr("错误"), tr("程序未能重新启动（%1），设置已保存，重新启动程序后生效。").arg(error));
+}
+
+namespace {
+// Shared by the whole process, as the table's last laid-out width.
+int lastStorageWidth = -1;
+} // namespace
+
+void MySysSetting::showEvent(QShowEvent *event)
+{
+    BaseWidget::showEvent(event);
+    if (!m_storageTableBuilt)
+        buildStorageTable();
+    else
+        refreshStorageTable();
+}
+
+void MySysSetting::resizeEvent(QResizeEvent *event)
+{
+    BaseWidget::resizeEvent(event);
+    const int width = event->size().width();
+    if (qAbs(width - lastStorageWidth) > 50) {
+        if (m_storageTableBuilt)
+            refreshStorageTable();
+        lastStorageWidth = width;
+    }
+}
+
+void MySysSetting::buildStorageTable()
+{
+    m_areaHost = new QWidget();
+    auto *hostLayout = new QVBoxLayout(m_areaHost);
+    hostLayout->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    hostLayout->setSpacing(0);
+    hostLayout->setContentsMargins(0, 0, 0, 0);
+    m_areaLayout = new QHBoxLayout();
+    m_areaLayout->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_areaLayout->setSpacing(5);
+    m_areaLayout->setContentsMargins(5, 5, 5, 5);
+    hostLayout->addLayout(m_areaLayout);
+    m_areaScroll = new QScrollArea(gBox_Area);
+    m_areaScroll->setWidgetResizable(true);
+    m_areaScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_areaScroll->setWidget(m_areaHost);
+    fillStorageGrid();
+
+    m_areaButtons = new QVBoxLayout();
+    auto *add = button(gBox_Area, "btn_newArea", tr("新增仓位"));
+    auto *remove = button(gBox_Area, "btn_delArea", tr("删除仓位"));
+    auto *sort = button(gBox_Area, "btn_sortArea", tr("排序仓位"));
+    m_areaButtons->addWidget(add);
+    m_areaButtons->addWidget(remove);
+    m_areaButtons->addWidget(sort);
+    m_areaButtons->addStretch(3);
+    // Adding names locations through the naming dialog of the warehouse pages.
+    add->setEnabled(false);
+    connect(remove, &QPushButton::clicked, this, &MySysSetting::slot_btn_delArea_clicked);
+    connect(sort, &QPushButton::clicked, this, &MySysSetting::slot_btn_sortArea_clicked);
+
+    auto *outer = new QHBoxLayout(gBox_Area);
+    outer->addWidget(m_areaScroll, 4);
+    outer->addLayout(m_areaButtons);
+    m_storageTableBuilt = true;
+}
+
+void MySysSetting::refreshStorageTable()
+{
+    if (!m_storageTableBuilt)
+        return;
+    std::function<void(QLayout *)> empty = [&empty](QLayout *layout) {
+        while (QLayoutItem *item = layout->takeAt(0)) {
+            if (QWidget *w = item->widget())
+                delete w;
+            else if (QLayout *inner = item->layout())
+                empty(inner);
+            delete item;
+        }
+    };
+    empty(m_areaLayout);
+    m_selectedLocations.clear();
+    fillStorageGrid();
+}
+
+void MySysSetting::fillStorageGrid()
+{
+    auto *grid = new QGridLayout();
+    grid->setHorizontalSpacing(1);
+    grid->setVerticalSpacing(1);
+    grid->setContentsMargins(2, 0, 2, 0);
+    m_areaLayout->addLayout(grid);
+
+    const int columns = gBox_Area->width() / 200;
+    int row = 0;
+    int column = 0;
+    const auto advance = [&] {
+        ++column;
+        if (column >= columns) {
+            column = 0;
+            ++row;
+        }
+    };
+    for (const QList<StorageLocation> &block : StorageTableFile(CommonConfig::instance()->getUserCfgPath()).blocks()) {
+        if (column != 0) {
+            ++row;
+            column = 0;
+        }
+        for (const StorageLocation &location : block) {
+            auto *item = new QWidget(m_areaHost);
+            auto *itemLayout = new QHBoxLayout(item);
+            itemLayout->setContentsMargins(2, 1, 2, 1);
+            itemLayout->setSpacing(1);
+            itemLayout->setSizeConstraint(QLayout::SetFixedSize);
+            auto *radio = new QRadioButton(location.name, item);
+            radio->setMinimumWidth(80);
+            radio->setAutoExclusive(false);
+            const QString name = location.name;
+            connect(radio, &QRadioButton::toggled, this, [this, name](bool on) {
+                if (on)
+                    m_selectedLocations.insert(name);
+                else
+                    m_selectedLocations.remove(name);
+            });
+            auto *inUse = new QPushButton(location.inUse ? tr("停用") : tr("启用"), item);
+            inUse->setObjectName(location.group + QStringLiteral("/status"));
+            inUse->setCheckable(true);
+            inUse->setChecked(!location.inUse);
+            inUse->setFixedWidth(40);
+            inUse->setStyleSheet(QStringLiteral(
+                "QPushButton{background:transparent;border:none;font-weight:bold;text-decoration:underline;color:#198FFF;}"
+                "QPushButton:hover{color:#45A5FF;}"
+                "QPushButton:disabled{color:#92989F;background:#F6F6F6;border:1px solid #D3D9DE;}"));
+            connect(inUse, &QPushButton::clicked, this, &MySysSetting::slot_btn_enable_clicked);
+            itemLayout->addWidget(radio);
+            itemLayout->addWidget(inUse);
+            grid->addWidget(item, row, column);
+            advance();
+        }
+    }
+    grid->setRowStretch(column == 0 ? row : row + 1, 1);
+}
+
+bool MySysSetting::storageWritten(bool written, const QString &error)
+{
+    if (!written)
+        showMessageBox(this, tr("错误"),
+                       tr("设置未能保存到 %1：%2").arg(CommonConfig::instance()->getUserCfgPath(), error));
+    return written;
+}
+
+void MySysSetting::slot_btn_enable_clicked(bool status)
+{
+    auto *inUse = qobject_cast<QPushButton *>(sender());
+    if (!inUse)
+        return;
+    const QString group = inUse->objectName().section(QLatin1Char('/'), 0, 0);
+    QString error;
+    if (!storageWritten(StorageTableFile(CommonConfig::instance()->getUserCfgPath()).setInUse(group, !status, &error), error)) {
+        inUse->setChecked(!status);
+        return;
+    }
+    inUse->setText(status ? tr("启用") : tr("停用"));
+}
+
+void MySysSetting::slot_btn_delArea_clicked()
+{
+    if (m_selectedLocations.isEmpty())
+        return;
+    QString error;
+    storageWritten(StorageTableFile(CommonConfig::instance()->getUserCfgPath()).remove(m_selectedLocations.values(), &error),
+                   error);
+    m_selectedLocations.clear();
+    refreshStorageTable();
+}
+
+void MySysSetting::slot_btn_sortArea_clicked()
+{
+    QString error;
+    storageWritten(StorageTableFile(CommonConfig::instance()->getUserCfgPath()).sort(&error), error);
+    refreshStorageTable();
 }

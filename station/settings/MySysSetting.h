@@ -2,12 +2,17 @@
 
 #include "BaseWidget.h"
 
+#include <QSet>
 #include <QStringList>
 #include <QVariant>
 
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QGroupBox;
+class QHBoxLayout;
+class QScrollArea;
+class QVBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -30,12 +35,15 @@ signals:
     void sig_orderSystemChange(int system);
 
 public slots:
+    void slot_btn_sortArea_clicked();
     void slot_btn_save_clicked();
+    void slot_btn_delArea_clicked();
     void on_btn_EditExcel_clicked();
     void on_btn_diyPackTable_clicked();
     void slotLabelDesign();
     void slotAppSystemChange();
     void slotWjLabelDesign();
+    void slot_btn_enable_clicked(bool status);
     void combo_labelTime_IndexChanged(int index);
     void comboBox_sort_IndexChanged(int index);
     void systemChange_IndexChanged(int index);
@@ -46,8 +54,16 @@ public slots:
     void xcPrintCntChanged(int value);
     void on_btn_prodlineSet_clicked();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
 private:
     void buildForm();
+    void buildStorageTable();
+    void refreshStorageTable();
+    void fillStorageGrid();
+    bool storageWritten(bool written, const QString &error);
     void loadVoice();
     void loadPrint();
     void loadFunctions();
@@ -62,6 +78,14 @@ private:
     void setAccountRowsVisible(bool visible);
 
     QStringList m_languageCodes;
+
+    // The storage-location table.
+    QSet<QString> m_selectedLocations;
+    QHBoxLayout *m_areaLayout = nullptr;
+    QScrollArea *m_areaScroll = nullptr;
+    QWidget *m_areaHost = nullptr;
+    QVBoxLayout *m_areaButtons = nullptr;
+    bool m_storageTableBuilt = false;
 
     QGroupBox *gBox_voice = nullptr;
     QGroupBox *gBox_Area = nullptr;
