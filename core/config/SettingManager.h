@@ -24,6 +24,9 @@ public:
     static QSharedPointer<SettingManager> getSetting(QString path = QString());
 
     QString settingPath() const;
+    // A file whose values are lists by design (UserConfig.ini): an unquoted comma stays
+    // the INI list form and is never quoted into one text.
+    void setListValues(bool lists);
 
     QVariant value(const QString &group, const QString &key) const;
     // The file for reading many values at once (groups, lists), with the codec its text is
@@ -57,5 +60,6 @@ private:
     bool writeEntries(const QVector<Entry> &entries, bool overwrite, QString *error) const;
 
     QString m_path;
+    bool m_listValues = false;
     static QMap<QString, QSharedPointer<SettingManager>> m_mapInstance;
 };

@@ -10,13 +10,20 @@
 
 #include <algorithm>
 
+QSharedPointer<SettingManager> userConfigFile(const QString &path)
+{
+    const QSharedPointer<SettingManager> file = SettingManager::getSetting(path);
+    file->setListValues(true);
+    return file;
+}
+
 OfferedLocations readOfferedLocations(const QString &userConfigPath)
 {
     using namespace localcfg::storage;
     OfferedLocations offered;
     if (userConfigPath.isEmpty())
         return offered;
-    const std::unique_ptr<QSettings> settings = SettingManager::getSetting(userConfigPath)->reader();
+    const std::unique_ptr<QSettings> settings = userConfigFile(userConfigPath)->reader();
     if (!settings)
         return offered;
     const QStringList groups = settings->childGroups();
@@ -159,7 +166,7 @@ StorageTableFile::StorageTableFile(const QString &userConfigPath) : m_path(userC
 QList<StorageLocation> StorageTableFile::locations() const
 {
     QList<StorageLocation> out;
-    const std::unique_ptr<QSettings> settings = SettingManager::getSetting(m_path)->reader();
+    const std::unique_ptr<QSettings> settings = userConfigFile(m_path)->reader();
     if (!settings)
         return out;
     for (const QString &group : settings->childGroups()) {
@@ -175,7 +182,7 @@ QList<StorageLocation> StorageTableFile::locations() const
 QList<QList<StorageLocation>> StorageTableFile::blocks() const
 {
     QList<QList<StorageLocation>> out;
-    const std::unique_ptr<QSettings> settings = SettingManager::getSetting(m_path)->reader();
+    const std::unique_ptr<QSettings> settings = userConfigFile(m_path)->reader();
     if (!settings)
         return out;
     const QList<StorageLocation> all = locations();
@@ -216,16 +223,16 @@ QList<QList<StorageLocation>> StorageTableFile::blocks() const
 
 bool StorageTableFile::buildInitialOrder(QString *error)
 {
-    const std::unique_ptr<QSettings> settings = SettingManager::getSetting(m_path)->reader();
+    const std::unique_ptr<QSettings> settings = userConfigFile(m_path)->reader();
     if (!settings || settings->childGroups().contains(sortGroup))
         return true;
     const QVector<SettingManager::Entry> entries = freshOrder(locations());
-    return entries.isEmpty() || SettingManager::getSetting(m_path)->setValues(entries, true, error);
+    return entries.isEmpty() || userConfigFile(m_path)->setValues(entries, true, error);
 }
 
 bool StorageTableFile::add(const QStringList &names, QString *error)
 {
-    const std::unique_ptr<QSettings> settings = SettingManager::getSetting(m_path)->reader();
+    const std::unique_ptr<QSettings> settings = userConfigFile(m_path)->reader();
     if (!settings) {
         *error = QStringLiteral("the file is no text");
         return false;
@@ -256,12 +263,12 @@ bool StorageTableFile::add(const QStringList &names, QString *error)
     entries.append({sortGroup, Areas, orderedAreas(areas)});
     for (auto it = lists.cbegin(); it != lists.cend(); ++it)
         entries.append({sortGroup, sortOrderKey(it.key()), it.value()});
-    return SettingManager::getSetting(m_path)->setValues(entries, true, error);
+    return userConfigFile(m_path)->setValues(entries, true, error);
 }
 
 bool StorageTableFile::remove(const QStringList &names, QString *error)
 {
-    const std::unique_ptr<QSettings> settings = SettingManager::getSetting(m_path)->reader();
+    const std::unique_ptr<QSettings> settings = userConfigFile(m_path)->reader();
     if (!settings) {
         *error = QStringLiteral("the file is no text");
         return false;
@@ -292,17 +299,17 @@ bool StorageTableFile::remove(const QStringList &names, QString *error)
     }
     if (areasChanged)
         entries.append({sortGroup, Areas, areas});
-    return entries.isEmpty() || SettingManager::getSetting(m_path)->setValues(entries, true, error);
+    return entries.isEmpty() || userConfigFile(m_path)->setValues(entries, true, error);
 }
 
 bool StorageTableFile::sort(QString *error)
 {
     QVector<SettingManager::Entry> entries{{sortGroup, QString(), QVariant()}};
     entries += freshOrder(locations());
-    return SettingManager::getSetting(m_path)->setValues(entries, true, error);
+    return userConfigFile(m_path)->setValues(entries, true, error);
 }
 
 bool StorageTableFile::setInUse(const QString &group, bool inUse, QString *error)
 {
-    return SettingManager::getSetting(m_path)->setValues({{group, status, inUse}}, true, error);
+    return userConfigFile(m_path)->setValues({{group, status, inUse}}, true, error);
 }

@@ -2,6 +2,7 @@
 // The storage locations of Config/UserConfig.ini as the location chooser offers them.
 
 #include <QMap>
+#include <QSharedPointer>
 #include <QStringList>
 
 struct OfferedLocations
@@ -9,6 +10,11 @@ struct OfferedLocations
     QStringList areas;                    // StorageSort/Areas, in display order
     QMap<QString, QStringList> byArea;    // area -> its locations in use, in display order
 };
+
+class SettingManager;
+
+// The settings layer's accessor of UserConfig.ini, whose order lists are INI lists.
+QSharedPointer<SettingManager> userConfigFile(const QString &path);
 
 // Nothing when the file is missing, is no text or has no StorageSort group. A location is
 // offered when its name is listed for its area and a "StorageArea" group of that name is in

@@ -1,5 +1,6 @@
 #include "StoreSettingDlg.h"
 
+#include "StorageLocations.h"
 #include "ToastTipWidget.h"
 #include "VelmorMessageBox.h"
 
@@ -129,7 +130,7 @@ bool StoreSettingDlg::loadStoreInfo()
 {
     m_rows.clear();
     m_readOnlyRows = 0;
-    const auto file = SettingManager::getSetting(CommonConfig::instance()->getUserCfgPath());
+    const auto file = userConfigFile(CommonConfig::instance()->getUserCfgPath());
     const std::unique_ptr<QSettings> settings = file->reader();
     if (!settings)
         return false;
@@ -320,7 +321,7 @@ void StoreSettingDlg::on_btnSave_clicked()
     if (!checkRows())
         return;
     readRowsFromTable();
-    const auto file = SettingManager::getSetting(CommonConfig::instance()->getUserCfgPath());
+    const auto file = userConfigFile(CommonConfig::instance()->getUserCfgPath());
     const std::unique_ptr<QSettings> settings = file->reader();
     QVector<SettingManager::Entry> entries;
     if (settings) {
