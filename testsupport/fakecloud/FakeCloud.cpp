@@ -1,8 +1,10 @@
 #include "FakeCloud.h"
 
+#include "GatewayFake.h"
 #include "PlatformFake.h"
 
 #include <QDateTime>
+#include <QJsonArray>
 #include <QFile>
 #include <QJsonDocument>
 
@@ -57,6 +59,33 @@ FakeCloud::FakeCloud(FakeHttpService &service) : m_service(service)
         return platformEncipheredReply(
             QJsonObject{{"live", true}, {"time", double(QDateTime::currentMSecsSinceEpoch())}});
     });
+    m_service.route("POST", "/api/torvik/getOrder", [this](const RecordedRequest &r) {
+        if (!hasTicket(r))
+            return platformRefusal(QStringLiteral("您还未登录！"));
+        return platformReply(m_store.platformOrderPage(r.json()));
+    });
+    m_service.route("POST", "/api/quenta/getDropList", [this](const RecordedRequest &r) {
+        if (!hasTicket(r))
+            return platformRefusal(QStringLiteral("您还未登录！"));
+        const auto list = [](const QMap<int, QString> &names) {
+            QJsonArray rows;
+            for (auto it = names.cbegin(); it != names.cend(); ++it)
+                rows.append(QJsonObject{{"code", it.key()}, {"desc", it.value()}});
+            return rows;
+        };
+        return platformReply(QJsonObject{{"orderRoomData", list(FakeStore::roomNames())},
+                                         {"orderStateData", list(FakeStore::stateNames())}});
+    });
+    m_service.route("POST", "/api/torvik/checkBeforeDelivery", [this](const RecordedRequest &r) {
+        if (!hasTicket(r))
+            return platformRefusal(QStringLiteral("您还未登录！"));
+        const QString orderNo = r.json().value("orderNo").toString();
+        if (m_deliveryRefusals.contains(orderNo))
+            return platformRefusal(m_deliveryRefusals.value(orderNo));
+        if (!m_store.hasOrder(orderNo))
+            return platformRefusal(QStringLiteral("订单不存在：") + orderNo);
+        return platformReply(QJsonValue());
+    });
     // No language package: the station keeps its own translation file.
     m_service.route("POST", "/i18n-center-web/api/outer/languagePackage/getPackageUrlByCode",
                     FakeReply::text("no package", 404));
@@ -89,10 +118,30 @@ bool FakeCloud::addDemoOrder(QString *error)
     }
     if (!m_service.addRoutesFromJson(routes.readAll(), error))
         return false;
+    for (const FakeOrder &order : FakeStore::demoOrders())
+        m_store.putOrder(order);
     // The file store's address holds the port, so it is answered here.
     m_service.route("POST", "/api/login/getOssCdnUrl", platformReply(m_service.baseUrl() + QStringLiteral("/oss")));
     m_service.route("GET", "/oss/demo/DEMO-0001.xml", FakeReply::text(xml.readAll(), 200, "application/xml"));
     return true;
+}
+
+void FakeCloud::refuseDelivery(const QString &orderNo, const QString &message)
+{
+    if (message.isEmpty())
+        m_deliveryRefusals.remove(orderNo);
+    else
+        m_deliveryRefusals.insert(orderNo, message);
+}
+
+void FakeCloud::serveGateway(FakeGateway &gateway)
+{
+    gateway.route(QStringLiteral("/nivexa-webapi/api/torvik/pageOrder"), [this](const RecordedRequest &r) {
+        return gatewayReply(m_store.gatewayOrderPage(r.json()));
+    });
+    gateway.route(QStringLiteral("/api/kavu/torvik/pageOrder"), [this](const RecordedRequest &r) {
+        return gatewayReply(m_store.orderPlatformOrderPage(r.json()));
+    });
 }
 
 FakeReply FakeCloud::login(const QString &account, const QString &password, bool enciphered) const

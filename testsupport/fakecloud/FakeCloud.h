@@ -2,15 +2,19 @@
 // The platform's cloud services as the station meets them, on one FakeHttpService:
 // the account logins (the dialog's enciphered login, the plain and the bound-user silent
 // logins), heartbeat, logout, the customer-service address, the language-package query
-// (404: no package) and a demo order on the order list and order download routes.
+// (404: no package), the order list with its drop-down lists and the pre-delivery check over
+// one store of orders, and the demo order's download routes.
 // Shared by the station tests and the VelmorFakeCloud program.
 
 #include "FakeHttpService.h"
+#include "FakeStore.h"
 
 #include <QHash>
 #include <QString>
 
 namespace velmor::test {
+
+class FakeGateway;
 
 class FakeCloud
 {
@@ -24,9 +28,16 @@ public:
     // The heartbeat is refused with `reason` (empty: good beats again).
     void refuseHeartbeats(const QString &reason);
     void setCustomerServiceUrl(const QString &url) { m_customerServiceUrl = url; }
-    // The demo order DEMO-0001 on the order list, file list and order download routes
-    // (fixture JSON), and its XML on the file store.
+    // The demo orders DEMO-0001 and DEMO-0002 in the store; DEMO-0001's file list and
+    // download routes (fixture JSON), and its XML on the file store.
     bool addDemoOrder(QString *error);
+
+    FakeStore &store() { return m_store; }
+    // The pre-delivery check refuses `orderNo` with `message` (an empty message passes it again).
+    void refuseDelivery(const QString &orderNo, const QString &message);
+    // The gateway's production-order list and the order platform's sale-order list over the
+    // same store, on a gateway fake (both check its tokens).
+    void serveGateway(FakeGateway &gateway);
 
     // The ticket handed to `account` at login.
     static QString ticketOf(const QString &userId) { return QStringLiteral("TK-") + userId; }
@@ -42,6 +53,8 @@ private:
     bool hasTicket(const RecordedRequest &request) const;
 
     FakeHttpService &m_service;
+    FakeStore m_store;
+    QHash<QString, QString> m_deliveryRefusals;
     QHash<QString, Account> m_accounts;
     QString m_loginRefusal;
     QString m_heartbeatRefusal;
