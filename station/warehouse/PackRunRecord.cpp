@@ -1,0 +1,174 @@
+#include "PackRunRecord.h"
+
+#include "common/AtomicFile.h"
+#include "common/SafePath.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+namespace {
+
+const QString putKey = QStringLiteral("put");
+const QString dropKey = QStringLiteral("drop");
+const QString packNoKey = QStringLiteral("packNo");
+
+} // namespace
+
+PackRunRecord::PackRunRecord(const QString &entriesKey)
+    : m_entriesKey(entriesKey)
+{
+}
+
+QString PackRunRecord::newRecordPath(const QString &folder, const QString &stem)
+{
+    QDir().mkpath(folder);
+    for (int n = 1; n < 1000; ++n) {
+        const QString name = stem + (n == 1 ? QString() : QStringLiteral("-%1").arg(n)) + QStringLiteral(".json");
+        const QString path = velmor::joinInside(folder, name);
+        if (path.isEmpty())
+            return QString();
+        // A second run of the same order within one second must not overwrite the first.
+        if (!QFileInfo::exists(path) && !QFileInfo::exists(RecordJournal::journalPathFor(path)))
+            return path;
+    }
+    return QString();
+}
+
+QList<QJsonObject> PackRunRecord::entries() const
+{
+    return m_order.values();
+}
+
+void PackRunRecord::reset()
+{
+    m_journal.setRecordPath(QString());
+    m_path.clear();
+    m_header = QJsonObject();
+    m_order.clear();
+    m_sequenceOf.clear();
+    m_nextSequence = 0;
+}
+
+void PackRunRecord::putInMemory(const QJsonObject &entry)
+{
+    const QString packNo = entry.value(packNoKey).toString();
+    const auto old = m_sequenceOf.constFind(packNo);
+    if (old != m_sequenceOf.constEnd())
+        m_order.remove(old.value());
+    m_order.insert(m_nextSequence, entry);
+    m_sequenceOf.insert(packNo, m_nextSequence);
+    ++m_nextSequence;
+}
+
+void PackRunRecord::apply(const QJsonObject &change)
+{
+    if (change.contains(putKey)) {
+        putInMemory(change.value(putKey).toObject());
+    } else if (change.contains(dropKey)) {
+        const auto old = m_sequenceOf.find(change.value(dropKey).toString());
+        if (old != m_sequenceOf.end()) {
+            m_order.remove(old.value());
+            m_sequenceOf.erase(old);
+        }
+    }
+}
+
+QByteArray PackRunRecord::toJson() const
+{
+    QJsonObject all = m_header;
+    QJsonArray entries;
+    for (const QJsonObject &e : m_order)
+        entries.append(e);
+    all.insert(m_entriesKey, entries);
+    return QJsonDocument(all).toJson(QJsonDocument::Indented);
+}
+
+bool PackRunRecord::create(const QString &path, const QJsonObject &header, const QJsonObject &firstEntry,
+                           QString *error)
+{
+    close();
+    m_path = path;
+    m_header = header;
+    m_header.remove(m_entriesKey);
+    putInMemory(firstEntry);
+    m_journal.setRecordPath(path);
+    // Any journal left under this name belongs to no record any more.
+    QFile::remove(m_journal.journalPath());
+    if (!velmor::writeFileAtomically(path, toJson(), error)) {
+        reset();
+        return false;
+    }
+    return true;
+}
+
+bool PackRunRecord::load(const QString &path, QString *error)
+{
+    close();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        if (error)
+            *error = parseError.errorString();
+        return false;
+    }
+    m_path = path;
+    m_journal.setRecordPath(path);
+    m_header = doc.object();
+    const QJsonArray entries = m_header.value(m_entriesKey).toArray();
+    m_header.remove(m_entriesKey);
+    for (const QJsonValue &e : entries)
+        putInMemory(e.toObject());
+    bool torn = false;
+    const QList<QJsonObject> changes = RecordJournal::readChanges(path, &torn);
+    for (const QJsonObject &change : changes)
+        apply(change);
+    if (torn)
+        qWarning().noquote() << "record journal of" << path << "ends in a cut line; it is left out";
+    return true;
+}
+
+bool PackRunRecord::put(const QJsonObject &entry, QString *error)
+{
+    const QJsonObject change{{putKey, entry}};
+    if (!m_journal.append(change, error))
+        return false;
+    apply(change);
+    return true;
+}
+
+bool PackRunRecord::drop(const QString &packNo, QString *error)
+{
+    const QJsonObject change{{dropKey, packNo}};
+    if (!m_journal.append(change, error))
+        return false;
+    apply(change);
+    return true;
+}
+
+bool PackRunRecord::flush(QString *error)
+{
+    if (!isOpen() || !m_journal.isDirty())
+        return true;
+    return m_journal.rewrite(toJson(), error);
+}
+
+void PackRunRecord::close()
+{
+    if (isOpen()) {
+        QString error;
+        if (!flush(&error))
+            qWarning().noquote() << "record" << m_path << "not rewritten:" << error << "(its journal keeps the changes)";
+    }
+    reset();
+}

@@ -1,0 +1,62 @@
+#pragma once
+// The resume record of one warehouse run (inbound or outbound): a JSON object with header
+// keys and one array of pack entries keyed by "packNo". An entry written again replaces
+// the old one and moves to the end. The record lives in memory; every change is journalled
+// at once (RecordJournal) and the file is rewritten whole when the page asks (idle, change
+// of task), so a killed station resumes with every confirmed change.
+
+#include "RecordJournal.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+class PackRunRecord
+{
+public:
+    explicit PackRunRecord(const QString &entriesKey);
+
+    // "%1/<stem>.json" in `folder`, made when missing; "<stem>-2.json" and so on when a
+    // record (or its journal) of that name exists already. Empty when `stem` cannot be a
+    // file name.
+    static QString newRecordPath(const QString &folder, const QString &stem);
+
+    bool isOpen() const { return !m_path.isEmpty(); }
+    QString path() const { return m_path; }
+    QJsonObject header() const { return m_header; }
+    QList<QJsonObject> entries() const;
+    int entryCount() const { return m_order.size(); }
+
+    // Writes a new record file at `path` with the header and the first entry; it becomes
+    // the open record.
+    bool create(const QString &path, const QJsonObject &header, const QJsonObject &firstEntry, QString *error);
+    // Reads the record at `path` with its journal; it becomes the open record. A parse error
+    // gives the parser's text; a file that is not a JSON object reads as an empty record.
+    bool load(const QString &path, QString *error);
+    // Adds or replaces (by "packNo") an entry, journalled before it returns.
+    bool put(const QJsonObject &entry, QString *error);
+    // Removes the entry of `packNo`; journalled even when there was none.
+    bool drop(const QString &packNo, QString *error);
+    // Rewrites the record file with everything journalled; nothing to do when clean.
+    bool flush(QString *error);
+    bool isDirty() const { return m_journal.isDirty(); }
+    // Flushes (failures are only logged) and forgets the record.
+    void close();
+
+    QByteArray toJson() const;
+
+private:
+    void apply(const QJsonObject &change);
+    void putInMemory(const QJsonObject &entry);
+    void reset();
+
+    QString m_entriesKey;
+    QString m_path;
+    QJsonObject m_header;
+    QMap<qint64, QJsonObject> m_order;    // write sequence -> entry
+    QHash<QString, qint64> m_sequenceOf;  // packNo -> write sequence
+    qint64 m_nextSequence = 0;
+    RecordJournal m_journal;
+};
