@@ -7,7 +7,7 @@
 // Shared by the station tests and the VelmorFakeCloud program.
 
 #include "FakeHttpService.h"
-#include "FakeStore.h"
+#include "FakeOrderStore.h"
 
 #include <QHash>
 #include <QString>
@@ -28,11 +28,18 @@ public:
     // The heartbeat is refused with `reason` (empty: good beats again).
     void refuseHeartbeats(const QString &reason);
     void setCustomerServiceUrl(const QString &url) { m_customerServiceUrl = url; }
-    // The demo orders DEMO-0001 and DEMO-0002 in the store; DEMO-0001's file list and
-    // download routes (fixture JSON), and its XML on the file store.
+    // The demo orders: DEMO-0001 on the file list and order download routes (fixture JSON),
+    // its XML on the file store and its parts in the order store; DEMO-0002 (another
+    // customer) with its packs.
     bool addDemoOrder(QString *error);
 
-    FakeStore &store() { return m_store; }
+    // How the packing routes (getPart, getPkgBarCode, packPart, packDelete, updatePackSeq)
+    // answer: normally; refused with a message; with a body that is no JSON; never; or,
+    // having done the work, by closing the connection without a reply.
+    enum class PackingFault { None, Refuse, NonJson, Stall, DropReply };
+    void setPackingFault(PackingFault fault, const QString &message = QString());
+
+    FakeOrderStore &store() { return m_store; }
     // The pre-delivery check refuses `orderNo` with `message` (an empty message passes it again).
     void refuseDelivery(const QString &orderNo, const QString &message);
     // The gateway's production-order list and the order platform's sale-order list over the
@@ -51,14 +58,20 @@ private:
     };
     FakeReply login(const QString &account, const QString &password, bool enciphered) const;
     bool hasTicket(const RecordedRequest &request) const;
+    QString userNameOf(const RecordedRequest &request) const;
+    void addPackingRoutes();
+    // Runs `work` (which answers the reply, or a refusal text in `error`) under the fault switch.
+    FakeReply packingReply(const RecordedRequest &request, const std::function<FakeReply(QString *error)> &work);
 
     FakeHttpService &m_service;
-    FakeStore m_store;
     QHash<QString, QString> m_deliveryRefusals;
     QHash<QString, Account> m_accounts;
     QString m_loginRefusal;
     QString m_heartbeatRefusal;
     QString m_customerServiceUrl;
+    FakeOrderStore m_store;
+    PackingFault m_packingFault = PackingFault::None;
+    QString m_packingRefusal;
 };
 
 } // namespace velmor::test

@@ -27,7 +27,6 @@
 
 using namespace stationtest;
 using namespace warehousetest;
-using velmor::test::FakeOrder;
 using velmor::test::FakeReply;
 
 namespace {
@@ -37,24 +36,23 @@ const QString gatewayList = QStringLiteral("/nivexa-webapi/api/torvik/pageOrder"
 const QString orderPlatformList = QStringLiteral("/api/kavu/torvik/pageOrder");
 const QString deliveryCheck = QStringLiteral("/api/torvik/checkBeforeDelivery");
 
-FakeOrder order(const QString &no, const QString &customer, int state = 4, int room = 1)
+// An order header as the fake keeps it (the platform's order-list members).
+QJsonObject order(const QString &no, const QString &customer, int state = 4, int room = 1)
 {
-    FakeOrder o;
-    o.orderNo = no;
-    o.orderName = QStringLiteral("订单 ") + no;
-    o.customerName = customer;
-    o.customerPhone = QStringLiteral("tel-") + no;
-    o.customerAddr = QStringLiteral("addr-") + no;
-    o.consigneeName = QStringLiteral("收货-") + no;
-    o.consigneePhone = QStringLiteral("ctel-") + no;
-    o.consigneeAddr = QStringLiteral("caddr-") + no;
-    o.diyOrderNo = QStringLiteral("DIY-") + no;
-    o.saleBillNo = QStringLiteral("SB-") + no;
-    o.batchNo = QStringLiteral("BN-") + no;
-    o.submitDate = QStringLiteral("2026-03-01 08:00:00");
-    o.orderState = state;
-    o.orderRoom = room;
-    return o;
+    return QJsonObject{{"orderNo", no},
+                       {"orderName", QStringLiteral("订单 ") + no},
+                       {"customerName", customer},
+                       {"customerPhone", QStringLiteral("tel-") + no},
+                       {"customerAddr", QStringLiteral("addr-") + no},
+                       {"consigneeName", QStringLiteral("收货-") + no},
+                       {"consigneePhone", QStringLiteral("ctel-") + no},
+                       {"consigneeAddr", QStringLiteral("caddr-") + no},
+                       {"diyOrderNo", QStringLiteral("DIY-") + no},
+                       {"saleBillNo", QStringLiteral("SB-") + no},
+                       {"batchNo", QStringLiteral("BN-") + no},
+                       {"submitDate", "2026-03-01 08:00:00"},
+                       {"orderState", state},
+                       {"orderRoom", room}};
 }
 
 template <typename T>
@@ -144,7 +142,7 @@ private slots:
     void badReplies();
 
 private:
-    void putOrders(const QList<FakeOrder> &orders);
+    void putOrders(const QList<QJsonObject> &orders);
     void restoreRoutes();
 
     CloudFixture m_cloud;
@@ -168,16 +166,16 @@ void TestWarehouseDialogs::cleanup()
     dbg::HttpUtil::setTimeoutsForTest(dbg::HttpUtil::RequestTimeoutMs, dbg::HttpUtil::MultipartTimeoutMs);
 }
 
-void TestWarehouseDialogs::putOrders(const QList<FakeOrder> &orders)
+void TestWarehouseDialogs::putOrders(const QList<QJsonObject> &orders)
 {
-    m_cloud.cloud->store().removeOrders();
-    for (const FakeOrder &o : orders)
+    m_cloud.cloud->store().clear();
+    for (const QJsonObject &o : orders)
         m_cloud.cloud->store().putOrder(o);
 }
 
 void TestWarehouseDialogs::restoreRoutes()
 {
-    velmor::test::FakeStore &store = m_cloud.cloud->store();
+    velmor::test::FakeOrderStore &store = m_cloud.cloud->store();
     m_cloud.platform.route("POST", platformList, [&store](const velmor::test::RecordedRequest &r) {
         return velmor::test::platformReply(store.platformOrderPage(r.json()));
     });
@@ -541,7 +539,7 @@ void TestWarehouseDialogs::mesPickerFilters()
 void TestWarehouseDialogs::paging()
 {
     QVERIFY(useBackEnd(m_cloud, 2));
-    QList<FakeOrder> orders;
+    QList<QJsonObject> orders;
     for (int i = 1; i <= 40; ++i)
         orders << order(QStringLiteral("G-%1").arg(i, 2, 10, QLatin1Char('0')), "林", i <= 5 ? 1 : 4);
     putOrders(orders);
@@ -620,7 +618,7 @@ void TestWarehouseDialogs::customers()
     QFETCH(bool, question);
     QFETCH(QStringList, selected);
     QVERIFY(useBackEnd(m_cloud, 2));
-    QList<FakeOrder> orders;
+    QList<QJsonObject> orders;
     QStringList numbers;
     for (int i = 0; i < customers.size(); ++i) {
         numbers << QString(QChar('A' + i));
@@ -686,7 +684,7 @@ void TestWarehouseDialogs::preselection()
     QFETCH(QStringList, ticked);
     QFETCH(QString, boxText);
     QVERIFY(useBackEnd(m_cloud, 2));
-    QList<FakeOrder> orders;
+    QList<QJsonObject> orders;
     for (int i = 1; i <= orderCount; ++i)
         orders << order(QStringLiteral("N-%1").arg(i, 3, 10, QLatin1Char('0')), "林");
     putOrders(orders);
