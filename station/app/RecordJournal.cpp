@@ -1,113 +1,96 @@
 #include "RecordJournal.h"
 
-#include "common/AtomicFile.h"
-
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QJsonParseError>
 
-RecordJournal::RecordJournal() = default;
+QString RecordJournal::journalPathOf(const QString &recordPath)
+{
+    return recordPath + QStringLiteral(".journal");
+}
 
-RecordJournal::RecordJournal(const QString &recordPath)
-    : m_recordPath(recordPath)
+RecordJournal::RecordJournal(const QString &journalPath)
+    : m_path(journalPath)
 {
 }
 
 RecordJournal::~RecordJournal() = default;
 
-QString RecordJournal::journalPathFor(const QString &recordPath)
+bool RecordJournal::open()
 {
-    return recordPath.isEmpty() ? QString() : recordPath + QStringLiteral(".journal");
-}
-
-void RecordJournal::setRecordPath(const QString &recordPath)
-{
-    if (recordPath == m_recordPath)
-        return;
-    close();
-    m_recordPath = recordPath;
-    m_dirty = false;
-}
-
-void RecordJournal::close()
-{
-    m_file.reset();
-}
-
-bool RecordJournal::append(const QJsonObject &change, QString *error)
-{
-    if (m_recordPath.isEmpty()) {
-        if (error)
-            *error = QStringLiteral("no record file");
-        return false;
-    }
-    if (!m_file) {
-        m_file.reset(new QFile(journalPath()));
-        if (!m_file->open(QIODevice::WriteOnly | QIODevice::Append)) {
-            if (error)
-                *error = m_file->errorString();
-            m_file.reset();
-            return false;
-        }
-    }
-    QByteArray line = QJsonDocument(change).toJson(QJsonDocument::Compact);
-    line.append('\n');
-    // Written through to the system before the change counts: a killed station keeps it.
-    if (m_file->write(line) != line.size() || !m_file->flush()) {
-        if (error)
-            *error = m_file->errorString();
+    if (m_file && m_file->isOpen())
+        return true;
+    m_file = std::make_unique<QFile>(m_path);
+    // Unbuffered: every line reaches the system before append() returns.
+    if (!m_file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+        m_error = m_file->errorString();
         m_file.reset();
         return false;
     }
-    m_dirty = true;
     return true;
 }
 
-bool RecordJournal::rewrite(const QByteArray &content, QString *error)
+bool RecordJournal::append(const QJsonObject &entry)
 {
-    if (m_recordPath.isEmpty()) {
-        if (error)
-            *error = QStringLiteral("no record file");
+    if (!open())
+        return false;
+    QByteArray line = QJsonDocument(entry).toJson(QJsonDocument::Compact);
+    line.append('\n');
+    const qint64 before = m_file->size();
+    if (m_file->write(line) != line.size()) {
+        m_error = m_file->errorString();
+        // Cut a partial line off again, so that the next good line is not glued to it.
+        m_file->resize(before);
+        m_file.reset();
         return false;
     }
-    if (!velmor::writeFileAtomically(m_recordPath, content, error))
-        return false;
-    // The record now holds every line; replaying them again would change nothing, so a
-    // kill before the journal is gone loses nothing either.
-    close();
-    QFile::remove(journalPath());
-    m_dirty = false;
     return true;
 }
 
-QList<QJsonObject> RecordJournal::readChanges(const QString &recordPath, bool *torn)
+bool RecordJournal::clear()
 {
+    m_file.reset();
+    QFile file(m_path);
+    if (!file.exists())
+        return true;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        m_error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool RecordJournal::isEmpty() const
+{
+    return QFileInfo(m_path).size() == 0;
+}
+
+QList<QJsonObject> RecordJournal::readEntries(const QString &journalPath, bool *torn)
+{
+    QList<QJsonObject> entries;
     if (torn)
         *torn = false;
-    QList<QJsonObject> changes;
-    QFile file(journalPathFor(recordPath));
-    if (recordPath.isEmpty() || !file.open(QIODevice::ReadOnly))
-        return changes;
-    const QByteArray all = file.readAll();
+    QFile file(journalPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return entries;
+    const QByteArray data = file.readAll();
     int start = 0;
-    while (start < all.size()) {
-        const int end = all.indexOf('\n', start);
+    while (start < data.size()) {
+        const int end = data.indexOf('\n', start);
         if (end < 0) {
-            // No line end: the write of this line was cut.
             if (torn)
-                *torn = true;
+                *torn = true; // killed mid-line
             break;
         }
-        QJsonParseError parseError;
-        const QJsonDocument doc = QJsonDocument::fromJson(all.mid(start, end - start), &parseError);
-        if (parseError.error != QJsonParseError::NoError || !doc.isObject()) {
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(data.mid(start, end - start), &error);
+        if (error.error != QJsonParseError::NoError || !doc.isObject()) {
             if (torn)
                 *torn = true;
-            break;
+            break; // nothing after a damaged line can be trusted to follow it
         }
-        changes.append(doc.object());
+        entries.append(doc.object());
         start = end + 1;
     }
-    return changes;
+    return entries;
 }

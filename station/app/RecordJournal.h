@@ -1,48 +1,47 @@
 #pragma once
-// The journal of a local run record (sort, inbound, outbound): each confirmed change is
-// appended as one line and flushed before the scan counts, so a killed station loses
-// nothing; when the page falls idle or the task changes, the whole record is rewritten
-// atomically and the journal starts empty. Readers apply whole lines only: a last line
-// cut by a kill is ignored.
+// The journal of a local run record (sort, inbound, outbound). Each confirmed scan appends
+// one line, written through to the file before the scan is counted, so a killed station
+// loses nothing it confirmed; the record itself is replaced atomically only now and then
+// (page idle, change of task), after which the journal is emptied. Readers apply whole
+// lines and ignore a torn last one.
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QList>
-#include <QScopedPointer>
 #include <QString>
+
+#include <memory>
 
 class QFile;
 
 class RecordJournal
 {
 public:
-    RecordJournal();
-    explicit RecordJournal(const QString &recordPath);
+    // The journal of a record file: "<record>.journal" beside it.
+    static QString journalPathOf(const QString &recordPath);
+
+    explicit RecordJournal(const QString &journalPath);
     ~RecordJournal();
     RecordJournal(const RecordJournal &) = delete;
     RecordJournal &operator=(const RecordJournal &) = delete;
 
-    // The record this journal belongs to; a change closes the open journal.
-    void setRecordPath(const QString &recordPath);
-    QString recordPath() const { return m_recordPath; }
-    QString journalPath() const { return journalPathFor(m_recordPath); }
-    static QString journalPathFor(const QString &recordPath);
+    QString path() const { return m_path; }
+    // One compact JSON line; false, with the reason in errorString(), when it could not be
+    // written whole. A failed append leaves no partial line behind that a reader would apply.
+    bool append(const QJsonObject &entry);
+    // Empties the journal once the record holds everything it said.
+    bool clear();
+    bool isEmpty() const;
+    QString errorString() const { return m_error; }
 
-    // One change as one line of compact JSON, written and flushed before it returns.
-    bool append(const QJsonObject &change, QString *error = nullptr);
-    // Lines were appended since the record was last rewritten.
-    bool isDirty() const { return m_dirty; }
-
-    // Replaces the record with `content` (temp file, then rename) and empties the journal.
-    bool rewrite(const QByteArray &content, QString *error = nullptr);
-    // Closes the journal file; its lines stay for the next reader.
-    void close();
-
-    // The changes journalled for `recordPath`, in order; a torn or unreadable last line is
-    // left out (`*torn` says so). Missing journal: no changes.
-    static QList<QJsonObject> readChanges(const QString &recordPath, bool *torn = nullptr);
+    // The whole lines of a journal (a missing file has none); a last line without its newline
+    // or that is not a JSON object is torn and left out, and `torn` says so.
+    static QList<QJsonObject> readEntries(const QString &journalPath, bool *torn = nullptr);
 
 private:
-    QString m_recordPath;
-    QScopedPointer<QFile> m_file;
-    bool m_dirty = false;
+    bool open();
+
+    QString m_path;
+    QString m_error;
+    std::unique_ptr<QFile> m_file;
 };

@@ -24,6 +24,11 @@ PackRunRecord::PackRunRecord(const QString &entriesKey)
 {
 }
 
+PackRunRecord::~PackRunRecord()
+{
+    close();
+}
+
 QString PackRunRecord::newRecordPath(const QString &folder, const QString &stem)
 {
     QDir().mkpath(folder);
@@ -33,7 +38,7 @@ QString PackRunRecord::newRecordPath(const QString &folder, const QString &stem)
         if (path.isEmpty())
             return QString();
         // A second run of the same order within one second must not overwrite the first.
-        if (!QFileInfo::exists(path) && !QFileInfo::exists(RecordJournal::journalPathFor(path)))
+        if (!QFileInfo::exists(path) && !QFileInfo::exists(RecordJournal::journalPathOf(path)))
             return path;
     }
     return QString();
@@ -46,7 +51,8 @@ QList<QJsonObject> PackRunRecord::entries() const
 
 void PackRunRecord::reset()
 {
-    m_journal.setRecordPath(QString());
+    m_journal.reset();
+    m_dirty = false;
     m_path.clear();
     m_header = QJsonObject();
     m_order.clear();
@@ -96,9 +102,9 @@ bool PackRunRecord::create(const QString &path, const QJsonObject &header, const
     m_header = header;
     m_header.remove(m_entriesKey);
     putInMemory(firstEntry);
-    m_journal.setRecordPath(path);
+    m_journal = std::make_unique<RecordJournal>(RecordJournal::journalPathOf(path));
     // Any journal left under this name belongs to no record any more.
-    QFile::remove(m_journal.journalPath());
+    m_journal->clear();
     if (!velmor::writeFileAtomically(path, toJson(), error)) {
         reset();
         return false;
@@ -123,14 +129,14 @@ bool PackRunRecord::load(const QString &path, QString *error)
         return false;
     }
     m_path = path;
-    m_journal.setRecordPath(path);
+    m_journal = std::make_unique<RecordJournal>(RecordJournal::journalPathOf(path));
     m_header = doc.object();
     const QJsonArray entries = m_header.value(m_entriesKey).toArray();
     m_header.remove(m_entriesKey);
     for (const QJsonValue &e : entries)
         putInMemory(e.toObject());
     bool torn = false;
-    const QList<QJsonObject> changes = RecordJournal::readChanges(path, &torn);
+    const QList<QJsonObject> changes = RecordJournal::readEntries(m_journal->path(), &torn);
     for (const QJsonObject &change : changes)
         apply(change);
     if (torn)
@@ -138,29 +144,45 @@ bool PackRunRecord::load(const QString &path, QString *error)
     return true;
 }
 
-bool PackRunRecord::put(const QJsonObject &entry, QString *error)
+bool PackRunRecord::journal(const QJsonObject &change, QString *error)
 {
-    const QJsonObject change{{putKey, entry}};
-    if (!m_journal.append(change, error))
+    if (!m_journal) {
+        if (error)
+            *error = QStringLiteral("no record open");
         return false;
+    }
+    if (!m_journal->append(change)) {
+        if (error)
+            *error = m_journal->errorString();
+        return false;
+    }
+    m_dirty = true;
     apply(change);
     return true;
+}
+
+bool PackRunRecord::put(const QJsonObject &entry, QString *error)
+{
+    return journal(QJsonObject{{putKey, entry}}, error);
 }
 
 bool PackRunRecord::drop(const QString &packNo, QString *error)
 {
-    const QJsonObject change{{dropKey, packNo}};
-    if (!m_journal.append(change, error))
-        return false;
-    apply(change);
-    return true;
+    return journal(QJsonObject{{dropKey, packNo}}, error);
 }
 
 bool PackRunRecord::flush(QString *error)
 {
-    if (!isOpen() || !m_journal.isDirty())
+    if (!isOpen() || !m_dirty)
         return true;
-    return m_journal.rewrite(toJson(), error);
+    if (!velmor::writeFileAtomically(m_path, toJson(), error))
+        return false;
+    // The record holds every journalled change now; replaying them would change nothing, so
+    // a kill before the journal is emptied loses nothing either.
+    m_dirty = false;
+    if (!m_journal->clear())
+        qWarning().noquote() << "record journal" << m_journal->path() << "not emptied:" << m_journal->errorString();
+    return true;
 }
 
 void PackRunRecord::close()

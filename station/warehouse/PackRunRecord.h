@@ -13,10 +13,15 @@
 #include <QMap>
 #include <QString>
 
+#include <memory>
+
 class PackRunRecord
 {
 public:
     explicit PackRunRecord(const QString &entriesKey);
+    ~PackRunRecord();
+    PackRunRecord(const PackRunRecord &) = delete;
+    PackRunRecord &operator=(const PackRunRecord &) = delete;
 
     // "%1/<stem>.json" in `folder`, made when missing; "<stem>-2.json" and so on when a
     // record (or its journal) of that name exists already. Empty when `stem` cannot be a
@@ -41,7 +46,7 @@ public:
     bool drop(const QString &packNo, QString *error);
     // Rewrites the record file with everything journalled; nothing to do when clean.
     bool flush(QString *error);
-    bool isDirty() const { return m_journal.isDirty(); }
+    bool isDirty() const { return m_dirty; }
     // Flushes (failures are only logged) and forgets the record.
     void close();
 
@@ -51,6 +56,7 @@ private:
     void apply(const QJsonObject &change);
     void putInMemory(const QJsonObject &entry);
     void reset();
+    bool journal(const QJsonObject &change, QString *error);
 
     QString m_entriesKey;
     QString m_path;
@@ -58,5 +64,6 @@ private:
     QMap<qint64, QJsonObject> m_order;    // write sequence -> entry
     QHash<QString, qint64> m_sequenceOf;  // packNo -> write sequence
     qint64 m_nextSequence = 0;
-    RecordJournal m_journal;
+    std::unique_ptr<RecordJournal> m_journal;
+    bool m_dirty = false; // journalled changes the record file does not hold yet
 };

@@ -4,7 +4,6 @@
 #include "PlatformFake.h"
 
 #include <QDateTime>
-#include <QJsonArray>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -91,6 +90,7 @@ FakeCloud::FakeCloud(FakeHttpService &service) : m_service(service)
     m_service.route("POST", "/i18n-center-web/api/outer/languagePackage/getPackageUrlByCode",
                     FakeReply::text("no package", 404));
     addPackingRoutes();
+    addWarehouseRoutes();
 }
 
 void FakeCloud::setPackingFault(PackingFault fault, const QString &message)
@@ -99,13 +99,24 @@ void FakeCloud::setPackingFault(PackingFault fault, const QString &message)
     m_packingRefusal = message;
 }
 
+void FakeCloud::setRouteFault(const QString &path, PackingFault fault, const QString &message)
+{
+    if (fault == PackingFault::None)
+        m_routeFaults.remove(path);
+    else
+        m_routeFaults.insert(path, {fault, message});
+}
+
 FakeReply FakeCloud::packingReply(const RecordedRequest &request, const std::function<FakeReply(QString *)> &work)
 {
     if (!hasTicket(request))
         return platformRefusal(QStringLiteral("[登录已失效,请重新登录,Velmor]"));
-    switch (m_packingFault) {
+    const auto routeFault = m_routeFaults.constFind(request.path);
+    const PackingFault fault = routeFault != m_routeFaults.cend() ? routeFault->first : m_packingFault;
+    const QString refusal = routeFault != m_routeFaults.cend() ? routeFault->second : m_packingRefusal;
+    switch (fault) {
     case PackingFault::Refuse:
-        return platformRefusal(m_packingRefusal);
+        return platformRefusal(refusal);
     case PackingFault::NonJson:
         return FakeReply::text("<html>502 Bad Gateway</html>", 200, "text/html");
     case PackingFault::Stall:
@@ -118,7 +129,7 @@ FakeReply FakeCloud::packingReply(const RecordedRequest &request, const std::fun
     const FakeReply reply = work(&error);
     if (!error.isEmpty())
         return platformRefusal(error);
-    return m_packingFault == PackingFault::DropReply ? FakeReply::cut() : reply;
+    return fault == PackingFault::DropReply ? FakeReply::cut() : reply;
 }
 
 void FakeCloud::addPackingRoutes()
@@ -161,6 +172,58 @@ void FakeCloud::addPackingRoutes()
     });
 }
 
+void FakeCloud::addWarehouseRoutes()
+{
+    m_service.route("POST", "/api/torvik/getPackList", [this](const RecordedRequest &r) {
+        return packingReply(r, [this, &r](QString *error) {
+            const QString query = r.json().value("orderNoOrPackNo").toString();
+            const QString orderNo = m_store.orderOfPackQuery(query);
+            if (orderNo.isEmpty())
+                *error = QStringLiteral("未找到订单或包：%1").arg(query);
+            return platformReply(m_store.packQuery(orderNo));
+        });
+    });
+    m_service.route("POST", "/api/torvik/packStore", [this](const RecordedRequest &r) {
+        return packingReply(r, [this, &r](QString *error) {
+            m_store.storePacks(r.json().value("storeList").toArray(), userNameOf(r), error);
+            return platformReply(QJsonValue());
+        });
+    });
+    m_service.route("POST", "/api/torvik/packDelivery", [this](const RecordedRequest &r) {
+        return packingReply(r, [this, &r](QString *error) {
+            QStringList ids;
+            for (const QJsonValue &v : r.json().value("packIDs").toArray())
+                ids.append(v.toString());
+            m_store.deliverPacks(r.json().value("deliveryNo").toString(), ids, error);
+            return platformReply(QJsonValue());
+        });
+    });
+    serveReporting(m_service);
+}
+
+void FakeCloud::serveReporting(FakeHttpService &gatewayService)
+{
+    for (const char *path : {"/nivexa-reporting-web/api/torvik/saveTorvikInboundSync",
+                             "/nivexa-reporting-web/api/torvik/saveTorvikOutboundSync"}) {
+        gatewayService.route("POST", QLatin1String(path), [this](const RecordedRequest &r) {
+            const auto fault = m_routeFaults.value(r.path, {PackingFault::None, QString()});
+            switch (fault.first) {
+            case PackingFault::Refuse:
+                return gatewayRefusal(fault.second);
+            case PackingFault::NonJson:
+                return FakeReply::text("<html>502 Bad Gateway</html>", 200, "text/html");
+            case PackingFault::Stall:
+                return FakeReply::stall();
+            case PackingFault::DropReply:
+                return FakeReply::cut();
+            case PackingFault::None:
+                break;
+            }
+            return FakeReply::json(QJsonObject{{"success", true}, {"msg", ""}});
+        });
+    }
+}
+
 void FakeCloud::addAccount(const QString &account, const QString &password, const QString &userId,
                            const QString &userName)
 {
@@ -198,6 +261,8 @@ bool FakeCloud::addDemoOrder(QString *error)
     if (!m_store.addOrder(header, xmlBytes, error))
         return false;
     m_store.putOrder(headers.at(1));
+    for (const FakePack &pack : FakeOrderStore::demoPacks())
+        m_store.putPack(pack);
     // The file store's address holds the port, so it is answered here.
     m_service.route("POST", "/api/login/getOssCdnUrl", platformReply(m_service.baseUrl() + QStringLiteral("/oss")));
     m_service.route("GET", "/oss/demo/DEMO-0001.xml", FakeReply::text(xmlBytes, 200, "application/xml"));

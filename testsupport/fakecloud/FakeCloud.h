@@ -38,6 +38,9 @@ public:
     // having done the work, by closing the connection without a reply.
     enum class PackingFault { None, Refuse, NonJson, Stall, DropReply };
     void setPackingFault(PackingFault fault, const QString &message = QString());
+    // The same for one route only (its path, such as "/api/torvik/packStore"), over the
+    // packing fault; PackingFault::None gives the route back to the packing fault.
+    void setRouteFault(const QString &path, PackingFault fault, const QString &message = QString());
 
     FakeOrderStore &store() { return m_store; }
     // The pre-delivery check refuses `orderNo` with `message` (an empty message passes it again).
@@ -45,6 +48,9 @@ public:
     // The gateway's production-order list and the order platform's sale-order list over the
     // same store, on a gateway fake (both check its tokens).
     void serveGateway(FakeGateway &gateway);
+    // The reporting service's inbound and outbound reports on `gatewayService` (the
+    // fake's own service answers them too): recorded and answered {"success": true}.
+    void serveReporting(FakeHttpService &gatewayService);
 
     // The ticket handed to `account` at login.
     static QString ticketOf(const QString &userId) { return QStringLiteral("TK-") + userId; }
@@ -60,6 +66,7 @@ private:
     bool hasTicket(const RecordedRequest &request) const;
     QString userNameOf(const RecordedRequest &request) const;
     void addPackingRoutes();
+    void addWarehouseRoutes();
     // Runs `work` (which answers the reply, or a refusal text in `error`) under the fault switch.
     FakeReply packingReply(const RecordedRequest &request, const std::function<FakeReply(QString *error)> &work);
 
@@ -71,6 +78,7 @@ private:
     QString m_customerServiceUrl;
     FakeOrderStore m_store;
     PackingFault m_packingFault = PackingFault::None;
+    QHash<QString, QPair<PackingFault, QString>> m_routeFaults;
     QString m_packingRefusal;
 };
 

@@ -53,7 +53,8 @@ QJsonObject FakePack::toJson() const
     return QJsonObject{{"packID", packID},         {"packNo", packNo},         {"packSeq", packSeq},
                        {"packType", packType},     {"packState", packState},   {"packQty", packQty},
                        {"packConfirm", packConfirm}, {"packDate", packDate},  {"packUserName", packUserName},
-                       {"diyPackType", pkgCategory}, {"partItems", items}};
+                       {"diyPackType", pkgCategory}, {"storeArea", storeArea}, {"storeDate", storeDate},
+                       {"storeUserName", storeUserName}, {"deliveryID", deliveryID}, {"partItems", items}};
 }
 
 bool FakeOrderStore::addOrder(const QJsonObject &orderInfo, const QByteArray &xml, QString *error)
@@ -286,6 +287,101 @@ QJsonObject FakeOrderStore::partQuery(const QString &orderNo) const
     for (const FakePack &pack : orderPacks)
         packList.append(pack.toJson());
     return QJsonObject{{"partList", partList}, {"packList", packList}, {"orderInfo", m_orders.value(orderNo)}};
+}
+
+QString FakeOrderStore::orderOfPackQuery(const QString &query) const
+{
+    if (m_orders.contains(query))
+        return query;
+    return m_packs.value(query).orderNo;
+}
+
+QJsonObject FakeOrderStore::packQuery(const QString &orderNo) const
+{
+    QJsonArray packList;
+    for (const FakePack &pack : packs(orderNo))
+        packList.append(pack.toJson());
+    return QJsonObject{{"packList", packList}, {"orderInfo", m_orders.value(orderNo)}};
+}
+
+bool FakeOrderStore::storePacks(const QJsonArray &storeList, const QString &userName, QString *error)
+{
+    QStringList numbers;
+    for (const QJsonValue &v : storeList) {
+        const QJsonObject o = v.toObject();
+        const QString id = o.value("packID").toString();
+        auto it = std::find_if(m_packs.cbegin(), m_packs.cend(), [&](const FakePack &p) {
+            return (!id.isEmpty() && p.packID == id) || (id.isEmpty() && p.packNo == o.value("packNo").toString());
+        });
+        if (it == m_packs.cend()) {
+            *error = QStringLiteral("包件不存在：%1").arg(id.isEmpty() ? o.value("packNo").toString() : id);
+            return false;
+        }
+        if (it->packState == 3) {
+            *error = QStringLiteral("包件%1已发货，不能入库").arg(it->packNo);
+            return false;
+        }
+        numbers.append(it->packNo);
+    }
+    for (int i = 0; i < numbers.size(); ++i) {
+        const QJsonObject o = storeList.at(i).toObject();
+        FakePack &pack = m_packs[numbers.at(i)];
+        pack.packState = 2;
+        pack.storeArea = o.value("storeArea").toString();
+        pack.storeDate = o.value("storeDate").toString();
+        pack.storeUserName = userName;
+    }
+    return true;
+}
+
+bool FakeOrderStore::deliverPacks(const QString &deliveryNo, const QStringList &packIds, QString *error)
+{
+    QStringList numbers;
+    for (const QString &id : packIds) {
+        auto it = std::find_if(m_packs.cbegin(), m_packs.cend(), [&id](const FakePack &p) { return p.packID == id; });
+        if (it == m_packs.cend()) {
+            *error = QStringLiteral("包件不存在：%1").arg(id);
+            return false;
+        }
+        const bool shippedHere = it->packState == 3 && it->deliveryID == deliveryNo;
+        if (it->packState != 2 && !shippedHere) {
+            *error = QStringLiteral("包件%1未入库，不能出库").arg(it->packNo);
+            return false;
+        }
+        numbers.append(it->packNo);
+    }
+    for (const QString &number : numbers) {
+        m_packs[number].packState = 3;
+        m_packs[number].deliveryID = deliveryNo;
+    }
+    return true;
+}
+
+QList<FakePack> FakeOrderStore::demoPacks()
+{
+    QList<FakePack> list;
+    for (int n = 1; n <= 4; ++n) {
+        FakePack pack;
+        pack.orderNo = QStringLiteral("DEMO-0002");
+        pack.packNo = QStringLiteral("DEMO-0002-B%1").arg(n, 2, 10, QLatin1Char('0'));
+        pack.packID = QStringLiteral("DEMO-0002-P%1").arg(n, 2, 10, QLatin1Char('0'));
+        pack.packSeq = n;
+        pack.packType = n == 3 ? 1 : 2; // B03 holds the hardware
+        pack.pkgCategory = n == 3 ? QStringLiteral("五金") : QStringLiteral("板件");
+        pack.packState = n == 4 ? 2 : 1;
+        pack.packDate = QStringLiteral("2026-01-12 15:%1:00").arg(n * 10);
+        pack.packUserName = QStringLiteral("演示用户");
+        for (int part = 1; part <= n + 1; ++part)
+            pack.partItems.append({QStringLiteral("D2-%1-%2").arg(n).arg(part), 1});
+        pack.packQty = pack.partItems.size();
+        if (n == 4) {
+            pack.storeArea = QStringLiteral("A区01-001");
+            pack.storeDate = QStringLiteral("2026-01-13 09:00:00");
+            pack.storeUserName = QStringLiteral("演示用户");
+        }
+        list.append(pack);
+    }
+    return list;
 }
 
 QString FakeOrderStore::newPackBarCode()

@@ -43,6 +43,10 @@ struct FakePack
     QString packDate;
     QString packUserName;
     QString pkgCategory;
+    QString storeArea;
+    QString storeDate;
+    QString storeUserName;
+    QString deliveryID;
     QList<QPair<QString, double>> partItems; // part id, units
     QJsonObject toJson() const;
 };
@@ -77,6 +81,22 @@ public:
     QString orderOf(const QString &query) const;
     // {"partList", "packList", "orderInfo"} of an order, with each part's packed units.
     QJsonObject partQuery(const QString &orderNo) const;
+
+    // The order of an order number or of a pack number; empty when none.
+    QString orderOfPackQuery(const QString &query) const;
+    // {"packList", "orderInfo"} of an order (getPackList).
+    QJsonObject packQuery(const QString &orderNo) const;
+    // Stores the packs of a packStore body ("storeList": packID or packNo, storeArea,
+    // storeDate): state 2 with location and time. Nothing is stored when one is unknown or
+    // shipped. Storing a pack again changes only its location and time.
+    bool storePacks(const QJsonArray &storeList, const QString &userName, QString *error);
+    // Ships the packs (by ID) under an outbound number: state 3. Nothing ships when one is
+    // unknown or not in storage; a pack shipped under the same number before counts as done.
+    bool deliverPacks(const QString &deliveryNo, const QStringList &packIds, QString *error);
+    // The pack of a number; a default pack (empty number) when none.
+    FakePack pack(const QString &packNo) const { return m_packs.value(packNo); }
+    // The demo packs of DEMO-0002: B01 to B03 packed, B04 in storage.
+    static QList<FakePack> demoPacks();
 
     QString newPackBarCode();
     // Books packs of the platform's packPart body; false with `error` and nothing booked
