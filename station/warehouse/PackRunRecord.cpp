@@ -16,6 +16,8 @@ namespace {
 const QString putKey = QStringLiteral("put");
 const QString dropKey = QStringLiteral("drop");
 const QString packNoKey = QStringLiteral("packNo");
+// A run record of even a very large order is a few megabytes; a bigger file is not one.
+constexpr qint64 largestRecord = 64 * 1024 * 1024;
 
 } // namespace
 
@@ -119,6 +121,11 @@ bool PackRunRecord::load(const QString &path, QString *error)
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
             *error = file.errorString();
+        return false;
+    }
+    if (file.size() > largestRecord) {
+        if (error)
+            *error = QStringLiteral("%1: more than %2 bytes, not a run record").arg(path).arg(largestRecord);
         return false;
     }
     QJsonParseError parseError;
