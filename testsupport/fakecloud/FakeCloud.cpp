@@ -111,12 +111,21 @@ FakeReply FakeCloud::packingReply(const RecordedRequest &request, const std::fun
 {
     if (!hasTicket(request))
         return platformRefusal(QStringLiteral("[登录已失效,请重新登录,Velmor]"));
+    return faultyReply(request, false, work);
+}
+
+FakeReply FakeCloud::faultyReply(const RecordedRequest &request, bool gateway,
+                                 const std::function<FakeReply(QString *)> &work)
+{
+    // A route's own fault first; the platform's pack routes follow the packing fault too.
     const auto routeFault = m_routeFaults.constFind(request.path);
-    const PackingFault fault = routeFault != m_routeFaults.cend() ? routeFault->first : m_packingFault;
-    const QString refusal = routeFault != m_routeFaults.cend() ? routeFault->second : m_packingRefusal;
+    const bool own = routeFault != m_routeFaults.cend();
+    const PackingFault fault = own ? routeFault->first : gateway ? PackingFault::None : m_packingFault;
+    const QString refusal = own ? routeFault->second : m_packingRefusal;
+    const auto refuse = [gateway](const QString &text) { return gateway ? gatewayRefusal(text) : platformRefusal(text); };
     switch (fault) {
     case PackingFault::Refuse:
-        return platformRefusal(refusal);
+        return refuse(refusal);
     case PackingFault::NonJson:
         return FakeReply::text("<html>502 Bad Gateway</html>", 200, "text/html");
     case PackingFault::Stall:
@@ -128,7 +137,7 @@ FakeReply FakeCloud::packingReply(const RecordedRequest &request, const std::fun
     QString error;
     const FakeReply reply = work(&error);
     if (!error.isEmpty())
-        return platformRefusal(error);
+        return refuse(error);
     return fault == PackingFault::DropReply ? FakeReply::cut() : reply;
 }
 
@@ -206,20 +215,10 @@ void FakeCloud::serveReporting(FakeHttpService &gatewayService)
     for (const char *path : {"/nivexa-reporting-web/api/torvik/saveTorvikInboundSync",
                              "/nivexa-reporting-web/api/torvik/saveTorvikOutboundSync"}) {
         gatewayService.route("POST", QLatin1String(path), [this](const RecordedRequest &r) {
-            const auto fault = m_routeFaults.value(r.path, {PackingFault::None, QString()});
-            switch (fault.first) {
-            case PackingFault::Refuse:
-                return gatewayRefusal(fault.second);
-            case PackingFault::NonJson:
-                return FakeReply::text("<html>502 Bad Gateway</html>", 200, "text/html");
-            case PackingFault::Stall:
-                return FakeReply::stall();
-            case PackingFault::DropReply:
-                return FakeReply::cut();
-            case PackingFault::None:
-                break;
-            }
-            return FakeReply::json(QJsonObject{{"success", true}, {"msg", ""}});
+            return faultyReply(r, true, [this, &r](QString *error) {
+                *error = m_reportRefusals.value(r.json().value("orderNo").toString());
+                return FakeReply::json(QJsonObject{{"success", true}, {"msg", ""}});
+            });
         });
     }
 }
@@ -277,6 +276,14 @@ void FakeCloud::refuseDelivery(const QString &orderNo, const QString &message)
         m_deliveryRefusals.insert(orderNo, message);
 }
 
+void FakeCloud::refuseReports(const QString &orderNo, const QString &message)
+{
+    if (message.isEmpty())
+        m_reportRefusals.remove(orderNo);
+    else
+        m_reportRefusals.insert(orderNo, message);
+}
+
 void FakeCloud::serveGateway(FakeGateway &gateway)
 {
     gateway.route(QStringLiteral("/nivexa-webapi/api/torvik/pageOrder"), [this](const RecordedRequest &r) {
@@ -284,6 +291,45 @@ void FakeCloud::serveGateway(FakeGateway &gateway)
     });
     gateway.route(QStringLiteral("/api/kavu/torvik/pageOrder"), [this](const RecordedRequest &r) {
         return gatewayReply(m_store.orderPlatformOrderPage(r.json()));
+    });
+    // The gateway names a pack's id "packId".
+    gateway.route(QStringLiteral("/nivexa-webapi/api/torvik/getPackList"), [this](const RecordedRequest &r) {
+        return faultyReply(r, true, [this, &r](QString *error) {
+            const QString query = r.json().value("orderNoOrPackNo").toString();
+            const QString orderNo = m_store.orderOfPackQuery(query);
+            if (orderNo.isEmpty())
+                *error = QStringLiteral("未找到订单或包：%1").arg(query);
+            QJsonObject result = m_store.packQuery(orderNo);
+            QJsonArray packs;
+            for (const QJsonValue &v : result.value("packList").toArray()) {
+                QJsonObject pack = v.toObject();
+                pack.insert("packId", pack.take("packID"));
+                packs.append(pack);
+            }
+            result.insert("packList", packs);
+            return gatewayReply(result);
+        });
+    });
+    gateway.route(QStringLiteral("/nivexa-webapi/api/torvik/packStore"), [this](const RecordedRequest &r) {
+        return faultyReply(r, true, [this, &r](QString *error) {
+            QJsonArray list;
+            for (const QJsonValue &v : r.json().value("storeList").toArray()) {
+                QJsonObject o = v.toObject();
+                o.insert("packID", o.take("packId"));
+                list.append(o);
+            }
+            m_store.storePacks(list, r.json().value("operateUserName").toString(), error);
+            return gatewayReply(QJsonValue());
+        });
+    });
+    gateway.route(QStringLiteral("/nivexa-webapi/api/torvik/packDelivery"), [this](const RecordedRequest &r) {
+        return faultyReply(r, true, [this, &r](QString *error) {
+            QStringList ids;
+            for (const QJsonValue &v : r.json().value("packIds").toArray())
+                ids.append(v.toString());
+            m_store.deliverPacks(r.json().value("deliveryNo").toString(), ids, error);
+            return gatewayReply(QJsonValue());
+        });
     });
 }
 

@@ -45,12 +45,14 @@ public:
     FakeOrderStore &store() { return m_store; }
     // The pre-delivery check refuses `orderNo` with `message` (an empty message passes it again).
     void refuseDelivery(const QString &orderNo, const QString &message);
-    // The gateway's production-order list and the order platform's sale-order list over the
-    // same store, on a gateway fake (both check its tokens).
+    // The gateway's production-order list, pack list, storing and delivery, and the order
+    // platform's sale-order list, over the same store on a gateway fake (all check its tokens).
     void serveGateway(FakeGateway &gateway);
     // The reporting service's inbound and outbound reports on `gatewayService` (the
     // fake's own service answers them too): recorded and answered {"success": true}.
     void serveReporting(FakeHttpService &gatewayService);
+    // Reports of `orderNo` are refused with `message` (an empty message takes them again).
+    void refuseReports(const QString &orderNo, const QString &message);
 
     // The ticket handed to `account` at login.
     static QString ticketOf(const QString &userId) { return QStringLiteral("TK-") + userId; }
@@ -69,9 +71,14 @@ private:
     void addWarehouseRoutes();
     // Runs `work` (which answers the reply, or a refusal text in `error`) under the fault switch.
     FakeReply packingReply(const RecordedRequest &request, const std::function<FakeReply(QString *error)> &work);
+    // Runs `work` under the route's fault (and, for the platform, the packing fault); a refusal
+    // in `error` comes back in the gateway's or the platform's envelope.
+    FakeReply faultyReply(const RecordedRequest &request, bool gateway,
+                          const std::function<FakeReply(QString *error)> &work);
 
     FakeHttpService &m_service;
     QHash<QString, QString> m_deliveryRefusals;
+    QHash<QString, QString> m_reportRefusals;
     QHash<QString, Account> m_accounts;
     QString m_loginRefusal;
     QString m_heartbeatRefusal;
