@@ -57,29 +57,6 @@ FakePack storedPack(const QString &orderNo, int n, int packType = 2)
     return p;
 }
 
-template <typename T>
-T *child(QWidget *w, const char *name)
-{
-    T *found = w->findChild<T *>(QLatin1String(name));
-    if (!found)
-        qFatal("no child %s", name);
-    return found;
-}
-
-QStandardItemModel *model(QWidget *page, const char *view)
-{
-    return qobject_cast<QStandardItemModel *>(child<QTableView>(page, view)->model());
-}
-
-QStringList column(QWidget *page, const char *view, int c)
-{
-    QStringList texts;
-    QStandardItemModel *m = model(page, view);
-    for (int row = 0; row < m->rowCount(); ++row)
-        texts << m->index(row, c).data().toString();
-    return texts;
-}
-
 QStringList waiting(QWidget *page)
 {
     return column(page, "tableView_Panel", 1);
@@ -88,27 +65,6 @@ QStringList waiting(QWidget *page)
 QStringList out(QWidget *page)
 {
     return column(page, "tableView_temp", 1);
-}
-
-QString labelText(QWidget *page, const char *name)
-{
-    return child<QLabel>(page, name)->text();
-}
-
-// Types as a scanner does: the characters as key presses, then Return.
-void scan(QWidget *page, const QString &code)
-{
-    auto *entry = child<QLineEdit>(page, "scanEnter");
-    QTest::keyClicks(entry, code);
-    QTest::keyClick(entry, Qt::Key_Return);
-}
-
-// Clicks the painted row button of `row` in a table.
-void clickRowButton(QWidget *page, const char *view, int row)
-{
-    auto *table = child<QTableView>(page, view);
-    const QRect cell = table->visualRect(table->model()->index(row, 0));
-    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
 }
 
 // Answers the next picker by ticking `orders` and confirming.
@@ -354,7 +310,9 @@ void TestOutStorage::badScans()
     };
     QCOMPARE(toastOf("NO-SUCH-PACK"), QStringList({"包装不属于此订单，请稍后扫描。"}));
     QCOMPARE(toastOf("OTHER-1-B01"), QStringList({"包装不属于此订单，请稍后扫描。"}));
-    QCOMPARE(toastOf(QString(10000, QLatin1Char('7'))), QStringList({"包装不属于此订单，请稍后扫描。"}));
+    dropToasts(&page);
+    scanPasted(&page, QString(10000, QLatin1Char('7')));
+    QCOMPARE(toastTexts(&page), QStringList({"包装不属于此订单，请稍后扫描。"}));
     QCOMPARE(toastOf("DEMO-0002-B01"), QStringList());
     QCOMPARE(toastOf("DEMO-0002-B01"), QStringList({"包装已扫描，请不要重复扫描!"}));
     boxes.clear();

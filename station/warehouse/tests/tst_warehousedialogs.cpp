@@ -55,15 +55,6 @@ QJsonObject order(const QString &no, const QString &customer, int state = 4, int
                        {"orderRoom", room}};
 }
 
-template <typename T>
-T *child(QWidget *w, const char *name)
-{
-    T *found = w->findChild<T *>(QLatin1String(name));
-    if (!found)
-        qFatal("no child %s", name);
-    return found;
-}
-
 QStandardItemModel *table(QWidget *picker)
 {
     return qobject_cast<QStandardItemModel *>(child<QTableView>(picker, "tableView__Cloud")->model());
