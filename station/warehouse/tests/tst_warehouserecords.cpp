@@ -1,6 +1,7 @@
 // The warehouse pages' resume records: the pack JSON object, the journalled pack run record
 // and the inbound record's operations, on real files in a temporary home.
 #include "BaseFolder.h"
+#include "DeliveryRecord.h"
 #include "InstoreRecord.h"
 #include "PackModel.h"
 #include "PackRunRecord.h"
@@ -91,6 +92,9 @@ private slots:
     void instoreRecordFailures_data();
     void instoreRecordFailures();
     void readByPython();
+    void deliveryRecordCases_data();
+    void deliveryRecordCases();
+    void deliveryRecordFailures();
 };
 
 void TestWarehouseRecords::packJsonRoundTrip()
@@ -284,6 +288,100 @@ void TestWarehouseRecords::readByPython()
                  {}, &out, &error),
              qPrintable(error));
     QCOMPARE(QString::fromUtf8(out).trimmed(), QStringLiteral("ORD-1 A:3:A区01-001,B:3:A区01-001"));
+}
+
+namespace {
+
+OutStorePackRecord moved(const QString &packNo, const QString &time)
+{
+    return OutStorePackRecord{QStringLiteral("已入库"), packNo, packNo.left(1), time};
+}
+
+// The outbound page's two members the record works on.
+struct OutboundPage
+{
+    QString recordFile;
+    QString errorText;
+    DeliveryRecord record{recordFile, errorText};
+};
+
+} // namespace
+
+void TestWarehouseRecords::deliveryRecordCases_data()
+{
+    QTest::addColumn<QStringList>("steps"); // +X moves pack X out (order = first letter), -X back
+    QTest::addColumn<QStringList>("inFile");
+    QTest::newRow("out, back and out again: one entry at the end")
+        << QStringList{"+A1", "+B1", "-A1", "+A1"} << QStringList{"B1", "A1"};
+    QTest::newRow("back a pack that is not there") << QStringList{"+A1", "-Z9"} << QStringList{"A1"};
+    QTest::newRow("every pack back: the orders stay") << QStringList{"+A1", "+B1", "-A1", "-B1"} << QStringList();
+}
+
+void TestWarehouseRecords::deliveryRecordCases()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, inFile);
+    TempHome home;
+    OutboundPage page;
+    const QStringList runOrders{"B", "A"};
+    int minute = 0;
+    QHash<QString, QString> addedAt;
+    for (const QString &step : steps) {
+        const OutStorePackRecord entry = moved(step.mid(1), QStringLiteral("2026-03-05 10:%1:00").arg(++minute, 2, 10, QLatin1Char('0')));
+        if (step.startsWith('+'))
+            addedAt.insert(entry.packNo, entry.deliveryDate);
+        QVERIFY2(page.record.update(entry, step.startsWith('-'), runOrders), qPrintable(page.errorText));
+    }
+    page.record.close();
+    // "<time>_<order of the first entry>_<orders of the run>.json", in the outbound folder.
+    QCOMPARE(QFileInfo(page.recordFile).fileName().mid(15), QStringLiteral("_A_2.json"));
+    QCOMPARE(QFileInfo(page.recordFile).dir().dirName(), QStringLiteral("localDelivery"));
+    QCOMPARE(packNosIn(page.recordFile, "outStorePackes"), inFile);
+
+    OutboundPage again;
+    again.recordFile = page.recordFile;
+    QStringList orders;
+    QList<OutStorePackRecord> entries;
+    QVERIFY(again.record.read(orders, entries));
+    QCOMPARE(orders, QStringList({"A", "B"})); // ascending
+    QCOMPARE(entries.size(), inFile.size());
+    if (!entries.isEmpty()) {
+        QCOMPARE(entries.last().deliveryDate, addedAt.value(inFile.last()));
+        QCOMPARE(entries.last().orderNo, inFile.last().left(1));
+        QCOMPARE(entries.last().state, QString()); // not read back
+    }
+}
+
+void TestWarehouseRecords::deliveryRecordFailures()
+{
+    TempHome home;
+    OutboundPage page;
+    // A 0-byte record: a move back writes nothing, a move out starts a new file.
+    const QString empty = home.write("temp/localDelivery/20260101_080000_A_1.json", QByteArray());
+    page.recordFile = empty;
+    QVERIFY(page.record.update(moved("A1", "t1"), true, {"A"}));
+    QCOMPARE(page.recordFile, empty);
+    QVERIFY(page.record.update(moved("A2", "t2"), false, {"A"}));
+    QVERIFY(page.recordFile != empty);
+    QCOMPARE(packNosIn(page.recordFile, "outStorePackes"), QStringList({"A2"}));
+    QCOMPARE(QFileInfo(empty).size(), 0);
+
+    // A damaged file: the parser's reason, the file as it was.
+    const QByteArray damaged("{\"loadOrders\": [{\"orderNo\": \"A\"}], \"outStorePackes\": [");
+    OutboundPage other;
+    other.recordFile = home.write("temp/localDelivery/20260101_090000_A_1.json", damaged);
+    QVERIFY(!other.record.update(moved("A3", "t3"), false, {"A"}));
+    QVERIFY(!other.errorText.isEmpty());
+    QStringList orders;
+    QList<OutStorePackRecord> entries;
+    QVERIFY(!other.record.read(orders, entries));
+    QFile f(other.recordFile);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), damaged);
+    // A missing file cannot be read.
+    other.recordFile = home.path() + "/nothing.json";
+    QVERIFY(!other.record.read(orders, entries));
+    QCOMPARE(other.errorText, QStringLiteral("本地出库断点记录文件打开失败!"));
 }
 
 QTEST_GUILESS_MAIN(TestWarehouseRecords)
