@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
@@ -72,6 +73,40 @@ inline void clickRowButton(QWidget *page, const char *view, int row)
     auto *table = child<QTableView>(page, view);
     const QRect cell = table->visualRect(table->model()->index(row, 0));
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+// Starts the page in a child process on `order`, scans `codes` there one by one and ends it
+// with SIGKILL after the last confirmation. Returns "code time" per confirmed code.
+inline QStringList scanInChildThenKill(const QString &mode, const QString &base, const QString &order,
+                                       const QStringList &codes)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    child.start(QStringLiteral(VELMOR_WAREHOUSE_HELPER), {mode, base, order});
+    QByteArray output;
+    const auto waitFor = [&child, &output](const QByteArray &text) {
+        // The test's own event loop keeps running: the fake cloud answers the child meanwhile.
+        return QTest::qWaitFor(
+            [&] {
+                output += child.readAllStandardOutput();
+                return output.contains(text) || child.state() == QProcess::NotRunning;
+            },
+            30000) && output.contains(text);
+    };
+    if (!waitFor("ready\n"))
+        return {};
+    QStringList confirmed;
+    for (const QString &code : codes) {
+        child.write(code.toUtf8() + '\n');
+        const QByteArray line = "confirmed " + code.toUtf8() + ' ';
+        if (!waitFor(line))
+            return {};
+        const int at = output.indexOf(line) + line.size();
+        confirmed << code + QLatin1Char(' ') + QString::fromUtf8(output.mid(at, output.indexOf('\n', at) - at));
+    }
+    child.kill(); // SIGKILL: no chance to fold the journal into the record
+    child.waitForFinished(10000);
+    return confirmed;
 }
 
 // Texts of the toasts now alive over `parent` (a toast lives about two seconds).

@@ -112,6 +112,7 @@ private slots:
     void failedReloadAfterStoring();
     void badScans();
     void continueFromRecord();
+    void killedBetweenScans();
 
 private:
     void useDemoOrder(const QList<int> &states = {1, 1, 1, 2});
@@ -463,6 +464,32 @@ void TestInStorage::continueFromRecord()
                  .value("storeArea").toString(),
              QStringLiteral("A区01-002"));
     QCOMPARE(storedAtFake(), QStringList({"B01", "B03", "B04"}));
+}
+
+void TestInStorage::killedBetweenScans()
+{
+    const QStringList confirmed = scanInChildThenKill("in", m_cloud.platform.baseUrl(), "DEMO-0002",
+                                                      {"DEMO-0002-B02", "DEMO-0002-B01"});
+    QCOMPARE(confirmed.size(), 2);
+    QCOMPARE(recordFiles().size(), 1);
+    const QString recordFile = Velmor::basePath("temp/localInstore/" + recordFiles().first());
+
+    MyInStorage2 page;
+    page.show();
+    whenModalShows<QFileDialog>([recordFile](QFileDialog *dialog) {
+        dialog->selectFile(recordFile);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    child<QPushButton>(&page, "btn_continueInstore")->click();
+    // Every confirmed pack is chosen again, with its location and time.
+    QCOMPARE(stored(&page), QStringList({"DEMO-0002-B04", "DEMO-0002-B02", "DEMO-0002-B01"}));
+    QStringList rows;
+    for (int row = 1; row < 3; ++row)
+        rows << column(&page, "tableView_inStorageZone", 1).at(row) + QLatin1Char(' ')
+                + column(&page, "tableView_inStorageZone", 7).at(row);
+    QCOMPARE(rows, confirmed);
+    QCOMPARE(column(&page, "tableView_inStorageZone", 4).mid(1), QStringList({"A区01-002", "A区01-002"}));
+    QCOMPARE(waiting(&page), QStringList({"DEMO-0002-B03"}));
 }
 
 QTEST_MAIN(TestInStorage)

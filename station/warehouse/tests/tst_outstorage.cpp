@@ -14,6 +14,7 @@
 #include "PythonRun.h"
 
 #include <QDesktopServices>
+#include <QFileDialog>
 #include <QDir>
 #include <QJsonArray>
 #include <QLabel>
@@ -104,6 +105,7 @@ private slots:
     void deliveryFailures_data();
     void deliveryFailures();
     void newLoadStartsNewRecord();
+    void killedBetweenScans();
 
 private:
     void useOrders(const QList<QPair<QString, QString>> &orders, int packsEach);
@@ -468,6 +470,41 @@ void TestOutStorage::newLoadStartsNewRecord()
     QCOMPARE(toastTexts(&page), QStringList({"出库记录已保存在本地localDelivery目录。"}));
     QCOMPARE(waiting(&page), QStringList());
     QCOMPARE(labelText(&page, "label_total"), QStringLiteral("0"));
+}
+
+void TestOutStorage::killedBetweenScans()
+{
+    QVERIFY(useBackEnd(m_cloud, 0));
+    useOrders({{"DEMO-0002", QStringLiteral("林记家居")}}, 3);
+    const QStringList confirmed = scanInChildThenKill("out", m_cloud.platform.baseUrl(), "DEMO-0002",
+                                                      {"DEMO-0002-B03", "DEMO-0002-B01"});
+    QCOMPARE(confirmed.size(), 2);
+    const QStringList files = QDir(Velmor::basePath("temp/localDelivery")).entryList({"*.json"}, QDir::Files);
+    QCOMPARE(files.size(), 1);
+    const QString recordFile = Velmor::basePath("temp/localDelivery/" + files.first());
+
+    MyOutStorage2 page;
+    page.show();
+    whenModalShows<QFileDialog>([recordFile](QFileDialog *dialog) {
+        dialog->selectFile(recordFile);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    // The picker ticks the record's orders itself and waits for "确定".
+    bool preTicked = false;
+    whenModalShows<OrderDetailDialog>([&preTicked](OrderDetailDialog *picker) {
+        auto *m = qobject_cast<QStandardItemModel *>(picker->findChild<QTableView *>("tableView__Cloud")->model());
+        preTicked = m && m->rowCount() == 1 && m->item(0, 0)->checkState() == Qt::Checked;
+        picker->findChild<QPushButton *>("btnSubmit")->click();
+    });
+    child<QPushButton>(&page, "btn_continueOutStore")->click();
+    QVERIFY(preTicked);
+    QStringList rows;
+    for (int row = 0; row < out(&page).size(); ++row)
+        rows << out(&page).at(row) + QLatin1Char(' ') + column(&page, "tableView_temp", 7).at(row);
+    QCOMPARE(rows, confirmed);
+    QCOMPARE(waiting(&page), QStringList({"DEMO-0002-B02"}));
+    QCOMPARE(labelText(&page, "label_outStorage"), QStringLiteral("2"));
+    QVERIFY(child<QPushButton>(&page, "btn_compeleteOut")->isEnabled());
 }
 
 QTEST_MAIN(TestOutStorage)
