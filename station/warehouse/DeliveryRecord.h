@@ -19,7 +19,7 @@ struct OutStorePackRecord
     QString deliveryDate; // "yyyy-MM-dd HH:mm:ss"
 };
 
-class DeliveryRecord
+class DeliveryRecord : public PageRunRecord
 {
 public:
     DeliveryRecord(QString &recordFile, QString &errorText);
@@ -30,17 +30,4 @@ public:
     bool update(const OutStorePackRecord &entry, bool remove, const QStringList &runOrders);
     // The current file's orders and entries, in file order.
     bool read(QStringList &orders, QList<OutStorePackRecord> &entries);
-
-    bool flush();
-    void close();
-    bool lastWriteSucceeded() const { return m_lastWriteOk; }
-
-private:
-    bool fail(const QString &text);
-    bool open();
-
-    QString &m_recordFile;
-    QString &m_errorText;
-    PackRunRecord m_record;
-    bool m_lastWriteOk = true;
 };

@@ -10,7 +10,7 @@
 #include <QSharedPointer>
 #include <QString>
 
-class InstoreRecord
+class InstoreRecord : public PageRunRecord
 {
 public:
     InstoreRecord(QString &orderNo, QString &recordFile, QString &errorText);
@@ -22,20 +22,6 @@ public:
     // Reads the current file: the order number and the recorded packs, in file order.
     bool read(QList<QSharedPointer<PackModel>> &packs);
 
-    // Folds the journal into the record file; true when there was nothing to fold.
-    bool flush();
-    // Flushes and forgets the open record (the page's recordFile is left to the page).
-    void close();
-    // The last create or update succeeded (true before the first).
-    bool lastWriteSucceeded() const { return m_lastWriteOk; }
-
 private:
-    bool fail(const QString &text);
-    bool open();
-
     QString &m_orderNo;
-    QString &m_recordFile;
-    QString &m_errorText;
-    PackRunRecord m_record;
-    bool m_lastWriteOk = true;
 };

@@ -201,3 +201,74 @@ void PackRunRecord::close()
     }
     reset();
 }
+
+PageRunRecord::PageRunRecord(const QString &entriesKey, QString &recordFile, QString &errorText)
+    : m_recordFile(recordFile)
+    , m_errorText(errorText)
+    , m_record(entriesKey)
+{
+}
+
+bool PageRunRecord::fail(const QString &text)
+{
+    m_errorText = text;
+    m_lastWriteOk = false;
+    return false;
+}
+
+bool PageRunRecord::fileMissing() const
+{
+    const QFileInfo file(m_recordFile);
+    return m_recordFile.isEmpty() || !file.exists() || file.size() == 0;
+}
+
+bool PageRunRecord::open(const QString &openFailure)
+{
+    if (m_record.isOpen() && m_record.path() == m_recordFile)
+        return true;
+    if (!QFile(m_recordFile).open(QIODevice::ReadOnly)) {
+        m_errorText = openFailure;
+        return false;
+    }
+    QString error;
+    if (!m_record.load(m_recordFile, &error)) {
+        m_errorText = error;
+        return false;
+    }
+    return true;
+}
+
+bool PageRunRecord::create(const QString &folder, const QString &stem, const QJsonObject &header,
+                           const QJsonObject &entry, const QString &failure)
+{
+    // The outside names in the stem make one file-name component; a second run in the same
+    // second gets its own name instead of overwriting the first.
+    const QString path = PackRunRecord::newRecordPath(folder, stem);
+    m_recordFile = path.isEmpty() ? folder + QLatin1Char('/') + stem + QStringLiteral(".json") : path;
+    QString error;
+    if (path.isEmpty() || !m_record.create(path, header, entry, &error)) {
+        qWarning().noquote() << "record" << m_recordFile << "not created:" << error;
+        return fail(failure.arg(m_recordFile));
+    }
+    m_lastWriteOk = true;
+    return true;
+}
+
+bool PageRunRecord::change(const QJsonObject &entry, const QString &dropPackNo, bool drop, const QString &failure)
+{
+    QString error;
+    const bool ok = drop ? m_record.drop(dropPackNo, &error) : m_record.put(entry, &error);
+    if (!ok)
+        return fail(failure.arg(m_recordFile) + QLatin1Char(' ') + error);
+    m_lastWriteOk = true;
+    return true;
+}
+
+bool PageRunRecord::flush()
+{
+    QString error;
+    if (m_record.flush(&error))
+        return true;
+    qWarning().noquote() << "record" << m_record.path() << "not rewritten:" << error << "(its journal keeps the changes)";
+    return false;
+}

@@ -67,3 +67,37 @@ private:
     std::unique_ptr<RecordJournal> m_journal;
     bool m_dirty = false; // journalled changes the record file does not hold yet
 };
+
+// The record operations of a warehouse page: they work on the page's record path and error
+// text (given by reference), as the pages' own record functions do.
+class PageRunRecord
+{
+public:
+    bool flush();
+    void close() { m_record.close(); }
+    // The last write succeeded (true before the first).
+    bool lastWriteSucceeded() const { return m_lastWriteOk; }
+
+protected:
+    PageRunRecord(const QString &entriesKey, QString &recordFile, QString &errorText);
+    ~PageRunRecord() = default;
+
+    // Sets the error text; the last write failed.
+    bool fail(const QString &text);
+    // Opens the current file unless it is open already; `openFailure` is the error text when
+    // the file cannot be read.
+    bool open(const QString &openFailure);
+    // A new record at "<folder>/<stem>.json" (a free name), with `failure` (%1 the path) as
+    // the error text when it cannot be written.
+    bool create(const QString &folder, const QString &stem, const QJsonObject &header, const QJsonObject &entry,
+                const QString &failure);
+    // Journals a put or drop of the open record; `failure` (%1 the path) on a failed write.
+    bool change(const QJsonObject &entry, const QString &dropPackNo, bool drop, const QString &failure);
+    // True when the current file is missing or empty: the pages start a new one then.
+    bool fileMissing() const;
+
+    QString &m_recordFile;
+    QString &m_errorText;
+    PackRunRecord m_record;
+    bool m_lastWriteOk = true;
+};
