@@ -8,6 +8,7 @@
 #include "OrderImport.h"
 #include "PackingLog.h"
 #include "PageUtil.h"
+#include "QtPanel2DDrawWidget.h"
 #include "QuentaProcess.h"
 #include "ToastTipWidget.h"
 #include "UICommonFunction.h"
@@ -240,7 +241,7 @@ void MyPacking2::setupForm()
     lbl_cabName = addDetail(details, widget_boardInfo, 4, "label_cabName", tr("所属柜体"), "lbl_cabName");
     lbl_roomName = addDetail(details, widget_boardInfo, 5, "label_roomName", tr("所属房间"), "lbl_roomName");
     info->addWidget(widget_boardInfo);
-    panelView = new QWidget(sort_boardInfo);
+    panelView = new QtPanel2DDrawWidget(sort_boardInfo);
     panelView->setObjectName(QStringLiteral("panelView"));
     info->addWidget(panelView, 1);
 

@@ -22,6 +22,7 @@ class QPushButton;
 class QSplitter;
 class QTableWidget;
 class QTableWidgetItem;
+class QtPanel2DDrawWidget;
 class WaitTableDelegate;
 
 class MyPacking2 : public BaseWidget
@@ -133,7 +134,7 @@ private:
     QSplitter *splitter_verRight = nullptr;
     QWidget *sort_boardInfo = nullptr;
     QWidget *widget_boardInfo = nullptr;
-    QWidget *panelView = nullptr;
+    QtPanel2DDrawWidget *panelView = nullptr;
     QLabel *lbl_orderName = nullptr;
     QLabel *lbl_boardName = nullptr;
     QLabel *lbl_material = nullptr;
@@ -167,4 +168,7 @@ private:
     QHash<QString, QList<PartModel *>> m_partsByCode;
     QHash<const PartModel *, QTableWidgetItem *> m_waitItems;
     bool m_formReady = false;
+    // The drawn panel stays alive while it is shown, whatever the part details do.
+    QSharedPointer<PRODENTITY::CPanel> m_shownPanel;
+    void showPanel(const QSharedPointer<PRODENTITY::CPanel> &panel);
 };

@@ -4,6 +4,7 @@
 #include "CommonConfig.h"
 #include "PackingLog.h"
 #include "PageUtil.h"
+#include "QtPanel2DDrawWidget.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -97,6 +98,7 @@ bool MyPacking2::rebuildPartInfo()
         return true;
     for (QLabel *label : {lbl_orderName, lbl_boardName, lbl_material, lbl_boardSize, lbl_cabName, lbl_roomName})
         label->setText(QStringLiteral("  "));
+    showPanel({});
     m_partInfoList.clear();
     if (!m_cabinetList.isEmpty())
         CommonConfig::instance()->setCurOrderNo(m_cabinetList.first()->get_OrderNo());
@@ -441,6 +443,14 @@ void MyPacking2::showDetails(PartModel *part, bool withToolTips)
         if (withToolTips)
             v.first->setToolTip(v.second);
     }
+    if (info.panel)
+        showPanel(info.panel);
+}
+
+void MyPacking2::showPanel(const QSharedPointer<PRODENTITY::CPanel> &panel)
+{
+    panelView->setPanel(panel.data(), true, true, true);
+    m_shownPanel = panel;
 }
 
 void MyPacking2::tableWidget_Panel_selectChanged(int currentRow, int, int, int)
@@ -491,6 +501,7 @@ void MyPacking2::resetPage()
     m_craftMarks.clear();
     for (QLabel *label : {lbl_orderName, lbl_boardName, lbl_material, lbl_boardSize, lbl_cabName, lbl_roomName})
         label->setText(QStringLiteral("  "));
+    showPanel({});
     lbl_panelCount->clear();
     lbl_currentPkgNo->clear();
     g_localDataFile.clear();

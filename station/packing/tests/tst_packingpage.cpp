@@ -8,12 +8,14 @@
 
 #include "BaseFolder.h"
 #include "HttpUtil.h"
+#include "PlatformFake.h"
 #include "ServiceProxy.h"
 #include "ToastTipWidget.h"
 #include "VoicePlayer.h"
 
 #include <QComboBox>
 #include <QDir>
+#include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMediaPlayer>
@@ -84,6 +86,9 @@ private slots:
     void init();
     void cleanup();
     void loadByOrderNumber();
+    void detailsAndCombinedCabinets();
+    void packsAlreadyStored();
+    void barCodesSortAsTheyRead();
     void scanPackAndComplete();
     void packDemoToTheEnd();
     void refusals_data();
@@ -186,6 +191,110 @@ void TestPackingPage::loadByOrderNumber()
     type->setCurrentIndex(1);
     QCOMPARE(rows("tableWidget_Panel"), 12);
     QCOMPARE(label("label_count"), QStringLiteral("12"));
+}
+
+void TestPackingPage::detailsAndCombinedCabinets()
+{
+    FunctionnalConfig functions;
+    functions.PackCondition = 3;
+    CommonConfig::instance()->setFunctionnalConfig(functions);
+    m_page->hide();
+    m_page->show();
+    scan("DEMO-0001");
+    auto *wait = m_page->findChild<QTableWidget *>("tableWidget_Panel");
+    int row = -1;
+    for (int r = 0; r < wait->rowCount(); ++r)
+        if (wait->item(r, 1)->text() == "1005")
+            row = r;
+    QVERIFY(row >= 0);
+    // Under the combined-cabinet condition both kitchen cabinets are one group.
+    QCOMPARE(cell("tableWidget_Panel", row, 6), QStringLiteral("转角组合柜"));
+    wait->setCurrentCell(row, 2);
+    QCOMPARE(label("lbl_orderName"), QStringLiteral("演示订单"));
+    QCOMPARE(label("lbl_boardName"), QStringLiteral("左侧板"));
+    QCOMPARE(label("lbl_boardSize"), QStringLiteral("720*560*18"));
+    QCOMPARE(label("lbl_cabName"), QStringLiteral("转角组合柜"));
+    QCOMPARE(label("lbl_roomName"), QStringLiteral("厨房"));
+    QCOMPARE(m_page->findChild<QLabel *>("lbl_cabName")->toolTip(), QStringLiteral("转角组合柜"));
+
+    // A pack of the group takes parts of both its cabinets, and no bedroom part.
+    scan("1001");
+    scan("1008");
+    QCOMPARE(rows("tableWidget_temp"), 2);
+    scan("1009");
+    QCOMPARE(takeToasts(), QStringList{"该部件不属于当前包装的组合柜，请稍后扫描!"});
+    QCOMPARE(rows("tableWidget_Panel"), 6); // the group's other panels
+}
+
+void TestPackingPage::packsAlreadyStored()
+{
+    FakePack stored;
+    stored.orderNo = "DEMO-0001";
+    stored.packNo = "PK900002";
+    stored.packSeq = 2;
+    stored.packState = 2; // in storage
+    stored.packQty = 1;
+    stored.partItems = {{"DEMO-0001-P02", 1}};
+    m_cloud.cloud->store().putPack(stored);
+    stored.packNo = "PK900001";
+    stored.packSeq = 1;
+    stored.packState = 1;
+    stored.partItems = {{"DEMO-0001-P01", 1}};
+    m_cloud.cloud->store().putPack(stored);
+
+    scan("DEMO-0001");
+    QCOMPARE(rows("tableWidget_Package"), 2);
+    QCOMPARE(cell("tableWidget_Package", 0, 2), QStringLiteral("PK900001"));
+    QCOMPARE(cell("tableWidget_Package", 0, 5), QStringLiteral("已包装"));
+    QCOMPARE(cell("tableWidget_Package", 1, 5), QStringLiteral("已入库"));
+    auto *packs = m_page->findChild<QTableWidget *>("tableWidget_Package");
+    // A packed pack may be deleted and repacked; one in storage may not.
+    QVERIFY(packs->cellWidget(0, 0));
+    QVERIFY(packs->cellWidget(0, 6) && packs->cellWidget(0, 6)->isEnabled());
+    QVERIFY(!packs->cellWidget(1, 0));
+    QVERIFY(!packs->cellWidget(1, 6));
+    QVERIFY(packs->cellWidget(1, 7)->isEnabled());
+    QCOMPARE(rows("tableWidget_Panel"), 13);
+    QCOMPARE(label("label_scandedtxt"), QStringLiteral("2"));
+    QVERIFY(m_page->findChild<QPushButton *>("btn_printLable")->isEnabled());
+
+    // The next pack takes the first free number... here after both.
+    scan("1003");
+    QCOMPARE(cell("tableWidget_Package", 2, 1), QStringLiteral("3"));
+
+    // Selecting a finished pack shows its parts while no pack is open.
+    scan("00000000");
+    packs->setCurrentCell(0, 1);
+    QCOMPARE(rows("tableWidget_temp"), 1);
+    QCOMPARE(cell("tableWidget_temp", 0, 1), QStringLiteral("1001"));
+    QCOMPARE(label("lbl_currentPkgNo"), QStringLiteral("1"));
+}
+
+void TestPackingPage::barCodesSortAsTheyRead()
+{
+    const QByteArray xml = "<Root><Cabinet Name=\"柜\" Uid=\"T1\" OrderNo=\"T-1\"><Panels>"
+                           "<Panel ID=\"000123\" panelID=\"T-P1\" Name=\"甲\" Length=\"10\" Width=\"10\" Thickness=\"18\"/>"
+                           "<Panel ID=\"123\" panelID=\"T-P2\" Name=\"乙\" Length=\"10\" Width=\"10\" Thickness=\"18\"/>"
+                           "<Panel ID=\"12A\" panelID=\"T-P3\" Name=\"丙\" Length=\"10\" Width=\"10\" Thickness=\"18\"/>"
+                           "</Panels></Cabinet></Root>";
+    QString error;
+    QVERIFY2(m_cloud.cloud->store().addOrder(QJsonObject{{"orderNo", "T-1"}}, xml, &error), qPrintable(error));
+    m_cloud.platform.route("GET", "/oss/t/T-1.xml", FakeReply::text(xml, 200, "application/xml"));
+    m_cloud.platform.route("POST", "/api/torvik/getXml",
+                           platformReply(QJsonArray{QJsonObject{{"fileName", "T-1.xml"}, {"fileOssKey", "t/T-1.xml"}}}));
+    scan("T-1");
+    QCOMPARE(rows("tableWidget_Panel"), 3);
+    auto *wait = m_page->findChild<QTableWidget *>("tableWidget_Panel");
+    QMap<QString, int> types;
+    for (int r = 0; r < 3; ++r)
+        types.insert(wait->item(r, 1)->text(), wait->item(r, 1)->data(Qt::DisplayRole).userType());
+    QCOMPARE(types.value("000123"), int(QMetaType::QString));
+    QCOMPARE(types.value("123"), int(QMetaType::LongLong));
+    QCOMPARE(types.value("12A"), int(QMetaType::QString));
+    // "000123" still scans as itself.
+    scan("000123");
+    QCOMPARE(rows("tableWidget_temp"), 1);
+    QCOMPARE(cell("tableWidget_temp", 0, 1), QStringLiteral("000123"));
 }
 
 void TestPackingPage::scanPackAndComplete()
