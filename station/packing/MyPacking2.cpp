@@ -428,6 +428,7 @@ void MyPacking2::slotEdit_clicked()
     auto firstLoad = [this]() {
         m_cabinetList.clear();
         m_partInfoList.clear();
+        recountSums();
         m_orderLoaded = false;
         if (!loadOrderParts(true)) {
             clearScanEntry();

@@ -91,6 +91,12 @@ private:
     void removeWaitRow(int row);
     void appendCurrentRow(PartModel *part, const PartInfo *info, const QString &units);
     void showDetails(PartModel *part, bool withToolTips);
+    // The counters' sums follow every change of a part's packed units, so a scan does not
+    // walk all parts; index 0 panels, 1 hardware.
+    void setScanned(PartInfo *info, int count);
+    void recountSums();
+    qulonglong m_totalSum[2] = {0, 0};
+    qulonglong m_scannedSum[2] = {0, 0};
     void repeatScan(const QString &code, PartModel *found);
 
     QMutex m_packMutex;

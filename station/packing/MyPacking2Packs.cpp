@@ -127,7 +127,7 @@ void MyPacking2::slot_selected_clicked()
             const int w = waitCount ? waitCount->text().toInt() : 0;
             auto takeOne = [&]() {
                 listed->packedNum += 1;
-                info->scannedCount += 1;
+                setScanned(info, info->scannedCount + 1);
                 if (w > 1)
                     waitCount->setData(Qt::DisplayRole, uint(w - 1));
                 else
@@ -141,7 +141,7 @@ void MyPacking2::slot_selected_clicked()
                     units->setText(QString::number(q + 1));
                 } else {
                     listed->packedNum = listed->num;
-                    info->scannedCount = int(listed->num);
+                    setScanned(info, int(listed->num));
                     removeWaitRow(waitRow);
                     units->setText(QString::number(listed->num, 'g', 6));
                 }
@@ -151,14 +151,14 @@ void MyPacking2::slot_selected_clicked()
                     takeOne();
                 } else {
                     listed->packedNum = listed->num;
-                    info->scannedCount = int(info->count.toUInt());
+                    setScanned(info, int(info->count.toUInt()));
                     removeWaitRow(waitRow);
                     tableWidget_temp->item(tableWidget_temp->rowCount() - 1, 4)->setText(info->count);
                 }
             }
         } else {
             appendCurrentRow(part, info, info->count);
-            info->scannedCount = info->kind == tr("板件") ? 1 : info->count.toInt();
+            setScanned(info, info->kind == tr("板件") ? 1 : info->count.toInt());
             if (listed->partType == 0)
                 listed->packedNum += 1;
             else

@@ -152,6 +152,7 @@ bool MyPacking2::rebuildPartInfo()
             }
         }
     }
+    recountSums();
     if (m_partInfoList.isEmpty()) {
         m_errorText = tr("部件列表已更新或者没有符合包装条件的板件，请检查。");
         return false;
@@ -285,24 +286,49 @@ void MyPacking2::removeWaitRow(int row)
     tableWidget_Panel->removeRow(row);
 }
 
+namespace {
+
+// What a part adds to the counters: a panel its units, a hardware item one.
+bool isPanelInfo(const PartInfo &info)
+{
+    return info.kind == QCoreApplication::translate("MyPacking2", "板件");
+}
+
+qulonglong totalShare(const PartInfo &info, bool panel)
+{
+    return panel ? info.count.toULongLong() : 1;
+}
+
+qulonglong scannedShare(const PartInfo &info, bool panel)
+{
+    return panel ? qulonglong(qMax(0, info.scannedCount)) : (info.scannedCount > 0 ? 1 : 0);
+}
+
+} // namespace
+
+void MyPacking2::recountSums()
+{
+    m_totalSum[0] = m_totalSum[1] = m_scannedSum[0] = m_scannedSum[1] = 0;
+    for (const auto &info : qAsConst(m_partInfoList)) {
+        const bool panel = isPanelInfo(*info);
+        m_totalSum[panel ? 0 : 1] += totalShare(*info, panel);
+        m_scannedSum[panel ? 0 : 1] += scannedShare(*info, panel);
+    }
+}
+
+void MyPacking2::setScanned(PartInfo *info, int count)
+{
+    const bool panel = isPanelInfo(*info);
+    m_scannedSum[panel ? 0 : 1] -= scannedShare(*info, panel);
+    info->scannedCount = count;
+    m_scannedSum[panel ? 0 : 1] += scannedShare(*info, panel);
+}
+
 void MyPacking2::refreshCounters()
 {
     const int type = combo_Type->currentIndex();
-    const QString panelKind = tr("板件");
-    qulonglong total = 0;
-    qulonglong scanned = 0;
-    for (const auto &info : qAsConst(m_partInfoList)) {
-        const bool panel = info->kind == panelKind;
-        if ((type == 1 && !panel) || (type == 2 && panel))
-            continue;
-        if (panel) {
-            total += info->count.toULongLong();
-            scanned += qMax(0, info->scannedCount);
-        } else {
-            total += 1;
-            scanned += info->scannedCount > 0 ? 1 : 0;
-        }
-    }
+    const qulonglong total = (type == 2 ? 0 : m_totalSum[0]) + (type == 1 ? 0 : m_totalSum[1]);
+    const qulonglong scanned = (type == 2 ? 0 : m_scannedSum[0]) + (type == 1 ? 0 : m_scannedSum[1]);
     label_count->setText(QString::number(total));
     label_scandedtxt->setText(QString::number(scanned));
     label_noScan->setText(QString::number(qlonglong(total) - qlonglong(scanned)));
@@ -498,6 +524,7 @@ void MyPacking2::resetPage()
     m_packParts.clear();
     m_cabinetList.clear();
     m_partInfoList.clear();
+    recountSums();
     m_craftMarks.clear();
     for (QLabel *label : {lbl_orderName, lbl_boardName, lbl_material, lbl_boardSize, lbl_cabName, lbl_roomName})
         label->setText(QStringLiteral("  "));
