@@ -3,12 +3,14 @@
 
 #include "MyInStorage2.h"
 #include "MyOutStorage2.h"
+#include "PackingPage.h"
 #include "SettingsPage.h"
 
 namespace station {
 
 void registerStationPages()
 {
+    registerStationPage(PackingPage, &createPackingPage);
     registerStationPage(SettingPage, &createSettingsPage);
     registerStationPage(InStoragePage, [] { return new MyInStorage2(); });
     registerStationPage(OutStoragePage, [] { return new MyOutStorage2(); });

@@ -79,15 +79,17 @@ bool FakeOrderStore::addOrder(const QJsonObject &orderInfo, const QByteArray &xm
             part.cabinetUid = cabinetUid;
             part.roomName = roomName;
             part.partName = text("Name");
-            part.partID = text("PartID");
             part.length = number("Length");
             part.width = number("Width");
             part.thickness = number("Thickness");
             part.material = text("Material");
             if (reader.name() == QLatin1String("Panel")) {
                 part.id = text("ID");
+                part.partID = text("panelID");
             } else {
                 part.id = text("Id");
+                part.partID = text("metalID");
+                part.style = text("Style");
                 part.partType = 1;
                 part.num = qMax(1.0, number("Num"));
             }
@@ -281,7 +283,8 @@ QJsonObject FakeOrderStore::partQuery(const QString &orderNo) const
                                     {"thickness", part.thickness},   {"num", part.num},
                                     {"packedNum", packed},           {"partType", part.partType},
                                     {"isPack", packed >= part.num},  {"packID", lastPack},
-                                    {"isCanPack", true},             {"packItems", packItems}});
+                                    {"isCanPack", true},             {"packItems", packItems},
+                                    {"style", part.style}});
     }
     QJsonArray packList;
     for (const FakePack &pack : orderPacks)

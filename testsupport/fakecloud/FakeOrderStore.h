@@ -23,6 +23,7 @@ struct FakePart
     QString cabinetUid;
     QString roomName;
     QString material;
+    QString style; // hardware
     double length = 0;
     double width = 0;
     double thickness = 0;

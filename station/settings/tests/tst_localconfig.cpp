@@ -5,6 +5,7 @@
 
 #include "LocalConfig.h"
 #include "MainWindow.h"
+#include "BaseFolder.h"
 #include "StationPages.h"
 
 #include "CommonConfig.h"
@@ -203,6 +204,11 @@ void TestLocalConfig::initTestCase()
 {
     QVERIFY(m_cloud.start());
     station::registerStationPages();
+    // The packing page's column file, as installed with the program.
+    QDir().mkpath(Velmor::basePath("Config"));
+    QFile::remove(Velmor::basePath("Config/diyWaitPackTableCfg.xml"));
+    QVERIFY(QFile::copy(VELMOR_SOURCE_DIR "/station/packing/config/diyWaitPackTableCfg.xml",
+                        Velmor::basePath("Config/diyWaitPackTableCfg.xml")));
 }
 
 void TestLocalConfig::init()
