@@ -3,15 +3,14 @@
 #include "common/BaseFolder.h"
 
 #include "FileBytes.h"
+#include "FileSizeLimit.h"
 #include "PythonRun.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QtTest>
-
-#include <csignal>
-#include <sys/resource.h>
 
 using velmor::test::readFile;
 using velmor::test::writeFile;
@@ -53,28 +52,7 @@ const QByteArray sample =
     "    <Other Code=\"7\">kept</Other>\n"
     "</Root>\n";
 
-// File sizes above this fail with EFBIG, for root as for anyone.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_handler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_handler)(int) = nullptr;
-};
+using velmor::test::FileSizeLimit;
 
 } // namespace
 
@@ -91,6 +69,8 @@ private slots:
     void changes_data();
     void changes();
     void unknownNameIsNotAdded();
+    void textXmlCannotCarryIsRefused_data();
+    void textXmlCannotCarryIsRefused();
     void defaultsJoinAnOldFile();
     void invalidFileStaysUntouched_data();
     void invalidFileStaysUntouched();
@@ -226,6 +206,40 @@ void TestSettingConfig::unknownNameIsNotAdded()
     QVERIFY(!config.setParameter(QStringLiteral("NoSuchParameter"), QStringLiteral("x")));
     QVERIFY(!config.setParameterEx(QStringLiteral("NoSuchParameter"), QStringLiteral("x"), QStringLiteral("d"), true));
     QCOMPARE(parametersByPython(configPath()), before);
+}
+
+void TestSettingConfig::textXmlCannotCarryIsRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("describe");
+    QTest::newRow("U+FFFF in a value") << "PrintPanelId" << QString(QChar(0xFFFF)) << "";
+    QTest::newRow("U+FFFE in a description") << "PrintPanelId" << "v" << QString(QChar(0xFFFE));
+    QTest::newRow("control character in a value") << "PrintPanelId" << QString("a") + QChar(1) << "";
+    QTest::newRow("lone surrogate in a value") << "PrintPanelId" << QString(QChar(0xD800)) << "";
+    QTest::newRow("control character in a name") << QString("Print") + QChar(8) << "v" << "";
+}
+
+// One character that XML cannot carry would make the file unreadable and lose every
+// parameter: it is refused, and the file stays as it was.
+void TestSettingConfig::textXmlCannotCarryIsRefused()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, value);
+    QFETCH(QString, describe);
+    QVERIFY(writeFile(configPath(), sample));
+    cSettingConfig config;
+    const QStringList before = parametersByPython(configPath());
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot carry")));
+    QVERIFY(!config.setParameterEx(name, value, describe, false));
+    QCOMPARE(parametersByPython(configPath()), before);
+    QString read;
+    QVERIFY(config.getParameter(QStringLiteral("TemplateFilePath"), read));
+    QCOMPARE(read, QStringLiteral("/labels/a.lrxml"));
+    QProcess xmllint;
+    xmllint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), configPath()});
+    QVERIFY(xmllint.waitForFinished(30000));
+    QCOMPARE(xmllint.exitCode(), 0);
 }
 
 void TestSettingConfig::defaultsJoinAnOldFile()

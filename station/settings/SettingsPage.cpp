@@ -1,0 +1,8 @@
+#include "SettingsPage.h"
+
+#include "MySysSetting.h"
+
+QWidget *createSettingsPage()
+{
+    return new MySysSetting();
+}

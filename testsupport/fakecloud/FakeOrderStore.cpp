@@ -1,0 +1,500 @@
+#include "FakeOrderStore.h"
+
+#include <QXmlStreamReader>
+
+#include <algorithm>
+
+namespace velmor::test {
+
+namespace {
+
+// The request's text under `key` is found inside the order's `field` (an absent or empty one matches).
+bool matches(const QJsonObject &request, const char *key, const QJsonObject &order, const char *field)
+{
+    const QString wanted = request.value(QLatin1String(key)).toString();
+    return wanted.isEmpty() || order.value(QLatin1String(field)).toString().contains(wanted);
+}
+
+// Rows [(page-1)*size, page*size) of `all`.
+QJsonArray page(const QList<QJsonObject> &all, const QJsonObject &request, const char *pageKey)
+{
+    const int index = request.value(QLatin1String(pageKey)).toInt();
+    const int size = request.value(QLatin1String("pageSize")).toInt();
+    QJsonArray rows;
+    if (index < 1 || size < 1)
+        return rows;
+    for (int i = (index - 1) * size; i < all.size() && i < index * size; ++i)
+        rows.append(all.at(i));
+    return rows;
+}
+
+// The gateway's production state of an order: stored orders are "warehouse", shipped ones "delivery".
+QString gatewayStatus(int orderState)
+{
+    if (orderState == 5)
+        return QStringLiteral("delivery");
+    if (orderState == 4)
+        return QStringLiteral("warehouse");
+    return QStringLiteral("production");
+}
+
+QString field(const QJsonObject &o, const char *key)
+{
+    return o.value(QLatin1String(key)).toString();
+}
+
+} // namespace
+
+QJsonObject FakePack::toJson() const
+{
+    QJsonArray items;
+    for (const auto &item : partItems)
+        items.append(QJsonObject{{"partID", item.first}, {"partNum", item.second}});
+    return QJsonObject{{"packID", packID},         {"packNo", packNo},         {"packSeq", packSeq},
+                       {"packType", packType},     {"packState", packState},   {"packQty", packQty},
+                       {"packConfirm", packConfirm}, {"packDate", packDate},  {"packUserName", packUserName},
+                       {"diyPackType", pkgCategory}, {"storeArea", storeArea}, {"storeDate", storeDate},
+                       {"storeUserName", storeUserName}, {"deliveryID", deliveryID}, {"partItems", items}};
+}
+
+bool FakeOrderStore::addOrder(const QJsonObject &orderInfo, const QByteArray &xml, QString *error)
+{
+    const QString orderNo = orderInfo.value("orderNo").toString();
+    QList<FakePart> parts;
+    QXmlStreamReader reader(xml);
+    QString cabinetName, cabinetUid, roomName;
+    auto number = [&reader](const char *name) { return reader.attributes().value(QLatin1String(name)).toDouble(); };
+    auto text = [&reader](const char *name) { return reader.attributes().value(QLatin1String(name)).toString(); };
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (reader.name() == QLatin1String("Cabinet")) {
+            cabinetName = text("Name");
+            cabinetUid = text("Uid");
+            roomName = text("RoomName");
+        } else if (reader.name() == QLatin1String("Panel") || reader.name() == QLatin1String("Metal")) {
+            FakePart part;
+            part.orderNo = orderNo;
+            part.cabinetName = cabinetName;
+            part.cabinetUid = cabinetUid;
+            part.roomName = roomName;
+            part.partName = text("Name");
+            part.partID = text("PartID");
+            part.length = number("Length");
+            part.width = number("Width");
+            part.thickness = number("Thickness");
+            part.material = text("Material");
+            if (reader.name() == QLatin1String("Panel")) {
+                part.id = text("ID");
+            } else {
+                part.id = text("Id");
+                part.partType = 1;
+                part.num = qMax(1.0, number("Num"));
+            }
+            parts.append(part);
+        }
+    }
+    if (reader.hasError()) {
+        *error = reader.errorString();
+        return false;
+    }
+    m_orders.insert(orderNo, orderInfo);
+    m_parts.append(parts);
+    return true;
+}
+
+void FakeOrderStore::putOrder(const QJsonObject &header)
+{
+    m_orders.insert(header.value("orderNo").toString(), header);
+}
+
+void FakeOrderStore::clear()
+{
+    m_orders.clear();
+    m_parts.clear();
+    m_packs.clear();
+}
+
+QMap<int, QString> FakeOrderStore::roomNames()
+{
+    return {{1, QStringLiteral("厨房")}, {2, QStringLiteral("主卧")}, {3, QStringLiteral("客厅")}};
+}
+
+QMap<int, QString> FakeOrderStore::stateNames()
+{
+    return {{1, QStringLiteral("已下单")},
+            {2, QStringLiteral("生产中")},
+            {3, QStringLiteral("已包装")},
+            {4, QStringLiteral("已入库")},
+            {5, QStringLiteral("已发货")}};
+}
+
+QJsonObject FakeOrderStore::platformOrderPage(const QJsonObject &request) const
+{
+    QList<int> states;
+    for (const QJsonValue &s : request.value(QLatin1String("orderStates")).toArray())
+        states.append(s.toInt());
+    static const char *const keys[] = {"orderNo", "saleBillNo", "diyOrderNo", "orderName", "customerName", "batchNo"};
+    QList<QJsonObject> found;
+    for (const QJsonObject &o : m_orders) {
+        if (!std::all_of(std::begin(keys), std::end(keys), [&](const char *k) { return matches(request, k, o, k); }))
+            continue;
+        if (!states.isEmpty() && !states.contains(o.value("orderState").toInt()))
+            continue;
+        QJsonObject row = o;
+        row.remove("orderId");
+        row.remove("suitCount");
+        found.append(row);
+    }
+    return QJsonObject{{"recordCount", found.size()}, {"result", page(found, request, "pageIndex")}};
+}
+
+QJsonObject FakeOrderStore::gatewayOrderPage(const QJsonObject &request) const
+{
+    const QString status = request.value(QLatin1String("orderStatus")).toString();
+    QList<QJsonObject> found;
+    for (const QJsonObject &o : m_orders) {
+        if (!matches(request, "orderCode", o, "orderNo") || !matches(request, "orderName", o, "orderName")
+            || !matches(request, "batchNo", o, "batchNo") || !matches(request, "saleBillNo", o, "saleBillNo")
+            || !matches(request, "diyOrderNo", o, "diyOrderNo") || !matches(request, "customerName", o, "customerName"))
+            continue;
+        const int state = o.value("orderState").toInt();
+        if (!status.isEmpty() && status != gatewayStatus(state))
+            continue;
+        found.append(QJsonObject{{"id", QStringLiteral("ID-") + field(o, "orderNo")},
+                                 {"orderCode", field(o, "orderNo")},
+                                 {"orderName", field(o, "orderName")},
+                                 {"batchNo", field(o, "batchNo")},
+                                 {"saleBillNo", field(o, "saleBillNo")},
+                                 {"diyOrderNo", field(o, "diyOrderNo")},
+                                 {"customerName", field(o, "customerName")},
+                                 {"customerPhone", field(o, "customerPhone")},
+                                 {"customerAddr", field(o, "customerAddr")},
+                                 {"receiverName", field(o, "consigneeName")},
+                                 {"receiverPhone", field(o, "consigneePhone")},
+                                 {"orderRoomName", roomNames().value(o.value("orderRoom").toInt())},
+                                 {"orderState", stateNames().value(state)},
+                                 {"orderType", field(o, "orderType")},
+                                 {"remark", field(o, "orderDesc")},
+                                 {"shopOrderSubmitTime", field(o, "submitDate")}});
+    }
+    // The gateway writes its count as text.
+    return QJsonObject{{"total", QString::number(found.size())}, {"orderList", page(found, request, "currentPage")}};
+}
+
+QJsonObject FakeOrderStore::orderPlatformOrderPage(const QJsonObject &request) const
+{
+    QList<QJsonObject> found;
+    for (const QJsonObject &o : m_orders) {
+        if (!matches(request, "likeOrderNo", o, "orderNo") || !matches(request, "likeBatchNo", o, "batchNo")
+            || !matches(request, "likeOrderName", o, "orderName") || !matches(request, "likeDiyOrderNo", o, "diyOrderNo")
+            || !matches(request, "likeCustomerName", o, "customerName"))
+            continue;
+        found.append(QJsonObject{{"orderNo", field(o, "orderNo")},
+                                 {"orderName", field(o, "orderName")},
+                                 {"createDate", field(o, "submitDate")},
+                                 {"diyOrderNo", field(o, "diyOrderNo")},
+                                 {"batchNo", field(o, "batchNo")},
+                                 {"orderType", field(o, "orderType")},
+                                 {"customerName", field(o, "customerName")},
+                                 {"customerMobile", field(o, "customerPhone")},
+                                 {"customerAddress", field(o, "customerAddr")},
+                                 {"contactName", field(o, "consigneeName")},
+                                 {"contactInfo", field(o, "consigneePhone")},
+                                 {"contactAddress", field(o, "consigneeAddr")},
+                                 {"remark", field(o, "orderDesc")}});
+    }
+    return QJsonObject{{"recordCount", found.size()}, {"result", page(found, request, "pageIndex")}};
+}
+
+QList<QJsonObject> FakeOrderStore::demoOrderHeaders()
+{
+    const QJsonObject one{{"orderNo", "DEMO-0001"},
+                          {"orderName", QStringLiteral("演示订单")},
+                          {"orderState", 1},
+                          {"orderType", QStringLiteral("标准")},
+                          {"orderRoom", 1},
+                          {"customerName", QStringLiteral("演示客户")},
+                          {"customerPhone", ""},
+                          {"customerAddr", ""},
+                          {"consigneeName", QStringLiteral("演示客户")},
+                          {"consigneePhone", ""},
+                          {"consigneeAddr", ""},
+                          {"diyOrderNo", "DIY-0001"},
+                          {"saleBillNo", "SB-0001"},
+                          {"batchNo", "B-0001"},
+                          {"submitDate", "2026-01-05 09:30:00"},
+                          {"orderDesc", QStringLiteral("Velmor 演示订单")}};
+    const QJsonObject two{{"orderNo", "DEMO-0002"},
+                          {"orderName", QStringLiteral("演示订单二")},
+                          {"orderState", 4},
+                          {"orderType", QStringLiteral("标准")},
+                          {"orderRoom", 2},
+                          {"customerName", QStringLiteral("林记家居")},
+                          {"customerPhone", "021-5550002"},
+                          {"customerAddr", QStringLiteral("上海市演示路 2 号")},
+                          {"consigneeName", QStringLiteral("林先生")},
+                          {"consigneePhone", "13800000002"},
+                          {"consigneeAddr", QStringLiteral("上海市演示路 2 号")},
+                          {"diyOrderNo", "DIY-0002"},
+                          {"saleBillNo", "SB-0002"},
+                          {"batchNo", "B-0002"},
+                          {"submitDate", "2026-01-12 14:00:00"},
+                          {"orderDesc", QStringLiteral("Velmor 演示订单（已包装）")}};
+    return {one, two};
+}
+
+QString FakeOrderStore::orderOf(const QString &query) const
+{
+    if (m_orders.contains(query))
+        return query;
+    for (const FakePart &part : m_parts)
+        if (part.id == query || part.partID == query)
+            return part.orderNo;
+    return QString();
+}
+
+QJsonObject FakeOrderStore::partQuery(const QString &orderNo) const
+{
+    const QList<FakePack> orderPacks = packs(orderNo);
+    QJsonArray partList;
+    for (const FakePart &part : m_parts) {
+        if (part.orderNo != orderNo)
+            continue;
+        double packed = 0;
+        QString lastPack;
+        QJsonArray packItems;
+        for (const FakePack &pack : orderPacks) {
+            for (const auto &item : pack.partItems) {
+                if (item.first != part.partID)
+                    continue;
+                packed += item.second;
+                lastPack = pack.packID;
+                packItems.append(QJsonObject{{"packID", pack.packID}, {"partNum", item.second}});
+            }
+        }
+        partList.append(QJsonObject{{"orderNo", part.orderNo},       {"partID", part.partID},
+                                    {"id", part.id},                 {"partName", part.partName},
+                                    {"cabinetName", part.cabinetName}, {"cabinetUid", part.cabinetUid},
+                                    {"roomName", part.roomName},     {"material", part.material},
+                                    {"partLength", part.length},     {"partWidth", part.width},
+                                    {"thickness", part.thickness},   {"num", part.num},
+                                    {"packedNum", packed},           {"partType", part.partType},
+                                    {"isPack", packed >= part.num},  {"packID", lastPack},
+                                    {"isCanPack", true},             {"packItems", packItems}});
+    }
+    QJsonArray packList;
+    for (const FakePack &pack : orderPacks)
+        packList.append(pack.toJson());
+    return QJsonObject{{"partList", partList}, {"packList", packList}, {"orderInfo", m_orders.value(orderNo)}};
+}
+
+QString FakeOrderStore::orderOfPackQuery(const QString &query) const
+{
+    if (m_orders.contains(query))
+        return query;
+    return m_packs.value(query).orderNo;
+}
+
+QJsonObject FakeOrderStore::packQuery(const QString &orderNo) const
+{
+    QJsonArray packList;
+    for (const FakePack &pack : packs(orderNo))
+        packList.append(pack.toJson());
+    return QJsonObject{{"packList", packList}, {"orderInfo", m_orders.value(orderNo)}};
+}
+
+bool FakeOrderStore::storePacks(const QJsonArray &storeList, const QString &userName, QString *error)
+{
+    QStringList numbers;
+    for (const QJsonValue &v : storeList) {
+        const QJsonObject o = v.toObject();
+        const QString id = o.value("packID").toString();
+        auto it = std::find_if(m_packs.cbegin(), m_packs.cend(), [&](const FakePack &p) {
+            return (!id.isEmpty() && p.packID == id) || (id.isEmpty() && p.packNo == o.value("packNo").toString());
+        });
+        if (it == m_packs.cend()) {
+            *error = QStringLiteral("包件不存在：%1").arg(id.isEmpty() ? o.value("packNo").toString() : id);
+            return false;
+        }
+        if (it->packState == 3) {
+            *error = QStringLiteral("包件%1已发货，不能入库").arg(it->packNo);
+            return false;
+        }
+        numbers.append(it->packNo);
+    }
+    for (int i = 0; i < numbers.size(); ++i) {
+        const QJsonObject o = storeList.at(i).toObject();
+        FakePack &pack = m_packs[numbers.at(i)];
+        pack.packState = 2;
+        pack.storeArea = o.value("storeArea").toString();
+        pack.storeDate = o.value("storeDate").toString();
+        pack.storeUserName = userName;
+    }
+    return true;
+}
+
+bool FakeOrderStore::deliverPacks(const QString &deliveryNo, const QStringList &packIds, QString *error)
+{
+    QStringList numbers;
+    for (const QString &id : packIds) {
+        auto it = std::find_if(m_packs.cbegin(), m_packs.cend(), [&id](const FakePack &p) { return p.packID == id; });
+        if (it == m_packs.cend()) {
+            *error = QStringLiteral("包件不存在：%1").arg(id);
+            return false;
+        }
+        const bool shippedHere = it->packState == 3 && it->deliveryID == deliveryNo;
+        if (it->packState != 2 && !shippedHere) {
+            *error = QStringLiteral("包件%1未入库，不能出库").arg(it->packNo);
+            return false;
+        }
+        numbers.append(it->packNo);
+    }
+    for (const QString &number : numbers) {
+        m_packs[number].packState = 3;
+        m_packs[number].deliveryID = deliveryNo;
+    }
+    return true;
+}
+
+QList<FakePack> FakeOrderStore::demoPacks()
+{
+    QList<FakePack> list;
+    for (int n = 1; n <= 4; ++n) {
+        FakePack pack;
+        pack.orderNo = QStringLiteral("DEMO-0002");
+        pack.packNo = QStringLiteral("DEMO-0002-B%1").arg(n, 2, 10, QLatin1Char('0'));
+        pack.packID = QStringLiteral("DEMO-0002-P%1").arg(n, 2, 10, QLatin1Char('0'));
+        pack.packSeq = n;
+        pack.packType = n == 3 ? 1 : 2; // B03 holds the hardware
+        pack.pkgCategory = n == 3 ? QStringLiteral("五金") : QStringLiteral("板件");
+        pack.packState = n == 4 ? 2 : 1;
+        pack.packDate = QStringLiteral("2026-01-12 15:%1:00").arg(n * 10);
+        pack.packUserName = QStringLiteral("演示用户");
+        for (int part = 1; part <= n + 1; ++part)
+            pack.partItems.append({QStringLiteral("D2-%1-%2").arg(n).arg(part), 1});
+        pack.packQty = pack.partItems.size();
+        if (n == 4) {
+            pack.storeArea = QStringLiteral("A区01-001");
+            pack.storeDate = QStringLiteral("2026-01-13 09:00:00");
+            pack.storeUserName = QStringLiteral("演示用户");
+        }
+        list.append(pack);
+    }
+    return list;
+}
+
+QString FakeOrderStore::newPackBarCode()
+{
+    return QStringLiteral("PK%1").arg(++m_lastBarCode, 6, 10, QLatin1Char('0'));
+}
+
+const FakePart *FakeOrderStore::findPart(const QString &partID) const
+{
+    for (const FakePart &part : m_parts)
+        if (part.partID == partID)
+            return &part;
+    return nullptr;
+}
+
+bool FakeOrderStore::bookPacks(const QJsonArray &packList, const QString &userName, QString *error)
+{
+    QList<FakePack> booked;
+    for (const QJsonValue &v : packList) {
+        const QJsonObject o = v.toObject();
+        FakePack pack;
+        pack.packNo = o.value("packNo").toString();
+        if (pack.packNo.isEmpty()) {
+            *error = QStringLiteral("包条码不能为空");
+            return false;
+        }
+        pack.packType = o.value("packType").toInt();
+        pack.pkgCategory = o.value("pkgCategory").toString();
+        pack.packDate = o.value("packDate").toString();
+        pack.packQty = o.value("packQty").toInt();
+        pack.packSeq = o.value("packSeq").toVariant().toString().toInt();
+        pack.packUserName = userName;
+        for (const QJsonValue &item : o.value("partItems").toArray()) {
+            const QString partID = item.toObject().value("partID").toString();
+            const FakePart *part = findPart(partID);
+            if (!part) {
+                *error = QStringLiteral("部件不存在：%1").arg(partID);
+                return false;
+            }
+            pack.orderNo = part->orderNo;
+            pack.partItems.append({partID, item.toObject().value("partNum").toVariant().toString().toDouble()});
+        }
+        if (pack.partItems.isEmpty()) {
+            *error = QStringLiteral("包件%1没有部件").arg(pack.packNo);
+            return false;
+        }
+        booked.append(pack);
+    }
+    for (FakePack &pack : booked) {
+        const auto known = m_packs.constFind(pack.packNo);
+        pack.packID = known != m_packs.constEnd() ? known->packID : QStringLiteral("PACK-%1").arg(++m_lastPackId);
+        m_packs.insert(pack.packNo, pack);
+    }
+    return true;
+}
+
+bool FakeOrderStore::deletePacks(const QStringList &packIds, QString *error)
+{
+    QStringList numbers;
+    for (const QString &id : packIds) {
+        auto it = std::find_if(m_packs.cbegin(), m_packs.cend(), [&id](const FakePack &p) { return p.packID == id; });
+        if (it == m_packs.cend()) {
+            *error = QStringLiteral("包件不存在：%1").arg(id);
+            return false;
+        }
+        numbers.append(it->packNo);
+    }
+    for (const QString &number : numbers)
+        m_packs.remove(number);
+    return true;
+}
+
+bool FakeOrderStore::renumberPacks(const QMap<QString, int> &packSeqs, QString *error)
+{
+    QMap<QString, QString> numbers; // pack id -> pack number
+    for (const FakePack &pack : qAsConst(m_packs))
+        numbers.insert(pack.packID, pack.packNo);
+    for (auto it = packSeqs.cbegin(); it != packSeqs.cend(); ++it) {
+        if (!numbers.contains(it.key())) {
+            *error = QStringLiteral("包件不存在：%1").arg(it.key());
+            return false;
+        }
+    }
+    for (auto it = packSeqs.cbegin(); it != packSeqs.cend(); ++it)
+        m_packs[numbers.value(it.key())].packSeq = it.value();
+    return true;
+}
+
+void FakeOrderStore::putPack(const FakePack &pack)
+{
+    FakePack stored = pack;
+    if (stored.packID.isEmpty())
+        stored.packID = QStringLiteral("PACK-%1").arg(++m_lastPackId);
+    m_packs.insert(stored.packNo, stored);
+}
+
+QList<FakePack> FakeOrderStore::packs(const QString &orderNo) const
+{
+    QList<FakePack> list;
+    for (const FakePack &pack : m_packs)
+        if (pack.orderNo == orderNo)
+            list.append(pack);
+    std::stable_sort(list.begin(), list.end(), [](const FakePack &a, const FakePack &b) { return a.packSeq < b.packSeq; });
+    return list;
+}
+
+QList<FakePart> FakeOrderStore::parts(const QString &orderNo) const
+{
+    QList<FakePart> list;
+    for (const FakePart &part : m_parts)
+        if (part.orderNo == orderNo)
+            list.append(part);
+    return list;
+}
+
+} // namespace velmor::test
