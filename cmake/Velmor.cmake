@@ -21,6 +21,56 @@ set(VELMOR_SANITIZER_ENV
   "TSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/../scripts/tsan.supp halt_on_error=1"
   "UBSAN_OPTIONS=print_stacktrace=1 halt_on_error=1")
 
+# Build speed (CI has two cores). Unity batches pay for libraries: each batch parses the
+# Qt headers and emits their inline code once instead of once per source file. A source
+# that cannot share a batch (names in anonymous namespaces that clash with a neighbour's)
+# sets SKIP_UNITY_BUILD_INCLUSION. Precompiled headers were measured and do not pay with
+# this GCC at -O2 -g (a test source compiles no faster with Qt in a .gch), so none are used.
+option(VELMOR_UNITY "Build libraries in unity batches" ON)
+set(VELMOR_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per unity batch")
+
+# velmor_unity_skip(<source>...): sources (relative to the current folder) that never share
+# a unity batch, in whichever target builds them (the fuzz build builds library sources
+# too). Call it before the target is made.
+function(velmor_unity_skip)
+  foreach(f IN LISTS ARGN)
+    get_filename_component(abs ${f} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    set_property(GLOBAL APPEND PROPERTY VELMOR_UNITY_SKIP ${abs})
+  endforeach()
+endfunction()
+
+# velmor_build_speedups(<target> [BATCH_SIZE n]): the speed-ups every library-like target
+# of the tree gets (velmor_add_library calls it; static libraries made by hand call it too).
+function(velmor_build_speedups target)
+  cmake_parse_arguments(ARG "" "BATCH_SIZE" "" ${ARGN})
+  if(NOT ARG_BATCH_SIZE)
+    set(ARG_BATCH_SIZE ${VELMOR_UNITY_BATCH_SIZE})
+  endif()
+  if(NOT VELMOR_UNITY)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ARG_BATCH_SIZE})
+  get_property(skip GLOBAL PROPERTY VELMOR_UNITY_SKIP)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(dir ${target} SOURCE_DIR)
+  foreach(s IN LISTS sources)
+    get_filename_component(abs ${s} ABSOLUTE BASE_DIR ${dir})
+    if(abs IN_LIST skip)
+      set_source_files_properties(${s} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
+
+# lld links the ~130 programs and test executables several times faster than GNU ld.
+option(VELMOR_LLD "Link with lld when it is installed" ON)
+if(VELMOR_LLD)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=lld VELMOR_HAVE_LLD)
+  if(VELMOR_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
+
 # velmor_add_library(<target> EXPORT_BASE <BASE> [SOURCES ...] [GLOB_DIRS dir...]
 #                    [PUBLIC_LINKS ...] [PRIVATE_LINKS ...])
 # Shared library with hidden visibility and an export header <base_lower>_export.h
@@ -55,6 +105,7 @@ function(velmor_add_library target)
   # A library's own calls bind to its own definitions (two libraries export the same cipher names).
   target_link_options(${target} PRIVATE -Wl,-Bsymbolic-functions -Wl,--no-undefined)
   target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
+  velmor_build_speedups(${target})
 endfunction()
 
 # velmor_add_program(<target> [SOURCES ...] [GLOB_DIRS ...] [LINKS ...])
