@@ -1,6 +1,7 @@
 #include "BuiltInValues.h"
 #include "SettingManager.h"
 
+#include "FileBytes.h"
 #include "PythonRun.h"
 #include "TempHome.h"
 
@@ -17,8 +18,10 @@ private slots:
     void emptyPathIsSharedSettingIni();
     void twoPathTextsShareOneFile();
     void overwriteFlag();
+    void severalValuesInOneWrite();
     void typedReaders_data();
     void typedReaders();
+    void handEditedListsKeptByWrites();
     void chineseValuesStayUtf8();
     void removeGroup();
     void failedWriteReportedAndFileKept_data();
@@ -68,6 +71,35 @@ void TestSettings::overwriteFlag()
     QCOMPARE(s->valueToString("G", "k"), QStringLiteral("third"));
 }
 
+void TestSettings::severalValuesInOneWrite()
+{
+    velmor::test::TempHome home;
+    const auto s = SettingManager::getSetting(home.write("Config/m.ini", "[A]\nkept=old\n"));
+    // Only the missing keys, in one write; the present one keeps its value.
+    QString error;
+    QVERIFY(s->setValues({{"A", "kept", "new"}, {"A", "n", 3}, {"B", "t", QStringLiteral("文本")}}, false, &error));
+    QVERIFY(error.isEmpty());
+    QCOMPARE(s->valueToString("A", "kept"), QStringLiteral("old"));
+    QCOMPARE(s->valueToInt("A", "n"), 3);
+    QCOMPARE(s->valueToString("B", "t"), QStringLiteral("文本"));
+    // Nothing missing: the file is not touched at all.
+    const QFileInfo before(s->settingPath());
+    const QByteArray bytes = velmor::test::readFile(s->settingPath());
+    QVERIFY(s->setValues({{"A", "n", 4}, {"B", "t", "x"}}, false));
+    QCOMPARE(velmor::test::readFile(s->settingPath()), bytes);
+    QCOMPARE(QFileInfo(s->settingPath()).lastModified(), before.lastModified());
+    QVERIFY(s->setValues({{"A", "n", 4}, {"B", "t", "x"}}));
+    QCOMPARE(s->valueToInt("A", "n"), 4);
+
+    // A folder in the file's place: refused with the reason, nothing written.
+    const auto folder = SettingManager::getSetting(home.file("Config/dir.ini"));
+    QVERIFY(QDir().mkpath(folder->settingPath()));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("could not write A/n, B/t .*folder"));
+    QVERIFY(!folder->setValues({{"A", "n", 1}, {"B", "t", "x"}}, false, &error));
+    QCOMPARE(error, QStringLiteral("the path is a folder"));
+    QVERIFY(QDir(folder->settingPath()).isEmpty());
+}
+
 void TestSettings::typedReaders_data()
 {
     QTest::addColumn<QByteArray>("line");
@@ -84,7 +116,10 @@ void TestSettings::typedReaders_data()
     QTest::newRow("zero") << QByteArray("v=0") << false << 0 << 0.0 << "0";
     QTest::newRow("yes") << QByteArray("v=yes") << true << 0 << 0.0 << "yes";
     QTest::newRow("empty") << QByteArray("v=") << false << 0 << 0.0 << QString("");
-    QTest::newRow("comma list") << QByteArray("v=1, 2") << false << 0 << 0.0 << QString();
+    // Hand-edited values read as the text that stands in the file, not as lists or comments.
+    QTest::newRow("comma list") << QByteArray("v=1, 2") << true << 0 << 0.0 << "1, 2";
+    QTest::newRow("comma and semicolon") << QByteArray("v=plain,pw;x") << true << 0 << 0.0 << "plain,pw;x";
+    QTest::newRow("semicolon") << QByteArray("v=a;b  ") << true << 0 << 0.0 << "a;b";
     QTest::newRow("quoted comma") << QByteArray("v=\"1, 2\"") << true << 0 << 0.0 << "1, 2";
 }
 
@@ -101,6 +136,20 @@ void TestSettings::typedReaders()
     QCOMPARE(s->valueToInt("G", "v"), asInt);
     QCOMPARE(s->valueToDouble("G", "v"), asDouble);
     QCOMPARE(s->valueToString("G", "v"), asString);
+}
+
+void TestSettings::handEditedListsKeptByWrites()
+{
+    velmor::test::TempHome home;
+    const QString path = home.write("Config/l.ini", "[Login]\npassword=plain,pw;x\nlist=a, b\n");
+    const auto s = SettingManager::getSetting(path);
+    QVERIFY(s->setValue("Login", "user", QStringLiteral("王")));
+    QCOMPARE(s->valueToString("Login", "password"), QStringLiteral("plain,pw;x"));
+    QCOMPARE(s->valueToString("Login", "list"), QStringLiteral("a, b"));
+    QCOMPARE(s->valueToString("Login", "user"), QStringLiteral("王"));
+    // Any INI reader sees the same text.
+    QSettings raw(path, QSettings::IniFormat);
+    QCOMPARE(raw.value("Login/password").toString(), QStringLiteral("plain,pw;x"));
 }
 
 void TestSettings::chineseValuesStayUtf8()

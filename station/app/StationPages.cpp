@@ -28,7 +28,9 @@ PageFactory &factoryOf(int index)
     return factories[index];
 }
 
-QWidget *placeholder(int index)
+} // namespace
+
+QWidget *createPlaceholderPage(int index)
 {
     auto *page = new BaseWidget();
     auto *layout = new QVBoxLayout(page);
@@ -40,8 +42,6 @@ QWidget *placeholder(int index)
     layout->addWidget(line);
     return page;
 }
-
-} // namespace
 
 const StationPage &stationPage(int index)
 {
@@ -65,7 +65,7 @@ QWidget *createStationPage(int index)
     else if (index == HelpPage)
         page = new QWidget(); // the help page is empty
     else
-        page = placeholder(index);
+        page = createPlaceholderPage(index);
     page->setObjectName(QLatin1String(pages[index].objectName));
     return page;
 }

@@ -5,6 +5,7 @@
 #include "DailyLog.h"
 #include "MainWindow.h"
 #include "PageUtil.h"
+#include "StationPages.h"
 #include "StationSettings.h"
 #include "TranslatorName.h"
 #include "VelmorMessageBox.h"
@@ -287,6 +288,9 @@ int runStation(int argc, char **argv)
     createAppFolders();
     openDailyLog();
     qInfo().noquote() << productLine("VelmorTorvik扫描信息管理软件启动!版本号:");
+    // Before the first file from outside (settings, translations) is read, so a crash
+    // there still leaves a report.
+    installCrashDump(QCoreApplication::applicationFilePath(), {QLatin1String(crashReportSwitch)});
 
     InstanceLock lock;
     int exitCode = 0;
@@ -297,12 +301,12 @@ int runStation(int argc, char **argv)
     loadStationSettings();
     installTranslation();
     copyExcelTemplates();
-    installCrashDump(QCoreApplication::applicationFilePath(), {QLatin1String(crashReportSwitch)});
     installTerminationHandler();
 
     if (arguments.mode == 1)
         qApp->setProperty("IsPlatform", true);
 
+    registerStationPages();
     return runLoginLoop(arguments, lock);
 }
 

@@ -13,6 +13,7 @@
 #include <QtTest>
 
 using namespace PRODENTITY;
+using stationtest::BoxCollector;
 using stationtest::SeenBox;
 
 namespace {
@@ -32,35 +33,6 @@ void installShippedConfig()
     QFile::copy(QStringLiteral(VELMOR_SOURCE_DIR "/station/import/config/ExcelConfig.xml"), configPath());
     QFile::setPermissions(configPath(), QFile::ReadOwner | QFile::WriteOwner);
 }
-
-// Answers every message box that shows while it lives with OK and keeps what it showed.
-class BoxCollector
-{
-public:
-    BoxCollector()
-    {
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            auto *box = qobject_cast<VelmorMessageBox *>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
-                return;
-            seen.append(stationtest::describe(box));
-            box->findChild<QPushButton *>(QStringLiteral("btn_OK"))->click();
-        });
-        m_timer.start();
-    }
-    QStringList texts() const
-    {
-        QStringList out;
-        for (const SeenBox &b : seen)
-            out << b.title + QLatin1Char('|') + b.text;
-        return out;
-    }
-    QList<SeenBox> seen;
-
-private:
-    QTimer m_timer;
-};
 
 int rowOf(QStandardItemModel *model, const QString &field)
 {
@@ -264,6 +236,22 @@ private slots:
         BoxCollector boxes;
         dialog.findChild<QPushButton *>("btnSubmit")->click();
         QCOMPARE(boxes.texts(), QStringList{"结束列设置错误|结束列应该大于或者等于输入列中最大的列:11!"});
+        QVERIFY(dialog.isVisible());
+        QFile f(configPath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+    }
+
+    // What the import would refuse is not saved: an enabled field needs its column.
+    void enabledFieldWithoutColumn()
+    {
+        const QByteArray before = [] { QFile f(configPath()); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+        ExcelModelEdit dialog;
+        dialog.model()->item(rowOf(dialog.model(), QStringLiteral("颜色")), 1)->setText(QString());
+        dialog.show();
+        BoxCollector boxes;
+        dialog.findChild<QPushButton *>("btnSubmit")->click();
+        QCOMPARE(boxes.texts(), QStringList{"错误|配置文件ExcelConfig.xml中字段[颜色]的列[]无效"});
         QVERIFY(dialog.isVisible());
         QFile f(configPath());
         QVERIFY(f.open(QIODevice::ReadOnly));

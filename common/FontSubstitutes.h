@@ -1,0 +1,53 @@
+#pragma once
+// The Windows font families that the station's forms and drawings name are missing on
+// Linux; each maps to an installed free family (fonts-noto-cjk, fonts-liberation), so
+// that text measures and looks the same on every machine. Header only, like the rest
+// of common/: callers link Qt GUI themselves.
+
+#include <QFont>
+#include <QString>
+
+namespace velmor {
+
+struct FontSubstitute
+{
+    const char *windowsFamily;
+    const char *installedFamily;
+};
+
+// Names exactly as forms and templates write them; Qt compares families without case.
+inline const FontSubstitute *fontSubstitutes(int *count)
+{
+    static const FontSubstitute table[] = {
+        {"宋体", "Noto Serif CJK SC"},
+        {"SimSun", "Noto Serif CJK SC"},
+        {"微软雅黑", "Noto Sans CJK SC"},
+        {"Microsoft YaHei", "Noto Sans CJK SC"},
+        {"黑体", "Noto Sans CJK SC"},
+        {"SimHei", "Noto Sans CJK SC"},
+        {"PingFangSC-Medium", "Noto Sans CJK SC"},
+        {"PingFang SC", "Noto Sans CJK SC"},
+        {"Agency FB", "Liberation Sans Narrow"},
+        {"Calibri", "Liberation Sans"},
+    };
+    *count = int(sizeof(table) / sizeof(table[0]));
+    return table;
+}
+
+// Idempotent; needs a QGuiApplication.
+inline void installFontSubstitutes()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    int count = 0;
+    const FontSubstitute *table = fontSubstitutes(&count);
+    for (int i = 0; i < count; ++i) {
+        const QString family = QString::fromUtf8(table[i].windowsFamily);
+        if (!QFont::substitutes(family).contains(QLatin1String(table[i].installedFamily)))
+            QFont::insertSubstitution(family, QLatin1String(table[i].installedFamily));
+    }
+}
+
+} // namespace velmor
