@@ -145,7 +145,7 @@ void TestCollectPanels::smallCabinet()
     QCOMPARE(column(result, "Pid"), (QStringList{"F1", "F2", "F3", "F4", "F5", "F6", "F7"}));
     QCOMPARE(column(result, "PanelName"),
              (QStringList{"左侧板", "右侧板", "顶板", "底板", "层板", "门组_左门", "门组_右门"}));
-    QCOMPARE(column(result, "CstName"), QStringList(7, QStringLiteral("柜1")));
+    QCOMPARE(column(result, "CstName").join(' '), QStringLiteral("柜1 柜1 柜1 柜1 柜1 柜1 柜1"));
     // Read back by Python's json.
     QByteArray out;
     QString error;
