@@ -149,6 +149,11 @@ QSharedPointer<SettingManager> SettingManager::getSetting(QString path)
     return instance;
 }
 
+void SettingManager::setListValues(bool lists)
+{
+    m_listValues = lists;
+}
+
 QString SettingManager::settingPath() const
 {
     return m_path;
@@ -157,7 +162,7 @@ QString SettingManager::settingPath() const
 QVariant SettingManager::value(const QString &group, const QString &key) const
 {
     const QByteArray bytes = fileBytes(m_path);
-    const QString quoted = quotedText(bytes);
+    const QString quoted = m_listValues ? QString() : quotedText(bytes);
     if (!quoted.isNull()) {
         // Read from a quoted copy; reading never writes the file.
         QTemporaryFile copy;
@@ -183,7 +188,7 @@ std::unique_ptr<QSettings> SettingManager::reader() const
         return nullptr;
     // A reader held open cannot be pointed at a copy: hand-edited lists are quoted in
     // place (same text for every INI reader); if that fails they read as QSettings reads them.
-    if (velmor::isValidUtf8(bytes)) {
+    if (!m_listValues && velmor::isValidUtf8(bytes)) {
         QString error;
         if (!quoteBareListsInFile(m_path, bytes, &error))
             warnNotWritten(m_path, QStringLiteral("quoted values"), error);
@@ -273,13 +278,16 @@ bool SettingManager::writeEntries(const QVector<Entry> &entries, bool overwrite,
     }
     if (pending.isEmpty())
         return true;
-    if (!makeUtf8(m_path, before, error) || !quoteBareListsInFile(m_path, before, error))
+    if (!makeUtf8(m_path, before, error) || (!m_listValues && !quoteBareListsInFile(m_path, before, error)))
         return false;
     QSettings settings(m_path, QSettings::IniFormat);
     useCodecOf(settings, before);
     for (const Entry &e : qAsConst(pending)) {
         settings.beginGroup(e.group);
-        settings.setValue(e.key, e.value);
+        if (e.value.isValid())
+            settings.setValue(e.key, e.value);
+        else
+            settings.remove(e.key);
         settings.endGroup();
     }
     return committed(settings, before, error);
@@ -290,7 +298,7 @@ bool SettingManager::removeGroup(const QString &group, const QString &key)
     const QString what = group + QLatin1Char('/') + key;
     QByteArray before = fileBytes(m_path);
     QString error;
-    bool ok = makeUtf8(m_path, before, &error) && quoteBareListsInFile(m_path, before, &error);
+    bool ok = makeUtf8(m_path, before, &error) && (m_listValues || quoteBareListsInFile(m_path, before, &error));
     if (ok) {
         QSettings settings(m_path, QSettings::IniFormat);
         useCodecOf(settings, before);

@@ -19,6 +19,7 @@ private slots:
     void twoPathTextsShareOneFile();
     void overwriteFlag();
     void severalValuesInOneWrite();
+    void listFilesKeepTheirLists();
     void typedReaders_data();
     void typedReaders();
     void handEditedListsKeptByWrites();
@@ -98,6 +99,17 @@ void TestSettings::severalValuesInOneWrite()
     QVERIFY(!folder->setValues({{"A", "n", 1}, {"B", "t", "x"}}, false, &error));
     QCOMPARE(error, QStringLiteral("the path is a folder"));
     QVERIFY(QDir(folder->settingPath()).isEmpty());
+}
+
+void TestSettings::listFilesKeepTheirLists()
+{
+    velmor::test::TempHome home;
+    const auto s = SettingManager::getSetting(home.write("Config/lists.ini", "[S]\nAreas=A, B\n"));
+    s->setListValues(true);
+    QCOMPARE(s->value("S", "Areas").toStringList(), (QStringList{"A", "B"}));
+    QVERIFY(s->setValue("S", "x", 1));
+    QVERIFY(velmor::test::readFile(s->settingPath()).contains("Areas=A, B\n"));
+    QCOMPARE(s->reader()->value("S/Areas").toStringList(), (QStringList{"A", "B"}));
 }
 
 void TestSettings::typedReaders_data()

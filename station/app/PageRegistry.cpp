@@ -1,13 +1,19 @@
 // The one place where the pages register their factories.
 #include "StationPages.h"
 
+#include "MyInStorage2.h"
+#include "MyOutStorage2.h"
+#include "PackingPage.h"
 #include "SettingsPage.h"
 
 namespace station {
 
 void registerStationPages()
 {
+    registerStationPage(PackingPage, &createPackingPage);
     registerStationPage(SettingPage, &createSettingsPage);
+    registerStationPage(InStoragePage, [] { return new MyInStorage2(); });
+    registerStationPage(OutStoragePage, [] { return new MyOutStorage2(); });
 }
 
 } // namespace station

@@ -5,6 +5,7 @@
 
 QString g_currentOrderId;
 int g_orderSuitCount = 1;
+QString g_localDataFile;
 
 Q_LOGGING_CATEGORY(lcPacking, "velmor.station.packing")
 

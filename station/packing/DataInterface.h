@@ -38,3 +38,5 @@ public:
 // The order id of the order loaded last, and its suit count (production-line mode only).
 extern QString g_currentOrderId;
 extern int g_orderSuitCount;
+// The local packing folder's data file while a local order is packed; empty otherwise.
+extern QString g_localDataFile;

@@ -423,6 +423,9 @@ void TestStartUp::programInPlatformMode()
                                                        "CustomerServicePlatform=%1/customer-service\n")
                                             .arg(m_fixture.platform.baseUrl(), m_fixture.gateway.baseUrl())
                                             .toUtf8()));
+    // The packing page's column file, as installed with the program.
+    QVERIFY(QFile::copy(VELMOR_SOURCE_DIR "/station/packing/config/diyWaitPackTableCfg.xml",
+                        home.path() + "/Config/diyWaitPackTableCfg.xml"));
     m_fixture.gateway.route("POST", languagePath(), FakeReply::text("no package", 404));
     QProcess station;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -1,5 +1,6 @@
 #include "VoicePlayer.h"
 #include "VoicePlayer_p.h"
+#include "RecordingSpeech.h"
 
 #include "core/BaseFolder.h"
 
@@ -10,25 +11,9 @@
 #include <QTextToSpeech>
 #include <QtTest>
 
+using stationtest::RecordingEngine;
+
 namespace {
-
-// Records what the player asks of its engine; finish() ends the text being spoken.
-class RecordingEngine : public SpeechEngine
-{
-public:
-    QList<Voice> installed;
-    QStringList said;
-    double rate = 99;
-    double volume = -1;
-    int selected = -1;
-
-    QList<Voice> voices() const override { return installed; }
-    void selectVoice(int index) override { selected = index; }
-    void setRate(double r) override { rate = r; }
-    void setVolume(double v) override { volume = v; }
-    void say(const QString &text) override { said << text; }
-    void finish() { emit ready(); }
-};
 
 RecordingEngine *g_engine = nullptr;
 QList<SpeechEngine::Voice> g_voices;

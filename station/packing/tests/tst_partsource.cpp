@@ -20,7 +20,7 @@ namespace {
 const QString gatewayApi = QStringLiteral("/nivexa-webapi/api/torvik/");
 const QByteArray gatewayXml =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Root><Cabinet Name=\"线柜\" Id=\"G\"><Panels>"
-    "<Panel ID=\"G1-P1\" Name=\"侧板\" Length=\"700\" Width=\"500\" Thickness=\"18\"/>"
+    "<Panel ID=\"G1-P1\" panelID=\"G1-P1\" Name=\"侧板\" Length=\"700\" Width=\"500\" Thickness=\"18\"/>"
     "</Panels></Cabinet></Root>";
 
 struct Loaded

@@ -4,6 +4,9 @@
 //   crash <segv|thread-segv|abort|fpe> <file>  opens the daily log, installs the crash report with this
 //                                  program as reporter ("record <file>") and crashes
 //   record <file> <code> <address> stands in for the reporter: records its arguments
+//   (VELMOR_HELPER_RESTART=<file>) 1 <account> <password>: reads the arguments as start-up does,
+//                                  appends "<account> <password> <arguments>" to the file and,
+//                                  when it was empty, restarts itself as the station restarts
 //   settings-writer <file>         writes Loop/k<n> = n for n = 0, 1, ... through the settings
 //                                  layer, printing "done <n>" after each write it reports done
 //   translucent <png>              shows the login dialog and saves what the screen shows of it
@@ -20,7 +23,9 @@
 #include <QApplication>
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QScreen>
+#include <QTimer>
 #include <QStringList>
 #include <QThread>
 
@@ -79,10 +84,35 @@ int screenshotOfLoginDialog(const QString &png)
 
 } // namespace
 
+int restartProbe(int argc, char *argv[], const QString &file)
+{
+    const station::LaunchArguments launch = station::readLaunchArguments(argc, argv);
+    QFile record(file);
+    const bool first = !record.exists() || record.size() == 0;
+    if (!record.open(QIODevice::Append))
+        return 5;
+    record.write((launch.account + QLatin1Char(' ') + launch.password + QLatin1Char(' ')
+                  + QCoreApplication::arguments().mid(1).join(QLatin1Char(',')) + QLatin1Char('\n'))
+                     .toUtf8());
+    record.close();
+    if (!first)
+        return 0;
+    station::setRestartContext(launch, nullptr);
+    // From inside the event loop, as the settings page does it.
+    QTimer::singleShot(0, [] {
+        QString error;
+        if (!station::restartStation(&error))
+            QCoreApplication::exit(6);
+    });
+    return QCoreApplication::exec();
+}
+
 int main(int argc, char *argv[])
 {
     const bool widgets = argc > 1 && qstrcmp(argv[1], "translucent") == 0;
     std::unique_ptr<QCoreApplication> app(widgets ? new QApplication(argc, argv) : new QCoreApplication(argc, argv));
+    if (qEnvironmentVariableIsSet("VELMOR_HELPER_RESTART"))
+        return restartProbe(argc, argv, qEnvironmentVariable("VELMOR_HELPER_RESTART"));
     const QStringList args = QCoreApplication::arguments();
     if (widgets && args.size() >= 3)
         return screenshotOfLoginDialog(args.at(2));

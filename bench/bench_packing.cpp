@@ -1,0 +1,216 @@
+// The packing page with an order of 20,000 parts from the fake cloud on 127.0.0.1:
+// loading the order against a bare pass over the same reply and XML (QJsonDocument,
+// QXmlStreamReader), and one scan (lookup, state change, table and counter update)
+// against a bare QHash lookup of the same bar codes.
+#include "MyPacking2.h"
+
+#include "BraskoServicesManeger.h"
+#include "CommonConfig.h"
+#include "FakeCloud.h"
+#include "PlatformFake.h"
+#include "ServiceProxy.h"
+#include "SettingManager.h"
+#include "VoicePlayer_p.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+#include "PeakRss.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int Cabinets = 200;
+constexpr int PanelsPerCabinet = 100;
+constexpr int Parts = Cabinets * PanelsPerCabinet;
+const QString OrderNo = QStringLiteral("BENCH-1");
+
+struct Bench
+{
+    velmor::test::FakeHttpService service;
+    QScopedPointer<velmor::test::FakeCloud> cloud;
+    QByteArray xml;
+    QByteArray reply; // the part query's reply body
+    QStringList codes;
+    QScopedPointer<MyPacking2> page;
+    int next = 0; // the next waiting part to scan
+};
+Bench *g = nullptr;
+
+QString codeOf(int i)
+{
+    return QString::number(100000 + i);
+}
+
+QByteArray orderXml()
+{
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Root>\n";
+    for (int c = 0; c < Cabinets; ++c) {
+        xml += QStringLiteral("<Cabinet Name=\"柜%1\" Uid=\"U%1\" RoomName=\"房间%2\" OrderNo=\"%3\" OrderName=\"基准订单\"><Panels>\n")
+                   .arg(c)
+                   .arg(c % 10)
+                   .arg(OrderNo)
+                   .toUtf8();
+        for (int p = 0; p < PanelsPerCabinet; ++p) {
+            const int i = c * PanelsPerCabinet + p;
+            xml += QStringLiteral("<Panel ID=\"%1\" panelID=\"B-P%2\" Name=\"板件%3\" Length=\"720\" Width=\"560\" "
+                                  "Thickness=\"18\" Material=\"暖白颗粒板\"/>\n")
+                       .arg(codeOf(i))
+                       .arg(i)
+                       .arg(p)
+                       .toUtf8();
+        }
+        xml += "</Panels></Cabinet>\n";
+    }
+    return xml + "</Root>\n";
+}
+
+void scan(const QString &code)
+{
+    g->page->findChild<QLineEdit *>(QStringLiteral("scanEnter"))->setText(code);
+    g->page->slotEdit_clicked();
+}
+
+void BM_PackingLoadBare(benchmark::State &state)
+{
+    for (auto _ : state) {
+        const QJsonDocument doc = QJsonDocument::fromJson(g->reply);
+        int parts = doc.object().value(QLatin1String("result")).toObject().value(QLatin1String("partList")).toArray().size();
+        QXmlStreamReader reader(g->xml);
+        while (!reader.atEnd())
+            if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == QLatin1String("Panel"))
+                ++parts;
+        benchmark::DoNotOptimize(parts);
+    }
+    state.counters["peak_rss_kB"] = double(bench::peakRssKb());
+}
+
+// A first load of the order, from the order number, its XML already in the order folder.
+void BM_PackingLoad(benchmark::State &state)
+{
+    for (auto _ : state) {
+        g->page->changeOrder();
+        scan(OrderNo);
+    }
+    state.counters["peak_rss_kB"] = double(bench::peakRssKb());
+}
+
+// The first part opens a pack: a bar code from the service and the wait table narrowed.
+void BM_PackingScanOpensPack(benchmark::State &state)
+{
+    for (auto _ : state)
+        scan(g->codes.at(g->next++));
+}
+
+void BM_PackingScanJoin(benchmark::State &state)
+{
+    for (auto _ : state)
+        scan(g->codes.at(g->next++));
+}
+
+void BM_PackingScanRepeat(benchmark::State &state)
+{
+    for (auto _ : state)
+        scan(g->codes.at(0));
+    QApplication::processEvents(); // the toasts go
+}
+
+void BM_PackingScanRefuse(benchmark::State &state)
+{
+    for (auto _ : state)
+        scan(QStringLiteral("NOPE"));
+    QApplication::processEvents();
+}
+
+void BM_PackingScanBareHash(benchmark::State &state)
+{
+    QHash<QString, int> index;
+    index.reserve(Parts);
+    for (int i = 0; i < Parts; ++i)
+        index.insert(g->codes.at(i), i);
+    int i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(index.value(g->codes.at(i)));
+        i = (i + 1) % Parts;
+    }
+}
+
+// Completing the pack: stored at the fake, then the order reloaded.
+void BM_PackingComplete(benchmark::State &state)
+{
+    for (auto _ : state)
+        scan(QStringLiteral("00000000"));
+    state.counters["peak_rss_kB"] = double(bench::peakRssKb());
+}
+
+} // namespace
+
+BENCHMARK(BM_PackingLoadBare)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PackingLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PackingScanOpensPack)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PackingScanJoin)->Unit(benchmark::kMicrosecond)->Iterations(40);
+BENCHMARK(BM_PackingScanRepeat)->Unit(benchmark::kMicrosecond)->Iterations(200);
+BENCHMARK(BM_PackingScanRefuse)->Unit(benchmark::kMicrosecond)->Iterations(200);
+BENCHMARK(BM_PackingScanBareHash)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PackingComplete)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir home;
+    qputenv("VELMOR_HOME", home.path().toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_LOGGING_RULES", "velmor.*.debug=false;velmor.*.info=false");
+    QApplication app(argc, argv);
+    QDir().mkpath(home.path() + QStringLiteral("/Config"));
+    QFile::copy(QStringLiteral(VELMOR_SOURCE_DIR "/station/packing/config/diyWaitPackTableCfg.xml"),
+                home.path() + QStringLiteral("/Config/diyWaitPackTableCfg.xml"));
+
+    // No speech engine: the completion's spoken phrase is not what is measured.
+    setSpeechEngineFactoryForTesting([] { return std::unique_ptr<SpeechEngine>(); });
+    Bench bench;
+    g = &bench;
+    if (!bench.service.listen())
+        return 1;
+    bench.cloud.reset(new velmor::test::FakeCloud(bench.service));
+    bench.cloud->addAccount(QStringLiteral("demo"), QStringLiteral("demo"), QStringLiteral("U1"), QStringLiteral("演示用户"));
+    bench.xml = orderXml();
+    QString error;
+    if (!bench.cloud->store().addOrder(QJsonObject{{"orderNo", OrderNo}, {"orderId", "B-1"}}, bench.xml, &error)) {
+        fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    bench.service.route("POST", "/api/torvik/getXml", velmor::test::platformReply(QJsonArray{
+        QJsonObject{{"fileName", OrderNo + ".xml"}, {"fileOssKey", "bench/order.xml"}}}));
+    bench.service.route("POST", "/api/login/getOssCdnUrl", velmor::test::platformReply(bench.service.baseUrl() + "/oss"));
+    bench.service.route("GET", "/oss/bench/order.xml", velmor::test::FakeReply::text(bench.xml, 200, "application/xml"));
+    bench.reply = QJsonDocument(QJsonObject{{"success", true}, {"result", bench.cloud->store().partQuery(OrderNo)}}).toJson();
+    for (int i = 0; i < Parts; ++i)
+        bench.codes << codeOf(i);
+
+    auto settings = SettingManager::getSetting();
+    for (const char *key : {"MachineUrl", "OmsUrl"})
+        settings->setValue("Login", key, bench.service.baseUrl());
+    CommonConfig::instance()->setSystemConfig(0);
+    dbg::ServiceProxy::instance()->setServiceType(0);
+    if (dbg::BraskoServicesManeger::Login(QStringLiteral("demo"), QStringLiteral("demo")).userID.isEmpty())
+        return 1;
+    bench.page.reset(new MyPacking2());
+    bench.page->show();
+    scan(OrderNo); // the XML lands in the order folder
+    if (bench.page->findChild<QLineEdit *>(QStringLiteral("scanEnter"))->signalsBlocked())
+        return 1;
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    bench.page.reset();
+    return 0;
+}

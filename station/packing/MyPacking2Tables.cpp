@@ -1,0 +1,536 @@
+// The packing page's tables: part details, the wait table, the pack rows, the counters.
+#include "MyPacking2.h"
+
+#include "CommonConfig.h"
+#include "PackingLog.h"
+#include "PageUtil.h"
+#include "QtPanel2DDrawWidget.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTableWidget>
+
+#include <cmath>
+
+
+namespace {
+
+const int RecordRole = Qt::UserRole + 1;
+const char *const linkButtonStyle =
+    "QPushButton{background:transparent;border:none;color:#198FFF;font-weight:bold;text-decoration:underline;}"
+    "QPushButton:hover{color:#45A5FF;}"
+    "QPushButton:disabled{color:#92989F;background:#F6F6F6;border:1px solid #D3D9DE;border-radius:4px;"
+    "text-decoration:none;}";
+
+QString number(double value)
+{
+    return QString::number(value, 'g', 6);
+}
+
+template <typename T>
+T *recordAt(const QTableWidget *table, int row)
+{
+    const QTableWidgetItem *item = row >= 0 ? table->item(row, 0) : nullptr;
+    return item ? reinterpret_cast<T *>(item->data(RecordRole).value<quintptr>()) : nullptr;
+}
+
+QTableWidgetItem *recordItem(const void *record)
+{
+    auto *item = new QTableWidgetItem();
+    item->setData(RecordRole, QVariant::fromValue(quintptr(record)));
+    return item;
+}
+
+// The wait table's cell: bar codes that are plain positive numbers, thicknesses and
+// quantities sort as numbers; a number with leading zeros stays text.
+void setWaitCell(QTableWidgetItem *item, const QString &field, const QString &value)
+{
+    if (field == QCoreApplication::translate("MyPacking2", "条码")) {
+        bool ok = false;
+        const qlonglong code = value.toLongLong(&ok);
+        if (ok && code > 0 && !value.startsWith(QLatin1Char('0'))) {
+            item->setData(Qt::DisplayRole, code);
+            return;
+        }
+    } else if (field == QCoreApplication::translate("MyPacking2", "板厚")
+               || field == QCoreApplication::translate("MyPacking2", "数量")) {
+        bool ok = false;
+        const double figure = value.toDouble(&ok);
+        if (ok) {
+            if (figure >= 0 && figure == std::floor(figure))
+                item->setData(Qt::DisplayRole, uint(figure));
+            else
+                item->setData(Qt::DisplayRole, figure);
+            return;
+        }
+    }
+    item->setData(Qt::DisplayRole, value);
+}
+
+QPushButton *linkButton(const QString &text, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setStyleSheet(QLatin1String(linkButtonStyle));
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+} // namespace
+
+PackModel *MyPacking2::findOpenPack() const
+{
+    const QString open = packStateName(0);
+    for (int r = 0; r < tableWidget_Package->rowCount(); ++r) {
+        const QTableWidgetItem *state = tableWidget_Package->item(r, 5);
+        if (state && state->text() == open)
+            return recordAt<PackModel>(tableWidget_Package, r);
+    }
+    return nullptr;
+}
+
+bool MyPacking2::rebuildPartInfo()
+{
+    if (m_orderLoaded)
+        return true;
+    for (QLabel *label : {lbl_orderName, lbl_boardName, lbl_material, lbl_boardSize, lbl_cabName, lbl_roomName})
+        label->setText(QStringLiteral("  "));
+    showPanel({});
+    m_partInfoList.clear();
+    if (!m_cabinetList.isEmpty())
+        CommonConfig::instance()->setCurOrderNo(m_cabinetList.first()->get_OrderNo());
+
+    // Parts by part ID, so the join is one pass over the cabinet file.
+    QHash<QString, QList<PartModel *>> byPartId;
+    for (const auto &part : qAsConst(m_PartList))
+        byPartId[part->partID].append(part.data());
+    const bool projectList = CommonConfig::instance()->getProjListConfig();
+
+    for (const auto &cabinet : qAsConst(m_cabinetList)) {
+        auto fillPlace = [&](PartInfo &info, int condition) {
+            const bool group = condition == 3 && !cabinet->get_GroupCabinetUID().isEmpty();
+            info.groupUid = group ? cabinet->get_GroupCabinetUID() : cabinet->get_Uid();
+            info.cabinetName = group ? cabinet->get_GroupCabinetName() : cabinet->get_Name();
+            info.orderNo = cabinet->get_OrderNo();
+            info.orderName = cabinet->get_OrderName();
+            info.roomName = cabinet->get_RoomName();
+        };
+        for (const auto &panel : cabinet->get_Panels()) {
+            m_craftMarks.insert(panel->get_ID(), panel->get_CraftMark());
+            m_produceNumbers.insert(panel->get_ID(), panel->get_ProduceNumber());
+            for (PartModel *part : byPartId.value(panel->get_PartID())) {
+                auto info = QSharedPointer<PartInfo>::create();
+                info->partID = part->partID;
+                fillPlace(*info, m_packCondition);
+                info->itemId = panel->get_ID();
+                info->name = panel->get_Name();
+                info->material = panel->get_Material();
+                info->count = number(part->num);
+                info->scannedCount = int(part->packedNum);
+                info->size = QStringLiteral("%1*%2*%3")
+                                 .arg(number(panel->get_Length()), number(panel->get_Width()), number(panel->get_Thickness()));
+                info->kind = tr("板件");
+                info->panel = panel;
+                m_partInfoList.insert(part->partID, info);
+            }
+        }
+        for (const auto &metal : cabinet->get_Metals()) {
+            for (PartModel *part : byPartId.value(metal->get_PartID())) {
+                auto info = QSharedPointer<PartInfo>::create();
+                info->partID = part->partID;
+                fillPlace(*info, m_metalPackCondition);
+                info->itemId = metal->get_Id();
+                info->name = metal->get_Name();
+                info->count = number(part->num);
+                info->scannedCount = projectList ? int(part->packedNum) : part->isPack ? int(part->num) : 0;
+                info->size = metal->get_Style();
+                info->kind = tr("五金");
+                m_partInfoList.insert(part->partID, info);
+            }
+        }
+    }
+    recountSums();
+    if (m_partInfoList.isEmpty()) {
+        m_errorText = tr("部件列表已更新或者没有符合包装条件的板件，请检查。");
+        return false;
+    }
+    qCDebug(lcPacking).noquote() << "UpdateUI m_partInfoList count = " << m_partInfoList.size()
+                                 << "m_PartList cnt = " << m_PartList.size() << "\r\n";
+    if (m_partInfoList.size() >= m_PartList.size())
+        return true;
+    QString missing;
+    for (const auto &part : qAsConst(m_PartList))
+        if (!m_partInfoList.contains(part->partID))
+            missing += part->id + QLatin1Char(';');
+    m_errorText = (m_systemType == 3 ? tr("请在订单页面重新下载该订单，目前部件列表中存在拆单xml找不到的部件有：%1")
+                                     : tr("请检查该订单是否重新拆单，目前部件列表中存在拆单xml找不到的部件有：%1"))
+                      .arg(missing);
+    qCDebug(lcPacking).noquote() << m_errorText;
+    return false;
+}
+
+void MyPacking2::fillWaitTable(const QString &groupValue, int groupMode)
+{
+    if (m_PartList.isEmpty())
+        return;
+    const int type = combo_Type->currentIndex();
+    const bool panels = type == 0 || type == 1;
+    const bool hardware = type == 0 || type == 2;
+
+    QSet<QString> inPack;
+    QString g;
+    for (int r = 0; r < tableWidget_temp->rowCount(); ++r) {
+        if (const PartModel *part = recordAt<PartModel>(tableWidget_temp, r)) {
+            inPack.insert(part->partID);
+            if (!groupValue.isEmpty())
+                g = groupField(part, groupMode);
+        }
+    }
+    if (tableWidget_temp->rowCount() == 0 && !groupValue.isEmpty())
+        g = groupValue;
+
+    const bool units = quantityMode();
+    QList<PartModel *> selected;
+    selected.reserve(m_PartList.size());
+    for (const auto &part : qAsConst(m_PartList)) {
+        const bool allowed = part->partType == 0 ? panels : (part->partType == 1 && hardware);
+        const bool inGroup = g.isEmpty() || groupField(part.data(), groupMode) == g;
+        if (units) {
+            if (allowed && inGroup && part->num > part->packedNum)
+                selected.append(part.data());
+        } else if (!inPack.contains(part->partID) && part->packID.isEmpty() && allowed && inGroup) {
+            selected.append(part.data());
+        }
+    }
+
+    const QSignalBlocker blocker(tableWidget_Panel);
+    tableWidget_Panel->setSortingEnabled(false);
+    const int oldRows = tableWidget_Panel->rowCount();
+    tableWidget_Panel->setRowCount(selected.size());
+    m_waitItems.clear();
+    m_waitItems.reserve(selected.size());
+    const int columns = tableWidget_Panel->columnCount();
+    for (int r = 0; r < selected.size(); ++r) {
+        PartModel *part = selected.at(r);
+        const bool panel = part->partType == 0;
+        if (panel && (m_systemType == 0 || m_systemType == 1))
+            part->thickness = part->partHeight;
+        QTableWidgetItem *first = r < oldRows ? tableWidget_Panel->item(r, 0) : nullptr;
+        if (!first) {
+            first = new QTableWidgetItem();
+            tableWidget_Panel->setItem(r, 0, first);
+        }
+        first->setData(RecordRole, QVariant::fromValue(quintptr(part)));
+        m_waitItems.insert(part, first);
+        for (int c = 1; c < columns; ++c) {
+            const QString field = m_waitColumns.value(c);
+            QString value;
+            if (field == QStringLiteral("条码"))
+                value = part->id;
+            else if (field == QStringLiteral("部件名称"))
+                value = part->partName;
+            else if (field == QStringLiteral("颜色"))
+                value = part->material;
+            else if (field == QStringLiteral("规格"))
+                value = panel ? QStringLiteral("%1*%2*%3").arg(number(part->partLength), number(part->partWidth),
+                                                               number(part->partHeight))
+                              : part->style;
+            else if (field == QStringLiteral("板厚"))
+                value = part->partHeight == 0 ? QString() : number(part->partHeight);
+            else if (field == QStringLiteral("类型"))
+                value = panel ? tr("板件") : tr("五金");
+            else if (field == QStringLiteral("柜体名称"))
+                value = part->cabinetName;
+            else if (field == QStringLiteral("数量"))
+                value = number(part->num - part->packedNum);
+            else if (field == QStringLiteral("房间名称"))
+                value = part->roomName;
+            QTableWidgetItem *cell = r < oldRows ? tableWidget_Panel->item(r, c) : nullptr;
+            if (!cell) {
+                cell = new QTableWidgetItem();
+                tableWidget_Panel->setItem(r, c, cell);
+            }
+            setWaitCell(cell, tr(field.toUtf8().constData()), value);
+        }
+        if (m_systemType == 2) {
+            const bool forbidden = m_forbiddenParts.contains(part->partID);
+            for (int c = 0; c < columns; ++c) {
+                QTableWidgetItem *cell = tableWidget_Panel->item(r, c);
+                cell->setFlags(forbidden ? cell->flags() & ~Qt::ItemIsEnabled : cell->flags() | Qt::ItemIsEnabled);
+            }
+        }
+    }
+    tableWidget_Panel->setSortingEnabled(true);
+}
+
+QTableWidgetItem *MyPacking2::waitItemOf(const PartModel *part) const
+{
+    return m_waitItems.value(part, nullptr);
+}
+
+int MyPacking2::waitQuantityColumn() const
+{
+    for (auto it = m_waitColumns.cbegin(); it != m_waitColumns.cend(); ++it)
+        if (it.value() == QStringLiteral("数量"))
+            return it.key();
+    return 0;
+}
+
+void MyPacking2::removeWaitRow(int row)
+{
+    if (const PartModel *part = recordAt<PartModel>(tableWidget_Panel, row))
+        m_waitItems.remove(part);
+    tableWidget_Panel->removeRow(row);
+}
+
+namespace {
+
+// What a part adds to the counters: a panel its units, a hardware item one.
+bool isPanelInfo(const PartInfo &info)
+{
+    return info.kind == QCoreApplication::translate("MyPacking2", "板件");
+}
+
+qulonglong totalShare(const PartInfo &info, bool panel)
+{
+    return panel ? info.count.toULongLong() : 1;
+}
+
+qulonglong scannedShare(const PartInfo &info, bool panel)
+{
+    return panel ? qulonglong(qMax(0, info.scannedCount)) : (info.scannedCount > 0 ? 1 : 0);
+}
+
+} // namespace
+
+void MyPacking2::recountSums()
+{
+    m_totalSum[0] = m_totalSum[1] = m_scannedSum[0] = m_scannedSum[1] = 0;
+    for (const auto &info : qAsConst(m_partInfoList)) {
+        const bool panel = isPanelInfo(*info);
+        m_totalSum[panel ? 0 : 1] += totalShare(*info, panel);
+        m_scannedSum[panel ? 0 : 1] += scannedShare(*info, panel);
+    }
+}
+
+void MyPacking2::setScanned(PartInfo *info, int count)
+{
+    const bool panel = isPanelInfo(*info);
+    m_scannedSum[panel ? 0 : 1] -= scannedShare(*info, panel);
+    info->scannedCount = count;
+    m_scannedSum[panel ? 0 : 1] += scannedShare(*info, panel);
+}
+
+void MyPacking2::refreshCounters()
+{
+    const int type = combo_Type->currentIndex();
+    const qulonglong total = (type == 2 ? 0 : m_totalSum[0]) + (type == 1 ? 0 : m_totalSum[1]);
+    const qulonglong scanned = (type == 2 ? 0 : m_scannedSum[0]) + (type == 1 ? 0 : m_scannedSum[1]);
+    label_count->setText(QString::number(total));
+    label_scandedtxt->setText(QString::number(scanned));
+    label_noScan->setText(QString::number(qlonglong(total) - qlonglong(scanned)));
+    label_pkgCount->setText(QString::number(tableWidget_Package->rowCount()));
+
+    qlonglong inPack = 0;
+    for (int r = 0; r < tableWidget_temp->rowCount(); ++r)
+        if (const QTableWidgetItem *cell = tableWidget_temp->item(r, 4))
+            inPack += cell->text().toLongLong();
+    label_bjCount->setText(QString::number(inPack));
+    lbl_panelCount->setText(QString::number(inPack));
+    const PackModel *open = findOpenPack();
+    const QString seq = open ? QString::number(open->packSeq) : QString();
+    label_curPkgNo->setText(seq);
+    lbl_currentPkgNo->setText(seq);
+    const bool finished = tableWidget_Package->rowCount() > (open ? 1 : 0);
+    btn_printLable->setEnabled(finished);
+    btn_printDetail->setEnabled(finished);
+}
+
+void MyPacking2::setPackRow(int row, PackModel *pack)
+{
+    auto setText = [this, row](int column, const QString &text) {
+        tableWidget_Package->setItem(row, column, new QTableWidgetItem(text));
+    };
+    tableWidget_Package->setItem(row, 0, recordItem(pack));
+    setText(1, QString::number(pack->packSeq));
+    setText(2, pack->packNo);
+    setText(3, QString::number(pack->packQty));
+    setText(4, kindOf(pack));
+    setText(5, packStateName(pack->packState));
+    tableWidget_Package->setItem(row, 6, new QTableWidgetItem());
+    tableWidget_Package->setItem(row, 7, new QTableWidgetItem());
+    setText(8, pack->packUserName);
+    setText(9, pack->packDate);
+
+    // A row's buttons act on their own row.
+    auto rowButton = [this](const QString &text, void (MyPacking2::*slot)()) {
+        QPushButton *button = linkButton(text, tableWidget_Package);
+        connect(button, &QPushButton::clicked, this, [this, button, slot] {
+            const int at = tableWidget_Package->indexAt(button->pos()).row();
+            if (at >= 0)
+                tableWidget_Package->setCurrentCell(at, 1);
+            (this->*slot)();
+        });
+        return button;
+    };
+    const bool changeable = pack->packState < 2 && !(m_systemType == 3 && pack->packConfirm == 1);
+    tableWidget_Package->removeCellWidget(row, 0);
+    tableWidget_Package->removeCellWidget(row, 6);
+    if (changeable) {
+        tableWidget_Package->setCellWidget(row, 0, rowButton(tr("删除"), &MyPacking2::slot_packageDel_clicked));
+        QPushButton *repack = rowButton(tr("重新打包"), &MyPacking2::rePackAction);
+        repack->setEnabled(pack->packState == 1);
+        tableWidget_Package->setCellWidget(row, 6, repack);
+    }
+    QPushButton *print = rowButton(tr("打印标签"), &MyPacking2::slot_printOneLable_clicked);
+    print->setEnabled(pack->packState != 0);
+    tableWidget_Package->setCellWidget(row, 7, print);
+}
+
+void MyPacking2::appendCurrentRow(PartModel *part, const PartInfo *info, const QString &units)
+{
+    const int r = tableWidget_temp->rowCount();
+    tableWidget_temp->insertRow(r);
+    tableWidget_temp->setItem(r, 0, recordItem(part));
+    const QStringList cells{info->itemId, info->name, info->material, units, info->size, info->kind,
+                            info->cabinetName, info->roomName};
+    for (int c = 0; c < cells.size(); ++c)
+        tableWidget_temp->setItem(r, c + 1, new QTableWidgetItem(cells.at(c)));
+    QPushButton *remove = linkButton(tr("删除"), tableWidget_temp);
+    connect(remove, &QPushButton::clicked, this, [this, remove] {
+        const int at = tableWidget_temp->indexAt(remove->pos()).row();
+        if (at >= 0)
+            tableWidget_temp->setCurrentCell(at, 1);
+        slot_tmpDel_clicked();
+    });
+    tableWidget_temp->setCellWidget(r, 0, remove);
+}
+
+void MyPacking2::showPackParts(QTableWidgetItem *current, QTableWidgetItem *previous)
+{
+    if (!current || (previous && previous->row() == current->row()) || findOpenPack())
+        return;
+    const PackModel *pack = recordAt<PackModel>(tableWidget_Package, current->row());
+    if (!pack)
+        return;
+    const QList<QSharedPointer<PartModel>> parts = m_packParts.value(pack->packID);
+    const QSignalBlocker blocker(tableWidget_temp);
+    const int oldRows = tableWidget_temp->rowCount();
+    tableWidget_temp->setRowCount(parts.size());
+    const bool units = quantityMode();
+    qlonglong sum = 0;
+    for (int i = 0; i < parts.size(); ++i) {
+        const PartModel *part = parts.at(i).data();
+        int q = int(part->num);
+        if (units && part->packItems.contains(pack->packID))
+            q = part->packItems.value(pack->packID);
+        sum += q;
+        const double third = (m_systemType == 0 || m_systemType == 1) ? part->partHeight : part->thickness;
+        const QString size = part->partType != 0
+                                 ? part->style
+                                 : QStringLiteral("%1*%2*%3").arg(number(part->partLength), number(part->partWidth), number(third));
+        const QStringList cells{part->id, part->partName, part->material, QString::number(q), size,
+                                part->partType != 0 ? tr("五金") : tr("板件"), part->cabinetName, part->roomName};
+        tableWidget_temp->setItem(i, 0, recordItem(part));
+        for (int c = 0; c < cells.size(); ++c)
+            tableWidget_temp->setItem(i, c + 1, new QTableWidgetItem(cells.at(c)));
+        if (i < oldRows) {
+            if (QWidget *button = tableWidget_temp->cellWidget(i, 0))
+                button->setEnabled(false);
+        } else {
+            QPushButton *remove = linkButton(tr("删除"), tableWidget_temp);
+            remove->setEnabled(false);
+            connect(remove, &QPushButton::clicked, this, &MyPacking2::slot_tmpDel_clicked);
+            tableWidget_temp->setCellWidget(i, 0, remove);
+        }
+    }
+    label_bjCount->setText(QString::number(sum));
+    lbl_panelCount->setText(QString::number(sum));
+    label_curPkgNo->setText(QString::number(pack->packSeq));
+    lbl_currentPkgNo->setText(QString::number(pack->packSeq));
+}
+
+void MyPacking2::showDetails(PartModel *part, bool withToolTips)
+{
+    if (!part)
+        return;
+    const auto found = m_partInfoList.constFind(part->partID);
+    if (found == m_partInfoList.constEnd())
+        return;
+    const PartInfo &info = **found;
+    const QList<QPair<QLabel *, QString>> values{{lbl_orderName, info.orderName}, {lbl_boardName, info.name},
+                                                 {lbl_material, info.material},   {lbl_boardSize, info.size},
+                                                 {lbl_cabName, info.cabinetName}, {lbl_roomName, info.roomName}};
+    for (const auto &v : values) {
+        v.first->setText(v.second);
+        if (withToolTips)
+            v.first->setToolTip(v.second);
+    }
+    if (info.panel)
+        showPanel(info.panel);
+}
+
+void MyPacking2::showPanel(const QSharedPointer<PRODENTITY::CPanel> &panel)
+{
+    panelView->setPanel(panel.data(), true, true, true);
+    m_shownPanel = panel;
+}
+
+void MyPacking2::tableWidget_Panel_selectChanged(int currentRow, int, int, int)
+{
+    if (!m_selecting && currentRow >= 0)
+        showDetails(recordAt<PartModel>(tableWidget_Panel, currentRow), true);
+}
+
+void MyPacking2::tableWidget_temp_selectChanged(int currentRow, int, int, int)
+{
+    if (!m_selecting && currentRow >= 0)
+        showDetails(recordAt<PartModel>(tableWidget_temp, currentRow), false);
+}
+
+void MyPacking2::combo_Type_IndexChanged(int)
+{
+    fillWaitTable(QString(), 0);
+    refreshCounters();
+}
+
+void MyPacking2::selectPartsForRepack(const QStringList &partIds)
+{
+    for (const QString &id : partIds) {
+        for (int r = 0; r < tableWidget_Panel->rowCount(); ++r) {
+            const PartModel *part = recordAt<PartModel>(tableWidget_Panel, r);
+            if (part && part->partID == id) {
+                tableWidget_Panel->setCurrentCell(r, 1);
+                slot_selected_clicked();
+                break;
+            }
+        }
+    }
+}
+
+void MyPacking2::resetPage()
+{
+    for (QTableWidget *table : {tableWidget_Panel, tableWidget_temp, tableWidget_Package}) {
+        const QSignalBlocker blocker(table);
+        table->setRowCount(0);
+    }
+    m_waitItems.clear();
+    m_partsByCode.clear();
+    m_PartList.clear();
+    m_PackList.clear();
+    m_packParts.clear();
+    m_cabinetList.clear();
+    m_partInfoList.clear();
+    recountSums();
+    m_craftMarks.clear();
+    for (QLabel *label : {lbl_orderName, lbl_boardName, lbl_material, lbl_boardSize, lbl_cabName, lbl_roomName})
+        label->setText(QStringLiteral("  "));
+    showPanel({});
+    lbl_panelCount->clear();
+    lbl_currentPkgNo->clear();
+    g_localDataFile.clear();
+    CommonConfig::instance()->setCurOrderNo(QString());
+}

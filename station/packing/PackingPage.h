@@ -1,0 +1,6 @@
+#pragma once
+// The packing page's factory, for the page registry.
+
+class QWidget;
+
+QWidget *createPackingPage();
