@@ -2,6 +2,7 @@
 
 #include "ConfigInfo.h"
 #include "DetailedLlistVisitor.h"
+#include "model/BaseCupboard.h"
 #include "model/Cupboard.h"
 #include "model/ExpressionData.h"
 #include "model/ParamData.h"
@@ -69,6 +70,21 @@ float movablePinClearance()
 }
 
 } // namespace
+
+void PanelCollecter::GlobalInfo::fromCupboard(BaseCupboard *cupboard)
+{
+    const ExpressionData *data = cupboard ? dynamic_cast<const ExpressionData *>(cupboard->BaseUnit::getParamData()) : nullptr;
+    if (!data || std::string(cupboard->className()) == "BaseCupboard")
+        return;
+    external = ParamData::stringToInt(data->getProperty("stype")) == 1;
+    if (std::string(cupboard->className()) == "Cupboard")
+        cupboardName = cupboard->getName();
+    else if (cupboard->getNumParents() > 0)
+        cupboardName = cupboard->getParent(0)->getName();
+    const std::string material = data->getProperty("baseMaterial");
+    if (!material.empty())
+        baseMaterial = material;
+}
 
 osg::Vec3f PanelInfo::getStuffOffset() const
 {

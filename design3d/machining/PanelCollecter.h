@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+class BaseCupboard;
 class Panel;
 namespace Shapeline {
 class ShapeObject;
@@ -57,6 +58,11 @@ public:
         std::string cupboardName;
         std::string baseMaterial;
         bool external = false;
+
+        // Takes over what the cupboard says of itself: "stype" 1 marks it external; a
+        // "Cupboard" names itself, any other part takes its parent's name; its
+        // "baseMaterial" when it has one.
+        void fromCupboard(BaseCupboard *cupboard);
     };
 
     // Reads the split settings (the default file); missing ones leave the defaults.

@@ -1,0 +1,69 @@
+#include "CollectPanelVisitor.h"
+
+#include "model/BaseCupboard.h"
+#include "panel/Panel.h"
+
+namespace braskod {
+
+CollectPanelVisitor::CollectPanelVisitor()
+    : m_result(Json::objectValue)
+{
+    m_result["List"] = Json::Value();
+}
+
+CollectPanelVisitor::~CollectPanelVisitor() = default;
+
+PanelCollecter *CollectPanelVisitor::getOrCreateCollecter()
+{
+    if (!m_collecter)
+        m_collecter = std::make_unique<PanelCollecter>();
+    return m_collecter.get();
+}
+
+Json::Value CollectPanelVisitor::getOrMoveResult()
+{
+    Json::Value result = std::move(m_result);
+    m_result = Json::Value();
+    return result;
+}
+
+void CollectPanelVisitor::store()
+{
+    InfoStackVisitor::store();
+    getOrCreateCollecter()->setInfo(getGlobalInfoPtr());
+}
+
+void CollectPanelVisitor::restore()
+{
+    InfoStackVisitor::restore();
+    getOrCreateCollecter()->setInfo(getGlobalInfoPtr());
+}
+
+void CollectPanelVisitor::apply(BaseCupboard &cupboard)
+{
+    store();
+    getGlobalInfo().fromCupboard(&cupboard);
+    UnitVisitor::apply(static_cast<BaseUnit &>(cupboard));
+    restore();
+}
+
+void CollectPanelVisitor::apply(Panel &panel)
+{
+    m_panels.push_back(&panel);
+    if (PanelCollecter::isExternal(panel, getGlobalInfo()))
+        return;
+    PanelCollecter *collecter = getOrCreateCollecter();
+    collecter->setInfo(getGlobalInfoPtr());
+    Json::Value record = collecter->collectPanelInfo(&panel);
+    ++m_panelCount;
+    panel.setPid(m_fileId + std::to_string(m_panelCount));
+    record["Pid"] = panel.getPid();
+    if (!m_result.isObject())
+        m_result = Json::Value(Json::objectValue);
+    Json::Value &list = m_result["List"];
+    if (!list.isArray())
+        list = Json::Value(Json::arrayValue);
+    list.append(std::move(record));
+}
+
+} // namespace braskod
