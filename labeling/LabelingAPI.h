@@ -38,4 +38,12 @@ VELMOR_LABELING_EXPORT QMap<QString, QString> LABELAPI_GetDataSource(QString ign
 // Appends the machine's ten label-placement values to `out`.
 VELMOR_LABELING_EXPORT void LABELAPI_CalCulateLabelAxis(QString folderKey, QString machine, QList<QVariant> &out);
 
+// Writes a job's label images and PDF files: [product key, export folder (prefix),
+// board -> label IDs, board -> (order -> label ID), panels]. False when an image, PDF or
+// move failed or a name would leave the export folder; the export still runs to its end.
 VELMOR_LABELING_EXPORT bool LABELAPI_ExportLabel(const QList<QVariant> &arguments);
+
+// Registers the containers that the export's arguments and product properties carry.
+VELMOR_LABELING_EXPORT void registerLabelExportTypes();
+
+Q_DECLARE_METATYPE(QSharedPointer<PRODENTITY::CPanel>)

@@ -1,4 +1,5 @@
 #include "xlsxxml_p.h"
+#include "common/XmlText.h"
 
 #include <QBuffer>
 
@@ -136,7 +137,7 @@ QString readStringItem(QXmlStreamReader &reader)
             const bool isText = reader.name() == QLatin1String("t")
                 && (depth == 1 || (depth == 2 && path.first() == QLatin1String("r")));
             if (isText) {
-                text += reader.readElementText(QXmlStreamReader::IncludeChildElements);
+                text += velmor::readElementTextBounded(reader);
                 path.removeLast();
                 --depth;
             }

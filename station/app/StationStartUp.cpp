@@ -288,6 +288,9 @@ int runStation(int argc, char **argv)
     createAppFolders();
     openDailyLog();
     qInfo().noquote() << productLine("VelmorTorvik扫描信息管理软件启动!版本号:");
+    // Before the first file from outside (settings, translations) is read, so a crash
+    // there still leaves a report.
+    installCrashDump(QCoreApplication::applicationFilePath(), {QLatin1String(crashReportSwitch)});
 
     InstanceLock lock;
     int exitCode = 0;
@@ -298,7 +301,6 @@ int runStation(int argc, char **argv)
     loadStationSettings();
     installTranslation();
     copyExcelTemplates();
-    installCrashDump(QCoreApplication::applicationFilePath(), {QLatin1String(crashReportSwitch)});
     installTerminationHandler();
 
     if (arguments.mode == 1)

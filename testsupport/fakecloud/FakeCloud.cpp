@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QUrl>
 
 // Resources of a static library are registered by hand, outside any namespace.
 static void initFixtures()
@@ -183,6 +184,25 @@ bool FakeCloud::addDemoOrder(QString *error)
     // The file store's address holds the port, so it is answered here.
     m_service.route("POST", "/api/login/getOssCdnUrl", platformReply(m_service.baseUrl() + QStringLiteral("/oss")));
     m_service.route("GET", "/oss/demo/DEMO-0001.xml", FakeReply::text(xmlBytes, 200, "application/xml"));
+    // A small language package for whatever language is asked, so a demo start fetches one.
+    const QString packages = m_service.baseUrl() + QStringLiteral("/oss/i18n/torvik.xml?language=");
+    m_service.route("POST", "/i18n-center-web/api/outer/languagePackage/getPackageUrlByCode",
+                    [packages](const RecordedRequest &r) {
+                        const QString language = r.json().value(QStringLiteral("acceptLanguage")).toString();
+                        const QString name = language.isEmpty() ? QStringLiteral("zh-CN") : language;
+                        return FakeReply::json(QJsonObject{{"success", true},
+                                                           {"data", packages + QUrl::toPercentEncoding(name)}});
+                    });
+    m_service.route("GET", "/oss/i18n/torvik.xml", [](const RecordedRequest &r) {
+        const QString language = r.query.queryItemValue(QStringLiteral("language"), QUrl::FullyDecoded).toHtmlEscaped();
+        return FakeReply::text(QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                                              "<TS version=\"2.1\" language=\"%1\"><context><name>VelmorFakeCloud</name>"
+                                              "<message><source>演示语言包</source><translation>演示语言包</translation>"
+                                              "</message></context></TS>\n")
+                                   .arg(language)
+                                   .toUtf8(),
+                               200, "application/xml");
+    });
     return true;
 }
 

@@ -157,11 +157,15 @@ void TestFakeCloud::customerServiceAndLanguage()
     QString url;
     QVERIFY(Platform::getCutomerServicePlatformUrl(url));
     QCOMPARE(url, m_base + "/customer-service");
-    // No language package: the station falls back to its own file.
+    // A small package in the asked language, which the translator loads.
     QTemporaryDir folder;
     QString language = QStringLiteral("en-US");
-    QVERIFY(!Platform::getPackageUrlByCode(folder.filePath("torvik_en-US.xml"), language));
-    QVERIFY(QDir(folder.path()).isEmpty());
+    const QString package = folder.filePath("torvik_en-US.xml");
+    QVERIFY(Platform::getPackageUrlByCode(package, language));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"torvik_en-US.xml"});
+    QFile file(package);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().contains("<TS version=\"2.1\" language=\"en-US\">"));
 }
 
 void TestFakeCloud::refusedLogin()

@@ -6,6 +6,7 @@
 //   record <file> <code> <address> stands in for the reporter: records its arguments
 //   settings-writer <file>         writes Loop/k<n> = n for n = 0, 1, ... through the settings
 //                                  layer, printing "done <n>" after each write it reports done
+//   translucent <png>              shows the login dialog and saves what the screen shows of it
 #include "CrashReport.h"
 #include "DailyLog.h"
 #include "PageUtil.h"
@@ -14,14 +15,20 @@
 #include "common/AtomicFile.h"
 #include "SettingManager.h"
 
-#include <QCoreApplication>
+#include "CustomDialog.h"
+
+#include <QApplication>
 #include <QDebug>
+#include <QElapsedTimer>
+#include <QScreen>
 #include <QStringList>
+#include <QThread>
 
 #include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -53,12 +60,32 @@ int crash(const QString &how, const QString &recordFile)
     return 3;
 }
 
+// What the X server shows of the login dialog: the pixels a user sees, compositing or not.
+int screenshotOfLoginDialog(const QString &png)
+{
+    CustomDialog dialog;
+    dialog.move(20, 20);
+    dialog.show();
+    QElapsedTimer shown;
+    shown.start();
+    while (shown.elapsed() < 1500) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(20);
+    }
+    const QRect r = dialog.frameGeometry();
+    const QImage image = QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
+    return image.save(png) ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    const bool widgets = argc > 1 && qstrcmp(argv[1], "translucent") == 0;
+    std::unique_ptr<QCoreApplication> app(widgets ? new QApplication(argc, argv) : new QCoreApplication(argc, argv));
     const QStringList args = QCoreApplication::arguments();
+    if (widgets && args.size() >= 3)
+        return screenshotOfLoginDialog(args.at(2));
     const QString mode = args.value(1);
     if (mode == QLatin1String("stdout") && args.size() >= 3) {
         writeStdout(args.at(2));
