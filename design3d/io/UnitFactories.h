@@ -2,7 +2,17 @@
 
 #include "UnitIOFactory.h"
 #include "braskodIO.h"
+#include "machining/ConnectIronware.h"
 #include "model/BaseCupboard.h"
+#include "model/Cupboard.h"
+#include "model/DoorGroup.h"
+#include "model/Drawer.h"
+#include "model/ModelUnits.h"
+#include "model/UnitGroup.h"
+#include "model/VProduce.h"
+#include "model/WineLattice.h"
+#include "panel/Panel.h"
+#include "view/EditDimension.h"
 
 #include <osg/Group>
 
@@ -91,3 +101,40 @@ public:
     osg::Group *createUnit(const tinyxml2::XMLElement *element) const override;
     tinyxml2::XMLElement *writeUnit(osg::Node *node, tinyxml2::XMLDocument &document) const override;
 };
+
+// Free dimensions: their text, two points and show offset.
+class VELMOR_DESIGN3D_EXPORT DimensionIOFactory : public UnitIOFactory
+{
+public:
+    DimensionIOFactory();
+    dimension::FreeEditDimension *createUnit() const override;
+    dimension::FreeEditDimension *createUnit(const tinyxml2::XMLElement *element) const override;
+    tinyxml2::XMLElement *writeUnit(osg::Node *node, tinyxml2::XMLDocument &document) const override;
+};
+
+// One named factory per kind; each adds nothing but its type.
+#define VELMOR_UNIT_FACTORY(Kind, Base)                                                                  \
+    class VELMOR_DESIGN3D_EXPORT Kind##IOFactory : public Base<Kind>                                     \
+    {                                                                                                    \
+    public:                                                                                              \
+        Kind##IOFactory()                                                                                \
+            : Base<Kind>(#Kind)                                                                          \
+        {                                                                                                \
+        }                                                                                                \
+    };
+
+VELMOR_UNIT_FACTORY(Panel, BaseUnitFactory)
+VELMOR_UNIT_FACTORY(Model, BaseUnitFactory)
+VELMOR_UNIT_FACTORY(HangingClothes, BaseUnitFactory)
+VELMOR_UNIT_FACTORY(Ironware, BaseUnitFactory)
+VELMOR_UNIT_FACTORY(ConnectIronware, BaseUnitFactory)
+VELMOR_UNIT_FACTORY(VProduce, BaseUnitFactory)
+VELMOR_UNIT_FACTORY(VHoldProduce, BaseUnitFactory)
+VELMOR_UNIT_FACTORY(VSlotProduce, BaseUnitFactory)
+VELMOR_UNIT_FACTORY(Cupboard, BaseCupboardIOFactory)
+VELMOR_UNIT_FACTORY(UnitGroup, BaseCupboardIOFactory)
+VELMOR_UNIT_FACTORY(Drawer, BaseCupboardIOFactory)
+VELMOR_UNIT_FACTORY(WineLattice, BaseCupboardIOFactory)
+VELMOR_UNIT_FACTORY(DoorGroup, BaseCupboardIOFactory)
+
+#undef VELMOR_UNIT_FACTORY
