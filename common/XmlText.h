@@ -1,5 +1,5 @@
 #pragma once
-// Text of an element of outside XML, read without recursion. Qt's
+// Text in and out of XML files. Text of an element of outside XML is read without recursion. Qt's
 // readElementText(IncludeChildElements) recurses once per nested element, so a file
 // with a hundred thousand levels ends the process; this reads any depth in a loop and
 // refuses beyond a bound that no real file comes near.
@@ -10,6 +10,25 @@
 namespace velmor {
 
 constexpr int MaxXmlTextDepth = 256;
+
+// False when the text holds a character XML 1.0 cannot carry (C0 controls but tab and
+// line ends, U+FFFE, U+FFFF, a surrogate without its pair): a file holding one no longer
+// parses.
+inline bool isXmlText(const QString &text)
+{
+    const int n = text.size();
+    for (int i = 0; i < n; ++i) {
+        const char16_t u = text[i].unicode();
+        if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            ++i;
+            continue;
+        }
+        const bool allowed = u == 0x9 || u == 0xA || u == 0xD || (u >= 0x20 && u < 0xFFFE);
+        if (QChar::isSurrogate(u) || !allowed)
+            return false;
+    }
+    return true;
+}
 
 // Reader on a start element: returns the text of it and its descendants and leaves the
 // reader on its end element. Beyond maxDepth levels below it the reader gets an error

@@ -1,6 +1,8 @@
 // The one place where the pages register their factories.
 #include "StationPages.h"
 
+#include "MyInStorage2.h"
+#include "MyOutStorage2.h"
 #include "SettingsPage.h"
 
 namespace station {
@@ -8,6 +10,8 @@ namespace station {
 void registerStationPages()
 {
     registerStationPage(SettingPage, &createSettingsPage);
+    registerStationPage(InStoragePage, [] { return new MyInStorage2(); });
+    registerStationPage(OutStoragePage, [] { return new MyOutStorage2(); });
 }
 
 } // namespace station

@@ -76,9 +76,10 @@ void TestFakeCloud::demoOrder()
     int total = 0;
     const QList<dbg::QuentaOrderInfo> orders = Platform::getTorvikProduceOrderList2(
         total, 1, 20, QDate(2026, 1, 1), QDate(2026, 1, 31), 0, QString(), {});
-    QCOMPARE(total, 1);
-    QCOMPARE(orders.size(), 1);
+    QCOMPARE(total, 2);
+    QCOMPARE(orders.size(), 2);
     QCOMPARE(orders.first().orderNo, QStringLiteral("DEMO-0001"));
+    QCOMPARE(orders.last().orderNo, QStringLiteral("DEMO-0002"));
     QCOMPARE(orders.first().orderName, QStringLiteral("演示订单"));
 
     QTemporaryDir folder;
