@@ -8,6 +8,9 @@
 
 namespace station {
 
+// StationPageFactories.cpp: the one place where the pages that are built register.
+void installBuiltInPages(PageFactory factories[PageCount]);
+
 namespace {
 
 const StationPage pages[PageCount] = {
@@ -25,6 +28,9 @@ const StationPage pages[PageCount] = {
 PageFactory &factoryOf(int index)
 {
     static PageFactory factories[PageCount];
+    // The built pages register first, so that a later registration (a test's stand-in) wins.
+    static const bool builtIn = (installBuiltInPages(factories), true);
+    Q_UNUSED(builtIn)
     return factories[index];
 }
 

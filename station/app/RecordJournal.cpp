@@ -1,0 +1,96 @@
+#include "RecordJournal.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+
+QString RecordJournal::journalPathOf(const QString &recordPath)
+{
+    return recordPath + QStringLiteral(".journal");
+}
+
+RecordJournal::RecordJournal(const QString &journalPath)
+    : m_path(journalPath)
+{
+}
+
+RecordJournal::~RecordJournal() = default;
+
+bool RecordJournal::open()
+{
+    if (m_file && m_file->isOpen())
+        return true;
+    m_file = std::make_unique<QFile>(m_path);
+    // Unbuffered: every line reaches the system before append() returns.
+    if (!m_file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+        m_error = m_file->errorString();
+        m_file.reset();
+        return false;
+    }
+    return true;
+}
+
+bool RecordJournal::append(const QJsonObject &entry)
+{
+    if (!open())
+        return false;
+    QByteArray line = QJsonDocument(entry).toJson(QJsonDocument::Compact);
+    line.append('\n');
+    const qint64 before = m_file->size();
+    if (m_file->write(line) != line.size()) {
+        m_error = m_file->errorString();
+        // Cut a partial line off again, so that the next good line is not glued to it.
+        m_file->resize(before);
+        m_file.reset();
+        return false;
+    }
+    return true;
+}
+
+bool RecordJournal::clear()
+{
+    m_file.reset();
+    QFile file(m_path);
+    if (!file.exists())
+        return true;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        m_error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool RecordJournal::isEmpty() const
+{
+    return QFileInfo(m_path).size() == 0;
+}
+
+QList<QJsonObject> RecordJournal::readEntries(const QString &journalPath, bool *torn)
+{
+    QList<QJsonObject> entries;
+    if (torn)
+        *torn = false;
+    QFile file(journalPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return entries;
+    const QByteArray data = file.readAll();
+    int start = 0;
+    while (start < data.size()) {
+        const int end = data.indexOf('\n', start);
+        if (end < 0) {
+            if (torn)
+                *torn = true; // killed mid-line
+            break;
+        }
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(data.mid(start, end - start), &error);
+        if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+            if (torn)
+                *torn = true;
+            break; // nothing after a damaged line can be trusted to follow it
+        }
+        entries.append(doc.object());
+        start = end + 1;
+    }
+    return entries;
+}
