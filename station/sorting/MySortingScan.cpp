@@ -13,12 +13,19 @@
 #include "Cabinet.h"
 #include "OrderImport.h"
 #include "config/CommonConfig.h"
+#include "ExcelListFiles_p.h"
+
+#include <xlsxdocument.h>
 
 #include "common/AtomicFile.h"
 #include "common/BaseFolder.h"
 #include "common/SafePath.h"
 
 #include <QDateTime>
+#include <QDesktopServices>
+#include <QSet>
+#include <QTemporaryFile>
+#include <QUrl>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -430,4 +437,92 @@ void MySorting::on_btn_continueSort_clicked()
 
 void MySorting::btn_outputNoSort_clicked()
 {
+    if (m_totalCount <= 0) {
+        m_errorText = tr("板件列表为空！");
+        failBox(tr("错误"));
+        return;
+    }
+    QStringList unsorted;
+    QSet<QString> seen;
+    if (m_totalCount != m_sortedCount) {
+        for (const auto &order : m_orders) {
+            for (const SortPanelPtr &entry : order->panels) {
+                if (entry->sortedNum < entry->num && !seen.contains(entry->ID)) {
+                    seen.insert(entry->ID);
+                    unsorted.append(entry->ID);
+                }
+            }
+        }
+    }
+    if (unsorted.isEmpty()) {
+        m_errorText = tr("板件已经全部分拣完！");
+        failBox(tr("错误"));
+        return;
+    }
+    const QString templateFile = excellist::templatePath(tr("未分拣板件清单.xlsx"));
+    if (!QFileInfo(templateFile).isFile()) {
+        m_errorText = tr("资源文件丢失未分拣板件清单.xlsx！");
+        failBox(tr("错误"));
+        return;
+    }
+    QXlsx::Document xlsx(templateFile);
+    const QXlsx::Format format = excellist::dataFormat();
+    int row = 3;
+    auto number = [](double v) { return QString::number(v, 'g', 6); };
+    for (auto order = m_cabinetsByOrder.cbegin(); order != m_cabinetsByOrder.cend(); ++order) {
+        for (const QSharedPointer<CCabinet> &cabinet : order.value()) {
+            for (const QSharedPointer<PRODENTITY::CPanel> &panel : cabinet->get_Panels()) {
+                if (!panel || !seen.contains(panel->get_ID()))
+                    continue;
+                const QString values[18] = {
+                    QString::number(row - 2),
+                    cabinet->get_OrderNo(),
+                    cabinet->get_DiyOrderNo(),
+                    cabinet->get_OrderName(),
+                    cabinet->get_RoomName(),
+                    cabinet->get_Customer(),
+                    cabinet->get_CustomAddress(),
+                    cabinet->get_Name(),
+                    panel->get_Name(),
+                    panel->get_ID(),
+                    panel->get_BasicMaterial(),
+                    panel->get_Material(),
+                    number(panel->get_Length()),
+                    number(panel->get_Width()),
+                    number(panel->get_Thickness()),
+                    QString::number(m_panelRemaining.value(panel->get_ID(), 0)),
+                    panel->get_Grain(),
+                    panel->get_CraftMark(),
+                };
+                for (int c = 0; c < 18; ++c)
+                    xlsx.write(row, c + 1, values[c], format);
+                ++row;
+            }
+        }
+    }
+    const QString target = QFileDialog::getSaveFileName(this, tr("请选择未分拣板件清单存储路径"),
+                                                        tr("未分拣板件清单.xlsx"), tr("*.xlsx;;*.xls"));
+    if (target.isEmpty())
+        return;
+    // Written beside the target and renamed over it: a failed save leaves an older list whole.
+    QTemporaryFile staged(QFileInfo(target).absolutePath() + QStringLiteral("/.unsorted-XXXXXX.xlsx"));
+    bool saved = !QFileInfo(target).isDir() && staged.open();
+    if (saved) {
+        staged.close();
+        saved = xlsx.saveAs(staged.fileName());
+    }
+    if (saved) {
+        QFile::remove(target);
+        saved = QFile::rename(staged.fileName(), target);
+        if (saved)
+            staged.setAutoRemove(false);
+    }
+    if (!saved) {
+        m_errorText = target + tr("导出失败,请检查文件是否打开.");
+        failBox(tr("提示"));
+        return;
+    }
+    showToast(this, tr("成功"), tr("导出成功"));
+    qCInfo(lcSorting).noquote() << target << tr("导出成功");
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(target).absoluteFilePath()));
 }

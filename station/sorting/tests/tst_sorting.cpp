@@ -9,6 +9,7 @@
 #include "VoicePlayer.h"
 #include "VoicePlayer_p.h"
 #include "StationPages.h"
+#include "StationStartUp.h"
 
 #include "Cabinet.h"
 #include "Panel.h"
@@ -18,6 +19,14 @@
 
 #include "common/BaseFolder.h"
 #include "common/SafePath.h"
+
+#include "PythonRun.h"
+
+#include <QDesktopServices>
+#include <QProcess>
+#include <QUrl>
+
+#include <signal.h>
 
 #include <QDir>
 #include <QFileDialog>
@@ -233,6 +242,9 @@ private slots:
     void sortRecordFile();
     void journalTornLine();
     void mainWindowPage();
+    void killedBetweenScans();
+    void unsortedList();
+    void unsortedListRefusals();
 };
 
 void TestSorting::initTestCase()
@@ -794,6 +806,130 @@ void TestSorting::mainWindowPage()
     QVERIFY(qobject_cast<MySorting *>(page));
     QCOMPARE(page->objectName(), QStringLiteral("tab1"));
     delete page;
+}
+
+// Receives what the page opens through the desktop services.
+class UrlSink : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
+
+void TestSorting::killedBetweenScans()
+{
+    const QString temp = velmor::baseSubFolder(QStringLiteral("temp"));
+    QStringList ids;
+    for (int i = 0; i < 8; ++i)
+        ids << QStringLiteral("k%1").arg(i);
+    const QString file = writeOrderXml(temp + QStringLiteral("/KILL-1"), QStringLiteral("KILL-1"), ids);
+    QProcess child;
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    child.start(QStringLiteral(VELMOR_SORTING_HELPER), {file, QStringLiteral("KILL-1")});
+    QVERIFY(child.waitForStarted());
+    auto readLine = [&child]() -> QByteArray {
+        while (!child.canReadLine()) {
+            if (!child.waitForReadyRead(20000))
+                return QByteArray();
+        }
+        return child.readLine().trimmed();
+    };
+    QCOMPARE(readLine(), QByteArray("ready"));
+    QStringList confirmed;
+    for (int i = 0; i < 5; ++i) {
+        child.write(ids.at(i).toUtf8() + '\n');
+        const QByteArray line = readLine();
+        QCOMPARE(line, "sorted " + ids.at(i).toUtf8());
+        confirmed << ids.at(i);
+    }
+    ::kill(pid_t(child.processId()), SIGKILL);
+    QVERIFY(child.waitForFinished(10000));
+    const QStringList records = QDir(temp + QStringLiteral("/localSort")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QString folder;
+    for (const QString &r : records)
+        if (r.endsWith(QLatin1String("_KILL-1")))
+            folder = temp + QStringLiteral("/localSort/") + r;
+    QVERIFY(!folder.isEmpty());
+
+    setSort(2);
+    MySorting page;
+    stationtest::whenModalShows<QFileDialog>([folder](QFileDialog *dialog) {
+        dialog->selectFile(folder);
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    });
+    page.findChild<QPushButton *>(QStringLiteral("btn_continueSort"))->click();
+    QCOMPARE(page.taskPath(), folder);
+    QCOMPARE(page.sortedCount(), confirmed.size());
+    QCOMPARE(page.stacks().first()->sortedNum, confirmed.size());
+    for (const SortPanelPtr &entry : page.stacks().first()->panels)
+        QCOMPARE(entry->sortedNum, confirmed.contains(entry->ID) ? 1 : 0);
+}
+
+void TestSorting::unsortedList()
+{
+    station::copyExcelTemplates();
+    setSort(2, true);
+    MySorting page;
+    const SortCabinetList second{cabinet(QStringLiteral("A0"), QStringLiteral("柜A"), QStringLiteral("卧室"),
+                                         QStringLiteral("a"), {panel(QStringLiteral("a-1"), 3)})};
+    QVERIFY(MySortingTestAccess::load(page, smallOrder()));
+    QVERIFY(MySortingTestAccess::load(page, second));
+    auto *entry = page.findChild<QLineEdit *>(QStringLiteral("scanEnter"));
+    typeScan(entry, QStringLiteral("a-1")); // one of three pieces
+    typeScan(entry, QStringLiteral("O1-p5")); // fully sorted: not listed
+    UrlSink sink;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &sink, "open");
+    const QString target = velmor::baseSubFolder(QStringLiteral("lists/未分拣.xls"));
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    stationtest::whenModalShows<QFileDialog>([target](QFileDialog *dialog) {
+        dialog->selectFile(target);
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    });
+    page.findChild<QPushButton *>(QStringLiteral("btn_outputNoSort"))->click();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QCOMPARE(sink.opened, QList<QUrl>{QUrl::fromLocalFile(target)});
+    QByteArray out;
+    QString error;
+    // An .xls name still holds an xlsx workbook: openpyxl reads it from its bytes.
+    const QString program = QStringLiteral(
+        "import sys, io, openpyxl\n"
+        "wb = openpyxl.load_workbook(io.BytesIO(open(sys.argv[1], 'rb').read()))\n"
+        "ws = wb['未分拣板件清单']\n"
+        "for r in ws.iter_rows(min_row=3, values_only=True):\n"
+        "    print('|'.join('' if v is None else str(v) for v in r))\n"
+        "c = ws.cell(3, 10)\n"
+        "print(c.border.left.style, c.alignment.vertical, c.font.b, c.font.sz, c.data_type)\n");
+    QVERIFY2(velmor::test::runPython({QStringLiteral("-c"), program, target}, {}, &out, &error), qPrintable(error));
+    const QStringList lines = QString::fromUtf8(out).trimmed().split(QLatin1Char('\n'));
+    // A0 before O1 (string order); 序号 runs on; 18 columns; 数量 as the scan left it.
+    QCOMPARE(lines.first(),
+             QStringLiteral("1|A0||名A0|卧室|||柜A|板a-1|a-1|颗粒板|暖白|600|400|18|2||"));
+    QCOMPARE(lines.at(1).split(QLatin1Char('|')).size(), 18);
+    QVERIFY(lines.at(1).startsWith(QStringLiteral("2|O1|")));
+    QVERIFY(!QString::fromUtf8(out).contains(QStringLiteral("|O1-p5|")));
+    QVERIFY(!QString::fromUtf8(out).contains(QStringLiteral("|O1-p2|"))); // outsourced, never built
+    QCOMPARE(lines.last(), QStringLiteral("thin center False 10.0 s"));
+    QCOMPARE(lines.size(), 1 + 4 + 1); // p1, p3, p4, p6 of O1
+}
+
+void TestSorting::unsortedListRefusals()
+{
+    station::copyExcelTemplates();
+    setSort(2);
+    QStringList *seen = answerBoxes();
+    MySorting page;
+    okNextBox(seen);
+    page.findChild<QPushButton *>(QStringLiteral("btn_outputNoSort"))->click();
+    QCOMPARE(*seen, QStringList{QStringLiteral("错误|板件列表为空！")});
+    QVERIFY(MySortingTestAccess::load(page, smallOrder()));
+    auto *entry = page.findChild<QLineEdit *>(QStringLiteral("scanEnter"));
+    for (const char *id : {"O1-p1", "O1-p3", "O1-p4", "O1-p5", "O1-p6"})
+        typeScan(entry, QLatin1String(id));
+    okNextBox(seen);
+    page.findChild<QPushButton *>(QStringLiteral("btn_outputNoSort"))->click();
+    QCOMPARE(seen->last(), QStringLiteral("错误|板件已经全部分拣完！"));
 }
 
 QTEST_MAIN(TestSorting)
