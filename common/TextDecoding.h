@@ -77,6 +77,28 @@ inline bool isValidUtf8(const QByteArray &bytes)
     return isValidUtf8(bytes.constData(), bytes.size());
 }
 
+// The bytes as GB18030 text when they are exactly that (every sequence valid, nothing cut
+// off, and the text encodes back to the same bytes); false otherwise.
+inline bool decodeGb18030Exactly(const QByteArray &bytes, QString *text)
+{
+    QTextCodec *gb18030 = QTextCodec::codecForName("GB18030");
+    if (!gb18030)
+        return false;
+    QTextCodec::ConverterState state;
+    const QString decoded = gb18030->toUnicode(bytes.constData(), bytes.size(), &state);
+    if (state.invalidChars > 0 || state.remainingChars > 0 || gb18030->fromUnicode(decoded) != bytes)
+        return false;
+    if (text)
+        *text = decoded;
+    return true;
+}
+
+// Text a settings file may hold: UTF-8, or GB18030 from older tools.
+inline bool isUtf8OrGb18030Text(const QByteArray &bytes)
+{
+    return isValidUtf8(bytes) || decodeGb18030Exactly(bytes, nullptr);
+}
+
 // The bytes at the end of `data` that begin a sequence the data cuts off (0 to 3).
 inline int cutOffUtf8Tail(const char *data, int size)
 {

@@ -90,6 +90,9 @@ CPanel::CPanel(BaseModel element, bool children)
     if (!reader.is(QStringLiteral("Panel")))
         return;
     readAttributes(reader, *this, attributes());
+    m_hasFace = element.Contains(QStringLiteral("Face"));
+    if (m_hasFace)
+        m_Face = EntityValue::toInt(element.GetProperty(QStringLiteral("Face")));
 
     if (children) {
         for (const BaseModel &child : element.ChildNodes()) {
@@ -122,6 +125,8 @@ BaseModel CPanel::Serialize() const
 {
     EntityWriter writer(QStringLiteral("Panel"));
     writeAttributes(writer, *this, attributes());
+    if (m_hasFace || m_Face != 0)
+        writer.integer(QStringLiteral("Face"), m_Face);
     writer.child(serializeGroup(QStringLiteral("Panels"), m_Panels));
     writer.child(serializeGroup(QStringLiteral("EdgeGroup"), m_Edges));
     BaseModel machines(QStringLiteral("Machines"));

@@ -119,6 +119,8 @@ public:
     PRODENTITY_FIELD(bool, IsOutsourcing)
     PRODENTITY_FIELD(QString, PriceP)
     PRODENTITY_FIELD(QString, FXFA)
+    // The face number (attribute "Face"); 0 when absent or not a whole number.
+    PRODENTITY_FIELD(int, Face)
 
     // Filled by callers; neither read nor written.
     PRODENTITY_FIELD(QString, CabinetName)
@@ -146,6 +148,7 @@ private:
 
     QString m_uniqueId;
     QSharedPointer<CPart> m_part;
+    bool m_hasFace = false; // a panel read without "Face" is written without it
 };
 
 } // namespace PRODENTITY

@@ -1,8 +1,9 @@
 #include "SendAppEvent_p.h"
 
+#include "common/EventParams.h"
+
 #include <QCoreApplication>
 #include <QEvent>
-#include <QStringList>
 
 namespace velmor::login {
 
@@ -11,17 +12,13 @@ QVariant sendAppEvent(int type, const QString &title, const QString &message)
     QCoreApplication *app = QCoreApplication::instance();
     if (!app)
         return QVariant();
-    QVariantList stack = app->property("EventParams").toList();
-    stack.append(QVariant(QStringList{title, message}));
-    app->setProperty("EventParams", stack);
+    // The station's form of the stack, so its filter reads [title, message] from the top.
+    pushEventParams(QVariantList{title, message}, app);
 
     QEvent event(static_cast<QEvent::Type>(type));
     QCoreApplication::sendEvent(app, &event);
 
-    stack = app->property("EventParams").toList();
-    if (!stack.isEmpty())
-        stack.removeLast();
-    app->setProperty("EventParams", stack);
+    popEventParams(app);
     const QVariant answer = app->property("ReturnParams");
     app->setProperty("ReturnParams", 0);
     return answer;

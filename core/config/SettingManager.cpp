@@ -6,8 +6,12 @@
 #include "common/TextDecoding.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSettings>
+#include <QStringList>
+
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcSettings, "velmor.core.settings")
 
@@ -31,30 +35,24 @@ void useCodecOf(QSettings &settings, const QByteArray &bytes)
 // Writes go out in UTF-8, which would turn the GB18030 text of a legacy file into
 // replacement characters: such a file is first rewritten in UTF-8, text for text.
 // A file that is neither is left as it is and the write refused.
-bool makeUtf8(const QString &path, QByteArray &bytes, const QString &what)
+bool makeUtf8(const QString &path, QByteArray &bytes, QString *error)
 {
     if (velmor::isValidUtf8(bytes))
         return true;
-    QTextCodec *gb18030 = QTextCodec::codecForName("GB18030");
-    QTextCodec::ConverterState state;
-    const QString text = gb18030->toUnicode(bytes.constData(), bytes.size(), &state);
-    if (state.invalidChars > 0 || state.remainingChars > 0 || gb18030->fromUnicode(text) != bytes) {
-        qCWarning(lcSettings).noquote() << "could not write" << what << "to" << path
-                                        << "(the file is neither UTF-8 nor GB18030 text; it was left as it is)";
+    QString text;
+    if (!velmor::decodeGb18030Exactly(bytes, &text)) {
+        *error = QStringLiteral("the file is neither UTF-8 nor GB18030 text; it was left as it is");
         return false;
     }
     const QByteArray utf8 = text.toUtf8();
-    QString error;
-    if (!velmor::writeFileAtomically(path, utf8, &error)) {
-        qCWarning(lcSettings).noquote() << "could not write" << what << "to" << path << "(" + error + ")";
+    if (!velmor::writeFileAtomically(path, utf8, error))
         return false;
-    }
     qCInfo(lcSettings).noquote() << "settings file" << path << "rewritten from GB18030 in UTF-8";
     bytes = utf8;
     return true;
 }
 
-bool committed(QSettings &settings, const QByteArray &before, const QString &what)
+bool committed(QSettings &settings, const QByteArray &before, QString *error)
 {
     settings.sync();
     bool written = true;
@@ -72,8 +70,13 @@ bool committed(QSettings &settings, const QByteArray &before, const QString &wha
         break;
     }
     if (!written)
-        qCWarning(lcSettings).noquote() << "could not write" << what << "to" << settings.fileName() << "(access denied)";
+        *error = QStringLiteral("access denied");
     return written;
+}
+
+void warnNotWritten(const QString &path, const QString &what, const QString &error)
+{
+    qCWarning(lcSettings).noquote() << "could not write" << what << "to" << path << "(" + error + ")";
 }
 
 } // namespace
@@ -108,6 +111,16 @@ QVariant SettingManager::value(const QString &group, const QString &key) const
     const QVariant v = settings.value(key);
     settings.endGroup();
     return v;
+}
+
+std::unique_ptr<QSettings> SettingManager::reader() const
+{
+    const QByteArray bytes = fileBytes(m_path);
+    if (!velmor::isUtf8OrGb18030Text(bytes))
+        return nullptr;
+    auto settings = std::make_unique<QSettings>(m_path, QSettings::IniFormat);
+    useCodecOf(*settings, bytes);
+    return settings;
 }
 
 bool SettingManager::valueToBool(const QString &group, const QString &key) const
@@ -153,35 +166,70 @@ QString SettingManager::valueToString(const QString &group, const QString &key) 
 
 bool SettingManager::setValue(const QString &group, const QString &key, const QVariant &value, bool overwrite)
 {
-    const QString what = group + QLatin1Char('/') + key;
+    return setValues({{group, key, value}}, overwrite);
+}
+
+bool SettingManager::setValues(const QVector<Entry> &entries, bool overwrite, QString *error)
+{
+    QString reason;
+    const bool ok = writeEntries(entries, overwrite, &reason);
+    if (!ok) {
+        QStringList what;
+        for (const Entry &e : entries)
+            what << e.group + QLatin1Char('/') + e.key;
+        warnNotWritten(m_path, what.join(QLatin1String(", ")), reason);
+    }
+    if (error)
+        *error = reason;
+    return ok;
+}
+
+bool SettingManager::writeEntries(const QVector<Entry> &entries, bool overwrite, QString *error) const
+{
+    if (QFileInfo(m_path).isDir()) {
+        *error = QStringLiteral("the path is a folder");
+        return false;
+    }
     QByteArray before = fileBytes(m_path);
+    QVector<Entry> pending = entries;
     if (!overwrite) {
         QSettings settings(m_path, QSettings::IniFormat);
         useCodecOf(settings, before);
-        settings.beginGroup(group);
-        if (settings.contains(key))
-            return true;
+        pending.erase(std::remove_if(pending.begin(), pending.end(),
+                                     [&settings](const Entry &e) {
+                                         return settings.contains(e.group + QLatin1Char('/') + e.key);
+                                     }),
+                      pending.end());
     }
-    if (!makeUtf8(m_path, before, what))
+    if (pending.isEmpty())
+        return true;
+    if (!makeUtf8(m_path, before, error))
         return false;
     QSettings settings(m_path, QSettings::IniFormat);
     useCodecOf(settings, before);
-    settings.beginGroup(group);
-    settings.setValue(key, value);
-    settings.endGroup();
-    return committed(settings, before, what);
+    for (const Entry &e : qAsConst(pending)) {
+        settings.beginGroup(e.group);
+        settings.setValue(e.key, e.value);
+        settings.endGroup();
+    }
+    return committed(settings, before, error);
 }
 
 bool SettingManager::removeGroup(const QString &group, const QString &key)
 {
     const QString what = group + QLatin1Char('/') + key;
     QByteArray before = fileBytes(m_path);
-    if (!makeUtf8(m_path, before, what))
-        return false;
-    QSettings settings(m_path, QSettings::IniFormat);
-    useCodecOf(settings, before);
-    settings.beginGroup(group);
-    settings.remove(key);
-    settings.endGroup();
-    return committed(settings, before, what);
+    QString error;
+    bool ok = makeUtf8(m_path, before, &error);
+    if (ok) {
+        QSettings settings(m_path, QSettings::IniFormat);
+        useCodecOf(settings, before);
+        settings.beginGroup(group);
+        settings.remove(key);
+        settings.endGroup();
+        ok = committed(settings, before, &error);
+    }
+    if (!ok)
+        warnNotWritten(m_path, what, error);
+    return ok;
 }

@@ -6,6 +6,11 @@
 #include <QSharedPointer>
 #include <QString>
 #include <QVariant>
+#include <QVector>
+
+#include <memory>
+
+class QSettings;
 
 // Typed access to one INI file by group and key. Every call opens the file afresh,
 // so values written by other components are seen at once and writes are on disk
@@ -21,6 +26,9 @@ public:
     QString settingPath() const;
 
     QVariant value(const QString &group, const QString &key) const;
+    // The file for reading many values at once (groups, lists), with the codec its text is
+    // in; null when the file holds bytes that are no text. Missing file: an empty reader.
+    std::unique_ptr<QSettings> reader() const;
     bool valueToBool(const QString &group, const QString &key) const;
     int valueToInt(const QString &group, const QString &key) const;
     double valueToDouble(const QString &group, const QString &key) const;
@@ -29,11 +37,23 @@ public:
     // False (and a warning) when the file could not be written, or is neither UTF-8 nor
     // GB18030 text; the previous file is then kept.
     bool setValue(const QString &group, const QString &key, const QVariant &value, bool overwrite = true);
+
+    struct Entry
+    {
+        QString group;
+        QString key;
+        QVariant value;
+    };
+    // Several values in one write of the file (all or none); without overwrite only the
+    // keys that are missing. Nothing to write leaves the file untouched. `error` gets the
+    // reason of a failure.
+    bool setValues(const QVector<Entry> &entries, bool overwrite = true, QString *error = nullptr);
     // An empty key removes the whole group.
     bool removeGroup(const QString &group, const QString &key);
 
 private:
     explicit SettingManager(const QString &path);
+    bool writeEntries(const QVector<Entry> &entries, bool overwrite, QString *error) const;
 
     QString m_path;
     static QMap<QString, QSharedPointer<SettingManager>> m_mapInstance;

@@ -53,6 +53,21 @@ QByteArray fillText()
     return keyMaterial().fillText;
 }
 
+bool labelConfigKeyTexts(std::string &key, std::string &iv)
+{
+    // Read apart from the other key material: a deployment without the label module
+    // need not carry these texts.
+    static const QByteArray keyText = read(QStringLiteral("LabelConfigKeyText"));
+    static const QByteArray ivText = read(QStringLiteral("LabelConfigIVText"));
+    if (keyText.size() != 32 || ivText.size() != 16) {
+        qCCritical(lcCipher) << "label configuration key texts must be 32 and 16 bytes";
+        return false;
+    }
+    key = keyText.toStdString();
+    iv = ivText.toStdString();
+    return true;
+}
+
 bool rsaPublicKeyText(std::string &out)
 {
     {

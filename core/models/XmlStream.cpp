@@ -1,5 +1,7 @@
 #include "XmlStream.h"
 
+#include "CipherKeys.h"
+#include "StringCipher.h"
 #include "common/AtomicFile.h"
 #include "common/TextDecoding.h"
 
@@ -19,6 +21,9 @@ Q_LOGGING_CATEGORY(lcXml, "velmor.core.xml", QtWarningMsg)
 namespace PRODENTITY {
 
 namespace {
+
+// A label configuration is a few kilobytes; anything far larger is not one.
+constexpr qint64 kMaxEncryptedFile = 64 * 1024 * 1024;
 
 // Deeper trees are refused: every operation on BaseModel recurses over its children.
 constexpr int kMaxDepth = 512;
@@ -264,6 +269,68 @@ bool XmlStream::SerializeXml(BaseModel tree, const QString &path, bool declarati
     if (error)
         *error = why;
     return false;
+}
+
+bool XmlStream::SerializeXml_Encrypt(BaseModel tree, const QString &path, bool encrypt)
+{
+    if (!encrypt)
+        return SerializeXml(std::move(tree), path, true);
+    if (path.isEmpty())
+        return false;
+    std::string key;
+    std::string iv;
+    if (!velmor::crypto::labelConfigKeyTexts(key, iv))
+        return false;
+    QByteArray bytes;
+    if (!SerializeBytes(std::move(tree), true, &bytes)) {
+        qCWarning(lcXml) << "element tree cannot be written as XML" << path;
+        return false;
+    }
+    const std::string hex = CFB_AESEncryptStr(key, iv, bytes.constData());
+    if (hex.empty())
+        return false;
+    QString why;
+    if (!velmor::writeFileAtomically(path, QByteArray::fromStdString(hex), &why)) {
+        qCWarning(lcXml) << "cannot write" << path << why;
+        return false;
+    }
+    return true;
+}
+
+BaseModel XmlStream::DeserializeXml_Decrypt(const QString &path, bool encrypt)
+{
+    if (!encrypt)
+        return DeserializeXml(path);
+    if (path.isEmpty())
+        return BaseModel();
+    QFile file(path);
+    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly))
+        return BaseModel();
+    if (file.size() > kMaxEncryptedFile) {
+        qCWarning(lcXml) << "enciphered file too large" << path;
+        return BaseModel();
+    }
+    return DeserializeBytes_Decrypt(file.readAll(), true);
+}
+
+BaseModel XmlStream::DeserializeBytes_Decrypt(const QByteArray &stored, bool encrypt)
+{
+    if (!encrypt)
+        return DeserializeBytes(stored);
+    const QByteArray hex = stored.trimmed();
+    if (hex.isEmpty())
+        return BaseModel();
+    std::string key;
+    std::string iv;
+    if (!velmor::crypto::labelConfigKeyTexts(key, iv))
+        return BaseModel();
+    // The cipher reads a C string: an embedded NUL would cut the text short unnoticed.
+    if (hex.contains('\0'))
+        return BaseModel();
+    const std::string plain = CFB_AESDecryptStr(key, iv, hex.constData());
+    if (plain.empty())
+        return BaseModel();
+    return DeserializeBytes(QByteArray::fromStdString(plain));
 }
 
 } // namespace PRODENTITY

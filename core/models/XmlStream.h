@@ -25,6 +25,16 @@ public:
     // The same, with the reason of a failure in `error`.
     static bool SerializeXml(BaseModel tree, const QString &path, bool declaration, QString *error);
 
+    // With `encrypt`, the XML is enciphered with the CFB string cipher under the label
+    // configuration's key texts of the defaults file and stored as upper-case hex; without
+    // it, as SerializeXml. Written atomically; false when the key texts are missing.
+    static bool SerializeXml_Encrypt(BaseModel tree, const QString &path, bool encrypt);
+    // The reverse; an element with an empty name when the file cannot be read, deciphered
+    // or parsed.
+    static BaseModel DeserializeXml_Decrypt(const QString &path, bool encrypt);
+    // The reader behind DeserializeXml_Decrypt, over the file's bytes.
+    static BaseModel DeserializeBytes_Decrypt(const QByteArray &stored, bool encrypt);
+
 private:
     static BaseModel DeserializeBytes(const QByteArray &bytes);
     static bool SerializeBytes(BaseModel tree, bool declaration, QByteArray *out);

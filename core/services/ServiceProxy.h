@@ -29,6 +29,7 @@ public:
 
     static ServiceProxy *instance();
     void setServiceType(int type);
+    int serviceType() const { return m_serviceType; }
     QString getErrorMsg();
 
     QList<QuentaOrderInfo> getTorvikProduceOrderList2(int &total, int pageIndex, int pageSize, QDate from, QDate to,

@@ -1,6 +1,7 @@
 #include "BuiltInValues.h"
 #include "SettingManager.h"
 
+#include "FileBytes.h"
 #include "PythonRun.h"
 #include "TempHome.h"
 
@@ -17,6 +18,7 @@ private slots:
     void emptyPathIsSharedSettingIni();
     void twoPathTextsShareOneFile();
     void overwriteFlag();
+    void severalValuesInOneWrite();
     void typedReaders_data();
     void typedReaders();
     void chineseValuesStayUtf8();
@@ -66,6 +68,35 @@ void TestSettings::overwriteFlag()
     QCOMPARE(f.readAll(), before);
     QVERIFY(s->setValue("G", "k", "third", true));
     QCOMPARE(s->valueToString("G", "k"), QStringLiteral("third"));
+}
+
+void TestSettings::severalValuesInOneWrite()
+{
+    velmor::test::TempHome home;
+    const auto s = SettingManager::getSetting(home.write("Config/m.ini", "[A]\nkept=old\n"));
+    // Only the missing keys, in one write; the present one keeps its value.
+    QString error;
+    QVERIFY(s->setValues({{"A", "kept", "new"}, {"A", "n", 3}, {"B", "t", QStringLiteral("文本")}}, false, &error));
+    QVERIFY(error.isEmpty());
+    QCOMPARE(s->valueToString("A", "kept"), QStringLiteral("old"));
+    QCOMPARE(s->valueToInt("A", "n"), 3);
+    QCOMPARE(s->valueToString("B", "t"), QStringLiteral("文本"));
+    // Nothing missing: the file is not touched at all.
+    const QFileInfo before(s->settingPath());
+    const QByteArray bytes = velmor::test::readFile(s->settingPath());
+    QVERIFY(s->setValues({{"A", "n", 4}, {"B", "t", "x"}}, false));
+    QCOMPARE(velmor::test::readFile(s->settingPath()), bytes);
+    QCOMPARE(QFileInfo(s->settingPath()).lastModified(), before.lastModified());
+    QVERIFY(s->setValues({{"A", "n", 4}, {"B", "t", "x"}}));
+    QCOMPARE(s->valueToInt("A", "n"), 4);
+
+    // A folder in the file's place: refused with the reason, nothing written.
+    const auto folder = SettingManager::getSetting(home.file("Config/dir.ini"));
+    QVERIFY(QDir().mkpath(folder->settingPath()));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("could not write A/n, B/t .*folder"));
+    QVERIFY(!folder->setValues({{"A", "n", 1}, {"B", "t", "x"}}, false, &error));
+    QCOMPARE(error, QStringLiteral("the path is a folder"));
+    QVERIFY(QDir(folder->settingPath()).isEmpty());
 }
 
 void TestSettings::typedReaders_data()

@@ -1,13 +1,13 @@
 #include "SplitSetInfo.h"
 
-#include "common/BaseFolder.h"
+#include "SettingsXml_p.h"
+#include "view/SceneUtils.h"
 
-#include <QDir>
-#include <QFile>
+#include "common/NumberText.h"
 
 #include <tinyxml2.h>
 
-#include <cstdlib>
+using velmor::design3d::numberAttribute;
 
 std::string SplitSetInfo::g_splitsetfile = "./config/splitset.xml";
 
@@ -18,22 +18,18 @@ const char *SplitSetInfo::splitsetfile()
 
 namespace {
 
-// Relative names are taken under the base folder, as every other file beside the program.
-QString resolvedPath(const std::string &fileName)
+struct BaitingValue
 {
-    const QString name = QString::fromStdString(fileName);
-    if (QDir::isAbsolutePath(name))
-        return name;
-    return QDir::cleanPath(velmor::baseFolder() + QLatin1Char('/') + name);
-}
+    const char *name;
+    float SplitSetInfo::*field;
+};
 
-void readBaiting(const tinyxml2::XMLElement *baiting, const char *name, float &value)
-{
-    const tinyxml2::XMLElement *child = baiting->FirstChildElement(name);
-    if (!child || !child->GetText())
-        return; // nothing said: the value stays
-    value = static_cast<float>(std::atof(child->GetText()));
-}
+constexpr BaitingValue kBaiting[] = {
+    {"Hside", &SplitSetInfo::m_hside}, {"Hback", &SplitSetInfo::m_hback},
+    {"Vside", &SplitSetInfo::m_vside}, {"Vback", &SplitSetInfo::m_vback},
+    {"Prep", &SplitSetInfo::m_prep},   {"Mlength", &SplitSetInfo::m_mlength},
+    {"Mwidth", &SplitSetInfo::m_mwidth},
+};
 
 } // namespace
 
@@ -41,16 +37,10 @@ bool SplitSetInfo::ReadSplitSet(SplitSetInfo &info, std::string fileName)
 {
     if (fileName.empty())
         fileName = g_splitsetfile;
-    QFile file(resolvedPath(fileName));
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = file.readAll();
     tinyxml2::XMLDocument doc;
-    if (doc.Parse(bytes.constData(), static_cast<size_t>(bytes.size())) != tinyxml2::XML_SUCCESS)
+    if (!velmor::design3d::loadSettingsXml(fileName, doc))
         return false;
     const tinyxml2::XMLElement *root = doc.RootElement();
-    if (!root)
-        return false;
 
     if (const tinyxml2::XMLElement *edge = root->FirstChildElement("Edge")) {
         for (const tinyxml2::XMLElement *entry = edge->FirstChildElement(); entry;
@@ -58,20 +48,52 @@ bool SplitSetInfo::ReadSplitSet(SplitSetInfo &info, std::string fileName)
             const char *name = entry->Attribute("Name");
             if (!name)
                 continue; // an entry without a panel kind names nothing
-            const int type = entry->IntAttribute("type", 0);
-            const double valB = entry->FloatAttribute("val_b", 0.0f);
-            const double valH = entry->FloatAttribute("val_h", 0.0f);
+            const int type = velmor::design3d::intAttribute(entry, "type", 0);
+            // Read as floats, as the file's writers meant them.
+            const double valB = static_cast<float>(numberAttribute(entry, "val_b", 0));
+            const double valH = static_cast<float>(numberAttribute(entry, "val_h", 0));
             info.m_edges[{name, type}] = {valB, valH};
         }
     }
     if (const tinyxml2::XMLElement *baiting = root->FirstChildElement("Baiting")) {
-        readBaiting(baiting, "Hside", info.m_hside);
-        readBaiting(baiting, "Hback", info.m_hback);
-        readBaiting(baiting, "Vside", info.m_vside);
-        readBaiting(baiting, "Vback", info.m_vback);
-        readBaiting(baiting, "Prep", info.m_prep);
-        readBaiting(baiting, "Mlength", info.m_mlength);
-        readBaiting(baiting, "Mwidth", info.m_mwidth);
+        for (const BaitingValue &value : kBaiting) {
+            const tinyxml2::XMLElement *child = baiting->FirstChildElement(value.name);
+            if (!child || !child->GetText())
+                continue; // nothing said: the value stays
+            info.*value.field = static_cast<float>(velmor::design3d::leadingCNumber(child->GetText(), 0));
+        }
     }
     return true;
+}
+
+bool SplitSetInfo::SaveSplitSet(SplitSetInfo info, std::string fileName)
+{
+    if (fileName.empty())
+        fileName = g_splitsetfile;
+    tinyxml2::XMLDocument doc;
+    tinyxml2::XMLElement *root = doc.NewElement("Setting");
+    root->SetAttribute("Name", "拆单设置");
+    doc.InsertEndChild(root);
+
+    tinyxml2::XMLElement *edge = doc.NewElement("Edge");
+    edge->SetAttribute("Name", "柜身板封边");
+    root->InsertEndChild(edge);
+    for (const auto &[key, value] : info.m_edges) {
+        tinyxml2::XMLElement *entry = doc.NewElement("Parameter");
+        entry->SetAttribute("Name", key.first.c_str());
+        entry->SetAttribute("type", key.second);
+        entry->SetAttribute("val_b", osgUtilEx::doubleToStr(value.first, 2).c_str());
+        entry->SetAttribute("val_h", osgUtilEx::doubleToStr(value.second, 2).c_str());
+        edge->InsertEndChild(entry);
+    }
+
+    tinyxml2::XMLElement *baiting = doc.NewElement("Baiting");
+    baiting->SetAttribute("Name", "间隙预留值");
+    root->InsertEndChild(baiting);
+    for (const BaitingValue &value : kBaiting) {
+        tinyxml2::XMLElement *child = doc.NewElement(value.name);
+        child->SetText(velmor::fixedNumberText(info.*value.field).c_str());
+        baiting->InsertEndChild(child);
+    }
+    return velmor::design3d::saveSettingsXml(doc, fileName);
 }

@@ -26,4 +26,6 @@ struct VELMOR_DESIGN3D_EXPORT SplitSetInfo
     // False, with the record unchanged, when the file cannot be loaded or parsed or has
     // no document element. An empty name means the default file.
     static bool ReadSplitSet(SplitSetInfo &info, std::string fileName);
+    // The record as the whole file; false, with the old file left whole, when it fails.
+    static bool SaveSplitSet(SplitSetInfo info, std::string fileName);
 };

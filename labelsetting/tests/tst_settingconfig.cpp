@@ -3,15 +3,13 @@
 #include "common/BaseFolder.h"
 
 #include "FileBytes.h"
+#include "FileSizeLimit.h"
 #include "PythonRun.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QtTest>
-
-#include <csignal>
-#include <sys/resource.h>
 
 using velmor::test::readFile;
 using velmor::test::writeFile;
@@ -53,28 +51,7 @@ const QByteArray sample =
     "    <Other Code=\"7\">kept</Other>\n"
     "</Root>\n";
 
-// File sizes above this fail with EFBIG, for root as for anyone.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_handler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_handler)(int) = nullptr;
-};
+using velmor::test::FileSizeLimit;
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "LoginTestSupport.h"
 
 #include "BraskoServicesManeger.h"
+#include "common/EventParams.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -28,8 +29,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (watched == qApp && event->type() >= QEvent::User && event->type() < QEvent::MaxUser) {
-            const QVariantList stack = qApp->property("EventParams").toList();
-            seen.append({int(event->type()), stack.isEmpty() ? QVariant() : stack.last()});
+            const EventParamStack stack = velmor::readEventParamStack("EventParams");
+            seen.append({int(event->type()), stack.isEmpty() ? QVariant() : QVariant(stack.top())});
             qApp->setProperty("ReturnParams", answer);
             return true;
         }
@@ -148,7 +149,7 @@ void TestLoginFunctions::silentFailure()
     QCOMPARE(m_host.seen.first().params.toStringList(),
              (QStringList{QStringLiteral("错误"), QStringLiteral("鉴权失败，请联系管理员处理！")}));
     // The bridge pops its entry and resets the answer.
-    QVERIFY(qApp->property("EventParams").toList().isEmpty());
+    QVERIFY(velmor::readEventParamStack("EventParams").isEmpty());
     QCOMPARE(qApp->property("ReturnParams").toInt(), 0);
     QCOMPARE(settingsBytes(), before);
 }

@@ -91,3 +91,10 @@ void appendStyleSheetResource(QWidget *widget, const QString &resourcePath)
     const int end = bytes.indexOf('\0');
     widget->setStyleSheet(widget->styleSheet() + QString::fromLatin1(end < 0 ? bytes : bytes.left(end)));
 }
+
+void setAppProperty(const char *name, const QString &value, QObject *target)
+{
+    QObject *object = target ? target : QCoreApplication::instance();
+    if (object)
+        object->setProperty(name, QVariant(value));
+}

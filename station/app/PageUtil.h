@@ -4,6 +4,7 @@
 #include <QString>
 
 class QComboBox;
+class QObject;
 class QWidget;
 
 // Every combo box below `widget` gets a list view as its drop-down, so style sheets reach the items.
@@ -23,3 +24,6 @@ QString packStateName(int state);
 QString randomDigitString(int count);
 // Appends a style sheet resource (up to its first zero byte, as Latin-1) to the widget's own.
 void appendStyleSheetResource(QWidget *widget, const QString &resourcePath);
+// Stores the text as the dynamic property `name` of `target`, or of the application object
+// when `target` is null (values that other pages and libraries read).
+void setAppProperty(const char *name, const QString &value, QObject *target = nullptr);

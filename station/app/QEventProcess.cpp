@@ -6,25 +6,12 @@
 #include <QDialog>
 #include <QEvent>
 #include <QMainWindow>
-#include <QMetaType>
 #include <QProgressDialog>
 
 namespace {
 
 const char paramsProperty[] = "EventParams";
 const char returnProperty[] = "ReturnParams";
-
-// Registered by name, so every library that registers "QStack<QVariantList>" shares the type.
-int stackTypeId()
-{
-    static const int id = qRegisterMetaType<EventParamStack>("QStack<QVariantList>");
-    return id;
-}
-
-QObject *orApplication(QObject *object)
-{
-    return object ? object : QCoreApplication::instance();
-}
 
 bool isSkippedWindow(const QWidget *widget)
 {
@@ -39,43 +26,6 @@ bool isSkipped(const QWidget *widget)
 }
 
 } // namespace
-
-EventParamStack readEventParamStack(const char *name, QObject *object)
-{
-    object = orApplication(object);
-    if (!object)
-        return {};
-    const QVariant value = object->property(name);
-    if (!value.isValid() || value.userType() != stackTypeId())
-        return {};
-    return value.value<EventParamStack>();
-}
-
-void writeEventParamStack(const char *name, const EventParamStack &stack, QObject *object)
-{
-    object = orApplication(object);
-    if (!object)
-        return;
-    stackTypeId();
-    object->setProperty(name, QVariant::fromValue(stack));
-}
-
-void pushEventParams(const QVariantList &params, QObject *object)
-{
-    EventParamStack stack = readEventParamStack(paramsProperty, object);
-    stack.push(params);
-    writeEventParamStack(paramsProperty, stack, object);
-}
-
-QVariantList popEventParams(QObject *object)
-{
-    EventParamStack stack = readEventParamStack(paramsProperty, object);
-    if (stack.isEmpty())
-        return {};
-    const QVariantList top = stack.pop();
-    writeEventParamStack(paramsProperty, stack, object);
-    return top;
-}
 
 QVariant sendAppEvent(int eventType, const QString &title, const QString &text)
 {
@@ -122,7 +72,7 @@ QWidget *findMessageParent()
 QEventProcess::QEventProcess(QObject *parent)
     : QObject(parent)
 {
-    stackTypeId();
+    velmor::eventParamStackTypeId();
     if (QCoreApplication *app = QCoreApplication::instance())
         app->installEventFilter(this);
 }

@@ -3,22 +3,18 @@
 // pushing [title, text] onto the application's "EventParams" stack and sending event 1007
 // to the application object; QEventProcess answers with the station's message box.
 
+#include "common/EventParams.h"
+
 #include <QObject>
-#include <QStack>
 #include <QVariant>
 #include <QVariantList>
 
 class QWidget;
 
-using EventParamStack = QStack<QVariantList>;
-
-// The stack under property `name` of `object` (the application object when null);
-// empty when the property is absent or holds another type.
-EventParamStack readEventParamStack(const char *name, QObject *object = nullptr);
-void writeEventParamStack(const char *name, const EventParamStack &stack, QObject *object = nullptr);
-void pushEventParams(const QVariantList &params, QObject *object = nullptr);
-// The top list, removed; an empty list when the stack is empty.
-QVariantList popEventParams(QObject *object = nullptr);
+using velmor::popEventParams;
+using velmor::pushEventParams;
+using velmor::readEventParamStack;
+using velmor::writeEventParamStack;
 
 // Sends one request synchronously and returns "ReturnParams" as it was (then resets it to 0).
 // Nothing writes a reply today, so senders must not take one from it.

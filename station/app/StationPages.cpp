@@ -8,9 +8,6 @@
 
 namespace station {
 
-// StationPageFactories.cpp: the one place where the pages that are built register.
-void installBuiltInPages(PageFactory factories[PageCount]);
-
 namespace {
 
 const StationPage pages[PageCount] = {
@@ -28,13 +25,12 @@ const StationPage pages[PageCount] = {
 PageFactory &factoryOf(int index)
 {
     static PageFactory factories[PageCount];
-    // The built pages register first, so that a later registration (a test's stand-in) wins.
-    static const bool builtIn = (installBuiltInPages(factories), true);
-    Q_UNUSED(builtIn)
     return factories[index];
 }
 
-QWidget *placeholder(int index)
+} // namespace
+
+QWidget *createPlaceholderPage(int index)
 {
     auto *page = new BaseWidget();
     auto *layout = new QVBoxLayout(page);
@@ -46,8 +42,6 @@ QWidget *placeholder(int index)
     layout->addWidget(line);
     return page;
 }
-
-} // namespace
 
 const StationPage &stationPage(int index)
 {
@@ -71,7 +65,7 @@ QWidget *createStationPage(int index)
     else if (index == HelpPage)
         page = new QWidget(); // the help page is empty
     else
-        page = placeholder(index);
+        page = createPlaceholderPage(index);
     page->setObjectName(QLatin1String(pages[index].objectName));
     return page;
 }

@@ -40,5 +40,10 @@ const StationPage &stationPage(int index);
 void registerStationPage(int index, PageFactory factory);
 // A new page without a parent, its object name set.
 QWidget *createStationPage(int index);
+// The page that says it is not built yet.
+QWidget *createPlaceholderPage(int index);
+
+// Registers the factory of every page the program has; runs before the main window is built.
+void registerStationPages();
 
 } // namespace station

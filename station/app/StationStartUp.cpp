@@ -5,6 +5,7 @@
 #include "DailyLog.h"
 #include "MainWindow.h"
 #include "PageUtil.h"
+#include "StationPages.h"
 #include "StationSettings.h"
 #include "TranslatorName.h"
 #include "VelmorMessageBox.h"
@@ -303,6 +304,7 @@ int runStation(int argc, char **argv)
     if (arguments.mode == 1)
         qApp->setProperty("IsPlatform", true);
 
+    registerStationPages();
     return runLoginLoop(arguments, lock);
 }
 

@@ -58,13 +58,6 @@ QPushButton *button(QWidget *parent, const char *name, const QString &text)
 
 } // namespace
 
-void setAppProperty(const char *name, const QString &value, QObject *target)
-{
-    QObject *object = target ? target : static_cast<QObject *>(QCoreApplication::instance());
-    if (object)
-        object->setProperty(name, QVariant(value));
-}
-
 MySorting::MySorting(QWidget *parent)
     : BaseWidget(parent)
 {

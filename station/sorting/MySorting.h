@@ -43,9 +43,6 @@ struct SortRecordItem
     int sortedNum = 0;
 };
 
-// Stores the text as a dynamic property of the target, or of the application object.
-void setAppProperty(const char *name, const QString &value, QObject *target = nullptr);
-
 class MySorting : public BaseWidget
 {
     Q_OBJECT

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 
 // Resources of a static library are registered by hand, outside any namespace.
@@ -60,6 +61,75 @@ FakeCloud::FakeCloud(FakeHttpService &service) : m_service(service)
     // No language package: the station keeps its own translation file.
     m_service.route("POST", "/i18n-center-web/api/outer/languagePackage/getPackageUrlByCode",
                     FakeReply::text("no package", 404));
+    addPackingRoutes();
+}
+
+void FakeCloud::setPackingFault(PackingFault fault, const QString &message)
+{
+    m_packingFault = fault;
+    m_packingRefusal = message;
+}
+
+FakeReply FakeCloud::packingReply(const RecordedRequest &request, const std::function<FakeReply(QString *)> &work)
+{
+    if (!hasTicket(request))
+        return platformRefusal(QStringLiteral("[登录已失效,请重新登录,Velmor]"));
+    switch (m_packingFault) {
+    case PackingFault::Refuse:
+        return platformRefusal(m_packingRefusal);
+    case PackingFault::NonJson:
+        return FakeReply::text("<html>502 Bad Gateway</html>", 200, "text/html");
+    case PackingFault::Stall:
+        return FakeReply::stall();
+    case PackingFault::None:
+    case PackingFault::DropReply:
+        break;
+    }
+    QString error;
+    const FakeReply reply = work(&error);
+    if (!error.isEmpty())
+        return platformRefusal(error);
+    return m_packingFault == PackingFault::DropReply ? FakeReply::cut() : reply;
+}
+
+void FakeCloud::addPackingRoutes()
+{
+    m_service.route("POST", "/api/torvik/getPart", [this](const RecordedRequest &r) {
+        return packingReply(r, [this, &r](QString *error) {
+            const QString query = r.json().value("orderNoOrPackNo").toString();
+            const QString orderNo = m_store.orderOf(query);
+            if (orderNo.isEmpty())
+                *error = QStringLiteral("未找到订单或部件：%1").arg(query);
+            return platformReply(m_store.partQuery(orderNo));
+        });
+    });
+    m_service.route("POST", "/api/torvik/getPkgBarCode", [this](const RecordedRequest &r) {
+        return packingReply(r, [this](QString *) { return platformReply(QJsonArray{m_store.newPackBarCode()}); });
+    });
+    m_service.route("POST", "/api/torvik/packPart", [this](const RecordedRequest &r) {
+        return packingReply(r, [this, &r](QString *error) {
+            m_store.bookPacks(r.json().value("packList").toArray(), userNameOf(r), error);
+            return platformReply(QJsonValue());
+        });
+    });
+    m_service.route("POST", "/api/torvik/packDelete", [this](const RecordedRequest &r) {
+        return packingReply(r, [this, &r](QString *error) {
+            QStringList ids;
+            for (const QJsonValue &v : r.json().value("packIDs").toArray())
+                ids.append(v.toString());
+            m_store.deletePacks(ids, error);
+            return platformReply(QJsonValue());
+        });
+    });
+    m_service.route("POST", "/api/torvik/updatePackSeq", [this](const RecordedRequest &r) {
+        return packingReply(r, [this, &r](QString *error) {
+            QMap<QString, int> seqs;
+            for (const QJsonValue &v : r.json().value("list").toArray())
+                seqs.insert(v.toObject().value("packID").toString(), v.toObject().value("packSeq").toInt());
+            m_store.renumberPacks(seqs, error);
+            return platformReply(QJsonValue());
+        });
+    });
 }
 
 void FakeCloud::addAccount(const QString &account, const QString &password, const QString &userId,
@@ -87,11 +157,32 @@ bool FakeCloud::addDemoOrder(QString *error)
         *error = QStringLiteral("demo order fixtures missing");
         return false;
     }
-    if (!m_service.addRoutesFromJson(routes.readAll(), error))
+    const QByteArray routeJson = routes.readAll();
+    const QByteArray xmlBytes = xml.readAll();
+    if (!m_service.addRoutesFromJson(routeJson, error))
+        return false;
+    // The store's order header is the order list's row, with the order id the packs name.
+    QJsonObject header = QJsonDocument::fromJson(routeJson)
+                             .object()
+                             .value("routes")
+                             .toArray()
+                             .at(0)
+                             .toObject()
+                             .value("body")
+                             .toObject()
+                             .value("result")
+                             .toObject()
+                             .value("result")
+                             .toArray()
+                             .at(0)
+                             .toObject();
+    header.insert("orderId", QStringLiteral("DEMO-ORDER-1"));
+    header.insert("suitCount", 1);
+    if (!m_store.addOrder(header, xmlBytes, error))
         return false;
     // The file store's address holds the port, so it is answered here.
     m_service.route("POST", "/api/login/getOssCdnUrl", platformReply(m_service.baseUrl() + QStringLiteral("/oss")));
-    m_service.route("GET", "/oss/demo/DEMO-0001.xml", FakeReply::text(xml.readAll(), 200, "application/xml"));
+    m_service.route("GET", "/oss/demo/DEMO-0001.xml", FakeReply::text(xmlBytes, 200, "application/xml"));
     return true;
 }
 
@@ -104,6 +195,15 @@ FakeReply FakeCloud::login(const QString &account, const QString &password, bool
         return platformRefusal(QStringLiteral("账号或密码错误"));
     const QJsonObject user = userObject(found->userId, found->userName);
     return enciphered ? platformEncipheredReply(user) : platformReply(user);
+}
+
+QString FakeCloud::userNameOf(const RecordedRequest &request) const
+{
+    const QString ticket = QString::fromUtf8(request.header("VelmorMes"));
+    for (const Account &a : m_accounts)
+        if (ticket == ticketOf(a.userId))
+            return a.userName;
+    return QString();
 }
 
 bool FakeCloud::hasTicket(const RecordedRequest &request) const

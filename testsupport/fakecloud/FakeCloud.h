@@ -6,6 +6,7 @@
 // Shared by the station tests and the VelmorFakeCloud program.
 
 #include "FakeHttpService.h"
+#include "FakeOrderStore.h"
 
 #include <QHash>
 #include <QString>
@@ -25,8 +26,16 @@ public:
     void refuseHeartbeats(const QString &reason);
     void setCustomerServiceUrl(const QString &url) { m_customerServiceUrl = url; }
     // The demo order DEMO-0001 on the order list, file list and order download routes
-    // (fixture JSON), and its XML on the file store.
+    // (fixture JSON), its XML on the file store and its parts in the order store.
     bool addDemoOrder(QString *error);
+
+    // How the packing routes (getPart, getPkgBarCode, packPart, packDelete, updatePackSeq)
+    // answer: normally; refused with a message; with a body that is no JSON; never; or,
+    // having done the work, by closing the connection without a reply.
+    enum class PackingFault { None, Refuse, NonJson, Stall, DropReply };
+    void setPackingFault(PackingFault fault, const QString &message = QString());
+
+    FakeOrderStore &store() { return m_store; }
 
     // The ticket handed to `account` at login.
     static QString ticketOf(const QString &userId) { return QStringLiteral("TK-") + userId; }
@@ -40,12 +49,19 @@ private:
     };
     FakeReply login(const QString &account, const QString &password, bool enciphered) const;
     bool hasTicket(const RecordedRequest &request) const;
+    QString userNameOf(const RecordedRequest &request) const;
+    void addPackingRoutes();
+    // Runs `work` (which answers the reply, or a refusal text in `error`) under the fault switch.
+    FakeReply packingReply(const RecordedRequest &request, const std::function<FakeReply(QString *error)> &work);
 
     FakeHttpService &m_service;
     QHash<QString, Account> m_accounts;
     QString m_loginRefusal;
     QString m_heartbeatRefusal;
     QString m_customerServiceUrl;
+    FakeOrderStore m_store;
+    PackingFault m_packingFault = PackingFault::None;
+    QString m_packingRefusal;
 };
 
 } // namespace velmor::test

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QStringList>
 #include <QTimer>
 
 #include <functional>
@@ -71,5 +72,34 @@ inline void clickButton(VelmorMessageBox *box, const char *name)
 {
     box->findChild<QPushButton *>(QLatin1String(name))->click();
 }
+
+// Answers every message box that shows while it lives with OK and keeps what it showed.
+class BoxCollector
+{
+public:
+    BoxCollector()
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto *box = qobject_cast<VelmorMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            seen.append(describe(box));
+            box->findChild<QPushButton *>(QStringLiteral("btn_OK"))->click();
+        });
+        m_timer.start();
+    }
+    QStringList texts() const
+    {
+        QStringList out;
+        for (const SeenBox &b : seen)
+            out << b.title + QLatin1Char('|') + b.text;
+        return out;
+    }
+    QList<SeenBox> seen;
+
+private:
+    QTimer m_timer;
+};
 
 } // namespace stationtest

@@ -1,5 +1,6 @@
 #include "StationTestSupport.h"
 #include "QEventProcess.h"
+#include "HostBridge.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -24,6 +25,7 @@ private slots:
     void pushAndPop();
     void requestShowsItsTexts_data();
     void requestShowsItsTexts();
+    void nestedRequest_data();
     void nestedRequest();
     void notAnswered_data();
     void notAnswered();
@@ -135,8 +137,17 @@ void TestEventBridge::requestShowsItsTexts()
     QCOMPARE(qApp->property("ReturnParams"), QVariant(0));
 }
 
+void TestEventBridge::nestedRequest_data()
+{
+    QTest::addColumn<bool>("fromLabelModule");
+    QTest::newRow("station inside station") << false;
+    // The label module carries its own sender; its list lands on the same stack.
+    QTest::newRow("label module inside station") << true;
+}
+
 void TestEventBridge::nestedRequest()
 {
+    QFETCH(bool, fromLabelModule);
     QEventProcess answerer;
     QList<SeenBox> seen;
     QVariant innerReply = QStringLiteral("not sent");
@@ -156,7 +167,9 @@ void TestEventBridge::nestedRequest()
                     clickButton(again, "btn_OK");
                 });
             }, first);
-            innerReply = sendAppEvent(QEventProcess::MessageEvent, QStringLiteral("警告"), QStringLiteral("第二条"));
+            innerReply = fromLabelModule
+                ? velmor::labeling::sendAppEvent(QEventProcess::MessageEvent, QStringLiteral("警告"), QStringLiteral("第二条"))
+                : sendAppEvent(QEventProcess::MessageEvent, QStringLiteral("警告"), QStringLiteral("第二条"));
         });
     });
     sendAppEvent(QEventProcess::MessageEvent, QStringLiteral("提示"), QStringLiteral("第一条"));

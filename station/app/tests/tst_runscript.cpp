@@ -1,6 +1,8 @@
 // scripts/run's headless smoke run inside the finished build, against the cloud fake:
 // it passes with the demo account and fails, showing the log's tail, when the fake
 // refuses the login.
+#include "IniReader.h"
+
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -50,6 +52,15 @@ void TestRunScript::smokeRun()
         QVERIFY(settings.open(QIODevice::ReadOnly));
         QVERIFY(settings.readAll().contains("MachineUrl=http://127.0.0.1:"));
         QVERIFY(QFileInfo(home.filePath("Config/LabelConfig/Label.lrxml")).isFile());
+        // The settings page completed the local settings; the demo locations are there.
+        const QMap<QString, QString> local = velmor::test::readIniWithPython(home.filePath("Config/LocalConfig.ini"));
+        QCOMPARE(local.size(), 37);
+        QCOMPARE(local.value("XcPrint/PrintCnt"), QStringLiteral("2"));
+        QCOMPARE(local.value("VoiceTips/ScanedSuccess"), QStringLiteral("扫描成功"));
+        const QMap<QString, QString> user = velmor::test::readIniWithPython(home.filePath("Config/UserConfig.ini"));
+        QCOMPARE(user.value("StorageSort/Areas"), QStringLiteral("A, B"));
+        QCOMPARE(user.value("StorageArea3/storageName"), QStringLiteral("A区01-003"));
+        QCOMPARE(user.value("StorageArea3/status"), QStringLiteral("false"));
     } else {
         QVERIFY2(run.exitCode() != 0, qPrintable(output));
         QVERIFY2(output.contains("--- last lines of"), qPrintable(output));

@@ -13,6 +13,7 @@
 #include <QtTest>
 
 using namespace PRODENTITY;
+using stationtest::BoxCollector;
 using stationtest::SeenBox;
 
 namespace {
@@ -32,35 +33,6 @@ void installShippedConfig()
     QFile::copy(QStringLiteral(VELMOR_SOURCE_DIR "/station/import/config/ExcelConfig.xml"), configPath());
     QFile::setPermissions(configPath(), QFile::ReadOwner | QFile::WriteOwner);
 }
-
-// Answers every message box that shows while it lives with OK and keeps what it showed.
-class BoxCollector
-{
-public:
-    BoxCollector()
-    {
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            auto *box = qobject_cast<VelmorMessageBox *>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
-                return;
-            seen.append(stationtest::describe(box));
-            box->findChild<QPushButton *>(QStringLiteral("btn_OK"))->click();
-        });
-        m_timer.start();
-    }
-    QStringList texts() const
-    {
-        QStringList out;
-        for (const SeenBox &b : seen)
-            out << b.title + QLatin1Char('|') + b.text;
-        return out;
-    }
-    QList<SeenBox> seen;
-
-private:
-    QTimer m_timer;
-};
 
 int rowOf(QStandardItemModel *model, const QString &field)
 {

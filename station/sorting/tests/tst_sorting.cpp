@@ -802,6 +802,7 @@ void TestSorting::journalTornLine()
 
 void TestSorting::mainWindowPage()
 {
+    station::registerStationPages();
     QWidget *page = station::createStationPage(station::SortingPage);
     QVERIFY(qobject_cast<MySorting *>(page));
     QCOMPARE(page->objectName(), QStringLiteral("tab1"));

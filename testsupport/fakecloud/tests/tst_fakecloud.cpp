@@ -17,6 +17,7 @@ private slots:
     void cleanupTestCase();
     void loginHeartbeatAndLogout();
     void demoOrder();
+    void packing();
     void customerServiceAndLanguage();
     void refusedLogin();
 
@@ -90,7 +91,64 @@ void TestFakeCloud::demoOrder()
         if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == QLatin1String("Panel"))
             ++panels;
     QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
-    QCOMPARE(panels, 3);
+    QCOMPARE(panels, 12);
+}
+
+// The packing routes over the one pack store: one order by its number or a panel's bar
+// code, packs booked, renumbered and deleted; a pack sent twice stays one pack.
+void TestFakeCloud::packing()
+{
+    QVERIFY(!Platform::Login("demo", "demo").userID.isEmpty());
+    QList<QSharedPointer<PartModel>> parts;
+    QList<QSharedPointer<PackModel>> packs;
+    QSharedPointer<OrderModel> order;
+    QVERIFY2(Platform::getPart("DEMO-0001", parts, packs, order), qPrintable(Platform::getErrorMsg()));
+    QCOMPARE(parts.size(), 15);
+    QCOMPARE(order->orderNo, QStringLiteral("DEMO-0001"));
+    QCOMPARE(order->orderId, QStringLiteral("DEMO-ORDER-1"));
+    int hardware = 0;
+    for (const auto &part : parts)
+        hardware += part->partType == 1 ? 1 : 0;
+    QCOMPARE(hardware, 3);
+    parts.clear();
+    QVERIFY(Platform::getPart("1007", parts, packs, order));
+    QCOMPARE(order->orderNo, QStringLiteral("DEMO-0001"));
+    QVERIFY(!Platform::getPart("9999", parts, packs, order));
+
+    auto makePack = [](const QString &number, const QString &seq, const QString &partID, const QString &units) {
+        auto pack = QSharedPointer<PackPartModel>::create();
+        pack->packNo = number;
+        pack->packSeq = seq;
+        pack->packQty = 1;
+        pack->partIDs = QStringList{partID};
+        pack->partNums = QStringList{units};
+        return pack;
+    };
+    const QString first = Platform::getPkgBarCode("1");
+    const QString second = Platform::getPkgBarCode("1");
+    QVERIFY(!first.isEmpty() && first != second);
+    QVERIFY(Platform::packPart({makePack(first, "1", "DEMO-0001-P01", "1"), makePack(second, "2", "DEMO-0001-M01", "2")}));
+    // Sent again (its reply lost): the same pack, not a third.
+    QVERIFY(Platform::packPart({makePack(first, "1", "DEMO-0001-P01", "1")}));
+
+    packs.clear();
+    parts.clear();
+    QVERIFY(Platform::getPart("DEMO-0001", parts, packs, order));
+    QCOMPARE(packs.size(), 2);
+    QCOMPARE(packs.at(0)->packNo, first);
+    QCOMPARE(packs.at(1)->partItems.value("DEMO-0001-M01"), 2);
+    for (const auto &part : parts)
+        if (part->partID == "DEMO-0001-M01")
+            QVERIFY(part->isPack && part->packedNum == 2.0);
+
+    QVERIFY(Platform::updatePackSeq({{packs.at(0)->packID, 2}, {packs.at(1)->packID, 1}}));
+    QVERIFY(Platform::packDelete({packs.at(1)->packID}));
+    QList<QSharedPointer<PackModel>> left;
+    parts.clear();
+    QVERIFY(Platform::getPart("DEMO-0001", parts, left, order));
+    QCOMPARE(left.size(), 1);
+    QCOMPARE(left.first()->packNo, first);
+    QCOMPARE(left.first()->packSeq, 2);
 }
 
 void TestFakeCloud::customerServiceAndLanguage()

@@ -4,12 +4,15 @@
 //   crash <segv|thread-segv|abort|fpe> <file>  opens the daily log, installs the crash report with this
 //                                  program as reporter ("record <file>") and crashes
 //   record <file> <code> <address> stands in for the reporter: records its arguments
+//   settings-writer <file>         writes Loop/k<n> = n for n = 0, 1, ... through the settings
+//                                  layer, printing "done <n>" after each write it reports done
 #include "CrashReport.h"
 #include "DailyLog.h"
 #include "PageUtil.h"
 #include "StationStartUp.h"
 
 #include "common/AtomicFile.h"
+#include "SettingManager.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -17,6 +20,7 @@
 
 #include <sys/resource.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -66,6 +70,15 @@ int main(int argc, char *argv[])
     }
     if (mode == QLatin1String("crash") && args.size() >= 4)
         return crash(args.at(2), args.at(3));
+    if (mode == QLatin1String("settings-writer") && args.size() >= 3) {
+        const auto settings = SettingManager::getSetting(args.at(2));
+        for (int n = 0;; ++n) {
+            if (!settings->setValue(QStringLiteral("Loop"), QStringLiteral("k%1").arg(n), n))
+                return 4;
+            std::printf("done %d\n", n);
+            std::fflush(stdout);
+        }
+    }
     if (mode == QLatin1String("record") && args.size() >= 5)
         return velmor::writeFileAtomically(args.at(2), (args.at(3) + QLatin1Char(' ') + args.at(4)).toUtf8()) ? 0 : 1;
     return 2;

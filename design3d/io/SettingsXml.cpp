@@ -1,0 +1,116 @@
+#include "SettingsXml_p.h"
+
+#include "common/AtomicFile.h"
+#include "common/BaseFolder.h"
+#include "common/NumberText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <osg/Notify>
+#include <tinyxml2.h>
+
+#include <cerrno>
+#include <climits>
+#include <clocale>
+#include <cstdlib>
+#include <locale>
+#include <sstream>
+
+namespace velmor::design3d {
+
+QString designFilePath(const std::string &fileName)
+{
+    QString name = QString::fromStdString(fileName);
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (name.isEmpty() || QDir::isAbsolutePath(name))
+        return name;
+    return QDir::cleanPath(velmor::baseFolder() + QLatin1Char('/') + name);
+}
+
+bool loadSettingsXml(const std::string &fileName, tinyxml2::XMLDocument &document)
+{
+    QFile file(designFilePath(fileName));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    if (file.size() > kMaxDesignFileBytes) {
+        osg::notify(osg::NOTICE) << fileName << ": larger than " << kMaxDesignFileBytes << " bytes" << std::endl;
+        return false;
+    }
+    const QByteArray bytes = file.read(kMaxDesignFileBytes + 1);
+    if (bytes.size() > kMaxDesignFileBytes)
+        return false;
+    if (document.Parse(bytes.constData(), static_cast<size_t>(bytes.size())) != tinyxml2::XML_SUCCESS) {
+        osg::notify(osg::NOTICE) << fileName << ": " << document.ErrorStr() << std::endl;
+        return false;
+    }
+    return document.RootElement() != nullptr;
+}
+
+bool saveSettingsXml(const tinyxml2::XMLDocument &document, const std::string &fileName)
+{
+    tinyxml2::XMLPrinter printer;
+    document.Print(&printer);
+    const QString path = designFilePath(fileName);
+    QString error;
+    // CSize counts the closing zero.
+    const QByteArray bytes(printer.CStr(), printer.CStrSize() > 0 ? printer.CStrSize() - 1 : 0);
+    if (!velmor::writeFileAtomically(path, bytes, &error)) {
+        osg::notify(osg::NOTICE) << fileName << ": " << error.toStdString() << std::endl;
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+locale_t cLocale()
+{
+    static const locale_t locale = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    return locale;
+}
+
+} // namespace
+
+double leadingCNumber(const char *text, double fallback)
+{
+    if (!text)
+        return fallback;
+    char *end = nullptr;
+    const double value = strtod_l(text, &end, cLocale());
+    return end == text ? fallback : value;
+}
+
+double numberAttribute(const tinyxml2::XMLElement *element, const char *name, double fallback)
+{
+    return leadingCNumber(element->Attribute(name), fallback);
+}
+
+int intAttribute(const tinyxml2::XMLElement *element, const char *name, int fallback)
+{
+    const char *text = element->Attribute(name);
+    if (!text)
+        return fallback;
+    char *end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text, &end, 10);
+    if (end == text)
+        return fallback;
+    if (value > INT_MAX)
+        return INT_MAX;
+    if (value < INT_MIN)
+        return INT_MIN;
+    return static_cast<int>(value);
+}
+
+std::string floatAttributeText(float value)
+{
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out.precision(8);
+    out << static_cast<double>(value);
+    return out.str();
+}
+
+} // namespace velmor::design3d

@@ -1,0 +1,40 @@
+#pragma once
+// The design family's files: where a name given by a design or setting lies, and how
+// the settings files are loaded and written.
+
+#include <QString>
+
+#include <string>
+
+namespace tinyxml2 {
+class XMLDocument;
+class XMLElement;
+}
+
+namespace velmor::design3d {
+
+// Settings and design files are small; a bigger file is refused before it is read.
+constexpr qint64 kMaxDesignFileBytes = 64 * 1024 * 1024;
+
+// '\' is a folder separator (names come from Windows stations); a relative name lies
+// under the base folder.
+QString designFilePath(const std::string &fileName);
+
+// False, with a notice naming the file and the reason (missing, too big, not XML,
+// nested deeper than tinyxml2's element depth limit), when the document cannot be had.
+bool loadSettingsXml(const std::string &fileName, tinyxml2::XMLDocument &document);
+
+// tinyxml2's indented form without a declaration, through a temp file and a rename.
+bool saveSettingsXml(const tinyxml2::XMLDocument &document, const std::string &fileName);
+
+// The C library's leading number of the text, read in the C locale; `fallback` when the
+// text is null or starts with no number.
+double leadingCNumber(const char *text, double fallback);
+
+// Attribute numbers in the C locale (tinyxml2 reads and writes them in the process's).
+double numberAttribute(const tinyxml2::XMLElement *element, const char *name, double fallback);
+int intAttribute(const tinyxml2::XMLElement *element, const char *name, int fallback);
+// What tinyxml2 writes for a float attribute ("%.8g"), in the C locale.
+std::string floatAttributeText(float value);
+
+} // namespace velmor::design3d

@@ -1,0 +1,89 @@
+#pragma once
+// What the label module's suites share: a host that records every event the module sends
+// (and answers those a test asks it to), and the join fixtures as cutting files.
+
+#include "HostBridge.h"
+#include "common/EventParams.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QVariant>
+#include <functional>
+
+namespace labeltest {
+
+struct SeenEvent
+{
+    int type = 0;
+    QVariantList params;
+};
+
+// Installed on the application object; records events in the user range.
+class Host : public QObject
+{
+public:
+    Host() { qApp->installEventFilter(this); }
+    ~Host() override { qApp->removeEventFilter(this); }
+
+    QList<SeenEvent> seen;
+    // Answers by event type; a function sees the parameter list.
+    QMap<int, std::function<QVariant(const QVariantList &)>> answers;
+
+    QStringList messages() const
+    {
+        QStringList out;
+        for (const SeenEvent &e : seen) {
+            if (e.type == velmor::labeling::MessageEvent)
+                out << e.params.value(1).toString();
+        }
+        return out;
+    }
+    void clear() { seen.clear(); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const int type = int(event->type());
+        if (watched != qApp || type < QEvent::User || type == velmor::labeling::ReloadAllEvent
+            || type == velmor::labeling::ReloadMachineEvent)
+            return false;
+        const QVariantList params = velmor::topEventParams();
+        seen.append({type, params});
+        if (answers.contains(type))
+            qApp->setProperty("ReturnParams", answers.value(type)(params));
+        return true;
+    }
+};
+
+inline QString sourceFile(const QString &relative)
+{
+    return QStringLiteral(VELMOR_SOURCE_DIR "/") + relative;
+}
+
+// The panel template of the report library's tests: the panel ID as text and as Code 128.
+inline QString panelTemplate()
+{
+    return sourceFile(QStringLiteral("labelreport/tests/data/panel.lrxml"));
+}
+
+inline bool copyOver(const QString &from, const QString &to)
+{
+    QDir().mkpath(QFileInfo(to).absolutePath());
+    QFile::remove(to);
+    return QFile::copy(from, to);
+}
+
+// <stem>.Quenta and <stem>.bak from the join fixtures; returns the cutting file's path.
+inline QString cuttingFiles(const QString &stem, bool withCabinet = true)
+{
+    copyOver(sourceFile(QStringLiteral("labeldata/tests/data/join_boards.xml")), stem + QStringLiteral(".Quenta"));
+    if (withCabinet)
+        copyOver(sourceFile(QStringLiteral("labeldata/tests/data/join_order.xml")), stem + QStringLiteral(".bak"));
+    return stem + QStringLiteral(".Quenta");
+}
+
+} // namespace labeltest
