@@ -87,6 +87,7 @@ MySorting::MySorting(QWidget *parent)
     overlayLayout->setContentsMargins(0, 0, 0, 0);
     m_stackNoLabel = label(m_stackOverlay, "stackNoLabel");
     m_stackNoLabel->setStyleSheet(QLatin1String(StackLabelStyle400));
+    m_stackNoLabel->setAlignment(Qt::AlignCenter); // the figure stands over the middle of the stacks
     overlayLayout->addWidget(m_stackNoLabel);
     m_stackOverlay->hide();
 

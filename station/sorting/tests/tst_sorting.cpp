@@ -243,6 +243,8 @@ private slots:
     void journalTornLine();
     void mainWindowPage();
     void killedBetweenScans();
+    void stackLabelStyle_data();
+    void stackLabelStyle();
     void unsortedList();
     void unsortedListRefusals();
 };
@@ -866,6 +868,36 @@ void TestSorting::killedBetweenScans()
     QCOMPARE(page.stacks().first()->sortedNum, confirmed.size());
     for (const SortPanelPtr &entry : page.stacks().first()->panels)
         QCOMPARE(entry->sortedNum, confirmed.contains(entry->ID) ? 1 : 0);
+}
+
+void TestSorting::stackLabelStyle_data()
+{
+    QTest::addColumn<int>("stacks");
+    QTest::addColumn<int>("scanned");
+    QTest::addColumn<QString>("size");
+    QTest::newRow("100 stacks, stack 100") << 100 << 100 << "270px";
+    QTest::newRow("100 stacks, stack 99") << 100 << 99 << "400px";
+    QTest::newRow("99 stacks, stack 99") << 99 << 99 << "400px";
+}
+
+void TestSorting::stackLabelStyle()
+{
+    QFETCH(int, stacks);
+    QFETCH(int, scanned);
+    QFETCH(QString, size);
+    setSort(2);
+    SortCabinetList cabinets;
+    for (int i = 1; i <= stacks; ++i)
+        cabinets << cabinet(QStringLiteral("S"), QStringLiteral("柜%1").arg(i), QString(), QStringLiteral("u%1").arg(i),
+                            {panel(QStringLiteral("s%1").arg(i))});
+    MySorting page;
+    QVERIFY(MySortingTestAccess::load(page, cabinets));
+    QCOMPARE(page.stacks().size(), stacks);
+    // After the 270px form, a smaller number goes back to 400px only in a task of 100 or more.
+    typeScan(page.findChild<QLineEdit *>(QStringLiteral("scanEnter")), QStringLiteral("s%1").arg(scanned));
+    QLabel *label = MySortingTestAccess::stackLabel(page);
+    QCOMPARE(label->text(), QString::number(scanned));
+    QVERIFY2(label->styleSheet().contains(size), qPrintable(label->styleSheet()));
 }
 
 void TestSorting::unsortedList()
