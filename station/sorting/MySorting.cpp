@@ -143,6 +143,7 @@ void MySorting::buildForm()
     splitter_total = new QSplitter(Qt::Horizontal, this);
     splitter_total->setObjectName(QStringLiteral("splitter_total"));
     grid->addWidget(splitter_total, 1, 0);
+    grid->setRowStretch(1, 1);
 
     // First column: the order tree and the totals.
     auto *orderList = new QWidget(splitter_total);
@@ -228,6 +229,7 @@ void MySorting::buildForm()
     boardInfoLayout->addWidget(details);
     auto *viewFrame = new QWidget(boardInfo);
     viewFrame->setObjectName(QStringLiteral("panelViewFrame"));
+    viewFrame->setMinimumHeight(240);
     panelView = new QtPanel2DDrawWidget(viewFrame);
     panelView->setObjectName(QStringLiteral("panelView"));
     boardInfoLayout->addWidget(viewFrame, 1);

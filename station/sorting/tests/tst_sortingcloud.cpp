@@ -116,6 +116,8 @@ void TestSortingCloud::demoOrderEndToEnd()
 
     // The stack number as a picture: a red figure over 200 px tall, centred across the stack table.
     const QImage image = page.grab().toImage();
+    if (!qEnvironmentVariableIsEmpty("VELMOR_TEST_PICTURES"))
+        image.save(QDir(qEnvironmentVariable("VELMOR_TEST_PICTURES")).filePath(QStringLiteral("sorting-page-1001.png")));
     const auto *table = page.findChild<QTableWidget *>(QStringLiteral("stackingTable"));
     const QRect tableRect(table->mapTo(&page, QPoint(0, 0)), table->size());
     int top = image.height(), bottom = -1, left = image.width(), right = -1;
