@@ -435,6 +435,43 @@ bool MySorting::buildNewOrders(const QStringList &sequence, const QStringList &h
     return true;
 }
 
+bool MySorting::importCabinets(const QStringList &files, bool checkCabinets, const QStringList &sequence)
+{
+    SortCabinetList cabinets;
+    if (!importOrderFiles(files, cabinets, m_errorText)) {
+        failBox(tr("错误"));
+        return false;
+    }
+    if (cabinets.isEmpty()) {
+        m_errorText = tr("导入订单没有带板件的柜体，取消本次订单导入！");
+        failBox(tr("错误"));
+        return false;
+    }
+    for (const QSharedPointer<CCabinet> &cabinet : checkCabinets ? cabinets : SortCabinetList()) {
+        const QString orderNo = cabinet->get_OrderNo();
+        if (orderNo.isEmpty()) {
+            m_errorText = tr("柜体没有订单号信息，取消本次订单导入！");
+            failBox(tr("提示"));
+            return false;
+        }
+        if (m_cabinetsByOrder.contains(orderNo)) {
+            m_errorText = tr("存在已导入的%1订单，取消本次订单导入！").arg(orderNo);
+            failBox(tr("提示"));
+            return false;
+        }
+    }
+    const QStringList heldBefore = m_cabinetsByOrder.keys();
+    const auto collectedBefore = m_cabinetsByOrder;
+    if (!collectCabinetsByOrder(cabinets)) {
+        m_cabinetsByOrder = collectedBefore; // nothing of a refused import stays
+        failBox(tr("错误"));
+        return false;
+    }
+    m_importedCabinets += cabinets;
+    m_sourceFiles += files;
+    return buildNewOrders(sequence.isEmpty() ? QStringList(m_cabinetsByOrder.keys()) : sequence, heldBefore);
+}
+
 void MySorting::btn_importSort_clicked()
 {
     if (!m_taskPath.isEmpty()) {
@@ -449,37 +486,7 @@ void MySorting::btn_importSort_clicked()
         return;
     if (!readSortCondition())
         return;
-    SortCabinetList cabinets;
-    if (!importOrderFiles(files, cabinets, m_errorText)) {
-        failBox(tr("错误"));
-        return;
-    }
-    if (cabinets.isEmpty()) {
-        m_errorText = tr("导入订单没有带板件的柜体，取消本次订单导入！");
-        failBox(tr("错误"));
-        return;
-    }
-    for (const QSharedPointer<CCabinet> &cabinet : cabinets) {
-        const QString orderNo = cabinet->get_OrderNo();
-        if (orderNo.isEmpty()) {
-            m_errorText = tr("柜体没有订单号信息，取消本次订单导入！");
-            failBox(tr("提示"));
-            return;
-        }
-        if (m_cabinetsByOrder.contains(orderNo)) {
-            m_errorText = tr("存在已导入的%1订单，取消本次订单导入！").arg(orderNo);
-            failBox(tr("提示"));
-            return;
-        }
-    }
-    const QStringList heldBefore = m_cabinetsByOrder.keys();
-    if (!collectCabinetsByOrder(cabinets)) {
-        failBox(tr("错误"));
-        return;
-    }
-    m_importedCabinets += cabinets;
-    m_sourceFiles += files;
-    buildNewOrders(m_cabinetsByOrder.keys(), heldBefore);
+    importCabinets(files, true, {});
     updateSortCounters();
 }
 
@@ -507,26 +514,7 @@ void MySorting::slot_sortCrmOrderXmls(QStringList filePaths, QStringList orderLi
         return;
     if (!readSortCondition())
         return;
-    SortCabinetList cabinets;
-    if (!importOrderFiles(filePaths, cabinets, m_errorText)) {
-        failBox(tr("错误"));
-        return;
-    }
-    if (cabinets.isEmpty()) {
-        m_errorText = tr("导入订单没有带板件的柜体，取消本次订单导入！");
-        failBox(tr("错误"));
-        return;
-    }
-    const QStringList heldBefore = m_cabinetsByOrder.keys();
-    const auto collectedBefore = m_cabinetsByOrder;
-    if (!collectCabinetsByOrder(cabinets)) {
-        m_cabinetsByOrder = collectedBefore; // nothing of a refused hand-over stays
-        failBox(tr("错误"));
-        return;
-    }
-    m_importedCabinets += cabinets;
-    m_sourceFiles += filePaths;
-    buildNewOrders(m_cabinetsByOrder.keys(), heldBefore);
+    importCabinets(filePaths, false, {});
     updateSortCounters();
 }
 

@@ -89,6 +89,9 @@ private:
     void switchTask();
     bool readSortCondition();
     bool collectCabinetsByOrder(const SortCabinetList &cabinets);
+    // Import, hand-over and continue: read the files, check, collect and build the new
+    // orders (in `sequence`, or in order-number order when it is empty).
+    bool importCabinets(const QStringList &files, bool checkCabinets, const QStringList &sequence);
     // Builds the orders the task did not hold, in the given sequence; false at a refusal.
     bool buildNewOrders(const QStringList &sequence, const QStringList &heldBefore);
     bool buildOrder(const QString &orderNo);
@@ -107,6 +110,10 @@ private:
     bool takesPanel(const PRODENTITY::CPanel &panel) const;
     SortPanelPtr makeEntry(const QSharedPointer<PRODENTITY::CPanel> &panel, int stackNo,
                            const PRODENTITY::CCabinet &nameSource, const QString &cabinetName, int multiplier);
+    // Entries for the taken panels; returns their pieces.
+    int addEntries(const QList<QSharedPointer<PRODENTITY::CPanel>> &panels, int stackNo,
+                   const PRODENTITY::CCabinet &nameSource, const QString &cabinetName, int multiplier,
+                   QList<SortPanelPtr> &entries);
     bool closeOrder(const SortCabinetList &cabinets, int lastStackNo, const QList<SortPanelPtr> &entries,
                     int orderTotal, const QString &refusal);
     void closeStack(int stackNo, const QString &orderNo, const QString &name, const QList<SortPanelPtr> &entries,

@@ -336,36 +336,8 @@ bool MySorting::importSortFiles(const QStringList &orderNos, const QStringList &
 {
     if (files.isEmpty())
         return true;
-    SortCabinetList cabinets;
-    if (!importOrderFiles(files, cabinets, m_errorText)) {
-        failBox(tr("错误"));
-        return false;
-    }
-    if (cabinets.isEmpty()) {
-        m_errorText = tr("导入订单没有带板件的柜体，取消本次订单导入！");
-        failBox(tr("错误"));
-        return false;
-    }
-    for (const QSharedPointer<CCabinet> &cabinet : cabinets) {
-        if (cabinet->get_OrderNo().isEmpty()) {
-            m_errorText = tr("柜体没有订单号信息，取消本次订单导入！");
-            failBox(tr("提示"));
-            return false;
-        }
-        if (m_cabinetsByOrder.contains(cabinet->get_OrderNo())) {
-            m_errorText = tr("存在已导入的%1订单，取消本次订单导入！").arg(cabinet->get_OrderNo());
-            failBox(tr("提示"));
-            return false;
-        }
-    }
-    const QStringList heldBefore = m_cabinetsByOrder.keys();
-    if (!collectCabinetsByOrder(cabinets)) {
-        failBox(tr("错误"));
-        return false;
-    }
-    m_importedCabinets += cabinets;
-    m_sourceFiles += files;
-    return buildNewOrders(orderNos, heldBefore);
+    // The orders in the sequence of their first build, so every stack keeps its number.
+    return importCabinets(files, true, orderNos);
 }
 
 void MySorting::on_btn_continueSort_clicked()
@@ -396,7 +368,7 @@ void MySorting::on_btn_continueSort_clicked()
     for (const QString &name :
          src.entryList({QStringLiteral("*.xml"), QStringLiteral("*.xls"), QStringLiteral("*.xlsx"),
                         QStringLiteral("*.pnx"), QStringLiteral("*.csv")},
-                       QDir::Files, QDir::Name))
+                       QDir::Files | QDir::Hidden, QDir::Name))
         files.append(folder + QStringLiteral("/srcFiles/") + name);
     // Orders in the sequence of their first build: by the stack number of their first item.
     QStringList sequence;

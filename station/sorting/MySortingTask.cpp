@@ -59,6 +59,20 @@ SortPanelPtr MySorting::makeEntry(const QSharedPointer<CPanel> &panel, int stack
     return entry;
 }
 
+int MySorting::addEntries(const QList<QSharedPointer<CPanel>> &panels, int stackNo, const CCabinet &nameSource,
+                          const QString &cabinetName, int multiplier, QList<SortPanelPtr> &entries)
+{
+    int total = 0;
+    for (const QSharedPointer<CPanel> &panel : panels) {
+        if (!panel || !takesPanel(*panel))
+            continue;
+        SortPanelPtr entry = makeEntry(panel, stackNo, nameSource, cabinetName, multiplier);
+        total += entry->num;
+        entries.append(entry);
+    }
+    return total;
+}
+
 void MySorting::closeStack(int stackNo, const QString &orderNo, const QString &name, const QList<SortPanelPtr> &entries,
                            int total, QList<SortPanelPtr> &orderEntries)
 {
@@ -92,16 +106,8 @@ bool MySorting::buildTaskByOrder(SortCabinetList &cabinets)
     const int stackNo = row + 1;
     QList<SortPanelPtr> entries;
     int total = 0;
-    for (const QSharedPointer<CCabinet> &cabinet : cabinets) {
-        const int multiplier = multiplierOf(*cabinet);
-        for (const QSharedPointer<CPanel> &panel : cabinet->get_Panels()) {
-            if (!panel || !takesPanel(*panel))
-                continue;
-            SortPanelPtr entry = makeEntry(panel, stackNo, *cabinet, cabinet->get_Name(), multiplier);
-            total += entry->num;
-            entries.append(entry);
-        }
-    }
+    for (const QSharedPointer<CCabinet> &cabinet : cabinets)
+        total += addEntries(cabinet->get_Panels(), stackNo, *cabinet, cabinet->get_Name(), multiplierOf(*cabinet), entries);
     if (entries.isEmpty())
         return closeOrder(cabinets, stackNo, entries, total,
                           tr("%1订单没有符合分拣条件的板件！").arg(cabinets.first()->get_OrderNo()));
@@ -126,16 +132,9 @@ bool MySorting::buildTaskByCabinet(SortCabinetList &cabinets)
     for (const QSharedPointer<CCabinet> &cabinet : cabinets) {
         ++stackNo;
         insertStackRow(stackNo - 1);
-        const int multiplier = multiplierOf(*cabinet);
         QList<SortPanelPtr> entries;
-        int total = 0;
-        for (const QSharedPointer<CPanel> &panel : cabinet->get_Panels()) {
-            if (!panel || !takesPanel(*panel))
-                continue;
-            SortPanelPtr entry = makeEntry(panel, stackNo, *cabinet, cabinet->get_Name(), multiplier);
-            total += entry->num;
-            entries.append(entry);
-        }
+        const int total =
+            addEntries(cabinet->get_Panels(), stackNo, *cabinet, cabinet->get_Name(), multiplierOf(*cabinet), entries);
         orderTotal += total;
         closeStack(stackNo, cabinet->get_OrderNo(), cabinet->get_Name(), entries, total, orderEntries);
     }
@@ -155,16 +154,9 @@ bool MySorting::buildTaskByRoom(SortCabinetList &cabinets)
         insertStackRow(stackNo - 1);
         QList<SortPanelPtr> entries;
         int total = 0;
-        for (const QSharedPointer<CCabinet> &cabinet : room.value()) {
-            const int multiplier = multiplierOf(*cabinet);
-            for (const QSharedPointer<CPanel> &panel : cabinet->get_Panels()) {
-                if (!panel || !takesPanel(*panel))
-                    continue;
-                SortPanelPtr entry = makeEntry(panel, stackNo, *cabinet, cabinet->get_Name(), multiplier);
-                total += entry->num;
-                entries.append(entry);
-            }
-        }
+        for (const QSharedPointer<CCabinet> &cabinet : room.value())
+            total += addEntries(cabinet->get_Panels(), stackNo, *cabinet, cabinet->get_Name(), multiplierOf(*cabinet),
+                                entries);
         orderTotal += total;
         const CCabinet &first = *room.value().first();
         closeStack(stackNo, first.get_OrderNo(), first.get_RoomName(), entries, total, orderEntries);
@@ -192,17 +184,10 @@ bool MySorting::buildTaskByGroupCabinet(SortCabinetList &cabinets)
         ++stackNo;
         insertStackRow(stackNo - 1);
         const CCabinet &rep = *representative.value(key.key());
-        const int multiplier = multiplierOf(rep);
         const QString groupName = rep.get_GroupCabinetName().isEmpty() ? rep.get_Name() : rep.get_GroupCabinetName();
         QList<SortPanelPtr> entries;
-        int total = 0;
-        for (const QSharedPointer<CPanel> &panel : key.value()) {
-            if (!panel || !takesPanel(*panel))
-                continue;
-            SortPanelPtr entry = makeEntry(panel, stackNo, rep, groupName, multiplier);
-            total += entry->num;
-            entries.append(entry);
-        }
+        // Every panel of the group takes the representative's count and order fields.
+        const int total = addEntries(key.value(), stackNo, rep, groupName, multiplierOf(rep), entries);
         orderTotal += total;
         closeStack(stackNo, rep.get_OrderNo(), groupName, entries, total, orderEntries);
     }

@@ -7,6 +7,7 @@
 #include "SortTableCtrl.h"
 #include "ToastTipWidget.h"
 #include "VoicePlayer.h"
+#include "SortingTestSupport.h"
 #include "VoicePlayer_p.h"
 #include "StationPages.h"
 #include "StationStartUp.h"
@@ -28,6 +29,7 @@
 
 #include <signal.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
@@ -66,24 +68,7 @@ public:
 
 namespace {
 
-class RecordingEngine : public SpeechEngine
-{
-public:
-    QList<Voice> voices() const override { return {Voice{QStringLiteral("test"), QLocale(QLocale::Chinese)}}; }
-    void selectVoice(int) override {}
-    void setRate(double) override {}
-    void setVolume(double) override {}
-    void say(const QString &text) override
-    {
-        said() << text;
-        emit ready();
-    }
-    static QStringList &said()
-    {
-        static QStringList texts;
-        return texts;
-    }
-};
+using sortingtest::RecordingEngine;
 
 QSharedPointer<CPanel> panel(const QString &id, int quantity = 1, bool outsourced = false)
 {
@@ -243,6 +228,9 @@ private slots:
     void journalTornLine();
     void mainWindowPage();
     void killedBetweenScans();
+    void recordFolders();
+    void continueRefusals_data();
+    void continueRefusals();
     void stackLabelStyle_data();
     void stackLabelStyle();
     void unsortedList();
@@ -251,7 +239,7 @@ private slots:
 
 void TestSorting::initTestCase()
 {
-    setSpeechEngineFactoryForTesting([] { return std::unique_ptr<SpeechEngine>(new RecordingEngine); });
+    sortingtest::useRecordingEngine();
 }
 
 void TestSorting::cleanup()
@@ -868,6 +856,68 @@ void TestSorting::killedBetweenScans()
     QCOMPARE(page.stacks().first()->sortedNum, confirmed.size());
     for (const SortPanelPtr &entry : page.stacks().first()->panels)
         QCOMPARE(entry->sortedNum, confirmed.contains(entry->ID) ? 1 : 0);
+}
+
+void TestSorting::recordFolders()
+{
+    setSort(3);
+    const QString root = velmor::baseSubFolder(QStringLiteral("temp/localSort"));
+    const SortCabinetList order{cabinet(QStringLiteral("../x"), QStringLiteral("柜"), QString(), QStringLiteral("u"),
+                                        {panel(QStringLiteral("x1")), panel(QStringLiteral("x2"))})};
+    // Folders of this second and the next already taken: the record gets its own.
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int s = 0; s < 2; ++s)
+        QDir().mkpath(root + QLatin1Char('/') + now.addSecs(s).toString(QStringLiteral("yyyyMMdd_HHmmss"))
+                      + QStringLiteral("_.._x"));
+    MySorting page;
+    QVERIFY(MySortingTestAccess::load(page, order));
+    typeScan(page.findChild<QLineEdit *>(QStringLiteral("scanEnter")), QStringLiteral("x1"));
+    QCOMPARE(page.sortedCount(), 1);
+    QVERIFY2(velmor::isInside(root, page.taskPath()), qPrintable(page.taskPath()));
+    QVERIFY2(page.taskPath().endsWith(QStringLiteral("_.._x-2")), qPrintable(page.taskPath()));
+    // Group-cabinet mode keeps one XML per order, named as one path component.
+    QCOMPARE(QDir(page.taskPath() + QStringLiteral("/srcFiles")).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral(".._x.xml")});
+}
+
+void TestSorting::continueRefusals_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("empty") << QByteArray() << "本地分拣记录文件加载失败!";
+    QTest::newRow("damaged") << QByteArray("{\"sortcmd\":2,") << "本地分拣记录文件加载失败!";
+    QTest::newRow("other condition") << QByteArray(R"({"sortcmd":1,"orderinfo":[]})")
+                                     << "分拣记录文件分拣条件为房间，请切换分拣条件后重新点击继续分拣。";
+    QTest::newRow("other flags")
+        << QByteArray(R"({"sortcmd":2,"IsOutsourceSort":true,"IsOutsourceWithParent":false,"IsShowChildPanel":false,
+              "IsShowParentPanel":false,"orderinfo":[]})")
+        << "当前分拣任务单外购属性为true，false，false，false，请更改配置到一致后再使用继续分拣。";
+}
+
+void TestSorting::continueRefusals()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, message);
+    setSort(2);
+    const QString folder = velmor::baseSubFolder(QStringLiteral("temp/localSort/bad_") + QTest::currentDataTag());
+    QDir().mkpath(folder + QStringLiteral("/srcFiles"));
+    QFile file(folder + QStringLiteral("/sortRecord.json"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+    MySorting page;
+    QStringList *seen = answerBoxes();
+    okNextBox(seen);
+    stationtest::whenModalShows<QFileDialog>([folder](QFileDialog *dialog) {
+        dialog->selectFile(folder);
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    });
+    page.findChild<QPushButton *>(QStringLiteral("btn_continueSort"))->click();
+    QTRY_COMPARE(seen->size(), 1);
+    QVERIFY2(seen->first().startsWith(QStringLiteral("错误|")) && seen->first().contains(message),
+             qPrintable(seen->first()));
+    QVERIFY(page.taskPath().isEmpty());
+    QCOMPARE(page.stacks().size(), 0);
 }
 
 void TestSorting::stackLabelStyle_data()

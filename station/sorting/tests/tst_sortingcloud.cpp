@@ -3,6 +3,7 @@
 // by Python.
 
 #include "MySorting.h"
+#include "SortingTestSupport.h"
 #include "VoicePlayer_p.h"
 
 #include "ServiceProxy.h"
@@ -22,24 +23,7 @@
 
 namespace {
 
-class RecordingEngine : public SpeechEngine
-{
-public:
-    QList<Voice> voices() const override { return {Voice{QStringLiteral("test"), QLocale(QLocale::Chinese)}}; }
-    void selectVoice(int) override {}
-    void setRate(double) override {}
-    void setVolume(double) override {}
-    void say(const QString &text) override
-    {
-        said() << text;
-        emit ready();
-    }
-    static QStringList &said()
-    {
-        static QStringList texts;
-        return texts;
-    }
-};
+using sortingtest::RecordingEngine;
 
 void typeScan(QLineEdit *entry, const QString &text)
 {
@@ -71,7 +55,7 @@ void TestSortingCloud::initTestCase()
     QVERIFY(m_cloud.start());
     QString error;
     QVERIFY2(m_cloud.cloud->addDemoOrder(&error), qPrintable(error));
-    setSpeechEngineFactoryForTesting([] { return std::unique_ptr<SpeechEngine>(new RecordingEngine); });
+    sortingtest::useRecordingEngine();
 }
 
 void TestSortingCloud::demoOrderEndToEnd()
