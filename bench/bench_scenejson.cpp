@@ -133,6 +133,60 @@ void BM_BareJsoncppWrite(benchmark::State &state)
 }
 BENCHMARK(BM_BareJsoncppWrite)->Unit(benchmark::kMillisecond);
 
+// 8,000 line units and one knife path that depends on all of them: each dependency is looked
+// up by id while reading, so the lookup must not walk the scene once per id.
+std::string linkedSceneText()
+{
+    felsig::Scene scene;
+    std::list<osg::ref_ptr<Shapeline::ShapeObject>> all;
+    for (int i = 0; i < 8000; ++i) {
+        Shapeline::LineUnit::ShapeData ld;
+        ld.begin = Shapeline::SPoint(std::to_string(i), "0");
+        ld.end = Shapeline::SPoint(std::to_string(i + 1), "0");
+        osg::ref_ptr<Shapeline::LineUnit> line = new Shapeline::LineUnit(ld);
+        line->setID("l" + std::to_string(i));
+        scene.addObj(static_cast<Shapeline::IShapeUnit *>(line.get()));
+        all.push_back(line.get());
+    }
+    auto *path = new felsig::ShapeKnifePath;
+    path->setID("all");
+    path->setDependObjs(all);
+    scene.addKnifePath(path);
+    Json::Value doc;
+    felsig::SceneIO::SceneWriter().write(scene, doc);
+    return felsig::SceneIO::SceneWriter::toCompactText(doc);
+}
+
+void BM_SceneReadLinkedPath(benchmark::State &state)
+{
+    const std::string text = linkedSceneText();
+    for (auto _ : state) {
+        Json::Value doc;
+        std::string errors;
+        felsig::SceneIO::SceneReader::parseText(text, doc, errors);
+        felsig::Scene scene;
+        felsig::SceneIO::SceneReader().read(doc, scene);
+        benchmark::DoNotOptimize(scene.getKnifePaths().size());
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(text.size()));
+}
+BENCHMARK(BM_SceneReadLinkedPath)->Unit(benchmark::kMillisecond);
+
+void BM_BareJsoncppParseLinkedPath(benchmark::State &state)
+{
+    const std::string text = linkedSceneText();
+    Json::CharReaderBuilder builder;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    for (auto _ : state) {
+        Json::Value doc;
+        std::string errors;
+        reader->parse(text.data(), text.data() + text.size(), &doc, &errors);
+        benchmark::DoNotOptimize(doc.size());
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(text.size()));
+}
+BENCHMARK(BM_BareJsoncppParseLinkedPath)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

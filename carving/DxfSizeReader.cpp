@@ -78,15 +78,24 @@ void DxfSizeReader::addArcExtents(const DL_ArcData &data)
         const double a = osg::DegreesToRadians(degrees);
         addPoint(data.cx + r * std::cos(a), data.cy + r * std::sin(a));
     };
-    const double lo = std::min(data.angle1, data.angle2);
-    const double hi = std::max(data.angle1, data.angle2);
-    at(lo);
-    at(hi);
+    double lo = std::min(data.angle1, data.angle2);
+    double hi = std::max(data.angle1, data.angle2);
     if (hi - lo >= 360.0) {
         addCircle(DL_CircleData(data.cx, data.cy, data.cz, r));
         return;
     }
-    for (double q = std::ceil(lo / 90.0) * 90.0; q <= hi; q += 90.0)
+    // Angles far beyond one turn (2^60 occurs in broken files) are taken modulo 360: there
+    // a step of 90 degrees no longer changes the number and the walk would never end.
+    const double sweep = hi - lo;
+    lo = std::fmod(lo, 360.0);
+    if (lo < 0)
+        lo += 360.0;
+    hi = lo + sweep;
+    at(lo);
+    at(hi);
+    // Less than a turn: at most four quadrant points lie between the ends.
+    double q = std::ceil(lo / 90.0) * 90.0;
+    for (int i = 0; i < 4 && q <= hi; ++i, q += 90.0)
         at(q);
 }
 

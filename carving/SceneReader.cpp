@@ -2,6 +2,8 @@
 
 #include "Scene.h"
 #include "ShapeJson.h"
+#include "ShapeUnit.h"
+#include "UnitVisitors.h"
 
 #include "KnifePath.h"
 
@@ -12,6 +14,7 @@
 #include <memory>
 #include <sstream>
 #include <stdexcept>
+#include <unordered_map>
 #include <vector>
 
 namespace felsig {
@@ -102,6 +105,36 @@ void readChildren(const Json::Value &children, Shapeline::PolylineUnit &unit)
     }
 }
 
+// Unit ids of a scene, looked up once per read: a path may depend on thousands of units.
+// The first unit in walking order wins, as Scene::getUnit answers.
+class UnitIndex : public Shapeline::ShapeUnitVistor
+{
+public:
+    explicit UnitIndex(const felsig::Scene &scene)
+    {
+        for (const osg::ref_ptr<Shapeline::ShapeObject> &s : scene.getObjs()) {
+            if (s)
+                visit(*s);
+        }
+    }
+    using ShapeUnitVistor::apply;
+    void apply(Shapeline::IShapeUnit &unit) override
+    {
+        m_units.emplace(unit.getID(), &unit);
+        ShapeUnitVistor::apply(unit);
+    }
+    Shapeline::IShapeUnit *find(const std::string &id) const
+    {
+        const auto found = m_units.find(id);
+        return found == m_units.end() ? nullptr : found->second;
+    }
+
+private:
+    std::unordered_map<std::string, Shapeline::IShapeUnit *> m_units;
+};
+
+void readKnifePathFields(const Json::Value &v, const UnitIndex &units, felsig::ShapeKnifePath &path);
+
 } // namespace
 
 SceneReader::SceneReader() = default;
@@ -163,9 +196,10 @@ void SceneReader::read(const Json::Value &doc, felsig::Scene &scene) const
             Scene lookup(scene);
             for (const osg::ref_ptr<Shapeline::ShapeObject> &unit : units)
                 lookup.getObjs().push_back(unit);
+            const UnitIndex index(lookup);
             for (Json::ArrayIndex i = 0; i < knifePaths.size(); ++i) {
                 auto path = std::make_unique<ShapeKnifePath>();
-                readKnifePathInfo(knifePaths[i], lookup, *path);
+                readKnifePathFields(knifePaths[i], index, *path);
                 paths.push_back(std::move(path));
             }
         }
@@ -206,8 +240,14 @@ bool SceneReader::parseText(const std::string &text, Json::Value &doc, std::stri
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     errors.clear();
     Json::Value parsed;
-    if (!reader->parse(text.data(), text.data() + text.size(), &parsed, &errors))
+    try {
+        if (!reader->parse(text.data(), text.data() + text.size(), &parsed, &errors))
+            return false;
+    } catch (const Json::Exception &e) {
+        // The parser throws instead of reporting on nesting beyond its depth limit.
+        errors = e.what();
         return false;
+    }
     doc = std::move(parsed);
     return true;
 }
@@ -366,6 +406,13 @@ void SceneReader::readShapeData(const Json::Value &v, Shapeline::PolylineUnit::S
 void SceneReader::readKnifePathInfo(const Json::Value &v, const felsig::Scene &scene,
                                     felsig::ShapeKnifePath &path)
 {
+    readKnifePathFields(v, UnitIndex(scene), path);
+}
+
+namespace {
+
+void readKnifePathFields(const Json::Value &v, const UnitIndex &units, felsig::ShapeKnifePath &path)
+{
     readIdAndName(v, path);
     withString(v, "kmovingType", [&path](const std::string &s) {
         path.setKmovingType(felsig::KMovingType::_from_string(s.c_str()));
@@ -381,7 +428,7 @@ void SceneReader::readKnifePathInfo(const Json::Value &v, const felsig::Scene &s
 
     const Json::Value &depend = v["depend"];
     if (depend.isString()) {
-        Shapeline::IShapeUnit *unit = scene.getUnit(depend.asString());
+        Shapeline::IShapeUnit *unit = units.find(depend.asString());
         path.setDependObj(unit ? unit->asShapeObject() : nullptr);
     } else if (depend.isArray()) {
         std::list<osg::ref_ptr<Shapeline::ShapeObject>> shapes;
@@ -389,7 +436,7 @@ void SceneReader::readKnifePathInfo(const Json::Value &v, const felsig::Scene &s
             const Json::Value &dependId = depend[i];
             if (!dependId.isString())
                 continue;
-            if (Shapeline::IShapeUnit *unit = scene.getUnit(dependId.asString()))
+            if (Shapeline::IShapeUnit *unit = units.find(dependId.asString()))
                 shapes.push_back(unit->asShapeObject());
         }
         path.setDependObjs(shapes);
@@ -398,10 +445,12 @@ void SceneReader::readKnifePathInfo(const Json::Value &v, const felsig::Scene &s
     const Json::Value &knifeValue = v["knife"];
     if (knifeValue.isObject()) {
         felsig::knife info;
-        readKnifeInfo(knifeValue, info);
+        SceneReader::readKnifeInfo(knifeValue, info);
         path.setKnifeInfo(info);
     }
 }
+
+} // namespace
 
 void SceneReader::readKnifePathInfo(const Json::Value &v, const felsig::Scene &scene,
                                     felsig::KnifePath &path)

@@ -19,12 +19,14 @@ inline std::string fixedNumberText(double value, int decimals = 6)
     return out.str();
 }
 
-// What a default-formatted standard stream prints (six significant digits for reals).
+// What a default-formatted standard stream prints (six significant digits for reals);
+// with another precision, printf's "%.<precision>g".
 template <class T>
-std::string streamNumberText(T value)
+std::string streamNumberText(T value, int precision = 6)
 {
     std::ostringstream out;
     out.imbue(std::locale::classic());
+    out.precision(precision);
     out << value;
     return out.str();
 }

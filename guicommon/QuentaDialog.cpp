@@ -1,4 +1,5 @@
 #include "QuentaDialog.h"
+#include "common/Translucency.h"
 #include "ui_QuentaDialog.h"
 
 #include "TransientParent_p.h"
@@ -12,7 +13,7 @@ QuentaDialog::QuentaDialog(QWidget *parent)
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
+    velmor::setTranslucentBackground(this);
     ui->btn_close->setFocusPolicy(Qt::NoFocus);
     connect(ui->btn_close, &QPushButton::clicked, this, &QWidget::close);
     connect(this, &QWidget::windowTitleChanged, ui->lbl_title, &QLabel::setText);

@@ -1,4 +1,5 @@
 #include "QuentaSuccessTip.h"
+#include "common/Translucency.h"
 #include "ui_QuentaSuccessTip.h"
 
 #include "TransientParent_p.h"
@@ -13,7 +14,7 @@ QuentaSuccessTip::QuentaSuccessTip(QWidget *parent)
     ui->setupUi(this);
     startTimer(1000, Qt::CoarseTimer);
     m_startTime = QDateTime::currentDateTime();
-    setAttribute(Qt::WA_TranslucentBackground);
+    velmor::setTranslucentBackground(this);
 }
 
 QuentaSuccessTip::~QuentaSuccessTip()

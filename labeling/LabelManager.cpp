@@ -269,20 +269,23 @@ void LabelManager::LabelAPI_ResetCurLabel()
     m_curLabel.clear();
 }
 
-void LabelManager::LabelAPI_SaveImage(const QString &dir, const QString &imageSuffix, int resolution,
+bool LabelManager::LabelAPI_SaveImage(const QString &dir, const QString &imageSuffix, int resolution,
                                       QImage::Format format)
 {
     if (!ChangeLabel(false)) {
         tell("导出标签失败，原因：解析标签数据失败，请检查XML里面是否存在特殊字符");
-        return;
+        return false;
     }
     cSettingConfig().setParameter(QString::fromLatin1(cSettingConfig::SaveImageDir), dir);
     if (dir.isEmpty()) {
         tell("导出标签失败，原因：输出路径为空");
-        return;
+        return false;
     }
-    if (!LabelAPI_SaveAllLabelImage(dir, imageSuffix, resolution, format))
+    if (!LabelAPI_SaveAllLabelImage(dir, imageSuffix, resolution, format)) {
         tell("导出标签失败");
+        return false;
+    }
+    return true;
 }
 
 bool LabelManager::LabelAPI_SaveImageByPanelID(const QString &id, const QString &dir)

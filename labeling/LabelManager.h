@@ -49,7 +49,8 @@ public:
     void LabelAPI_PrintByPanelID(const QString &id);
     void LabelAPI_PrintByPanelID(const QStringList &ids);
     void LabelAPI_ResetCurLabel();
-    void LabelAPI_SaveImage(const QString &dir, const QString &imageSuffix, int resolution, QImage::Format format);
+    // False when nothing or not every image was written (the user is told why).
+    bool LabelAPI_SaveImage(const QString &dir, const QString &imageSuffix, int resolution, QImage::Format format);
     bool LabelAPI_SaveImageByPanelID(const QString &id, const QString &dir);
     bool LabelAPI_SavePDF(QMap<QString, QStringList> &pages);
     void LabelAPI_Setlanguage(const QString &language);

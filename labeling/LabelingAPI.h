@@ -13,14 +13,10 @@
 #include <QString>
 #include <QVariant>
 
-class QWidget;
-
 VELMOR_LABELING_EXPORT void LABELAPI_Init();
 VELMOR_LABELING_EXPORT void LABELAPI_GetConfig(QString machine, QString &out);
 VELMOR_LABELING_EXPORT bool LABELAPI_GetIsLabelAvoid(QString machine);
 VELMOR_LABELING_EXPORT bool LABELAPI_GetIsMergeWasteLabel(QString machine);
-VELMOR_LABELING_EXPORT QWidget *LABELAPI_DataSettingView(QWidget *parent);
-VELMOR_LABELING_EXPORT QWidget *LABELAPI_LabelSettingView(QWidget *parent);
 
 // The machine's label name pattern expanded from one label's data record.
 VELMOR_LABELING_EXPORT QString LABELAPI_GetLabelName(QString machine, QJsonObject &data);
@@ -38,4 +34,12 @@ VELMOR_LABELING_EXPORT QMap<QString, QString> LABELAPI_GetDataSource(QString ign
 // Appends the machine's ten label-placement values to `out`.
 VELMOR_LABELING_EXPORT void LABELAPI_CalCulateLabelAxis(QString folderKey, QString machine, QList<QVariant> &out);
 
+// Writes a job's label images and PDF files: [product key, export folder (prefix),
+// board -> label IDs, board -> (order -> label ID), panels]. False when an image, PDF or
+// move failed or a name would leave the export folder; the export still runs to its end.
 VELMOR_LABELING_EXPORT bool LABELAPI_ExportLabel(const QList<QVariant> &arguments);
+
+// Registers the containers that the export's arguments and product properties carry.
+VELMOR_LABELING_EXPORT void registerLabelExportTypes();
+
+Q_DECLARE_METATYPE(QSharedPointer<PRODENTITY::CPanel>)

@@ -130,7 +130,10 @@ int LabelAPI_LoadPackageXmlFile(const QString &path, QList<sPackageLabelDesign> 
     packageLabelInfoList(packageFields, panelFields, metalFields, doorFields, tableFields, lineFields);
 
     cSqlOperator *sql = cSqlOperator::getInstance();
-    sql->dropDatabase();
+    if (!sql->dropDatabase()) {
+        qCWarning(lcLabelReport).noquote() << "label database unusable: package labels of" << path << "not made";
+        return -1;
+    }
     sql->initPackageLabelDesign(packageFields);
     sql->initPackagePanelLabelDesign(panelFields);
     sql->initPackageMetalLabelDesign(metalFields);

@@ -1,4 +1,5 @@
 #include "cLabelReportObject.h"
+#include "common/WidgetApplication.h"
 
 #include "LabelReportLog.h"
 #include "LabelReportTestHooks_p.h"
@@ -112,7 +113,7 @@ bool cLabelReportObject::loadPanelsToDesign(const QString &table)
         return true;
     }
     qCWarning(lcLabelReport).noquote() << "label database not open, table" << table << "not registered";
-    if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
+    if (velmor::isWidgetApplication()) {
         auto *box = new QMessageBox(QMessageBox::Information, tr("提示"), tr("标签加载数据库时发生错误！"),
                                     QMessageBox::Ok);
         box->setAttribute(Qt::WA_DeleteOnClose);
@@ -213,6 +214,9 @@ void cLabelReportObject::slotRenderStarted(int)
 {
     m_bIdle = false;
     delete m_pProgressDialog;
+    m_pProgressDialog = nullptr;
+    if (!velmor::isWidgetApplication())
+        return;
     m_pProgressDialog = new QProgressDialog(tr("Start render"), tr("Cancel"), 0, 0, m_pProgressWnd);
     m_pProgressDialog->setModal(true);
     m_pProgressDialog->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);

@@ -2,6 +2,7 @@
 
 #include "common/AtomicFile.h"
 #include "common/BaseFolder.h"
+#include "common/XmlText.h"
 
 #include <QDir>
 #include <QDomDocument>
@@ -37,8 +38,18 @@ bool writeDocument(QDomDocument &doc)
     else
         doc.insertBefore(doc.createProcessingInstruction(QStringLiteral("xml"), declaration), first);
 
+    // Only a file that reads back takes the old one's place: one bad character would
+    // otherwise cost every parameter.
+    const QByteArray bytes = doc.toByteArray(4);
+    QDomDocument check;
     QString error;
-    if (!velmor::writeFileAtomically(filePathInUse(), doc.toByteArray(4), &error)) {
+    int line = 0;
+    if (!check.setContent(bytes, &error, &line)) {
+        qCWarning(lcLabelSetting).noquote() << "not written" << filePathInUse() << ": the new file does not read back, line"
+                                            << line << ":" << error;
+        return false;
+    }
+    if (!velmor::writeFileAtomically(filePathInUse(), bytes, &error)) {
         qCWarning(lcLabelSetting).noquote() << "cannot write" << filePathInUse() << ":" << error;
         return false;
     }
@@ -160,6 +171,11 @@ bool cSettingConfig::setParameter(const QString &name, const QString &value)
 bool cSettingConfig::setParameterEx(const QString &name, const QString &value, const QString &describe,
                                     bool readOnly)
 {
+    if (!velmor::isXmlText(name) || !velmor::isXmlText(value) || !velmor::isXmlText(describe)) {
+        qCWarning(lcLabelSetting).noquote() << "parameter" << name.toHtmlEscaped()
+                                            << "not set: its name, value or description holds a character an XML file cannot carry";
+        return false;
+    }
     return withDocument([&](QDomDocument &doc) {
         QDomElement param = findParameter(doc, name);
         if (param.isNull())

@@ -1,10 +1,12 @@
 #include "cSqlOperator.h"
+#include "common/WidgetApplication.h"
 
 #include "common/BaseFolder.h"
 #include "common/SqlIdentifier.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QMutex>
@@ -457,7 +459,7 @@ bool cSqlOperator::initDatabase()
     if (!m_database.isOpen() && !m_database.open()) {
         qCCritical(lcLabelSqlite) << "Error sqlite database open failed:" << m_database.lastError().text();
         // Only a widget application can show the box; it does not wait for the user.
-        if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        if (velmor::isWidgetApplication()) {
             auto *box = new QMessageBox(QMessageBox::Critical, tr("error"),
                                         tr("%1 open failed!").arg(getDatabaseFilePath()), QMessageBox::Ok);
             box->setAttribute(Qt::WA_DeleteOnClose);
@@ -471,8 +473,48 @@ bool cSqlOperator::initDatabase()
     return true;
 }
 
+bool cSqlOperator::repairIfDamaged()
+{
+    if (!m_database.isOpen())
+        return initDatabase();
+    QSqlError failure;
+    {
+        QSqlQuery probe(m_database);
+        if (probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
+            return true;
+        failure = probe.lastError();
+    }
+    // 26: not a database, 11: damaged. Every job rebuilds the tables, so nothing is lost
+    // by starting the file again; otherwise every later job would fail the same way.
+    const QString code = failure.nativeErrorCode();
+    if (code != QLatin1String("26") && code != QLatin1String("11"))
+        return true;
+    qCWarning(lcLabelSqlite).noquote() << "label database" << getDatabaseFilePath() << "is damaged ("
+                                       << failure.text() << "); it is made anew";
+    for (auto &insert : m_insert)
+        insert.reset();
+    m_query.reset();
+    m_database.close();
+    const QString path = getDatabaseFilePath();
+    for (const QString &suffix : {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        if (QFile::exists(path + suffix) && !QFile::remove(path + suffix))
+            qCWarning(lcLabelSqlite).noquote() << "cannot remove" << path + suffix;
+    }
+    if (!initDatabase())
+        return false;
+    QSqlQuery probe(m_database);
+    if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
+        qCCritical(lcLabelSqlite) << "label database still unusable:" << probe.lastError().text();
+        m_database.close();
+        return false;
+    }
+    return true;
+}
+
 bool cSqlOperator::dropDatabase()
 {
+    if (!repairIfDamaged())
+        return false;
     for (int t = 0; t < TableCount; ++t) {
         m_insert[t].reset();
         executeSql(QStringLiteral("DROP TABLE ") + quoted(tableName(t)));

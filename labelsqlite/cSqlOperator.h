@@ -34,6 +34,8 @@ public:
     ~cSqlOperator() override;
 
     bool initDatabase();
+    // Starts a job's tables; a damaged database file is made anew first. False when the
+    // database cannot be used.
     bool dropDatabase();
     bool creatDatabse();
 
@@ -78,6 +80,7 @@ private:
 
     bool initColumns(Table table, const QStringList &columns);
     bool createTable(Table table);
+    bool repairIfDamaged();
     bool insertRow(Table table, const QVector<QVariant> &fixedValues, const QHash<QString, QString> &extra,
                    bool escapeQuotes);
     void logSqlError(const QString &sql, const QString &error) const;

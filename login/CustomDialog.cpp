@@ -1,4 +1,5 @@
 #include "CustomDialog.h"
+#include "common/Translucency.h"
 #include "ui_CustomDialog.h"
 
 #include "LoginLog_p.h"
@@ -22,7 +23,7 @@ CustomDialog::CustomDialog(QWidget *parent)
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
+    velmor::setTranslucentBackground(this);
 
     loadSettings();
 

@@ -1,5 +1,7 @@
 #include "Geometry.h"
 
+#include "common/NumberText.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -18,13 +20,12 @@ bool equivalentVec(const V &a, const V &b, T tolerance)
 
 std::string joinFloats(const float *values, int count)
 {
+    // "%.5f" in the C locale: these texts are stored in files and read back.
     std::string out;
-    char buf[64];
     for (int i = 0; i < count; ++i) {
-        std::snprintf(buf, sizeof buf, "%.5f", double(values[i]));
         if (i)
             out += ' ';
-        out += buf;
+        out += velmor::fixedNumberText(double(values[i]), 5);
     }
     return out;
 }
@@ -109,9 +110,7 @@ std::string to_string(const osg::Quat &q)
     double angle = 0.0;
     osg::Vec3f axis;
     q.getRotate(angle, axis);
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.5f", angle);
-    return std::string(buf) + ' ' + joinFloats(axis.ptr(), 3);
+    return velmor::fixedNumberText(angle, 5) + ' ' + joinFloats(axis.ptr(), 3);
 }
 
 } // namespace std

@@ -1,5 +1,7 @@
 #include "ShapeUnit.h"
 
+#include "common/NumberText.h"
+
 #include "mpParser.h"
 
 #include <cmath>
@@ -100,8 +102,8 @@ SPoint::SPoint(const char *xText, const char *yText)
 }
 
 SPoint::SPoint(double xValue, double yValue)
-    : x(std::to_string(xValue))
-    , y(std::to_string(yValue))
+    : x(velmor::fixedNumberText(xValue))
+    , y(velmor::fixedNumberText(yValue))
 {
 }
 

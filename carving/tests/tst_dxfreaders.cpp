@@ -443,6 +443,11 @@ void TestDxfReaders::sizes_data()
     QTest::newRow("radius 1e999 (dxflib reads the largest double): measured, not sampled")
         << drawing("0\nARC\n8\n0\n10\n0\n20\n0\n40\n1e999\n50\n0\n51\n90\n" + line(0, 0, 1, 1))
         << box(0, 0, std::numeric_limits<double>::max(), std::numeric_limits<double>::max());
+    // 2^60 and 2^60 + 256: a step of 90 no longer changes the angle; read modulo 360 it is
+    // the arc from 136 to 392 degrees.
+    QTest::newRow("ARC with angles near 2^60 ends")
+        << drawing("0\nARC\n8\n0\n10\n0\n20\n0\n40\n1e6\n50\n1152921504606846976\n51\n1152921504606847232\n")
+        << box(-1e6, -1e6, 1e6, 694658.37);
     QTest::newRow("a one-vertex polyline does not count")
         << drawing(lwpolyline({{50, 50, 0}}, false) + line(0, 0, 1, 1)) << box(0, 0, 1, 1);
 }

@@ -339,6 +339,9 @@ void TestSceneJson::badInput_data()
     QTest::newRow("empty file") << QByteArray()
                                 << "解析文件错误* Line 1, Column 1\n  Syntax error: value, object or array expected.\n";
     QTest::newRow("truncated JSON") << QByteArray(R"({"shapes":[{"ShapeType":"line)") << "解析文件错误...";
+    // Beyond the parser's depth limit it throws rather than reports: still a parse error.
+    QTest::newRow("nested deeper than the parser's limit")
+        << QByteArray(1100, '[') + QByteArray(1100, ']') << "解析文件错误...";
     QTest::newRow("an array document changes nothing") << QByteArray(R"([{"shapes":[]}])") << QString();
     QTest::newRow("a null document changes nothing") << QByteArray("null") << QString();
     QTest::newRow("comments are allowed") << QByteArray("// scene\n{/* none */}") << QString();

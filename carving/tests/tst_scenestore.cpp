@@ -114,6 +114,26 @@ void TestSceneStore::readBack()
     // A stored document that is no JSON: the parser's messages.
     carvingtest::cipherRead(m_path, QStringLiteral("UPDATE t_door SET data=CAST('{\"a\":' AS BLOB);\n"));
     QVERIFY(carvingtest::thrownBy([&] { store.read("d1", name, data); }).contains(QLatin1String("Line 1")));
+
+    // Nested beyond the parser's depth limit: reported the same way, not the parser's own throw.
+    carvingtest::cipherRead(m_path, QStringLiteral("UPDATE t_door SET data=CAST('%1' AS BLOB);\n")
+                                        .arg(QString(1100, '[') + QString(1100, ']')));
+    for (int entry = 0; entry < 2; ++entry) {
+        QString reported;
+        try {
+            if (entry == 0) {
+                store.read("d1", name, data);
+            } else {
+                Scene deep;
+                store.read("d1", deep);
+            }
+        } catch (const std::logic_error &e) {
+            reported = QString::fromUtf8(e.what());
+        } catch (...) {
+            QFAIL("escaped as another exception");
+        }
+        QVERIFY2(!reported.isEmpty(), qPrintable(QString::number(entry)));
+    }
 }
 
 void TestSceneStore::awkwardIds_data()

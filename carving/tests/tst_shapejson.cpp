@@ -2,6 +2,9 @@
 #include "ShapeJson.h"
 #include "ShapeObjectJsonWriter.h"
 
+#include "ShapeUnit.h"
+#include "testsupport/CommaLocale.h"
+
 #include <QtTest>
 
 #include <functional>
@@ -48,6 +51,7 @@ private slots:
     void wrongTypes();
     void writeIntoObjectRoot();
     void writerCopies();
+    void commaLocale();
 };
 
 void TestShapeJson::write_data()
@@ -268,4 +272,26 @@ void TestShapeJson::writerCopies()
 }
 
 QTEST_APPLESS_MAIN(TestShapeJson)
+void TestShapeJson::commaLocale()
+{
+    velmor::test::CommaLocale comma;
+    if (!comma.isActive())
+        QSKIP("no de_DE locale on this machine");
+    const ShapeList written{line({V(1.5, -2.25, 0), V(10, 0.5, 0)}), new Circle(V(-3.5, 4, 0), 2.5)};
+    Json::Value root;
+    WriteToJson(written, root);
+    QCOMPARE(QString::fromStdString(root[0]["points"][0].asString()), QStringLiteral("1.50000 -2.25000 0.00000"));
+    QCOMPARE(QString::fromStdString(root[1]["center"].asString()), QStringLiteral("-3.50000 4.00000 0.00000"));
+    ShapeList read;
+    ReadFromJson(root, read);
+    QCOMPARE(describe(read), describe(written));
+    QCOMPARE(read.front()->getPoints()->front(), V(1.5, -2.25, 0));
+
+    // Quaternion texts and number-built points of the shape library.
+    QCOMPARE(QString::fromStdString(std::to_string(osg::Quat(1.5, osg::Vec3d(0, 0, 1)))),
+             QStringLiteral("1.50000 0.00000 0.00000 1.00000"));
+    const SPoint p(2.5, -0.75);
+    QCOMPARE(QString::fromStdString(p.x + " " + p.y), QStringLiteral("2.500000 -0.750000"));
+}
+
 #include "tst_shapejson.moc"

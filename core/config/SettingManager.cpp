@@ -10,6 +10,8 @@
 #include <QLoggingCategory>
 #include <QSettings>
 #include <QStringList>
+#include <QTemporaryFile>
+#include <QTextCodec>
 
 #include <algorithm>
 
@@ -48,6 +50,55 @@ bool makeUtf8(const QString &path, QByteArray &bytes, QString *error)
     if (!velmor::writeFileAtomically(path, utf8, error))
         return false;
     qCInfo(lcSettings).noquote() << "settings file" << path << "rewritten from GB18030 in UTF-8";
+    bytes = utf8;
+    return true;
+}
+
+// QSettings reads an unquoted value with a comma as a list and cuts one at a semicolon,
+// so a hand-edited "plain,pw;x" would read empty and be written back changed. Such values
+// are put in quotes, which keeps their text (escapes mean the same inside quotes).
+QString quoteBareLists(const QString &text)
+{
+    QStringList lines = text.split(QLatin1Char('\n'));
+    bool changed = false;
+    for (QString &line : lines) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char('[')) || trimmed.startsWith(QLatin1Char(';'))
+            || trimmed.startsWith(QLatin1Char('#')))
+            continue;
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (eq < 0)
+            continue;
+        const bool cr = line.endsWith(QLatin1Char('\r'));
+        const QString value = line.mid(eq + 1).trimmed();
+        if (value.contains(QLatin1Char('"')) || value.startsWith(QLatin1Char('@'))
+            || !(value.contains(QLatin1Char(',')) || value.contains(QLatin1Char(';'))))
+            continue;
+        line = line.left(eq + 1) + QLatin1Char('"') + value + QLatin1Char('"') + (cr ? QStringLiteral("\r") : QString());
+        changed = true;
+    }
+    return changed ? lines.join(QLatin1Char('\n')) : text;
+}
+
+// The file's text with bare lists quoted; null when nothing needs quoting.
+QString quotedText(const QByteArray &bytes)
+{
+    const QString text = velmor::isValidUtf8(bytes) ? QString::fromUtf8(bytes)
+                                                    : QTextCodec::codecForName("GB18030")->toUnicode(bytes);
+    const QString quoted = quoteBareLists(text);
+    return quoted == text ? QString() : quoted;
+}
+
+// Before a write: bare lists of an (already UTF-8) file are quoted in place; the text
+// every value reads as stays the same.
+bool quoteBareListsInFile(const QString &path, QByteArray &bytes, QString *error)
+{
+    const QString quoted = quotedText(bytes);
+    if (quoted.isNull())
+        return true;
+    const QByteArray utf8 = quoted.toUtf8();
+    if (!velmor::writeFileAtomically(path, utf8, error))
+        return false;
     bytes = utf8;
     return true;
 }
@@ -98,6 +149,11 @@ QSharedPointer<SettingManager> SettingManager::getSetting(QString path)
     return instance;
 }
 
+void SettingManager::setListValues(bool lists)
+{
+    m_listValues = lists;
+}
+
 QString SettingManager::settingPath() const
 {
     return m_path;
@@ -105,8 +161,20 @@ QString SettingManager::settingPath() const
 
 QVariant SettingManager::value(const QString &group, const QString &key) const
 {
+    const QByteArray bytes = fileBytes(m_path);
+    const QString quoted = m_listValues ? QString() : quotedText(bytes);
+    if (!quoted.isNull()) {
+        // Read from a quoted copy; reading never writes the file.
+        QTemporaryFile copy;
+        if (copy.open() && copy.write(quoted.toUtf8()) >= 0 && copy.flush()) {
+            QSettings settings(copy.fileName(), QSettings::IniFormat);
+            settings.setIniCodec("UTF-8");
+            settings.beginGroup(group);
+            return settings.value(key);
+        }
+    }
     QSettings settings(m_path, QSettings::IniFormat);
-    useCodecOf(settings, fileBytes(m_path));
+    useCodecOf(settings, bytes);
     settings.beginGroup(group);
     const QVariant v = settings.value(key);
     settings.endGroup();
@@ -115,9 +183,16 @@ QVariant SettingManager::value(const QString &group, const QString &key) const
 
 std::unique_ptr<QSettings> SettingManager::reader() const
 {
-    const QByteArray bytes = fileBytes(m_path);
+    QByteArray bytes = fileBytes(m_path);
     if (!velmor::isUtf8OrGb18030Text(bytes))
         return nullptr;
+    // A reader held open cannot be pointed at a copy: hand-edited lists are quoted in
+    // place (same text for every INI reader); if that fails they read as QSettings reads them.
+    if (!m_listValues && velmor::isValidUtf8(bytes)) {
+        QString error;
+        if (!quoteBareListsInFile(m_path, bytes, &error))
+            warnNotWritten(m_path, QStringLiteral("quoted values"), error);
+    }
     auto settings = std::make_unique<QSettings>(m_path, QSettings::IniFormat);
     useCodecOf(*settings, bytes);
     return settings;
@@ -203,13 +278,16 @@ bool SettingManager::writeEntries(const QVector<Entry> &entries, bool overwrite,
     }
     if (pending.isEmpty())
         return true;
-    if (!makeUtf8(m_path, before, error))
+    if (!makeUtf8(m_path, before, error) || (!m_listValues && !quoteBareListsInFile(m_path, before, error)))
         return false;
     QSettings settings(m_path, QSettings::IniFormat);
     useCodecOf(settings, before);
     for (const Entry &e : qAsConst(pending)) {
         settings.beginGroup(e.group);
-        settings.setValue(e.key, e.value);
+        if (e.value.isValid())
+            settings.setValue(e.key, e.value);
+        else
+            settings.remove(e.key);
         settings.endGroup();
     }
     return committed(settings, before, error);
@@ -220,7 +298,7 @@ bool SettingManager::removeGroup(const QString &group, const QString &key)
     const QString what = group + QLatin1Char('/') + key;
     QByteArray before = fileBytes(m_path);
     QString error;
-    bool ok = makeUtf8(m_path, before, &error);
+    bool ok = makeUtf8(m_path, before, &error) && (m_listValues || quoteBareListsInFile(m_path, before, &error));
     if (ok) {
         QSettings settings(m_path, QSettings::IniFormat);
         useCodecOf(settings, before);

@@ -24,6 +24,9 @@ public:
     static QSharedPointer<SettingManager> getSetting(QString path = QString());
 
     QString settingPath() const;
+    // A file whose values are lists by design (UserConfig.ini): an unquoted comma stays
+    // the INI list form and is never quoted into one text.
+    void setListValues(bool lists);
 
     QVariant value(const QString &group, const QString &key) const;
     // The file for reading many values at once (groups, lists), with the codec its text is
@@ -45,8 +48,9 @@ public:
         QVariant value;
     };
     // Several values in one write of the file (all or none); without overwrite only the
-    // keys that are missing. Nothing to write leaves the file untouched. `error` gets the
-    // reason of a failure.
+    // keys that are missing. An entry without value removes its key (an empty key: the
+    // whole group). Nothing to write leaves the file untouched. `error` gets the reason
+    // of a failure.
     bool setValues(const QVector<Entry> &entries, bool overwrite = true, QString *error = nullptr);
     // An empty key removes the whole group.
     bool removeGroup(const QString &group, const QString &key);
@@ -56,5 +60,6 @@ private:
     bool writeEntries(const QVector<Entry> &entries, bool overwrite, QString *error) const;
 
     QString m_path;
+    bool m_listValues = false;
     static QMap<QString, QSharedPointer<SettingManager>> m_mapInstance;
 };

@@ -35,3 +35,7 @@ struct VELMOR_CORE_EXPORT PackModel
     QString factoryOrderCode;
     QMap<QString, int> partItems; // part id -> count
 };
+
+// The pack as the station's local records store it; PackModel(QJsonObject) reads it back.
+// creatorName and factoryOrderCode are not written.
+VELMOR_CORE_EXPORT QJsonObject packModelToJson(const PackModel &pack);

@@ -1,4 +1,5 @@
 #include "XmlStream.h"
+#include "common/XmlText.h"
 
 #include "CipherKeys.h"
 #include "StringCipher.h"
@@ -71,18 +72,6 @@ bool isXmlName(const QString &name, QSet<QString> &accepted)
     return true;
 }
 
-bool isXmlText(const QString &text)
-{
-    for (const QChar c : text) {
-        const ushort u = c.unicode();
-        if (u < 0x20 && u != '\t' && u != '\n' && u != '\r')
-            return false;
-        if (u == 0xFFFE || u == 0xFFFF)
-            return false;
-    }
-    return true;
-}
-
 // Whether every name and value of the tree can stand in an XML file that reads back
 // (the reader takes levels 0, the root, to kMaxDepth - 1).
 bool isWritable(BaseModel &model, int depth, QSet<QString> &accepted)
@@ -91,7 +80,7 @@ bool isWritable(BaseModel &model, int depth, QSet<QString> &accepted)
         return false;
     const QStringList keys = model.Keys();
     for (const QString &key : keys) {
-        if (!isXmlName(key, accepted) || !isXmlText(model.GetProperty(key)))
+        if (!isXmlName(key, accepted) || !velmor::isXmlText(model.GetProperty(key)))
             return false;
     }
     for (BaseModel &child : model.ChildNodes()) {

@@ -1,4 +1,5 @@
 #include "cSqlOperator.h"
+#include "common/WidgetApplication.h"
 
 #include "BaseFolder.h"
 #include "Cabinet.h"
@@ -122,7 +123,7 @@ bool cSqlOperator::initDatabase()
     if (!m_database.open()) {
         qCCritical(lcTorvikDb) << "Error sqlite database open failed:" << m_database.lastError().text();
         // Only a widget application can show the box; it does not wait for the user.
-        if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        if (velmor::isWidgetApplication()) {
             auto *box = new QMessageBox(QMessageBox::Critical, tr("error"), tr("%1 open failed!").arg(path),
                                         QMessageBox::Ok);
             box->setAttribute(Qt::WA_DeleteOnClose);

@@ -238,7 +238,7 @@ int HttpUtil::downloadTo(QString url, QString localPath, int silenceMs, Download
         m_errorText = tr("文件打开失败：") + temp.errorString();
         return m_errorCode;
     }
-    if (waitFor(manager.get(request), silenceMs > 0 ? silenceMs : requestTimeoutMs, &temp, filter) != 0)
+    if (waitFor(manager.get(request), silenceMs > 0 ? silenceMs : requestTimeout(), &temp, filter) != 0)
         return m_errorCode;
     QString why;
     if (check && (!temp.flush() || !check(temp.fileName(), &why))) {
@@ -275,7 +275,17 @@ int HttpUtil::sendRequest(QString url, int method, QByteArray body)
         m_errorText = tr("不支持的请求方法: %1").arg(method);
         return m_errorCode;
     }
-    return waitFor(reply, requestTimeoutMs);
+    return waitFor(reply, requestTimeout());
+}
+
+void HttpUtil::setRequestTimeout(int ms)
+{
+    m_requestTimeoutMs = qMax(0, ms);
+}
+
+int HttpUtil::requestTimeout() const
+{
+    return m_requestTimeoutMs > 0 ? qMin(m_requestTimeoutMs, requestTimeoutMs) : requestTimeoutMs;
 }
 
 int HttpUtil::postMultipart(QString url, QMap<QString, QString> fields)

@@ -33,6 +33,9 @@ public:
     ~HttpUtil() override;
 
     void setContentType(QString contentType);
+    // This object's request time-out, for optional calls that must not hold up the caller
+    // for the full default (0 restores it). Shorter test time-outs still win.
+    void setRequestTimeout(int ms);
     // method 0: GET, 1: POST of body. 0 on success, the reply's network error code,
     // or 4 on time-out.
     int sendRequest(QString url, int method, QByteArray body);
@@ -66,6 +69,8 @@ public:
     QString m_errorText;
 
 private:
+    int requestTimeout() const;
+    int m_requestTimeoutMs = 0;
     // False (with the error set) for an address that is not http or https.
     bool prepare(QNetworkAccessManager &manager, QNetworkRequest &request, const QString &url);
     int waitFor(QNetworkReply *reply, int timeoutMs, QIODevice *sink = nullptr,

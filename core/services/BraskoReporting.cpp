@@ -163,8 +163,12 @@ bool BraskoServicesManeger::getPackageUrlByCode(QString path, QString &language)
         + QStringLiteral("/i18n-center-web/api/outer/languagePackage/getPackageUrlByCode");
     const QByteArray body = indentedJson(QJsonObject{{QStringLiteral("acceptLanguage"), language},
                                                      {QStringLiteral("packageCode"), QStringLiteral("brasko-torvik")}});
+    // Asked at start-up before any window shows, and the local translation serves when it
+    // fails: a service that accepts and never answers must not hold the station up.
+    constexpr int LanguagePackageTimeoutMs = 5000;
     HttpUtil ask;
     ask.setContentType(QStringLiteral("application/json"));
+    ask.setRequestTimeout(LanguagePackageTimeoutMs);
     const int code = ask.sendRequest(url, 1, body);
     if (code != 0) {
         qCDebug(lcPlatform).noquote() << tr("token 获取失败（%1）：%2").arg(code).arg(ask.m_errorText);
@@ -190,7 +194,8 @@ bool BraskoServicesManeger::getPackageUrlByCode(QString path, QString &language)
     HttpUtil get;
     get.m_rawHeaders.insert("sysCode", "torvik");
     get.m_rawHeaders.insert("Hexaloom-Rpc-token", token.value.toUtf8());
-    const int result = get.downloadTo(packageUrl, path, 0, looksLikeTranslationFile);
+    get.setRequestTimeout(LanguagePackageTimeoutMs);
+    const int result = get.downloadTo(packageUrl, path, LanguagePackageTimeoutMs, looksLikeTranslationFile);
     if (result == HttpUtil::TimeoutCode)
         return false;
     if (result != 0) {

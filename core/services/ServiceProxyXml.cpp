@@ -1,6 +1,7 @@
 // The back-end switch's order XML download, and the regrouping of the gateway's files into
 // the flat "Root" of "Cabinet" elements that the station's order loaders read.
 #include "ServiceProxy.h"
+#include "common/AtomicFile.h"
 
 #include "BraskoServicesManeger.h"
 #include "Cabinet.h"
@@ -126,17 +127,35 @@ bool ServiceProxy::gatewayXml(const QString &orderNo, const QString &folder)
         qCDebug(lcPlatform).noquote() << m_errorMsg;
         return false;
     }
-    QStringList paths;
+    // Every file is fetched and regrouped under a temp name first; only when all of them
+    // are good do they replace the older ones, so a failure never leaves half an order.
+    QStringList paths, temps;
+    const auto dropTemps = [&temps] {
+        for (const QString &temp : qAsConst(temps))
+            QFile::remove(temp);
+    };
     for (int i = 0; i < addresses.size(); ++i) {
         const QString path = velmor::joinInside(folder, QStringLiteral("%1-%2.xml").arg(orderNo).arg(i + 1));
-        if (!downloadFile(addresses.at(i), path))
+        const QString temp = velmor::joinInside(folder, QStringLiteral(".%1-%2.xml.download").arg(orderNo).arg(i + 1));
+        temps.append(temp);
+        if (!downloadFile(addresses.at(i), temp)) {
+            dropTemps();
+            m_errorMsg.replace(temp, path);
             return false;
+        }
         paths.append(path);
-    }
-    for (const QString &path : qAsConst(paths)) {
         QString error;
-        if (!regroup(path, &error))
-            return fail(error);
+        if (!regroup(temp, &error)) {
+            dropTemps();
+            return fail(error.replace(temp, path));
+        }
+    }
+    for (int i = 0; i < paths.size(); ++i) {
+        QString error;
+        if (!velmor::replaceFile(temps.at(i), paths.at(i), &error)) {
+            dropTemps();
+            return fail(tr("订单文件写入失败：%1").arg(paths.at(i)));
+        }
     }
     return true;
 }

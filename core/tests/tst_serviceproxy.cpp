@@ -92,6 +92,8 @@ private slots:
     void xmlFailures();
     void xmlPlatform();
     void xmlOrderPlatformKeepsGoodFile();
+    void gatewayFailureKeepsTheOlderFiles_data();
+    void gatewayFailureKeepsTheOlderFiles();
     void regrouping_data();
     void regrouping();
     void partIdsToThirdLevel();
@@ -470,6 +472,36 @@ void TestServiceProxy::xmlOrderPlatformKeepsGoodFile()
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"K5.xml"});
 }
 
+void TestServiceProxy::gatewayFailureKeepsTheOlderFiles_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("second download cut") << "cut";
+    QTest::newRow("second file not XML") << "notxml";
+}
+
+// An order of two files is replaced whole or not at all.
+void TestServiceProxy::gatewayFailureKeepsTheOlderFiles()
+{
+    QFETCH(QString, failure);
+    const QString folder = Velmor::basePath("temp/xml/two-" + failure);
+    m_gateway->route(gatewayApi + "getXml", gatewayReply(QJsonObject{
+        {"xmlFilePaths", QJsonArray{m_files.baseUrl() + "/t1.xml", m_files.baseUrl() + "/t2.xml"}}}));
+    m_files.route("GET", "/t1.xml", FakeReply::text("<Root><Cabinet Id=\"A\"/></Root>", 200, "application/xml"));
+    m_files.route("GET", "/t2.xml", FakeReply::text("<Root><Cabinet Id=\"B\"/></Root>", 200, "application/xml"));
+    m_proxy.setServiceType(2);
+    QVERIFY2(m_proxy.getXml("T2", false, folder), qPrintable(m_proxy.getErrorMsg()));
+    const QByteArray first = readFile(folder + "/T2-1.xml");
+    const QByteArray second = readFile(folder + "/T2-2.xml");
+    QVERIFY(first.contains("Id=\"A\"") && second.contains("Id=\"B\""));
+
+    m_files.route("GET", "/t1.xml", FakeReply::text("<Root><Cabinet Id=\"NEW\"/></Root>", 200, "application/xml"));
+    m_files.route("GET", "/t2.xml", failure == "cut" ? FakeReply::cut() : FakeReply::text("<Root><Cab", 200, "application/xml"));
+    QVERIFY(!m_proxy.getXml("T2", false, folder));
+    QCOMPARE(readFile(folder + "/T2-1.xml"), first);
+    QCOMPARE(readFile(folder + "/T2-2.xml"), second);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), (QStringList{"T2-1.xml", "T2-2.xml"}));
+}
+
 void TestServiceProxy::regrouping_data()
 {
     QTest::addColumn<QByteArray>("xml");
@@ -501,7 +533,8 @@ void TestServiceProxy::regrouping()
     const QString path = folder + "/G7-1.xml";
     if (!ok) {
         QCOMPARE(m_proxy.getErrorMsg(), QStringLiteral("订单文件不是有效的XML：%1").arg(QDir::cleanPath(path)));
-        QCOMPARE(readFile(path), xml); // left as downloaded, not an empty Root
+        QVERIFY(!QFile::exists(path)); // a file that is no order never takes an order's name
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
         return;
     }
     QDomDocument doc;

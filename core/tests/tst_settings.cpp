@@ -19,8 +19,10 @@ private slots:
     void twoPathTextsShareOneFile();
     void overwriteFlag();
     void severalValuesInOneWrite();
+    void listFilesKeepTheirLists();
     void typedReaders_data();
     void typedReaders();
+    void handEditedListsKeptByWrites();
     void chineseValuesStayUtf8();
     void removeGroup();
     void failedWriteReportedAndFileKept_data();
@@ -99,6 +101,17 @@ void TestSettings::severalValuesInOneWrite()
     QVERIFY(QDir(folder->settingPath()).isEmpty());
 }
 
+void TestSettings::listFilesKeepTheirLists()
+{
+    velmor::test::TempHome home;
+    const auto s = SettingManager::getSetting(home.write("Config/lists.ini", "[S]\nAreas=A, B\n"));
+    s->setListValues(true);
+    QCOMPARE(s->value("S", "Areas").toStringList(), (QStringList{"A", "B"}));
+    QVERIFY(s->setValue("S", "x", 1));
+    QVERIFY(velmor::test::readFile(s->settingPath()).contains("Areas=A, B\n"));
+    QCOMPARE(s->reader()->value("S/Areas").toStringList(), (QStringList{"A", "B"}));
+}
+
 void TestSettings::typedReaders_data()
 {
     QTest::addColumn<QByteArray>("line");
@@ -115,7 +128,10 @@ void TestSettings::typedReaders_data()
     QTest::newRow("zero") << QByteArray("v=0") << false << 0 << 0.0 << "0";
     QTest::newRow("yes") << QByteArray("v=yes") << true << 0 << 0.0 << "yes";
     QTest::newRow("empty") << QByteArray("v=") << false << 0 << 0.0 << QString("");
-    QTest::newRow("comma list") << QByteArray("v=1, 2") << false << 0 << 0.0 << QString();
+    // Hand-edited values read as the text that stands in the file, not as lists or comments.
+    QTest::newRow("comma list") << QByteArray("v=1, 2") << true << 0 << 0.0 << "1, 2";
+    QTest::newRow("comma and semicolon") << QByteArray("v=plain,pw;x") << true << 0 << 0.0 << "plain,pw;x";
+    QTest::newRow("semicolon") << QByteArray("v=a;b  ") << true << 0 << 0.0 << "a;b";
     QTest::newRow("quoted comma") << QByteArray("v=\"1, 2\"") << true << 0 << 0.0 << "1, 2";
 }
 
@@ -132,6 +148,20 @@ void TestSettings::typedReaders()
     QCOMPARE(s->valueToInt("G", "v"), asInt);
     QCOMPARE(s->valueToDouble("G", "v"), asDouble);
     QCOMPARE(s->valueToString("G", "v"), asString);
+}
+
+void TestSettings::handEditedListsKeptByWrites()
+{
+    velmor::test::TempHome home;
+    const QString path = home.write("Config/l.ini", "[Login]\npassword=plain,pw;x\nlist=a, b\n");
+    const auto s = SettingManager::getSetting(path);
+    QVERIFY(s->setValue("Login", "user", QStringLiteral("王")));
+    QCOMPARE(s->valueToString("Login", "password"), QStringLiteral("plain,pw;x"));
+    QCOMPARE(s->valueToString("Login", "list"), QStringLiteral("a, b"));
+    QCOMPARE(s->valueToString("Login", "user"), QStringLiteral("王"));
+    // Any INI reader sees the same text.
+    QSettings raw(path, QSettings::IniFormat);
+    QCOMPARE(raw.value("Login/password").toString(), QStringLiteral("plain,pw;x"));
 }
 
 void TestSettings::chineseValuesStayUtf8()

@@ -1,6 +1,7 @@
 #include "UnitFactories.h"
 
 #include "UnitIOManager.h"
+#include "machining/ConnectIronware.h"
 #include "model/Cupboard.h"
 #include "model/DoorGroup.h"
 #include "model/Drawer.h"
@@ -53,6 +54,7 @@ VELMOR_UNIT_FACTORY(Panel, BaseUnitFactory)
 VELMOR_UNIT_FACTORY(Model, BaseUnitFactory)
 VELMOR_UNIT_FACTORY(HangingClothes, BaseUnitFactory)
 VELMOR_UNIT_FACTORY(Ironware, BaseUnitFactory)
+VELMOR_UNIT_FACTORY(ConnectIronware, BaseUnitFactory)
 VELMOR_UNIT_FACTORY(VProduce, BaseUnitFactory)
 VELMOR_UNIT_FACTORY(VHoldProduce, BaseUnitFactory)
 VELMOR_UNIT_FACTORY(VSlotProduce, BaseUnitFactory)
@@ -71,6 +73,7 @@ const bool registered = [] {
     registry.registerFactory(new ModelIOFactory);
     registry.registerFactory(new HangingClothesIOFactory);
     registry.registerFactory(new IronwareIOFactory);
+    registry.registerFactory(new ConnectIronwareIOFactory);
     registry.registerFactory(new VProduceIOFactory);
     registry.registerFactory(new VHoldProduceIOFactory);
     registry.registerFactory(new VSlotProduceIOFactory);

@@ -1,8 +1,11 @@
 #include "braskodIO.h"
 
+#include "SettingsXml_p.h"
 #include "UnitIOManager.h"
 #include "model/BaseUnit.h"
 #include "model/ExpressionData.h"
+
+#include "common/NumberText.h"
 
 #include <json/json.h>
 #include <tinyxml2.h>
@@ -66,8 +69,9 @@ void writeParameterListUnchecked(const ExpressionData &data, tinyxml2::XMLElemen
         tinyxml2::XMLElement *e = list->InsertNewChildElement(p.expression.c_str());
         e->SetAttribute("Name", p.name.c_str());
         e->SetAttribute("Value", p.value.c_str());
-        e->SetAttribute("Max", p.maxValue);
-        e->SetAttribute("Min", p.minValue);
+        // tinyxml2's "%.17g", in the C locale.
+        e->SetAttribute("Max", velmor::streamNumberText(p.maxValue, 17).c_str());
+        e->SetAttribute("Min", velmor::streamNumberText(p.minValue, 17).c_str());
     }
 }
 
@@ -96,10 +100,8 @@ std::string attributeText(const tinyxml2::XMLElement *element, const char *name)
 
 double attributeNumber(const tinyxml2::XMLElement *element, const char *name)
 {
-    double value = 0.0;
-    if (element->QueryDoubleAttribute(name, &value) != tinyxml2::XML_SUCCESS)
-        return 0.0;
-    return value;
+    // Not tinyxml2's reader: it follows the user's locale.
+    return velmor::design3d::numberAttribute(element, name, 0.0);
 }
 
 } // namespace

@@ -83,7 +83,9 @@ void DoorGroup::creatDoorGroup(DoorGroup *group)
     createPanel(group, osg::Vec3f(W - R, 0, 0), R, H, D, N + "_右档", "1");
     createPanel(group, osg::Vec3f(L, 0, 0), M, B, D, N + "_下档", "0");
     createPanel(group, osg::Vec3f(L, 0, H - T), M, T, D, N + "_上档", "0");
-    if (Panel *core = createPanel(group, osg::Vec3f(L - S, -(D - I) / 2, B - S), M + 2 * S,
+    // A "+Y" panel's thickness runs from its position towards +y, so the door fills y 0..D
+    // and the core sits centred in it at (D - I) / 2.
+    if (Panel *core = createPanel(group, osg::Vec3f(L - S, (D - I) / 2, B - S), M + 2 * S,
                                   (H - T - B) + 2 * S, I, "门芯", "1"))
         core->set_slotDepth(velmor::fixedNumberText(S));
 }
@@ -179,19 +181,20 @@ void DoorGroup::LoadDoorHandle(DoorGroup *group)
     const float D = group->getDepth();
     osg::Vec3f position;
     osg::Quat attitude;
+    // On the door's front face, y = D (the door panels fill y 0..D).
     switch (group->get_openMode(0)) {
     case HingeLeft:
-        position.set(W - 80, -D, H / 2);
+        position.set(W - 80, D, H / 2);
         break;
     case HingeRight:
-        position.set(80, -D, H / 2);
+        position.set(80, D, H / 2);
         break;
     case HingeBottom:
-        position.set(W / 2, -D, H - 80);
+        position.set(W / 2, D, H - 80);
         attitude.makeRotate(osg::PI_2, osg::Vec3d(0, 1, 0));
         break;
     case HingeTop:
-        position.set(W / 2, -D, 80);
+        position.set(W / 2, D, 80);
         attitude.makeRotate(osg::PI_2, osg::Vec3d(0, 1, 0));
         break;
     default:

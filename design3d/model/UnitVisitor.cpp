@@ -7,6 +7,7 @@
 #include "WineLattice.h"
 #include "ModelUnits.h"
 #include "VProduce.h"
+#include "machining/ConnectIronware.h"
 #include "panel/Panel.h"
 
 UnitVisitor::UnitVisitor()
@@ -34,6 +35,11 @@ void UnitVisitor::apply(VProduce &unit)
 void UnitVisitor::apply(Panel &panel)
 {
     apply(static_cast<BaseUnit &>(panel));
+}
+
+void UnitVisitor::apply(ConnectIronware &unit)
+{
+    apply(static_cast<Ironware &>(unit));
 }
 
 void UnitVisitor::apply(Ironware &unit)

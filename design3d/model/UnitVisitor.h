@@ -15,6 +15,7 @@ class VProduce;
 class VHoldProduce;
 class VSlotProduce;
 class Ironware;
+class ConnectIronware;
 class Model;
 class HangingClothes;
 class Panel;
@@ -35,6 +36,7 @@ public:
     virtual void apply(WineLattice &unit);
     virtual void apply(DoorGroup &unit);
     virtual void apply(Panel &unit);
+    virtual void apply(ConnectIronware &unit);
     virtual void apply(Ironware &unit);
     virtual void apply(Model &unit);
     virtual void apply(HangingClothes &unit);

@@ -1,5 +1,6 @@
 #include "panel/Panel.h"
 
+#include "machining/ConnectIronware.h"
 #include "panel/PanelBoundingBoxVisitor.h"
 #include "model/UnitMarkers.h"
 #include "model/UnitVisitor.h"
@@ -110,6 +111,16 @@ PANEL_PROPERTY(isTiling, bool, boolText)
 
 #undef PANEL_PROPERTY
 #undef PANEL_TEXT_PROPERTY
+
+bool Panel::hasMovablePinIron() const
+{
+    for (unsigned i = 0; i < getNumChildren(); ++i) {
+        const auto *connector = dynamic_cast<const ConnectIronware *>(getChild(i));
+        if (connector && connector->getType() == +IronwareType::MovablePin)
+            return true;
+    }
+    return false;
+}
 
 std::string Panel::getDirection() const
 {

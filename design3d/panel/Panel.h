@@ -84,6 +84,7 @@ public:
     float &getXoyD() { return m_xoyD; }
     float &getXoyT() { return m_thickness; }
     float &getThickness() { return m_thickness; }
+    float getThickness() const { return m_thickness; }
     Shapeline::ShapeObject *getOutlineShape() const { return m_outline.get(); }
     ShapeList &getInnerShape() { return m_innerShapes; }
     ShapeList &getInnerHold() { return m_innerHolds; }
@@ -101,6 +102,8 @@ public:
     osg::Geometry *getFace1() const { return m_face1.get(); }
     osg::Geode *getFaceGeode() const { return m_faceGeode.get(); }
 
+    // A shelf-pin connector among the panel's direct children.
+    bool hasMovablePinIron() const;
     std::string getDirection() const;
     std::string getTextureDirChsName() const;
     osg::Vec3f getPanelDirection() const;

@@ -8,6 +8,8 @@
 #include "Polyline.h"
 #include "Scene.h"
 
+#include "common/NumberText.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -18,11 +20,10 @@ namespace Shapeline {
 
 namespace {
 
+// Formula texts: "%f" in the C locale, whatever the user's.
 std::string text(float value)
 {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%f", double(value));
-    return buffer;
+    return velmor::fixedNumberText(double(value));
 }
 
 bool isCorner(ShapeLocation location)
@@ -59,6 +60,109 @@ void eraseBetween(ShapeObjectList &outline, ShapeObject *first, ShapeObject *sec
         outline.erase(outline.begin(), s);
     }
 }
+
+// Lines this short are repeated vertices (common in DXF outlines): they lie on no side.
+constexpr double kShortLine = 0.01;
+
+// The outline's vertices in walking order, arcs interpolated, repeated vertices dropped.
+std::vector<osg::Vec3d> outlineVertices(const ShapeObjectList &outline)
+{
+    std::vector<osg::Vec3d> v;
+    for (const osg::ref_ptr<ShapeObject> &s : outline) {
+        const osg::ref_ptr<osg::Vec3dArray> pts = s ? s->getPoints() : nullptr;
+        if (!pts)
+            continue;
+        for (const osg::Vec3d &p : *pts) {
+            if (v.empty() || (p - v.back()).length() > 1e-6)
+                v.push_back(p);
+        }
+    }
+    while (v.size() > 1 && (v.front() - v.back()).length() <= 1e-6)
+        v.pop_back();
+    return v;
+}
+
+double signedArea(const std::vector<osg::Vec3d> &v)
+{
+    double a = 0;
+    for (size_t i = 0; i < v.size(); ++i) {
+        const osg::Vec3d &p = v[i];
+        const osg::Vec3d &q = v[(i + 1) % v.size()];
+        a += p.x() * q.y() - q.x() * p.y();
+    }
+    return a / 2;
+}
+
+double cross(const osg::Vec3d &o, const osg::Vec3d &a, const osg::Vec3d &b)
+{
+    return (a.x() - o.x()) * (b.y() - o.y()) - (a.y() - o.y()) * (b.x() - o.x());
+}
+
+bool onSegment(const osg::Vec3d &p, const osg::Vec3d &a, const osg::Vec3d &b)
+{
+    return std::min(a.x(), b.x()) - 1e-9 <= p.x() && p.x() <= std::max(a.x(), b.x()) + 1e-9
+        && std::min(a.y(), b.y()) - 1e-9 <= p.y() && p.y() <= std::max(a.y(), b.y()) + 1e-9;
+}
+
+// Segments a-b and c-d meet (touching counts), in the plane.
+bool segmentsMeet(const osg::Vec3d &a, const osg::Vec3d &b, const osg::Vec3d &c, const osg::Vec3d &d)
+{
+    const double eps = 1e-9;
+    const double d1 = cross(c, d, a), d2 = cross(c, d, b), d3 = cross(a, b, c), d4 = cross(a, b, d);
+    if (((d1 > eps && d2 < -eps) || (d1 < -eps && d2 > eps)) && ((d3 > eps && d4 < -eps) || (d3 < -eps && d4 > eps)))
+        return true;
+    return (std::fabs(d1) <= eps && onSegment(a, c, d)) || (std::fabs(d2) <= eps && onSegment(b, c, d))
+        || (std::fabs(d3) <= eps && onSegment(c, a, b)) || (std::fabs(d4) <= eps && onSegment(d, a, b));
+}
+
+bool isSimple(const std::vector<osg::Vec3d> &v)
+{
+    const size_t n = v.size();
+    if (n < 3)
+        return false;
+    for (size_t i = 0; i < n; ++i) {
+        for (size_t j = i + 1; j < n; ++j) {
+            if (j == i + 1 || (i == 0 && j == n - 1))
+                continue; // neighbours share a vertex
+            if (segmentsMeet(v[i], v[(i + 1) % n], v[j], v[(j + 1) % n]))
+                return false;
+        }
+    }
+    return true;
+}
+
+// Where a point lies along a line from its begin (0) to its end (1).
+double alongLine(const osg::Vec3d &p, const osg::Vec3d &begin, const osg::Vec3d &end)
+{
+    const osg::Vec3d d = end - begin;
+    const double l2 = d.length2();
+    return l2 > 0 ? ((p - begin) * d) / l2 : 0.0;
+}
+
+// The outline as it was before one location was installed: the list and the shape data of
+// every line unit in it, which installing changes in place.
+struct OutlineSnapshot
+{
+    ShapeObjectList shapes;
+    std::vector<std::pair<osg::ref_ptr<LineUnit>, LineUnit::ShapeData>> lines;
+
+    explicit OutlineSnapshot(const ShapeObjectList &outline)
+        : shapes(outline)
+    {
+        for (const osg::ref_ptr<ShapeObject> &s : outline) {
+            if (auto *line = dynamic_cast<LineUnit *>(s.get()))
+                lines.emplace_back(line, line->getShapeData());
+        }
+    }
+    void restore(ShapeObjectList &outline) const
+    {
+        for (const auto &entry : lines) {
+            entry.first->seShapetData(entry.second);
+            entry.first->build();
+        }
+        outline = shapes;
+    }
+};
 
 } // namespace
 
@@ -342,6 +446,8 @@ ShapeObjectList QuickShapeCreater::locate(const ShapeObjectList &outline, ShapeL
         if (!pts || pts->size() != 2)
             continue;
         const osg::Vec3d p0 = pts->front(), p1 = pts->back();
+        if ((p1 - p0).length() < kShortLine)
+            continue;
         if (std::fabs(p1.x() - p0.x()) <= 0.01) {
             left.offer(p0.x(), s.get());
             right.offer(p0.x(), s.get());
@@ -421,6 +527,28 @@ void QuickShapeCreater::install(ShapeObjectList &outline)
         ShapeObjectList located = locate(outline, location, true);
         if (located.empty() || located.size() > 2)
             throw std::logic_error("无法定位异形位置");
+        // A corner whose two sides are one line cannot take a shape between them.
+        if (located.size() == 2 && located.front() == located.back())
+            throw std::logic_error("无法定位异形位置");
+        const OutlineSnapshot before(outline);
+        const std::vector<osg::Vec3d> beforeVertices = outlineVertices(outline);
+        const double beforeArea = signedArea(beforeVertices);
+        const size_t installedBefore = m_installed.size();
+        // Nothing of this location is kept unless the new outline is sound.
+        auto refuse = [&](const char *message) {
+            before.restore(outline);
+            m_installed.resize(installedBefore);
+            throw std::logic_error(message);
+        };
+        // Still one outline, walked the same way round, enclosing some area, and no more
+        // crossing itself than before.
+        auto checkResult = [&]() {
+            const std::vector<osg::Vec3d> after = outlineVertices(outline);
+            const double afterArea = signedArea(after);
+            if (!ShapeObject::IsClose(outline, 0.001) || std::fabs(afterArea) < 1e-6
+                || (afterArea > 0) != (beforeArea > 0) || (!isSimple(after) && isSimple(beforeVertices)))
+                refuse("图形错位，生成的不是连续图形");
+        };
         shape->setLocation(location);
         ShapeObjectList segments = shape->getShape();
 
@@ -446,6 +574,7 @@ void QuickShapeCreater::install(ShapeObjectList &outline)
             eraseBetween(outline, first, second);
             if (IsEraseLine(location))
                 outline.remove(located.front());
+            checkResult();
             continue;
         }
 
@@ -462,6 +591,8 @@ void QuickShapeCreater::install(ShapeObjectList &outline)
         }
         auto *first = dynamic_cast<LineUnit *>(located.front().get());
         auto *second = dynamic_cast<LineUnit *>(located.back().get());
+        const osg::Vec3d firstBegin = first->getPoints()->front(), firstEnd = first->getPoints()->back();
+        const osg::Vec3d secondBegin = second->getPoints()->front(), secondEnd = second->getPoints()->back();
         SPoint begin = shape->getBeginPoint();
         SPoint end = shape->getEndPoint();
         if (!clockwise)
@@ -469,6 +600,11 @@ void QuickShapeCreater::install(ShapeObjectList &outline)
         SetShapeUnitPoint(first, begin, second, end);
         first->build();
         second->build();
+        // The shape must fit the sides it replaces: each cut line keeps its direction.
+        const double cutFirst = alongLine(first->getPoints()->back(), firstBegin, firstEnd);
+        const double cutSecond = alongLine(second->getPoints()->front(), secondBegin, secondEnd);
+        if (!(cutFirst >= -1e-6 && cutFirst <= 1 + 1e-6) || !(cutSecond >= -1e-6 && cutSecond <= 1 + 1e-6))
+            refuse("图形错位，生成的不是连续图形");
         eraseBetween(outline, first, second);
 
         if (!clockwise) {
@@ -485,6 +621,7 @@ void QuickShapeCreater::install(ShapeObjectList &outline)
         auto at = std::find(outline.begin(), outline.end(), osg::ref_ptr<ShapeObject>(second));
         outline.insert(at, segments.begin(), segments.end());
         m_installed.insert(m_installed.end(), segments.begin(), segments.end());
+        checkResult();
     }
     if (!ShapeObject::IsClose(outline, 0.001))
         throw std::logic_error("图形错位，生成的不是连续图形");

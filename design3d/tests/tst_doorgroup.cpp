@@ -75,7 +75,9 @@ class TestDoorGroup : public QObject
     Q_OBJECT
 
 private slots:
+    void frameDoor_data();
     void frameDoor();
+    void handleOnFrontFace();
     void slabDoors_data();
     void slabDoors();
     void doorPanelProperties();
@@ -86,9 +88,29 @@ private slots:
     void accessorsFactoryVisitor();
 };
 
+// Box of a unit in its parent's coordinates.
+static osg::BoundingBox boxInParent(BaseUnit &unit)
+{
+    osg::BoundingBox local, box;
+    unit.getBoundingBox(local, nullptr);
+    osg::Matrixd m;
+    unit.computeLocalToWorldMatrix(m, nullptr);
+    for (unsigned c = 0; c < 8; ++c)
+        box.expandBy(local.corner(c) * m);
+    return box;
+}
+
+void TestDoorGroup::frameDoor_data()
+{
+    QTest::addColumn<float>("D");
+    QTest::newRow("D 18") << 18.0f;
+    QTest::newRow("D 22") << 22.0f;
+}
+
 void TestDoorGroup::frameDoor()
 {
-    osg::ref_ptr<DoorGroup> door = makeDoor(600, 700, 18);
+    QFETCH(float, D);
+    osg::ref_ptr<DoorGroup> door = makeDoor(600, 700, D);
     door->set_doorType(1);
     door->set_widthL(60);
     door->set_widthR(60);
@@ -106,10 +128,11 @@ void TestDoorGroup::frameDoor()
         float x, y, z, w, h, d;
         const char *grain;
     };
+    const float coreY = (D - 8) / 2;
     const Expected expected[] = {
-        {"左门_左档", 0, 0, 0, 60, 700, 18, "1"},   {"左门_右档", 540, 0, 0, 60, 700, 18, "1"},
-        {"左门_下档", 60, 0, 0, 480, 60, 18, "0"},  {"左门_上档", 60, 0, 640, 480, 60, 18, "0"},
-        {"门芯", 55, -5, 55, 490, 590, 8, "1"},
+        {"左门_左档", 0, 0, 0, 60, 700, D, "1"},   {"左门_右档", 540, 0, 0, 60, 700, D, "1"},
+        {"左门_下档", 60, 0, 0, 480, 60, D, "0"},  {"左门_上档", 60, 0, 640, 480, 60, D, "0"},
+        {"门芯", 55, coreY, 55, 490, 590, 8, "1"},
     };
     for (int i = 0; i < 5; ++i) {
         const ParamData *d = p[i]->getParamData();
@@ -123,18 +146,32 @@ void TestDoorGroup::frameDoor()
     }
     QCOMPARE(p[4]->get_slotDepth(""), std::string("5.000000"));
     QVERIFY(!p[0]->getParamData()->isHasProperty("slotDepth"));
-    // The core reaches 5 into every member and is as thick as set.
-    osg::BoundingBox local, box;
-    QVERIFY(p[4]->getBoundingBox(local, nullptr));
-    osg::Matrixd m;
-    p[4]->computeLocalToWorldMatrix(m, nullptr);
-    for (unsigned c = 0; c < 8; ++c)
-        box.expandBy(local.corner(c) * m);
+
+    // The members fill y 0..D; the core reaches 5 into every member, centred in the thickness.
+    const osg::BoundingBox stile = boxInParent(*p[0]);
+    QVERIFY2(std::fabs(stile.yMin()) < 1e-3 && std::fabs(stile.yMax() - D) < 1e-3,
+             qPrintable(QString("%1 %2").arg(stile.yMin()).arg(stile.yMax())));
+    const osg::BoundingBox box = boxInParent(*p[4]);
     QVERIFY2(std::fabs(box.xMin() - 55) < 1e-3 && std::fabs(box.xMax() - 545) < 1e-3
                  && std::fabs(box.zMin() - 55) < 1e-3 && std::fabs(box.zMax() - 645) < 1e-3
-                 && std::fabs(box.yMax() - box.yMin() - 8) < 1e-3,
+                 && std::fabs(box.yMin() - coreY) < 1e-3 && std::fabs(box.yMax() - (coreY + 8)) < 1e-3,
              qPrintable(QString("%1 %2 %3 / %4 %5 %6").arg(box.xMin()).arg(box.yMin())
                             .arg(box.zMin()).arg(box.xMax()).arg(box.yMax()).arg(box.zMax())));
+}
+
+void TestDoorGroup::handleOnFrontFace()
+{
+    for (float D : {18.0f, 22.0f}) {
+        osg::ref_ptr<DoorGroup> door = makeDoor(600, 700, D);
+        QVERIFY(door->rebuild());
+        DoorGroup::creatDoorGroup(door.get());
+        DoorGroup::LoadDoorHandle(door.get());
+        const osg::BoundingBox slab = boxInParent(*panels(*door).front());
+        QVERIFY(std::fabs(slab.yMax() - D) < 1e-3);
+        const std::vector<ParamData *> h = ironware(*door, "DoorHandle");
+        QCOMPARE(h.size(), std::size_t(1));
+        QCOMPARE(posOf(*h[0]).y(), D); // on the front face, not D off it
+    }
 }
 
 void TestDoorGroup::slabDoors_data()
@@ -261,10 +298,10 @@ void TestDoorGroup::handles_data()
     QTest::addColumn<int>("mode");
     QTest::addColumn<osg::Vec3f>("position");
     QTest::addColumn<float>("angle");
-    QTest::newRow("hinges left") << 0 << osg::Vec3f(520, -18, 350) << 0.0f;
-    QTest::newRow("hinges right") << 1 << osg::Vec3f(80, -18, 350) << 0.0f;
-    QTest::newRow("flap down") << 2 << osg::Vec3f(300, -18, 620) << float(osg::PI_2);
-    QTest::newRow("flap up") << 3 << osg::Vec3f(300, -18, 80) << float(osg::PI_2);
+    QTest::newRow("hinges left") << 0 << osg::Vec3f(520, 18, 350) << 0.0f;
+    QTest::newRow("hinges right") << 1 << osg::Vec3f(80, 18, 350) << 0.0f;
+    QTest::newRow("flap down") << 2 << osg::Vec3f(300, 18, 620) << float(osg::PI_2);
+    QTest::newRow("flap up") << 3 << osg::Vec3f(300, 18, 80) << float(osg::PI_2);
     QTest::newRow("open mode 5") << 5 << osg::Vec3f(0, 0, 0) << 0.0f;
 }
 

@@ -6,6 +6,8 @@
 #include <json/json.h>
 #include <tinyxml2.h>
 
+#include "testsupport/CommaLocale.h"
+
 #include <QXmlStreamReader>
 #include <QtTest>
 
@@ -82,6 +84,7 @@ class TestElementForms : public QObject
 private slots:
     void writeAgainstGolden();
     void readBack();
+    void parameterLimitsUnderCommaLocale();
     void childDescriptionsByKind();
     void namesThatAreNoXmlNames_data();
     void namesThatAreNoXmlNames();
@@ -139,6 +142,31 @@ void TestElementForms::readBack()
     QCOMPARE(hand->getPushParameterList()[0].name, std::string());
     QVERIFY(hand->isHasProperty("a"));
     QCOMPARE(hand->getProperty("a", "unset"), std::string());
+}
+
+void TestElementForms::parameterLimitsUnderCommaLocale()
+{
+    velmor::test::CommaLocale comma;
+    if (!comma.isActive())
+        QSKIP("no de_DE locale on this machine");
+    osg::ref_ptr<ExpressionData> data = new ExpressionData("Cupboard");
+    PushParameter w = parameter("W", "柜宽", "600");
+    w.maxValue = 1200.5;
+    w.minValue = 0.25;
+    data->setExpression(w);
+    tinyxml2::XMLDocument document;
+    tinyxml2::XMLElement *root = document.NewElement("Cupboard");
+    document.InsertEndChild(root);
+    QVERIFY(braskodIO::writeExpressionData(*data, root));
+    const QByteArray text = print(document);
+    QVERIFY2(text.contains("Max=\"1200.5\" Min=\"0.25\""), text.constData());
+
+    tinyxml2::XMLDocument again;
+    QCOMPARE(again.Parse(text.constData()), tinyxml2::XML_SUCCESS);
+    osg::ref_ptr<ExpressionData> back = new ExpressionData;
+    QVERIFY(braskodIO::readParamData(*back, again.RootElement()));
+    QCOMPARE(back->getPushParameterList().front().maxValue, 1200.5);
+    QCOMPARE(back->getPushParameterList().front().minValue, 0.25);
 }
 
 void TestElementForms::childDescriptionsByKind()

@@ -109,6 +109,7 @@ void TestPanelShape::analysisFailures_data()
     QTest::newRow("x from -0.4 passes") << 5 << "";
     QTest::newRow("x from -0.5") << 6 << "图形必须要在第四象限";
     QTest::newRow("not JSON") << 7 << "形状解析错误";
+    QTest::newRow("nested beyond the parser's depth limit") << 8 << "形状解析错误";
 }
 
 void TestPanelShape::analysisFailures()
@@ -143,6 +144,8 @@ void TestPanelShape::analysisFailures()
     }
     if (fixture == 7)
         panel->getParamData()->setProperty("scenedata", std::string("{\"Shapes\": [1,"));
+    else if (fixture == 8)
+        panel->getParamData()->setProperty("scenedata", std::string(1100, '[') + std::string(1100, ']'));
     else
         panel->setShape(&scene);
     panel->addChild(new osg::Geode);
@@ -160,7 +163,7 @@ void TestPanelShape::analysisFailures()
         return;
     }
     QVERIFY2(thrown.startsWith(message), qPrintable(thrown));
-    if (fixture == 7)
+    if (fixture >= 7)
         QVERIFY(thrown.size() > message.size()); // the reader's own messages follow
     // The fatal notice comes only with the first message.
     QCOMPARE(m_capture->lines.contains(message), fixture == 0);

@@ -10,6 +10,8 @@
 
 #include <osg/Notify>
 
+#include "testsupport/CommaLocale.h"
+
 #include <QtTest>
 
 #include <cmath>
@@ -58,6 +60,63 @@ double area(const ShapeObjectList &outline)
     return std::fabs(a / 2);
 }
 
+// The same rectangle with a zero-length line at every corner, as DXF outlines have them.
+ShapeObjectList repeatedVertexOutline(felsig::Scene &scene, bool clockwise)
+{
+    scene.setFormula("w", "600");
+    scene.setFormula("h", "400");
+    std::vector<SPoint> p = {{"0", "0"}, {"w", "0"}, {"w", "-h"}, {"0", "-h"}};
+    if (!clockwise)
+        std::reverse(p.begin(), p.end());
+    for (size_t i = 0; i < p.size(); ++i) {
+        scene.addObj(new LineUnit({p[i], p[i]}));
+        scene.addObj(new LineUnit({p[i], p[(i + 1) % p.size()]}));
+    }
+    scene.build();
+    return scene.getObjs();
+}
+
+// Every shape's points, in order: what an unchanged outline must still give.
+QString pointsText(const ShapeObjectList &outline)
+{
+    QString text;
+    for (const osg::ref_ptr<ShapeObject> &s : outline) {
+        for (const osg::Vec3d &p : *s->getPoints())
+            text += QStringLiteral("%1,%2 ").arg(p.x()).arg(p.y());
+        text += QLatin1Char('|');
+    }
+    return text;
+}
+
+// No two non-neighbouring sides of the outline meet.
+bool simple(const ShapeObjectList &outline)
+{
+    std::vector<osg::Vec3d> v;
+    for (const osg::ref_ptr<ShapeObject> &s : outline) {
+        auto *arc = dynamic_cast<Arc *>(s.get());
+        osg::ref_ptr<osg::Vec3dArray> own = arc ? arc->getPoints(1.0) : s->getPoints();
+        for (const osg::Vec3d &p : *own)
+            if (v.empty() || (p - v.back()).length() > 1e-6)
+                v.push_back(p);
+    }
+    if (v.size() > 1 && (v.front() - v.back()).length() <= 1e-6)
+        v.pop_back();
+    auto side = [](const osg::Vec3d &o, const osg::Vec3d &a, const osg::Vec3d &b) {
+        const double c = (a.x() - o.x()) * (b.y() - o.y()) - (a.y() - o.y()) * (b.x() - o.x());
+        return c > 1e-9 ? 1 : (c < -1e-9 ? -1 : 0);
+    };
+    const size_t n = v.size();
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = i + 2; j < n; ++j) {
+            if (i == 0 && j == n - 1)
+                continue;
+            const osg::Vec3d &a = v[i], &b = v[(i + 1) % n], &c = v[j], &d = v[(j + 1) % n];
+            if (side(a, b, c) * side(a, b, d) < 0 && side(c, d, a) * side(c, d, b) < 0)
+                return false;
+        }
+    return n >= 3;
+}
+
 LineUnit *line(const osg::ref_ptr<ShapeObject> &s)
 {
     return dynamic_cast<LineUnit *>(s.get());
@@ -91,6 +150,12 @@ private slots:
     void points();
     void locationOfBoxes();
     void panelInstall();
+    void repeatedVertices_data();
+    void repeatedVertices();
+    void repeatedVerticesOnPanel();
+    void oversizeRefused_data();
+    void oversizeRefused();
+    void commaLocale();
 };
 
 void TestQuickShape::rightAngleCornerWalk()
@@ -379,6 +444,122 @@ void TestQuickShape::panelInstall()
     panel->getParamData()->setProperty("width", std::string("700"));
     QVERIFY(panel->rebuild());
     QVERIFY(std::fabs(measure(*panel->getFace0()).area - (700 * H - 900)) < 1e-2);
+}
+
+void TestQuickShape::repeatedVertices_data()
+{
+    QTest::addColumn<int>("location");
+    QTest::addColumn<double>("c");
+    QTest::addColumn<bool>("clockwise");
+    const struct
+    {
+        const char *name;
+        int location;
+        double c;
+    } rows[] = {{"LeftTop", LeftTop, 0},       {"RightTop", RightTop, 0}, {"RightBottom", RightBottom, 0},
+                {"LeftBottom", LeftBottom, 0}, {"Left", Left, 50},        {"Right", Right, 50},
+                {"Top", Top, 50},              {"Bottom", Bottom, 50}};
+    for (const auto &r : rows)
+        for (bool cw : {true, false})
+            QTest::addRow("%s %s", r.name, cw ? "cw" : "ccw") << r.location << r.c << cw;
+}
+
+void TestQuickShape::repeatedVertices()
+{
+    QFETCH(int, location);
+    QFETCH(double, c);
+    QFETCH(bool, clockwise);
+    felsig::Scene scene;
+    ShapeObjectList outline = repeatedVertexOutline(scene, clockwise);
+    QCOMPARE(area(outline), W * H);
+    QuickShapeCreater creater;
+    creater.setLocationShapeMap(ShapeLocation(location), new Right_angleQuickShape(20, 30, float(c)));
+    creater.install(outline);
+    QVERIFY2(std::fabs(area(outline) - (W * H - 600)) < 1e-3, qPrintable(QString::number(area(outline))));
+    QVERIFY(ShapeObject::IsClose(outline, 0.001));
+    QVERIFY(simple(outline));
+    QCOMPARE(ShapeObject::IsClockwise(outline), clockwise);
+}
+
+void TestQuickShape::repeatedVerticesOnPanel()
+{
+    // The notch path: a panel whose outline scene repeats its corner vertices.
+    osg::ref_ptr<Panel> panel = makePanel("600", "400", "18");
+    felsig::Scene scene;
+    const char *x[] = {"0", "w", "w", "0"};
+    const char *y[] = {"0", "0", "-h", "-h"};
+    for (int i = 0; i < 4; ++i) {
+        scene.addObj(lineUnit(x[i], y[i], x[i], y[i]));
+        scene.addObj(lineUnit(x[i], y[i], x[(i + 1) % 4], y[(i + 1) % 4]));
+    }
+    panel->setShape(&scene);
+    QVERIFY(panel->rebuild());
+    QVERIFY(std::fabs(measure(*panel->getFace0()).area - W * H) < 1e-2);
+    QuickShapeCreater creater;
+    creater.setLocationShapeMap(RightTop, new Right_angleQuickShape(20, 30, 0));
+    creater.install(panel.get());
+    QVERIFY(panel->rebuild());
+    QVERIFY2(std::fabs(measure(*panel->getFace0()).area - (W * H - 600)) < 1e-2,
+             qPrintable(QString::number(measure(*panel->getFace0()).area)));
+}
+
+void TestQuickShape::oversizeRefused_data()
+{
+    QTest::addColumn<int>("location");
+    QTest::addColumn<ShapeMaker>("make");
+    QTest::addColumn<bool>("repeated");
+    QTest::newRow("corner 700 x 500") << int(LeftTop) << ShapeMaker([] { return new Right_angleQuickShape(700, 500, 0); }) << false;
+    QTest::newRow("corner 700 x 500, repeated vertices")
+        << int(RightBottom) << ShapeMaker([] { return new Right_angleQuickShape(700, 500, 0); }) << true;
+    QTest::newRow("top slot past the side") << int(Top) << ShapeMaker([] { return new Right_angleQuickShape(100, 30, 550); }) << false;
+    QTest::newRow("left slot past the side") << int(Left) << ShapeMaker([] { return new Right_angleQuickShape(30, 100, 350); }) << true;
+    QTest::newRow("top slot through the panel") << int(Top) << ShapeMaker([] { return new Right_angleQuickShape(100, 450, 50); }) << false;
+    QTest::newRow("chamfer longer than the side") << int(RightTop) << ShapeMaker([] { return new Bevel_angleQuickShape(650, 30); }) << false;
+    QTest::newRow("outer arc larger than the panel") << int(LeftBottom) << ShapeMaker([] { return new Outer_arcQuickShape(450, 0); }) << false;
+}
+
+void TestQuickShape::oversizeRefused()
+{
+    QFETCH(int, location);
+    QFETCH(ShapeMaker, make);
+    QFETCH(bool, repeated);
+    for (bool cw : {true, false}) {
+        felsig::Scene scene;
+        ShapeObjectList outline = repeated ? repeatedVertexOutline(scene, cw) : rectangleOutline(scene, cw);
+        const ShapeObjectList before = outline;
+        const QString points = pointsText(outline);
+        QuickShapeCreater creater;
+        creater.setLocationShapeMap(ShapeLocation(location), make());
+        QCOMPARE(errorOf([&] { creater.install(outline); }), QString::fromUtf8("图形错位，生成的不是连续图形"));
+        QCOMPARE(outline, before);
+        QCOMPARE(pointsText(outline), points);
+        QVERIFY(creater.getInstalledShapes().empty());
+    }
+}
+
+void TestQuickShape::commaLocale()
+{
+    velmor::test::CommaLocale comma;
+    if (!comma.isActive())
+        QSKIP("no de_DE locale on this machine");
+    felsig::Scene scene;
+    ShapeObjectList outline = rectangleOutline(scene, true);
+    QuickShapeCreater creater;
+    creater.setLocationShapeMap(Top, new Inner_arcQuickShape(10, 50));
+    creater.setLocationShapeMap(RightBottom, new Right_angleQuickShape(20.5f, 30, 0));
+    creater.install(outline);
+    auto *arc = dynamic_cast<ArcUnit *>(creater.getInstalledShapes().front().get());
+    QVERIFY(arc);
+    QCOMPARE(arc->getShapeData().center.x, std::string("50.000000+10.000000"));
+    QVERIFY(std::fabs(area(outline) - (W * H - osg::PI * 50 - 20.5 * 30)) < 0.5);
+
+    osg::ref_ptr<Panel> panel = makePanel("600", "400", "18");
+    QVERIFY(panel->rebuild());
+    QuickShapeCreater notch;
+    notch.setLocationShapeMap(LeftTop, new Right_angleQuickShape(20.5f, 30, 0));
+    notch.install(panel.get());
+    QVERIFY(panel->rebuild());
+    QVERIFY(std::fabs(measure(*panel->getFace0()).area - (W * H - 615)) < 1e-2);
 }
 
 QTEST_MAIN(TestQuickShape)

@@ -10,7 +10,11 @@
 #include "Polyline.h"
 #include "TempHome.h"
 
+#include "testsupport/CommaLocale.h"
+
 #include <QtTest>
+
+#include <optional>
 
 #include <cmath>
 
@@ -109,6 +113,7 @@ class TestWineLattice : public QObject
     Q_OBJECT
 
 private slots:
+    void splitSetReading_data();
     void splitSetReading();
     void splitSetFailures();
     void rectangularLayout_data();
@@ -124,8 +129,22 @@ private slots:
     void factoryAndVisitor();
 };
 
+void TestWineLattice::splitSetReading_data()
+{
+    QTest::addColumn<bool>("comma");
+    QTest::newRow("C locale") << false;
+    QTest::newRow("comma-decimal locale") << true; // numbers of files never follow the user's
+}
+
 void TestWineLattice::splitSetReading()
 {
+    QFETCH(bool, comma);
+    std::optional<velmor::test::CommaLocale> locale;
+    if (comma) {
+        locale.emplace();
+        if (!locale->isActive())
+            QSKIP("no de_DE locale on this machine");
+    }
     velmor::test::TempHome home;
     home.write("config/splitset.xml",
                "<Setting Name=\"拆单设置\">\n"

@@ -17,8 +17,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value doc;
     std::string errors;
-    if (!reader->parse(text, text + size, &doc, &errors))
-        return 0;
+    try {
+        if (!reader->parse(text, text + size, &doc, &errors))
+            return 0;
+    } catch (const Json::RuntimeError &) {
+        return 0; // nesting beyond the parser's depth limit: reported, as by the scene reader
+    }
     std::list<osg::ref_ptr<Shapeline::ShapeObject>> shapes;
     try {
         Shapeline::ReadFromJson(doc, shapes);

@@ -15,6 +15,8 @@
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QProgressDialog>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -79,6 +81,9 @@ private slots:
     void packageJob();
     void packageJobFailures_data();
     void packageJobFailures();
+    void longListRunsOnToMorePages();
+    void damagedDatabaseIsMadeAnew_data();
+    void damagedDatabaseIsMadeAnew();
 
     void panelJob_data();
     void panelJob();
@@ -116,6 +121,88 @@ QString LabelApiTest::printToPdf(const QString &name, const std::function<bool()
     if (result)
         *result = ok;
     return pdf;
+}
+
+// A package list longer than the label goes on over further pages of the same label;
+// printing by the package id takes all of them.
+void LabelApiTest::longListRunsOnToMorePages()
+{
+    QString panels;
+    for (int i = 1; i <= 20; ++i)
+        panels += QStringLiteral("<Panel ID=\"L%1\" Name=\"侧板%1号\" Width=\"300\" Length=\"800\" Thickness=\"18\" "
+                                 "Material=\"颗粒板\"/>")
+                      .arg(i, 2, 10, QLatin1Char('0'));
+    const QString xml = path(QStringLiteral("long.xml"));
+    QFile f(xml);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Root><Packages>"
+                           "<Package ID=\"PKG-L01\" OrderNo=\"DD-LONG\" CustomerName=\"长\" PkgNo=\"1\" PkgCount=\"2\" "
+                           "PkgCategory=\"板件\"><Panels>%1</Panels><Metals/></Package>"
+                           "<Package ID=\"PKG-L02\" OrderNo=\"DD-SHORT\" PkgNo=\"2\" PkgCount=\"2\" PkgCategory=\"板件\">"
+                           "<Panels><Panel ID=\"S1\" Name=\"短板\" Width=\"1\" Length=\"1\" Thickness=\"1\"/></Panels>"
+                           "<Metals/></Package></Packages></Root>")
+                .arg(panels)
+                .toUtf8());
+    f.close();
+    QCOMPARE(LabelAPI_LoadPackageXmlFile(xml), 0);
+    QVERIFY(LabelAPI_LoadFromTemplateFile(packageTemplate()));
+
+    const QString pdf = printToPdf(QStringLiteral("long.pdf"), [] { return LabelAPI_Print(QStringLiteral("PKG-L01")); });
+    const int pages = tool::pdfPages(pdf);
+    QVERIFY2(pages > 1, qPrintable(QString::number(pages)));
+    QString all;
+    for (int p = 1; p <= pages; ++p) {
+        const QString text = tool::pdfText(pdf, p);
+        QVERIFY2(text.contains(QStringLiteral("DD-LONG")), qPrintable(text)); // every page is this label's
+        all += text;
+    }
+    for (int i = 1; i <= 20; ++i)
+        QVERIFY2(all.count(QStringLiteral("侧板%1号").arg(i, 2, 10, QLatin1Char('0'))) == 1, qPrintable(all));
+    QVERIFY(!all.contains(QStringLiteral("短板")));
+
+    // All the labels: the long one's pages, then the short one's single page.
+    const QString every = printToPdf(QStringLiteral("every.pdf"), [] { return LabelAPI_Print(nullptr); });
+    QCOMPARE(tool::pdfPages(every), pages + 1);
+    QVERIFY(tool::pdfText(every, pages + 1).contains(QStringLiteral("短板")));
+}
+
+void LabelApiTest::damagedDatabaseIsMadeAnew_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("random bytes") << "random";
+    QTest::newRow("cut in half") << "half";
+}
+
+// The database is rebuilt by every job: a damaged file is made anew, not failed on forever.
+void LabelApiTest::damagedDatabaseIsMadeAnew()
+{
+    QFETCH(QString, damage);
+    QCOMPARE(LabelAPI_LoadPackageXmlFile(testData(QStringLiteral("packages.xml"))), 0);
+    QFile db(databasePath());
+    QVERIFY(db.open(QIODevice::ReadWrite));
+    QByteArray bytes = db.readAll();
+    QVERIFY(bytes.size() > 4096);
+    if (damage == QLatin1String("random")) {
+        QRandomGenerator random(7);
+        for (char &c : bytes)
+            c = char(random.bounded(256));
+    } else {
+        bytes = bytes.left(bytes.size() / 2);
+        bytes.replace(0, 16, QByteArray(16, 'x')); // the header names no database any more
+    }
+    QVERIFY(db.resize(0));
+    QVERIFY(db.seek(0));
+    QCOMPARE(db.write(bytes), qint64(bytes.size()));
+    db.close();
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("is damaged.*made anew")));
+    QCOMPARE(LabelAPI_LoadPackageXmlFile(testData(QStringLiteral("packages.xml"))), 0);
+    QVERIFY(LabelAPI_LoadFromTemplateFile(packageTemplate()));
+    bool printed = false;
+    const QString pdf = printToPdf(QStringLiteral("repaired.pdf"), [] { return LabelAPI_Print(nullptr); }, &printed);
+    QVERIFY(printed);
+    QVERIFY2(tool::pdfText(pdf, 1).contains(QStringLiteral("DD2026-101")), qPrintable(tool::pdfText(pdf, 1)));
+    QCOMPARE(rowCount(QStringLiteral("Package")), 3);
 }
 
 QString LabelApiTest::panelFiles(const QString &stem, const QString &suffix, bool withCabinet)

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QtTest>
 
 using velmor::test::readFile;
@@ -68,6 +69,8 @@ private slots:
     void changes_data();
     void changes();
     void unknownNameIsNotAdded();
+    void textXmlCannotCarryIsRefused_data();
+    void textXmlCannotCarryIsRefused();
     void defaultsJoinAnOldFile();
     void invalidFileStaysUntouched_data();
     void invalidFileStaysUntouched();
@@ -203,6 +206,40 @@ void TestSettingConfig::unknownNameIsNotAdded()
     QVERIFY(!config.setParameter(QStringLiteral("NoSuchParameter"), QStringLiteral("x")));
     QVERIFY(!config.setParameterEx(QStringLiteral("NoSuchParameter"), QStringLiteral("x"), QStringLiteral("d"), true));
     QCOMPARE(parametersByPython(configPath()), before);
+}
+
+void TestSettingConfig::textXmlCannotCarryIsRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("describe");
+    QTest::newRow("U+FFFF in a value") << "PrintPanelId" << QString(QChar(0xFFFF)) << "";
+    QTest::newRow("U+FFFE in a description") << "PrintPanelId" << "v" << QString(QChar(0xFFFE));
+    QTest::newRow("control character in a value") << "PrintPanelId" << QString("a") + QChar(1) << "";
+    QTest::newRow("lone surrogate in a value") << "PrintPanelId" << QString(QChar(0xD800)) << "";
+    QTest::newRow("control character in a name") << QString("Print") + QChar(8) << "v" << "";
+}
+
+// One character that XML cannot carry would make the file unreadable and lose every
+// parameter: it is refused, and the file stays as it was.
+void TestSettingConfig::textXmlCannotCarryIsRefused()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, value);
+    QFETCH(QString, describe);
+    QVERIFY(writeFile(configPath(), sample));
+    cSettingConfig config;
+    const QStringList before = parametersByPython(configPath());
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot carry")));
+    QVERIFY(!config.setParameterEx(name, value, describe, false));
+    QCOMPARE(parametersByPython(configPath()), before);
+    QString read;
+    QVERIFY(config.getParameter(QStringLiteral("TemplateFilePath"), read));
+    QCOMPARE(read, QStringLiteral("/labels/a.lrxml"));
+    QProcess xmllint;
+    xmllint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), configPath()});
+    QVERIFY(xmllint.waitForFinished(30000));
+    QCOMPARE(xmllint.exitCode(), 0);
 }
 
 void TestSettingConfig::defaultsJoinAnOldFile()

@@ -1,5 +1,7 @@
 #include "LabelTemplate.h"
 
+#include <QXmlStreamReader>
+
 #include "ReportEngineLog.h"
 
 #include <QtMath>
@@ -142,8 +144,32 @@ void setText(QDomElement e, const QString &value)
 
 } // namespace
 
+LabelTemplate LabelTemplate::clone() const
+{
+    LabelTemplate copy;
+    copy.m_doc = m_doc.cloneNode(true).toDocument();
+    return copy;
+}
+
 bool LabelTemplate::load(const QByteArray &xml, QString *error)
 {
+    // Saving walks the tree recursively: a template nested deeper than any real one (a
+    // few dozen levels) is refused before it is built.
+    constexpr int kMaxTemplateDepth = 128;
+    QXmlStreamReader probe(xml);
+    int depth = 0;
+    while (!probe.atEnd()) {
+        const QXmlStreamReader::TokenType token = probe.readNext();
+        if (token == QXmlStreamReader::StartElement && ++depth > kMaxTemplateDepth) {
+            if (error)
+                *error = QStringLiteral("not a template: elements nested deeper than %1 levels (line %2)")
+                             .arg(kMaxTemplateDepth)
+                             .arg(probe.lineNumber());
+            return false;
+        }
+        if (token == QXmlStreamReader::EndElement)
+            --depth;
+    }
     QDomDocument doc;
     QString message;
     int line = 0;

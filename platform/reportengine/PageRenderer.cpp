@@ -66,17 +66,34 @@ QVector<RenderedPage> PageRenderer::render(QHash<QString, QImage> &imageCache, c
     const int indexCol = m_table.column(kPageIndexColumn);
     const QPointF origin(m_page.margins.left(), m_page.margins.top());
     for (int row = 0; row < rows; ++row) {
-        RenderedPage page;
-        page.size = m_page.size;
-        page.id = m_table.value(row, idCol);
-        bool ok = false;
-        page.pageIndex = m_table.value(row, indexCol).toInt(&ok);
-        if (!ok)
-            page.pageIndex = row;
-        Context ctx;
-        ctx.row = row;
-        renderItems(m_page.items, origin, ctx, page);
-        pages.append(page);
+        // A list longer than the label runs on to further pages of the same label: the
+        // same items, the list going on where the last page stopped.
+        m_listStart.clear();
+        for (int part = 0;; ++part) {
+            RenderedPage page;
+            page.size = m_page.size;
+            page.id = m_table.value(row, idCol);
+            page.row = row;
+            page.part = part;
+            bool ok = false;
+            page.pageIndex = m_table.value(row, indexCol).toInt(&ok);
+            if (!ok)
+                page.pageIndex = row;
+            Context ctx;
+            ctx.row = row;
+            m_listStop.clear();
+            renderItems(m_page.items, origin, ctx, page);
+            pages.append(page);
+            bool more = false;
+            for (auto it = m_listStop.cbegin(); it != m_listStop.cend(); ++it) {
+                // A list that showed nothing on this page would never end.
+                if (it.value() > m_listStart.value(it.key()))
+                    more = true;
+                m_listStart[it.key()] = it.value();
+            }
+            if (!more)
+                break;
+        }
         if (progress && !progress(row + 1))
             break;
     }
@@ -159,18 +176,22 @@ void PageRenderer::renderSubDetail(const TemplateItem &band, const QPointF &orig
     const QVector<int> rows = list.rowsByPackage.value(m_table.value(ctx.row, pageKey));
     const qreal bottom = m_page.size.height() - m_page.margins.bottom();
     const qreal step = band.geometry.height();
+    const int first = m_listStart.value(band.datasource, 0);
     int shown = 0;
-    for (const int r : rows) {
+    for (int i = first; i < rows.size(); ++i) {
         const QRectF rect = band.geometry.translated(origin + QPointF(0, shown * step));
         if (step <= 0 || rect.bottom() > bottom + 0.01) {
-            // A label has one page; rows past its foot are left out.
-            qCWarning(lcReportEngine).noquote() << QStringLiteral("page %1: %2 rows do not fit, the rest is cut")
-                                                       .arg(page.id, band.datasource);
-            break;
+            // The rest goes on the label's next page.
+            m_listStop.insert(band.datasource, i);
+            if (shown == 0)
+                qCWarning(lcReportEngine).noquote()
+                    << QStringLiteral("page %1: not one %2 row fits the label; the list is left out")
+                           .arg(page.id, band.datasource);
+            return;
         }
         Context rowCtx = ctx;
         rowCtx.subTable = band.datasource;
-        rowCtx.subRow = r;
+        rowCtx.subRow = rows.at(i);
         renderItems(band.children, rect.topLeft(), rowCtx, page);
         ++shown;
     }

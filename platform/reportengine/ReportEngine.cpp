@@ -1,4 +1,5 @@
 #include "ReportEngine.h"
+#include "common/WidgetApplication.h"
 
 #include "DesignerDialog.h"
 #include "PreviewDialog.h"
@@ -39,9 +40,11 @@ QPageLayout pageLayout(const RenderedPage &page)
     return QPageLayout(pageSize(page), QPageLayout::Portrait, QMarginsF());
 }
 
-bool isWidgetApplication()
+// "<id>.<suffix>"; the further pages of a long list "<id>-2.<suffix>", "<id>-3.<suffix>", ...
+QString pageFileName(const RenderedPage &page, const QString &suffix)
 {
-    return qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
+    return page.part == 0 ? page.id + QLatin1Char('.') + suffix
+                          : QStringLiteral("%1-%2.%3").arg(page.id).arg(page.part + 1).arg(suffix);
 }
 
 } // namespace
@@ -153,9 +156,15 @@ bool ReportEngine::saveToPdf(QMap<QString, QStringList> &files)
         return false;
     bool ok = true;
     for (auto it = files.cbegin(); it != files.cend(); ++it) {
-        const QVector<int> pages = d->pagesById(&it.value());
-        if (pages.isEmpty()) {
-            qCInfo(lcReportEngine) << "no pages for" << it.key() << "- no file written";
+        // A PDF short of a label it was asked for is not written: the caller would take
+        // it for the whole job.
+        QStringList missing;
+        const QVector<int> pages = d->pagesById(&it.value(), &missing);
+        if (pages.isEmpty() || !missing.isEmpty()) {
+            qCWarning(lcReportEngine).noquote() << "PDF not written:" << it.key() << "- no page for"
+                                                << (missing.isEmpty() ? QStringLiteral("any listed id")
+                                                                      : missing.join(QLatin1String(", ")));
+            ok = false;
             continue;
         }
         ok = d->writePdf(it.key(), pages) && ok;
@@ -176,18 +185,29 @@ void ReportEngine::designReport(const QString &localeName)
         qCWarning(lcReportEngine) << "no template to design";
         return;
     }
-    if (!isWidgetApplication())
+    if (!velmor::isWidgetApplication())
         return;
     loadSystemLanguage(localeName);
-    DesignerDialog dialog(d->tpl, d->data.fieldNames(), d->templatePath);
-    dialog.setSaver([this](const QString &path) { return saveToFile(path); });
+    // The designer edits a draft: closed without saving, labels keep printing what the
+    // file holds; a save installs the draft.
+    LabelTemplate draft = d->tpl.clone();
+    DesignerDialog dialog(draft, d->data.fieldNames(), d->templatePath);
+    dialog.setSaver([this, &draft](const QString &path) {
+        QString error;
+        if (!velmor::writeFileAtomically(path, draft.save(), &error)) {
+            qCWarning(lcReportEngine) << "template not saved:" << path << error;
+            return false;
+        }
+        d->tpl = draft.clone();
+        d->pagesValid = false;     // items may have moved or changed
+        return true;
+    });
     dialog.exec();
-    d->pagesValid = false;     // items may have moved or changed
 }
 
 void ReportEngine::previewReport(QStringList *pages, const QString &localeName, PreviewHints hints)
 {
-    if (!isWidgetApplication() || !d->ensurePages())
+    if (!velmor::isWidgetApplication() || !d->ensurePages())
         return;
     loadSystemLanguage(localeName);
     QVector<RenderedPage> shown;
@@ -216,12 +236,16 @@ bool ReportEngine::saveAllLabelImage(const QString &folder, const QString &suffi
     }
     if (!d->ensurePages())
         return false;
+    if (d->pages.isEmpty()) {
+        qCWarning(lcReportEngine) << "no label pages: no image written to" << folder;
+        return false;
+    }
     emit signalBeginSaveImage();
     bool ok = true;
     const int count = d->pages.size();
     for (int i = 0; i < count; ++i) {
         const RenderedPage &page = d->pages.at(i);
-        const QString name = page.id + QLatin1Char('.') + suffix;
+        const QString name = pageFileName(page, suffix);
         // The folder is taken as given: the caller's names count on folder + name.
         if (!velmor::isSafePathComponent(name)) {
             qCWarning(lcReportEngine) << "page id not usable as a file name:" << page.id;
@@ -250,12 +274,16 @@ bool ReportEngine::saveLabelImage(const QString &folder, const QString &id, cons
     const QVector<int> found = d->pagesById(&ids);
     if (found.isEmpty())
         return false;
-    const QString path = velmor::joinInside(folder, id + QLatin1Char('.') + suffix);
-    if (path.isEmpty()) {
-        qCWarning(lcReportEngine) << "page id not usable as a file name:" << id;
-        return false;
+    bool ok = true;
+    for (const int i : found) {
+        const QString path = velmor::joinInside(folder, pageFileName(d->pages.at(i), suffix));
+        if (path.isEmpty()) {
+            qCWarning(lcReportEngine) << "page id not usable as a file name:" << id;
+            return false;
+        }
+        ok = d->writeImage(d->pageImage(d->pages.at(i), resolution), path, suffix) && ok;
     }
-    return d->writeImage(d->pageImage(d->pages.at(found.first()), resolution), path, suffix);
+    return ok;
 }
 
 bool ReportEngine::setPrintName(const QString &printerName)
@@ -289,7 +317,7 @@ bool ReportEnginePrivate::render(bool ownProgressWindow)
     PageRenderer renderer(tpl, data, table);
     const int count = renderer.pageCount();
     QScopedPointer<QProgressDialog> progress;
-    if (ownProgressWindow && showProgressDialog && isWidgetApplication() && count > 0) {
+    if (ownProgressWindow && showProgressDialog && velmor::isWidgetApplication() && count > 0) {
         progress.reset(new QProgressDialog(ReportEngine::tr("Rendering labels"), QString(), 0, count));
         progress->setWindowModality(Qt::ApplicationModal);
         progress->setMinimumDuration(500);
@@ -318,7 +346,7 @@ bool ReportEnginePrivate::ensurePages()
     return render(true);
 }
 
-QVector<int> ReportEnginePrivate::pagesById(const QStringList *ids) const
+QVector<int> ReportEnginePrivate::pagesById(const QStringList *ids, QStringList *missing) const
 {
     QVector<int> out;
     if (!ids) {
@@ -327,15 +355,22 @@ QVector<int> ReportEnginePrivate::pagesById(const QStringList *ids) const
             out.append(i);
         return out;
     }
+    // The first row of an id wins; all of that row's pages come with it.
     QHash<QString, int> byId;
     for (int i = pages.size() - 1; i >= 0; --i)
-        byId.insert(pages.at(i).id, i);    // the first row of an id wins
+        if (pages.at(i).part == 0)
+            byId.insert(pages.at(i).id, i);
     for (const QString &id : *ids) {
         const auto it = byId.constFind(id);
-        if (it == byId.cend())
+        if (it == byId.cend()) {
             qCWarning(lcReportEngine) << "no page with id" << id;
-        else
-            out.append(*it);
+            if (missing)
+                missing->append(id);
+            continue;
+        }
+        const int row = pages.at(*it).row;
+        for (int i = *it; i < pages.size() && pages.at(i).row == row; ++i)
+            out.append(i);
     }
     return out;
 }
@@ -365,7 +400,7 @@ bool ReportEnginePrivate::print(const QVector<int> &selection, bool showDialog)
     printer.setFullPage(true);
     const RenderedPage &first = pages.at(selection.first());
     printer.setPageLayout(pageLayout(first));
-    if (showDialog && isWidgetApplication()) {
+    if (showDialog && velmor::isWidgetApplication()) {
         QPrintDialog dialog(&printer);
         if (dialog.exec() != QDialog::Accepted)
             return false;

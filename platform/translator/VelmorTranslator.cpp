@@ -1,5 +1,7 @@
 #include "VelmorTranslator.h"
 
+#include "common/XmlText.h"
+
 #include <QFile>
 #include <QLoggingCategory>
 #include <QXmlStreamReader>
@@ -28,9 +30,9 @@ Message readMessage(QXmlStreamReader &xml)
     Message m;
     while (xml.readNextStartElement()) {
         if (xml.name() == QLatin1String("source")) {
-            m.source = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+            m.source = velmor::readElementTextBounded(xml);
         } else if (xml.name() == QLatin1String("comment")) {
-            m.comment = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+            m.comment = velmor::readElementTextBounded(xml);
         } else if (xml.name() == QLatin1String("translation")) {
             const QStringRef type = xml.attributes().value(QLatin1String("type"));
             const bool dropped = type == QLatin1String("vanished") || type == QLatin1String("obsolete");
@@ -41,7 +43,7 @@ Message readMessage(QXmlStreamReader &xml)
                 if (token == QXmlStreamReader::Characters && !numerus) {
                     text += xml.text();
                 } else if (token == QXmlStreamReader::StartElement) {
-                    const QString form = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                    const QString form = velmor::readElementTextBounded(xml);
                     if (!numerus && (xml.name() == QLatin1String("numerusform") || xml.name() == QLatin1String("lengthvariant"))) {
                         text = form;
                         numerus = true;
@@ -74,7 +76,7 @@ bool readTs(QIODevice *device, QHash<QString, QString> &texts, QString &error)
         QString context;
         while (xml.readNextStartElement()) {
             if (xml.name() == QLatin1String("name")) {
-                context = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                context = velmor::readElementTextBounded(xml);
             } else if (xml.name() == QLatin1String("message")) {
                 const Message m = readMessage(xml);
                 if (m.usable)

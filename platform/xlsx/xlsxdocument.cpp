@@ -1,4 +1,5 @@
 #include "xlsxdocument.h"
+#include "common/XmlText.h"
 #include "xlsxpackage_p.h"
 #include "xlsxstyles_p.h"
 #include "xlsxworksheet_p.h"
@@ -314,7 +315,7 @@ bool DocumentPrivate::loadWorkbook(QString *why)
         } else if (depth == 2 && name == QLatin1String("definedName")) {
             DefinedName defined;
             defined.attributes = reader.attributes();
-            defined.text = reader.readElementText(QXmlStreamReader::IncludeChildElements);
+            defined.text = velmor::readElementTextBounded(reader);
             definedNames.append(defined);
             path.removeLast();
         }
@@ -716,6 +717,18 @@ Cell *Document::cellAt(int row, int column) const
 {
     const Worksheet *sheet = currentWorksheet();
     return sheet ? sheet->cellAt(row, column) : nullptr;
+}
+
+QVector<CellLocation> Document::getFullCells(int *maxRow, int *maxCol) const
+{
+    const Worksheet *sheet = currentWorksheet();
+    if (sheet)
+        return sheet->getFullCells(maxRow, maxCol);
+    if (maxRow)
+        *maxRow = 0;
+    if (maxCol)
+        *maxCol = 0;
+    return {};
 }
 
 QVariant Document::read(int row, int column) const

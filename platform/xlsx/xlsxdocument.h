@@ -44,6 +44,7 @@ public:
     // The calls below act on the current worksheet.
     CellRange dimension() const;
     Cell *cellAt(int row, int column) const;
+    QVector<CellLocation> getFullCells(int *maxRow, int *maxCol) const;
     QVariant read(int row, int column) const;
     bool write(int row, int column, const QVariant &value, const Format &format = Format());
     bool mergeCells(const CellRange &range, const Format &format = Format());

@@ -18,9 +18,10 @@ namespace {
 const QString RelationshipsNs = QStringLiteral("http://schemas.openxmlformats.org/package/2006/relationships");
 const QString ContentTypesNs = QStringLiteral("http://schemas.openxmlformats.org/package/2006/content-types");
 
-// A damaged or hostile zip may claim any size; no part of a workbook comes near this.
-constexpr qint64 MaxPartSize = 512LL * 1024 * 1024;
-constexpr qint64 MaxPackageSize = 1024LL * 1024 * 1024;
+// Unpacked sizes. A sheet of a million cells (the sheet model's cap) takes about 50 MB;
+// beyond these a small file is a zip bomb, refused before it fills the memory.
+constexpr qint64 MaxPartSize = 96LL * 1024 * 1024;
+constexpr qint64 MaxPackageSize = 192LL * 1024 * 1024;
 
 QByteArray finish(QByteArray &out, QXmlStreamWriter &writer)
 {

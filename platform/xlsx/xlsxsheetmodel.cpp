@@ -1,4 +1,5 @@
 #include "xlsxsheetmodel_p.h"
+#include "common/XmlText.h"
 #include "xlsxcellreference_p.h"
 #include "xlsxstyles_p.h"
 #include "xlsxxml_p.h"
@@ -51,6 +52,10 @@ QString numberText(double value)
 
 // Excel keeps at most this many characters in a cell.
 constexpr int MaxCellText = 32767;
+// What a cutting list or list template needs, with room to spare (50,000 rows of 20
+// columns); a zip bomb that unpacks into tens of millions of cells is refused before
+// memory grows (a cell costs about 150 bytes in memory).
+constexpr qint64 MaxSheetCells = 1000000;
 // A format is spread over every cell of a merge; beyond this a merge is not a table.
 constexpr qint64 MaxFormattedMergeCells = 1 << 20;
 
@@ -125,8 +130,11 @@ bool SheetModel::parse(const QByteArray &xml, const QStringList &sharedStrings, 
             ok = parseMerges(reader, error);
         else
             reader.skipCurrentElement();
-        if (!ok)
+        if (!ok) {
+            if (error->isEmpty())
+                *error = parseError(reader);
             return false;
+        }
     }
     if (reader.hasError()) {
         *error = parseError(reader);
@@ -183,6 +191,11 @@ bool SheetModel::parseRow(QXmlStreamReader &reader, const QStringList &sharedStr
             return false;
         if (column > MaxColumns) {
             *error = QStringLiteral("a cell lies beyond the last column");
+            return false;
+        }
+        if (++m_cellCount > MaxSheetCells) {
+            *error = QStringLiteral("the sheet holds more than %1 cells, more than a cutting list or list has")
+                         .arg(MaxSheetCells);
             return false;
         }
         if (cells.empty())
@@ -253,12 +266,12 @@ std::unique_ptr<Cell> SheetModel::parseCell(QXmlStreamReader &reader, const QStr
         if (!reader.isStartElement())
             continue;
         if (reader.name() == QLatin1String("v")) {
-            v = reader.readElementText(QXmlStreamReader::IncludeChildElements);
+            v = velmor::readElementTextBounded(reader);
             hasV = true;
         } else if (reader.name() == QLatin1String("f")) {
             source->hasFormula = true;
             source->formulaAttributes = reader.attributes();
-            source->formula = reader.readElementText(QXmlStreamReader::IncludeChildElements);
+            source->formula = velmor::readElementTextBounded(reader);
             needSource = true;
         } else if (reader.name() == QLatin1String("is")) {
             inlineText = readStringItem(reader);
@@ -453,6 +466,24 @@ CellRange SheetModel::dimension() const
     if (firstRow == 0)
         return CellRange();
     return CellRange(firstRow, firstColumn, lastRow, lastColumn);
+}
+
+QVector<CellLocation> SheetModel::valueCells(int *maxRow, int *maxCol) const
+{
+    QVector<CellLocation> cells;
+    int lastRow = 0, lastColumn = 0;
+    for (const auto &row : m_rows) {
+        for (const auto &c : row.second.cells) {
+            cells.append({row.first, c.first, c.second.get()});
+            lastRow = row.first;
+            lastColumn = qMax(lastColumn, c.first);
+        }
+    }
+    if (maxRow)
+        *maxRow = lastRow;
+    if (maxCol)
+        *maxCol = lastColumn;
+    return cells;
 }
 
 bool SheetModel::write(int row, int column, const QVariant &value, const Format &format, QString *error)

@@ -5,6 +5,7 @@
 #include "xlsxcell.h"
 #include "xlsxcellrange.h"
 #include "xlsxformat.h"
+#include "xlsxworksheet.h"
 
 #include <QByteArray>
 #include <QSet>
@@ -53,6 +54,7 @@ public:
 
     Cell *cellAt(int row, int column) const;
     CellRange dimension() const;
+    QVector<CellLocation> valueCells(int *maxRow, int *maxCol) const;
     // A format with nothing set keeps the cell's own style.
     bool write(int row, int column, const QVariant &value, const Format &format, QString *error);
     bool mergeCells(const CellRange &range, const Format &format, QString *error);
@@ -92,6 +94,7 @@ private:
     std::map<int, Row> m_rows;
     QVector<Columns> m_columns;
     QVector<CellRange> m_merges;
+    qint64 m_cellCount = 0; // cells read so far
 };
 
 } // namespace QXlsx::detail

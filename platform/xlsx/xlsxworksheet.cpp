@@ -25,6 +25,11 @@ CellRange Worksheet::dimension() const
     return d->model->dimension();
 }
 
+QVector<CellLocation> Worksheet::getFullCells(int *maxRow, int *maxCol) const
+{
+    return d->model->valueCells(maxRow, maxCol);
+}
+
 QVariant Worksheet::read(int row, int column) const
 {
     const Cell *cell = cellAt(row, column);

@@ -8,12 +8,20 @@
 
 #include <QString>
 #include <QVariant>
+#include <QVector>
 
 #include <memory>
 
 namespace QXlsx {
 
 class WorksheetPrivate;
+
+struct CellLocation
+{
+    int row = 0;
+    int col = 0;
+    const Cell *cell = nullptr;
+};
 
 class QXLSX_EXPORT Worksheet
 {
@@ -28,6 +36,10 @@ public:
     Cell *cellAt(int row, int column) const;
     // The range of the cells present; invalid for a sheet without cells.
     CellRange dimension() const;
+    // The cells present, row by row: a walk over them costs what the sheet holds, not the
+    // area of its range. maxRow and maxCol (may be null) get the last row and column, 0 on
+    // an empty sheet.
+    QVector<CellLocation> getFullCells(int *maxRow, int *maxCol) const;
     // The cell's date for a date cell, else its value.
     QVariant read(int row, int column) const;
 

@@ -1,4 +1,5 @@
 #include "xlsxxml_p.h"
+#include "common/XmlText.h"
 
 #include <QBuffer>
 
@@ -77,17 +78,7 @@ QString decodeEscapes(const QString &text)
 
 bool isXmlText(const QString &text)
 {
-    const int n = text.size();
-    for (int i = 0; i < n; ++i) {
-        const char16_t u = text[i].unicode();
-        if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
-            ++i;
-            continue;
-        }
-        if (QChar::isSurrogate(u) || !isXmlChar(u))
-            return false;
-    }
-    return true;
+    return velmor::isXmlText(text);
 }
 
 bool nextToken(QXmlStreamReader &reader)
@@ -136,7 +127,7 @@ QString readStringItem(QXmlStreamReader &reader)
             const bool isText = reader.name() == QLatin1String("t")
                 && (depth == 1 || (depth == 2 && path.first() == QLatin1String("r")));
             if (isText) {
-                text += reader.readElementText(QXmlStreamReader::IncludeChildElements);
+                text += velmor::readElementTextBounded(reader);
                 path.removeLast();
                 --depth;
             }

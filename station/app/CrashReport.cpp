@@ -1,5 +1,7 @@
 #include "CrashReport.h"
+#include "CrashReport_p.h"
 
+#include "DailyLog.h"
 #include "DailyLog_p.h"
 #include "VelmorMessageBox.h"
 
@@ -7,7 +9,10 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDebug>
 #include <QFile>
+#include <QGuiApplication>
+#include <QTextDocumentFragment>
 
 #include <execinfo.h>
 #include <fcntl.h>
@@ -249,9 +254,26 @@ void installCrashDump(const QString &reporter, const QStringList &reporterArgume
         ::sigaction(signal, &action, nullptr);
 }
 
+namespace {
+bool apologyBoxOffscreen = false;
+}
+
+void setApologyBoxOffscreenForTest(bool on)
+{
+    apologyBoxOffscreen = on;
+}
+
 void showCrashApology(const QString &code, const QString &address)
 {
     const QString text = QCoreApplication::translate("CrashReport", "<FONT size=4><div><b>对于发生的错误，表示诚挚的歉意</b><br/></div>")
         + QCoreApplication::translate("CrashReport", "<div>错误代码：%1</div><div>错误地址：%2</div></FONT>").arg(code, address);
+    // Without a display nobody could close the box, and the process would never end.
+    const QString platform = QGuiApplication::platformName();
+    if ((platform == QLatin1String("offscreen") && !apologyBoxOffscreen) || platform == QLatin1String("minimal")) {
+        openDailyLog();
+        qCritical().noquote() << QStringLiteral("程序崩溃:") << QTextDocumentFragment::fromHtml(text).toPlainText();
+        closeDailyLog();
+        return;
+    }
     showMessageBox(nullptr, QStringLiteral("程序崩溃"), text, 0x400, 0, false);
 }

@@ -1,4 +1,5 @@
 #include "MyDialog.h"
+#include "common/Translucency.h"
 
 #include "PageUtil.h"
 #include "TitleWidget.h"
@@ -90,7 +91,7 @@ MyDialog::MyDialog(QWidget *parent)
     : QDialog(parent)
 {
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
+    velmor::setTranslucentBackground(this);
 }
 
 MyDialog::~MyDialog() = default;

@@ -1,6 +1,8 @@
 // The one place where the pages register their factories.
 #include "StationPages.h"
 
+#include "MyInStorage2.h"
+#include "MyOutStorage2.h"
 #include "MySorting.h"
 #include "SettingsPage.h"
 
@@ -10,6 +12,8 @@ void registerStationPages()
 {
     registerStationPage(SortingPage, [] { return new MySorting(); });
     registerStationPage(SettingPage, &createSettingsPage);
+    registerStationPage(InStoragePage, [] { return new MyInStorage2(); });
+    registerStationPage(OutStoragePage, [] { return new MyOutStorage2(); });
 }
 
 } // namespace station

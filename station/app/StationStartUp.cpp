@@ -27,6 +27,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLockFile>
+#include <QProcess>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -53,6 +54,20 @@ QString productLine(const char *what)
 }
 
 int signalPipe[2] = {-1, -1};
+
+struct RestartContext
+{
+    LaunchArguments arguments;
+    QStringList commandLine; // without the program and the password
+    InstanceLock *lock = nullptr;
+    QString program;
+};
+
+RestartContext &restartContext()
+{
+    static RestartContext context;
+    return context;
+}
 
 void onTerminationSignal(int)
 {
@@ -85,7 +100,11 @@ LaunchArguments readLaunchArguments(int argc, char **argv)
     if (argc > 3) {
         arguments.password = QString::fromLocal8Bit(argv[3]);
         std::memset(argv[3], 0, std::strlen(argv[3]));
+    } else if (argc == 3 && qEnvironmentVariableIsSet(restartPasswordVariable)) {
+        // A copy started by a restart of a platform-mode station.
+        arguments.password = qEnvironmentVariable(restartPasswordVariable);
     }
+    qunsetenv(restartPasswordVariable);
     return arguments;
 }
 
@@ -190,6 +209,46 @@ bool InstanceLock::release()
     return !m_lock->isLocked() && !QFileInfo::exists(lockPath());
 }
 
+void setRestartContext(const LaunchArguments &arguments, InstanceLock *lock, const QString &program)
+{
+    RestartContext &context = restartContext();
+    context.arguments = arguments;
+    context.lock = lock;
+    context.program = program.isEmpty() ? QCoreApplication::applicationFilePath() : program;
+    context.commandLine = QCoreApplication::arguments().mid(1);
+    if (arguments.mode == 1 && context.commandLine.size() > 2)
+        context.commandLine = context.commandLine.mid(0, 2) + context.commandLine.mid(3);
+}
+
+bool restartStation(QString *error)
+{
+    RestartContext &context = restartContext();
+    QProcess copy;
+    copy.setProgram(context.program.isEmpty() ? QCoreApplication::applicationFilePath() : context.program);
+    copy.setArguments(context.commandLine);
+    copy.setWorkingDirectory(QDir::currentPath());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (context.arguments.isPlatformLaunch)
+        environment.insert(QLatin1String(restartPasswordVariable), context.arguments.password);
+    copy.setProcessEnvironment(environment);
+
+    // The new copy takes the lock after its 200 ms wait; this one gives it up first.
+    if (context.lock)
+        context.lock->release();
+    qint64 pid = 0;
+    if (!copy.startDetached(&pid)) {
+        *error = copy.errorString();
+        QString lockError;
+        if (context.lock && context.lock->acquire(&lockError) != InstanceLock::Acquired)
+            qWarning().noquote() << "the instance lock could not be taken again:" << lockError;
+        qWarning().noquote() << "the station could not be restarted:" << *error;
+        return false;
+    }
+    qInfo().noquote() << "station restarted as process" << pid;
+    QCoreApplication::exit(0);
+    return true;
+}
+
 bool takeSingleInstance(InstanceLock &lock, int *exitCode)
 {
     QEventLoop wait;
@@ -288,6 +347,9 @@ int runStation(int argc, char **argv)
     createAppFolders();
     openDailyLog();
     qInfo().noquote() << productLine("VelmorTorvik扫描信息管理软件启动!版本号:");
+    // Before the first file from outside (settings, translations) is read, so a crash
+    // there still leaves a report.
+    installCrashDump(QCoreApplication::applicationFilePath(), {QLatin1String(crashReportSwitch)});
 
     InstanceLock lock;
     int exitCode = 0;
@@ -298,13 +360,13 @@ int runStation(int argc, char **argv)
     loadStationSettings();
     installTranslation();
     copyExcelTemplates();
-    installCrashDump(QCoreApplication::applicationFilePath(), {QLatin1String(crashReportSwitch)});
     installTerminationHandler();
 
     if (arguments.mode == 1)
         qApp->setProperty("IsPlatform", true);
 
     registerStationPages();
+    setRestartContext(arguments, &lock);
     return runLoginLoop(arguments, lock);
 }
 

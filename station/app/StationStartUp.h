@@ -73,6 +73,18 @@ bool takeSingleInstance(InstanceLock &lock, int *exitCode);
 // the station this way).
 void installTerminationHandler();
 
+// The password of a restarted platform-mode copy travels in this environment entry, never on
+// the command line; start-up reads it and removes it.
+inline constexpr char restartPasswordVariable[] = "VELMOR_RESTART_PASSWORD";
+
+// What a restart needs of this run: the arguments start-up kept and the instance lock.
+// `program` replaces the program's own file (tests start a stand-in).
+void setRestartContext(const LaunchArguments &arguments, InstanceLock *lock, const QString &program = QString());
+// Gives up the instance lock, starts a new copy of the program with this run's arguments
+// (the password through the environment) and asks the event loop to end with 0. When the
+// copy cannot be started the lock is taken again, `error` says why and false comes back.
+bool restartStation(QString *error);
+
 // The login loop; answers the program's exit code.
 int runLoginLoop(const LaunchArguments &arguments, InstanceLock &lock);
 

@@ -1,4 +1,5 @@
 #include "ToastTipWidget.h"
+#include "common/Translucency.h"
 #include "ToastTipWidget_p.h"
 
 #include <QApplication>
@@ -97,7 +98,7 @@ ToastTipWidget::ToastTipWidget(QWidget *parent)
     // reach the entry that has the focus. A tool window is activated when shown on some
     // platforms; a tooltip-type window never is.
     setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
-    setAttribute(Qt::WA_TranslucentBackground);
+    velmor::setTranslucentBackground(this);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
 }

@@ -1,4 +1,5 @@
 #include "VelmorMessageBox.h"
+#include "common/Translucency.h"
 
 #include "PageUtil.h"
 
@@ -110,7 +111,7 @@ VelmorMessageBox::VelmorMessageBox(const QString &title, const QString &text, QW
     connect(m_cancel, &QPushButton::clicked, this, [this] { closeWith(CancelCode); });
     m_ok->setDefault(true);
 
-    setAttribute(Qt::WA_TranslucentBackground);
+    velmor::setTranslucentBackground(this);
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
 
     auto *shadow = new QGraphicsDropShadowEffect(card);

@@ -67,30 +67,31 @@ bool exportDeliveryList(const QString &reportFolder, const QString &listNo, cons
         qCWarning(lcDeliveryList).noquote() << xlsx.errorString();
         return false;
     }
+    excellist::ListSheet cells(xlsx);
     QXlsx::Format format = excellist::dataFormat();
 
     const OrderRowRecord header = headerRecord(key, reissue);
     const int n = rows.size();
-    xlsx.write(3, 2, header.orderName);
-    xlsx.write(3, 6, QString::number(orderCount));
-    xlsx.write(4, 2, header.customerName);
-    xlsx.write(4, 6, header.customerPhone);
-    xlsx.write(5, 2, header.customerAddress);
-    xlsx.write(5, 6, header.receiverName + QLatin1Char('/') + header.receiverPhone);
-    xlsx.write(6, 2, header.receiverAddress);
-    xlsx.write(6, 6, QString::number(n));
+    cells.write(3, 2, header.orderName);
+    cells.write(3, 6, QString::number(orderCount));
+    cells.write(4, 2, header.customerName);
+    cells.write(4, 6, header.customerPhone);
+    cells.write(5, 2, header.customerAddress);
+    cells.write(5, 6, header.receiverName + QLatin1Char('/') + header.receiverPhone);
+    cells.write(6, 2, header.receiverAddress);
+    cells.write(6, 6, QString::number(n));
 
     qint64 total = 0;
     for (int i = 0; i < n; ++i) {
         const OutboundPackRow &p = rows.at(i);
         const int r = 8 + i;
-        xlsx.setRowHeight(r, r, 20);
-        xlsx.write(r, 1, QString::number(i + 1), format);
-        xlsx.write(r, 2, p.packType, format);
-        xlsx.write(r, 3, p.packBarcode, format);
-        xlsx.write(r, 4, p.storageLocation, format);
-        xlsx.write(r, 5, p.partCount);
-        xlsx.write(r, 6, p.orderNo, format);
+        cells.setRowHeight(r, r, 20);
+        cells.write(r, 1, QString::number(i + 1), format);
+        cells.write(r, 2, p.packType, format);
+        cells.write(r, 3, p.packBarcode, format);
+        cells.write(r, 4, p.storageLocation, format);
+        cells.write(r, 5, p.partCount);
+        cells.write(r, 6, p.orderNo, format);
         bool ok = false;
         const int count = p.partCount.toInt(&ok);
         total += ok ? count : 0;
@@ -103,20 +104,24 @@ bool exportDeliveryList(const QString &reportFolder, const QString &listNo, cons
             ++end;
         const bool last = end + 1 == n;
         if (!last || end > start)
-            xlsx.mergeCells(QXlsx::CellRange(8 + start, 6, 8 + end, 7), format);
+            cells.mergeCells(QXlsx::CellRange(8 + start, 6, 8 + end, 7), format);
         start = end + 1;
     }
 
     const int t = 8 + n;
     format.setFontBold(true);
-    xlsx.write(t, 1, QObject::tr("合计"), format);
-    xlsx.write(t, 2, QString(), format);
-    xlsx.write(t, 3, QString(), format);
-    xlsx.write(t, 4, QString(), format);
-    xlsx.write(t, 5, QString::number(total), format);
-    xlsx.write(t, 6, QString(), format);
-    xlsx.mergeCells(QXlsx::CellRange(t, 6, t, 7), format);
+    cells.write(t, 1, QObject::tr("合计"), format);
+    cells.write(t, 2, QString(), format);
+    cells.write(t, 3, QString(), format);
+    cells.write(t, 4, QString(), format);
+    cells.write(t, 5, QString::number(total), format);
+    cells.write(t, 6, QString(), format);
+    cells.mergeCells(QXlsx::CellRange(t, 6, t, 7), format);
 
+    if (!cells.ok()) {
+        qCWarning(lcDeliveryList).noquote() << cells.errorString();
+        return false;
+    }
     if (!xlsx.saveAs(target)) {
         qCWarning(lcDeliveryList).noquote() << xlsx.errorString();
         return false;

@@ -4,6 +4,7 @@
 #include "common/BaseFolder.h"
 #include "common/SafePath.h"
 
+#include <xlsxdocument.h>
 #include <xlsxformat.h>
 
 #include <QDir>
@@ -34,5 +35,40 @@ inline QXlsx::Format dataFormat()
     format.setFontSize(10);
     return format;
 }
+
+// The writes of one list into a workbook; the first refused one is kept, so that a list
+// with a value missing (a name longer than a cell holds) is never reported as written.
+class ListSheet
+{
+public:
+    explicit ListSheet(QXlsx::Document &xlsx)
+        : m_xlsx(xlsx)
+    {
+    }
+
+    void write(int row, int column, const QVariant &value, const QXlsx::Format &format = QXlsx::Format())
+    {
+        check(m_xlsx.write(row, column, value, format));
+    }
+    void mergeCells(const QXlsx::CellRange &range, const QXlsx::Format &format = QXlsx::Format())
+    {
+        check(m_xlsx.mergeCells(range, format));
+    }
+    void setRowHeight(int first, int last, double height) { check(m_xlsx.setRowHeight(first, last, height)); }
+    void setColumnWidth(int first, int last, double width) { check(m_xlsx.setColumnWidth(first, last, width)); }
+
+    bool ok() const { return m_error.isEmpty(); }
+    QString errorString() const { return m_error; }
+
+private:
+    void check(bool done)
+    {
+        if (!done && m_error.isEmpty())
+            m_error = m_xlsx.errorString();
+    }
+
+    QXlsx::Document &m_xlsx;
+    QString m_error;
+};
 
 } // namespace excellist

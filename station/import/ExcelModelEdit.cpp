@@ -1,4 +1,5 @@
 #include "ExcelModelEdit.h"
+#include "ImportExcelFile.h"
 
 #include "VelmorMessageBox.h"
 #include "XmlStream.h"
@@ -255,6 +256,17 @@ bool ExcelModelEdit::saveConfig()
         showMessageBox(this, tr("结束列设置错误"),
                        tr("结束列应该大于或者等于输入列中最大的列:%1!").arg(m_largestColumn));
         return false;
+    }
+    // What the import would refuse is not saved.
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        const QStandardItem *field = m_model->item(row, 0);
+        int column = -1;
+        QString error;
+        if (!CImportExcelFile::checkField(field->text(), QString::number(int(field->checkState())),
+                                          m_model->item(row, 1)->text(), &column, &error)) {
+            showMessageBox(this, tr("错误"), error);
+            return false;
+        }
     }
     BaseModel root = XmlStream::DeserializeXml(path);
     if (root.get_Name().isEmpty())

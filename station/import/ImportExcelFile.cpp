@@ -153,6 +153,61 @@ QStringList splitQuoted(const QString &line, QChar separator)
     return values;
 }
 
+// Lines of a text cutting list. Decoded line by line, valid UTF-8 (mark skipped) as UTF-8,
+// anything else as GB18030, the stations' code page: one stray byte spoils its own line,
+// not the whole list. A line feed byte never occurs inside a GB18030 or UTF-8 character,
+// so the bytes split safely; a file with a UTF-16 or UTF-32 mark is decoded whole.
+QStringList decodedLines(const QByteArray &bytes)
+{
+    int markLength = 0;
+    QTextCodec *marked = velmor::codecByByteOrderMark(bytes, &markLength);
+    if (marked && marked->mibEnum() != 106) { // 106: UTF-8
+        QStringList lines = velmor::decodeText(bytes).split(QLatin1Char('\n'));
+        if (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+        return lines;
+    }
+    QStringList lines;
+    int start = 0;
+    while (start < bytes.size()) {
+        int end = bytes.indexOf('\n', start);
+        if (end < 0)
+            end = bytes.size();
+        lines.append(velmor::decodeText(bytes.mid(start, end - start)));
+        start = end + 1;
+    }
+    return lines;
+}
+
+// Whether a CSV record ends inside a quoted value, by the reading of splitQuoted.
+bool quoteOpenAtEnd(const QString &record, QChar separator)
+{
+    const int n = record.size();
+    int i = 0;
+    while (i < n) {
+        if (record.at(i) == QLatin1Char('"')) {
+            ++i;
+            for (;;) {
+                if (i >= n)
+                    return true;
+                if (record.at(i) == QLatin1Char('"')) {
+                    if (i + 1 < n && record.at(i + 1) == QLatin1Char('"')) {
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                ++i;
+            }
+        }
+        while (i < n && record.at(i) != separator)
+            ++i;
+        ++i; // the separator
+    }
+    return false;
+}
+
 } // namespace
 
 bool CImportExcelFile::readExcelFile(const QString &path)
@@ -165,17 +220,22 @@ bool CImportExcelFile::readExcelFile(const QString &path)
             qCDebug(lcCuttingList).noquote() << xlsx.errorString();
         return false;
     }
-    const QXlsx::CellRange used = xlsx.dimension();
-    for (int r = 1; r <= used.lastRow(); ++r) {
+    // Walk the cells present. A row is as long as its own last value: one styled blank at
+    // the sheet's far corner must not make every row sixteen thousand cells wide. The
+    // missing columns of a short row read as empty. A row with cells but no value still
+    // counts, as the start row of the column settings counts it.
+    const QVector<QXlsx::CellLocation> cells = xlsx.getFullCells(nullptr, nullptr);
+    int i = 0;
+    while (i < cells.size()) {
+        const int r = cells.at(i).row;
         QStringList row;
-        bool anyCell = false;
-        for (int c = 1; c <= used.lastColumn(); ++c) {
-            const QXlsx::Cell *cell = xlsx.cellAt(r, c);
-            if (!cell) {
-                row.append(QString());
+        for (; i < cells.size() && cells.at(i).row == r; ++i) {
+            const QXlsx::CellLocation &at = cells.at(i);
+            const QXlsx::Cell *cell = at.cell;
+            if (!cell->value().isValid())
                 continue;
-            }
-            anyCell = true;
+            while (row.size() < at.col - 1)
+                row.append(QString());
             if (cell->isDateTime()) {
                 const QDateTime when = cell->dateTime();
                 row.append(when.date().year() == 1899 ? QString()
@@ -184,8 +244,7 @@ bool CImportExcelFile::readExcelFile(const QString &path)
                 row.append(cell->value().toString());
             }
         }
-        if (anyCell)
-            m_rows.append(row);
+        m_rows.append(row);
     }
     return true;
 }
@@ -204,22 +263,27 @@ bool CImportExcelFile::readTextFile(const QString &path)
     else
         return true; // other files give no rows
 
-    // Valid UTF-8 (mark skipped) as UTF-8, anything else as GB18030, the stations' code page.
-    const QString text = velmor::decodeText(file.readAll());
+    const QStringList lines = decodedLines(file.readAll());
     const bool csv = separator == QLatin1Char(',');
-    int start = 0;
-    while (start < text.size()) {
-        int end = text.indexOf(QLatin1Char('\n'), start);
-        if (end < 0)
-            end = text.size();
-        QString line = text.mid(start, end - start);
+    QString record;
+    bool continued = false;
+    for (int i = 0; i < lines.size(); ++i) {
+        QString line = lines.at(i);
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
-        if (csv && line.contains(QLatin1Char('"')))
-            m_rows.append(splitQuoted(line, separator));
-        else
+        if (!csv) {
             splitLine(line, separator);
-        start = end + 1;
+            continue;
+        }
+        // A quoted CSV value runs to its closing quote, across line breaks.
+        record = continued ? record + QLatin1Char('\n') + line : line;
+        continued = quoteOpenAtEnd(record, separator) && i + 1 < lines.size();
+        if (continued)
+            continue;
+        if (record.contains(QLatin1Char('"')))
+            m_rows.append(splitQuoted(record, separator));
+        else
+            splitLine(record, separator);
     }
     return true;
 }
@@ -240,6 +304,23 @@ void CImportExcelFile::splitLine(const QString &line, QChar separator)
     m_rows.append(values);
 }
 
+bool CImportExcelFile::checkField(const QString &field, const QString &enabled, const QString &columnText,
+                                  int *column, QString *error)
+{
+    *column = -1;
+    if (enabled.trimmed() != QLatin1String("2"))
+        return true;
+    bool ok = false;
+    const int number = columnText.trimmed().toInt(&ok);
+    if (!ok || number <= 0) {
+        *error = QCoreApplication::translate("CImportExcelFile", "配置文件ExcelConfig.xml中字段[%1]的列[%2]无效")
+                     .arg(field, columnText);
+        return false;
+    }
+    *column = number - 1;
+    return true;
+}
+
 bool CImportExcelFile::loadConfig(QMap<int, QString> &columns)
 {
     const QString path = velmor::baseSubFolder(QStringLiteral("Config")) + QStringLiteral("/ExcelConfig.xml");
@@ -258,16 +339,15 @@ bool CImportExcelFile::loadConfig(QMap<int, QString> &columns)
     for (BaseModel &child : root.ChildNodes()) {
         if (child.get_Name() == QLatin1String("ImportFile")) {
             const QString field = child.GetProperty(QStringLiteral("FieldName"));
-            if (child.GetProperty(QStringLiteral("Enabled")).trimmed() == QLatin1String("2")) {
-                bool ok = false;
-                const int column = child.GetProperty(QStringLiteral("FieldColum")).trimmed().toInt(&ok);
-                if (!ok || column <= 0) {
-                    qCWarning(lcCuttingList).noquote()
-                        << QStringLiteral("配置文件ExcelConfig.xml中字段[%1]的列[%2]无效")
-                               .arg(field, child.GetProperty(QStringLiteral("FieldColum")));
-                    return false;
-                }
-                found[column - 1] = field;
+            const QString enabled = child.GetProperty(QStringLiteral("Enabled"));
+            int column = -1;
+            QString error;
+            if (!checkField(field, enabled, child.GetProperty(QStringLiteral("FieldColum")), &column, &error)) {
+                qCWarning(lcCuttingList).noquote() << error;
+                return false;
+            }
+            if (column >= 0) {
+                found[column] = field;
             } else {
                 defaults[field] = child.GetProperty(QStringLiteral("DefaultValue"));
             }

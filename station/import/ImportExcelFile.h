@@ -21,6 +21,10 @@ public:
     bool loadConfig(QMap<int, QString> &columns);
     QList<QSharedPointer<PRODENTITY::CCabinet>> rowsToCabinets(const QMap<int, QString> &columns);
     void splitLine(const QString &line, QChar separator);
+    // The rule for one field of the column settings, shared with the column editor: an
+    // enabled field ("2") needs a column number above zero. `column` gets it, 0-based.
+    static bool checkField(const QString &field, const QString &enabled, const QString &columnText, int *column,
+                           QString *error);
 
     const QList<QStringList> &rows() const { return m_rows; }
     int startRow() const { return m_startRow; }

@@ -64,7 +64,16 @@ bool importCuttingList(const QString &path, bool text, CabinetList &cabinets, QS
         error = QObject::tr("文件[%1]导入失败,详见日志！").arg(name);
         return false;
     }
-    cabinets.append(reader.rowsToCabinets(columns));
+    const CabinetList read = reader.rowsToCabinets(columns);
+    int parts = 0;
+    for (const auto &cabinet : read)
+        parts += cabinet->get_Panels().size() + cabinet->get_Metals().size();
+    // A list that yields nothing was read wrongly (encoding, columns); saying so beats an empty order.
+    if (parts == 0 && QFileInfo(path).size() > 0) {
+        error = QObject::tr("文件[%1]中没有读到任何板件或五金,请检查文件内容和导入列设置！").arg(name);
+        return false;
+    }
+    cabinets.append(read);
     return true;
 }
 

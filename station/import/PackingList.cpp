@@ -8,7 +8,9 @@
 
 #include <xlsxdocument.h>
 
+#include <QFileInfo>
 #include <QLoggingCategory>
+#include <QRandomGenerator>
 #include <QObject>
 #include <QStringList>
 
@@ -18,18 +20,38 @@ using namespace PRODENTITY;
 
 namespace packinglist {
 
+namespace {
+
+// At most `size` UTF-16 units, never half of a surrogate pair.
+QString leftOnCharacter(const QString &text, int size)
+{
+    if (text.size() <= size)
+        return text;
+    if (size > 0 && text.at(size - 1).isHighSurrogate())
+        --size;
+    return text.left(size);
+}
+
+} // namespace
+
 QString validSheetName(const QString &wanted, QSet<QString> &taken)
 {
-    constexpr int MaxName = 31;
+    constexpr int MaxName = 31; // UTF-16 units, as Excel counts them
     QString name;
-    for (const QChar c : wanted) {
-        const bool bad = c.unicode() < 0x20 || QStringLiteral("[]:*?/\\").contains(c);
+    for (int i = 0; i < wanted.size(); ++i) {
+        const QChar c = wanted.at(i);
+        if (c.isHighSurrogate() && i + 1 < wanted.size() && wanted.at(i + 1).isLowSurrogate()) {
+            name.append(c);
+            name.append(wanted.at(++i));
+            continue;
+        }
+        const bool bad = c.unicode() < 0x20 || c.isSurrogate() || c.isNonCharacter() || QStringLiteral("[]:*?/\\").contains(c);
         name.append(bad ? QLatin1Char('_') : c);
     }
     // Excel refuses names that start or end with an apostrophe.
     if (name.startsWith(QLatin1Char('\'')))
         name[0] = QLatin1Char('_');
-    name = name.left(MaxName);
+    name = leftOnCharacter(name, MaxName);
     if (name.endsWith(QLatin1Char('\'')))
         name[name.size() - 1] = QLatin1Char('_');
     if (name.isEmpty())
@@ -38,7 +60,7 @@ QString validSheetName(const QString &wanted, QSet<QString> &taken)
     QString candidate = name;
     for (int n = 2; taken.contains(candidate.toLower()); ++n) {
         const QString suffix = QStringLiteral("(%1)").arg(n);
-        candidate = name.left(MaxName - suffix.size()) + suffix;
+        candidate = leftOnCharacter(name, MaxName - suffix.size()) + suffix;
     }
     taken.insert(candidate.toLower());
     return candidate;
@@ -122,10 +144,28 @@ bool exportPackingList(const QString &reportFolder, QList<QSharedPointer<CCabine
     CommonConfig *config = CommonConfig::instance();
     const bool serverQuantities = config->getSystemConfig() != 0 && config->getNetPackageFlag();
     QString name = config->getCurOrderNo();
-    if (name.isEmpty())
+    const auto targetOf = [&reportFolder](const QString &n) {
+        return excellist::outputPath(reportFolder, QObject::tr("包装清单-") + n + QStringLiteral(".xlsx"));
+    };
+    QString target;
+    if (name.isEmpty()) {
+        // Without an order number the name is drawn; an earlier list under a drawn name is
+        // never replaced, so draw again (the first draw's seed repeats every minute).
         name = randomDigitString(11);
-    const QString target =
-        excellist::outputPath(reportFolder, QObject::tr("包装清单-") + name + QStringLiteral(".xlsx"));
+        target = targetOf(name);
+        for (int tries = 0; !target.isEmpty() && QFileInfo::exists(target) && tries < 1000; ++tries) {
+            name.clear();
+            for (int i = 0; i < 11; ++i)
+                name.append(QLatin1Char(char('0' + QRandomGenerator::global()->bounded(10))));
+            target = targetOf(name);
+        }
+        if (QFileInfo::exists(target)) {
+            qCWarning(lcPackingList) << "no free file name for the packing list in" << reportFolder;
+            return false;
+        }
+    } else {
+        target = targetOf(name);
+    }
     if (target.isEmpty()) {
         qCWarning(lcPackingList) << "no usable file name for the packing list of" << name;
         return false;
@@ -136,6 +176,7 @@ bool exportPackingList(const QString &reportFolder, QList<QSharedPointer<CCabine
         qCWarning(lcPackingList).noquote() << xlsx.errorString();
         return false;
     }
+    excellist::ListSheet cells(xlsx);
     const QString templateSheet = QStringLiteral("sheet1");
 
     QXlsx::Format headerFormat;
@@ -176,19 +217,19 @@ bool exportPackingList(const QString &reportFolder, QList<QSharedPointer<CCabine
                 addresses << cabinet->get_CustomAddress();
             }
         }
-        xlsx.write(2, 2, joinDistinct(orderNames));
-        xlsx.write(2, 7, joinDistinct(orderNos));
-        xlsx.write(3, 2, joinDistinct(customers));
-        xlsx.write(3, 7, joinDistinct(phones));
-        xlsx.write(4, 2, joinDistinct(addresses));
-        xlsx.write(5, 2, pack->packNo);
-        xlsx.write(5, 7, pack->packSeq);
-        xlsx.write(5, 9, packs.size());
+        cells.write(2, 2, joinDistinct(orderNames));
+        cells.write(2, 7, joinDistinct(orderNos));
+        cells.write(3, 2, joinDistinct(customers));
+        cells.write(3, 7, joinDistinct(phones));
+        cells.write(4, 2, joinDistinct(addresses));
+        cells.write(5, 2, pack->packNo);
+        cells.write(5, 7, pack->packSeq);
+        cells.write(5, 9, packs.size());
 
-        xlsx.setColumnWidth(2, 3, 10.5);
-        xlsx.setColumnWidth(4, 5, 20);
-        xlsx.setColumnWidth(7, 7, 22);
-        xlsx.setColumnWidth(8, 8, 16);
+        cells.setColumnWidth(2, 3, 10.5);
+        cells.setColumnWidth(4, 5, 20);
+        cells.setColumnWidth(7, 7, 22);
+        cells.setColumnWidth(8, 8, 16);
 
         QSet<QString> seenCabinets;
         QList<int> groupSizes;
@@ -211,35 +252,35 @@ bool exportPackingList(const QString &reportFolder, QList<QSharedPointer<CCabine
             if (serverQuantities && pack->partItems.contains(part->partID))
                 row.quantity = pack->partItems.value(part->partID);
 
-            xlsx.setRowHeight(r, r, 20);
-            xlsx.write(r, 1, QString::number(r - 6), format);
-            xlsx.write(r, 2, QString::number(groupSizes.size()), headerFormat);
-            xlsx.write(r, 3, cabinet ? cabinet->get_Name() : QString(), headerFormat);
-            xlsx.write(r, 4, row.name, format);
-            xlsx.write(r, 5, row.number, format);
-            xlsx.write(r, 6, QString::number(row.quantity), format);
-            xlsx.write(r, 7, row.material, format);
-            xlsx.write(r, 8, row.size, format);
-            xlsx.write(r, 9, row.note, format);
+            cells.setRowHeight(r, r, 20);
+            cells.write(r, 1, QString::number(r - 6), format);
+            cells.write(r, 2, QString::number(groupSizes.size()), headerFormat);
+            cells.write(r, 3, cabinet ? cabinet->get_Name() : QString(), headerFormat);
+            cells.write(r, 4, row.name, format);
+            cells.write(r, 5, row.number, format);
+            cells.write(r, 6, QString::number(row.quantity), format);
+            cells.write(r, 7, row.material, format);
+            cells.write(r, 8, row.size, format);
+            cells.write(r, 9, row.note, format);
             total += row.quantity;
             ++r;
         }
 
         const int t = r;
         format.setFontBold(true);
-        xlsx.write(t, 1, QObject::tr("合计"), headerFormat);
-        xlsx.mergeCells(QXlsx::CellRange(t, 1, t, 5), headerFormat);
+        cells.write(t, 1, QObject::tr("合计"), headerFormat);
+        cells.mergeCells(QXlsx::CellRange(t, 1, t, 5), headerFormat);
         format.setFontSize(12);
-        xlsx.write(t, 6, QString::number(total), format);
-        xlsx.write(t, 7, QString(), format);
-        xlsx.write(t, 8, QString(), format);
-        xlsx.write(t, 9, QString(), format);
+        cells.write(t, 6, QString::number(total), format);
+        cells.write(t, 7, QString(), format);
+        cells.write(t, 8, QString(), format);
+        cells.write(t, 9, QString(), format);
 
         int s = 7;
         for (const int c : groupSizes) {
             if (c > 1) {
-                xlsx.mergeCells(QXlsx::CellRange(s, 2, s + c - 1, 2), headerFormat);
-                xlsx.mergeCells(QXlsx::CellRange(s, 3, s + c - 1, 3), headerFormat);
+                cells.mergeCells(QXlsx::CellRange(s, 2, s + c - 1, 2), headerFormat);
+                cells.mergeCells(QXlsx::CellRange(s, 3, s + c - 1, 3), headerFormat);
             }
             s += c;
         }
@@ -249,6 +290,10 @@ bool exportPackingList(const QString &reportFolder, QList<QSharedPointer<CCabine
     if (xlsx.sheetNames().size() > 1)
         xlsx.deleteSheet(templateSheet);
 
+    if (!cells.ok()) {
+        qCWarning(lcPackingList).noquote() << cells.errorString();
+        return false;
+    }
     if (!xlsx.saveAs(target)) {
         qCWarning(lcPackingList).noquote() << xlsx.errorString();
         return false;

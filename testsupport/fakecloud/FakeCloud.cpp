@@ -1,11 +1,13 @@
 #include "FakeCloud.h"
 
+#include "GatewayFake.h"
 #include "PlatformFake.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QUrl>
 
 // Resources of a static library are registered by hand, outside any namespace.
 static void initFixtures()
@@ -58,10 +60,38 @@ FakeCloud::FakeCloud(FakeHttpService &service) : m_service(service)
         return platformEncipheredReply(
             QJsonObject{{"live", true}, {"time", double(QDateTime::currentMSecsSinceEpoch())}});
     });
+    m_service.route("POST", "/api/torvik/getOrder", [this](const RecordedRequest &r) {
+        if (!hasTicket(r))
+            return platformRefusal(QStringLiteral("您还未登录！"));
+        return platformReply(m_store.platformOrderPage(r.json()));
+    });
+    m_service.route("POST", "/api/quenta/getDropList", [this](const RecordedRequest &r) {
+        if (!hasTicket(r))
+            return platformRefusal(QStringLiteral("您还未登录！"));
+        const auto list = [](const QMap<int, QString> &names) {
+            QJsonArray rows;
+            for (auto it = names.cbegin(); it != names.cend(); ++it)
+                rows.append(QJsonObject{{"code", it.key()}, {"desc", it.value()}});
+            return rows;
+        };
+        return platformReply(QJsonObject{{"orderRoomData", list(FakeOrderStore::roomNames())},
+                                         {"orderStateData", list(FakeOrderStore::stateNames())}});
+    });
+    m_service.route("POST", "/api/torvik/checkBeforeDelivery", [this](const RecordedRequest &r) {
+        if (!hasTicket(r))
+            return platformRefusal(QStringLiteral("您还未登录！"));
+        const QString orderNo = r.json().value("orderNo").toString();
+        if (m_deliveryRefusals.contains(orderNo))
+            return platformRefusal(m_deliveryRefusals.value(orderNo));
+        if (!m_store.hasOrder(orderNo))
+            return platformRefusal(QStringLiteral("订单不存在：") + orderNo);
+        return platformReply(QJsonValue());
+    });
     // No language package: the station keeps its own translation file.
     m_service.route("POST", "/i18n-center-web/api/outer/languagePackage/getPackageUrlByCode",
                     FakeReply::text("no package", 404));
     addPackingRoutes();
+    addWarehouseRoutes();
 }
 
 void FakeCloud::setPackingFault(PackingFault fault, const QString &message)
@@ -70,13 +100,33 @@ void FakeCloud::setPackingFault(PackingFault fault, const QString &message)
     m_packingRefusal = message;
 }
 
+void FakeCloud::setRouteFault(const QString &path, PackingFault fault, const QString &message)
+{
+    if (fault == PackingFault::None)
+        m_routeFaults.remove(path);
+    else
+        m_routeFaults.insert(path, {fault, message});
+}
+
 FakeReply FakeCloud::packingReply(const RecordedRequest &request, const std::function<FakeReply(QString *)> &work)
 {
     if (!hasTicket(request))
         return platformRefusal(QStringLiteral("[登录已失效,请重新登录,Velmor]"));
-    switch (m_packingFault) {
+    return faultyReply(request, false, work);
+}
+
+FakeReply FakeCloud::faultyReply(const RecordedRequest &request, bool gateway,
+                                 const std::function<FakeReply(QString *)> &work)
+{
+    // A route's own fault first; the platform's pack routes follow the packing fault too.
+    const auto routeFault = m_routeFaults.constFind(request.path);
+    const bool own = routeFault != m_routeFaults.cend();
+    const PackingFault fault = own ? routeFault->first : gateway ? PackingFault::None : m_packingFault;
+    const QString refusal = own ? routeFault->second : m_packingRefusal;
+    const auto refuse = [gateway](const QString &text) { return gateway ? gatewayRefusal(text) : platformRefusal(text); };
+    switch (fault) {
     case PackingFault::Refuse:
-        return platformRefusal(m_packingRefusal);
+        return refuse(refusal);
     case PackingFault::NonJson:
         return FakeReply::text("<html>502 Bad Gateway</html>", 200, "text/html");
     case PackingFault::Stall:
@@ -88,8 +138,8 @@ FakeReply FakeCloud::packingReply(const RecordedRequest &request, const std::fun
     QString error;
     const FakeReply reply = work(&error);
     if (!error.isEmpty())
-        return platformRefusal(error);
-    return m_packingFault == PackingFault::DropReply ? FakeReply::cut() : reply;
+        return refuse(error);
+    return fault == PackingFault::DropReply ? FakeReply::cut() : reply;
 }
 
 void FakeCloud::addPackingRoutes()
@@ -132,6 +182,48 @@ void FakeCloud::addPackingRoutes()
     });
 }
 
+void FakeCloud::addWarehouseRoutes()
+{
+    m_service.route("POST", "/api/torvik/getPackList", [this](const RecordedRequest &r) {
+        return packingReply(r, [this, &r](QString *error) {
+            const QString query = r.json().value("orderNoOrPackNo").toString();
+            const QString orderNo = m_store.orderOfPackQuery(query);
+            if (orderNo.isEmpty())
+                *error = QStringLiteral("未找到订单或包：%1").arg(query);
+            return platformReply(m_store.packQuery(orderNo));
+        });
+    });
+    m_service.route("POST", "/api/torvik/packStore", [this](const RecordedRequest &r) {
+        return packingReply(r, [this, &r](QString *error) {
+            m_store.storePacks(r.json().value("storeList").toArray(), userNameOf(r), error);
+            return platformReply(QJsonValue());
+        });
+    });
+    m_service.route("POST", "/api/torvik/packDelivery", [this](const RecordedRequest &r) {
+        return packingReply(r, [this, &r](QString *error) {
+            QStringList ids;
+            for (const QJsonValue &v : r.json().value("packIDs").toArray())
+                ids.append(v.toString());
+            m_store.deliverPacks(r.json().value("deliveryNo").toString(), ids, error);
+            return platformReply(QJsonValue());
+        });
+    });
+    serveReporting(m_service);
+}
+
+void FakeCloud::serveReporting(FakeHttpService &gatewayService)
+{
+    for (const char *path : {"/nivexa-reporting-web/api/torvik/saveTorvikInboundSync",
+                             "/nivexa-reporting-web/api/torvik/saveTorvikOutboundSync"}) {
+        gatewayService.route("POST", QLatin1String(path), [this](const RecordedRequest &r) {
+            return faultyReply(r, true, [this, &r](QString *error) {
+                *error = m_reportRefusals.value(r.json().value("orderNo").toString());
+                return FakeReply::json(QJsonObject{{"success", true}, {"msg", ""}});
+            });
+        });
+    }
+}
+
 void FakeCloud::addAccount(const QString &account, const QString &password, const QString &userId,
                            const QString &userName)
 {
@@ -162,28 +254,103 @@ bool FakeCloud::addDemoOrder(QString *error)
     if (!m_service.addRoutesFromJson(routeJson, error))
         return false;
     // The store's order header is the order list's row, with the order id the packs name.
-    QJsonObject header = QJsonDocument::fromJson(routeJson)
-                             .object()
-                             .value("routes")
-                             .toArray()
-                             .at(0)
-                             .toObject()
-                             .value("body")
-                             .toObject()
-                             .value("result")
-                             .toObject()
-                             .value("result")
-                             .toArray()
-                             .at(0)
-                             .toObject();
+    const QList<QJsonObject> headers = FakeOrderStore::demoOrderHeaders();
+    QJsonObject header = headers.first();
     header.insert("orderId", QStringLiteral("DEMO-ORDER-1"));
     header.insert("suitCount", 1);
     if (!m_store.addOrder(header, xmlBytes, error))
         return false;
+    m_store.putOrder(headers.at(1));
+    for (const FakePack &pack : FakeOrderStore::demoPacks())
+        m_store.putPack(pack);
     // The file store's address holds the port, so it is answered here.
     m_service.route("POST", "/api/login/getOssCdnUrl", platformReply(m_service.baseUrl() + QStringLiteral("/oss")));
     m_service.route("GET", "/oss/demo/DEMO-0001.xml", FakeReply::text(xmlBytes, 200, "application/xml"));
+    // A small language package for whatever language is asked, so a demo start fetches one.
+    const QString packages = m_service.baseUrl() + QStringLiteral("/oss/i18n/torvik.xml?language=");
+    m_service.route("POST", "/i18n-center-web/api/outer/languagePackage/getPackageUrlByCode",
+                    [packages](const RecordedRequest &r) {
+                        const QString language = r.json().value(QStringLiteral("acceptLanguage")).toString();
+                        const QString name = language.isEmpty() ? QStringLiteral("zh-CN") : language;
+                        return FakeReply::json(QJsonObject{{"success", true},
+                                                           {"data", packages + QUrl::toPercentEncoding(name)}});
+                    });
+    m_service.route("GET", "/oss/i18n/torvik.xml", [](const RecordedRequest &r) {
+        const QString language = r.query.queryItemValue(QStringLiteral("language"), QUrl::FullyDecoded).toHtmlEscaped();
+        return FakeReply::text(QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                                              "<TS version=\"2.1\" language=\"%1\"><context><name>VelmorFakeCloud</name>"
+                                              "<message><source>演示语言包</source><translation>演示语言包</translation>"
+                                              "</message></context></TS>\n")
+                                   .arg(language)
+                                   .toUtf8(),
+                               200, "application/xml");
+    });
     return true;
+}
+
+void FakeCloud::refuseDelivery(const QString &orderNo, const QString &message)
+{
+    if (message.isEmpty())
+        m_deliveryRefusals.remove(orderNo);
+    else
+        m_deliveryRefusals.insert(orderNo, message);
+}
+
+void FakeCloud::refuseReports(const QString &orderNo, const QString &message)
+{
+    if (message.isEmpty())
+        m_reportRefusals.remove(orderNo);
+    else
+        m_reportRefusals.insert(orderNo, message);
+}
+
+void FakeCloud::serveGateway(FakeGateway &gateway)
+{
+    gateway.route(QStringLiteral("/nivexa-webapi/api/torvik/pageOrder"), [this](const RecordedRequest &r) {
+        return gatewayReply(m_store.gatewayOrderPage(r.json()));
+    });
+    gateway.route(QStringLiteral("/api/kavu/torvik/pageOrder"), [this](const RecordedRequest &r) {
+        return gatewayReply(m_store.orderPlatformOrderPage(r.json()));
+    });
+    // The gateway names a pack's id "packId".
+    gateway.route(QStringLiteral("/nivexa-webapi/api/torvik/getPackList"), [this](const RecordedRequest &r) {
+        return faultyReply(r, true, [this, &r](QString *error) {
+            const QString query = r.json().value("orderNoOrPackNo").toString();
+            const QString orderNo = m_store.orderOfPackQuery(query);
+            if (orderNo.isEmpty())
+                *error = QStringLiteral("未找到订单或包：%1").arg(query);
+            QJsonObject result = m_store.packQuery(orderNo);
+            QJsonArray packs;
+            for (const QJsonValue &v : result.value("packList").toArray()) {
+                QJsonObject pack = v.toObject();
+                pack.insert("packId", pack.take("packID"));
+                packs.append(pack);
+            }
+            result.insert("packList", packs);
+            return gatewayReply(result);
+        });
+    });
+    gateway.route(QStringLiteral("/nivexa-webapi/api/torvik/packStore"), [this](const RecordedRequest &r) {
+        return faultyReply(r, true, [this, &r](QString *error) {
+            QJsonArray list;
+            for (const QJsonValue &v : r.json().value("storeList").toArray()) {
+                QJsonObject o = v.toObject();
+                o.insert("packID", o.take("packId"));
+                list.append(o);
+            }
+            m_store.storePacks(list, r.json().value("operateUserName").toString(), error);
+            return gatewayReply(QJsonValue());
+        });
+    });
+    gateway.route(QStringLiteral("/nivexa-webapi/api/torvik/packDelivery"), [this](const RecordedRequest &r) {
+        return faultyReply(r, true, [this, &r](QString *error) {
+            QStringList ids;
+            for (const QJsonValue &v : r.json().value("packIds").toArray())
+                ids.append(v.toString());
+            m_store.deliverPacks(r.json().value("deliveryNo").toString(), ids, error);
+            return gatewayReply(QJsonValue());
+        });
+    });
 }
 
 FakeReply FakeCloud::login(const QString &account, const QString &password, bool enciphered) const

@@ -2,7 +2,8 @@
 // The platform's cloud services as the station meets them, on one FakeHttpService:
 // the account logins (the dialog's enciphered login, the plain and the bound-user silent
 // logins), heartbeat, logout, the customer-service address, the language-package query
-// (404: no package) and a demo order on the order list and order download routes.
+// (404: no package), the order list with its drop-down lists and the pre-delivery check over
+// one store of orders, and the demo order's download routes.
 // Shared by the station tests and the VelmorFakeCloud program.
 
 #include "FakeHttpService.h"
@@ -12,6 +13,8 @@
 #include <QString>
 
 namespace velmor::test {
+
+class FakeGateway;
 
 class FakeCloud
 {
@@ -25,8 +28,9 @@ public:
     // The heartbeat is refused with `reason` (empty: good beats again).
     void refuseHeartbeats(const QString &reason);
     void setCustomerServiceUrl(const QString &url) { m_customerServiceUrl = url; }
-    // The demo order DEMO-0001 on the order list, file list and order download routes
-    // (fixture JSON), its XML on the file store and its parts in the order store.
+    // The demo orders: DEMO-0001 on the file list and order download routes (fixture JSON),
+    // its XML on the file store and its parts in the order store; DEMO-0002 (another
+    // customer) with its packs.
     bool addDemoOrder(QString *error);
 
     // How the packing routes (getPart, getPkgBarCode, packPart, packDelete, updatePackSeq)
@@ -34,8 +38,21 @@ public:
     // having done the work, by closing the connection without a reply.
     enum class PackingFault { None, Refuse, NonJson, Stall, DropReply };
     void setPackingFault(PackingFault fault, const QString &message = QString());
+    // The same for one route only (its path, such as "/api/torvik/packStore"), over the
+    // packing fault; PackingFault::None gives the route back to the packing fault.
+    void setRouteFault(const QString &path, PackingFault fault, const QString &message = QString());
 
     FakeOrderStore &store() { return m_store; }
+    // The pre-delivery check refuses `orderNo` with `message` (an empty message passes it again).
+    void refuseDelivery(const QString &orderNo, const QString &message);
+    // The gateway's production-order list, pack list, storing and delivery, and the order
+    // platform's sale-order list, over the same store on a gateway fake (all check its tokens).
+    void serveGateway(FakeGateway &gateway);
+    // The reporting service's inbound and outbound reports on `gatewayService` (the
+    // fake's own service answers them too): recorded and answered {"success": true}.
+    void serveReporting(FakeHttpService &gatewayService);
+    // Reports of `orderNo` are refused with `message` (an empty message takes them again).
+    void refuseReports(const QString &orderNo, const QString &message);
 
     // The ticket handed to `account` at login.
     static QString ticketOf(const QString &userId) { return QStringLiteral("TK-") + userId; }
@@ -51,16 +68,24 @@ private:
     bool hasTicket(const RecordedRequest &request) const;
     QString userNameOf(const RecordedRequest &request) const;
     void addPackingRoutes();
+    void addWarehouseRoutes();
     // Runs `work` (which answers the reply, or a refusal text in `error`) under the fault switch.
     FakeReply packingReply(const RecordedRequest &request, const std::function<FakeReply(QString *error)> &work);
+    // Runs `work` under the route's fault (and, for the platform, the packing fault); a refusal
+    // in `error` comes back in the gateway's or the platform's envelope.
+    FakeReply faultyReply(const RecordedRequest &request, bool gateway,
+                          const std::function<FakeReply(QString *error)> &work);
 
     FakeHttpService &m_service;
+    QHash<QString, QString> m_deliveryRefusals;
+    QHash<QString, QString> m_reportRefusals;
     QHash<QString, Account> m_accounts;
     QString m_loginRefusal;
     QString m_heartbeatRefusal;
     QString m_customerServiceUrl;
     FakeOrderStore m_store;
     PackingFault m_packingFault = PackingFault::None;
+    QHash<QString, QPair<PackingFault, QString>> m_routeFaults;
     QString m_packingRefusal;
 };
 

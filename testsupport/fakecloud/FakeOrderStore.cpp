@@ -6,6 +6,45 @@
 
 namespace velmor::test {
 
+namespace {
+
+// The request's text under `key` is found inside the order's `field` (an absent or empty one matches).
+bool matches(const QJsonObject &request, const char *key, const QJsonObject &order, const char *field)
+{
+    const QString wanted = request.value(QLatin1String(key)).toString();
+    return wanted.isEmpty() || order.value(QLatin1String(field)).toString().contains(wanted);
+}
+
+// Rows [(page-1)*size, page*size) of `all`.
+QJsonArray page(const QList<QJsonObject> &all, const QJsonObject &request, const char *pageKey)
+{
+    const int index = request.value(QLatin1String(pageKey)).toInt();
+    const int size = request.value(QLatin1String("pageSize")).toInt();
+    QJsonArray rows;
+    if (index < 1 || size < 1)
+        return rows;
+    for (int i = (index - 1) * size; i < all.size() && i < index * size; ++i)
+        rows.append(all.at(i));
+    return rows;
+}
+
+// The gateway's production state of an order: stored orders are "warehouse", shipped ones "delivery".
+QString gatewayStatus(int orderState)
+{
+    if (orderState == 5)
+        return QStringLiteral("delivery");
+    if (orderState == 4)
+        return QStringLiteral("warehouse");
+    return QStringLiteral("production");
+}
+
+QString field(const QJsonObject &o, const char *key)
+{
+    return o.value(QLatin1String(key)).toString();
+}
+
+} // namespace
+
 QJsonObject FakePack::toJson() const
 {
     QJsonArray items;
@@ -14,7 +53,8 @@ QJsonObject FakePack::toJson() const
     return QJsonObject{{"packID", packID},         {"packNo", packNo},         {"packSeq", packSeq},
                        {"packType", packType},     {"packState", packState},   {"packQty", packQty},
                        {"packConfirm", packConfirm}, {"packDate", packDate},  {"packUserName", packUserName},
-                       {"diyPackType", pkgCategory}, {"partItems", items}};
+                       {"diyPackType", pkgCategory}, {"storeArea", storeArea}, {"storeDate", storeDate},
+                       {"storeUserName", storeUserName}, {"deliveryID", deliveryID}, {"partItems", items}};
 }
 
 bool FakeOrderStore::addOrder(const QJsonObject &orderInfo, const QByteArray &xml, QString *error)
@@ -63,6 +103,147 @@ bool FakeOrderStore::addOrder(const QJsonObject &orderInfo, const QByteArray &xm
     return true;
 }
 
+void FakeOrderStore::putOrder(const QJsonObject &header)
+{
+    m_orders.insert(header.value("orderNo").toString(), header);
+}
+
+void FakeOrderStore::clear()
+{
+    m_orders.clear();
+    m_parts.clear();
+    m_packs.clear();
+}
+
+QMap<int, QString> FakeOrderStore::roomNames()
+{
+    return {{1, QStringLiteral("厨房")}, {2, QStringLiteral("主卧")}, {3, QStringLiteral("客厅")}};
+}
+
+QMap<int, QString> FakeOrderStore::stateNames()
+{
+    return {{1, QStringLiteral("已下单")},
+            {2, QStringLiteral("生产中")},
+            {3, QStringLiteral("已包装")},
+            {4, QStringLiteral("已入库")},
+            {5, QStringLiteral("已发货")}};
+}
+
+QJsonObject FakeOrderStore::platformOrderPage(const QJsonObject &request) const
+{
+    QList<int> states;
+    for (const QJsonValue &s : request.value(QLatin1String("orderStates")).toArray())
+        states.append(s.toInt());
+    static const char *const keys[] = {"orderNo", "saleBillNo", "diyOrderNo", "orderName", "customerName", "batchNo"};
+    QList<QJsonObject> found;
+    for (const QJsonObject &o : m_orders) {
+        if (!std::all_of(std::begin(keys), std::end(keys), [&](const char *k) { return matches(request, k, o, k); }))
+            continue;
+        if (!states.isEmpty() && !states.contains(o.value("orderState").toInt()))
+            continue;
+        QJsonObject row = o;
+        row.remove("orderId");
+        row.remove("suitCount");
+        found.append(row);
+    }
+    return QJsonObject{{"recordCount", found.size()}, {"result", page(found, request, "pageIndex")}};
+}
+
+QJsonObject FakeOrderStore::gatewayOrderPage(const QJsonObject &request) const
+{
+    const QString status = request.value(QLatin1String("orderStatus")).toString();
+    QList<QJsonObject> found;
+    for (const QJsonObject &o : m_orders) {
+        if (!matches(request, "orderCode", o, "orderNo") || !matches(request, "orderName", o, "orderName")
+            || !matches(request, "batchNo", o, "batchNo") || !matches(request, "saleBillNo", o, "saleBillNo")
+            || !matches(request, "diyOrderNo", o, "diyOrderNo") || !matches(request, "customerName", o, "customerName"))
+            continue;
+        const int state = o.value("orderState").toInt();
+        if (!status.isEmpty() && status != gatewayStatus(state))
+            continue;
+        found.append(QJsonObject{{"id", QStringLiteral("ID-") + field(o, "orderNo")},
+                                 {"orderCode", field(o, "orderNo")},
+                                 {"orderName", field(o, "orderName")},
+                                 {"batchNo", field(o, "batchNo")},
+                                 {"saleBillNo", field(o, "saleBillNo")},
+                                 {"diyOrderNo", field(o, "diyOrderNo")},
+                                 {"customerName", field(o, "customerName")},
+                                 {"customerPhone", field(o, "customerPhone")},
+                                 {"customerAddr", field(o, "customerAddr")},
+                                 {"receiverName", field(o, "consigneeName")},
+                                 {"receiverPhone", field(o, "consigneePhone")},
+                                 {"orderRoomName", roomNames().value(o.value("orderRoom").toInt())},
+                                 {"orderState", stateNames().value(state)},
+                                 {"orderType", field(o, "orderType")},
+                                 {"remark", field(o, "orderDesc")},
+                                 {"shopOrderSubmitTime", field(o, "submitDate")}});
+    }
+    // The gateway writes its count as text.
+    return QJsonObject{{"total", QString::number(found.size())}, {"orderList", page(found, request, "currentPage")}};
+}
+
+QJsonObject FakeOrderStore::orderPlatformOrderPage(const QJsonObject &request) const
+{
+    QList<QJsonObject> found;
+    for (const QJsonObject &o : m_orders) {
+        if (!matches(request, "likeOrderNo", o, "orderNo") || !matches(request, "likeBatchNo", o, "batchNo")
+            || !matches(request, "likeOrderName", o, "orderName") || !matches(request, "likeDiyOrderNo", o, "diyOrderNo")
+            || !matches(request, "likeCustomerName", o, "customerName"))
+            continue;
+        found.append(QJsonObject{{"orderNo", field(o, "orderNo")},
+                                 {"orderName", field(o, "orderName")},
+                                 {"createDate", field(o, "submitDate")},
+                                 {"diyOrderNo", field(o, "diyOrderNo")},
+                                 {"batchNo", field(o, "batchNo")},
+                                 {"orderType", field(o, "orderType")},
+                                 {"customerName", field(o, "customerName")},
+                                 {"customerMobile", field(o, "customerPhone")},
+                                 {"customerAddress", field(o, "customerAddr")},
+                                 {"contactName", field(o, "consigneeName")},
+                                 {"contactInfo", field(o, "consigneePhone")},
+                                 {"contactAddress", field(o, "consigneeAddr")},
+                                 {"remark", field(o, "orderDesc")}});
+    }
+    return QJsonObject{{"recordCount", found.size()}, {"result", page(found, request, "pageIndex")}};
+}
+
+QList<QJsonObject> FakeOrderStore::demoOrderHeaders()
+{
+    const QJsonObject one{{"orderNo", "DEMO-0001"},
+                          {"orderName", QStringLiteral("演示订单")},
+                          {"orderState", 1},
+                          {"orderType", QStringLiteral("标准")},
+                          {"orderRoom", 1},
+                          {"customerName", QStringLiteral("演示客户")},
+                          {"customerPhone", ""},
+                          {"customerAddr", ""},
+                          {"consigneeName", QStringLiteral("演示客户")},
+                          {"consigneePhone", ""},
+                          {"consigneeAddr", ""},
+                          {"diyOrderNo", "DIY-0001"},
+                          {"saleBillNo", "SB-0001"},
+                          {"batchNo", "B-0001"},
+                          {"submitDate", "2026-01-05 09:30:00"},
+                          {"orderDesc", QStringLiteral("Velmor 演示订单")}};
+    const QJsonObject two{{"orderNo", "DEMO-0002"},
+                          {"orderName", QStringLiteral("演示订单二")},
+                          {"orderState", 4},
+                          {"orderType", QStringLiteral("标准")},
+                          {"orderRoom", 2},
+                          {"customerName", QStringLiteral("林记家居")},
+                          {"customerPhone", "021-5550002"},
+                          {"customerAddr", QStringLiteral("上海市演示路 2 号")},
+                          {"consigneeName", QStringLiteral("林先生")},
+                          {"consigneePhone", "13800000002"},
+                          {"consigneeAddr", QStringLiteral("上海市演示路 2 号")},
+                          {"diyOrderNo", "DIY-0002"},
+                          {"saleBillNo", "SB-0002"},
+                          {"batchNo", "B-0002"},
+                          {"submitDate", "2026-01-12 14:00:00"},
+                          {"orderDesc", QStringLiteral("Velmor 演示订单（已包装）")}};
+    return {one, two};
+}
+
 QString FakeOrderStore::orderOf(const QString &query) const
 {
     if (m_orders.contains(query))
@@ -106,6 +287,101 @@ QJsonObject FakeOrderStore::partQuery(const QString &orderNo) const
     for (const FakePack &pack : orderPacks)
         packList.append(pack.toJson());
     return QJsonObject{{"partList", partList}, {"packList", packList}, {"orderInfo", m_orders.value(orderNo)}};
+}
+
+QString FakeOrderStore::orderOfPackQuery(const QString &query) const
+{
+    if (m_orders.contains(query))
+        return query;
+    return m_packs.value(query).orderNo;
+}
+
+QJsonObject FakeOrderStore::packQuery(const QString &orderNo) const
+{
+    QJsonArray packList;
+    for (const FakePack &pack : packs(orderNo))
+        packList.append(pack.toJson());
+    return QJsonObject{{"packList", packList}, {"orderInfo", m_orders.value(orderNo)}};
+}
+
+bool FakeOrderStore::storePacks(const QJsonArray &storeList, const QString &userName, QString *error)
+{
+    QStringList numbers;
+    for (const QJsonValue &v : storeList) {
+        const QJsonObject o = v.toObject();
+        const QString id = o.value("packID").toString();
+        auto it = std::find_if(m_packs.cbegin(), m_packs.cend(), [&](const FakePack &p) {
+            return (!id.isEmpty() && p.packID == id) || (id.isEmpty() && p.packNo == o.value("packNo").toString());
+        });
+        if (it == m_packs.cend()) {
+            *error = QStringLiteral("包件不存在：%1").arg(id.isEmpty() ? o.value("packNo").toString() : id);
+            return false;
+        }
+        if (it->packState == 3) {
+            *error = QStringLiteral("包件%1已发货，不能入库").arg(it->packNo);
+            return false;
+        }
+        numbers.append(it->packNo);
+    }
+    for (int i = 0; i < numbers.size(); ++i) {
+        const QJsonObject o = storeList.at(i).toObject();
+        FakePack &pack = m_packs[numbers.at(i)];
+        pack.packState = 2;
+        pack.storeArea = o.value("storeArea").toString();
+        pack.storeDate = o.value("storeDate").toString();
+        pack.storeUserName = userName;
+    }
+    return true;
+}
+
+bool FakeOrderStore::deliverPacks(const QString &deliveryNo, const QStringList &packIds, QString *error)
+{
+    QStringList numbers;
+    for (const QString &id : packIds) {
+        auto it = std::find_if(m_packs.cbegin(), m_packs.cend(), [&id](const FakePack &p) { return p.packID == id; });
+        if (it == m_packs.cend()) {
+            *error = QStringLiteral("包件不存在：%1").arg(id);
+            return false;
+        }
+        const bool shippedHere = it->packState == 3 && it->deliveryID == deliveryNo;
+        if (it->packState != 2 && !shippedHere) {
+            *error = QStringLiteral("包件%1未入库，不能出库").arg(it->packNo);
+            return false;
+        }
+        numbers.append(it->packNo);
+    }
+    for (const QString &number : numbers) {
+        m_packs[number].packState = 3;
+        m_packs[number].deliveryID = deliveryNo;
+    }
+    return true;
+}
+
+QList<FakePack> FakeOrderStore::demoPacks()
+{
+    QList<FakePack> list;
+    for (int n = 1; n <= 4; ++n) {
+        FakePack pack;
+        pack.orderNo = QStringLiteral("DEMO-0002");
+        pack.packNo = QStringLiteral("DEMO-0002-B%1").arg(n, 2, 10, QLatin1Char('0'));
+        pack.packID = QStringLiteral("DEMO-0002-P%1").arg(n, 2, 10, QLatin1Char('0'));
+        pack.packSeq = n;
+        pack.packType = n == 3 ? 1 : 2; // B03 holds the hardware
+        pack.pkgCategory = n == 3 ? QStringLiteral("五金") : QStringLiteral("板件");
+        pack.packState = n == 4 ? 2 : 1;
+        pack.packDate = QStringLiteral("2026-01-12 15:%1:00").arg(n * 10);
+        pack.packUserName = QStringLiteral("演示用户");
+        for (int part = 1; part <= n + 1; ++part)
+            pack.partItems.append({QStringLiteral("D2-%1-%2").arg(n).arg(part), 1});
+        pack.packQty = pack.partItems.size();
+        if (n == 4) {
+            pack.storeArea = QStringLiteral("A区01-001");
+            pack.storeDate = QStringLiteral("2026-01-13 09:00:00");
+            pack.storeUserName = QStringLiteral("演示用户");
+        }
+        list.append(pack);
+    }
+    return list;
 }
 
 QString FakeOrderStore::newPackBarCode()

@@ -43,6 +43,10 @@ struct FakePack
     QString packDate;
     QString packUserName;
     QString pkgCategory;
+    QString storeArea;
+    QString storeDate;
+    QString storeUserName;
+    QString deliveryID;
     QList<QPair<QString, double>> partItems; // part id, units
     QJsonObject toJson() const;
 };
@@ -54,10 +58,45 @@ public:
     // the order XML (Cabinet elements, also inside GroupCabinet; Panel and Metal children).
     bool addOrder(const QJsonObject &orderInfo, const QByteArray &xml, QString *error);
 
+    // An order without parts (its header holds the platform's order-list members), or a new
+    // header for a known order.
+    void putOrder(const QJsonObject &header);
+    bool hasOrder(const QString &orderNo) const { return m_orders.contains(orderNo); }
+    QJsonObject orderHeader(const QString &orderNo) const { return m_orders.value(orderNo); }
+    // Forgets every order, part and pack.
+    void clear();
+
+    // The platform's drop-down lists ("orderRoomData", "orderStateData"): code -> text.
+    static QMap<int, QString> roomNames();
+    static QMap<int, QString> stateNames();
+    // Pages of each back end's order list, by order number. They filter on the search texts
+    // and states, not on dates, so the demo orders show in whatever range a picker starts with.
+    QJsonObject platformOrderPage(const QJsonObject &request) const;   // /api/torvik/getOrder
+    QJsonObject gatewayOrderPage(const QJsonObject &request) const;    // /nivexa-webapi/api/torvik/pageOrder
+    QJsonObject orderPlatformOrderPage(const QJsonObject &request) const; // /api/kavu/torvik/pageOrder
+    // The demo orders' headers: DEMO-0001 (演示客户) and DEMO-0002 (林记家居).
+    static QList<QJsonObject> demoOrderHeaders();
+
     // The order a query names: its number, or a part's bar code or part id; empty when none.
     QString orderOf(const QString &query) const;
     // {"partList", "packList", "orderInfo"} of an order, with each part's packed units.
     QJsonObject partQuery(const QString &orderNo) const;
+
+    // The order of an order number or of a pack number; empty when none.
+    QString orderOfPackQuery(const QString &query) const;
+    // {"packList", "orderInfo"} of an order (getPackList).
+    QJsonObject packQuery(const QString &orderNo) const;
+    // Stores the packs of a packStore body ("storeList": packID or packNo, storeArea,
+    // storeDate): state 2 with location and time. Nothing is stored when one is unknown or
+    // shipped. Storing a pack again changes only its location and time.
+    bool storePacks(const QJsonArray &storeList, const QString &userName, QString *error);
+    // Ships the packs (by ID) under an outbound number: state 3. Nothing ships when one is
+    // unknown or not in storage; a pack shipped under the same number before counts as done.
+    bool deliverPacks(const QString &deliveryNo, const QStringList &packIds, QString *error);
+    // The pack of a number; a default pack (empty number) when none.
+    FakePack pack(const QString &packNo) const { return m_packs.value(packNo); }
+    // The demo packs of DEMO-0002: B01 to B03 packed, B04 in storage.
+    static QList<FakePack> demoPacks();
 
     QString newPackBarCode();
     // Books packs of the platform's packPart body; false with `error` and nothing booked

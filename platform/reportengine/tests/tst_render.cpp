@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QImageReader>
 #include <QSignalSpy>
+#include <QRegularExpression>
 #include <QSqlQueryModel>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
@@ -26,6 +27,7 @@ private slots:
     void cleanupTestCase();
     void renderSignalsInOrder();
     void pdfPagesTextsAndSymbols();
+    void nothingWrittenIsNoSuccess();
     void images_data();
     void images();
     void oneImageById();
@@ -110,6 +112,38 @@ void RenderTest::renderSignalsInOrder()
     e->dataManager()->addModel(QStringLiteral("Package"), m_package, true);
     e->saveToPdf(files);
     QCOMPARE(seen.size(), 5);
+}
+
+// An output short of what was asked answers false and leaves no file under its name.
+void RenderTest::nothingWrittenIsNoSuccess()
+{
+    auto e = engine();
+    QVERIFY(e);
+    e->initCurrentPages(false);
+    const QString none = path(QStringLiteral("none.pdf"));
+    const QString part = path(QStringLiteral("part.pdf"));
+    QMap<QString, QStringList> noMatch{{none, {"NO-SUCH-ID"}}};
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("no page with id")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("PDF not written.*NO-SUCH-ID")));
+    QVERIFY(!e->saveToPdf(noMatch));
+    QVERIFY(!QFile::exists(none));
+    QMap<QString, QStringList> oneMissing{{part, {"PKG-0001", "PKG-0404"}}};
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("no page with id")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("PDF not written.*PKG-0404")));
+    QVERIFY(!e->saveToPdf(oneMissing));
+    QVERIFY(!QFile::exists(part));
+    QCOMPARE(QDir(QFileInfo(part).absolutePath()).entryList({QStringLiteral("*part*")}, QDir::Files | QDir::Hidden),
+             QStringList());
+
+    QSqlQueryModel empty;
+    empty.setQuery(QStringLiteral("select * from Package where 0"), m_db);
+    e->dataManager()->addModel(QStringLiteral("Package"), &empty, false);
+    const QString folder = path(QStringLiteral("noimages/"));
+    QVERIFY(QDir().mkpath(folder));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("no label pages")));
+    QVERIFY(!e->saveAllLabelImage(folder, QStringLiteral("png"), 4, QImage::Format_RGB32));
+    QVERIFY(QDir(folder).isEmpty());
+    e->dataManager()->addModel(QStringLiteral("Package"), m_package, true);
 }
 
 void RenderTest::pdfPagesTextsAndSymbols()

@@ -169,6 +169,9 @@ void TemplateTest::badTemplateKeepsTheLoadedOne_data()
     QTest::newRow("page without size")
         << QByteArray("<Report><object><pages><item><pageItem><geometry width=\"0\" height=\"-5\"/>"
                       "</pageItem></item></pages></object></Report>") << false << qint64(0);
+    QByteArray deep = good;
+    deep.replace("</Report>", QByteArray("<x>").repeated(8000) + QByteArray("</x>").repeated(8000) + "</Report>");
+    QTest::newRow("8,000 nested unknown elements") << deep << false << qint64(0);
     QTest::newRow("page of 10 m")
         << QByteArray("<Report><object><pages><item><pageItem><geometry width=\"100000\" height=\"800\"/>"
                       "</pageItem></item></pages></object></Report>") << false << qint64(0);

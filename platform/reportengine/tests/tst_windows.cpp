@@ -1,6 +1,7 @@
 // The engine's preview and designer, offscreen.
 
 #include "LabelFixture.h"
+#include "ToolRun.h"
 #include "ReportEngine.h"
 
 #include <QApplication>
@@ -41,6 +42,7 @@ private slots:
     void modalPreviewReturnsWhenClosed();
     void previewIgnoredWithoutTemplate();
     void designerSavesAnEditedText();
+    void designerClosedWithoutSaveChangesNothing();
 
 private:
     void setUp(ReportEngine &engine, const QString &file);
@@ -181,6 +183,38 @@ void WindowsTest::designerSavesAnEditedText()
     QVERIFY(saved.contains(QStringLiteral("订单 $D{Package.orderNo_订单号}")));
     ReportEngine again;
     QVERIFY(again.loadFromFile(file, false));
+}
+
+void WindowsTest::designerClosedWithoutSaveChangesNothing()
+{
+    const QString file = m_dir.filePath(QStringLiteral("unsaved.lrxml"));
+    ReportEngine engine;
+    setUp(engine, file);
+    const QByteArray before = fixture::packageTemplate();
+    bool edited = false;
+    QTimer::singleShot(0, this, [&] {
+        QDialog *designer = topDialog(QStringLiteral("LabelDesigner"));
+        if (!designer)
+            return;
+        auto *items = designer->findChild<QListWidget *>(QStringLiteral("items"));
+        auto *text = designer->findChild<QPlainTextEdit *>(QStringLiteral("text"));
+        if (items && text && items->count() >= 2) {
+            items->setCurrentRow(1);
+            text->setPlainText(QStringLiteral("未保存的文字"));
+            edited = true;
+        }
+        designer->reject();
+    });
+    engine.designReport(QStringLiteral("zh-CN"));
+    QVERIFY(edited);
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), before);
+    const QString pdf = m_dir.filePath(QStringLiteral("unsaved.pdf"));
+    QMap<QString, QStringList> files{{pdf, {fixture::packages().first().id}}};
+    QVERIFY(engine.saveToPdf(files));
+    const QString text = tool::pdfText(pdf, 1);
+    QVERIFY2(!text.contains(QStringLiteral("未保存的文字")) && text.contains(QStringLiteral("备注")), qPrintable(text));
 }
 
 QTEST_MAIN(WindowsTest)

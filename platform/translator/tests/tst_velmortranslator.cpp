@@ -161,6 +161,14 @@ void TestVelmorTranslator::failuresKeepWhatWasLoaded_data()
     QTest::newRow("not a translation file") << QByteArray("<html><body>404</body></html>") << true;
     QTest::newRow("binary") << QByteArray("PK\x03\x04\x00\x01\xff\xfe", 8) << true;
     QTest::newRow("mismatched tags") << QByteArray("<TS><context><name>A</context></TS>") << true;
+    const QByteArray deep = QByteArray("<x>").repeated(100000) + QByteArray("</x>").repeated(100000);
+    QTest::newRow("100,000 levels in a source")
+        << QByteArray("<TS><context><name>A</name><message><source>") + deep + "</source></message></context></TS>"
+        << true;
+    QTest::newRow("100,000 levels in a numerus form")
+        << QByteArray("<TS><context><name>A</name><message numerus=\"yes\"><source>n</source><translation>"
+                      "<numerusform>") + deep + "</numerusform></translation></message></context></TS>"
+        << true;
 }
 
 void TestVelmorTranslator::failuresKeepWhatWasLoaded()
@@ -173,6 +181,9 @@ void TestVelmorTranslator::failuresKeepWhatWasLoaded()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot load translation")));
     QVERIFY(!VelmorTranslator::getInstance()->Load(path));
     QVERIFY(!VelmorTranslator::getInstance()->errorString().isEmpty());
+    if (content.size() > 100000)
+        QVERIFY2(VelmorTranslator::getInstance()->errorString().contains(QLatin1String("nested deeper than 256 levels")),
+                 qPrintable(VelmorTranslator::getInstance()->errorString()));
     QCOMPARE(VelmorMessageBox::ok(), QStringLiteral("OK"));
 }
 

@@ -67,7 +67,8 @@ void TestBadInput::initTestCase()
     corrupt[at + 200] = char(corrupt[at + 200] ^ 0x55);
     QVERIFY(writeFile(m_dir.filePath(QStringLiteral("corrupt.xlsx")), corrupt));
     QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("folder.xlsx")));
-    for (const char *variant : {"badsheet", "badindex", "badref", "nosheetpart", "noworkbook", "plainzip", "doctype"}) {
+    for (const char *variant : {"badsheet", "badindex", "badref", "nosheetpart", "noworkbook", "plainzip", "doctype",
+                                "deepcell", "deepstring", "bomb"}) {
         const QString path = m_dir.filePath(QStringLiteral("%1.xlsx").arg(QLatin1String(variant)));
         QVERIFY2(makeFixture({QStringLiteral("handmade"), path, QLatin1String(variant)}, &error), qPrintable(error));
     }
@@ -92,6 +93,9 @@ void TestBadInput::notLoaded_data()
     QTest::newRow("string index out of range") << "badindex.xlsx" << "shared string 3";
     QTest::newRow("bad cell reference") << "badref.xlsx" << "not a cell reference";
     QTest::newRow("document type declaration") << "doctype.xlsx" << "document type declaration";
+    QTest::newRow("100,000 levels in a cell") << "deepcell.xlsx" << "nested deeper than 256 levels";
+    QTest::newRow("100,000 levels in a shared string") << "deepstring.xlsx" << "nested deeper than 256 levels";
+    QTest::newRow("2,000,000 blank cells in a small file") << "bomb.xlsx" << "more than 1000000 cells";
 }
 
 void TestBadInput::notLoaded()

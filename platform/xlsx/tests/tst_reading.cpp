@@ -44,6 +44,7 @@ private slots:
     void cellKinds_data();
     void cellKinds();
     void usedRange();
+    void farBlankCell();
     void handZipped_data();
     void handZipped();
     void agreesWithOpenpyxl_data();
@@ -128,6 +129,25 @@ void TestReading::usedRange()
     QCOMPARE(doc.cellAt(2, 9)->value().toString(), QStringLiteral("600"));
 }
 
+void TestReading::farBlankCell()
+{
+    // A styled blank at the sheet's last cell: walking what is there costs two cells.
+    const QString path = m_dir.filePath(QStringLiteral("farblank.xlsx"));
+    QString error;
+    QVERIFY2(makeFixture({QStringLiteral("handmade"), path, QStringLiteral("farblank")}, &error), qPrintable(error));
+    Document doc(path);
+    QVERIFY2(doc.isLoadPackage(), qPrintable(doc.errorString()));
+    int maxRow = 0, maxCol = 0;
+    const QVector<CellLocation> cells = doc.getFullCells(&maxRow, &maxCol);
+    QCOMPARE(cells.size(), 2);
+    QCOMPARE(cells.at(0).cell->value().toDouble(), 1.0);
+    QCOMPARE(cells.at(1).row, 1048576);
+    QCOMPARE(cells.at(1).col, 16384);
+    QVERIFY(!cells.at(1).cell->value().isValid());
+    QCOMPARE(maxRow, 1048576);
+    QCOMPARE(maxCol, 16384);
+}
+
 void TestReading::handZipped_data()
 {
     QTest::addColumn<QString>("file");
@@ -199,6 +219,15 @@ void TestReading::agreesWithOpenpyxl()
                     ours.insert(CellRange(r, c, r, c).toString(), view(cell));
             }
         }
+        // The walk over the cells present sees the same values as the walk over the range.
+        QJsonObject walked;
+        int maxRow = -1, maxCol = -1;
+        for (const CellLocation &at : doc.getFullCells(&maxRow, &maxCol)) {
+            QVERIFY(at.row <= maxRow && at.col <= maxCol);
+            if (at.cell->value().isValid())
+                walked.insert(CellRange(at.row, at.col, at.row, at.col).toString(), view(at.cell));
+        }
+        QCOMPARE(walked, ours);
         const QJsonObject theirs = expected.value(name).toObject();
         QCOMPARE(ours.keys(), theirs.keys());
         for (const QString &key : theirs.keys()) {

@@ -322,6 +322,28 @@ def handmade(path, variant):
     elif variant == "doctype":
         parts["xl/worksheets/sheet1.xml"] = ('<?xml version="1.0"?><!DOCTYPE worksheet [<!ENTITY a "aaaaaaaa">]>'
                                              '<worksheet xmlns="%s"><sheetData/></worksheet>' % MAIN)
+    elif variant == "deepcell":
+        # 100,000 nested elements inside one cell value.
+        parts["xl/worksheets/sheet1.xml"] = sheet('<row r="1"><c r="A1"><v>' + "<x>" * 100000 + "1"
+                                                  + "</x>" * 100000 + '</v></c></row>')
+    elif variant == "deepstring":
+        parts["xl/sharedStrings.xml"] = ('<?xml version="1.0" encoding="UTF-8"?><sst xmlns="%s"><si><t>' % MAIN
+                                         + "<x>" * 100000 + "</x>" * 100000 + '</t></si></sst>')
+        parts["xl/worksheets/sheet1.xml"] = sheet('<row r="1"><c r="A1" t="s"><v>0</v></c></row>')
+    elif variant == "farblank":
+        # One value and one styled blank at the sheet's last cell.
+        parts["xl/worksheets/sheet1.xml"] = sheet('<row r="1"><c r="A1"><v>1</v></c></row>'
+                                                  '<row r="1048576"><c r="XFD1048576" s="1"/></row>')
+    elif variant == "widerows":
+        # 20,000 rows of three values, and one styled blank at XFD1.
+        rows = ['<row r="1"><c r="A1"><v>0</v></c><c r="XFD1" s="1"/></row>']
+        rows += ['<row r="%d"><c r="A%d"><v>%d</v></c><c r="B%d"><v>2</v></c><c r="C%d"><v>3</v></c></row>'
+                 % (r, r, r, r, r) for r in range(2, 20001)]
+        parts["xl/worksheets/sheet1.xml"] = sheet("".join(rows))
+    elif variant == "bomb":
+        # Highly compressible: 2,000,000 blank cells in a file of a few hundred KB.
+        row = "<c/>" * 2000
+        parts["xl/worksheets/sheet1.xml"] = sheet("".join('<row r="%d">%s</row>' % (r, row) for r in range(1, 1001)))
     else:
         raise SystemExit("unknown variant " + variant)
     package(path, parts)

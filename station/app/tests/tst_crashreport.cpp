@@ -1,4 +1,5 @@
 #include "CrashReport.h"
+#include "CrashReport_p.h"
 #include "StationTestSupport.h"
 
 #include "TempHome.h"
@@ -76,6 +77,7 @@ private slots:
     void secondCrashReplacesTheDump();
     void noLogFolderStillReportsAndEnds();
     void apologyBox();
+    void apologyWithoutDisplay();
 };
 
 void TestCrashReport::crashLeavesTheReport_data()
@@ -145,6 +147,7 @@ void TestCrashReport::noLogFolderStillReportsAndEnds()
 
 void TestCrashReport::apologyBox()
 {
+    setApologyBoxOffscreenForTest(true);
     SeenBox seen;
     whenBoxShows([&](VelmorMessageBox *box) {
         seen = describe(box);
@@ -155,6 +158,31 @@ void TestCrashReport::apologyBox()
     QVERIFY(seen.text.contains(QStringLiteral("对于发生的错误，表示诚挚的歉意")));
     QVERIFY(seen.text.contains(QStringLiteral("<div>错误代码：b</div><div>错误地址：10</div>")));
     QVERIFY(!seen.cancelVisible);
+}
+
+// The reporter started without a display: nobody could close a box, so it writes the
+// apology to standard error and the log and ends.
+void TestCrashReport::apologyWithoutDisplay()
+{
+    velmor::test::TempHome home;
+    QVERIFY(QDir().mkpath(home.path() + QStringLiteral("/Log")));
+    QProcess reporter;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELMOR_HOME"), home.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    reporter.setProcessEnvironment(env);
+    reporter.start(QStringLiteral(VELMOR_STATION_PROGRAM), {QLatin1String(crashReportSwitch), "b", "10"});
+    QVERIFY(reporter.waitForFinished(60000));
+    QCOMPARE(reporter.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(reporter.exitCode(), 0);
+    const QString err = QString::fromUtf8(reporter.readAllStandardError());
+    QVERIFY2(err.contains(QStringLiteral("程序崩溃")) && err.contains(QStringLiteral("错误代码：b")), qPrintable(err));
+    QVERIFY(!err.contains(QLatin1String("<div>")));
+    const QStringList logs = QDir(home.path() + QStringLiteral("/Log")).entryList({QStringLiteral("Torvik_*_log.log")});
+    QCOMPARE(logs.size(), 1);
+    QFile log(home.path() + QStringLiteral("/Log/") + logs.first());
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QVERIFY(QString::fromUtf8(log.readAll()).contains(QStringLiteral("错误地址：10")));
 }
 
 QTEST_MAIN(TestCrashReport)

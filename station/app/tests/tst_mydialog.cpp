@@ -8,6 +8,9 @@
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -78,6 +81,7 @@ private slots:
     void comboViewsOnlyWithShadow();
     void closeButtonGivesZero();
     void defaultButton();
+    void opaqueWithoutCompositor();
 };
 
 void TestMyDialog::cleanup()
@@ -276,6 +280,34 @@ void TestMyDialog::defaultButton()
     QVERIFY(!dialog.ok->isDefault());
     dialog.setDefaultButton(dialog.ok);
     QVERIFY(dialog.ok->isDefault());
+}
+
+// On an X display without a compositing manager (Xvfb, kiosk desktops) the translucent
+// login dialog is painted opaque: what the screen shows of it is not black.
+void TestMyDialog::opaqueWithoutCompositor()
+{
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+    QVERIFY2(!xvfb.isEmpty(), "xvfb-run is installed by scripts/setup");
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("login.png"));
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("VELMOR_HOME"), dir.path());
+    run.setProcessEnvironment(env);
+    run.start(xvfb, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1024x768x24"),
+                     QStringLiteral(VELMOR_STATION_HELPER), QStringLiteral("translucent"), png});
+    QVERIFY(run.waitForFinished(60000));
+    QVERIFY2(run.exitCode() == 0, run.readAllStandardError().constData());
+    QImage shot(png);
+    QVERIFY(!shot.isNull());
+    qint64 black = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            black += (shot.pixel(x, y) & 0xFFFFFF) == 0;
+    QVERIFY2(black * 20 < qint64(shot.width()) * shot.height(),
+             qPrintable(QStringLiteral("%1 of %2 pixels black").arg(black).arg(shot.width() * shot.height())));
+    QVERIFY((shot.pixel(1, 1) & 0xFFFFFF) != 0);
 }
 
 QTEST_MAIN(TestMyDialog)

@@ -76,6 +76,7 @@ private slots:
     void lockCannotBeMade();
     void translationFile_data();
     void translationFile();
+    void languageServiceThatNeverAnswers();
     void translationInstalled();
     void excelTemplates();
     void loginLoopLogsInAgain();
@@ -289,6 +290,19 @@ void TestStartUp::translationFile()
         QVERIFY(QFileInfo::exists(chosen));
         QVERIFY(QFile::remove(chosen));
     }
+}
+
+void TestStartUp::languageServiceThatNeverAnswers()
+{
+    // Asked before any window shows: a service that accepts and never answers costs
+    // seconds, not the two minutes of an ordinary request, and the local file serves.
+    m_fixture.gateway.route("POST", languagePath(), FakeReply::stall());
+    QElapsedTimer clock;
+    clock.start();
+    const QString chosen = station::chooseTranslationFile(QStringLiteral("torvik_vi"));
+    QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(chosen, Velmor::basePath("translations/torvik_vi.xml"));
+    QCOMPARE(m_fixture.gateway.requests(languagePath()).size(), 1);
 }
 
 void TestStartUp::translationInstalled()

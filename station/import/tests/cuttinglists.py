@@ -3,7 +3,7 @@
 
     cuttinglists.py gaps PATH      a sheet with an empty cell, dates, a time-only cell and an empty row
     cuttinglists.py big PATH ROWS  a header row and ROWS part rows in the shipped column order
-    cuttinglists.py csv PATH       each line of a UTF-8 file as Python's csv module splits it (JSON)
+    cuttinglists.py csv PATH       the records of a UTF-8 file as Python's csv module reads them (JSON)
 """
 import csv
 import datetime
@@ -41,10 +41,7 @@ def big(path, rows):
 
 def csv_rows(path):
     with open(path, encoding="utf-8", newline="") as f:
-        lines = f.read().split("\n")
-    if lines and lines[-1] == "":
-        lines.pop()
-    print(json.dumps([next(csv.reader([line]), []) for line in lines], ensure_ascii=False))
+        print(json.dumps(list(csv.reader(f)), ensure_ascii=False))
 
 
 if __name__ == "__main__":

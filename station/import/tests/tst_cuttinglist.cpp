@@ -131,6 +131,16 @@ private slots:
                                         << QList<QStringList>{{"柜", "板"}};
         QTest::newRow("GBK bytes") << "g.csv" << QTextCodec::codecForName("GBK")->fromUnicode(QString("柜,板\r\n"))
                                    << QList<QStringList>{{"柜", "板"}};
+        QTest::newRow("csv quoted line break") << "q.csv" << QByteArray("a,\"x\r\ny\",b\nc,d\n")
+                                               << QList<QStringList>{{"a", "x\ny", "b"}, {"c", "d"}};
+        QTest::newRow("csv quote open to the end") << "o.csv" << QByteArray("a,\"x\ny\n")
+                                                   << QList<QStringList>{{"a", "x\ny"}};
+        QTest::newRow("one stray byte spoils one line") << "m.csv"
+            << QString("柜,板\n").toUtf8() + QByteArray("\xB0\xE5,x\n") + QString("门,窗\n").toUtf8()
+            << QList<QStringList>{{"柜", "板"}, {"板", "x"}, {"门", "窗"}};
+        QTest::newRow("UTF-16 with mark") << "w.csv"
+            << QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(u"柜,板\n门,窗\n"), 8 * 2)
+            << QList<QStringList>{{"柜", "板"}, {"门", "窗"}};
         QTest::newRow("other suffix") << "s.txt" << QByteArray("a,b\n") << QList<QStringList>();
         QTest::newRow("empty file") << "e.csv" << QByteArray() << QList<QStringList>();
     }
@@ -168,16 +178,17 @@ private slots:
                      {QStringLiteral(VELMOR_TEST_DATA_DIR "/cuttinglists.py"), QStringLiteral("csv"), path});
         QVERIFY(python.waitForFinished(-1));
         const QJsonArray peer = QJsonDocument::fromJson(python.readAllStandardOutput()).array();
-        QCOMPARE(peer.size(), lines.size());
-        QCOMPARE(file.rows().size(), lines.size());
-        for (int i = 0; i < lines.size(); ++i) {
+        // Quoted values run across lines, so records and lines differ.
+        QVERIFY(peer.size() < lines.size());
+        QCOMPARE(file.rows().size(), peer.size());
+        for (int i = 0; i < peer.size(); ++i) {
             QStringList expected;
             for (const auto v : peer.at(i).toArray())
                 expected << v.toString();
-            if (lines.at(i).endsWith(',') && !expected.isEmpty() && expected.last().isEmpty())
+            const QStringList &ours = file.rows().at(i);
+            if (ours.size() + 1 == expected.size() && expected.last().isEmpty())
                 expected.removeLast();
-            QVERIFY2(file.rows().at(i) == expected,
-                     qPrintable(lines.at(i) + " -> " + file.rows().at(i).join('|') + " / " + expected.join('|')));
+            QVERIFY2(ours == expected, qPrintable(QString::number(i) + ": " + ours.join('|') + " / " + expected.join('|')));
         }
     }
 
@@ -333,6 +344,31 @@ private slots:
         QCOMPARE(cabinets.at(0)->get_Panels().size(), 1);
         QCOMPARE(cabinets.at(0)->get_Metals().size(), 1);
         QCOMPARE(cabinets.at(0)->get_Panels().at(0)->get_Width(), 400.5);
+    }
+
+    // Rows are as long as their own last value: a styled blank far away costs nothing.
+    void strayBlankCells()
+    {
+        for (const char *variant : {"farblank", "widerows"}) {
+            const QString path = velmor::baseSubFolder(QLatin1String(variant) + QStringLiteral(".xlsx"));
+            QProcess python;
+            python.start(QStringLiteral("/usr/bin/python3"),
+                         {QStringLiteral(VELMOR_SOURCE_DIR "/platform/xlsx/tests/xlsxfixtures.py"),
+                          QStringLiteral("handmade"), path, QLatin1String(variant)});
+            QVERIFY(python.waitForFinished(-1));
+            QCOMPARE(python.exitCode(), 0);
+            CImportExcelFile file;
+            QVERIFY(file.readExcelFile(path));
+            if (QByteArray(variant) == "farblank") {
+                QCOMPARE(file.rows(), (QList<QStringList>{{"1"}, {}}));
+                continue;
+            }
+            QCOMPARE(file.rows().size(), 20000);
+            QCOMPARE(file.rows().at(0), QStringList{"0"});
+            for (int i = 1; i < file.rows().size(); ++i)
+                QCOMPARE(file.rows().at(i).size(), 3);
+            QCOMPARE(file.rows().last(), (QStringList{"20000", "2", "3"}));
+        }
     }
 
     void badWorkbook_data()

@@ -242,6 +242,22 @@ private slots:
         QCOMPARE(f.readAll(), before);
     }
 
+    // What the import would refuse is not saved: an enabled field needs its column.
+    void enabledFieldWithoutColumn()
+    {
+        const QByteArray before = [] { QFile f(configPath()); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+        ExcelModelEdit dialog;
+        dialog.model()->item(rowOf(dialog.model(), QStringLiteral("颜色")), 1)->setText(QString());
+        dialog.show();
+        BoxCollector boxes;
+        dialog.findChild<QPushButton *>("btnSubmit")->click();
+        QCOMPARE(boxes.texts(), QStringList{"错误|配置文件ExcelConfig.xml中字段[颜色]的列[]无效"});
+        QVERIFY(dialog.isVisible());
+        QFile f(configPath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+    }
+
     void notXml()
     {
         QFile f(configPath());

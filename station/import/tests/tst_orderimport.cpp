@@ -141,6 +141,28 @@ private slots:
             QVERIFY(lastRemovedPanelIds().isEmpty());
     }
 
+    // A cutting list that yields no part is refused by name, not reported as an empty order.
+    void cuttingListWithoutParts_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("header only") << QByteArray("长度,宽度,厚度,数量,颜色,板件ID,部件名称,所属柜,订单编号,规格(五金),类型\n");
+        QTest::newRow("columns of another list") << QByteArray("a,b\n1,2\n3,4\n");
+    }
+
+    void cuttingListWithoutParts()
+    {
+        QFETCH(QByteArray, content);
+        const QString config = velmor::baseSubFolder(QStringLiteral("Config")) + QStringLiteral("/ExcelConfig.xml");
+        QDir().mkpath(velmor::baseSubFolder(QStringLiteral("Config")));
+        QFile::remove(config);
+        QVERIFY(QFile::copy(QStringLiteral(VELMOR_SOURCE_DIR "/station/import/config/ExcelConfig.xml"), config));
+        CabinetList cabinets;
+        QString error;
+        QVERIFY(!importOrderFiles({writeFile("nothing.csv", content)}, cabinets, error));
+        QCOMPARE(error, QStringLiteral("文件[nothing.csv]中没有读到任何板件或五金,请检查文件内容和导入列设置！"));
+        QVERIFY(cabinets.isEmpty());
+    }
+
     void sameFileTwiceInOneCall()
     {
         const QString a = writeFile("a.xml", order(R"(<Cabinet Name="a"><Panels><Panel ID="x"/></Panels></Cabinet>)"));

@@ -276,6 +276,29 @@ private slots:
             QVERIFY2(name.match(f).hasMatch(), qPrintable(f));
     }
 
+    // A drawn name never replaces an earlier list, even when the draw repeats.
+    void drawnNameNeverReplacesAList()
+    {
+        CommonConfig::instance()->setCurOrderNo(QString());
+        QMap<QString, QList<QSharedPointer<PartModel>>> parts;
+        const auto packs = QList<QSharedPointer<PackModel>>{packOf(QStringLiteral("k"), QStringLiteral("B"), 1)};
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(exportPackingList(reportFolder(), m_cabinets, packs, parts));
+        QCOMPARE(QDir(reportFolder()).entryList(QDir::Files).size(), 5);
+    }
+
+    // A value the workbook refuses fails the list; the template's sample text never ships.
+    void refusedValueFailsTheList()
+    {
+        m_cabinets.first()->set_OrderName(QString(40000, u'王'));
+        QMap<QString, QList<QSharedPointer<PartModel>>> parts;
+        parts[QStringLiteral("k")] = {part(QStringLiteral("p1"), 0)};
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("longer than a cell holds")));
+        QVERIFY(!exportPackingList(reportFolder(), m_cabinets, {packOf(QStringLiteral("k"), QStringLiteral("B"), 1)},
+                                   parts));
+        QCOMPARE(QDir(reportFolder()).entryList(QDir::Files), QStringList());
+    }
+
     void orderNumberStaysInsideReport()
     {
         CommonConfig::instance()->setCurOrderNo(QStringLiteral("../x/y"));
@@ -297,6 +320,10 @@ private slots:
         QTest::newRow("long twice") << QStringList{QString(40, 'x'), QString(41, 'x')}
                                     << QStringList{"包条码-" + QString(27, 'x'), "包条码-" + QString(24, 'x') + "(2)"};
         QTest::newRow("apostrophe at the end") << QStringList{"x'"} << QStringList{"包条码-x_"};
+        // 31 UTF-16 units end inside the last emoji: the whole character goes.
+        const QString emoji = QStringLiteral("\U0001F4E6");
+        QTest::newRow("cut inside a surrogate pair") << QStringList{QString(24, 'x') + emoji + emoji}
+                                                     << QStringList{"包条码-" + QString(24, 'x') + emoji};
     }
 
     void sheetNames()

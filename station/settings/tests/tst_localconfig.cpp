@@ -13,7 +13,11 @@
 #include "VelmorTranslator.h"
 
 #include <QCoreApplication>
+#include <QCheckBox>
 #include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -180,6 +184,7 @@ private slots:
     void killedWriterLosesNothing();
     void mainWindowLoadsTheFile_data();
     void mainWindowLoadsTheFile();
+    void mainWindowSavesSpokenTexts();
 
 private:
     QString localPath() const { return m_dir->filePath(QStringLiteral("Config/LocalConfig.ini")); }
@@ -456,6 +461,35 @@ void TestLocalConfig::mainWindowLoadsTheFile()
     auto *tabs = window.findChild<QTabWidget *>(QStringLiteral("tabMenu"));
     QCOMPARE(tabs->widget(station::SettingPage)->objectName(), QStringLiteral("tab6"));
     QCOMPARE(tabs->isTabVisible(station::SortingPage), sorting);
+}
+
+void TestLocalConfig::mainWindowSavesSpokenTexts()
+{
+    stationtest::CloudFixture::configure(0, false);
+    QVERIFY(stationtest::CloudFixture::logInToPlatform());
+    MainWindow window(false);
+    window.findChild<QToolButton *>(QStringLiteral("btn_sysSetting"))->click();
+    QWidget *page = window.findChild<QTabWidget *>(QStringLiteral("tabMenu"))->currentWidget();
+    QCOMPARE(page->objectName(), QStringLiteral("tab6"));
+    auto *text = page->findChild<QLineEdit *>(QStringLiteral("le_packageOver"));
+    text->selectAll();
+    QTest::keyClick(text, Qt::Key_Delete);
+    for (const QChar c : QStringLiteral("打包完成了"))
+        QTest::sendKeyEvent(QTest::Click, text, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    QTest::keyClicks(text, QStringLiteral("!"));
+    page->findChild<QPushButton *>(QStringLiteral("btn_saveVoice"))->click();
+
+    QStringList toastTexts;
+    for (QLabel *label : page->findChildren<QLabel *>())
+        toastTexts << label->text();
+    QVERIFY(toastTexts.contains(QStringLiteral("保存成功！")));
+    QCOMPARE(velmor::test::readIniWithPython(localPath()).value("VoiceTips/PackageOver"), QStringLiteral("打包完成了!"));
+    QCOMPARE(recordValue("VoiceTips/PackageOver"), QStringLiteral("打包完成了!"));
+    // Unticking board sorting takes the sorting button away at once.
+    QVERIFY(!window.findChild<QToolButton *>(QStringLiteral("btn_sortScaned"))->isHidden());
+    page->findChild<QCheckBox *>(QStringLiteral("chBox_boardSort"))->setChecked(false);
+    QVERIFY(window.findChild<QToolButton *>(QStringLiteral("btn_sortScaned"))->isHidden());
+    QCOMPARE(velmor::test::readIniWithPython(localPath()).value("BoardSortConfig/IsOpenBoardSort"), QStringLiteral("false"));
 }
 
 QTEST_MAIN(TestLocalConfig)

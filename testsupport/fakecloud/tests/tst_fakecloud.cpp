@@ -76,9 +76,10 @@ void TestFakeCloud::demoOrder()
     int total = 0;
     const QList<dbg::QuentaOrderInfo> orders = Platform::getTorvikProduceOrderList2(
         total, 1, 20, QDate(2026, 1, 1), QDate(2026, 1, 31), 0, QString(), {});
-    QCOMPARE(total, 1);
-    QCOMPARE(orders.size(), 1);
+    QCOMPARE(total, 2);
+    QCOMPARE(orders.size(), 2);
     QCOMPARE(orders.first().orderNo, QStringLiteral("DEMO-0001"));
+    QCOMPARE(orders.last().orderNo, QStringLiteral("DEMO-0002"));
     QCOMPARE(orders.first().orderName, QStringLiteral("演示订单"));
 
     QTemporaryDir folder;
@@ -157,11 +158,15 @@ void TestFakeCloud::customerServiceAndLanguage()
     QString url;
     QVERIFY(Platform::getCutomerServicePlatformUrl(url));
     QCOMPARE(url, m_base + "/customer-service");
-    // No language package: the station falls back to its own file.
+    // A small package in the asked language, which the translator loads.
     QTemporaryDir folder;
     QString language = QStringLiteral("en-US");
-    QVERIFY(!Platform::getPackageUrlByCode(folder.filePath("torvik_en-US.xml"), language));
-    QVERIFY(QDir(folder.path()).isEmpty());
+    const QString package = folder.filePath("torvik_en-US.xml");
+    QVERIFY(Platform::getPackageUrlByCode(package, language));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"torvik_en-US.xml"});
+    QFile file(package);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().contains("<TS version=\"2.1\" language=\"en-US\">"));
 }
 
 void TestFakeCloud::refusedLogin()

@@ -4,8 +4,12 @@
 //   crash <segv|thread-segv|abort|fpe> <file>  opens the daily log, installs the crash report with this
 //                                  program as reporter ("record <file>") and crashes
 //   record <file> <code> <address> stands in for the reporter: records its arguments
+//   (VELMOR_HELPER_RESTART=<file>) 1 <account> <password>: reads the arguments as start-up does,
+//                                  appends "<account> <password> <arguments>" to the file and,
+//                                  when it was empty, restarts itself as the station restarts
 //   settings-writer <file>         writes Loop/k<n> = n for n = 0, 1, ... through the settings
 //                                  layer, printing "done <n>" after each write it reports done
+//   translucent <png>              shows the login dialog and saves what the screen shows of it
 #include "CrashReport.h"
 #include "DailyLog.h"
 #include "PageUtil.h"
@@ -14,14 +18,22 @@
 #include "common/AtomicFile.h"
 #include "SettingManager.h"
 
-#include <QCoreApplication>
+#include "CustomDialog.h"
+
+#include <QApplication>
 #include <QDebug>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QScreen>
+#include <QTimer>
 #include <QStringList>
+#include <QThread>
 
 #include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -53,12 +65,57 @@ int crash(const QString &how, const QString &recordFile)
     return 3;
 }
 
+// What the X server shows of the login dialog: the pixels a user sees, compositing or not.
+int screenshotOfLoginDialog(const QString &png)
+{
+    CustomDialog dialog;
+    dialog.move(20, 20);
+    dialog.show();
+    QElapsedTimer shown;
+    shown.start();
+    while (shown.elapsed() < 1500) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(20);
+    }
+    const QRect r = dialog.frameGeometry();
+    const QImage image = QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
+    return image.save(png) ? 0 : 1;
+}
+
 } // namespace
+
+int restartProbe(int argc, char *argv[], const QString &file)
+{
+    const station::LaunchArguments launch = station::readLaunchArguments(argc, argv);
+    QFile record(file);
+    const bool first = !record.exists() || record.size() == 0;
+    if (!record.open(QIODevice::Append))
+        return 5;
+    record.write((launch.account + QLatin1Char(' ') + launch.password + QLatin1Char(' ')
+                  + QCoreApplication::arguments().mid(1).join(QLatin1Char(',')) + QLatin1Char('\n'))
+                     .toUtf8());
+    record.close();
+    if (!first)
+        return 0;
+    station::setRestartContext(launch, nullptr);
+    // From inside the event loop, as the settings page does it.
+    QTimer::singleShot(0, [] {
+        QString error;
+        if (!station::restartStation(&error))
+            QCoreApplication::exit(6);
+    });
+    return QCoreApplication::exec();
+}
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    const bool widgets = argc > 1 && qstrcmp(argv[1], "translucent") == 0;
+    std::unique_ptr<QCoreApplication> app(widgets ? new QApplication(argc, argv) : new QCoreApplication(argc, argv));
+    if (qEnvironmentVariableIsSet("VELMOR_HELPER_RESTART"))
+        return restartProbe(argc, argv, qEnvironmentVariable("VELMOR_HELPER_RESTART"));
     const QStringList args = QCoreApplication::arguments();
+    if (widgets && args.size() >= 3)
+        return screenshotOfLoginDialog(args.at(2));
     const QString mode = args.value(1);
     if (mode == QLatin1String("stdout") && args.size() >= 3) {
         writeStdout(args.at(2));

@@ -34,6 +34,8 @@ struct RenderedItem {
 struct RenderedPage {
     QString id;                 // the row's id column (panel or package id)
     int pageIndex = -1;         // the row's pageIndex_标签页索引
+    int row = -1;               // the row of the page table; a long list gives one row several pages
+    int part = 0;               // 0 for a row's first page, 1, 2, ... for the pages its list runs on to
     QSizeF size;                // millimetres
     QVector<RenderedItem> items;
 };
@@ -76,6 +78,10 @@ private:
     const SubTable &subTable(const QString &name);
 
     QMap<QString, SubTable> m_subTables;     // references stay valid while bands nest
+    // Per list band of the page being built: the first list row it shows, and the row it
+    // stopped at when the page was full (absent when the list ended).
+    QHash<QString, int> m_listStart;
+    QHash<QString, int> m_listStop;
     QHash<QString, QImage> *m_imageCache = nullptr;
     QSet<QString> m_warned;
 };

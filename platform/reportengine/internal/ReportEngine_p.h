@@ -20,7 +20,8 @@ public:
 
     bool render(bool ownProgressWindow);
     bool ensurePages();
-    QVector<int> pagesById(const QStringList *ids) const;
+    // `missing` (may be null) gets the listed ids that have no page.
+    QVector<int> pagesById(const QStringList *ids, QStringList *missing = nullptr) const;
     QVector<int> pagesByIndex(int from, int to) const;
     bool print(const QVector<int> &pages, bool showDialog);
     bool writePdf(const QString &path, const QVector<int> &pages);

@@ -40,6 +40,8 @@ public:
     bool load(const QByteArray &xml, QString *error);
     QByteArray save() const;
     bool isNull() const { return m_doc.isNull(); }
+    // A copy of its own: a document copy shares the tree, so edits would reach the original.
+    LabelTemplate clone() const;
 
     // The first report page; labels have one.
     TemplatePage page() const;

@@ -1,0 +1,103 @@
+// Collecting the holes of the large cabinet (9 uprights, 96 shelves, top, bottom, back):
+// braskod::HoldCollecter::run with 1,000 holes drilled into the uprights, against a bare
+// pass of OpenSceneGraph's own IntersectionVisitor with one LineSegmentIntersector per hole
+// over the same panels (what any hole-to-panel assignment has to beat).
+
+#include "design3d/machining/HoldCollecter.h"
+#include "design3d/model/ProduceNode.h"
+#include "design3d/model/UnitVisitor.h"
+#include "design3d/tests/CabinetFixture.h"
+
+#include <osg/Notify>
+#include <osgUtil/IntersectionVisitor>
+#include <osgUtil/LineSegmentIntersector>
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+namespace {
+
+class PanelList : public UnitVisitor
+{
+public:
+    using UnitVisitor::apply;
+    void apply(Panel &panel) override { panels.push_back(&panel); }
+    std::vector<Panel *> panels;
+};
+
+struct LargeCabinetHoles
+{
+    osg::ref_ptr<Cupboard> cabinet = velmor::test::largeCabinet();
+    osg::ref_ptr<osg::Group> root = velmor::test::sceneOf(cabinet.get());
+    std::vector<Panel *> panels;
+    std::vector<osg::ref_ptr<HoldProduceNode>> holes;
+
+    LargeCabinetHoles()
+    {
+        osg::setNotifyLevel(osg::FATAL);
+        PanelList list;
+        cabinet->accept(list);
+        panels = list.panels;
+        for (int i = 0; i < 1000; ++i) {
+            // 12 deep into upright i % 9, from 2 before its left face.
+            const float x = float(i % 9) * 600 - 2;
+            const float y = 40 + float((i * 53) % 500);
+            const float z = 100 + float((i * 37) % 2200);
+            osg::ref_ptr<HoldProduceNode> hole = new HoldProduceNode(5, 12, osg::Vec3f(x, y, z), osg::Vec3f(1, 0, 0));
+            hole->rebuild();
+            root->addChild(hole.get());
+            holes.push_back(hole);
+        }
+    }
+};
+
+LargeCabinetHoles &scene()
+{
+    static LargeCabinetHoles s;
+    return s;
+}
+
+void BM_HoldCollecter(benchmark::State &state)
+{
+    LargeCabinetHoles &s = scene();
+    braskod::HoldCollecter::HoldSet holds(s.holes.begin(), s.holes.end());
+    std::size_t found = 0;
+    for (auto _ : state) {
+        braskod::HoldCollecter collecter({s.panels.begin(), s.panels.end()});
+        collecter.setHolds(holds);
+        collecter.run();
+        found = 0;
+        for (const auto &entry : collecter.getPanelHoldInfoMap())
+            found += entry.second.size();
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["holes found"] = double(found);
+}
+BENCHMARK(BM_HoldCollecter)->Unit(benchmark::kMillisecond);
+
+void BM_BareIntersectionVisitor(benchmark::State &state)
+{
+    LargeCabinetHoles &s = scene();
+    std::size_t hits = 0;
+    for (auto _ : state) {
+        hits = 0;
+        for (const auto &hole : s.holes) {
+            const osg::Matrixd world = hole->getWorldMatrices().front();
+            for (Panel *panel : s.panels) {
+                osg::ref_ptr<osgUtil::LineSegmentIntersector> line = new osgUtil::LineSegmentIntersector(
+                    osg::Vec3d(0, 0, 0) * world, osg::Vec3d(0, 0, 1) * world);
+                osgUtil::IntersectionVisitor visitor(line.get());
+                panel->accept(visitor);
+                hits += line->getIntersections().size();
+            }
+        }
+        benchmark::DoNotOptimize(hits);
+    }
+    state.counters["face hits"] = double(hits);
+}
+BENCHMARK(BM_BareIntersectionVisitor)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,163 @@
+#include "ConnectIronware.h"
+
+#include "ConnectionInfo.h"
+#include "model/ParamData.h"
+#include "model/ProduceNode.h"
+#include "model/UnitVisitor.h"
+
+#include "common/NumberText.h"
+
+#include <osg/Math>
+#include <osg/Notify>
+
+#include <algorithm>
+
+ConnectIronware::ConnectIronware() = default;
+
+ConnectIronware::ConnectIronware(const ConnectIronware &other)
+    : Ironware(other)
+{
+}
+
+ConnectIronware::ConnectIronware(const ConnectIronware &other, const osg::CopyOp &op)
+    : Ironware(other, op)
+{
+}
+
+ConnectIronware::~ConnectIronware() = default;
+
+bool ConnectIronware::isSameKindAs(const osg::Object *obj) const
+{
+    return dynamic_cast<const ConnectIronware *>(obj) != nullptr;
+}
+
+void ConnectIronware::accept(osg::NodeVisitor &nv)
+{
+    UnitVisitor::acceptUnit(*this, nv);
+}
+
+void ConnectIronware::set_connectionInfo(std::string text)
+{
+    getorCreateParamData()->setProperty("connectionInfo", std::move(text));
+}
+
+std::string ConnectIronware::get_connectionInfo(const std::string &defaultText) const
+{
+    const ParamData *data = getParamData();
+    if (!data || !data->isHasProperty("connectionInfo"))
+        return defaultText;
+    return data->getProperty("connectionInfo");
+}
+
+bool ConnectIronware::rebuild()
+{
+    if (!Ironware::rebuild())
+        return false;
+    // The feature nodes of an earlier build are known by kind; the model node and child
+    // units stay.
+    for (unsigned i = getNumChildren(); i-- > 0;) {
+        if (dynamic_cast<ProduceNode *>(getChild(i)))
+            removeChildren(i, 1);
+    }
+    for (const osg::ref_ptr<osg::Node> &node : buildHoldNodes())
+        addChild(node.get());
+    return true;
+}
+
+std::vector<osg::ref_ptr<osg::Node>> ConnectIronware::buildHoldNodes()
+{
+    const std::shared_ptr<ConnectionInfo> info = ConnectionInfo::GetConnectionInfo(getType());
+    if (!info || !info->fromJsonString(get_connectionInfo("")))
+        return {};
+    return CreateProduceNodes(info.get());
+}
+
+namespace {
+
+const osg::Vec3f X(1, 0, 0);
+const osg::Vec3f Y(0, 1, 0);
+const osg::Vec3f Z(0, 0, 1);
+
+osg::ref_ptr<osg::Node> hole(const char *name, float diameter, float depth, const osg::Vec3f &start,
+                             const osg::Vec3f &direction)
+{
+    osg::ref_ptr<HoldProduceNode> node = new HoldProduceNode(diameter, depth, start, direction);
+    node->setName(name);
+    return node;
+}
+
+// No panel holds more pins than this; a bigger "Num" in a design file is a fault that
+// would otherwise build nodes until memory runs out.
+constexpr int kMaxPins = 1000;
+
+void addPins(const MovablePinInfo &pin, std::vector<osg::ref_ptr<osg::Node>> &nodes)
+{
+    int n = std::max(pin.Num, 1);
+    if (n > kMaxPins) {
+        osg::notify(osg::NOTICE) << "活动层板销数量 " << n << " 超过 " << kMaxPins << std::endl;
+        n = kMaxPins;
+    }
+    const float s = std::max(pin.d + 1, static_cast<float>(pin.Dis));
+    if (s == 0)
+        n = 1;
+    // A row centred on z = 0; an even row leans down when "UpFirst", else up.
+    const int k = pin.UpFirst ? 0 : 1;
+    const float z0 = -static_cast<float>((n - k) / 2) * s;
+    for (int i = 0; i < n; ++i) {
+        const float z = static_cast<float>(i) * s + z0;
+        const std::string name = "预埋孔d_" + std::to_string(static_cast<unsigned>(i + 1)) + "_"
+                                 + velmor::fixedNumberText(z, 2);
+        nodes.push_back(hole(name.c_str(), pin.d, pin.C, osg::Vec3f(pin.C + pin.F, 0, z), X));
+    }
+}
+
+} // namespace
+
+std::vector<osg::ref_ptr<osg::Node>> ConnectIronware::CreateProduceNodes(const ConnectionInfo *info)
+{
+    std::vector<osg::ref_ptr<osg::Node>> nodes;
+    if (const auto *dt = dynamic_cast<const DoubleTripleConnectionInfo *>(info)) {
+        nodes.push_back(hole("偏心孔D1", dt->D, dt->H, osg::Vec3f(0, 0, dt->OF), -Z));
+        nodes.push_back(hole("偏心孔D2", dt->D, dt->H, osg::Vec3f(2 * dt->A, 0, dt->OF), -Z));
+        nodes.push_back(hole("长杆孔d1", dt->d1, 2 * dt->A, osg::Vec3f(0, 0, 0), X));
+    } else if (const auto *t = dynamic_cast<const TripleConnectionInfo *>(info)) {
+        nodes.push_back(hole("偏心孔D", t->D, t->H, osg::Vec3f(0, 0, t->OF), -Z));
+        nodes.push_back(hole("长杆孔d1", t->d1, t->A, osg::Vec3f(t->A, 0, 0), -X));
+        nodes.push_back(hole("预埋孔d0", t->d0, t->C, osg::Vec3f(t->A, 0, 0), X));
+    } else if (const auto *c = dynamic_cast<const ComboConnectionInfo *>(info)) {
+        nodes.push_back(hole("偏心孔D", c->D, c->H, osg::Vec3f(0, 0, c->OF), -Z));
+        nodes.push_back(hole("预埋孔d", c->d, c->C, osg::Vec3f(c->A, 0, 0), X));
+    } else if (const auto *pin = dynamic_cast<const MovablePinInfo *>(info)) {
+        addPins(*pin, nodes);
+    } else if (const auto *w = dynamic_cast<const WoodenTenonInfo *>(info)) {
+        nodes.push_back(hole("预埋孔C1", w->D, w->C1, osg::Vec3f(w->C1, 0, 0), -X));
+        nodes.push_back(hole("预埋孔C2", w->D, w->C2, osg::Vec3f(w->C1, 0, 0), X));
+    } else if (dynamic_cast<const LaMiLuoConnectionInfo *>(info)) {
+        // cut by a biscuit joiner, not drilled
+    } else if (const auto *u = dynamic_cast<const UConnectionInfo *>(info)) {
+        nodes.push_back(hole("预埋孔1", u->HD, u->HC, osg::Vec3f(0, 16, 0), -X));
+        nodes.push_back(hole("预埋孔2", u->HD, u->HC, osg::Vec3f(0, -16, 0), -X));
+        osg::ref_ptr<UProduceNode> slot = new UProduceNode(u->W, u->cw, u->dw, u->cn, u->dn);
+        slot->setName("U形槽");
+        osg::Quat turn;
+        turn.makeRotate(Z, X);
+        slot->setAttitude(turn);
+        nodes.push_back(slot);
+    } else if (const auto *tc = dynamic_cast<const TConnectionInfo *>(info)) {
+        nodes.push_back(hole("预埋孔", tc->D, tc->C, osg::Vec3f(0, tc->OF, 0), X));
+        const float p = static_cast<float>((double(tc->SL - tc->ML) * 0.5 + tc->ML) * 0.5);
+        nodes.push_back(hole("引孔1", tc->HD, tc->SD + tc->HC, osg::Vec3f(0, -p, 0), -X));
+        nodes.push_back(hole("引孔2", tc->HD, tc->SD + tc->HC, osg::Vec3f(0, p, 0), -X));
+        osg::ref_ptr<SlotProduceNode> slot = new SlotProduceNode(tc->SL, tc->SW, tc->SD);
+        slot->setName("槽位");
+        slot->setAttitude(osg::Quat(osg::PI_2, -Y, osg::PI_2, X, 0, Z));
+        nodes.push_back(slot);
+    }
+    // Degenerate features (a zero diameter or depth) do not build and are left out.
+    nodes.erase(std::remove_if(nodes.begin(), nodes.end(),
+                               [](const osg::ref_ptr<osg::Node> &node) {
+                                   return !static_cast<ProduceNode *>(node.get())->rebuild();
+                               }),
+                nodes.end());
+    return nodes;
+}

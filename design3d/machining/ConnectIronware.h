@@ -1,0 +1,37 @@
+#pragma once
+
+#include "model/ModelUnits.h"
+#include "velmor_design3d_export.h"
+
+#include <string>
+#include <vector>
+
+class ConnectionInfo;
+
+// A connector between two panels: its parameters are JSON in "connectionInfo", and each
+// rebuild turns them into hole, slot and U-slot nodes in its own frame.
+class VELMOR_DESIGN3D_EXPORT ConnectIronware : public Ironware
+{
+public:
+    ConnectIronware();
+    ConnectIronware(const ConnectIronware &other);
+    ConnectIronware(const ConnectIronware &other, const osg::CopyOp &op);
+
+    osg::Object *cloneType() const override { return new ConnectIronware; }
+    osg::Object *clone(const osg::CopyOp &op) const override { return new ConnectIronware(*this, op); }
+    bool isSameKindAs(const osg::Object *obj) const override;
+    const char *className() const override { return "ConnectIronware"; }
+    void accept(osg::NodeVisitor &nv) override;
+    bool rebuild() override;
+
+    void set_connectionInfo(std::string text);
+    std::string get_connectionInfo(const std::string &defaultText) const;
+
+    // The machining nodes of a record, independent of any unit; degenerate ones left out.
+    static std::vector<osg::ref_ptr<osg::Node>> CreateProduceNodes(const ConnectionInfo *info);
+
+protected:
+    ~ConnectIronware() override;
+
+    std::vector<osg::ref_ptr<osg::Node>> buildHoldNodes();
+};

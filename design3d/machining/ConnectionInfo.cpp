@@ -1,0 +1,443 @@
+#include "ConnectionInfo.h"
+
+#include "io/SettingsXml_p.h"
+#include "io/XPath.h"
+
+#include <json/json.h>
+#include <osg/Math>
+#include <tinyxml2.h>
+
+#include <climits>
+#include <cmath>
+#include <iterator>
+#include <memory>
+#include <sstream>
+
+namespace {
+
+// A connector's parameters are a handful of numbers; anything far bigger or deeper is
+// refused before it is parsed.
+constexpr std::size_t kMaxJsonBytes = 1024 * 1024;
+constexpr int kMaxJsonDepth = 256;
+
+template <class T>
+struct Field
+{
+    const char *key;
+    float T::*member;
+};
+
+bool isNumber(const Json::Value &value)
+{
+    return value.type() == Json::intValue || value.type() == Json::uintValue || value.type() == Json::realValue;
+}
+
+// The integer part, held within int's range (a JSON number may be far outside it).
+int wholeNumber(double value)
+{
+    if (!(value > double(INT_MIN)))
+        return INT_MIN;
+    if (!(value < double(INT_MAX)))
+        return INT_MAX;
+    return static_cast<int>(value);
+}
+
+template <class T, std::size_t N>
+bool readJson(T &info, const Json::Value &value, const Field<T> (&fields)[N])
+{
+    if (!value.isObject())
+        return false;
+    for (const Field<T> &field : fields) {
+        const Json::Value &member = value[field.key];
+        if (isNumber(member))
+            info.*field.member = member.asFloat();
+    }
+    return true;
+}
+
+template <class T, std::size_t N>
+void writeJson(const T &info, Json::Value &value, const Field<T> (&fields)[N])
+{
+    for (const Field<T> &field : fields)
+        value[field.key] = static_cast<double>(info.*field.member);
+}
+
+const tinyxml2::XMLElement *parameterElement(const tinyxml2::XMLElement *element, const char *key)
+{
+    // findElement only reads; the keys are constants without path characters.
+    return tinyxml2::tixml2ex::findElement(const_cast<tinyxml2::XMLElement *>(element),
+                                           std::string("Parameter[@Abbreviation='") + key + "']");
+}
+
+float parameterValue(const tinyxml2::XMLElement *parameter)
+{
+    return static_cast<float>(velmor::design3d::numberAttribute(parameter, "Value", 0));
+}
+
+template <class T, std::size_t N>
+void readXml(T &info, const tinyxml2::XMLElement *element, const Field<T> (&fields)[N])
+{
+    for (const Field<T> &field : fields) {
+        if (const tinyxml2::XMLElement *parameter = parameterElement(element, field.key))
+            info.*field.member = parameterValue(parameter);
+    }
+}
+
+tinyxml2::XMLElement *appendParameter(tinyxml2::XMLElement *element, const char *key)
+{
+    tinyxml2::XMLElement *parameter = element->GetDocument()->NewElement("Parameter");
+    parameter->SetAttribute("Abbreviation", key);
+    element->InsertEndChild(parameter);
+    return parameter;
+}
+
+template <class T, std::size_t N>
+void writeXml(const T &info, tinyxml2::XMLElement *element, const Field<T> (&fields)[N])
+{
+    for (const Field<T> &field : fields)
+        appendParameter(element, field.key)
+            ->SetAttribute("Value", velmor::design3d::floatAttributeText(info.*field.member).c_str());
+}
+
+// The cam kinds sit OF off the face they are drilled from.
+osg::Matrixd camMatrix(float x, float thickness, float of, bool farSide)
+{
+    return osg::Matrixd::translate(x, 0, farSide ? thickness - of : of);
+}
+
+// The slot kinds are turned over for the far side or on request; two turns cancel.
+osg::Matrixd slotMatrix(float thickness, bool farSide, bool flip)
+{
+    osg::Matrixd matrix;
+    if (flip)
+        matrix.postMult(osg::Matrixd::rotate(osg::PI, osg::X_AXIS));
+    if (farSide)
+        matrix.postMult(osg::Matrixd::rotate(osg::PI, osg::X_AXIS));
+    matrix.postMult(osg::Matrixd::translate(0, 0, thickness * 0.5));
+    return matrix;
+}
+
+const Field<TripleConnectionInfo> kTriple[] = {
+    {"A", &TripleConnectionInfo::A},   {"D", &TripleConnectionInfo::D},   {"H", &TripleConnectionInfo::H},
+    {"OF", &TripleConnectionInfo::OF}, {"d1", &TripleConnectionInfo::d1}, {"d0", &TripleConnectionInfo::d0},
+    {"C", &TripleConnectionInfo::C},
+};
+const Field<ComboConnectionInfo> kCombo[] = {
+    {"A", &ComboConnectionInfo::A},   {"D", &ComboConnectionInfo::D}, {"H", &ComboConnectionInfo::H},
+    {"OF", &ComboConnectionInfo::OF}, {"d", &ComboConnectionInfo::d}, {"C", &ComboConnectionInfo::C},
+};
+const Field<MovablePinInfo> kPinFloats[] = {
+    {"d", &MovablePinInfo::d}, {"C", &MovablePinInfo::C}, {"K", &MovablePinInfo::K}, {"F", &MovablePinInfo::F},
+};
+const Field<WoodenTenonInfo> kTenon[] = {
+    {"D", &WoodenTenonInfo::D}, {"C1", &WoodenTenonInfo::C1}, {"C2", &WoodenTenonInfo::C2},
+};
+const Field<LaMiLuoConnectionInfo> kLaMiLuo[] = {
+    {"A", &LaMiLuoConnectionInfo::A}, {"D", &LaMiLuoConnectionInfo::D},   {"H", &LaMiLuoConnectionInfo::H},
+    {"OF", &LaMiLuoConnectionInfo::OF}, {"d", &LaMiLuoConnectionInfo::d}, {"C", &LaMiLuoConnectionInfo::C},
+    {"HD", &LaMiLuoConnectionInfo::HD},
+};
+// In the order of the XML form.
+const Field<UConnectionInfo> kU[] = {
+    {"W", &UConnectionInfo::W},   {"dw", &UConnectionInfo::dw}, {"dn", &UConnectionInfo::dn},
+    {"OF", &UConnectionInfo::OF}, {"HD", &UConnectionInfo::HD}, {"HC", &UConnectionInfo::HC},
+    {"cw", &UConnectionInfo::cw}, {"cn", &UConnectionInfo::cn},
+};
+const Field<TConnectionInfo> kT[] = {
+    {"SL", &TConnectionInfo::SL}, {"SW", &TConnectionInfo::SW}, {"SD", &TConnectionInfo::SD},
+    {"ML", &TConnectionInfo::ML}, {"HD", &TConnectionInfo::HD}, {"HC", &TConnectionInfo::HC},
+    {"D", &TConnectionInfo::D},   {"C", &TConnectionInfo::C},   {"OF", &TConnectionInfo::OF},
+};
+
+} // namespace
+
+bool ConnectionInfo::fromJsonString(const std::string &text)
+{
+    if (text.size() > kMaxJsonBytes)
+        return false;
+    Json::CharReaderBuilder builder;
+    builder["collectComments"] = false;
+    builder["stackLimit"] = kMaxJsonDepth;
+    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    Json::Value value;
+    std::string errors;
+    try {
+        if (!reader->parse(text.data(), text.data() + text.size(), &value, &errors))
+            return false;
+    } catch (const Json::Exception &) {
+        return false; // jsoncpp throws when the nesting limit is reached
+    }
+    return fromJson(value);
+}
+
+std::string ConnectionInfo::toJsonString() const
+{
+    Json::Value value(Json::objectValue);
+    toJson(value);
+    return Json::writeString(Json::StreamWriterBuilder(), value);
+}
+
+std::shared_ptr<ConnectionInfo> ConnectionInfo::GetConnectionInfo(const IronwareType &type)
+{
+    switch (type._to_integral()) {
+    case IronwareType::TripleConnection:
+        return std::make_shared<TripleConnectionInfo>();
+    case IronwareType::ComboConnection:
+        return std::make_shared<ComboConnectionInfo>();
+    case IronwareType::MovablePin:
+        return std::make_shared<MovablePinInfo>();
+    case IronwareType::WoodenTenon:
+        return std::make_shared<WoodenTenonInfo>();
+    case IronwareType::LaMiLuoConnection:
+        return std::make_shared<LaMiLuoConnectionInfo>();
+    case IronwareType::UConnection:
+        return std::make_shared<UConnectionInfo>();
+    case IronwareType::DoubleTripleConnection:
+        return std::make_shared<DoubleTripleConnectionInfo>();
+    case IronwareType::TConnection:
+        return std::make_shared<TConnectionInfo>();
+    default:
+        return {};
+    }
+}
+
+// Three-in-one.
+
+bool TripleConnectionInfo::fromJson(const Json::Value &value)
+{
+    return readJson(*this, value, kTriple);
+}
+
+bool TripleConnectionInfo::toJson(Json::Value &value) const
+{
+    writeJson(*this, value, kTriple);
+    return true;
+}
+
+bool TripleConnectionInfo::fromXML(const tinyxml2::XMLElement *element)
+{
+    readXml(*this, element, kTriple);
+    return true;
+}
+
+bool TripleConnectionInfo::toXML(tinyxml2::XMLElement *element) const
+{
+    writeXml(*this, element, kTriple);
+    return true;
+}
+
+osg::Matrixd TripleConnectionInfo::getMatrix(float thickness, bool farSide, bool) const
+{
+    return camMatrix(-A, thickness, OF, farSide);
+}
+
+// Two-in-one.
+
+bool ComboConnectionInfo::fromJson(const Json::Value &value)
+{
+    return readJson(*this, value, kCombo);
+}
+
+bool ComboConnectionInfo::toJson(Json::Value &value) const
+{
+    writeJson(*this, value, kCombo);
+    return true;
+}
+
+bool ComboConnectionInfo::fromXML(const tinyxml2::XMLElement *element)
+{
+    readXml(*this, element, kCombo);
+    return true;
+}
+
+bool ComboConnectionInfo::toXML(tinyxml2::XMLElement *element) const
+{
+    writeXml(*this, element, kCombo);
+    return true;
+}
+
+osg::Matrixd ComboConnectionInfo::getMatrix(float thickness, bool farSide, bool) const
+{
+    return camMatrix(-A, thickness, OF, farSide);
+}
+
+// Shelf pins.
+
+bool MovablePinInfo::fromJson(const Json::Value &value)
+{
+    if (!readJson(*this, value, kPinFloats))
+        return false;
+    if (isNumber(value["Num"]))
+        Num = wholeNumber(value["Num"].asDouble());
+    if (isNumber(value["Dis"]))
+        Dis = wholeNumber(value["Dis"].asDouble());
+    if (value["UpFirst"].isBool())
+        UpFirst = value["UpFirst"].asBool();
+    return true;
+}
+
+bool MovablePinInfo::toJson(Json::Value &value) const
+{
+    writeJson(*this, value, kPinFloats);
+    value["Num"] = Num;
+    value["Dis"] = Dis;
+    value["UpFirst"] = UpFirst;
+    return true;
+}
+
+bool MovablePinInfo::fromXML(const tinyxml2::XMLElement *element)
+{
+    readXml(*this, element, kPinFloats);
+    if (const tinyxml2::XMLElement *p = parameterElement(element, "Num"))
+        Num = wholeNumber(parameterValue(p));
+    if (const tinyxml2::XMLElement *p = parameterElement(element, "Dis"))
+        Dis = wholeNumber(parameterValue(p));
+    if (const tinyxml2::XMLElement *p = parameterElement(element, "UpFirst"))
+        UpFirst = p->BoolAttribute("Value", false);
+    return true;
+}
+
+bool MovablePinInfo::toXML(tinyxml2::XMLElement *element) const
+{
+    writeXml(*this, element, kPinFloats);
+    appendParameter(element, "Dis")->SetAttribute("Value", Dis);
+    appendParameter(element, "Num")->SetAttribute("Value", Num);
+    appendParameter(element, "UpFirst")->SetAttribute("Value", UpFirst);
+    return true;
+}
+
+osg::Matrixd MovablePinInfo::getMatrix(float thickness, bool farSide, bool) const
+{
+    return osg::Matrixd::translate(-(F + C), 0, farSide ? K + thickness : -K);
+}
+
+// Wooden dowel.
+
+bool WoodenTenonInfo::fromJson(const Json::Value &value)
+{
+    return readJson(*this, value, kTenon);
+}
+
+bool WoodenTenonInfo::toJson(Json::Value &value) const
+{
+    writeJson(*this, value, kTenon);
+    return true;
+}
+
+bool WoodenTenonInfo::fromXML(const tinyxml2::XMLElement *element)
+{
+    readXml(*this, element, kTenon);
+    return true;
+}
+
+bool WoodenTenonInfo::toXML(tinyxml2::XMLElement *element) const
+{
+    writeXml(*this, element, kTenon);
+    return true;
+}
+
+osg::Matrixd WoodenTenonInfo::getMatrix(float thickness, bool, bool) const
+{
+    return osg::Matrixd::translate(-C1, 0, thickness * 0.5);
+}
+
+// Lamello.
+
+bool LaMiLuoConnectionInfo::fromJson(const Json::Value &value)
+{
+    return readJson(*this, value, kLaMiLuo);
+}
+
+bool LaMiLuoConnectionInfo::toJson(Json::Value &value) const
+{
+    writeJson(*this, value, kLaMiLuo);
+    return true;
+}
+
+bool LaMiLuoConnectionInfo::fromXML(const tinyxml2::XMLElement *element)
+{
+    readXml(*this, element, kLaMiLuo);
+    return true;
+}
+
+bool LaMiLuoConnectionInfo::toXML(tinyxml2::XMLElement *element) const
+{
+    writeXml(*this, element, kLaMiLuo);
+    return true;
+}
+
+osg::Matrixd LaMiLuoConnectionInfo::getMatrix(float thickness, bool farSide, bool) const
+{
+    return camMatrix(-(D * 0.5f + A + 5), thickness, OF, farSide);
+}
+
+// U-slot connector.
+
+bool UConnectionInfo::fromJson(const Json::Value &value)
+{
+    if (!value.isObject())
+        return false;
+    for (const Field<UConnectionInfo> &field : kU) {
+        const Json::Value &member = value[field.key];
+        if (!isNumber(member))
+            continue;
+        const std::string key = field.key;
+        // The depths and side holes are whole numbers.
+        const bool whole = key == "cw" || key == "cn" || key == "HD" || key == "HC";
+        this->*field.member = whole ? static_cast<float>(std::trunc(member.asDouble())) : member.asFloat();
+    }
+    return true;
+}
+
+bool UConnectionInfo::toJson(Json::Value &value) const
+{
+    writeJson(*this, value, kU);
+    return true;
+}
+
+bool UConnectionInfo::fromXML(const tinyxml2::XMLElement *element)
+{
+    readXml(*this, element, kU);
+    return true;
+}
+
+bool UConnectionInfo::toXML(tinyxml2::XMLElement *element) const
+{
+    writeXml(*this, element, kU);
+    return true;
+}
+
+osg::Matrixd UConnectionInfo::getMatrix(float thickness, bool farSide, bool flip) const
+{
+    return slotMatrix(thickness, farSide, flip);
+}
+
+// Hidden screw fastener.
+
+bool TConnectionInfo::fromJson(const Json::Value &value)
+{
+    return readJson(*this, value, kT);
+}
+
+bool TConnectionInfo::toJson(Json::Value &value) const
+{
+    writeJson(*this, value, kT);
+    return true;
+}
+
+bool TConnectionInfo::fromXML(const tinyxml2::XMLElement *element)
+{
+    readXml(*this, element, kT);
+    return true;
+}
+
+bool TConnectionInfo::toXML(tinyxml2::XMLElement *element) const
+{
+    writeXml(*this, element, kT);
+    return true;
+}
+
+osg::Matrixd TConnectionInfo::getMatrix(float thickness, bool farSide, bool flip) const
+{
+    return slotMatrix(thickness, farSide, flip);
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "view/DimensionUnit.h"
+#include "velmor_design3d_export.h"
+
+#include <osg/BoundingBox>
+#include <osg/Group>
+#include <osg/observer_ptr>
+
+#include <map>
+#include <set>
+#include <vector>
+
+namespace dimension {
+
+using DimensionType = int;
+
+// Dimensions one node of a cabinet against its siblings: every clear gap across an
+// enabled axis that is large enough and not yet shown gets a dimension unit, filed in
+// the "DimensionGroup" of the common parent.
+class VELMOR_DESIGN3D_EXPORT DimensionCreator
+{
+public:
+    static const char *const g_dimensionGroupName;
+
+    DimensionCreator() = default;
+    DimensionCreator(const DimensionCreator &) = default;
+    DimensionCreator(DimensionCreator &&) = default;
+    DimensionCreator &operator=(const DimensionCreator &) = default;
+    DimensionCreator &operator=(DimensionCreator &&) = default;
+    virtual ~DimensionCreator() = default;
+
+    virtual void setDimensionType(DimensionType type) { m_dimensionType = type; }
+    virtual void setCheckIntersectSize(int size) { m_checkSize = size; }
+    virtual void setMinValueDimension(float value) { m_minValue = value; }
+    virtual void setEnableDir(std::vector<osg::Vec3f> dirs) { m_enableDirs = std::move(dirs); }
+
+    DimensionType getDimensionType() const { return m_dimensionType; }
+    int getCheckIntersectSize() const { return m_checkSize; }
+    float getMinValueDimension() const { return m_minValue; }
+    const std::vector<osg::Vec3f> &getEnableDir() const { return m_enableDirs; }
+
+    osg::Group *createInGroup(osg::Node *node);
+    bool removeInGroup(osg::Node *node);
+
+    static osg::Group *getDimensionGroup(osg::Group &group);
+    static osg::Group *getOrCreateDimensionGroup(osg::Group &group);
+    static std::vector<osg::ref_ptr<DimensionUnit>> GetDimensionUnitByNode(osg::Group *group, void *node);
+
+    osg::ref_ptr<DimensionUnit> createDimensionUnit() const;
+    osg::BoundingBox createCheckBox(const osg::BoundingBox &box, const osg::Vec3f &dir) const;
+    std::vector<osg::BoundingBox> createCheckBoxs(const osg::BoundingBox &box, const osg::Vec3f &dir) const;
+    std::vector<osg::Vec3f> createShowOffsets(const osg::BoundingBox &box, const osg::Vec3f &dir) const;
+    bool isIntersectWithUnit(const osg::BoundingBox &box) const;
+    bool isSameDimension(const osg::Vec3f &dir, const osg::BoundingBox &box) const;
+    bool isSameTwoNode(osg::Node *a, osg::Node *b) const;
+    bool isEnableDiretion(const osg::Vec3f &dir) const;
+    void removeInvaildUnit();
+
+protected:
+    void createNodeBBMap(osg::Group *group);
+    void collectDimensionUnit(osg::Group *group);
+
+private:
+    int m_checkSize = 50;
+    DimensionType m_dimensionType = 0;
+    std::vector<osg::Vec3f> m_enableDirs;
+    float m_minValue = 0;
+    std::map<osg::Node *, osg::BoundingBox> m_nodeBoxes;
+    osg::observer_ptr<osg::Group> m_parent;
+    std::set<osg::observer_ptr<DimensionUnit>> m_units;
+    std::map<osg::Node *, std::set<osg::Node *>> m_nodePairs;
+};
+
+} // namespace dimension

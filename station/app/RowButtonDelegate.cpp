@@ -1,0 +1,79 @@
+#include "RowButtonDelegate.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace {
+
+const QColor linkColour(0x19, 0x8F, 0xFF);
+const QColor hoverColour(0x45, 0xA5, 0xFF);
+const QColor disabledText(0x92, 0x98, 0x9F);
+const QColor disabledFill(0xF6, 0xF6, 0xF6);
+const QColor disabledBorder(0xD3, 0xD9, 0xDE);
+
+} // namespace
+
+RowButtonDelegate::RowButtonDelegate(QObject *parent)
+    : QStyledItemDelegate(parent)
+{
+}
+
+void RowButtonDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QStyleOptionViewItem plain(option);
+    initStyleOption(&plain, index);
+    const QString label = plain.text;
+    plain.text.clear();
+    // The cell's own background and selection, then the button on top.
+    QApplication::style()->drawControl(QStyle::CE_ItemViewItem, &plain, painter, plain.widget);
+    if (label.isEmpty())
+        return;
+
+    painter->save();
+    const bool enabled = (option.state & QStyle::State_Enabled) && (index.flags() & Qt::ItemIsEnabled);
+    QFont font = option.font;
+    font.setBold(true);
+    if (enabled) {
+        font.setUnderline(true);
+        painter->setPen(option.state & QStyle::State_MouseOver ? hoverColour : linkColour);
+    } else {
+        const QRect box = option.rect.adjusted(4, 3, -4, -3);
+        painter->setPen(disabledBorder);
+        painter->setBrush(disabledFill);
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->drawRoundedRect(box, 4, 4);
+        painter->setPen(disabledText);
+    }
+    painter->setFont(font);
+    painter->drawText(option.rect, Qt::AlignCenter, label);
+    painter->restore();
+}
+
+bool RowButtonDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                                    const QModelIndex &index)
+{
+    const bool hasButton = !index.data(Qt::DisplayRole).toString().isEmpty() && (index.flags() & Qt::ItemIsEnabled);
+    if (hasButton && event->type() == QEvent::MouseButtonPress) {
+        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+            m_pressed = index;
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        // A click is a press and a release on the same button.
+        const bool click = hasButton && mouse->button() == Qt::LeftButton && m_pressed == index
+            && option.rect.contains(mouse->pos());
+        m_pressed = QPersistentModelIndex();
+        if (click) {
+            // After the view has finished with this event: the action may remove the row.
+            const QPersistentModelIndex row(index);
+            QMetaObject::invokeMethod(
+                this, [this, row] {
+                    if (row.isValid())
+                        emit clicked(row);
+                },
+                Qt::QueuedConnection);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::editorEvent(event, model, option, index);
+}

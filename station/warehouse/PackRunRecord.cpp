@@ -1,0 +1,274 @@
+#include "PackRunRecord.h"
+
+#include "common/AtomicFile.h"
+#include "common/SafePath.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+namespace {
+
+const QString putKey = QStringLiteral("put");
+const QString dropKey = QStringLiteral("drop");
+const QString packNoKey = QStringLiteral("packNo");
+// A run record of even a very large order is a few megabytes; a bigger file is not one.
+constexpr qint64 largestRecord = 64 * 1024 * 1024;
+
+} // namespace
+
+PackRunRecord::PackRunRecord(const QString &entriesKey)
+    : m_entriesKey(entriesKey)
+{
+}
+
+PackRunRecord::~PackRunRecord()
+{
+    close();
+}
+
+QString PackRunRecord::newRecordPath(const QString &folder, const QString &stem)
+{
+    QDir().mkpath(folder);
+    for (int n = 1; n < 1000; ++n) {
+        const QString name = stem + (n == 1 ? QString() : QStringLiteral("-%1").arg(n)) + QStringLiteral(".json");
+        const QString path = velmor::joinInside(folder, name);
+        if (path.isEmpty())
+            return QString();
+        // A second run of the same order within one second must not overwrite the first.
+        if (!QFileInfo::exists(path) && !QFileInfo::exists(RecordJournal::journalPathOf(path)))
+            return path;
+    }
+    return QString();
+}
+
+QList<QJsonObject> PackRunRecord::entries() const
+{
+    return m_order.values();
+}
+
+void PackRunRecord::reset()
+{
+    m_journal.reset();
+    m_dirty = false;
+    m_path.clear();
+    m_header = QJsonObject();
+    m_order.clear();
+    m_sequenceOf.clear();
+    m_nextSequence = 0;
+}
+
+void PackRunRecord::putInMemory(const QJsonObject &entry)
+{
+    const QString packNo = entry.value(packNoKey).toString();
+    const auto old = m_sequenceOf.constFind(packNo);
+    if (old != m_sequenceOf.constEnd())
+        m_order.remove(old.value());
+    m_order.insert(m_nextSequence, entry);
+    m_sequenceOf.insert(packNo, m_nextSequence);
+    ++m_nextSequence;
+}
+
+void PackRunRecord::apply(const QJsonObject &change)
+{
+    if (change.contains(putKey)) {
+        putInMemory(change.value(putKey).toObject());
+    } else if (change.contains(dropKey)) {
+        const auto old = m_sequenceOf.find(change.value(dropKey).toString());
+        if (old != m_sequenceOf.end()) {
+            m_order.remove(old.value());
+            m_sequenceOf.erase(old);
+        }
+    }
+}
+
+QByteArray PackRunRecord::toJson() const
+{
+    QJsonObject all = m_header;
+    QJsonArray entries;
+    for (const QJsonObject &e : m_order)
+        entries.append(e);
+    all.insert(m_entriesKey, entries);
+    return QJsonDocument(all).toJson(QJsonDocument::Indented);
+}
+
+bool PackRunRecord::create(const QString &path, const QJsonObject &header, const QJsonObject &firstEntry,
+                           QString *error)
+{
+    close();
+    m_path = path;
+    m_header = header;
+    m_header.remove(m_entriesKey);
+    putInMemory(firstEntry);
+    m_journal = std::make_unique<RecordJournal>(RecordJournal::journalPathOf(path));
+    // Any journal left under this name belongs to no record any more.
+    m_journal->clear();
+    if (!velmor::writeFileAtomically(path, toJson(), error)) {
+        reset();
+        return false;
+    }
+    return true;
+}
+
+bool PackRunRecord::load(const QString &path, QString *error)
+{
+    close();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    if (file.size() > largestRecord) {
+        if (error)
+            *error = QStringLiteral("%1: more than %2 bytes, not a run record").arg(path).arg(largestRecord);
+        return false;
+    }
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        if (error)
+            *error = parseError.errorString();
+        return false;
+    }
+    m_path = path;
+    m_journal = std::make_unique<RecordJournal>(RecordJournal::journalPathOf(path));
+    m_header = doc.object();
+    const QJsonArray entries = m_header.value(m_entriesKey).toArray();
+    m_header.remove(m_entriesKey);
+    for (const QJsonValue &e : entries)
+        putInMemory(e.toObject());
+    bool torn = false;
+    const QList<QJsonObject> changes = RecordJournal::readEntries(m_journal->path(), &torn);
+    for (const QJsonObject &change : changes)
+        apply(change);
+    if (torn)
+        qWarning().noquote() << "record journal of" << path << "ends in a cut line; it is left out";
+    return true;
+}
+
+bool PackRunRecord::journal(const QJsonObject &change, QString *error)
+{
+    if (!m_journal) {
+        if (error)
+            *error = QStringLiteral("no record open");
+        return false;
+    }
+    if (!m_journal->append(change)) {
+        if (error)
+            *error = m_journal->errorString();
+        return false;
+    }
+    m_dirty = true;
+    apply(change);
+    return true;
+}
+
+bool PackRunRecord::put(const QJsonObject &entry, QString *error)
+{
+    return journal(QJsonObject{{putKey, entry}}, error);
+}
+
+bool PackRunRecord::drop(const QString &packNo, QString *error)
+{
+    return journal(QJsonObject{{dropKey, packNo}}, error);
+}
+
+bool PackRunRecord::flush(QString *error)
+{
+    if (!isOpen() || !m_dirty)
+        return true;
+    if (!velmor::writeFileAtomically(m_path, toJson(), error))
+        return false;
+    // The record holds every journalled change now; replaying them would change nothing, so
+    // a kill before the journal is emptied loses nothing either.
+    m_dirty = false;
+    if (!m_journal->clear())
+        qWarning().noquote() << "record journal" << m_journal->path() << "not emptied:" << m_journal->errorString();
+    return true;
+}
+
+void PackRunRecord::close()
+{
+    if (isOpen()) {
+        QString error;
+        if (!flush(&error))
+            qWarning().noquote() << "record" << m_path << "not rewritten:" << error << "(its journal keeps the changes)";
+    }
+    reset();
+}
+
+PageRunRecord::PageRunRecord(const QString &entriesKey, QString &recordFile, QString &errorText)
+    : m_recordFile(recordFile)
+    , m_errorText(errorText)
+    , m_record(entriesKey)
+{
+}
+
+bool PageRunRecord::fail(const QString &text)
+{
+    m_errorText = text;
+    m_lastWriteOk = false;
+    return false;
+}
+
+bool PageRunRecord::fileMissing() const
+{
+    const QFileInfo file(m_recordFile);
+    return m_recordFile.isEmpty() || !file.exists() || file.size() == 0;
+}
+
+bool PageRunRecord::open(const QString &openFailure)
+{
+    if (m_record.isOpen() && m_record.path() == m_recordFile)
+        return true;
+    if (!QFile(m_recordFile).open(QIODevice::ReadOnly)) {
+        m_errorText = openFailure;
+        return false;
+    }
+    QString error;
+    if (!m_record.load(m_recordFile, &error)) {
+        m_errorText = error;
+        return false;
+    }
+    return true;
+}
+
+bool PageRunRecord::create(const QString &folder, const QString &stem, const QJsonObject &header,
+                           const QJsonObject &entry, const QString &failure)
+{
+    // The outside names in the stem make one file-name component; a second run in the same
+    // second gets its own name instead of overwriting the first.
+    const QString path = PackRunRecord::newRecordPath(folder, stem);
+    m_recordFile = path.isEmpty() ? folder + QLatin1Char('/') + stem + QStringLiteral(".json") : path;
+    QString error;
+    if (path.isEmpty() || !m_record.create(path, header, entry, &error)) {
+        qWarning().noquote() << "record" << m_recordFile << "not created:" << error;
+        return fail(failure.arg(m_recordFile));
+    }
+    m_lastWriteOk = true;
+    return true;
+}
+
+bool PageRunRecord::change(const QJsonObject &entry, const QString &dropPackNo, bool drop, const QString &failure)
+{
+    QString error;
+    const bool ok = drop ? m_record.drop(dropPackNo, &error) : m_record.put(entry, &error);
+    if (!ok)
+        return fail(failure.arg(m_recordFile) + QLatin1Char(' ') + error);
+    m_lastWriteOk = true;
+    return true;
+}
+
+bool PageRunRecord::flush()
+{
+    QString error;
+    if (m_record.flush(&error))
+        return true;
+    qWarning().noquote() << "record" << m_record.path() << "not rewritten:" << error << "(its journal keeps the changes)";
+    return false;
+}

@@ -1,0 +1,103 @@
+#pragma once
+// The resume record of one warehouse run (inbound or outbound): a JSON object with header
+// keys and one array of pack entries keyed by "packNo". An entry written again replaces
+// the old one and moves to the end. The record lives in memory; every change is journalled
+// at once (RecordJournal) and the file is rewritten whole when the page asks (idle, change
+// of task), so a killed station resumes with every confirmed change.
+
+#include "RecordJournal.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <memory>
+
+class PackRunRecord
+{
+public:
+    explicit PackRunRecord(const QString &entriesKey);
+    ~PackRunRecord();
+    PackRunRecord(const PackRunRecord &) = delete;
+    PackRunRecord &operator=(const PackRunRecord &) = delete;
+
+    // "%1/<stem>.json" in `folder`, made when missing; "<stem>-2.json" and so on when a
+    // record (or its journal) of that name exists already. Empty when `stem` cannot be a
+    // file name.
+    static QString newRecordPath(const QString &folder, const QString &stem);
+
+    bool isOpen() const { return !m_path.isEmpty(); }
+    QString path() const { return m_path; }
+    QJsonObject header() const { return m_header; }
+    QList<QJsonObject> entries() const;
+    int entryCount() const { return m_order.size(); }
+
+    // Writes a new record file at `path` with the header and the first entry; it becomes
+    // the open record.
+    bool create(const QString &path, const QJsonObject &header, const QJsonObject &firstEntry, QString *error);
+    // Reads the record at `path` with its journal; it becomes the open record. A parse error
+    // gives the parser's text; a file that is not a JSON object reads as an empty record.
+    bool load(const QString &path, QString *error);
+    // Adds or replaces (by "packNo") an entry, journalled before it returns.
+    bool put(const QJsonObject &entry, QString *error);
+    // Removes the entry of `packNo`; journalled even when there was none.
+    bool drop(const QString &packNo, QString *error);
+    // Rewrites the record file with everything journalled; nothing to do when clean.
+    bool flush(QString *error);
+    bool isDirty() const { return m_dirty; }
+    // Flushes (failures are only logged) and forgets the record.
+    void close();
+
+    QByteArray toJson() const;
+
+private:
+    void apply(const QJsonObject &change);
+    void putInMemory(const QJsonObject &entry);
+    void reset();
+    bool journal(const QJsonObject &change, QString *error);
+
+    QString m_entriesKey;
+    QString m_path;
+    QJsonObject m_header;
+    QMap<qint64, QJsonObject> m_order;    // write sequence -> entry
+    QHash<QString, qint64> m_sequenceOf;  // packNo -> write sequence
+    qint64 m_nextSequence = 0;
+    std::unique_ptr<RecordJournal> m_journal;
+    bool m_dirty = false; // journalled changes the record file does not hold yet
+};
+
+// The record operations of a warehouse page: they work on the page's record path and error
+// text (given by reference), as the pages' own record functions do.
+class PageRunRecord
+{
+public:
+    bool flush();
+    void close() { m_record.close(); }
+    // The last write succeeded (true before the first).
+    bool lastWriteSucceeded() const { return m_lastWriteOk; }
+
+protected:
+    PageRunRecord(const QString &entriesKey, QString &recordFile, QString &errorText);
+    ~PageRunRecord() = default;
+
+    // Sets the error text; the last write failed.
+    bool fail(const QString &text);
+    // Opens the current file unless it is open already; `openFailure` is the error text when
+    // the file cannot be read.
+    bool open(const QString &openFailure);
+    // A new record at "<folder>/<stem>.json" (a free name), with `failure` (%1 the path) as
+    // the error text when it cannot be written.
+    bool create(const QString &folder, const QString &stem, const QJsonObject &header, const QJsonObject &entry,
+                const QString &failure);
+    // Journals a put or drop of the open record; `failure` (%1 the path) on a failed write.
+    bool change(const QJsonObject &entry, const QString &dropPackNo, bool drop, const QString &failure);
+    // True when the current file is missing or empty: the pages start a new one then.
+    bool fileMissing() const;
+
+    QString &m_recordFile;
+    QString &m_errorText;
+    PackRunRecord m_record;
+    bool m_lastWriteOk = true;
+};

@@ -1,0 +1,159 @@
+#pragma once
+// What the warehouse suites share: the toasts a widget shows, and the fake cloud with the
+// pickers' back ends logged in.
+
+#include "station/app/tests/CloudFixture.h"
+#include "station/app/tests/StationTestSupport.h"
+
+#include "OrderServiceManager.h"
+#include "PlatformFake.h"
+#include "ServiceProxy.h"
+#include "ToastTipWidget.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProcess>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTest>
+#include <QStringList>
+#include <QTimer>
+
+namespace warehousetest {
+
+template <typename T>
+T *child(QWidget *w, const char *name)
+{
+    T *found = w->findChild<T *>(QLatin1String(name));
+    if (!found)
+        qFatal("no child %s", name);
+    return found;
+}
+
+inline QStandardItemModel *model(QWidget *page, const char *view)
+{
+    return qobject_cast<QStandardItemModel *>(child<QTableView>(page, view)->model());
+}
+
+// The texts of one column of a page's table, top to bottom.
+inline QStringList column(QWidget *page, const char *view, int c)
+{
+    QStringList texts;
+    QStandardItemModel *m = model(page, view);
+    for (int row = 0; m && row < m->rowCount(); ++row)
+        texts << m->index(row, c).data().toString();
+    return texts;
+}
+
+inline QString labelText(QWidget *page, const char *name)
+{
+    return child<QLabel>(page, name)->text();
+}
+
+// Types as a scanner does: the characters as key presses, then Return.
+inline void scan(QWidget *page, const QString &code)
+{
+    auto *entry = child<QLineEdit>(page, "scanEnter");
+    QTest::keyClicks(entry, code);
+    QTest::keyClick(entry, Qt::Key_Return);
+}
+
+// A very long code arrives at once (typing 10,000 keys one by one only slows the test).
+inline void scanPasted(QWidget *page, const QString &code)
+{
+    auto *entry = child<QLineEdit>(page, "scanEnter");
+    entry->setText(code);
+    QTest::keyClick(entry, Qt::Key_Return);
+}
+
+// Clicks the painted row button of `row` in a table.
+inline void clickRowButton(QWidget *page, const char *view, int row)
+{
+    auto *table = child<QTableView>(page, view);
+    const QRect cell = table->visualRect(table->model()->index(row, 0));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+// Starts the page in a child process on `order`, scans `codes` there one by one and ends it
+// with SIGKILL after the last confirmation. Returns "code time" per confirmed code.
+inline QStringList scanInChildThenKill(const QString &mode, const QString &base, const QString &order,
+                                       const QStringList &codes)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    child.start(QStringLiteral(VELMOR_WAREHOUSE_HELPER), {mode, base, order});
+    QByteArray output;
+    const auto waitFor = [&child, &output](const QByteArray &text) {
+        // The test's own event loop keeps running: the fake cloud answers the child meanwhile.
+        return QTest::qWaitFor(
+            [&] {
+                output += child.readAllStandardOutput();
+                return output.contains(text) || child.state() == QProcess::NotRunning;
+            },
+            30000) && output.contains(text);
+    };
+    if (!waitFor("ready\n"))
+        return {};
+    QStringList confirmed;
+    for (const QString &code : codes) {
+        child.write(code.toUtf8() + '\n');
+        const QByteArray line = "confirmed " + code.toUtf8() + ' ';
+        if (!waitFor(line))
+            return {};
+        const int at = output.indexOf(line) + line.size();
+        confirmed << code + QLatin1Char(' ') + QString::fromUtf8(output.mid(at, output.indexOf('\n', at) - at));
+    }
+    child.kill(); // SIGKILL: no chance to fold the journal into the record
+    child.waitForFinished(10000);
+    return confirmed;
+}
+
+// Texts of the toasts now alive over `parent` (a toast lives about two seconds).
+inline QStringList toastTexts(QWidget *parent)
+{
+    QStringList texts;
+    for (ToastTipWidget *tip : parent->findChildren<ToastTipWidget *>())
+        texts << tip->findChild<QLabel *>(QStringLiteral("label"))->text();
+    return texts;
+}
+
+inline void dropToasts(QWidget *parent)
+{
+    qDeleteAll(parent->findChildren<ToastTipWidget *>());
+}
+
+// Answers the next message box while in scope; a watch that never acted is dropped at the
+// end of the scope, so that it cannot answer a later test's box with this test's captures.
+class BoxWatch
+{
+public:
+    explicit BoxWatch(std::function<void(VelmorMessageBox *)> act)
+        : m_timer(stationtest::whenBoxShows(std::move(act)))
+    {
+    }
+    ~BoxWatch() { delete m_timer.data(); }
+    BoxWatch(const BoxWatch &) = delete;
+    BoxWatch &operator=(const BoxWatch &) = delete;
+
+private:
+    QPointer<QTimer> m_timer;
+};
+
+// Back end `type` (0 platform, 1 order platform, 2 MES gateway), logged in on the fakes.
+inline bool useBackEnd(stationtest::CloudFixture &fixture, int type)
+{
+    stationtest::CloudFixture::configure(type, true);
+    dbg::ServiceProxy::instance()->setServiceType(type);
+    if (type == 0)
+        return stationtest::CloudFixture::logInToPlatform();
+    if (type == 1) {
+        QString error;
+        return dbg::OrderServiceManager::instance()->Login(QStringLiteral("mes01"), QStringLiteral("pw-mes"), {}, {},
+                                                           {}, error);
+    }
+    Q_UNUSED(fixture)
+    return dbg::KeltraServiceManager::KeltraLogin(QStringLiteral("mes01"), QStringLiteral("pw-mes"));
+}
+
+} // namespace warehousetest

@@ -1,0 +1,494 @@
+// The inbound page offscreen against the fake cloud: a location chosen in the chooser, the
+// order and its packs scanned as a scanner types (keys, then Return), packs taken back,
+// stored with and without the Lunder report, failures of the back end, and a continue from
+// the record.
+#include "WarehouseTestSupport.h"
+
+#include "BaseFolder.h"
+#include "HttpUtil.h"
+#include "MyInStorage2.h"
+#include "SelectArea.h"
+
+#include "PythonRun.h"
+#include "TempHome.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QtTest>
+
+using namespace stationtest;
+using namespace warehousetest;
+using velmor::test::FakeCloud;
+using velmor::test::FakeOrderStore;
+using velmor::test::FakePack;
+
+namespace {
+
+const QString storePath = QStringLiteral("/api/torvik/packStore");
+const QString packListPath = QStringLiteral("/api/torvik/getPackList");
+const QString inboundReport = QStringLiteral("/nivexa-reporting-web/api/torvik/saveTorvikInboundSync");
+
+QStringList waiting(QWidget *page)
+{
+    return column(page, "tableView_Package", 1);
+}
+
+QStringList stored(QWidget *page)
+{
+    return column(page, "tableView_inStorageZone", 1);
+}
+
+// The chooser answered as an operator would: the location's radio button, then "确定".
+bool chooseLocation(QWidget *page, const QString &location)
+{
+    whenModalShows<SelectArea>([location](SelectArea *chooser) {
+        for (QRadioButton *radio : chooser->findChildren<QRadioButton *>())
+            if (radio->text() == location)
+                radio->setChecked(true);
+        chooser->findChild<QPushButton *>("btnSubmit")->click();
+    });
+    child<QPushButton>(page, "btn_selectArea")->click();
+    return labelText(page, "lineEdit_storageName") == location;
+}
+
+QStringList recordFiles()
+{
+    return QDir(Velmor::basePath("temp/localInstore")).entryList({"*.json"}, QDir::Files, QDir::Name);
+}
+
+QStringList packsInRecord(const QString &file)
+{
+    QFile f(Velmor::basePath("temp/localInstore/" + file));
+    f.open(QIODevice::ReadOnly);
+    QStringList numbers;
+    for (const QJsonValue &v : QJsonDocument::fromJson(f.readAll()).object().value("instorePackes").toArray())
+        numbers << v.toObject().value("packNo").toString().right(3);
+    return numbers;
+}
+
+// Every box while in scope: question boxes (OK and Cancel) get `answer`, the others OK.
+class Boxes
+{
+public:
+    explicit Boxes(const char *answer = "btn_OK")
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this, answer] {
+            auto *box = qobject_cast<VelmorMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            const SeenBox seen = describe(box);
+            (seen.cancelVisible ? questions : texts) << seen.text;
+            clickButton(box, seen.cancelVisible ? answer : "btn_OK");
+        });
+        m_timer.start();
+    }
+    QStringList questions;
+    QStringList texts;
+
+private:
+    QTimer m_timer;
+};
+
+} // namespace
+
+class TestInStorage : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void endToEnd();
+    void lunderReport();
+    void storeFailures_data();
+    void storeFailures();
+    void failedReloadAfterStoring();
+    void badScans();
+    void continueFromRecord();
+    void killedBetweenScans();
+
+private:
+    void useDemoOrder(const QList<int> &states = {1, 1, 1, 2});
+    QStringList storedAtFake() const;
+
+    CloudFixture m_cloud;
+};
+
+void TestInStorage::initTestCase()
+{
+    QVERIFY(m_cloud.start());
+    m_cloud.cloud->serveReporting(m_cloud.gateway);
+    const QString users = Velmor::basePath("Config/UserConfig.ini");
+    QDir().mkpath(QFileInfo(users).path());
+    QFile ini(users);
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("[StorageArea1]\nstorageName=A区01-002\nstatus=true\n\n[StorageSort]\nAreas=A\nSortOrder_A=A区01-002\n");
+    ini.close();
+    CommonConfig::instance()->setUserCfgPath(users);
+}
+
+void TestInStorage::init()
+{
+    m_cloud.platform.clearRequests();
+    m_cloud.gateway.clearRequests();
+    QDir(Velmor::basePath("temp/localInstore")).removeRecursively();
+    FunctionnalConfig functions = CommonConfig::instance()->getFunctionnalConfig();
+    functions.IsReturnReportAssist = false;
+    CommonConfig::instance()->setFunctionnalConfig(functions);
+    QVERIFY(useBackEnd(m_cloud, 0));
+    useDemoOrder();
+}
+
+void TestInStorage::cleanup()
+{
+    for (const QString &path : {storePath, packListPath, inboundReport})
+        m_cloud.cloud->setRouteFault(path, FakeCloud::PackingFault::None);
+    dbg::HttpUtil::setTimeoutsForTest(dbg::HttpUtil::RequestTimeoutMs, dbg::HttpUtil::MultipartTimeoutMs);
+}
+
+void TestInStorage::useDemoOrder(const QList<int> &states)
+{
+    FakeOrderStore &store = m_cloud.cloud->store();
+    store.clear();
+    for (const QJsonObject &header : FakeOrderStore::demoOrderHeaders())
+        store.putOrder(header);
+    QList<FakePack> packs = FakeOrderStore::demoPacks();
+    for (int i = 0; i < packs.size(); ++i) {
+        packs[i].packState = states.value(i, 1);
+        store.putPack(packs.at(i));
+    }
+    FakePack other;
+    other.orderNo = "DEMO-0001";
+    other.packNo = "DEMO-0001-B01";
+    other.packID = "DEMO-0001-P01";
+    other.packState = 1;
+    store.putPack(other);
+}
+
+QStringList TestInStorage::storedAtFake() const
+{
+    QStringList numbers;
+    for (const FakePack &p : m_cloud.cloud->store().packs("DEMO-0002"))
+        if (p.packState == 2)
+            numbers << p.packNo.right(3);
+    return numbers;
+}
+
+void TestInStorage::endToEnd()
+{
+    MyInStorage2 page;
+    page.show();
+
+    // The order number loads the order: B04 is in storage already.
+    scan(&page, "DEMO-0002");
+    QCOMPARE(waiting(&page), QStringList({"DEMO-0002-B01", "DEMO-0002-B02", "DEMO-0002-B03"}));
+    QCOMPARE(stored(&page), QStringList({"DEMO-0002-B04"}));
+    QCOMPARE(column(&page, "tableView_inStorageZone", 0), QStringList({""})); // no button on a stored pack
+    QCOMPARE(labelText(&page, "label_pkgInstorageCount"), QStringLiteral("1"));
+    QCOMPARE(labelText(&page, "label_noInstorage"), QStringLiteral("3"));
+    QCOMPARE(labelText(&page, "label_InStroageTotal"), QStringLiteral("3"));
+    QCOMPARE(CommonConfig::instance()->getCurInstorageOrderNo(), QStringLiteral("DEMO-0002"));
+    QVERIFY(!child<QPushButton>(&page, "btn_comPacakage")->isEnabled());
+
+    // No location yet: the pack stays where it is.
+    {
+        Boxes boxes;
+        scan(&page, "DEMO-0002-B01");
+        QCOMPARE(boxes.texts, QStringList({"您当前未选中仓位,请选择!"}));
+    }
+    QCOMPARE(waiting(&page).size(), 3);
+
+    QVERIFY(chooseLocation(&page, QStringLiteral("A区01-002")));
+    scan(&page, "DEMO-0002-B01");
+    QCOMPARE(stored(&page), QStringList({"DEMO-0002-B04", "DEMO-0002-B01"}));
+    QCOMPARE(column(&page, "tableView_inStorageZone", 4).last(), QStringLiteral("A区01-002"));
+    QVERIFY(QDateTime::fromString(column(&page, "tableView_inStorageZone", 7).last(), "yyyy-MM-dd HH:mm:ss").isValid());
+    QCOMPARE(column(&page, "tableView_inStorageZone", 6).last(), QStringLiteral("演示用户"));
+    QVERIFY(child<QPushButton>(&page, "btn_comPacakage")->isEnabled());
+
+    // Scanned again, the current order again, another order's pack.
+    const auto toastOf = [&page](const QString &code) {
+        dropToasts(&page);
+        scan(&page, code);
+        return toastTexts(&page);
+    };
+    QCOMPARE(toastOf("DEMO-0002-B01"), QStringList({"包装已扫描，请不要重复扫描!"}));
+    QCOMPARE(toastOf("DEMO-0002"), QStringList());
+    QCOMPARE(toastOf("DEMO-0001-B01"), QStringList({"包装不属于此订单，请稍后扫描。"}));
+
+    // Taken back with its own row's button: the location stays shown, the time goes.
+    child<QTableView>(&page, "tableView_inStorageZone")->setCurrentIndex(model(&page, "tableView_inStorageZone")->index(0, 1));
+    clickRowButton(&page, "tableView_inStorageZone", 1);
+    QTRY_COMPARE(stored(&page), QStringList({"DEMO-0002-B04"}));
+    QCOMPARE(waiting(&page).last(), QStringLiteral("DEMO-0002-B01"));
+    QCOMPARE(column(&page, "tableView_Package", 4).last(), QStringLiteral("A区01-002"));
+    QVERIFY(!child<QPushButton>(&page, "btn_comPacakage")->isEnabled());
+
+    // Chosen by a waiting row's own button, and by a scan.
+    clickRowButton(&page, "tableView_Package", 2);
+    QTRY_COMPARE(stored(&page), QStringList({"DEMO-0002-B04", "DEMO-0002-B01"}));
+    scan(&page, "DEMO-0002-B02");
+    QCOMPARE(waiting(&page), QStringList({"DEMO-0002-B03"}));
+
+    // The record, folded in when the page falls idle, read by Python.
+    QCOMPARE(recordFiles().size(), 1);
+    QVERIFY2(recordFiles().first().endsWith("_DEMO-0002.json"), qPrintable(recordFiles().join(',')));
+    QTRY_COMPARE_WITH_TIMEOUT(packsInRecord(recordFiles().first()), QStringList({"B04", "B01", "B02"}), 10000);
+    QByteArray printed;
+    QString error;
+    QVERIFY2(velmor::test::runPython({"-c", "import json,sys; d=json.load(open(sys.argv[1],encoding='utf-8')); "
+                                            "print(d['instoreOrderNo'], [(p['packNo'][-3:], p['storeArea'], p['packState']) "
+                                            "for p in d['instorePackes']])",
+                                      Velmor::basePath("temp/localInstore/" + recordFiles().first())},
+                                     {}, &printed, &error),
+             qPrintable(error));
+    QCOMPARE(QString::fromUtf8(printed).trimmed(),
+             QStringLiteral("DEMO-0002 [('B04', 'A区01-001', 2), ('B01', 'A区01-002', 1), ('B02', 'A区01-002', 1)]"));
+
+    // "确认入库" sends the chosen packs with the location; the reload shows them stored.
+    dropToasts(&page);
+    child<QPushButton>(&page, "btn_comPacakage")->click();
+    const QList<velmor::test::RecordedRequest> requests = m_cloud.platform.requests(storePath);
+    QCOMPARE(requests.size(), 1);
+    const QJsonArray list = requests.first().json().value("storeList").toArray();
+    QCOMPARE(list.size(), 2);
+    for (const QJsonValue &v : list) {
+        QCOMPARE(v.toObject().value("storeArea").toString(), QStringLiteral("A区01-002"));
+        QVERIFY(!v.toObject().value("storeDate").toString().isEmpty());
+    }
+    QCOMPARE(storedAtFake(), QStringList({"B01", "B02", "B04"}));
+    QCOMPARE(stored(&page), QStringList({"DEMO-0002-B01", "DEMO-0002-B02", "DEMO-0002-B04"}));
+    QCOMPARE(waiting(&page), QStringList({"DEMO-0002-B03"}));
+    QVERIFY(toastTexts(&page).contains(QStringLiteral("入库成功。")));
+    QVERIFY(!child<QPushButton>(&page, "btn_comPacakage")->isEnabled());
+
+    // The change of order announces the saved record and empties the page.
+    dropToasts(&page);
+    child<QPushButton>(&page, "btn_changeOrder")->click();
+    QCOMPARE(toastTexts(&page), QStringList({"入库记录已保存在本地localInstore目录。"}));
+    QCOMPARE(waiting(&page), QStringList());
+    QCOMPARE(stored(&page), QStringList());
+    QCOMPARE(labelText(&page, "lineEdit_storageName"), QStringLiteral("A区01-002"));
+}
+
+void TestInStorage::lunderReport()
+{
+    FunctionnalConfig functions = CommonConfig::instance()->getFunctionnalConfig();
+    functions.IsReturnReportAssist = true;
+    CommonConfig::instance()->setFunctionnalConfig(functions);
+    MyInStorage2 page;
+    page.show();
+    QVERIFY(chooseLocation(&page, QStringLiteral("A区01-002")));
+    scan(&page, "DEMO-0002-B01"); // loads the order, then chooses the pack
+
+    // B04 was stored in an earlier run: OK asks for every pack and refuses.
+    QCOMPARE(stored(&page), QStringList({"DEMO-0002-B04", "DEMO-0002-B01"}));
+    {
+        Boxes boxes("btn_OK");
+        child<QPushButton>(&page, "btn_comPacakage")->click();
+        QCOMPARE(boxes.questions, QStringList({"是否回传数据到Lunder?"}));
+        QCOMPARE(boxes.texts, QStringList({"勾选了Lunder数据返回需要全部包入库！"}));
+    }
+    QCOMPARE(m_cloud.platform.requests(storePath).size(), 0);
+    QCOMPARE(m_cloud.gateway.requests(inboundReport).size(), 0);
+    // Cancel stores without a report.
+    {
+        Boxes boxes("btn_Cancel");
+        child<QPushButton>(&page, "btn_comPacakage")->click();
+        QCOMPARE(boxes.questions.size(), 1);
+    }
+    QCOMPARE(m_cloud.platform.requests(storePath).size(), 1);
+    QCOMPARE(m_cloud.gateway.requests(inboundReport).size(), 0);
+    QCOMPARE(storedAtFake(), QStringList({"B01", "B04"}));
+
+    // A whole order chosen: OK reports every pack once, then stores.
+    child<QPushButton>(&page, "btn_changeOrder")->click();
+    useDemoOrder({1, 1, 1, 1});
+    m_cloud.platform.clearRequests();
+    for (const char *code : {"DEMO-0002", "DEMO-0002-B01", "DEMO-0002-B02", "DEMO-0002-B03", "DEMO-0002-B04"})
+        scan(&page, code);
+    {
+        Boxes boxes("btn_OK");
+        child<QPushButton>(&page, "btn_comPacakage")->click();
+        QCOMPARE(boxes.texts, QStringList());
+    }
+    const QList<velmor::test::RecordedRequest> reports = m_cloud.gateway.requests(inboundReport);
+    QCOMPARE(reports.size(), 1);
+    const QJsonObject report = reports.first().json();
+    QCOMPARE(report.value("orderNo").toString(), QStringLiteral("DEMO-0002"));
+    QCOMPARE(report.value("packInfoList").toArray().size(), 4);
+    const QJsonObject first = report.value("packInfoList").toArray().first().toObject();
+    QCOMPARE(first.value("operationType").toString(), QStringLiteral("入库"));
+    QCOMPARE(first.value("num").toInt(), 2);
+    QCOMPARE(storedAtFake(), QStringList({"B01", "B02", "B03", "B04"}));
+}
+
+void TestInStorage::storeFailures_data()
+{
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("refused") << int(FakeCloud::PackingFault::Refuse) << "包裹入库失败，仓库已满";
+    QTest::newRow("HTML") << int(FakeCloud::PackingFault::NonJson) << "包裹入库失败，";
+    QTest::newRow("time-out") << int(FakeCloud::PackingFault::Stall) << "包裹入库失败，";
+}
+
+void TestInStorage::storeFailures()
+{
+    QFETCH(int, fault);
+    QFETCH(QString, text);
+    FunctionnalConfig functions = CommonConfig::instance()->getFunctionnalConfig();
+    functions.IsReturnReportAssist = true;
+    CommonConfig::instance()->setFunctionnalConfig(functions);
+    useDemoOrder({1, 1, 1, 1});
+    MyInStorage2 page;
+    page.show();
+    QVERIFY(chooseLocation(&page, QStringLiteral("A区01-002")));
+    for (const char *code : {"DEMO-0002", "DEMO-0002-B01", "DEMO-0002-B02", "DEMO-0002-B03", "DEMO-0002-B04"})
+        scan(&page, code);
+
+    dbg::HttpUtil::setTimeoutsForTest(400, 400);
+    m_cloud.cloud->setRouteFault(storePath, FakeCloud::PackingFault(fault), QStringLiteral("仓库已满"));
+    {
+        Boxes boxes("btn_OK");
+        child<QPushButton>(&page, "btn_comPacakage")->click();
+        QCOMPARE(boxes.questions.size(), 1);
+        QCOMPARE(boxes.texts.size(), 1);
+        QVERIFY2(boxes.texts.first().startsWith(text), qPrintable(boxes.texts.first()));
+    }
+    // Nothing changed: the packs are still chosen, none is stored at the fake.
+    QCOMPARE(stored(&page).size(), 4);
+    QCOMPARE(column(&page, "tableView_inStorageZone", 0), QStringList({"删除", "删除", "删除", "删除"}));
+    QVERIFY(child<QPushButton>(&page, "btn_comPacakage")->isEnabled());
+    QCOMPARE(storedAtFake(), QStringList());
+    QCOMPARE(m_cloud.gateway.requests(inboundReport).size(), 1);
+
+    // The retry stores; the packs already reported are not reported again.
+    m_cloud.cloud->setRouteFault(storePath, FakeCloud::PackingFault::None);
+    {
+        Boxes boxes("btn_OK");
+        child<QPushButton>(&page, "btn_comPacakage")->click();
+        QCOMPARE(boxes.texts, QStringList());
+    }
+    QCOMPARE(m_cloud.gateway.requests(inboundReport).size(), 1);
+    QCOMPARE(storedAtFake(), QStringList({"B01", "B02", "B03", "B04"}));
+    QCOMPARE(stored(&page).size(), 4);
+    QCOMPARE(column(&page, "tableView_inStorageZone", 0), QStringList({"", "", "", ""}));
+}
+
+void TestInStorage::failedReloadAfterStoring()
+{
+    MyInStorage2 page;
+    page.show();
+    QVERIFY(chooseLocation(&page, QStringLiteral("A区01-002")));
+    scan(&page, "DEMO-0002");
+    scan(&page, "DEMO-0002-B01");
+    m_cloud.cloud->setRouteFault(packListPath, FakeCloud::PackingFault::Refuse, QStringLiteral("服务维护"));
+    {
+        Boxes boxes;
+        child<QPushButton>(&page, "btn_comPacakage")->click();
+        QCOMPARE(boxes.texts, QStringList({"获取包裹信息失败，服务维护"}));
+    }
+    QCOMPARE(storedAtFake(), QStringList({"B01", "B04"}));
+    // The rows left point at packs that are still held: they can be chosen and stored.
+    QCOMPARE(waiting(&page), QStringList({"DEMO-0002-B02", "DEMO-0002-B03"}));
+    m_cloud.cloud->setRouteFault(packListPath, FakeCloud::PackingFault::None);
+    scan(&page, "DEMO-0002-B02");
+    QCOMPARE(stored(&page), QStringList({"DEMO-0002-B02"}));
+    child<QPushButton>(&page, "btn_comPacakage")->click();
+    QCOMPARE(storedAtFake(), QStringList({"B01", "B02", "B04"}));
+}
+
+void TestInStorage::badScans()
+{
+    MyInStorage2 page;
+    page.show();
+    {
+        Boxes boxes;
+        scan(&page, "NO-SUCH-ORDER");
+        QTest::keyClick(child<QLineEdit>(&page, "scanEnter"), Qt::Key_Return); // empty
+        scanPasted(&page, QString(10000, QLatin1Char('9')));
+        QCOMPARE(boxes.texts, QStringList({"获取包裹信息失败，未找到订单或包：NO-SUCH-ORDER", "请输入或者扫入包装条码",
+                                           "获取包裹信息失败，未找到订单或包：" + QString(10000, QLatin1Char('9'))}));
+    }
+    QCOMPARE(waiting(&page), QStringList());
+    QCOMPARE(recordFiles(), QStringList());
+    QVERIFY(chooseLocation(&page, QStringLiteral("A区01-002")));
+    scan(&page, "DEMO-0002");
+    dropToasts(&page);
+    scanPasted(&page, QString(10000, QLatin1Char('9')));
+    QCOMPARE(toastTexts(&page), QStringList({"包装不属于此订单，请稍后扫描。"}));
+    QCOMPARE(waiting(&page).size(), 3);
+    QCOMPARE(child<QLineEdit>(&page, "scanEnter")->text(), QString());
+}
+
+void TestInStorage::continueFromRecord()
+{
+    QString recordFile;
+    QStringList times;
+    {
+        MyInStorage2 page;
+        page.show();
+        QVERIFY(chooseLocation(&page, QStringLiteral("A区01-002")));
+        scan(&page, "DEMO-0002");
+        scan(&page, "DEMO-0002-B03");
+        scan(&page, "DEMO-0002-B01");
+        times = column(&page, "tableView_inStorageZone", 7);
+        recordFile = Velmor::basePath("temp/localInstore/" + recordFiles().first());
+    } // closed without "确认入库"
+
+    MyInStorage2 page;
+    page.show();
+    whenModalShows<QFileDialog>([recordFile](QFileDialog *dialog) {
+        dialog->selectFile(recordFile);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    child<QPushButton>(&page, "btn_continueInstore")->click();
+    QCOMPARE(stored(&page), QStringList({"DEMO-0002-B04", "DEMO-0002-B03", "DEMO-0002-B01"}));
+    QCOMPARE(column(&page, "tableView_inStorageZone", 7), times);
+    QCOMPARE(column(&page, "tableView_inStorageZone", 4).mid(1), QStringList({"A区01-002", "A区01-002"}));
+    QCOMPARE(waiting(&page), QStringList({"DEMO-0002-B02"}));
+    QVERIFY(child<QPushButton>(&page, "btn_comPacakage")->isEnabled());
+    // The page is not told the location; the record carries it for each pack.
+    child<QPushButton>(&page, "btn_comPacakage")->click();
+    QCOMPARE(m_cloud.platform.requests(storePath).last().json().value("storeList").toArray().first().toObject()
+                 .value("storeArea").toString(),
+             QStringLiteral("A区01-002"));
+    QCOMPARE(storedAtFake(), QStringList({"B01", "B03", "B04"}));
+}
+
+void TestInStorage::killedBetweenScans()
+{
+    const QStringList confirmed = scanInChildThenKill("in", m_cloud.platform.baseUrl(), "DEMO-0002",
+                                                      {"DEMO-0002-B02", "DEMO-0002-B01"});
+    QCOMPARE(confirmed.size(), 2);
+    QCOMPARE(recordFiles().size(), 1);
+    const QString recordFile = Velmor::basePath("temp/localInstore/" + recordFiles().first());
+
+    MyInStorage2 page;
+    page.show();
+    whenModalShows<QFileDialog>([recordFile](QFileDialog *dialog) {
+        dialog->selectFile(recordFile);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    child<QPushButton>(&page, "btn_continueInstore")->click();
+    // Every confirmed pack is chosen again, with its location and time.
+    QCOMPARE(stored(&page), QStringList({"DEMO-0002-B04", "DEMO-0002-B02", "DEMO-0002-B01"}));
+    QStringList rows;
+    for (int row = 1; row < 3; ++row)
+        rows << column(&page, "tableView_inStorageZone", 1).at(row) + QLatin1Char(' ')
+                + column(&page, "tableView_inStorageZone", 7).at(row);
+    QCOMPARE(rows, confirmed);
+    QCOMPARE(column(&page, "tableView_inStorageZone", 4).mid(1), QStringList({"A区01-002", "A区01-002"}));
+    QCOMPARE(waiting(&page), QStringList({"DEMO-0002-B03"}));
+}
+
+QTEST_MAIN(TestInStorage)
+#include "tst_instorage.moc"

@@ -1,0 +1,388 @@
+// The warehouse pages' resume records: the pack JSON object, the journalled pack run record
+// and the inbound record's operations, on real files in a temporary home.
+#include "BaseFolder.h"
+#include "DeliveryRecord.h"
+#include "InstoreRecord.h"
+#include "PackModel.h"
+#include "PackRunRecord.h"
+#include "RecordJournal.h"
+
+#include "PythonRun.h"
+#include "TempHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QtTest>
+
+using velmor::test::TempHome;
+
+namespace {
+
+PackModel fullPack(const QString &packNo)
+{
+    PackModel p;
+    p.packID = QStringLiteral("ID-") + packNo;
+    p.packNo = packNo;
+    p.packSeq = 3;
+    p.packType = 1;
+    p.diyPackType = QStringLiteral("五金");
+    p.packState = 2;
+    p.packQty = 7;
+    p.packConfirm = 1;
+    p.storeArea = QStringLiteral("A区01-001");
+    p.deliveryID = QStringLiteral("D-1");
+    p.isDelete = true;
+    p.packDate = QStringLiteral("2026-01-12 15:10:00");
+    p.packUserCode = QStringLiteral("u1");
+    p.packUserName = QStringLiteral("打包员");
+    p.storeDate = QStringLiteral("2026-01-13 09:00:00");
+    p.storeUserCode = QStringLiteral("u2");
+    p.storeUserName = QStringLiteral("仓管");
+    p.creatorName = QStringLiteral("不写");
+    p.operateUserCode = QStringLiteral("u3");
+    p.operateUserName = QStringLiteral("操作员");
+    p.factoryOrderCode = QStringLiteral("不写");
+    p.partItems = {{"P-2", 2}, {"P-1", 5}};
+    return p;
+}
+
+QJsonObject readJson(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(f.readAll()).object();
+}
+
+QStringList packNosIn(const QString &path, const char *key)
+{
+    QStringList numbers;
+    for (const QJsonValue &v : readJson(path).value(QLatin1String(key)).toArray())
+        numbers << v.toObject().value("packNo").toString();
+    return numbers;
+}
+
+QStringList recordFiles()
+{
+    return QDir(Velmor::basePath("temp/localInstore")).entryList({"*.json"}, QDir::Files, QDir::Name);
+}
+
+// The page's three members the record works on.
+struct InstorePage
+{
+    QString orderNo = QStringLiteral("ORD-1");
+    QString recordFile;
+    QString errorText;
+    InstoreRecord record{orderNo, recordFile, errorText};
+};
+
+} // namespace
+
+class TestWarehouseRecords : public QObject
+{
+    Q_OBJECT
+private slots:
+    void packJsonRoundTrip();
+    void packJsonEdges();
+    void runRecordJournal();
+    void instoreRecordCases_data();
+    void instoreRecordCases();
+    void instoreRecordFailures_data();
+    void instoreRecordFailures();
+    void readByPython();
+    void deliveryRecordCases_data();
+    void deliveryRecordCases();
+    void deliveryRecordFailures();
+};
+
+void TestWarehouseRecords::packJsonRoundTrip()
+{
+    const PackModel written = fullPack("B-1");
+    const QJsonObject o = packModelToJson(written);
+    QCOMPARE(o.value("packSeq"), QJsonValue("3"));
+    QVERIFY(!o.contains("creatorName"));
+    QVERIFY(!o.contains("factoryOrderCode"));
+    QCOMPARE(o.value("partItems").toArray(),
+             QJsonArray({QJsonObject{{"partID", "P-1"}, {"partNum", 5}}, QJsonObject{{"partID", "P-2"}, {"partNum", 2}}}));
+
+    // Through text and back: every field but the two that are not written.
+    const PackModel read(QJsonDocument::fromJson(QJsonDocument(o).toJson()).object());
+    PackModel expected = written;
+    expected.creatorName.clear();
+    expected.factoryOrderCode.clear();
+    QCOMPARE(packModelToJson(read), packModelToJson(expected));
+    QCOMPARE(read.creatorName, QString());
+    QCOMPARE(read.factoryOrderCode, QString());
+    QCOMPARE(read.partItems, expected.partItems);
+    QCOMPARE(read.isDelete, true);
+    QCOMPARE(read.packSeq, 3);
+}
+
+void TestWarehouseRecords::packJsonEdges()
+{
+    PackModel empty;
+    QCOMPARE(packModelToJson(empty).value("partItems").toArray(), QJsonArray());
+    // "packSeq" as a number reads the same; a later duplicate part overwrites.
+    const PackModel numbers(QJsonObject{{"packSeq", 12},
+                                        {"partItems", QJsonArray{QJsonObject{{"partID", "X"}, {"partNum", 1}},
+                                                                 QJsonObject{{"partID", "X"}, {"partNum", 4}}}}});
+    QCOMPARE(numbers.packSeq, 12);
+    QCOMPARE(numbers.partItems.value("X"), 4);
+    QCOMPARE(PackModel(QJsonObject{{"packSeq", "12"}}).packSeq, 12);
+}
+
+void TestWarehouseRecords::runRecordJournal()
+{
+    TempHome home;
+    const QString folder = home.path() + "/records";
+    const QString path = PackRunRecord::newRecordPath(folder, "20260101_080000_ORD");
+    QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("20260101_080000_ORD.json"));
+    QString error;
+    {
+        PackRunRecord record("packs");
+        QVERIFY(record.create(path, {{"order", "ORD"}}, {{"packNo", "A"}}, &error));
+        // A second record of the same stem in the same second gets its own name.
+        QCOMPARE(QFileInfo(PackRunRecord::newRecordPath(folder, "20260101_080000_ORD")).fileName(),
+                 QStringLiteral("20260101_080000_ORD-2.json"));
+        QVERIFY(record.put({{"packNo", "B"}}, &error));
+        QVERIFY(record.put({{"packNo", "A"}, {"v", 2}}, &error));
+        QVERIFY(record.drop("nothing", &error));
+        // The file still holds what was created; the journal holds the rest.
+        QCOMPARE(packNosIn(path, "packs"), QStringList({"A"}));
+        QVERIFY(record.isDirty());
+        // A reader of file and journal sees every change, as a killed station's successor would.
+        PackRunRecord reader("packs");
+        QVERIFY(reader.load(path, &error));
+        QCOMPARE(reader.entryCount(), 2);
+        QCOMPARE(reader.entries().last().value("v").toInt(), 2);
+        QCOMPARE(reader.header().value("order").toString(), QStringLiteral("ORD"));
+        QVERIFY(record.flush(&error));
+        QCOMPARE(packNosIn(path, "packs"), QStringList({"B", "A"}));
+        QVERIFY(!record.isDirty());
+        QVERIFY(record.drop("B", &error));
+    } // closing folds the journal in
+    QCOMPARE(packNosIn(path, "packs"), QStringList({"A"}));
+
+    // A line cut by a kill is left out; the whole lines before it count.
+    {
+        PackRunRecord record("packs");
+        QVERIFY(record.load(path, &error));
+        QVERIFY(record.put({{"packNo", "C"}}, &error));
+    }
+    QFile journal(RecordJournal::journalPathOf(path));
+    QVERIFY(journal.open(QIODevice::Append));
+    journal.write("{\"put\":{\"packNo\":\"D\"}}\n{\"put\":{\"packNo\":\"E\"");
+    journal.close();
+    PackRunRecord reader("packs");
+    QVERIFY(reader.load(path, &error));
+    QStringList numbers;
+    for (const QJsonObject &e : reader.entries())
+        numbers << e.value("packNo").toString();
+    QCOMPARE(numbers, QStringList({"A", "C", "D"}));
+}
+
+void TestWarehouseRecords::instoreRecordCases_data()
+{
+    QTest::addColumn<QStringList>("steps"); // +X adds pack X, -X takes it out
+    QTest::addColumn<QStringList>("inFile");
+    QTest::newRow("one pack") << QStringList{"+A"} << QStringList{"A"};
+    QTest::newRow("A, B, A again after taking A back") << QStringList{"+A", "+B", "-A", "+A"} << QStringList{"B", "A"};
+    QTest::newRow("a pack written again moves to the end") << QStringList{"+A", "+B", "+A"} << QStringList{"B", "A"};
+    QTest::newRow("taking back the only chosen pack keeps the stored ones")
+        << QStringList{"+S1", "+S2", "+A", "-A"} << QStringList{"S1", "S2"};
+    QTest::newRow("taking back a pack that is not there changes nothing") << QStringList{"+A", "-Z"}
+                                                                          << QStringList{"A"};
+    QTest::newRow("taking back with no record writes nothing") << QStringList{"-A"} << QStringList();
+}
+
+void TestWarehouseRecords::instoreRecordCases()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, inFile);
+    TempHome home;
+    InstorePage page;
+    for (const QString &step : steps)
+        QVERIFY2(page.record.update(fullPack(step.mid(1)), step.startsWith('-')), qPrintable(page.errorText));
+    page.record.flush();
+    if (inFile.isEmpty()) {
+        QCOMPARE(recordFiles(), QStringList());
+        return;
+    }
+    QCOMPARE(recordFiles().size(), 1);
+    QCOMPARE(QFileInfo(page.recordFile).fileName(),
+             QFileInfo(page.recordFile).fileName().left(15) + "_ORD-1.json"); // yyyyMMdd_HHmmss_ORD-1
+    const QJsonObject file = readJson(page.recordFile);
+    QCOMPARE(file.value("instoreOrderNo").toString(), QStringLiteral("ORD-1"));
+    QCOMPARE(packNosIn(page.recordFile, "instorePackes"), inFile);
+
+    // Read back by a fresh page (a restart): the same packs, each with every written field.
+    InstorePage again;
+    again.orderNo.clear();
+    again.recordFile = page.recordFile;
+    QList<QSharedPointer<PackModel>> packs;
+    QVERIFY(again.record.read(packs));
+    QCOMPARE(again.orderNo, QStringLiteral("ORD-1"));
+    QCOMPARE(packs.size(), inFile.size());
+    QCOMPARE(packModelToJson(*packs.last()), packModelToJson(PackModel(packModelToJson(fullPack(inFile.last())))));
+}
+
+void TestWarehouseRecords::instoreRecordFailures_data()
+{
+    QTest::addColumn<QByteArray>("content"); // of the current record file; "-" none
+    QTest::addColumn<QString>("orderNo");
+    QTest::addColumn<QString>("error"); // empty: a new file is made
+    QTest::newRow("empty file: a new record") << QByteArray() << "ORD-1" << "";
+    QTest::newRow("damaged file") << QByteArray("{\"instoreOrderNo\": \"ORD-1\", \"instorePackes\": [") << "ORD-1"
+                                  << "unterminated array";
+    QTest::newRow("another order's file") << QByteArray("{\"instoreOrderNo\": \"ORD-9\", \"instorePackes\": []}")
+                                          << "ORD-1" << "本地入库断点记录文件订单号 ORD-9 与当前订单号不一致!";
+    QTest::newRow("no order number") << QByteArray("-") << "" << "当前订单号不能为空！";
+}
+
+void TestWarehouseRecords::instoreRecordFailures()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, orderNo);
+    QFETCH(QString, error);
+    TempHome home;
+    InstorePage page;
+    page.orderNo = orderNo;
+    if (content != "-")
+        page.recordFile = home.write("temp/localInstore/20260101_080000_ORD-1.json", content);
+    const QString before = page.recordFile;
+    const bool ok = page.record.update(fullPack("A"), false);
+    QCOMPARE(ok, error.isEmpty());
+    QCOMPARE(page.record.lastWriteSucceeded(), ok);
+    if (ok) {
+        // The empty file stays; the pack went into a new file with a new name.
+        QVERIFY(page.recordFile != before);
+        QCOMPARE(QFileInfo(before).size(), 0);
+        QCOMPARE(packNosIn(page.recordFile, "instorePackes"), QStringList({"A"}));
+        return;
+    }
+    QCOMPARE(page.errorText, error);
+    QCOMPARE(page.recordFile, before);
+    if (content != "-") {
+        QFile f(before);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), content); // left as it was
+    }
+}
+
+void TestWarehouseRecords::readByPython()
+{
+    TempHome home;
+    InstorePage page;
+    QVERIFY(page.record.create(fullPack("A")));
+    QVERIFY(page.record.update(fullPack("B"), false));
+    page.record.close();
+    QByteArray out;
+    QString error;
+    QVERIFY2(velmor::test::runPython(
+                 {"-c", "import json,sys; d=json.load(open(sys.argv[1],encoding='utf-8')); "
+                        "print(d['instoreOrderNo'], ','.join(p['packNo']+':'+p['packSeq']+':'+p['storeArea'] "
+                        "for p in d['instorePackes']))",
+                  page.recordFile},
+                 {}, &out, &error),
+             qPrintable(error));
+    QCOMPARE(QString::fromUtf8(out).trimmed(), QStringLiteral("ORD-1 A:3:A区01-001,B:3:A区01-001"));
+}
+
+namespace {
+
+OutStorePackRecord moved(const QString &packNo, const QString &time)
+{
+    return OutStorePackRecord{QStringLiteral("已入库"), packNo, packNo.left(1), time};
+}
+
+// The outbound page's two members the record works on.
+struct OutboundPage
+{
+    QString recordFile;
+    QString errorText;
+    DeliveryRecord record{recordFile, errorText};
+};
+
+} // namespace
+
+void TestWarehouseRecords::deliveryRecordCases_data()
+{
+    QTest::addColumn<QStringList>("steps"); // +X moves pack X out (order = first letter), -X back
+    QTest::addColumn<QStringList>("inFile");
+    QTest::newRow("out, back and out again: one entry at the end")
+        << QStringList{"+A1", "+B1", "-A1", "+A1"} << QStringList{"B1", "A1"};
+    QTest::newRow("back a pack that is not there") << QStringList{"+A1", "-Z9"} << QStringList{"A1"};
+    QTest::newRow("every pack back: the orders stay") << QStringList{"+A1", "+B1", "-A1", "-B1"} << QStringList();
+}
+
+void TestWarehouseRecords::deliveryRecordCases()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, inFile);
+    TempHome home;
+    OutboundPage page;
+    const QStringList runOrders{"B", "A"};
+    int minute = 0;
+    QHash<QString, QString> addedAt;
+    for (const QString &step : steps) {
+        const OutStorePackRecord entry = moved(step.mid(1), QStringLiteral("2026-03-05 10:%1:00").arg(++minute, 2, 10, QLatin1Char('0')));
+        if (step.startsWith('+'))
+            addedAt.insert(entry.packNo, entry.deliveryDate);
+        QVERIFY2(page.record.update(entry, step.startsWith('-'), runOrders), qPrintable(page.errorText));
+    }
+    page.record.close();
+    // "<time>_<order of the first entry>_<orders of the run>.json", in the outbound folder.
+    QCOMPARE(QFileInfo(page.recordFile).fileName().mid(15), QStringLiteral("_A_2.json"));
+    QCOMPARE(QFileInfo(page.recordFile).dir().dirName(), QStringLiteral("localDelivery"));
+    QCOMPARE(packNosIn(page.recordFile, "outStorePackes"), inFile);
+
+    OutboundPage again;
+    again.recordFile = page.recordFile;
+    QStringList orders;
+    QList<OutStorePackRecord> entries;
+    QVERIFY(again.record.read(orders, entries));
+    QCOMPARE(orders, QStringList({"A", "B"})); // ascending
+    QCOMPARE(entries.size(), inFile.size());
+    if (!entries.isEmpty()) {
+        QCOMPARE(entries.last().deliveryDate, addedAt.value(inFile.last()));
+        QCOMPARE(entries.last().orderNo, inFile.last().left(1));
+        QCOMPARE(entries.last().state, QString()); // not read back
+    }
+}
+
+void TestWarehouseRecords::deliveryRecordFailures()
+{
+    TempHome home;
+    OutboundPage page;
+    // A 0-byte record: a move back writes nothing, a move out starts a new file.
+    const QString empty = home.write("temp/localDelivery/20260101_080000_A_1.json", QByteArray());
+    page.recordFile = empty;
+    QVERIFY(page.record.update(moved("A1", "t1"), true, {"A"}));
+    QCOMPARE(page.recordFile, empty);
+    QVERIFY(page.record.update(moved("A2", "t2"), false, {"A"}));
+    QVERIFY(page.recordFile != empty);
+    QCOMPARE(packNosIn(page.recordFile, "outStorePackes"), QStringList({"A2"}));
+    QCOMPARE(QFileInfo(empty).size(), 0);
+
+    // A damaged file: the parser's reason, the file as it was.
+    const QByteArray damaged("{\"loadOrders\": [{\"orderNo\": \"A\"}], \"outStorePackes\": [");
+    OutboundPage other;
+    other.recordFile = home.write("temp/localDelivery/20260101_090000_A_1.json", damaged);
+    QVERIFY(!other.record.update(moved("A3", "t3"), false, {"A"}));
+    QVERIFY(!other.errorText.isEmpty());
+    QStringList orders;
+    QList<OutStorePackRecord> entries;
+    QVERIFY(!other.record.read(orders, entries));
+    QFile f(other.recordFile);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), damaged);
+    // A missing file cannot be read.
+    other.recordFile = home.path() + "/nothing.json";
+    QVERIFY(!other.record.read(orders, entries));
+    QCOMPARE(other.errorText, QStringLiteral("本地出库断点记录文件打开失败!"));
+}
+
+QTEST_GUILESS_MAIN(TestWarehouseRecords)
+#include "tst_warehouserecords.moc"
