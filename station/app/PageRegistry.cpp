@@ -4,6 +4,7 @@
 #include "MyInStorage2.h"
 #include "MyOutStorage2.h"
 #include "PackingPage.h"
+#include "MySorting.h"
 #include "SettingsPage.h"
 
 namespace station {
@@ -11,6 +12,7 @@ namespace station {
 void registerStationPages()
 {
     registerStationPage(PackingPage, &createPackingPage);
+    registerStationPage(SortingPage, [] { return new MySorting(); });
     registerStationPage(SettingPage, &createSettingsPage);
     registerStationPage(InStoragePage, [] { return new MyInStorage2(); });
     registerStationPage(OutStoragePage, [] { return new MyOutStorage2(); });

@@ -1,0 +1,62 @@
+#pragma once
+// The panel table of one order of a sort task: open rows with a "选择" button, sorted rows
+// greyed at the bottom. Scans reach every order's table; each acts on its own rows only.
+
+#include "SortTaskInfo.h"
+
+#include <QHash>
+#include <QStringList>
+#include <QVector>
+#include <QWidget>
+
+class QTableWidget;
+class QTableWidgetItem;
+
+class SortTableCtrl : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit SortTableCtrl(QWidget *parent = nullptr);
+    ~SortTableCtrl() override;
+
+    void setPanels(QList<SortPanelPtr> panels);
+    QTableWidget *table() const { return m_table; }
+    // Takes back the count of the last accepted panel (its record could not be written):
+    // the entry's count and its row are as before the scan.
+    void undoLastSort();
+
+signals:
+    // isSelect: the panel was just counted as sorted; isScan: from the scan entry or a row
+    // selection rather than from the "选择" button.
+    void on_selected_boardID(QString id, int stackID, bool isSelect, bool isScan = true);
+
+public slots:
+    void on_selectBoardByScan(QString id, int stackID, bool isSelect);
+
+private slots:
+    void slot_selected_clicked();
+    void slot_currentCellChanged(int row, int col, int previousRow, int previousCol);
+
+private:
+    void initTable();
+    void sortRow(int row, int stackNo, bool isScan);
+    void listenToCurrentCell(bool on);
+    SortPanelPtr entryOfRow(int row) const;
+
+    QStringList m_headers;
+    QHash<QString, SortPanelPtr> m_panels;
+    // Per ID the column-1 items of its rows from the top: open rows, then sorted ones.
+    // Rows only ever move to the bottom, so this order holds as the table changes.
+    QHash<QString, QList<QTableWidgetItem *>> m_rowsById;
+    QVector<SortPanelPtr> m_entries; // each row's own entry, by the index kept in column 1
+    QString m_buttonStyle;
+    QTableWidget *m_table = nullptr;
+    struct LastSort
+    {
+        SortPanelPtr entry;
+        int previousSortedNum = 0;
+        int row = -1;
+        bool moved = false;
+    } m_lastSort;
+};

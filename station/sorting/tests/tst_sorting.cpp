@@ -1,0 +1,1019 @@
+// The sorting page: task building under the four conditions, import and hand-over through
+// the real page, switch task, the overlay, the stack table, scans and the local record.
+
+#include "MySorting.h"
+#include "RecordJournal.h"
+#include "SortRecord.h"
+#include "SortTableCtrl.h"
+#include "ToastTipWidget.h"
+#include "VoicePlayer.h"
+#include "SortingTestSupport.h"
+#include "VoicePlayer_p.h"
+#include "StationPages.h"
+#include "StationStartUp.h"
+
+#include "Cabinet.h"
+#include "Panel.h"
+#include "config/CommonConfig.h"
+
+#include "station/app/tests/StationTestSupport.h"
+
+#include "common/BaseFolder.h"
+#include "common/SafePath.h"
+
+#include "PythonRun.h"
+
+#include <QDesktopServices>
+#include <QProcess>
+#include <QUrl>
+
+#include <signal.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMediaPlayer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <QtTest>
+
+using PRODENTITY::CCabinet;
+using PRODENTITY::CPanel;
+
+class MySortingTestAccess
+{
+public:
+    static bool load(MySorting &page, const SortCabinetList &cabinets)
+    {
+        if (page.m_sortCmd < 0)
+            page.readSortCondition();
+        const QStringList before = page.m_cabinetsByOrder.keys();
+        if (!page.collectCabinetsByOrder(cabinets))
+            return false;
+        page.m_importedCabinets += cabinets;
+        const bool ok = page.buildNewOrders(page.m_cabinetsByOrder.keys(), before);
+        page.updateSortCounters();
+        return ok;
+    }
+    static QTableWidget *stackTable(MySorting &page) { return page.stackingTable; }
+    static QTreeWidget *tree(MySorting &page) { return page.sortBoardTree; }
+    static QWidget *overlay(MySorting &page) { return page.m_stackOverlay; }
+    static QLabel *stackLabel(MySorting &page) { return page.m_stackNoLabel; }
+    static void flush(MySorting &page) { page.flushSortRecord(); }
+};
+
+namespace {
+
+using sortingtest::RecordingEngine;
+
+QSharedPointer<CPanel> panel(const QString &id, int quantity = 1, bool outsourced = false)
+{
+    auto p = QSharedPointer<CPanel>::create();
+    p->set_ID(id);
+    p->set_Name(QStringLiteral("板") + id);
+    p->set_Length(600);
+    p->set_Width(400);
+    p->set_Thickness(18);
+    p->set_PartQty(quantity);
+    p->set_IsOutsourcing(outsourced);
+    p->set_Material(QStringLiteral("暖白"));
+    p->set_BasicMaterial(QStringLiteral("颗粒板"));
+    return p;
+}
+
+QSharedPointer<CCabinet> cabinet(const QString &orderNo, const QString &name, const QString &room, const QString &uid,
+                                 const QList<QSharedPointer<CPanel>> &panels, const QString &group = QString(),
+                                 int orderCount = 0)
+{
+    auto c = QSharedPointer<CCabinet>::create();
+    c->set_OrderNo(orderNo);
+    c->set_OrderName(QStringLiteral("名") + orderNo);
+    c->set_Name(name);
+    c->set_RoomName(room);
+    c->set_Uid(uid);
+    c->set_GroupCabinetUID(group);
+    c->set_OrderCount(orderCount);
+    c->AddPanels(panels);
+    return c;
+}
+
+// Rooms "B", "A" and ""; a group of two cabinets (counts 0 and 3, no group name); two
+// ungrouped cabinets sharing a UID; an outsourced panel; quantity 2; a cabinet of which
+// nothing is taken off the gateway back end.
+SortCabinetList smallOrder(const QString &orderNo = QStringLiteral("O1"))
+{
+    const QString p = orderNo + QLatin1Char('-');
+    return {
+        cabinet(orderNo, QStringLiteral("柜1"), QStringLiteral("B"), QStringLiteral("c1"),
+                {panel(p + "p1", 2), panel(p + "p2", 1, true)}),
+        cabinet(orderNo, QStringLiteral("柜2"), QStringLiteral("A"), QStringLiteral("c2"), {panel(p + "p3")},
+                QStringLiteral("G1"), 0),
+        cabinet(orderNo, QStringLiteral("柜3"), QString(), QStringLiteral("c3"), {panel(p + "p4")}, QStringLiteral("G1"),
+                3),
+        cabinet(orderNo, QStringLiteral("柜4"), QStringLiteral("A"), QStringLiteral("U"), {panel(p + "p5")}),
+        cabinet(orderNo, QStringLiteral("柜5"), QStringLiteral("B"), QStringLiteral("U"), {panel(p + "p6")}),
+        cabinet(orderNo, QStringLiteral("柜6"), QStringLiteral("A"), QStringLiteral("c6"), {panel(p + "p7", 1, true)}),
+    };
+}
+
+QString stacksText(const MySorting &page)
+{
+    QStringList parts;
+    for (const auto &s : page.stacks())
+        parts << QStringLiteral("%1:%2:%3:%4").arg(s->stackNo).arg(s->orderNo, s->name).arg(s->num);
+    return parts.join(QLatin1Char(' '));
+}
+
+void setSort(int condition, bool projectList = false, int backEnd = 0)
+{
+    BoardSortConfig sort;
+    sort.IsOpenBoardSort = true;
+    sort.BoardSortCondition = condition;
+    CommonConfig::instance()->setBoardSortSetting(sort);
+    CommonConfig::instance()->setProjListConfig(projectList);
+    CommonConfig::instance()->setSystemConfig(backEnd);
+}
+
+QStringList toastTexts()
+{
+    QStringList texts;
+    for (QWidget *w : QApplication::topLevelWidgets() + QApplication::allWidgets()) {
+        if (auto *t = qobject_cast<ToastTipWidget *>(w)) {
+            if (auto *l = t->findChild<QLabel *>(QStringLiteral("label")))
+                texts << l->text();
+        }
+    }
+    texts.removeDuplicates();
+    return texts;
+}
+
+void closeToasts()
+{
+    for (QWidget *w : QApplication::allWidgets())
+        if (qobject_cast<ToastTipWidget *>(w))
+            w->deleteLater();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QString writeOrderXml(const QString &folder, const QString &orderNo, const QStringList &panelIds)
+{
+    QDir().mkpath(folder);
+    QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Root>\n<Cabinet Name=\"柜\" Uid=\"u-%1\" "
+                                 "OrderNo=\"%1\" OrderName=\"名%1\" RoomName=\"厨房\"><Panels>\n")
+                      .arg(orderNo);
+    for (const QString &id : panelIds)
+        xml += QStringLiteral("<Panel ID=\"%1\" Name=\"板%1\" Length=\"600\" Width=\"400\" Thickness=\"18\"/>\n").arg(id);
+    xml += QStringLiteral("</Panels></Cabinet>\n</Root>\n");
+    const QString path = folder + QStringLiteral("/") + orderNo + QStringLiteral(".xml");
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(xml.toUtf8());
+    return path;
+}
+
+// Answers the next box with OK and keeps what it said.
+QStringList *answerBoxes()
+{
+    static QStringList seen;
+    seen.clear();
+    return &seen;
+}
+
+void okNextBox(QStringList *seen)
+{
+    stationtest::whenBoxShows([seen](VelmorMessageBox *box) {
+        *seen << stationtest::describe(box).title + QLatin1Char('|') + stationtest::describe(box).text;
+        stationtest::clickButton(box, "btn_OK");
+    });
+}
+
+void typeScan(QLineEdit *entry, const QString &text)
+{
+    QTest::keyClicks(entry, text);
+    QTest::keyClick(entry, Qt::Key_Return);
+}
+
+} // namespace
+
+class TestSorting : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void building_data();
+    void building();
+    void secondOrderNumbersOn();
+    void refusedOrder();
+    void importThroughDialog();
+    void handOver();
+    void switchTask();
+    void conditionChange();
+    void overlay();
+    void table_data();
+    void table();
+    void tableRepeatedVoice();
+    void tableButtonAndCurrentCell();
+    void tableDuplicateIds();
+    void scanAndRecord();
+    void recordFailureUncounts();
+    void continueRecord();
+    void sortRecordFile_data();
+    void sortRecordFile();
+    void journalTornLine();
+    void mainWindowPage();
+    void killedBetweenScans();
+    void recordFolders();
+    void continueRefusals_data();
+    void continueRefusals();
+    void stackLabelStyle_data();
+    void stackLabelStyle();
+    void unsortedList();
+    void unsortedListRefusals();
+};
+
+void TestSorting::initTestCase()
+{
+    sortingtest::useRecordingEngine();
+}
+
+void TestSorting::cleanup()
+{
+    closeToasts();
+    VoiceTips voice;
+    CommonConfig::instance()->setVoiceSetting(voice);
+    RecordingEngine::said().clear();
+}
+
+void TestSorting::building_data()
+{
+    QTest::addColumn<int>("condition");
+    QTest::addColumn<int>("backEnd");
+    QTest::addColumn<QString>("stacks");
+    QTest::addColumn<int>("total");
+    QTest::addColumn<QList<int>>("greyed");
+    using L = QList<int>;
+    QTest::newRow("by order") << 0 << 0 << "1:O1:名O1:8" << 8 << L{};
+    QTest::newRow("by order, gateway") << 0 << 2 << "1:O1:名O1:10" << 10 << L{};
+    QTest::newRow("by room") << 1 << 0 << "1:O1::3 2:O1:A:2 3:O1:B:3" << 8 << L{};
+    QTest::newRow("by room, gateway") << 1 << 2 << "1:O1::3 2:O1:A:3 3:O1:B:4" << 10 << L{};
+    QTest::newRow("by cabinet") << 2 << 0 << "1:O1:柜1:2 2:O1:柜2:1 3:O1:柜3:3 4:O1:柜4:1 5:O1:柜5:1 6:O1:柜6:0" << 8
+                                << L{6};
+    QTest::newRow("by cabinet, gateway")
+        << 2 << 2 << "1:O1:柜1:3 2:O1:柜2:1 3:O1:柜3:3 4:O1:柜4:1 5:O1:柜5:1 6:O1:柜6:1" << 10 << L{};
+    QTest::newRow("by group cabinet") << 3 << 0 << "1:O1:柜3:6 2:O1:柜5:1 3:O1:柜1:2 4:O1:柜6:0" << 9 << L{4};
+    QTest::newRow("by group cabinet, gateway") << 3 << 2 << "1:O1:柜3:6 2:O1:柜5:1 3:O1:柜1:3 4:O1:柜6:1" << 11
+                                               << L{};
+}
+
+void TestSorting::building()
+{
+    QFETCH(int, condition);
+    QFETCH(int, backEnd);
+    QFETCH(QString, stacks);
+    QFETCH(int, total);
+    QFETCH(QList<int>, greyed);
+    setSort(condition, false, backEnd);
+    MySorting page;
+    QVERIFY(MySortingTestAccess::load(page, smallOrder()));
+    QCOMPARE(stacksText(page), stacks);
+    QCOMPARE(page.totalCount(), total);
+    QTableWidget *table = MySortingTestAccess::stackTable(page);
+    QCOMPARE(table->rowCount(), page.stacks().size());
+    for (int row = 0; row < table->rowCount(); ++row) {
+        QCOMPARE(table->item(row, 0)->text(), QString::number(row + 1));
+        const bool enabled = table->item(row, 0)->flags() & Qt::ItemIsEnabled;
+        QCOMPARE(!enabled, greyed.contains(row + 1));
+    }
+    QTreeWidget *tree = MySortingTestAccess::tree(page);
+    QCOMPARE(tree->topLevelItemCount(), 1);
+    // By order the stack row is written after the node, which changes the node's text form.
+    QCOMPARE(tree->topLevelItem(0)->text(0), condition == 0 ? QStringLiteral("O1/名O1  (0/%1)").arg(total)
+                                                            : QStringLiteral("O1/名O1        0/%1").arg(total));
+    // Every entry carries the number of the stack that holds it.
+    for (const auto &s : page.stacks())
+        for (const auto &e : s->panels)
+            QCOMPARE(e->stackNo, QString::number(s->stackNo));
+    if (condition == 3) {
+        // The group's panels take the later cabinet's count, name and order fields.
+        const auto &group = page.stacks().first()->panels;
+        QCOMPARE(group.size(), 2);
+        QCOMPARE(group.at(0)->num, 3);
+        QCOMPARE(group.at(0)->cabinetName, QStringLiteral("柜3"));
+        // Two ungrouped cabinets with one UID: only the later one's panels.
+        QCOMPARE(page.stacks().at(1)->panels.first()->ID, QStringLiteral("O1-p6"));
+    }
+}
+
+void TestSorting::secondOrderNumbersOn()
+{
+    setSort(2);
+    MySorting page;
+    QVERIFY(MySortingTestAccess::load(page, smallOrder()));
+    QVERIFY(MySortingTestAccess::load(page, smallOrder(QStringLiteral("O2"))));
+    QCOMPARE(page.stacks().size(), 12);
+    QCOMPARE(page.stacks().at(6)->stackNo, 7);
+    QCOMPARE(page.stacks().at(6)->orderNo, QStringLiteral("O2"));
+    QCOMPARE(page.stacks().at(6)->panels.first()->stackNo, QStringLiteral("7"));
+    QCOMPARE(page.orders().at(1)->lastStackNo, 12);
+    QCOMPARE(page.totalCount(), 16);
+}
+
+void TestSorting::refusedOrder()
+{
+    setSort(2);
+    QStringList *seen = answerBoxes();
+    const SortCabinetList nothingTaken{cabinet(QStringLiteral("R1"), QStringLiteral("外"), QString(), QStringLiteral("r"),
+                                               {panel(QStringLiteral("r1"), 1, true)})};
+    {
+        // On an empty page: nothing stays.
+        MySorting page;
+        okNextBox(seen);
+        QVERIFY(!MySortingTestAccess::load(page, nothingTaken));
+        QCOMPARE(*seen, QStringList{QStringLiteral("错误|该订单没有符合分拣条件的板件！")});
+        QCOMPARE(page.stacks().size(), 0);
+        QCOMPARE(MySortingTestAccess::stackTable(page)->rowCount(), 0);
+        QVERIFY(page.cabinetsByOrder().isEmpty());
+    }
+    {
+        // On a loaded page: the earlier order stays as it was, the refused one leaves no trace,
+        // and a corrected file of it can come in afterwards.
+        MySorting page;
+        QVERIFY(MySortingTestAccess::load(page, smallOrder()));
+        okNextBox(seen);
+        QVERIFY(!MySortingTestAccess::load(page, nothingTaken));
+        QCOMPARE(page.stacks().size(), 6);
+        QCOMPARE(MySortingTestAccess::stackTable(page)->rowCount(), 6);
+        QCOMPARE(page.totalCount(), 8);
+        QVERIFY(!page.cabinetsByOrder().contains(QStringLiteral("R1")));
+        QVERIFY(MySortingTestAccess::load(
+            page, {cabinet(QStringLiteral("R1"), QStringLiteral("外"), QString(), QStringLiteral("r"),
+                           {panel(QStringLiteral("r1"))})}));
+        QCOMPARE(page.stacks().last()->stackNo, 7);
+    }
+    setSort(0);
+    {
+        MySorting page;
+        okNextBox(seen);
+        QVERIFY(!MySortingTestAccess::load(page, nothingTaken));
+        QCOMPARE(seen->last(), QStringLiteral("错误|R1订单没有符合分拣条件的板件！"));
+    }
+}
+
+void TestSorting::importThroughDialog()
+{
+    setSort(2);
+    const QString folder = velmor::baseSubFolder(QStringLiteral("import"));
+    const QString file = writeOrderXml(folder, QStringLiteral("IMP-1"), {QStringLiteral("i1"), QStringLiteral("i2")});
+    MySorting page;
+    page.show();
+    auto *importButton = page.findChild<QPushButton *>(QStringLiteral("btn_importSort"));
+    stationtest::whenModalShows<QFileDialog>([file](QFileDialog *dialog) {
+        dialog->selectFile(file);
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    });
+    importButton->click();
+    QCOMPARE(page.stacks().size(), 1);
+    QCOMPARE(page.totalCount(), 2);
+    QCOMPARE(page.findChild<QLabel *>(QStringLiteral("lbl_sortBoardTotal"))->text(), QStringLiteral("2"));
+    // The same order again is refused as a whole.
+    QStringList *seen = answerBoxes();
+    okNextBox(seen);
+    stationtest::whenModalShows<QFileDialog>([file](QFileDialog *dialog) {
+        dialog->selectFile(file);
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    });
+    importButton->click();
+    QTRY_COMPARE(seen->size(), 1);
+    QCOMPARE(seen->first(), QStringLiteral("提示|存在已导入的IMP-1订单，取消本次订单导入！"));
+    QCOMPARE(page.stacks().size(), 1);
+}
+
+void TestSorting::handOver()
+{
+    setSort(2);
+    const QString temp = velmor::baseSubFolder(QStringLiteral("temp"));
+    const QString a = writeOrderXml(temp + QStringLiteral("/123"), QStringLiteral("123"), {QStringLiteral("h1")});
+    const QString b = writeOrderXml(temp + QStringLiteral("/1234"), QStringLiteral("1234"), {QStringLiteral("h2")});
+    MySorting page;
+    page.slot_sortCrmOrderXmls({a}, {QStringLiteral("123")});
+    QCOMPARE(page.orders().size(), 1);
+    // "123" is already in the task: its file is dropped, "1234" (whose folder name contains it) is built.
+    page.slot_sortCrmOrderXmls({a, b}, {QStringLiteral("123"), QStringLiteral("1234")});
+    QCOMPARE(page.orders().size(), 2);
+    QCOMPARE(page.orders().at(1)->orderNo, QStringLiteral("1234"));
+    QCOMPARE(page.stacks().at(1)->stackNo, 2);
+    // Only orders already held: nothing happens.
+    page.slot_sortCrmOrderXmls({a}, {QStringLiteral("123")});
+    QCOMPARE(page.orders().size(), 2);
+}
+
+void TestSorting::switchTask()
+{
+    setSort(2);
+    MySorting page;
+    auto *switchButton = page.findChild<QPushButton *>(QStringLiteral("btn_changeOrder"));
+    QStringList *seen = answerBoxes();
+    switchButton->click(); // empty page: no question
+    QVERIFY(seen->isEmpty());
+    QVERIFY(MySortingTestAccess::load(page, smallOrder()));
+    stationtest::whenBoxShows([seen](VelmorMessageBox *box) {
+        *seen << stationtest::describe(box).text;
+        stationtest::clickButton(box, "btn_Cancel");
+    });
+    switchButton->click();
+    QCOMPARE(*seen, QStringList{QStringLiteral("请确认是否继续切换任务(分拣记录不会删除)")});
+    QCOMPARE(page.stacks().size(), 6);
+    stationtest::whenBoxShows([](VelmorMessageBox *box) { stationtest::clickButton(box, "btn_OK"); });
+    switchButton->click();
+    QCOMPARE(page.stacks().size(), 0);
+    QCOMPARE(page.totalCount(), 0);
+    QCOMPARE(MySortingTestAccess::stackTable(page)->columnCount(), 4);
+}
+
+void TestSorting::conditionChange()
+{
+    setSort(2);
+    MySorting page;
+    QVERIFY(MySortingTestAccess::load(page, smallOrder()));
+    setSort(1);
+    page.slot_sortCmdChange(1);
+    QCOMPARE(page.stacks().size(), 0);
+    QCOMPARE(page.sortCondition(), 1);
+    QCOMPARE(MySortingTestAccess::stackTable(page)->horizontalHeaderItem(2)->text(), QStringLiteral("房间名称"));
+    QVERIFY(MySortingTestAccess::load(page, smallOrder()));
+    QCOMPARE(page.stacks().size(), 3);
+}
+
+void TestSorting::overlay()
+{
+    setSort(2);
+    MySorting page;
+    page.resize(1200, 800);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QWidget *overlay = MySortingTestAccess::overlay(page);
+    QTableWidget *table = MySortingTestAccess::stackTable(page);
+    auto check = [&] {
+        const QRect t(table->mapTo(&page, QPoint(0, 0)), table->size());
+        return overlay->isVisible() && overlay->geometry().center().x() - t.center().x() <= 1
+               && qAbs(overlay->geometry().center().y() - (t.center().y() - 150)) <= 1;
+    };
+    QTRY_VERIFY(check());
+    page.resize(1500, 1000);
+    QTRY_VERIFY(check());
+}
+
+void TestSorting::table_data()
+{
+    QTest::addColumn<bool>("projectList");
+    QTest::addColumn<int>("num");
+    QTest::addColumn<int>("sortedAtFill");
+    QTest::addColumn<QStringList>("counts"); // column 3 of the panel's row after each scan
+    QTest::addColumn<QList<bool>>("selects");
+    QTest::newRow("flag off, 3") << false << 3 << 0 << QStringList{"3", "3"} << QList<bool>{true, false};
+    QTest::newRow("flag on, 3") << true << 3 << 0 << QStringList{"2", "1", "3", "3"}
+                                << QList<bool>{true, true, true, false};
+    QTest::newRow("flag on, 3 with 1 sorted") << true << 3 << 1 << QStringList{"1", "3", "3"}
+                                              << QList<bool>{true, true, false};
+    QTest::newRow("num 0") << false << 0 << 0 << QStringList{"0"} << QList<bool>{false};
+}
+
+void TestSorting::table()
+{
+    QFETCH(bool, projectList);
+    QFETCH(int, num);
+    QFETCH(int, sortedAtFill);
+    QFETCH(QStringList, counts);
+    QFETCH(QList<bool>, selects);
+    setSort(2, projectList);
+    SortTableCtrl table;
+    auto entry = SortPanelPtr::create();
+    entry->ID = QStringLiteral("T1");
+    entry->stackNo = QStringLiteral("4");
+    entry->num = num;
+    entry->sortedNum = sortedAtFill;
+    auto other = SortPanelPtr::create();
+    other->ID = QStringLiteral("T2");
+    other->stackNo = QStringLiteral("4");
+    other->num = 1;
+    QSignalSpy spy(&table, &SortTableCtrl::on_selected_boardID);
+    table.setPanels({entry, other});
+    QCOMPARE(spy.size(), 1);
+    QCOMPARE(spy.takeFirst(), (QVariantList{QStringLiteral("T1"), 4, false, true}));
+    QCOMPARE(table.table()->item(0, 3)->text(), QString::number(projectList ? num - sortedAtFill : num));
+    for (int i = 0; i < counts.size(); ++i) {
+        table.on_selectBoardByScan(QStringLiteral("T1"), 4, true);
+        QCOMPARE(spy.size(), 1);
+        const QVariantList args = spy.takeFirst();
+        QCOMPARE(args.at(2).toBool(), selects.at(i));
+        QCOMPARE(args.at(3).toBool(), selects.at(i)); // a refused scan says false, false
+        int row = 0;
+        while (table.table()->item(row, 1)->text() != QLatin1String("T1"))
+            ++row;
+        QCOMPARE(table.table()->item(row, 3)->text(), counts.at(i));
+        const bool sorted = entry->num > 0 && entry->sortedNum == entry->num;
+        QCOMPARE(row, sorted ? 1 : 0); // a sorted row goes last; a row of 0 pieces never moves
+        QCOMPARE(bool(table.table()->item(row, 0)->flags() & Qt::ItemIsEnabled), !sorted);
+        if (!selects.at(i))
+            QTRY_VERIFY(toastTexts().contains(QStringLiteral("4堆垛已存在该板件T1，请勿重复扫描")));
+    }
+    // An ID this table does not hold: nothing.
+    table.on_selectBoardByScan(QStringLiteral("nope"), 4, true);
+    QCOMPARE(spy.size(), 0);
+}
+
+void TestSorting::tableRepeatedVoice()
+{
+    setSort(2);
+    VoiceTips voice;
+    voice.IsOpen = true;
+    voice.IsOpenMp3 = true;
+    CommonConfig::instance()->setVoiceSetting(voice);
+    SortTableCtrl table;
+    auto entry = SortPanelPtr::create();
+    entry->ID = QStringLiteral("V1");
+    entry->stackNo = QStringLiteral("2");
+    entry->num = 1;
+    table.setPanels({entry});
+    table.on_selectBoardByScan(QStringLiteral("V1"), 2, true);
+    table.on_selectBoardByScan(QStringLiteral("V1"), 2, true);
+    QCOMPARE(VoicePlayerTestAccess::player(VoicePlayer::instance())->media().request().url().fileName(),
+             QStringLiteral("error.mp3"));
+    QVERIFY(RecordingEngine::said().isEmpty());
+    voice.IsOpenMp3 = false;
+    CommonConfig::instance()->setVoiceSetting(voice);
+    table.on_selectBoardByScan(QStringLiteral("V1"), 2, true);
+    QTRY_COMPARE(RecordingEngine::said(), QStringList{QStringLiteral("2堆垛已存在该板件，请勿重复扫描")});
+}
+
+void TestSorting::tableButtonAndCurrentCell()
+{
+    setSort(2);
+    SortTableCtrl table;
+    table.resize(600, 400);
+    QList<SortPanelPtr> entries;
+    for (int i = 0; i < 3; ++i) {
+        auto e = SortPanelPtr::create();
+        e->ID = QStringLiteral("B%1").arg(i);
+        e->stackNo = QStringLiteral("5");
+        e->num = 1;
+        entries << e;
+    }
+    table.setPanels(entries);
+    table.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&table));
+    QSignalSpy spy(&table, &SortTableCtrl::on_selected_boardID);
+    QTableWidget *view = table.table();
+    // Moving into column 0 of another row sends nothing.
+    view->setCurrentCell(2, 0);
+    QCOMPARE(spy.size(), 0);
+    view->setCurrentCell(2, 2);
+    QCOMPARE(spy.size(), 1);
+    QCOMPARE(spy.takeFirst(), (QVariantList{QStringLiteral("B2"), 5, false, true}));
+    // "选择" on row 1 acts on its own row.
+    const QRect cell = view->visualRect(view->model()->index(1, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    QCOMPARE(spy.size(), 1);
+    QCOMPARE(spy.takeFirst(), (QVariantList{QStringLiteral("B1"), 5, true, false}));
+    QCOMPARE(view->item(2, 1)->text(), QStringLiteral("B1"));
+    QCOMPARE(entries.at(1)->sortedNum, 1);
+}
+
+void TestSorting::tableDuplicateIds()
+{
+    setSort(2);
+    SortTableCtrl table;
+    auto upper = SortPanelPtr::create();
+    upper->ID = QStringLiteral("D");
+    upper->stackNo = QStringLiteral("1");
+    upper->num = 1;
+    auto lower = SortPanelPtr::create(*upper);
+    table.setPanels({upper, lower});
+    table.on_selectBoardByScan(QStringLiteral("D"), 1, true);
+    QCOMPARE(upper->sortedNum, 1);
+    QCOMPARE(lower->sortedNum, 0);
+    // The second piece of that ID can be sorted too.
+    table.on_selectBoardByScan(QStringLiteral("D"), 1, true);
+    QCOMPARE(lower->sortedNum, 1);
+}
+
+void TestSorting::scanAndRecord()
+{
+    setSort(2);
+    VoiceTips voice;
+    voice.IsOpen = true;
+    voice.IsOpenSortVoice = true;
+    CommonConfig::instance()->setVoiceSetting(voice);
+    MySorting page;
+    page.show();
+    QVERIFY(MySortingTestAccess::load(page, smallOrder()));
+    auto *entry = page.findChild<QLineEdit *>(QStringLiteral("scanEnter"));
+    typeScan(entry, QStringLiteral("O1-p1"));
+    QCOMPARE(page.sortedCount(), 2);
+    QCOMPARE(MySortingTestAccess::stackLabel(page)->text(), QStringLiteral("1"));
+    QCOMPARE(page.findChild<QLabel *>(QStringLiteral("lbl_boardName"))->text(), QStringLiteral("板O1-p1"));
+    QCOMPARE(page.findChild<QLabel *>(QStringLiteral("lbl_boardCntProgress"))->text(), QStringLiteral("2/8"));
+    QCOMPARE(MySortingTestAccess::stackTable(page)->item(0, 3)->text(), QStringLiteral("2/2"));
+    QCOMPARE(MySortingTestAccess::tree(page)->topLevelItem(0)->text(0), QStringLiteral("O1/名O1  (2/8)"));
+    QTRY_COMPARE(RecordingEngine::said(), QStringList{QStringLiteral("堆垛号1")});
+    QVERIFY(!page.taskPath().isEmpty());
+    QVERIFY(velmor::isInside(velmor::baseSubFolder(QStringLiteral("temp/localSort")), page.taskPath()));
+    QCOMPARE(entry->text(), QString());
+    // The record: the scan is in the journal at once, the whole file follows when the page falls idle.
+    const QString record = page.taskPath() + QStringLiteral("/sortRecord.json");
+    QCOMPARE(RecordJournal::readEntries(RecordJournal::journalPathOf(record)).size(), 1);
+
+    // Refused scans change nothing.
+    const int before = page.sortedCount();
+    typeScan(entry, QStringLiteral("unknown"));
+    QTRY_VERIFY(toastTexts().contains(QStringLiteral("板件不属于当前分拣任务，请稍后扫描!")));
+    typeScan(entry, QString(10000, QLatin1Char('x')));
+    typeScan(entry, QStringLiteral("O1-p1"));
+    QCOMPARE(page.sortedCount(), before);
+    QStringList *seen = answerBoxes();
+    okNextBox(seen);
+    QTest::keyClick(entry, Qt::Key_Return);
+    QCOMPARE(*seen, QStringList{QStringLiteral("提示|请输入条码")});
+
+    MySortingTestAccess::flush(page);
+    QVERIFY(RecordJournal::readEntries(RecordJournal::journalPathOf(record)).isEmpty());
+    QFile file(record);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    SortRecord parsed;
+    QString error;
+    QVERIFY2(SortRecord::fromJson(file.readAll(), &parsed, &error), qPrintable(error));
+    QCOMPARE(parsed.sortCmd, 2);
+    QCOMPARE(parsed.orders.last().stacks.last().stackNo, 1);
+    QCOMPARE(parsed.orders.last().stacks.last().panels.last().id, QStringLiteral("O1-p1"));
+    QCOMPARE(parsed.orders.last().stacks.last().panels.last().sortedNum, 2);
+    QVERIFY(QFileInfo::exists(page.taskPath() + QStringLiteral("/srcFiles")));
+
+    // Import refused while recording.
+    closeToasts();
+    page.slot_sortCrmOrderXmls({QStringLiteral("x.xml")}, {QStringLiteral("X")});
+    QTRY_VERIFY(toastTexts().contains(QStringLiteral("已经存在分拣任务，不允许追加导入。")));
+
+    // The rest, to the end.
+    for (const char *id : {"O1-p3", "O1-p4", "O1-p5", "O1-p6"})
+        typeScan(entry, QLatin1String(id));
+    QCOMPARE(page.sortedCount(), 8);
+    QTRY_VERIFY(toastTexts().contains(QStringLiteral("O1 订单板件总数 8 分拣完成!")));
+}
+
+void TestSorting::recordFailureUncounts()
+{
+    setSort(2);
+    MySorting page;
+    QVERIFY(MySortingTestAccess::load(page, smallOrder()));
+    auto *entry = page.findChild<QLineEdit *>(QStringLiteral("scanEnter"));
+    typeScan(entry, QStringLiteral("O1-p5"));
+    QCOMPARE(page.sortedCount(), 1);
+    // The journal can no longer be written: the next panel stays unsorted everywhere.
+    const QString journal = RecordJournal::journalPathOf(page.taskPath() + QStringLiteral("/sortRecord.json"));
+    MySortingTestAccess::flush(page);
+    QFile::remove(journal);
+    QDir().mkpath(journal); // a folder where the file should be
+    QStringList *seen = answerBoxes();
+    okNextBox(seen);
+    typeScan(entry, QStringLiteral("O1-p6"));
+    QTRY_COMPARE(seen->size(), 1);
+    QVERIFY(seen->first().startsWith(QStringLiteral("提示|本地分拣记录失败：")));
+    QCOMPARE(page.sortedCount(), 1);
+    const auto &stack5 = page.stacks().at(4);
+    QCOMPARE(stack5->sortedNum, 0);
+    QCOMPARE(stack5->panels.first()->sortedNum, 0);
+    QCOMPARE(MySortingTestAccess::stackTable(page)->item(4, 3)->text(), QStringLiteral("0/1"));
+    QDir(journal).removeRecursively();
+}
+
+void TestSorting::continueRecord()
+{
+    setSort(2, true);
+    const QString temp = velmor::baseSubFolder(QStringLiteral("temp"));
+    const QString b = writeOrderXml(temp + QStringLiteral("/B-2"), QStringLiteral("B-2"),
+                                    {QStringLiteral("b1"), QStringLiteral("b2")});
+    const QString a = writeOrderXml(temp + QStringLiteral("/A-1"), QStringLiteral("A-1"), {QStringLiteral("a1")});
+    QString taskPath;
+    {
+        MySorting page;
+        // B first: its stack is 1, A's is 2, although A sorts first by name.
+        page.slot_sortCrmOrderXmls({b}, {QStringLiteral("B-2")});
+        page.slot_sortCrmOrderXmls({a}, {QStringLiteral("A-1")});
+        QCOMPARE(page.stacks().at(1)->orderNo, QStringLiteral("A-1"));
+        auto *entry = page.findChild<QLineEdit *>(QStringLiteral("scanEnter"));
+        typeScan(entry, QStringLiteral("a1"));
+        typeScan(entry, QStringLiteral("b2"));
+        taskPath = page.taskPath();
+        // Killed before the record was written whole: only the journal has the scans.
+    }
+    MySorting page;
+    auto *continueButton = page.findChild<QPushButton *>(QStringLiteral("btn_continueSort"));
+    stationtest::whenModalShows<QFileDialog>([taskPath](QFileDialog *dialog) {
+        dialog->selectFile(taskPath);
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    });
+    continueButton->click();
+    QCOMPARE(page.taskPath(), taskPath);
+    QCOMPARE(page.stacks().size(), 2);
+    QCOMPARE(page.stacks().at(0)->orderNo, QStringLiteral("B-2"));
+    QCOMPARE(page.sortedCount(), 2);
+    QCOMPARE(page.stacks().at(0)->sortedNum, 1);
+    QCOMPARE(page.stacks().at(1)->sortedNum, 1);
+    // On a loaded page a continue is refused.
+    continueButton->click();
+    QTRY_VERIFY(toastTexts().contains(QStringLiteral("请先切换任务再继续分拣。")));
+}
+
+void TestSorting::sortRecordFile_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<bool>("hasFlags");
+    QTest::newRow("minimal") << QByteArray(R"({"sortcmd":1,"orderinfo":[]})") << true << false;
+    QTest::newRow("flags") << QByteArray(R"({"sortcmd":1,"IsOutsourceSort":true,"IsOutsourceWithParent":false,
+        "IsShowChildPanel":false,"IsShowParentPanel":false,"orderinfo":[{"orderNo":"A","stackInfo":[
+        {"stackNo":1,"sortedPanelIDs":[{"ID":"x","num":2,"sortedNum":1}]}]}]})")
+                           << true << true;
+    QTest::newRow("damaged") << QByteArray(R"({"sortcmd":1,"orderinfo":[)") << false << false;
+    QTest::newRow("not an object") << QByteArray("[1,2]") << false << false;
+    QTest::newRow("sortcmd text") << QByteArray(R"({"sortcmd":"1","orderinfo":[]})") << false << false;
+    QTest::newRow("stackNo huge") << QByteArray(R"({"sortcmd":1,"orderinfo":[{"orderNo":"A","stackInfo":[
+        {"stackNo":1e300,"sortedPanelIDs":[]}]}]})") << false << false;
+    QTest::newRow("deep") << (QByteArray(5000, '[') + QByteArray(5000, ']')) << false << false;
+}
+
+void TestSorting::sortRecordFile()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(bool, ok);
+    QFETCH(bool, hasFlags);
+    SortRecord record;
+    QString error;
+    QCOMPARE(SortRecord::fromJson(data, &record, &error), ok);
+    QCOMPARE(error.isEmpty(), ok);
+    if (ok) {
+        QCOMPARE(record.hasFlags, hasFlags);
+        SortRecord again;
+        QVERIFY(SortRecord::fromJson(record.toJson(), &again, &error));
+        QCOMPARE(again.toJson(), record.toJson());
+    }
+}
+
+void TestSorting::journalTornLine()
+{
+    const QString path = velmor::baseSubFolder(QStringLiteral("journal.test"));
+    {
+        RecordJournal journal(path);
+        QVERIFY(journal.append(SortRecord::updateEntry(QStringLiteral("A"), 1, QStringLiteral("x"), 1, 1)));
+        QVERIFY(journal.append(SortRecord::updateEntry(QStringLiteral("A"), 1, QStringLiteral("y"), 1, 1)));
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::Append));
+    file.write(R"({"orderNo":"A","stackNo":1,"ID":"z")"); // killed mid-line
+    file.close();
+    bool torn = false;
+    const QList<QJsonObject> entries = RecordJournal::readEntries(path, &torn);
+    QVERIFY(torn);
+    QCOMPARE(entries.size(), 2);
+    SortRecord record;
+    for (const QJsonObject &e : entries)
+        QVERIFY(record.applyEntry(e));
+    QCOMPARE(record.orders.first().stacks.first().panels.last().id, QStringLiteral("y"));
+    // Update order: the panel sorted last comes last.
+    record.update(QStringLiteral("A"), 1, QStringLiteral("x"), 1, 1);
+    QCOMPARE(record.orders.first().stacks.first().panels.last().id, QStringLiteral("x"));
+}
+
+void TestSorting::mainWindowPage()
+{
+    station::registerStationPages();
+    QWidget *page = station::createStationPage(station::SortingPage);
+    QVERIFY(qobject_cast<MySorting *>(page));
+    QCOMPARE(page->objectName(), QStringLiteral("tab1"));
+    delete page;
+}
+
+// Receives what the page opens through the desktop services.
+class UrlSink : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
+
+void TestSorting::killedBetweenScans()
+{
+    const QString temp = velmor::baseSubFolder(QStringLiteral("temp"));
+    QStringList ids;
+    for (int i = 0; i < 8; ++i)
+        ids << QStringLiteral("k%1").arg(i);
+    const QString file = writeOrderXml(temp + QStringLiteral("/KILL-1"), QStringLiteral("KILL-1"), ids);
+    QProcess child;
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    child.start(QStringLiteral(VELMOR_SORTING_HELPER), {file, QStringLiteral("KILL-1")});
+    QVERIFY(child.waitForStarted());
+    auto readLine = [&child]() -> QByteArray {
+        while (!child.canReadLine()) {
+            if (!child.waitForReadyRead(20000))
+                return QByteArray();
+        }
+        return child.readLine().trimmed();
+    };
+    QCOMPARE(readLine(), QByteArray("ready"));
+    QStringList confirmed;
+    for (int i = 0; i < 5; ++i) {
+        child.write(ids.at(i).toUtf8() + '\n');
+        const QByteArray line = readLine();
+        QCOMPARE(line, "sorted " + ids.at(i).toUtf8());
+        confirmed << ids.at(i);
+    }
+    ::kill(pid_t(child.processId()), SIGKILL);
+    QVERIFY(child.waitForFinished(10000));
+    const QStringList records = QDir(temp + QStringLiteral("/localSort")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QString folder;
+    for (const QString &r : records)
+        if (r.endsWith(QLatin1String("_KILL-1")))
+            folder = temp + QStringLiteral("/localSort/") + r;
+    QVERIFY(!folder.isEmpty());
+
+    setSort(2);
+    MySorting page;
+    stationtest::whenModalShows<QFileDialog>([folder](QFileDialog *dialog) {
+        dialog->selectFile(folder);
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    });
+    page.findChild<QPushButton *>(QStringLiteral("btn_continueSort"))->click();
+    QCOMPARE(page.taskPath(), folder);
+    QCOMPARE(page.sortedCount(), confirmed.size());
+    QCOMPARE(page.stacks().first()->sortedNum, confirmed.size());
+    for (const SortPanelPtr &entry : page.stacks().first()->panels)
+        QCOMPARE(entry->sortedNum, confirmed.contains(entry->ID) ? 1 : 0);
+}
+
+void TestSorting::recordFolders()
+{
+    setSort(3);
+    const QString root = velmor::baseSubFolder(QStringLiteral("temp/localSort"));
+    const SortCabinetList order{cabinet(QStringLiteral("../x"), QStringLiteral("柜"), QString(), QStringLiteral("u"),
+                                        {panel(QStringLiteral("x1")), panel(QStringLiteral("x2"))})};
+    // Folders of this second and the next already taken: the record gets its own.
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int s = 0; s < 2; ++s)
+        QDir().mkpath(root + QLatin1Char('/') + now.addSecs(s).toString(QStringLiteral("yyyyMMdd_HHmmss"))
+                      + QStringLiteral("_.._x"));
+    MySorting page;
+    QVERIFY(MySortingTestAccess::load(page, order));
+    typeScan(page.findChild<QLineEdit *>(QStringLiteral("scanEnter")), QStringLiteral("x1"));
+    QCOMPARE(page.sortedCount(), 1);
+    QVERIFY2(velmor::isInside(root, page.taskPath()), qPrintable(page.taskPath()));
+    QVERIFY2(page.taskPath().endsWith(QStringLiteral("_.._x-2")), qPrintable(page.taskPath()));
+    // Group-cabinet mode keeps one XML per order, named as one path component.
+    QCOMPARE(QDir(page.taskPath() + QStringLiteral("/srcFiles")).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral(".._x.xml")});
+}
+
+void TestSorting::continueRefusals_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("empty") << QByteArray() << "本地分拣记录文件加载失败!";
+    QTest::newRow("damaged") << QByteArray("{\"sortcmd\":2,") << "本地分拣记录文件加载失败!";
+    QTest::newRow("other condition") << QByteArray(R"({"sortcmd":1,"orderinfo":[]})")
+                                     << "分拣记录文件分拣条件为房间，请切换分拣条件后重新点击继续分拣。";
+    QTest::newRow("other flags")
+        << QByteArray(R"({"sortcmd":2,"IsOutsourceSort":true,"IsOutsourceWithParent":false,"IsShowChildPanel":false,
+              "IsShowParentPanel":false,"orderinfo":[]})")
+        << "当前分拣任务单外购属性为true，false，false，false，请更改配置到一致后再使用继续分拣。";
+}
+
+void TestSorting::continueRefusals()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, message);
+    setSort(2);
+    const QString folder = velmor::baseSubFolder(QStringLiteral("temp/localSort/bad_") + QTest::currentDataTag());
+    QDir().mkpath(folder + QStringLiteral("/srcFiles"));
+    QFile file(folder + QStringLiteral("/sortRecord.json"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+    MySorting page;
+    QStringList *seen = answerBoxes();
+    okNextBox(seen);
+    stationtest::whenModalShows<QFileDialog>([folder](QFileDialog *dialog) {
+        dialog->selectFile(folder);
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    });
+    page.findChild<QPushButton *>(QStringLiteral("btn_continueSort"))->click();
+    QTRY_COMPARE(seen->size(), 1);
+    QVERIFY2(seen->first().startsWith(QStringLiteral("错误|")) && seen->first().contains(message),
+             qPrintable(seen->first()));
+    QVERIFY(page.taskPath().isEmpty());
+    QCOMPARE(page.stacks().size(), 0);
+}
+
+void TestSorting::stackLabelStyle_data()
+{
+    QTest::addColumn<int>("stacks");
+    QTest::addColumn<int>("scanned");
+    QTest::addColumn<QString>("size");
+    QTest::newRow("100 stacks, stack 100") << 100 << 100 << "270px";
+    QTest::newRow("100 stacks, stack 99") << 100 << 99 << "400px";
+    QTest::newRow("99 stacks, stack 99") << 99 << 99 << "400px";
+}
+
+void TestSorting::stackLabelStyle()
+{
+    QFETCH(int, stacks);
+    QFETCH(int, scanned);
+    QFETCH(QString, size);
+    setSort(2);
+    SortCabinetList cabinets;
+    for (int i = 1; i <= stacks; ++i)
+        cabinets << cabinet(QStringLiteral("S"), QStringLiteral("柜%1").arg(i), QString(), QStringLiteral("u%1").arg(i),
+                            {panel(QStringLiteral("s%1").arg(i))});
+    MySorting page;
+    QVERIFY(MySortingTestAccess::load(page, cabinets));
+    QCOMPARE(page.stacks().size(), stacks);
+    // After the 270px form, a smaller number goes back to 400px only in a task of 100 or more.
+    typeScan(page.findChild<QLineEdit *>(QStringLiteral("scanEnter")), QStringLiteral("s%1").arg(scanned));
+    QLabel *label = MySortingTestAccess::stackLabel(page);
+    QCOMPARE(label->text(), QString::number(scanned));
+    QVERIFY2(label->styleSheet().contains(size), qPrintable(label->styleSheet()));
+}
+
+void TestSorting::unsortedList()
+{
+    station::copyExcelTemplates();
+    setSort(2, true);
+    MySorting page;
+    const SortCabinetList second{cabinet(QStringLiteral("A0"), QStringLiteral("柜A"), QStringLiteral("卧室"),
+                                         QStringLiteral("a"), {panel(QStringLiteral("a-1"), 3)})};
+    QVERIFY(MySortingTestAccess::load(page, smallOrder()));
+    QVERIFY(MySortingTestAccess::load(page, second));
+    auto *entry = page.findChild<QLineEdit *>(QStringLiteral("scanEnter"));
+    typeScan(entry, QStringLiteral("a-1")); // one of three pieces
+    typeScan(entry, QStringLiteral("O1-p5")); // fully sorted: not listed
+    UrlSink sink;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &sink, "open");
+    const QString target = velmor::baseSubFolder(QStringLiteral("lists/未分拣.xls"));
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    stationtest::whenModalShows<QFileDialog>([target](QFileDialog *dialog) {
+        dialog->selectFile(target);
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    });
+    page.findChild<QPushButton *>(QStringLiteral("btn_outputNoSort"))->click();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QCOMPARE(sink.opened, QList<QUrl>{QUrl::fromLocalFile(target)});
+    QByteArray out;
+    QString error;
+    // An .xls name still holds an xlsx workbook: openpyxl reads it from its bytes.
+    const QString program = QStringLiteral(
+        "import sys, io, openpyxl\n"
+        "wb = openpyxl.load_workbook(io.BytesIO(open(sys.argv[1], 'rb').read()))\n"
+        "ws = wb['未分拣板件清单']\n"
+        "for r in ws.iter_rows(min_row=3, values_only=True):\n"
+        "    print('|'.join('' if v is None else str(v) for v in r))\n"
+        "c = ws.cell(3, 10)\n"
+        "print(c.border.left.style, c.alignment.vertical, c.font.b, c.font.sz, c.data_type)\n");
+    QVERIFY2(velmor::test::runPython({QStringLiteral("-c"), program, target}, {}, &out, &error), qPrintable(error));
+    const QStringList lines = QString::fromUtf8(out).trimmed().split(QLatin1Char('\n'));
+    // A0 before O1 (string order); 序号 runs on; 18 columns; 数量 as the scan left it.
+    QCOMPARE(lines.first(),
+             QStringLiteral("1|A0||名A0|卧室|||柜A|板a-1|a-1|颗粒板|暖白|600|400|18|2||"));
+    QCOMPARE(lines.at(1).split(QLatin1Char('|')).size(), 18);
+    QVERIFY(lines.at(1).startsWith(QStringLiteral("2|O1|")));
+    QVERIFY(!QString::fromUtf8(out).contains(QStringLiteral("|O1-p5|")));
+    QVERIFY(!QString::fromUtf8(out).contains(QStringLiteral("|O1-p2|"))); // outsourced, never built
+    QCOMPARE(lines.last(), QStringLiteral("thin center False 10.0 s"));
+    QCOMPARE(lines.size(), 1 + 4 + 1); // p1, p3, p4, p6 of O1
+}
+
+void TestSorting::unsortedListRefusals()
+{
+    station::copyExcelTemplates();
+    setSort(2);
+    QStringList *seen = answerBoxes();
+    MySorting page;
+    okNextBox(seen);
+    page.findChild<QPushButton *>(QStringLiteral("btn_outputNoSort"))->click();
+    QCOMPARE(*seen, QStringList{QStringLiteral("错误|板件列表为空！")});
+    QVERIFY(MySortingTestAccess::load(page, smallOrder()));
+    auto *entry = page.findChild<QLineEdit *>(QStringLiteral("scanEnter"));
+    for (const char *id : {"O1-p1", "O1-p3", "O1-p4", "O1-p5", "O1-p6"})
+        typeScan(entry, QLatin1String(id));
+    okNextBox(seen);
+    page.findChild<QPushButton *>(QStringLiteral("btn_outputNoSort"))->click();
+    QCOMPARE(seen->last(), QStringLiteral("错误|板件已经全部分拣完！"));
+}
+
+QTEST_MAIN(TestSorting)
+#include "tst_sorting.moc"
