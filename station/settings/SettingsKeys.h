@@ -9,63 +9,63 @@ namespace localcfg {
 
 // Config/LocalConfig.ini
 namespace group {
-inline constexpr QLatin1String VoiceTips("VoiceTips");
-inline constexpr QLatin1String PrintLabel("PrintLabel");
-inline constexpr QLatin1String FunctionnalConfig("FunctionnalConfig");
-inline constexpr QLatin1String BoardSortConfig("BoardSortConfig");
-inline constexpr QLatin1String ProjListConfig("ProjListConfig");
-inline constexpr QLatin1String XcPrint("XcPrint");
+inline const QLatin1String VoiceTips("VoiceTips");
+inline const QLatin1String PrintLabel("PrintLabel");
+inline const QLatin1String FunctionnalConfig("FunctionnalConfig");
+inline const QLatin1String BoardSortConfig("BoardSortConfig");
+inline const QLatin1String ProjListConfig("ProjListConfig");
+inline const QLatin1String XcPrint("XcPrint");
 } // namespace group
 
 namespace key {
 // VoiceTips
-inline constexpr QLatin1String IsOpen("IsOpen");
-inline constexpr QLatin1String IsOpenMp3("IsOpenMp3");
-inline constexpr QLatin1String IsOpenSortVoice("IsOpenSortVoice");
-inline constexpr QLatin1String VoiceSpeed("VoiceSpeed");
-inline constexpr QLatin1String ScanedSuccess("ScanedSuccess");
-inline constexpr QLatin1String PanelScaned("PanelScaned");
-inline constexpr QLatin1String PanelNotInOrder("PanelNotInOrder");
-inline constexpr QLatin1String ScanedOver("ScanedOver");
-inline constexpr QLatin1String InstorageSuccess("InstorageSuccess");
-inline constexpr QLatin1String PackageInstoraged("PackageInstoraged");
-inline constexpr QLatin1String PackageNotInOrder("PackageNotInOrder");
-inline constexpr QLatin1String OutstorageSuccess("OutstorageSuccess");
-inline constexpr QLatin1String PackageOutstoraged("PackageOutstoraged");
-inline constexpr QLatin1String PackageNotInOutOrder("PackageNotInOutOrder");
-inline constexpr QLatin1String PackageOver("PackageOver");
+inline const QLatin1String IsOpen("IsOpen");
+inline const QLatin1String IsOpenMp3("IsOpenMp3");
+inline const QLatin1String IsOpenSortVoice("IsOpenSortVoice");
+inline const QLatin1String VoiceSpeed("VoiceSpeed");
+inline const QLatin1String ScanedSuccess("ScanedSuccess");
+inline const QLatin1String PanelScaned("PanelScaned");
+inline const QLatin1String PanelNotInOrder("PanelNotInOrder");
+inline const QLatin1String ScanedOver("ScanedOver");
+inline const QLatin1String InstorageSuccess("InstorageSuccess");
+inline const QLatin1String PackageInstoraged("PackageInstoraged");
+inline const QLatin1String PackageNotInOrder("PackageNotInOrder");
+inline const QLatin1String OutstorageSuccess("OutstorageSuccess");
+inline const QLatin1String PackageOutstoraged("PackageOutstoraged");
+inline const QLatin1String PackageNotInOutOrder("PackageNotInOutOrder");
+inline const QLatin1String PackageOver("PackageOver");
 // PrintLabel
-inline constexpr QLatin1String previewPrint("previewPrint");
-inline constexpr QLatin1String autoPrint("autoPrint");
-inline constexpr QLatin1String printTime("printTime");
+inline const QLatin1String previewPrint("previewPrint");
+inline const QLatin1String autoPrint("autoPrint");
+inline const QLatin1String printTime("printTime");
 // FunctionnalConfig
-inline constexpr QLatin1String PackCondition("PackCondition");
-inline constexpr QLatin1String MetalPackCondition("MetalPackCondition");
-inline constexpr QLatin1String IsPackedPlayName("IsPackedPlayName");
-inline constexpr QLatin1String IsPackedPlayCraft("IsPackedPlayCraft");
-inline constexpr QLatin1String IsPackedPlayProdCraft("IsPackedPlayProdCraft");
-inline constexpr QLatin1String IsExcelEdit("IsExcelEdit");
-inline constexpr QLatin1String IsConfirmPacked("IsConfirmPacked");
-inline constexpr QLatin1String IsReturnReportAssist("IsReturnReportAssist");
-inline constexpr QLatin1String IsProdPack("IsProdPack");
-inline constexpr QLatin1String CurProdline("CurProdline");
-inline constexpr QLatin1String CurProdlineID("CurProdlineID");
-inline constexpr QLatin1String CurProdCode("CurProdCode");
-inline constexpr QLatin1String CurProdMark("CurProdMark");
+inline const QLatin1String PackCondition("PackCondition");
+inline const QLatin1String MetalPackCondition("MetalPackCondition");
+inline const QLatin1String IsPackedPlayName("IsPackedPlayName");
+inline const QLatin1String IsPackedPlayCraft("IsPackedPlayCraft");
+inline const QLatin1String IsPackedPlayProdCraft("IsPackedPlayProdCraft");
+inline const QLatin1String IsExcelEdit("IsExcelEdit");
+inline const QLatin1String IsConfirmPacked("IsConfirmPacked");
+inline const QLatin1String IsReturnReportAssist("IsReturnReportAssist");
+inline const QLatin1String IsProdPack("IsProdPack");
+inline const QLatin1String CurProdline("CurProdline");
+inline const QLatin1String CurProdlineID("CurProdlineID");
+inline const QLatin1String CurProdCode("CurProdCode");
+inline const QLatin1String CurProdMark("CurProdMark");
 // BoardSortConfig
-inline constexpr QLatin1String IsOpenBoardSort("IsOpenBoardSort");
-inline constexpr QLatin1String BoardSortCondition("BoardSortCondition");
-inline constexpr QLatin1String IsOutsourceSort("IsOutsourceSort");
-inline constexpr QLatin1String IsOutsourceWithParent("IsOutsourceWithParent");
-inline constexpr QLatin1String IsShowChildPanel("IsShowChildPanel");
-inline constexpr QLatin1String IsShowParentPanel("IsShowParentPanel");
-inline constexpr QLatin1String IsSortedPlayName("IsSortedPlayName");
-inline constexpr QLatin1String IsSortedPlayCraft("IsSortedPlayCraft");
-inline constexpr QLatin1String IsSortedPlayProdCraft("IsSortedPlayProdCraft");
+inline const QLatin1String IsOpenBoardSort("IsOpenBoardSort");
+inline const QLatin1String BoardSortCondition("BoardSortCondition");
+inline const QLatin1String IsOutsourceSort("IsOutsourceSort");
+inline const QLatin1String IsOutsourceWithParent("IsOutsourceWithParent");
+inline const QLatin1String IsShowChildPanel("IsShowChildPanel");
+inline const QLatin1String IsShowParentPanel("IsShowParentPanel");
+inline const QLatin1String IsSortedPlayName("IsSortedPlayName");
+inline const QLatin1String IsSortedPlayCraft("IsSortedPlayCraft");
+inline const QLatin1String IsSortedPlayProdCraft("IsSortedPlayProdCraft");
 // ProjListConfig
-inline constexpr QLatin1String ProjListFlag("ProjListFlag");
+inline const QLatin1String ProjListFlag("ProjListFlag");
 // XcPrint
-inline constexpr QLatin1String PrintCnt("PrintCnt");
+inline const QLatin1String PrintCnt("PrintCnt");
 } // namespace key
 
 // Application properties that carry the chosen production line to the other pages.
@@ -80,12 +80,12 @@ inline constexpr char CurProdWorkName[] = "CurProdWorkName";
 // Config/UserConfig.ini: one group per location ("StorageArea" and a number) and the
 // display order in StorageSort.
 namespace storage {
-inline constexpr QLatin1String locationGroupPrefix("StorageArea");
-inline constexpr QLatin1String storageName("storageName");
-inline constexpr QLatin1String status("status");
-inline constexpr QLatin1String sortGroup("StorageSort");
-inline constexpr QLatin1String Areas("Areas");
-inline constexpr QLatin1String specialArea("special");
+inline const QLatin1String locationGroupPrefix("StorageArea");
+inline const QLatin1String storageName("storageName");
+inline const QLatin1String status("status");
+inline const QLatin1String sortGroup("StorageSort");
+inline const QLatin1String Areas("Areas");
+inline const QLatin1String specialArea("special");
 
 // "SortOrder_" and the area key.
 inline QString sortOrderKey(const QString &area)
