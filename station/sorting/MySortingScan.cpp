@@ -24,7 +24,6 @@
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QSet>
-#include <QTemporaryFile>
 #include <QUrl>
 #include <QDir>
 #include <QFileDialog>
@@ -438,6 +437,7 @@ void MySorting::btn_outputNoSort_clicked()
         return;
     }
     QXlsx::Document xlsx(templateFile);
+    excellist::ListSheet cells(xlsx);
     const QXlsx::Format format = excellist::dataFormat();
     int row = 3;
     auto number = [](double v) { return QString::number(v, 'g', 6); };
@@ -467,7 +467,7 @@ void MySorting::btn_outputNoSort_clicked()
                     panel->get_CraftMark(),
                 };
                 for (int c = 0; c < 18; ++c)
-                    xlsx.write(row, c + 1, values[c], format);
+                    cells.write(row, c + 1, values[c], format);
                 ++row;
             }
         }
@@ -476,19 +476,11 @@ void MySorting::btn_outputNoSort_clicked()
                                                         tr("未分拣板件清单.xlsx"), tr("*.xlsx;;*.xls"));
     if (target.isEmpty())
         return;
-    // Written beside the target and renamed over it: a failed save leaves an older list whole.
-    QTemporaryFile staged(QFileInfo(target).absolutePath() + QStringLiteral("/.unsorted-XXXXXX.xlsx"));
-    bool saved = !QFileInfo(target).isDir() && staged.open();
-    if (saved) {
-        staged.close();
-        saved = xlsx.saveAs(staged.fileName());
-    }
-    if (saved) {
-        QFile::remove(target);
-        saved = QFile::rename(staged.fileName(), target);
-        if (saved)
-            staged.setAutoRemove(false);
-    }
+    // A refused value fails the list; saveAs writes beside the target and renames over it,
+    // so a failed save leaves an older list whole.
+    if (!cells.ok())
+        qCWarning(lcSorting).noquote() << cells.errorString();
+    const bool saved = cells.ok() && xlsx.saveAs(target);
     if (!saved) {
         m_errorText = target + tr("导出失败,请检查文件是否打开.");
         failBox(tr("提示"));
