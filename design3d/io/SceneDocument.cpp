@@ -75,9 +75,8 @@ osg::Node *SceneDocument::load(const char *path)
     QFile file(velmor::design3d::designFilePath(path));
     if (!file.open(QIODevice::ReadOnly) || file.size() > velmor::design3d::kMaxDesignFileBytes)
         return nullptr;
-    QByteArray bytes = file.read(velmor::design3d::kMaxDesignFileBytes + 1);
-    if (bytes.size() > velmor::design3d::kMaxDesignFileBytes)
-        return nullptr;
+    // Not read(limit): that allocates the whole limit for every file.
+    QByteArray bytes = file.readAll();
     // tinyxml2 reads UTF-8 only; a file saved by an older tool in its code page is decoded first.
     if (!velmor::isValidUtf8(bytes))
         bytes = velmor::decodeXmlText(bytes).toUtf8();
