@@ -852,9 +852,7 @@ void MySysSetting::systemLanguage_IndexChanged(int index)
 
 void MySysSetting::restart()
 {
-    QString error;
-    if (!station::restartStation(&error))
-        showMessageBox(this, tr("错误"), tr("程序未能重新启动（%1），设置已保存，重新启动程序后生效。").arg(error));
+    restartForSettings(this);
 }
 
 namespace {

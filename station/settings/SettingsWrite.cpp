@@ -1,5 +1,6 @@
 #include "SettingsWrite.h"
 
+#include "StationStartUp.h"
 #include "VelmorMessageBox.h"
 
 #include <QCoreApplication>
@@ -18,4 +19,12 @@ bool writeSettingsChecked(QWidget *parent, const QSharedPointer<SettingManager> 
         return true;
     showSettingsNotWritten(parent, file->settingPath(), error);
     return false;
+}
+
+void restartForSettings(QWidget *parent)
+{
+    QString error;
+    if (!station::restartStation(&error))
+        showMessageBox(parent, QCoreApplication::translate("MySysSetting", "错误"),
+                       QCoreApplication::translate("MySysSetting", "程序未能重新启动（%1），设置已保存，重新启动程序后生效。").arg(error));
 }

@@ -15,3 +15,7 @@ void showSettingsNotWritten(QWidget *parent, const QString &path, const QString 
 // Writes every entry in one write (all or nothing); on failure shows the box. True when written.
 bool writeSettingsChecked(QWidget *parent, const QSharedPointer<SettingManager> &file,
                           const QVector<SettingManager::Entry> &entries);
+
+// Restarts the station for a setting that takes effect at start; when the new copy cannot be
+// started, a box says the setting was saved and counts from the next start.
+void restartForSettings(QWidget *parent);
