@@ -1,5 +1,6 @@
 #include "GlobalCfgDlg.h"
 
+#include "SettingsForm_p.h"
 #include "SettingsKeys.h"
 #include "SettingsWrite.h"
 
@@ -15,17 +16,7 @@
 #include <QPushButton>
 #include <QSpacerItem>
 
-namespace {
-
-QHBoxLayout *controlRow()
-{
-    auto *row = new QHBoxLayout();
-    row->setSpacing(8);
-    row->setContentsMargins(30, 0, 70, 0);
-    return row;
-}
-
-} // namespace
+using settingsform::controlRow;
 
 GlobalCfgDlg::GlobalCfgDlg(QWidget *parent)
     : QWidget(parent)

@@ -1,6 +1,7 @@
 #include "PackSettingWidget.h"
 
 #include "LabelPrintBridge.h"
+#include "SettingsForm_p.h"
 #include "SettingsKeys.h"
 #include "SettingsWrite.h"
 #include "StoreSettingDlg.h"
@@ -9,6 +10,7 @@
 
 #include "BaseFolder.h"
 #include "CommonConfig.h"
+
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -24,24 +26,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-namespace {
-
-QHBoxLayout *controlRow()
-{
-    auto *row = new QHBoxLayout();
-    row->setSpacing(8);
-    row->setContentsMargins(30, 0, 70, 0);
-    return row;
-}
-
-template <typename W>
-W *named(W *widget, const char *objectName)
-{
-    widget->setObjectName(QLatin1String(objectName));
-    return widget;
-}
-
-} // namespace
+using settingsform::controlRow;
+using settingsform::named;
 
 PackSettingWidget::PackSettingWidget(QWidget *parent)
     : QWidget(parent)

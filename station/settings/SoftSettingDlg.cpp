@@ -2,6 +2,7 @@
 
 #include "QEventProcess.h"
 #include "SettingsBackup.h"
+#include "SettingsForm_p.h"
 #include "SettingsWrite.h"
 #include "ToastTipWidget.h"
 #include "VelmorMessageBox.h"
@@ -23,14 +24,10 @@
 #include <QPushButton>
 #include <QSpacerItem>
 
-namespace {
+using settingsform::controlRow;
+using settingsform::named;
 
-template <typename W>
-W *named(W *widget, const char *objectName)
-{
-    widget->setObjectName(QLatin1String(objectName));
-    return widget;
-}
+namespace {
 
 QString protect(const QString &text)
 {
@@ -87,9 +84,7 @@ void SoftSettingDlg::setupForm()
     outer->addWidget(widget, 0, 0);
     auto *grid = new QGridLayout(widget);
     const auto row = [grid](int index) {
-        auto *layout = new QHBoxLayout();
-        layout->setSpacing(8);
-        layout->setContentsMargins(30, 0, 70, 0);
+        QHBoxLayout *layout = controlRow();
         grid->addLayout(layout, index, 0);
         return layout;
     };

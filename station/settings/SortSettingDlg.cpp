@@ -1,5 +1,7 @@
 #include "SortSettingDlg.h"
 
+#include "SettingsForm_p.h"
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGridLayout>
@@ -8,24 +10,8 @@
 #include <QRadioButton>
 #include <QSpacerItem>
 
-namespace {
-
-QHBoxLayout *controlRow()
-{
-    auto *row = new QHBoxLayout();
-    row->setSpacing(8);
-    row->setContentsMargins(30, 0, 70, 0);
-    return row;
-}
-
-template <typename W>
-W *named(W *widget, const char *objectName)
-{
-    widget->setObjectName(QLatin1String(objectName));
-    return widget;
-}
-
-} // namespace
+using settingsform::controlRow;
+using settingsform::named;
 
 SortSettingDlg::SortSettingDlg(QWidget *parent)
     : QWidget(parent)
