@@ -132,27 +132,40 @@ void TestGlobalSettings::saveReachesStoringPages_data()
 {
     QTest::addColumn<int>("page");
     QTest::addColumn<bool>("writes");
-    QTest::newRow("pack page") << 0 << false;
-    QTest::newRow("sort page") << 1 << false;
-    QTest::newRow("general page") << 2 << true;
-    QTest::newRow("software page") << 3 << true;
+    QTest::addColumn<bool>("unwritable"); // a folder where LocalConfig.ini should be
+    QTest::newRow("pack page") << 0 << false << false;
+    QTest::newRow("sort page") << 1 << false << false;
+    QTest::newRow("general page") << 2 << true << false;
+    QTest::newRow("software page") << 3 << true << false;
+    QTest::newRow("general page, file unwritable") << 2 << false << true;
 }
 
 void TestGlobalSettings::saveReachesStoringPages()
 {
     QFETCH(int, page);
     QFETCH(bool, writes);
-    velmor::test::writeFile(localPath(), "[FunctionnalConfig]\nIsExcelEdit=false\n");
+    QFETCH(bool, unwritable);
+    if (unwritable)
+        QVERIFY(QDir().mkpath(localPath()));
+    else
+        velmor::test::writeFile(localPath(), "[FunctionnalConfig]\nIsExcelEdit=false\n");
     velmor::test::writeFile(settingPath(), "[SystemConfig]\nCurrentSystem=1\n");
     const QByteArray localBefore = velmor::test::readFile(localPath());
     const QByteArray settingBefore = velmor::test::readFile(settingPath());
     GlobalSettingDlg dialog;
     dialog.findChild<QPushButton *>(QStringLiteral("btnPage%1").arg(page))->click();
+    BoxCollector boxes;
     child<QPushButton>(&dialog, "btnSave")->click();
     const bool changed = velmor::test::readFile(localPath()) != localBefore
         || velmor::test::readFile(settingPath()) != settingBefore;
     QCOMPARE(changed, writes);
-    QCOMPARE(toastCount(), 1);
+    // "保存成功！" only when the page wrote; a failed write says where and why instead.
+    QCOMPARE(toastCount(), unwritable ? 0 : 1);
+    QCOMPARE(boxes.seen.size(), unwritable ? 1 : 0);
+    if (unwritable) {
+        QVERIFY(boxes.seen.first().text.startsWith(QStringLiteral("设置未能保存到 ") + localPath()));
+        QDir(localPath()).removeRecursively();
+    }
 }
 
 void TestGlobalSettings::generalPage_data()
