@@ -44,7 +44,9 @@ GlobalSettingDlg::GlobalSettingDlg(QWidget *parent)
     bottom->addWidget(save);
     bottom->addWidget(close);
     column->addLayout(bottom);
-    QMetaObject::connectSlotsByName(this);
+    // By name, as the form's slots are named; on_btnDiversionNew_clicked has no button here.
+    connect(save, &QPushButton::clicked, this, &GlobalSettingDlg::on_btnSave_clicked);
+    connect(close, &QPushButton::clicked, this, &GlobalSettingDlg::on_btnClose_clicked);
     slot_cfgBtnChanged(0);
 }
 
