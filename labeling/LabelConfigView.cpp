@@ -297,6 +297,8 @@ void LabelConfigView::openTemplateLibrary()
     }
     const QString folder = QStringLiteral("%1Machines/%2/").arg(getAppProperty(QStringLiteral("ConfigDir")), machine);
     auto *chooser = new LabelTemplatePreviewDlg(this, folder);
+    // Only the host shows it, in a window of its own; the page showing must not.
+    chooser->hide();
     sendAppEvent(ShowWindowEvent, QObject::tr("标签模板库"), chooser, 1366, 768);
 }
 
