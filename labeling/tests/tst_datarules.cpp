@@ -83,6 +83,7 @@ private slots:
     void cellEditorHint();
     void exportScript_data();
     void exportScript();
+    void grab();
 
 private:
     QTableWidget *table() const { return m_page->findChild<QTableWidget *>(QStringLiteral("tableWidget")); }
@@ -348,6 +349,17 @@ void TestDataRules::exportScript()
     QVERIFY2(CSingleton<LuaHelper>::instance()->RunContent(script, QStringList{"a", "b"}, result, error, QStringLiteral("main")),
              qPrintable(error));
     QCOMPARE(result, QJsonDocument::fromJson(json.toUtf8()));
+}
+
+void TestDataRules::grab()
+{
+    sendToPage(m_page, 1040);
+    const QImage image = m_page->grab().toImage();
+    QCOMPARE(image.size(), QSize(543, 436));
+    QVERIFY(labeltest::isDrawn(image));
+    const QByteArray keep = qgetenv("VELMOR_KEEP_GRABS");
+    if (!keep.isEmpty())
+        image.save(QString::fromLocal8Bit(keep) + QStringLiteral("/DataRuleSettingView.png"));
 }
 
 QTEST_MAIN(TestDataRules)
