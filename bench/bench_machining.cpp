@@ -6,9 +6,15 @@
 // Placing the connectors of the same cabinet: braskod::ConnectIronwareCreater::installAll
 // (about 400 connectors) against a bare pass over the same panels that computes their world
 // boxes and tests every pair for overlap, the neighbour test alone.
+//
+// The panel list of the same cabinet and its holes: braskod::CollectPanelVisitor (one
+// production record per panel, holes included) and braskod::NumberVisitor, against a bare
+// osg::NodeVisitor that walks the same panels and reads their sizes.
 
+#include "design3d/machining/CollectPanelVisitor.h"
 #include "design3d/machining/ConnectIronwareCreater.h"
 #include "design3d/machining/HoldCollecter.h"
+#include "design3d/machining/NumberVisitor.h"
 #include "design3d/model/ProduceNode.h"
 #include "design3d/model/UnitVisitor.h"
 #include "design3d/tests/CabinetFixture.h"
@@ -168,6 +174,62 @@ void BM_BareNeighbourPass(benchmark::State &state)
     state.counters["touching pairs"] = double(pairs);
 }
 BENCHMARK(BM_BareNeighbourPass)->Unit(benchmark::kMillisecond);
+
+void BM_CollectPanelsAndNumbers(benchmark::State &state)
+{
+    LargeCabinetHoles &s = scene();
+    braskod::HoldCollecter holes({s.panels.begin(), s.panels.end()});
+    holes.setHolds({s.holes.begin(), s.holes.end()});
+    holes.run();
+    std::size_t records = 0;
+    for (auto _ : state) {
+        braskod::CollectPanelVisitor collect;
+        collect.setFileId("B");
+        collect.getOrCreateCollecter()->setHoldCollecter(&holes);
+        s.root->accept(collect);
+        braskod::NumberVisitor numbers;
+        s.root->accept(numbers);
+        records = collect.getResult()["List"].size() + numbers.getNumberRanges().size();
+        benchmark::DoNotOptimize(records);
+    }
+    state.counters["records and numbers"] = double(records);
+}
+BENCHMARK(BM_CollectPanelsAndNumbers)->Unit(benchmark::kMillisecond);
+
+// Reads every panel's sizes in a plain walk.
+class PanelSizes : public osg::NodeVisitor
+{
+public:
+    PanelSizes()
+        : osg::NodeVisitor(osg::NodeVisitor::TRAVERSE_ALL_CHILDREN)
+    {
+    }
+    void apply(osg::Transform &node) override
+    {
+        if (auto *panel = dynamic_cast<Panel *>(&node)) {
+            area += double(panel->getXoyW()) * panel->getXoyD() + panel->getXoyT();
+            ++count;
+            return;
+        }
+        traverse(node);
+    }
+    double area = 0;
+    std::size_t count = 0;
+};
+
+void BM_BarePanelWalk(benchmark::State &state)
+{
+    LargeCabinetHoles &s = scene();
+    std::size_t count = 0;
+    for (auto _ : state) {
+        PanelSizes walk;
+        s.root->accept(walk);
+        count = walk.count;
+        benchmark::DoNotOptimize(walk.area);
+    }
+    state.counters["panels"] = double(count);
+}
+BENCHMARK(BM_BarePanelWalk)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

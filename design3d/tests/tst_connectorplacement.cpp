@@ -1,5 +1,6 @@
 #include "CabinetFixture.h"
 #include "CatchNotices.h"
+#include "MachiningSettings.h"
 #include "PanelFixtures.h"
 
 #include "machining/ConnectIronware.h"
@@ -9,9 +10,6 @@
 #include "machining/UnitTVisitor.h"
 #include "model/ParamData.h"
 #include "model/ProduceNode.h"
-
-#include "common/BaseFolder.h"
-#include "testsupport/FileBytes.h"
 
 #include <osg/MatrixTransform>
 #include <osg/Notify>
@@ -447,15 +445,7 @@ void TestConnectorPlacement::settersAndErrors()
 // edge (z 711) and above the bottom (z 9), and the pin holes 5 × 7.
 void TestConnectorPlacement::smallCabinet()
 {
-    QDir(velmor::baseFolder()).mkpath("config");
-    QVERIFY(velmor::test::writeFile(velmor::baseFolder() + "/config/holeset.xml", R"(<Setting>
-  <LayoutSet isDefault="true" Plywood="-1" direction="1" Dis="32">
-    <Layout Type="DefaultConfig">
-      <Parameter Length="600" ConnectionTypeStr="TripleConnection" ConnectionCount="2" Center="true"/>
-      <Parameter Length="1200" ConnectionTypeStr="TripleConnection" ConnectionCount="3" Center="true"/>
-    </Layout>
-  </LayoutSet>
-</Setting>)"));
+    QVERIFY(velmor::test::writeHoleSet());
     ConfigInfo config;
     QVERIFY(ConfigInfo::ReadConfigInfo(config, ""));
     osg::ref_ptr<osg::Group> scene = velmor::test::sceneOf(velmor::test::smallCabinet(false).get());

@@ -1,4 +1,5 @@
 #include "CabinetFixture.h"
+#include "MachiningSettings.h"
 #include "PanelFixtures.h"
 
 #include "machining/ConnectIronware.h"
@@ -38,16 +39,9 @@ QString home(const QString &relative)
     return velmor::baseFolder() + QLatin1Char('/') + relative;
 }
 
-// Hside 1, Hback 20, Vside 2, Vback 10, Prep 0.5; shelves 0.8 / 2, drawer shelves 0.3 / 1,
-// doors 1 / 1, anything else 0.5 / 1.
 void writeSplitSet()
 {
-    QDir(velmor::baseFolder()).mkpath("config");
-    QVERIFY(velmor::test::writeFile(home("config/splitset.xml"), R"(<Setting Name="拆单设置">
-  <Edge><Parameter Name="cengban" type="0" val_b="0.8" val_h="2"/><Parameter Name="cengban" type="1" val_b="0.3" val_h="1"/>
-    <Parameter Name="menban" type="0" val_b="1" val_h="1"/><Parameter Name="qitaban" type="0" val_b="0.5" val_h="1"/></Edge>
-  <Baiting><Hside>1</Hside><Hback>20</Hback><Vside>2</Vside><Vback>10</Vback><Prep>0.5</Prep></Baiting>
-</Setting>)"));
+    QVERIFY(velmor::test::writeSplitSet());
 }
 
 SplitSetInfo splitSet()
