@@ -2,6 +2,7 @@
 // Keeps what the scene library writes to its log while a test runs.
 
 #include <osg/Notify>
+#include <osg/ref_ptr>
 
 #include <QString>
 
@@ -16,11 +17,11 @@ public:
 
 struct CatchNotices
 {
-    CatchNotices()
+    explicit CatchNotices(osg::NotifySeverity level = osg::NOTICE)
         : previous(osg::getNotifyHandler())
     {
         osg::setNotifyHandler(catcher.get());
-        osg::setNotifyLevel(osg::NOTICE);
+        osg::setNotifyLevel(level);
     }
     ~CatchNotices()
     {
