@@ -261,9 +261,10 @@ int MyDoveZavPack::processProfileScan(const QString &code)
     CommonConfig *config = CommonConfig::instance();
     const int copies = config->getXcPrintCnt();
     QSet<QString> failed;
+    const QSet<QString> chosen(selected.cbegin(), selected.cend());
     const QList<XC_Order_Record> packs = m_packList;
     for (const XC_Order_Record &r : packs) {
-        if (!selected.contains(r.id))
+        if (!chosen.contains(r.id))
             continue;
         for (int n = 0; n < copies; ++n) {
             if (!writeProfilePackLabelData({r}, packs.size())) {
@@ -369,10 +370,10 @@ void MyDoveZavPack::refreshPackTable()
     QTableWidget *t = tableWidget_pack;
     t->setSortingEnabled(false);
     t->setRowCount(0);
+    t->setRowCount(m_packList.size());
     const QString printedText = tr("已打印");
-    for (const XC_Order_Record &r : qAsConst(m_packList)) {
-        const int row = t->rowCount();
-        t->insertRow(row);
+    for (int row = 0; row < m_packList.size(); ++row) {
+        const XC_Order_Record &r = m_packList.at(row);
         const QStringList cells{tr("打印"),
                                 tr("补打标签"),
                                 r.packNo,

@@ -236,20 +236,27 @@ void TestProfilePacking::clickRowButton(int row, int column)
 
 QStringList TestProfilePacking::printedLabels()
 {
+    // One image per page; then one zbarimg run over all of them, reading only the linear
+    // code (it holds the pack number): a PDF of one label gives exactly one line.
     QDir dir(m_pdfDir->path());
-    QStringList packNos;
-    for (const QString &name : dir.entryList({"*.pdf"}, QDir::Files, QDir::Name)) {
-        const QString pdf = dir.filePath(name);
-        const QString image = dir.filePath(QStringLiteral("page"));
-        tool::run(QStringLiteral("pdftoppm"), {"-r", "150", "-png", "-singlefile", pdf, image});
-        QString packNo = QStringLiteral("pages: %1").arg(tool::pdfPages(pdf));
-        for (const QString &symbol : tool::symbols(image + ".png"))
-            if (symbol.startsWith(QLatin1String("CODE-128:")) && tool::pdfPages(pdf) == 1)
-                packNo = symbol.mid(9);
-        packNos << packNo;
-        QFile::remove(pdf);
-        QFile::remove(image + ".png");
+    const QStringList pdfs = dir.entryList({"*.pdf"}, QDir::Files, QDir::Name);
+    QStringList images;
+    for (int i = 0; i < pdfs.size(); ++i) {
+        const QString prefix = dir.filePath(QStringLiteral("label%1").arg(i, 3, 10, QLatin1Char('0')));
+        tool::run(QStringLiteral("pdftoppm"), {"-r", "100", "-png", dir.filePath(pdfs.at(i)), prefix});
+        QFile::remove(dir.filePath(pdfs.at(i)));
     }
+    for (const QString &png : dir.entryList({"label*.png"}, QDir::Files, QDir::Name))
+        images << dir.filePath(png);
+    QStringList packNos;
+    if (!images.isEmpty()) {
+        QStringList args{"-q", "--raw", "-Sdisable", "-Scode128.enable"};
+        packNos = tool::run(QStringLiteral("zbarimg"), args + images).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    if (images.size() != pdfs.size())
+        packNos << QStringLiteral("%1 pages in %2 PDFs").arg(images.size()).arg(pdfs.size());
+    for (const QString &png : qAsConst(images))
+        QFile::remove(png);
     return packNos;
 }
 
