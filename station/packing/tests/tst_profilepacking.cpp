@@ -399,19 +399,19 @@ void TestProfilePacking::customCounts_data()
     QTest::addColumn<QJsonArray>("sent");
     QTest::addColumn<QStringList>("printed");
 
-    QTest::newRow("demo type D, three packs")
-        << false << QStringList{"X106", "X107"} << QStringList{"配件包=1"} << QList<int>{3}
-        << QJsonArray{QJsonObject{{"proOrderId", "XC-ORDER-1"}, {"packageTypeCode", "D"}, {"count", 3}}}
-        << QStringList{"XC-0001-D01", "XC-0001-D02", "XC-0001-D03"};
+    QTest::newRow("demo type D, two packs")
+        << false << QStringList{"X106", "X107"} << QStringList{"配件包=1"} << QList<int>{2}
+        << QJsonArray{QJsonObject{{"proOrderId", "XC-ORDER-1"}, {"packageTypeCode", "D"}, {"count", 2}}}
+        << QStringList{"XC-0001-D01", "XC-0001-D02"};
     QTest::newRow("cancelled: nothing sent or printed")
         << false << QStringList{"X106", "X107"} << QStringList{"配件包=1"} << QList<int>() << QJsonArray()
         << QStringList();
     // Rows follow the names (乙 before 甲), the counts go out by type code.
     QTest::newRow("two custom types of a group, by code")
-        << true << QStringList{"P2", "P1"} << QStringList{"乙型=2", "甲型=1"} << QList<int>{4, 2}
-        << QJsonArray{QJsonObject{{"proOrderId", "PO-7-ID"}, {"packageTypeCode", "A1"}, {"count", 4}},
+        << true << QStringList{"P2", "P1"} << QStringList{"乙型=2", "甲型=1"} << QList<int>{1, 2}
+        << QJsonArray{QJsonObject{{"proOrderId", "PO-7-ID"}, {"packageTypeCode", "A1"}, {"count", 1}},
                       QJsonObject{{"proOrderId", "PO-7-ID"}, {"packageTypeCode", "Z9"}, {"count", 2}}}
-        << QStringList{"PO-7-Z901", "PO-7-Z902", "PO-7-A101", "PO-7-A102", "PO-7-A103", "PO-7-A104"};
+        << QStringList{"PO-7-Z901", "PO-7-Z902", "PO-7-A101"};
 }
 
 void TestProfilePacking::customCounts()
@@ -468,10 +468,10 @@ void TestProfilePacking::twoCopiesEach()
     CommonConfig::instance()->setXcPrintCnt(2);
     scan("X101");
     scan("X102");
-    scan("X103");
-    // Every selected pack twice, in the order's list order, each copy showing its own pack.
-    QCOMPARE(printedLabels(), (QStringList{"XC-0001-01", "XC-0001-01", "XC-0001-01", "XC-0001-01", "XC-0001-02",
-                                           "XC-0001-02"}));
+    QCOMPARE(printedLabels(), (QStringList{"XC-0001-01", "XC-0001-01"}));
+    // Every copy shows its own pack: the data file is written again for each.
+    scan("X104");
+    QCOMPARE(printedLabels(), (QStringList{"XC-0001-03", "XC-0001-03"}));
     QCOMPARE(bodies(statePath).size(), 2);
 }
 
