@@ -278,6 +278,10 @@ bool FakeCloud::addDemoOrder(QString *error)
     m_store.putOrder(headers.at(1));
     for (const FakePack &pack : FakeOrderStore::demoPacks())
         m_store.putPack(pack);
+    for (const FakePack &pack : FakeOrderStore::demoRecordPacks())
+        m_store.putPack(pack);
+    for (const FakeProfilePack &pack : FakeOrderStore::demoProfilePacks())
+        m_store.putProfilePack(pack);
     // The file store's address holds the port, so it is answered here.
     m_service.route("POST", "/api/login/getOssCdnUrl", platformReply(m_service.baseUrl() + QStringLiteral("/oss")));
     m_service.route("GET", "/oss/demo/DEMO-0001.xml", FakeReply::text(xmlBytes, 200, "application/xml"));
@@ -357,12 +361,48 @@ void FakeCloud::serveGateway(FakeGateway &gateway)
             return gatewayReply(QJsonValue());
         });
     });
+    gateway.route(QStringLiteral("/nivexa-webapi/api/torvik/getPackRecordList"), [this](const RecordedRequest &r) {
+        return faultyReply(r, true, [this, &r](QString *) { return gatewayReply(m_store.packRecordPage(r.json()), "data"); });
+    });
+    serveProfilePacking(gateway);
     gateway.route(QStringLiteral("/nivexa-webapi/api/torvik/packDelivery"), [this](const RecordedRequest &r) {
         return faultyReply(r, true, [this, &r](QString *error) {
             QStringList ids;
             for (const QJsonValue &v : r.json().value("packIds").toArray())
                 ids.append(v.toString());
             m_store.deliverPacks(r.json().value("deliveryNo").toString(), ids, error);
+            return gatewayReply(QJsonValue());
+        });
+    });
+}
+
+void FakeCloud::serveProfilePacking(FakeGateway &gateway)
+{
+    const QString api = QStringLiteral("/nivexa-webapi/api/AluminumPackage/");
+    gateway.route(api + "getScanData", [this](const RecordedRequest &r) {
+        return faultyReply(r, true, [this, &r](QString *error) {
+            return gatewayReply(m_store.profileOrder(r.json().value("stringValue").toString(), error), "data");
+        });
+    });
+    gateway.route(api + "scanPartBarCode", [this](const RecordedRequest &r) {
+        return faultyReply(r, true, [this, &r](QString *error) {
+            return gatewayReply(m_store.scanProfile(r.json().value("stringValue").toString(), error), "data");
+        });
+    });
+    gateway.route(api + "updatePackage", [this](const RecordedRequest &r) {
+        return faultyReply(r, true, [this, &r](QString *error) {
+            const QJsonObject in = r.json();
+            QStringList ids;
+            for (const QJsonValue &v : in.value("ids").toArray())
+                ids.append(v.toString());
+            m_store.markProfilePacks(ids, in.value("isPrint").toInt(), in.value("scanStatus").toInt(),
+                                     in.value("packerName").toString(), error);
+            return gatewayReply(QJsonValue());
+        });
+    });
+    gateway.route(api + "updatePackageTypeCount", [this](const RecordedRequest &r) {
+        return faultyReply(r, true, [this, &r](QString *error) {
+            m_store.setProfileTypeCounts(QJsonDocument::fromJson(r.body).array(), error);
             return gatewayReply(QJsonValue());
         });
     });

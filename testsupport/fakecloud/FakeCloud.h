@@ -49,6 +49,8 @@ public:
     void refuseDelivery(const QString &orderNo, const QString &message);
     // The gateway's production-order list, pack list, storing and delivery, and the order
     // platform's sale-order list, over the same store on a gateway fake (all check its tokens).
+    // Also the pack record query and the profile packing routes (getScanData, scanPartBarCode,
+    // updatePackage, updatePackageTypeCount) over the store's profile packs.
     void serveGateway(FakeGateway &gateway);
     // The reporting service's inbound and outbound reports on `gatewayService` (the
     // fake's own service answers them too): recorded and answered {"success": true}.
@@ -73,6 +75,7 @@ private:
     QString userNameOf(const RecordedRequest &request) const;
     void addPackingRoutes();
     void addWarehouseRoutes();
+    void serveProfilePacking(FakeGateway &gateway);
     // Runs `work` (which answers the reply, or a refusal text in `error`) under the fault switch.
     FakeReply packingReply(const RecordedRequest &request, const std::function<FakeReply(QString *error)> &work);
     // Runs `work` under the route's fault (and, for the platform, the packing fault); a refusal

@@ -1,5 +1,7 @@
 #include "FakeOrderStore.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -115,6 +117,8 @@ void FakeOrderStore::clear()
     m_orders.clear();
     m_parts.clear();
     m_packs.clear();
+    m_profilePacks.clear();
+    m_scannedProfiles.clear();
 }
 
 QMap<int, QString> FakeOrderStore::roomNames()
@@ -497,6 +501,270 @@ QList<FakePart> FakeOrderStore::parts(const QString &orderNo) const
     for (const FakePart &part : m_parts)
         if (part.orderNo == orderNo)
             list.append(part);
+    return list;
+}
+
+QJsonObject FakeOrderStore::packRecordPage(const QJsonObject &request) const
+{
+    const QString searchNo = request.value("searchNO").toString();
+    const int status = request.value("status").toInt();
+    const QString packer = request.value("packUserName").toString();
+    const QString from = request.value("startTime").toString();
+    const QString to = request.value("endTime").toString();
+    QList<QJsonObject> found;
+    for (const FakePack &p : m_packs) {
+        if (!searchNo.isEmpty() && searchNo != p.orderNo && searchNo != p.packNo)
+            continue;
+        if ((status > 0 && p.packState != status) || (!packer.isEmpty() && p.packUserName != packer))
+            continue;
+        // "yyyy-MM-dd HH:mm:ss" texts order as their times do.
+        if (p.packDate < from || p.packDate > to)
+            continue;
+        QJsonObject record = p.toJson();
+        record.insert("factoryOrderCode", p.orderNo);
+        found.append(record);
+    }
+    const int current = request.value("current").toInt();
+    const int size = request.value("size").toInt();
+    QJsonArray records;
+    if (current >= 1 && size >= 1)
+        for (int i = (current - 1) * size; i < found.size() && i < current * size; ++i)
+            records.append(found.at(i));
+    return QJsonObject{{"total", int(found.size())}, {"current", current}, {"size", size}, {"records", records}};
+}
+
+QList<FakePack> FakeOrderStore::demoRecordPacks()
+{
+    QList<FakePack> list;
+    const QDate today = QDate::currentDate();
+    for (int n = 1; n <= 235; ++n) {
+        FakePack pack;
+        pack.orderNo = QStringLiteral("DEMO-0003");
+        pack.packNo = QStringLiteral("DEMO-0003-R%1").arg(n, 3, 10, QLatin1Char('0'));
+        pack.packID = QStringLiteral("DEMO-0003-P%1").arg(n, 3, 10, QLatin1Char('0'));
+        pack.packSeq = n;
+        pack.packType = n % 5 == 0 ? 1 : 0;
+        pack.pkgCategory = pack.packType ? QStringLiteral("五金") : QStringLiteral("板件");
+        pack.packState = n % 3 + 1;
+        pack.packQty = n % 4 + 1;
+        pack.packConfirm = n % 2;
+        pack.packDate = today.addDays(-(n % 60)).toString("yyyy-MM-dd") + QStringLiteral(" 10:%1:00").arg(n % 60, 2, 10, QLatin1Char('0'));
+        pack.packUserName = n % 2 ? QStringLiteral("演示用户") : QStringLiteral("张三");
+        list.append(pack);
+    }
+    return list;
+}
+
+void FakeOrderStore::putProfilePack(const FakeProfilePack &pack)
+{
+    for (FakeProfilePack &p : m_profilePacks) {
+        if (p.id == pack.id) {
+            p = pack;
+            return;
+        }
+    }
+    m_profilePacks.append(pack);
+}
+
+QList<FakeProfilePack> FakeOrderStore::profilePacks(const QString &orderCode) const
+{
+    QList<FakeProfilePack> out;
+    for (const FakeProfilePack &p : m_profilePacks)
+        if (p.orderCode == orderCode)
+            out.append(p);
+    return out;
+}
+
+FakeProfilePack FakeOrderStore::profilePack(const QString &id) const
+{
+    for (const FakeProfilePack &p : m_profilePacks)
+        if (p.id == id)
+            return p;
+    return FakeProfilePack();
+}
+
+QJsonObject FakeOrderStore::profileRecord(const FakeProfilePack &pack) const
+{
+    bool canPack = !pack.profiles.isEmpty();
+    for (const QString &profile : pack.profiles)
+        canPack = canPack && m_scannedProfiles.contains(profile);
+    return QJsonObject{{"id", pack.id},
+                       {"packNo", pack.packNo},
+                       {"packTypeName", pack.typeName},
+                       {"packTypeCode", pack.typeCode},
+                       {"labelGroup", pack.labelGroup},
+                       {"productionOrderCode", pack.orderCode},
+                       {"productionOrderId", pack.orderId},
+                       {"factoryOrderCode", pack.orderCode},
+                       {"packCategory", pack.packCategory},
+                       {"productName", pack.productName},
+                       {"series", pack.series},
+                       {"colour", pack.colour},
+                       {"shapeSize", pack.shapeSize},
+                       {"completeSize", pack.completeSize},
+                       {"isCustomPackageCount", pack.customCount},
+                       {"isPrint", pack.isPrint},
+                       {"scanStatus", pack.scanStatus},
+                       {"isCanPack", canPack},
+                       {"packerName", pack.packerName},
+                       {"packingTime", pack.packingTime},
+                       {"workshopName", pack.workshopName},
+                       {"abnormalMsg", QString()},
+                       {"remarks", pack.remarks}};
+}
+
+QJsonArray FakeOrderStore::profileOrder(const QString &code, QString *error)
+{
+    QString orderCode;
+    for (const FakeProfilePack &p : m_profilePacks) {
+        if (p.orderCode == code || p.packNo == code || p.profiles.contains(code)) {
+            orderCode = p.orderCode;
+            if (p.profiles.contains(code))
+                m_scannedProfiles.insert(code);
+            break;
+        }
+    }
+    QJsonArray records;
+    for (const FakeProfilePack &p : m_profilePacks)
+        if (!orderCode.isEmpty() && p.orderCode == orderCode)
+            records.append(profileRecord(p));
+    if (records.isEmpty())
+        *error = QStringLiteral("未找到型材订单：%1").arg(code);
+    return records;
+}
+
+QJsonArray FakeOrderStore::scanProfile(const QString &barCode, QString *error)
+{
+    QJsonArray records;
+    for (const FakeProfilePack &p : m_profilePacks) {
+        if (p.profiles.contains(barCode)) {
+            m_scannedProfiles.insert(barCode);
+            break;
+        }
+    }
+    for (const FakeProfilePack &p : m_profilePacks)
+        if (p.profiles.contains(barCode))
+            records.append(profileRecord(p));
+    if (records.isEmpty())
+        *error = QStringLiteral("未找到型材：%1").arg(barCode);
+    return records;
+}
+
+bool FakeOrderStore::markProfilePacks(const QStringList &ids, int isPrint, int scanStatus, const QString &packerName,
+                                      QString *error)
+{
+    for (const QString &id : ids) {
+        if (profilePack(id).id.isEmpty()) {
+            *error = QStringLiteral("包不存在：%1").arg(id);
+            return false;
+        }
+    }
+    const QString now = QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss");
+    for (FakeProfilePack &p : m_profilePacks) {
+        if (!ids.contains(p.id))
+            continue;
+        p.isPrint = isPrint;
+        p.scanStatus = scanStatus;
+        p.packerName = packerName;
+        p.packingTime = now;
+    }
+    return true;
+}
+
+bool FakeOrderStore::setProfileTypeCounts(const QJsonArray &entries, QString *error)
+{
+    struct Change
+    {
+        FakeProfilePack model;
+        QStringList profiles;
+        int count;
+    };
+    QList<Change> changes;
+    for (const QJsonValue &v : entries) {
+        const QJsonObject e = v.toObject();
+        const QString orderId = e.value("proOrderId").toString();
+        const QString type = e.value("packageTypeCode").toString();
+        const int count = e.value("count").toInt();
+        Change change{FakeProfilePack(), QStringList(), count};
+        for (const FakeProfilePack &p : m_profilePacks) {
+            if (p.orderId != orderId || p.typeCode != type || !p.customCount)
+                continue;
+            if (change.model.id.isEmpty())
+                change.model = p;
+            for (const QString &profile : p.profiles)
+                if (!change.profiles.contains(profile))
+                    change.profiles.append(profile);
+        }
+        if (change.model.id.isEmpty() || count < 1) {
+            *error = QStringLiteral("自定义包类型或数量无效：%1").arg(type);
+            return false;
+        }
+        changes.append(change);
+    }
+    for (const Change &c : changes) {
+        int at = -1;
+        for (int i = m_profilePacks.size() - 1; i >= 0; --i) {
+            const FakeProfilePack &p = m_profilePacks.at(i);
+            if (p.orderId == c.model.orderId && p.typeCode == c.model.typeCode) {
+                m_profilePacks.removeAt(i);
+                at = i;
+            }
+        }
+        for (int n = 1; n <= c.count; ++n) {
+            FakeProfilePack pack = c.model;
+            pack.id = QStringLiteral("%1-%2-%3").arg(c.model.orderId, c.model.typeCode).arg(n);
+            pack.packNo = QStringLiteral("%1-%2%3").arg(c.model.orderCode, c.model.typeCode).arg(n, 2, 10, QLatin1Char('0'));
+            pack.isPrint = 0;
+            pack.scanStatus = 0;
+            pack.packerName.clear();
+            pack.packingTime.clear();
+            pack.profiles = c.profiles;
+            m_profilePacks.insert(at + n - 1, pack);
+        }
+    }
+    return true;
+}
+
+QList<FakeProfilePack> FakeOrderStore::demoProfilePacks()
+{
+    struct Row
+    {
+        const char *type;
+        const char *name;
+        int group;
+        int custom;
+        QStringList profiles;
+    };
+    const Row rows[] = {
+        {"A", "门框型材", 1, 0, {"X101", "X102"}},
+        {"B", "门扇型材", 1, 0, {"X103"}},
+        {"C", "踢脚线", 0, 0, {"X104"}},
+        {"C", "踢脚线", 0, 0, {"X105"}},
+        {"D", "配件包", 0, 1, {"X106", "X107"}},
+    };
+    QList<FakeProfilePack> list;
+    int n = 0;
+    for (const Row &row : rows) {
+        ++n;
+        FakeProfilePack p;
+        p.id = QStringLiteral("XC-PACK-%1").arg(n);
+        p.packNo = QStringLiteral("XC-0001-%1").arg(n, 2, 10, QLatin1Char('0'));
+        p.orderCode = QStringLiteral("XC-0001");
+        p.orderId = QStringLiteral("XC-ORDER-1");
+        p.typeCode = QLatin1String(row.type);
+        p.typeName = QString::fromUtf8(row.name);
+        p.labelGroup = row.group;
+        p.customCount = row.custom;
+        p.productName = QStringLiteral("铝框玻璃门");
+        p.series = QStringLiteral("极窄系列");
+        p.colour = QStringLiteral("深灰");
+        p.shapeSize = QStringLiteral("2100*600");
+        p.completeSize = QStringLiteral("2090*596");
+        p.packCategory = QStringLiteral("型材");
+        p.workshopName = QStringLiteral("铝材车间");
+        p.profiles = row.profiles;
+        list.append(p);
+    }
     return list;
 }
 

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -50,6 +51,34 @@ struct FakePack
     QString deliveryID;
     QList<QPair<QString, double>> partItems; // part id, units
     QJsonObject toJson() const;
+};
+
+// A profile pack of a production order, planned by the gateway. It may be printed once
+// every profile it holds has been scanned. Packs of a custom-count type all hold the type's
+// profiles; the station decides how many there are.
+struct FakeProfilePack
+{
+    QString id;
+    QString packNo;
+    QString orderCode; // productionOrderCode
+    QString orderId;   // productionOrderId
+    QString typeCode;
+    QString typeName;
+    int labelGroup = 0;
+    int customCount = 0; // isCustomPackageCount
+    int isPrint = 0;
+    int scanStatus = 0;
+    QString packerName;
+    QString packingTime;
+    QString productName;
+    QString series;
+    QString colour;
+    QString shapeSize;
+    QString completeSize;
+    QString packCategory;
+    QString workshopName;
+    QString remarks;
+    QStringList profiles; // bar codes of the profiles it holds
 };
 
 class FakeOrderStore
@@ -107,6 +136,35 @@ public:
     bool renumberPacks(const QMap<QString, int> &packSeqs, QString *error);
     void putPack(const FakePack &pack);
 
+    // The gateway's pack record query (getPackRecordList): {"total", "records"} of every pack
+    // whose order or pack number is "searchNO", whose state is "status" (when given), whose
+    // packer is "packUserName" (when given) and whose packing day lies in the time range.
+    QJsonObject packRecordPage(const QJsonObject &request) const;
+    // History for the record query: DEMO-0003-R001 to R235, packed within the last 60 days.
+    static QList<FakePack> demoRecordPacks();
+
+    // Profile packing. A pack with an id already stored replaces it.
+    void putProfilePack(const FakeProfilePack &pack);
+    QList<FakeProfilePack> profilePacks(const QString &orderCode) const;
+    FakeProfilePack profilePack(const QString &id) const;
+    // getScanData: every pack of the order that `code` names (its number, a pack number or a
+    // profile's bar code; a profile counts as scanned). Empty with `error` when none.
+    QJsonArray profileOrder(const QString &code, QString *error);
+    // scanPartBarCode: the profile counts as scanned; the packs that hold it.
+    QJsonArray scanProfile(const QString &barCode, QString *error);
+    // updatePackage: nothing changes when an id is unknown.
+    bool markProfilePacks(const QStringList &ids, int isPrint, int scanStatus, const QString &packerName,
+                          QString *error);
+    // updatePackageTypeCount ([{"proOrderId", "packageTypeCode", "count"}]): the type gets
+    // that many packs, none printed, each holding the type's profiles. Nothing changes when
+    // an entry names no custom-count type of the order or a count below 1.
+    bool setProfileTypeCounts(const QJsonArray &entries, QString *error);
+    // The gateway's record of a pack, with "isCanPack".
+    QJsonObject profileRecord(const FakeProfilePack &pack) const;
+    // The demo profile order XC-0001: packs in label group 1 (types A and B), alone (type C)
+    // and of the custom-count type D; profiles X101 to X107.
+    static QList<FakeProfilePack> demoProfilePacks();
+
     // The order's packs in ascending packSeq.
     QList<FakePack> packs(const QString &orderNo) const;
     QList<FakePart> parts(const QString &orderNo) const;
@@ -117,6 +175,8 @@ private:
     QMap<QString, QJsonObject> m_orders;   // order number -> header
     QList<FakePart> m_parts;
     QMap<QString, FakePack> m_packs;       // pack number -> pack
+    QList<FakeProfilePack> m_profilePacks; // in the gateway's order
+    QSet<QString> m_scannedProfiles;
     int m_lastBarCode = 0;
     int m_lastPackId = 0;
 };
