@@ -2,12 +2,24 @@
 // braskod::HoldCollecter::run with 1,000 holes drilled into the uprights, against a bare
 // pass of OpenSceneGraph's own IntersectionVisitor with one LineSegmentIntersector per hole
 // over the same panels (what any hole-to-panel assignment has to beat).
+//
+// Placing the connectors of the same cabinet: braskod::ConnectIronwareCreater::installAll
+// (about 400 connectors) against a bare pass over the same panels that computes their world
+// boxes and tests every pair for overlap, the neighbour test alone.
+//
+// The panel list of the same cabinet and its holes: braskod::CollectPanelVisitor (one
+// production record per panel, holes included) and braskod::NumberVisitor, against a bare
+// osg::NodeVisitor that walks the same panels and reads their sizes.
 
+#include "design3d/machining/CollectPanelVisitor.h"
+#include "design3d/machining/ConnectIronwareCreater.h"
 #include "design3d/machining/HoldCollecter.h"
+#include "design3d/machining/NumberVisitor.h"
 #include "design3d/model/ProduceNode.h"
 #include "design3d/model/UnitVisitor.h"
 #include "design3d/tests/CabinetFixture.h"
 
+#include <osg/ComputeBoundsVisitor>
 #include <osg/Notify>
 #include <osgUtil/IntersectionVisitor>
 #include <osgUtil/LineSegmentIntersector>
@@ -97,6 +109,127 @@ void BM_BareIntersectionVisitor(benchmark::State &state)
     state.counters["face hits"] = double(hits);
 }
 BENCHMARK(BM_BareIntersectionVisitor)->Unit(benchmark::kMillisecond);
+
+ConfigInfo placementRules()
+{
+    IronSetupRule two;
+    two.connectionType = IronwareType::TripleConnection;
+    two.connectionCount = 2;
+    IronSetupRule three = two;
+    three.connectionCount = 3;
+    ConfigInfo config;
+    config.layouts["DefaultConfig"] = {32, {{600, two}, {2400, three}}};
+    return config;
+}
+
+std::vector<Panel *> panelsOf(osg::Node *cabinet)
+{
+    PanelList list;
+    cabinet->accept(list);
+    return list.panels;
+}
+
+void BM_ConnectorInstallAll(benchmark::State &state)
+{
+    osg::setNotifyLevel(osg::FATAL);
+    const ConfigInfo config = placementRules();
+    std::size_t placed = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        osg::ref_ptr<Cupboard> cabinet = velmor::test::largeCabinet();
+        osg::ref_ptr<osg::Group> root = velmor::test::sceneOf(cabinet.get());
+        const std::vector<Panel *> panels = panelsOf(cabinet.get());
+        state.ResumeTiming();
+        braskod::ConnectIronwareCreater creater(config);
+        creater.setPanels({panels.begin(), panels.end()});
+        placed = creater.installAll().size();
+        benchmark::DoNotOptimize(placed);
+    }
+    state.counters["connectors"] = double(placed);
+}
+BENCHMARK(BM_ConnectorInstallAll)->Unit(benchmark::kMillisecond);
+
+void BM_BareNeighbourPass(benchmark::State &state)
+{
+    osg::setNotifyLevel(osg::FATAL);
+    osg::ref_ptr<Cupboard> cabinet = velmor::test::largeCabinet();
+    osg::ref_ptr<osg::Group> root = velmor::test::sceneOf(cabinet.get());
+    const std::vector<Panel *> panels = panelsOf(cabinet.get());
+    std::size_t pairs = 0;
+    for (auto _ : state) {
+        std::vector<osg::BoundingBox> boxes;
+        boxes.reserve(panels.size());
+        for (Panel *panel : panels) {
+            osg::ComputeBoundsVisitor bounds;
+            bounds.pushMatrix(panel->getWorldMatrices().front());
+            panel->traverse(bounds);
+            boxes.push_back(bounds.getBoundingBox());
+        }
+        pairs = 0;
+        for (const osg::BoundingBox &a : boxes)
+            for (const osg::BoundingBox &b : boxes)
+                pairs += a.intersects(b) ? 1 : 0;
+        benchmark::DoNotOptimize(pairs);
+    }
+    state.counters["touching pairs"] = double(pairs);
+}
+BENCHMARK(BM_BareNeighbourPass)->Unit(benchmark::kMillisecond);
+
+void BM_CollectPanelsAndNumbers(benchmark::State &state)
+{
+    LargeCabinetHoles &s = scene();
+    braskod::HoldCollecter holes({s.panels.begin(), s.panels.end()});
+    holes.setHolds({s.holes.begin(), s.holes.end()});
+    holes.run();
+    std::size_t records = 0;
+    for (auto _ : state) {
+        braskod::CollectPanelVisitor collect;
+        collect.setFileId("B");
+        collect.getOrCreateCollecter()->setHoldCollecter(&holes);
+        s.root->accept(collect);
+        braskod::NumberVisitor numbers;
+        s.root->accept(numbers);
+        records = collect.getResult()["List"].size() + numbers.getNumberRanges().size();
+        benchmark::DoNotOptimize(records);
+    }
+    state.counters["records and numbers"] = double(records);
+}
+BENCHMARK(BM_CollectPanelsAndNumbers)->Unit(benchmark::kMillisecond);
+
+// Reads every panel's sizes in a plain walk.
+class PanelSizes : public osg::NodeVisitor
+{
+public:
+    PanelSizes()
+        : osg::NodeVisitor(osg::NodeVisitor::TRAVERSE_ALL_CHILDREN)
+    {
+    }
+    void apply(osg::Transform &node) override
+    {
+        if (auto *panel = dynamic_cast<Panel *>(&node)) {
+            area += double(panel->getXoyW()) * panel->getXoyD() + panel->getXoyT();
+            ++count;
+            return;
+        }
+        traverse(node);
+    }
+    double area = 0;
+    std::size_t count = 0;
+};
+
+void BM_BarePanelWalk(benchmark::State &state)
+{
+    LargeCabinetHoles &s = scene();
+    std::size_t count = 0;
+    for (auto _ : state) {
+        PanelSizes walk;
+        s.root->accept(walk);
+        count = walk.count;
+        benchmark::DoNotOptimize(walk.area);
+    }
+    state.counters["panels"] = double(count);
+}
+BENCHMARK(BM_BarePanelWalk)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

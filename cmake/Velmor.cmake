@@ -27,6 +27,15 @@ set(VELMOR_SANITIZER_ENV
 # sets SKIP_UNITY_BUILD_INCLUSION. Precompiled headers were measured and do not pay with
 # this GCC at -O2 -g (a test source compiles no faster with Qt in a .gch), so none are used.
 option(VELMOR_UNITY "Build libraries in unity batches" ON)
+# Test sources are most of the compile time and need no -O2 code or full debug info: -O1
+# with line tables (backtraces and sanitizer reports keep file and line) halves a Qt Test
+# source's compile. Libraries, programs and benchmarks keep the build type's flags.
+option(VELMOR_TESTS_LIGHT_CODEGEN "Compile test sources with -O1 and line tables only" ON)
+# Fuzz builds (scripts/fuzz) use the flags fuzzing setups usually take: -O1 builds much
+# faster than -O2 under the sanitizers, line tables are what their reports need.
+if(VELMOR_FUZZ AND CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
+  set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O1 -gline-tables-only -DNDEBUG")
+endif()
 set(VELMOR_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per unity batch")
 
 # velmor_unity_skip(<source>...): sources (relative to the current folder) that never share
@@ -140,6 +149,9 @@ function(velmor_add_test name)
   set_target_properties(${name} PROPERTIES AUTOMOC ON AUTOUIC ON AUTORCC ON)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${VELMOR_WARNINGS})
+  if(VELMOR_TESTS_LIGHT_CODEGEN)
+    target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1 -g1>)
+  endif()
   target_compile_definitions(${name} PRIVATE
     VELMOR_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
     VELMOR_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

@@ -1,7 +1,15 @@
 #include "io/ShapeXml.h"
 
+#include "Arc.h"
 #include "Circle.h"
+#include "Line.h"
+#include "Polyline.h"
 #include "Rectangle.h"
+
+#include "common/NumberText.h"
+
+#include <QLocale>
+#include <QString>
 
 #include <json/reader.h>
 #include <tinyxml.h>
@@ -46,6 +54,42 @@ osg::Vec3d readCenter(const TiXmlElement &element)
     float c[3];
     readFloats<3>(attributeText(element, "center"), c);
     return osg::Vec3d(c[0], c[1], c[2]);
+}
+
+// The shortest text that reads back to the same number, in the C locale.
+std::string exactText(double value)
+{
+    return QString::number(value, 'g', QLocale::FloatingPointShortest).toStdString();
+}
+
+void setNumber(TiXmlElement &element, const char *name, double value)
+{
+    element.SetAttribute(name, exactText(value));
+}
+
+std::string centerText(const osg::Vec3d &c)
+{
+    return velmor::streamNumberText(c.x()) + ' ' + velmor::streamNumberText(c.y()) + ' '
+        + velmor::streamNumberText(c.z());
+}
+
+double dataMember(const Json::Value &data, const char *name)
+{
+    if (!data.isObject())
+        return 0.0;
+    const Json::Value &v = data[name];
+    return v.isNumeric() || v.isBool() ? v.asDouble() : 0.0;
+}
+
+void writePoints(const osg::Vec3dArray *points, TiXmlElement &element)
+{
+    TiXmlElement list("points");
+    for (unsigned i = 0; points && i < points->size(); ++i) {
+        TiXmlElement point("point");
+        Shapeline::writeToXML(osg::Vec3f((*points)[i]), point);
+        list.InsertEndChild(point);
+    }
+    element.InsertEndChild(list);
 }
 
 Json::Value parseJsonText(const std::string &text)
@@ -105,6 +149,134 @@ void readFromXML(const TiXmlElement &element, Json::Value &data)
     data["face"] = parseJsonText(attributeText(element, "data_face"));
     data["depth"] = parseJsonText(attributeText(element, "data_depth"));
     data["thickness"] = parseJsonText(attributeText(element, "data_thickness"));
+}
+
+} // namespace Shapeline
+
+namespace Shapeline {
+
+void writeToXML(const Rectangle &shape, TiXmlElement &element)
+{
+    element.SetValue("Rectangle");
+    element.SetAttribute("center", centerText(shape.getCenter()));
+    setNumber(element, "width", shape.getWidth());
+    setNumber(element, "height", shape.getHeight());
+    writeToXML(shape.getProduceData(), element);
+}
+
+void writeToXML(const Circle &shape, TiXmlElement &element)
+{
+    element.SetValue("Circle");
+    element.SetAttribute("center", centerText(shape.getCenter()));
+    setNumber(element, "radius", shape.getRadius());
+    writeToXML(shape.getProduceData(), element);
+}
+
+void writeToXML(const Arc &shape, TiXmlElement &element)
+{
+    element.SetValue("Arc");
+    osg::ref_ptr<osg::Vec3dArray> points = new osg::Vec3dArray;
+    points->push_back(shape.getPointBegin());
+    points->push_back(shape.getPointCenter());
+    points->push_back(shape.getPointEnd());
+    writePoints(points.get(), element);
+    writeToXML(shape.getProduceData(), element);
+}
+
+void writeToXML(const Line &shape, TiXmlElement &element)
+{
+    element.SetValue("Line");
+    osg::ref_ptr<osg::Vec3dArray> points = new osg::Vec3dArray;
+    for (unsigned i = 0; i < shape.getSize(); ++i)
+        points->push_back(shape.getPoint(i));
+    writePoints(points.get(), element);
+    writeToXML(shape.getProduceData(), element);
+}
+
+void writeToXML(const Polyline &shape, TiXmlElement &element)
+{
+    element.SetValue(shape.className());
+    // The visitor takes shapes as it may change them; this one only reads.
+    xmlWriter writer(&element);
+    writer.visit(const_cast<Polyline &>(shape));
+    writeToXML(shape.getProduceData(), element);
+}
+
+void writeToXML(const osg::Vec3f &point, TiXmlElement &element)
+{
+    element.SetValue("point");
+    setNumber(element, "x", point.x());
+    setNumber(element, "y", point.y());
+    setNumber(element, "z", point.z());
+}
+
+void writeToXML(const Json::Value &data, TiXmlElement &element)
+{
+    setNumber(element, "data_face", dataMember(data, "face"));
+    setNumber(element, "data_depth", dataMember(data, "depth"));
+    setNumber(element, "data_thickness", dataMember(data, "thickness"));
+}
+
+void writeToXML(const std::list<osg::ref_ptr<ShapeObject>> &shapes, TiXmlElement &element)
+{
+    xmlWriter writer(&element);
+    for (const osg::ref_ptr<ShapeObject> &shape : shapes) {
+        if (shape)
+            writer.visit(*shape);
+    }
+}
+
+xmlWriter::xmlWriter(TiXmlElement *element)
+    : m_element(element)
+    , m_stack{element}
+{
+}
+
+namespace {
+
+template <class Shape>
+void appendShape(TiXmlElement *parent, Shape &shape)
+{
+    if (!parent)
+        return;
+    TiXmlElement element(shape.className());
+    writeToXML(shape, element);
+    parent->InsertEndChild(element);
+}
+
+} // namespace
+
+void xmlWriter::apply(Rectangle &shape)
+{
+    appendShape(getCurEle(), shape);
+}
+
+void xmlWriter::apply(Circle &shape)
+{
+    appendShape(getCurEle(), shape);
+}
+
+void xmlWriter::apply(Arc &shape)
+{
+    appendShape(getCurEle(), shape);
+}
+
+void xmlWriter::apply(Line &shape)
+{
+    appendShape(getCurEle(), shape);
+}
+
+void xmlWriter::apply(Polyline &shape)
+{
+    if (!getCurEle())
+        return;
+    TiXmlNode *element = getCurEle()->InsertEndChild(TiXmlElement("ShapeObject"));
+    m_stack.push_back(element ? element->ToElement() : nullptr);
+    for (const osg::ref_ptr<ShapeObject> &member : shape.getShapelines()) {
+        if (member)
+            visit(*member);
+    }
+    m_stack.pop_back();
 }
 
 } // namespace Shapeline

@@ -10,6 +10,9 @@
 #include <json/json.h>
 #include <tinyxml2.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace braskodIO {
 
 namespace {
@@ -43,19 +46,32 @@ bool namesWritable(const ParamData &data, bool checkType = true)
     return true;
 }
 
+// The tables are hash maps: written in byte order of their keys, so that two saves of one
+// design give the same bytes.
+template <class Map>
+std::vector<const typename Map::value_type *> byKey(const Map &map)
+{
+    std::vector<const typename Map::value_type *> entries;
+    entries.reserve(map.size());
+    for (const auto &entry : map)
+        entries.push_back(&entry);
+    std::sort(entries.begin(), entries.end(), [](const auto *a, const auto *b) { return a->first < b->first; });
+    return entries;
+}
+
 void writeAttributeUnchecked(const ParamData &data, tinyxml2::XMLElement *element)
 {
-    for (const auto &attribute : data.getAttributes())
-        element->SetAttribute(attribute.first.c_str(), attribute.second.c_str());
+    for (const auto *attribute : byKey(data.getAttributes()))
+        element->SetAttribute(attribute->first.c_str(), attribute->second.c_str());
 }
 
 void writePropertyUnchecked(const ParamData &data, tinyxml2::XMLElement *element)
 {
     tinyxml2::XMLElement *property = element->InsertNewChildElement(PropertyElement);
-    for (const auto &entry : data.getPropertyMap()) {
-        if (entry.first.empty())
+    for (const auto *entry : byKey(data.getPropertyMap())) {
+        if (entry->first.empty())
             continue;
-        property->InsertNewChildElement(entry.first.c_str())->SetAttribute("Value", entry.second.c_str());
+        property->InsertNewChildElement(entry->first.c_str())->SetAttribute("Value", entry->second.c_str());
     }
 }
 

@@ -10,6 +10,8 @@ class VELMOR_DESIGN3D_EXPORT PanelBoundingBoxVisitor : public osg::ComputeBounds
 public:
     PanelBoundingBoxVisitor();
 
+    const char *className() const override { return "PanelBoundingBoxVisitor"; }
+
     using osg::ComputeBoundsVisitor::apply;
     void apply(osg::Transform &transform) override;
 };

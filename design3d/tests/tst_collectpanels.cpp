@@ -1,8 +1,17 @@
 #include "CabinetFixture.h"
+#include "MachiningSettings.h"
 #include "PanelFixtures.h"
 
+#include "machining/CollectIronwareVisitor.h"
 #include "machining/CollectPanelVisitor.h"
+#include "machining/ConnectIronwareCreater.h"
+#include "machining/HoldCollecter.h"
+#include "machining/NumberVisitor.h"
+#include "machining/SlotCollecter.h"
+#include "machining/USlotCollecter.h"
 #include "model/DoorGroup.h"
+#include "model/ProduceNode.h"
+#include "machining/UnitTVisitor.h"
 
 #include "testsupport/PythonRun.h"
 
@@ -58,7 +67,9 @@ private slots:
     void numbersInWalkOrder();
     void externalCupboards();
     void outlineErrorLeavesTheWalk();
+    void cupboardWithoutExpressionData();
     void smallCabinet();
+    void smallCabinetEndToEnd();
 };
 
 void TestCollectPanels::emptyDesign()
@@ -132,6 +143,23 @@ void TestCollectPanels::outlineErrorLeavesTheWalk()
     QCOMPARE(column(visitor.getResult(), "Pid"), QStringList{"1"});
 }
 
+// A cabinet whose data is plain (no expression data) opens a level but keeps the context
+// of the cabinet around it.
+void TestCollectPanels::cupboardWithoutExpressionData()
+{
+    osg::ref_ptr<Cupboard> outer = cupboard<Cupboard>("柜A", nullptr, "多层板");
+    osg::ref_ptr<Cupboard> inner = new Cupboard;
+    inner->BaseUnit::setParamData(new ParamData("Cupboard"));
+    inner->setName("内柜");
+    inner->addChild(namedPanel("层板"));
+    outer->addChild(inner.get());
+    outer->addChild(namedPanel("顶板"));
+    CollectPanelVisitor visitor;
+    outer->accept(visitor);
+    QCOMPARE(column(visitor.getResult(), "CstName"), (QStringList{"柜A", "柜A"}));
+    QCOMPARE(column(visitor.getResult(), "Texture"), (QStringList{"多层板-", "多层板-"}));
+}
+
 // The small cabinet, collected with file id "F": its five carcass panels, then the two
 // doors, numbered in walk order; the doors' context is the cabinet.
 void TestCollectPanels::smallCabinet()
@@ -156,6 +184,111 @@ void TestCollectPanels::smallCabinet()
              qPrintable(error));
     QCOMPARE(QString::fromUtf8(out).trimmed(),
              QStringLiteral("F1:720.0 F2:720.0 F3:564.0 F4:564.0 F5:564.0 F6:300.0 F7:300.0"));
+}
+
+// The road of the small cabinet to its production data: connectors placed by the rules
+// (two cams centred on each 400 joint of top and bottom, the shelf's pins on its 380
+// joints), the hole, slot and U-slot collectors run, every panel's record numbered F1 to
+// F7, the list read back by Python's json; then its numbers and its hardware list.
+void TestCollectPanels::smallCabinetEndToEnd()
+{
+    QVERIFY(velmor::test::writeSplitSet());
+    QVERIFY(velmor::test::writeHoleSet());
+    osg::ref_ptr<Cupboard> cabinet = velmor::test::smallCabinet();
+    osg::ref_ptr<osg::Group> root = velmor::test::sceneOf(cabinet.get());
+
+    ConfigInfo rules;
+    QVERIFY(ConfigInfo::ReadConfigInfo(rules, ""));
+    ConnectIronwareCreater creater(rules);
+    ConnectIronwareCreater::PanelSet carcass;
+    for (const char *name : {"左侧板", "右侧板", "顶板", "底板", "层板"})
+        carcass.insert(cabinet->getPanelByName(name));
+    creater.setPanels(carcass);
+    QCOMPARE(creater.installAll().size(), size_t(12));
+
+    UnitTVisitor<Panel> panels;
+    root->accept(panels);
+    const std::set<const Panel *> all(panels.nodes.begin(), panels.nodes.end());
+    HoldCollecter holes(all);
+    HoldCollecter::HoldSet holds;
+    for (HoldProduceNode *h : HoldCollecter::GetHoldProduceNodes(root.get()))
+        holds.insert(h);
+    holes.setHolds(holds);
+    holes.run();
+    SlotCollecter grooves;
+    grooves.setPanels(all);
+    grooves.run();
+    USlotCollecter uslots(all);
+    uslots.run();
+
+    CollectPanelVisitor visitor;
+    visitor.setFileId("F");
+    visitor.getOrCreateCollecter()->setHoldCollecter(&holes);
+    visitor.getOrCreateCollecter()->setSlotCollecter(&grooves);
+    visitor.getOrCreateCollecter()->setUslotCollecter(&uslots);
+    root->accept(visitor);
+
+    const QString listFile = velmor::baseFolder() + "/panels.json";
+    QVERIFY(velmor::test::writeFile(listFile, QByteArray::fromStdString(
+                                                  Json::writeString(Json::StreamWriterBuilder(), visitor.getResult()))));
+    QByteArray out;
+    QString error;
+    const char *script = R"(import json, sys
+r = json.load(open(sys.argv[1], encoding='utf-8'))
+for p in r['List']:
+    pos = lambda text: ' '.join('%g' % (round(float(c), 3) + 0.0) for c in text.split())
+    holes = sorted('%g/%g@%s' % (h['Diameter'], h['Depth'], pos(h['Pos'])) for h in (p['HoleList'] or []))
+    print(p['Pid'], p['PanelName'], '%g %g cut %g %g' % (p['Length'], p['Width'], p['Length_Stuff'], p['Width_Stuff']),
+          'edges', ' '.join('%g' % e for e in p['Edge']), 'holes', len(holes), ' '.join(holes)))";
+    QVERIFY2(velmor::test::runPython({"-c", script, listFile}, {}, &out, &error), qPrintable(error));
+    const QStringList lines = QString::fromUtf8(out).trimmed().split('\n');
+    // Holes from the top-left corner of each cut outline (here the panel's own: no gaps
+    // and no band on the back and the ends), y down: the sides' dowels 9 and 711 along
+    // the height, 40 and 360 from the back, their shelf pins 2.5 below the shelf (348.5),
+    // 46 and 334 from the back (354 and 66 from the front); the cams 34 from the ends of
+    // top and bottom, drilled from the inside face, and the bolts' holes in their ends.
+    const QStringList expected{
+        "F1 左侧板 720 400 cut 720 399.5 edges 1 0.5 0.5 0.5 holes 6 10/11@711 360 0 10/11@711 40 0 "
+        "10/11@9 360 0 10/11@9 40 0 5/7@348.5 334 0 5/7@348.5 46 0",
+        "F2 右侧板 720 400 cut 720 399.5 edges 1 0.5 0.5 0.5 holes 6 10/11@711 360 18 10/11@711 40 18 "
+        "10/11@9 360 18 10/11@9 40 18 5/7@348.5 334 18 5/7@348.5 46 18",
+        "F3 顶板 564 400 cut 564 399.5 edges 1 0.5 0.5 0.5 holes 8 15/13@34 360 0 15/13@34 40 0 15/13@530 360 0 "
+        "15/13@530 40 0 8/34@0 360 9 8/34@0 40 9 8/34@564 360 9 8/34@564 40 9",
+        "F4 底板 564 400 cut 564 399.5 edges 1 0.5 0.5 0.5 holes 8 15/13@34 360 18 15/13@34 40 18 15/13@530 360 18 "
+        "15/13@530 40 18 8/34@0 360 9 8/34@0 40 9 8/34@564 360 9 8/34@564 40 9",
+        "F5 层板 564 380 cut 560.4 358.2 edges 2 0.8 0.8 0.8 holes 0",
+        "F6 门组_左门 300 720 cut 299 719 edges 1 1 1 1 holes 0",
+        "F7 门组_右门 300 720 cut 299 719 edges 1 1 1 1 holes 0"};
+    QCOMPARE(lines.size(), expected.size());
+    for (int i = 0; i < lines.size(); ++i)
+        QCOMPARE(lines[i].trimmed(), expected[i]);
+
+    // Numbers: the five carcass panels one by one, the door group the range of its doors.
+    NumberVisitor numbers;
+    root->accept(numbers);
+    QStringList ranges;
+    for (Panel *p : panels.nodes) {
+        const auto found = numbers.getNumberRanges().find(p);
+        if (found != numbers.getNumberRanges().end())
+            ranges << QString("%1(%2,%3)").arg(QString::fromStdString(p->getName())).arg(found->second.first).arg(found->second.second);
+    }
+    UnitTVisitor<DoorGroup> groups;
+    root->accept(groups);
+    QCOMPARE(groups.nodes.size(), size_t(1));
+    const auto group = numbers.getNumberRanges().find(groups.nodes.front());
+    QVERIFY(group != numbers.getNumberRanges().end());
+    ranges << QString("门组(%1,%2)").arg(group->second.first).arg(group->second.second);
+    QCOMPARE(ranges.join(' '), QStringLiteral("左侧板(1,1) 右侧板(2,2) 顶板(3,3) 底板(4,4) 层板(5,5) 门组(7,6)"));
+    QCOMPARE(numbers.getNumberRanges().size(), size_t(6));
+
+    // Hardware: the four hinges of the overlay doors, the cams and the pins by name.
+    CollectIronwareVisitor hardware;
+    root->accept(hardware);
+    const auto &result = hardware.getResult();
+    QCOMPARE(result.size(), size_t(3));
+    QCOMPARE(result.at("铰链").at("外盖式"), 4u);
+    QCOMPARE(result.at("三合一连接件").at(""), 8u);
+    QCOMPARE(result.at("活动层板销").at(""), 4u);
 }
 
 QTEST_GUILESS_MAIN(TestCollectPanels)

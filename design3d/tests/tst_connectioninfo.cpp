@@ -1,3 +1,4 @@
+#include "CatchNotices.h"
 #include "machining/ConfigInfo.h"
 #include "machining/ConnectionInfo.h"
 #include "view/SceneUtils.h"
@@ -29,14 +30,6 @@ void writeHoleSet(const QByteArray &xml, const QString &name = "config/holeset.x
     QDir(velmor::baseFolder()).mkpath("config");
     QVERIFY(velmor::test::writeFile(home(name), xml));
 }
-
-// Keeps what the scene library writes to its log.
-class NoticeCatcher : public osg::NotifyHandler
-{
-public:
-    void notify(osg::NotifySeverity, const char *message) override { text += QString::fromUtf8(message); }
-    QString text;
-};
 
 bool nearMatrix(const osg::Matrixd &a, const osg::Matrixd &b)
 {
@@ -379,17 +372,11 @@ void TestConnectionInfo::ruleTypes()
     writeHoleSet(QString(R"(<Setting><LayoutSet><Layout Type="qitaban"><Parameter Length="600" %1/></Layout></LayoutSet></Setting>)")
                      .arg(attributes)
                      .toUtf8());
-    osg::ref_ptr<NoticeCatcher> catcher = new NoticeCatcher;
-    osg::ref_ptr<osg::NotifyHandler> previous = osg::getNotifyHandler();
-    osg::setNotifyHandler(catcher.get());
-    osg::setNotifyLevel(osg::INFO);
+    velmor::test::CatchNotices notices(osg::INFO);
     ConfigInfo info;
-    const bool read = ConfigInfo::ReadConfigInfo(info, "");
-    osg::setNotifyLevel(osg::FATAL);
-    osg::setNotifyHandler(previous.get());
-    QVERIFY(read);
+    QVERIFY(ConfigInfo::ReadConfigInfo(info, ""));
     QCOMPARE(info.getRules(PanelType::qitaban).at(600).connectionType._to_integral(), type);
-    QCOMPARE(catcher->text.contains("没有找到配置项ConnectionType或ConnectionTypeStr"), notice);
+    QCOMPARE(notices.catcher->text.contains("没有找到配置项ConnectionType或ConnectionTypeStr"), notice);
 }
 
 void TestConnectionInfo::rulesSaveAndReadAgain()
@@ -552,15 +539,11 @@ void TestConnectionInfo::failedSave()
     QVERIFY(ConfigInfo::SaveConfigInfo(ConfigInfo(), "config/kept.xml"));
     const QByteArray before = velmor::test::readFile(home("config/kept.xml"));
     QVERIFY(QDir().mkpath(home("config/folder.xml")));
-    osg::ref_ptr<NoticeCatcher> catcher = new NoticeCatcher;
-    osg::ref_ptr<osg::NotifyHandler> previous = osg::getNotifyHandler();
-    osg::setNotifyHandler(catcher.get());
-    osg::setNotifyLevel(osg::NOTICE);
-    const bool saved = ConfigInfo::SaveConfigInfo(ConfigInfo(), "config/folder.xml");
-    osg::setNotifyLevel(osg::FATAL);
-    osg::setNotifyHandler(previous.get());
-    QVERIFY(!saved);
-    QVERIFY(catcher->text.contains("config/folder.xml"));
+    {
+        velmor::test::CatchNotices notices;
+        QVERIFY(!ConfigInfo::SaveConfigInfo(ConfigInfo(), "config/folder.xml"));
+        QVERIFY(notices.catcher->text.contains("config/folder.xml"));
+    }
     QVERIFY(QFileInfo(home("config/folder.xml")).isDir());
     QVERIFY(!ConfigInfo::SaveConfigInfo(ConfigInfo(), "config/none/x.xml"));
     QCOMPARE(velmor::test::readFile(home("config/kept.xml")), before);

@@ -1,4 +1,5 @@
 #include "CabinetFixture.h"
+#include "CatchNotices.h"
 #include "PanelFixtures.h"
 
 #include "machining/ConnectIronware.h"
@@ -24,30 +25,7 @@ Q_DECLARE_METATYPE(osg::Vec4f)
 
 namespace {
 
-// Keeps what the scene library writes to its log.
-class NoticeCatcher : public osg::NotifyHandler
-{
-public:
-    void notify(osg::NotifySeverity, const char *message) override { text += QString::fromUtf8(message); }
-    QString text;
-};
-
-struct CatchNotices
-{
-    CatchNotices()
-        : previous(osg::getNotifyHandler())
-    {
-        osg::setNotifyHandler(catcher.get());
-        osg::setNotifyLevel(osg::NOTICE);
-    }
-    ~CatchNotices()
-    {
-        osg::setNotifyLevel(osg::FATAL);
-        osg::setNotifyHandler(previous.get());
-    }
-    osg::ref_ptr<NoticeCatcher> catcher = new NoticeCatcher;
-    osg::ref_ptr<osg::NotifyHandler> previous;
-};
+using velmor::test::CatchNotices;
 
 QString vec(const osg::Vec3f &v)
 {

@@ -1,12 +1,16 @@
 #include "CabinetFixture.h"
+#include "MachiningSettings.h"
 #include "PanelFixtures.h"
 
 #include "machining/ConnectIronware.h"
 #include "machining/DetailedLlistVisitor.h"
 #include "machining/HoldCollecter.h"
 #include "machining/PanelCollecter.h"
+#include "machining/UnitTVisitor.h"
 #include "model/Drawer.h"
 #include "model/ProduceNode.h"
+#include "model/UnitMarkers.h"
+#include "panel/PanelBoundingBoxVisitor.h"
 
 #include "common/BaseFolder.h"
 #include "testsupport/CommaLocale.h"
@@ -17,9 +21,11 @@
 #include "Circle.h"
 #include "Line.h"
 #include "Polyline.h"
+#include "Rectangle.h"
 #include "Spline.h"
 
 #include <json/json.h>
+#include <osg/ComputeBoundsVisitor>
 #include <osg/Notify>
 
 #include <QtTest>
@@ -33,16 +39,9 @@ QString home(const QString &relative)
     return velmor::baseFolder() + QLatin1Char('/') + relative;
 }
 
-// Hside 1, Hback 20, Vside 2, Vback 10, Prep 0.5; shelves 0.8 / 2, drawer shelves 0.3 / 1,
-// anything else 0.5 / 1.
 void writeSplitSet()
 {
-    QDir(velmor::baseFolder()).mkpath("config");
-    QVERIFY(velmor::test::writeFile(home("config/splitset.xml"), R"(<Setting Name="拆单设置">
-  <Edge><Parameter Name="cengban" type="0" val_b="0.8" val_h="2"/><Parameter Name="cengban" type="1" val_b="0.3" val_h="1"/>
-    <Parameter Name="qitaban" type="0" val_b="0.5" val_h="1"/></Edge>
-  <Baiting><Hside>1</Hside><Hback>20</Hback><Vside>2</Vside><Vback>10</Vback><Prep>0.5</Prep></Baiting>
-</Setting>)"));
+    QVERIFY(velmor::test::writeSplitSet());
 }
 
 SplitSetInfo splitSet()
@@ -88,6 +87,23 @@ osg::ref_ptr<Panel> panel(const char *type, const char *w, const char *d, const 
     return p;
 }
 
+// A panel of kind "qitaban" whose outline is the given shapes (fourth quadrant).
+osg::ref_ptr<Panel> shapedPanel(const Panel::ShapeList &shapes)
+{
+    osg::ref_ptr<Panel> p = panel("qitaban", "600", "400");
+    p->setShape(shapes);
+    p->rebuild();
+    return p;
+}
+
+Panel::ShapeList chain(const std::vector<osg::Vec3d> &points)
+{
+    Panel::ShapeList shapes;
+    for (std::size_t i = 0; i + 1 < points.size(); ++i)
+        shapes.push_back(new Shapeline::Line(points[i], points[i + 1]));
+    return shapes;
+}
+
 QString sizesText(const PanelInfo &i)
 {
     return QString("%1x%2x%3 edges %4 %5 %6 %7 cut %8x%9 offsets %10 %11 %12 %13 area %14")
@@ -119,7 +135,12 @@ private slots:
     void settingsMissingOrBroken();
     void record();
     void recordErrors();
+    void recordOfShapedOutline_data();
+    void recordOfShapedOutline();
+    void smallCabinet_data();
     void smallCabinet();
+    void smallCabinetShelfOnPins();
+    void smallCabinetBounds();
 };
 
 void TestPanelRecord::outlineText()
@@ -169,6 +190,10 @@ void TestPanelRecord::sizes_data()
                            << "798x480x18 edges 2 0.8 0.8 0.8 cut 797.4x478.2 offsets -0.5 19.5 0.5 0.5 area 0.38304";
     QTest::newRow("shelf on pins, no F in the rules") << "cengban" << "pin"
                                                       << "797x480x18 edges 2 0.8 0.8 0.8 cut 796.4x478.2 offsets -0.5 19.5 1 1 area 0.38256";
+    QTest::newRow("shelf on pins, F 2 in the rules") << "cengban" << "pin F 2"
+                                                    << "796x480x18 edges 2 0.8 0.8 0.8 cut 795.4x478.2 offsets -0.5 19.5 1.5 1.5 area 0.38208";
+    QTest::newRow("shelf on pins, rules with a bad Plywood") << "cengban" << "pin bad"
+                                                             << "797x480x18 edges 2 0.8 0.8 0.8 cut 796.4x478.2 offsets -0.5 19.5 1 1 area 0.38256";
     QTest::newRow("shelf in a drawer") << "cengban" << "drawer"
                                        << "798x480x18 edges 1 0.3 0.3 0.3 cut 798.4x479.7 offsets -0.5 19.5 0.5 0.5 area 0.38304";
     QTest::newRow("set into a slot") << "cengban" << "slot"
@@ -200,13 +225,20 @@ void TestPanelRecord::sizes()
         p->getParamData()->setProperty("edgeL", std::string("x"));
         p->getParamData()->setProperty("edgeR", std::string("2"));
     }
-    if (change == "pin") {
+    if (change.startsWith("pin")) {
         osg::ref_ptr<ConnectIronware> pin = new ConnectIronware;
         pin->getorCreateParamData()->setProperty("IronwareType", std::string("MovablePin"));
         pin->set_connectionInfo("{}");
         pin->rebuild();
         p->addChild(pin.get());
         QFile::remove(home("config/holeset.xml"));
+        if (change == "pin F 2")
+            QVERIFY(velmor::test::writeFile(home("config/holeset.xml"), R"(<Setting>
+  <Model Name="活动层板销"><Parameter Abbreviation="F" Value="2"/></Model></Setting>)"));
+        if (change == "pin bad")
+            QVERIFY(velmor::test::writeFile(home("config/holeset.xml"), R"(<Setting>
+  <Model Name="活动层板销"><Parameter Abbreviation="F" Value="2"/></Model>
+  <LayoutSet isDefault="false" Plywood="99"/></Setting>)"));
     }
     QVERIFY(p->rebuild() || true);
     const PanelInfo info = PanelCollecter::GetPanelInfo("柜", "颗粒板", splitSet(), p.get());
@@ -340,6 +372,17 @@ void TestPanelRecord::recordErrors()
     } catch (const std::logic_error &e) {
         QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("空板:轮廓异常!"));
     }
+    // A rectangle shape is a single line, neither circle nor polyline.
+    osg::ref_ptr<Panel> line = shapedPanel({new Shapeline::Rectangle(300, -200, 600, 400)});
+    QVERIFY(line->getOutlineShape());
+    QVERIFY(!dynamic_cast<Shapeline::Polyline *>(line->getOutlineShape()));
+    try {
+        collecter.collectPanelInfo(line.get());
+        QFAIL("no exception");
+    } catch (const std::logic_error &e) {
+        QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("板:轮廓异常!"));
+    }
+
     float minX = 7, maxX = 7, minY = 7, maxY = 7;
     osg::ref_ptr<osg::Vec3dArray> empty = new osg::Vec3dArray;
     PanelCollecter::GetMinMaxPoint(empty.get(), minX, maxX, minY, maxY);
@@ -354,33 +397,130 @@ void TestPanelRecord::recordErrors()
     QVERIFY(!PanelCollecter::isExternal(*p, PanelCollecter::GlobalInfo{"柜", "", false}));
 }
 
-// The small cabinet's shelf: 564 × 380, Hside 1, Hback 20, Prep 0.5, bands 0.8 / 2:
-// 562 × 360, cut 562 - 1.6 + 1 = 561.4 by 360 - 2.8 + 1 = 358.2, area 0.20232; on its
-// pins (F 1.5 of the default rules): 561 and cut 560.4.
+// Outlines drawn by the user (not the plain rectangle): "qitaban" has bands 0.5 / 1 and no
+// gaps. Without "Edges" only a straight segment lying exactly on the lowest y takes the
+// front band (1); all others the back band (0.5).
+void TestPanelRecord::recordOfShapedOutline_data()
+{
+    QTest::addColumn<QString>("outline");
+    QTest::addColumn<QString>("sizes"); // Length Width Length_Stuff Width_Stuff
+    QTest::newRow("circle of radius 150") << "circle" << "300 300 300 300";
+    QTest::newRow("pentagon: only the bottom takes the front band") << "pentagon" << "600 400 599 398.5";
+    QTest::newRow("zero-length segment") << "zero segment" << "600 400 599 398.5";
+    QTest::newRow("arc of radius 0 at a corner") << "zero arc" << "600 400 599 398.5";
+}
+
+void TestPanelRecord::recordOfShapedOutline()
+{
+    QFETCH(QString, outline);
+    QFETCH(QString, sizes);
+    Panel::ShapeList shapes;
+    if (outline == "circle") {
+        shapes = {new Shapeline::Circle(osg::Vec3d(150, -150, 0), 150)};
+    } else if (outline == "pentagon") {
+        shapes = chain({{0, 0, 0}, {600, 0, 0}, {600, -300, 0}, {300, -400, 0}, {0, -400, 0}, {0, 0, 0}});
+    } else if (outline == "zero segment") {
+        shapes = chain({{0, 0, 0}, {600, 0, 0}, {600, 0, 0}, {600, -400, 0}, {0, -400, 0}, {0, 0, 0}});
+    } else {
+        shapes = chain({{0, 0, 0}, {600, 0, 0}});
+        shapes.push_back(new Shapeline::Arc(osg::Vec3d(600, 0, 0), 0, 0, osg::PI_2));
+        shapes.splice(shapes.end(), chain({{600, 0, 0}, {600, -400, 0}, {0, -400, 0}, {0, 0, 0}}));
+    }
+    osg::ref_ptr<Panel> p = shapedPanel(shapes);
+    QVERIFY(p->getOutlineShape());
+    PanelCollecter collecter;
+    const Json::Value r = collecter.collectPanelInfo(p.get());
+    QCOMPARE(QString("%1 %2 %3 %4")
+                 .arg(r["Length"].asDouble()).arg(r["Width"].asDouble())
+                 .arg(r["Length_Stuff"].asDouble()).arg(r["Width_Stuff"].asDouble()),
+             sizes);
+    QCOMPARE(r["Edge"].size(), 4u);
+    // The cut outline is closed text of whole entries, without NaN from a degenerate piece.
+    const QString text = QString::fromStdString(r["OutShape"].asString());
+    QVERIFY(text.endsWith(");"));
+    QVERIFY2(!text.contains("nan", Qt::CaseInsensitive), qPrintable(text));
+}
+
+// The small cabinet under the fixture settings, worked out by hand. The shelf: 564 × 380,
+// Hside 1, Hback 20, Prep 0.5, bands 0.8 / 2: 562 × 360, cut 562 - 1.6 + 1 = 561.4 by
+// 360 - 2.8 + 1 = 358.2, area 0.20232. Sides, top and bottom take no gaps and the
+// "qitaban" bands 0.5 / 1; the doors their own entry, 1 all round.
+void TestPanelRecord::smallCabinet_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("panelName");
+    QTest::addColumn<QString>("sizes");
+    const QString side = "720x400x18 edges 1 0.5 0.5 0.5 cut 720x399.5 offsets -0.5 -0.5 -0.5 -0.5 area 0.288";
+    const QString lying = "564x400x18 edges 1 0.5 0.5 0.5 cut 564x399.5 offsets -0.5 -0.5 -0.5 -0.5 area 0.2256";
+    const QString door = "300x720x18 edges 1 1 1 1 cut 299x719 offsets -0.5 -0.5 -0.5 -0.5 area 0.216";
+    QTest::newRow("left side") << "左侧板" << "左侧板" << side;
+    QTest::newRow("right side") << "右侧板" << "右侧板" << side;
+    QTest::newRow("top") << "顶板" << "顶板" << lying;
+    QTest::newRow("bottom") << "底板" << "底板" << lying;
+    QTest::newRow("shelf") << "层板" << "层板"
+                           << "562x360x18 edges 2 0.8 0.8 0.8 cut 561.4x358.2 offsets -0.5 19.5 0.5 0.5 area 0.20232";
+    QTest::newRow("left door") << "左门" << "门组_左门" << door;
+    QTest::newRow("right door") << "右门" << "门组_右门" << door;
+}
+
 void TestPanelRecord::smallCabinet()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, panelName);
+    QFETCH(QString, sizes);
+    osg::ref_ptr<Cupboard> cabinet = velmor::test::smallCabinet();
+    UnitTVisitor<Panel> panels;
+    cabinet->accept(panels);
+    Panel *found = nullptr;
+    for (Panel *p : panels.nodes)
+        if (p->getName() == name.toStdString())
+            found = p;
+    QVERIFY(found);
+    const PanelInfo info = PanelCollecter::GetPanelInfo("柜1", "", splitSet(), found);
+    QCOMPARE(sizesText(info), sizes);
+    QCOMPARE(QString::fromStdString(info.panelName), panelName);
+    QCOMPARE(info.baseMaterial, std::string("颗粒板"));
+}
+
+// On its pins (F 1.5 of the default rules) the shelf is 564 - 3 = 561 long, cut 560.4.
+void TestPanelRecord::smallCabinetShelfOnPins()
 {
     osg::ref_ptr<Cupboard> cabinet = velmor::test::smallCabinet(false);
     Panel *shelf = cabinet->getPanelByName("层板");
     QVERIFY(shelf);
-    PanelInfo info = PanelCollecter::GetPanelInfo("柜1", "", splitSet(), shelf);
-    QCOMPARE(sizesText(info), QStringLiteral("562x360x18 edges 2 0.8 0.8 0.8 cut 561.4x358.2 offsets -0.5 19.5 0.5 0.5 area 0.20232"));
-    QCOMPARE(info.baseMaterial, std::string("颗粒板"));
-
     osg::ref_ptr<ConnectIronware> pin = new ConnectIronware;
     pin->getorCreateParamData()->setProperty("IronwareType", std::string("MovablePin"));
     pin->set_connectionInfo("{}");
     pin->rebuild();
     shelf->addChild(pin.get());
     QFile::remove(home("config/holeset.xml"));
-    info = PanelCollecter::GetPanelInfo("柜1", "", splitSet(), shelf);
+    const PanelInfo info = PanelCollecter::GetPanelInfo("柜1", "", splitSet(), shelf);
     QCOMPARE(double(info.length), 561.0);
     QVERIFY(std::fabs(info.cutLength - 560.4f) < 1e-4f);
+}
 
-    // The sides (720 × 400 uprights of kind "zuoceban") and the top take no gaps.
-    info = PanelCollecter::GetPanelInfo("柜1", "", splitSet(), cabinet->getPanelByName("顶板"));
-    QCOMPARE(sizesText(info), QStringLiteral("564x400x18 edges 1 0.5 0.5 0.5 cut 564x399.5 offsets -0.5 -0.5 -0.5 -0.5 area 0.2256"));
-    info = PanelCollecter::GetPanelInfo("柜1", "", splitSet(), cabinet->getPanelByName("左侧板"));
-    QCOMPARE(sizesText(info), QStringLiteral("720x400x18 edges 1 0.5 0.5 0.5 cut 720x399.5 offsets -0.5 -0.5 -0.5 -0.5 area 0.288"));
+// Hinge models (48 wide, the right pair reaching x 624) stick out past the carcass; the
+// panel bounds leave them out.
+void TestPanelRecord::smallCabinetBounds()
+{
+    osg::ref_ptr<Cupboard> cabinet = velmor::test::smallCabinet();
+    UnitTVisitor<ConnectIronware> hinges;
+    cabinet->accept(hinges);
+    QCOMPARE(hinges.nodes.size(), size_t(4));
+    // A box in place of each hinge's model file.
+    for (ConnectIronware *hinge : hinges.nodes)
+        hinge->addChild(createBoxGeode(osg::Vec4(1, 1, 1, 1), osg::BoundingBox(0, 0, 0, 48, 12, 48)));
+    osg::ref_ptr<osg::Group> scene = velmor::test::sceneOf(cabinet.get());
+    osg::ComputeBoundsVisitor plain;
+    scene->accept(plain);
+    QCOMPARE(plain.getBoundingBox().xMax(), 624.0f);
+    PanelBoundingBoxVisitor measure;
+    scene->accept(measure);
+    const osg::BoundingBox &box = measure.getBoundingBox();
+    // The cabinet's own picking box spans its nominal block (y -400..0) besides the panels.
+    QCOMPARE(box._min, osg::Vec3(0, -400, 0));
+    QCOMPARE(box._max, osg::Vec3(600, 400, 720));
+    QCOMPARE(std::string(measure.className()), std::string("PanelBoundingBoxVisitor"));
 }
 
 QTEST_GUILESS_MAIN(TestPanelRecord)

@@ -3,13 +3,20 @@
 
 #include "io/ShapeXml.h"
 
+#include "Arc.h"
 #include "Circle.h"
 #include "Line.h"
+#include "Polyline.h"
 #include "Rectangle.h"
+#include "Spline.h"
+
 
 #include <tinyxml.h>
 
 #include <QtTest>
+
+Q_DECLARE_METATYPE(osg::Vec3d)
+Q_DECLARE_METATYPE(Json::Value)
 
 namespace {
 
@@ -52,6 +59,9 @@ private slots:
     void innerShapeProperty_data();
     void innerShapeProperty();
     void shapeXmlReaders();
+    void shapeXmlWriters_data();
+    void shapeXmlWriters();
+    void shapeXmlPolylines();
 
 private:
     osg::ref_ptr<NotifyCapture> m_capture;
@@ -369,6 +379,121 @@ void TestPanelShape::shapeXmlReaders()
     QVERIFY(raised);
     QCOMPARE(list.size(), size_t(1));
     QVERIFY(dynamic_cast<Shapeline::Rectangle *>(list.front().get()));
+}
+
+namespace {
+
+Json::Value produceData(double face, double depth, double thickness)
+{
+    Json::Value data(Json::objectValue);
+    data["face"] = face;
+    data["depth"] = depth;
+    data["thickness"] = thickness;
+    data["ProduceStyle"] = 3; // not one of the three written
+    return data;
+}
+
+QStringList attributes(const TiXmlElement &e)
+{
+    QStringList out;
+    for (const TiXmlAttribute *a = e.FirstAttribute(); a; a = a->Next())
+        out << QString::fromUtf8(a->Name()) + "=" + QString::fromUtf8(a->Value());
+    return out;
+}
+
+QString tree(const TiXmlElement &e)
+{
+    QString text = QString::fromUtf8(e.Value());
+    for (const TiXmlElement *c = e.FirstChildElement(); c; c = c->NextSiblingElement())
+        text += (c == e.FirstChildElement() ? "{" : " ") + tree(*c);
+    return e.FirstChildElement() ? text + "}" : text;
+}
+
+} // namespace
+
+void TestPanelShape::shapeXmlWriters_data()
+{
+    QTest::addColumn<bool>("circle");
+    QTest::addColumn<osg::Vec3d>("center");
+    QTest::addColumn<double>("width"); // or radius
+    QTest::addColumn<double>("height");
+    QTest::addColumn<Json::Value>("data");
+    QTest::addColumn<QStringList>("written");
+    QTest::newRow("rectangle with fractions")
+        << false << osg::Vec3d(10.5, 20, 0) << 100.7 << 50.2 << produceData(1, 5.5, 18)
+        << QStringList({"center=10.5 20 0", "width=100.7", "height=50.2", "data_face=1", "data_depth=5.5", "data_thickness=18"});
+    QTest::newRow("rectangle, long center and no data")
+        << false << osg::Vec3d(-0.5, 1234567.25, 0) << 1.0 / 3 << 1e-7 << Json::Value()
+        << QStringList({"center=-0.5 1.23457e+06 0", "width=0.3333333333333333", "height=1e-07", "data_face=0", "data_depth=0",
+                        "data_thickness=0"});
+    QTest::newRow("circle of radius 0.9")
+        << true << osg::Vec3d(1, 2, 3) << 0.9 << 0.0 << produceData(-1, 2.25, 0)
+        << QStringList({"center=1 2 3", "radius=0.9", "data_face=-1", "data_depth=2.25", "data_thickness=0"});
+}
+
+void TestPanelShape::shapeXmlWriters()
+{
+    QFETCH(bool, circle);
+    QFETCH(osg::Vec3d, center);
+    QFETCH(double, width);
+    QFETCH(double, height);
+    QFETCH(Json::Value, data);
+    QFETCH(QStringList, written);
+
+    TiXmlElement root("InnerShape");
+    std::list<osg::ref_ptr<Shapeline::ShapeObject>> shapes;
+    if (circle)
+        shapes.push_back(new Shapeline::Circle(center, width));
+    else
+        shapes.push_back(new Shapeline::Rectangle(center, width, height));
+    shapes.back()->setProduceData(data);
+    Shapeline::writeToXML(shapes, root);
+    const TiXmlElement *e = root.FirstChildElement();
+    QVERIFY(e);
+    QCOMPARE(QString(e->Value()), circle ? QStringLiteral("Circle") : QStringLiteral("Rectangle"));
+    QCOMPARE(attributes(*e), written);
+
+    std::list<osg::ref_ptr<Shapeline::ShapeObject>> back;
+    Shapeline::readFromXML(root, back);
+    QCOMPARE(back.size(), size_t(1));
+    if (circle) {
+        auto *c = dynamic_cast<Shapeline::Circle *>(back.front().get());
+        QVERIFY(c);
+        QCOMPARE(float(c->getRadius()), float(width));
+    } else {
+        auto *r = dynamic_cast<Shapeline::Rectangle *>(back.front().get());
+        QVERIFY(r);
+        QCOMPARE(float(r->getWidth()), float(width));
+        QCOMPARE(float(r->getHeight()), float(height));
+        QCOMPARE(r->getProduceData()["depth"].asDouble(), data["depth"].asDouble());
+    }
+}
+
+void TestPanelShape::shapeXmlPolylines()
+{
+    osg::ref_ptr<Shapeline::Polyline> polyline = new Shapeline::Polyline;
+    polyline->addShapeObject(new Shapeline::Line(osg::Vec3d(0, 0, 0), osg::Vec3d(100.5, 0, 0)));
+    polyline->addShapeObject(new Shapeline::Arc(osg::Vec3d(100.5, 0, 0), osg::Vec3d(150, 50, 0), osg::Vec3d(100.5, 100, 0)));
+    polyline->setProduceData(produceData(1, 3, 0));
+
+    TiXmlElement own("x");
+    Shapeline::writeToXML(*polyline, own);
+    QCOMPARE(tree(own), QStringLiteral("ShapeObject{ShapeObject{Line{points{point point}} Arc{points{point point point}}}}"));
+    QCOMPARE(attributes(own), QStringList({"data_face=1", "data_depth=3", "data_thickness=0"}));
+    const TiXmlElement *line = own.FirstChildElement()->FirstChildElement("Line");
+    QCOMPARE(attributes(*line->FirstChildElement()->FirstChildElement()->NextSiblingElement()),
+             QStringList({"x=100.5", "y=0", "z=0"}));
+
+    // Through the list writer: only the member element, without the polyline's data; a spline
+    // writes nothing.
+    TiXmlElement list("InnerShape");
+    Shapeline::writeToXML({polyline.get(), new Shapeline::Spline}, list);
+    QCOMPARE(tree(list), QStringLiteral("InnerShape{ShapeObject{Line{points{point point}} Arc{points{point point point}}}}"));
+    QVERIFY(attributes(*list.FirstChildElement()).isEmpty());
+    // Only rectangles and circles read back; the rest is passed over, not added empty.
+    std::list<osg::ref_ptr<Shapeline::ShapeObject>> back;
+    Shapeline::readFromXML(list, back);
+    QVERIFY(back.empty());
 }
 
 QTEST_GUILESS_MAIN(TestPanelShape)

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+namespace tinyxml2 {
+class XMLDocument;
+}
+
+namespace velmor::design3d {
+
+// osgUtilEx::loadEncryptXMLFile, saying why it failed: the file cannot be opened (the
+// system's reason), is no hexadecimal cipher text (where), or deciphers to no XML
+// (tinyxml2's error and line).
+bool loadEncryptXMLFile(const std::string &path, tinyxml2::XMLDocument &document, std::string *cause);
+
+} // namespace velmor::design3d

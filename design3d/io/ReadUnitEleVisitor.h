@@ -1,0 +1,30 @@
+#pragma once
+
+#include "velmor_design3d_export.h"
+
+#include <osg/Group>
+#include <osg/ref_ptr>
+
+#include <tinyxml2.h>
+
+#include <vector>
+
+// Builds a scene from a design document: each element through the unit IO factory of its
+// name, nested as the elements are; a unit directly below the root or a plain group is
+// rebuilt when its element ends.
+class VELMOR_DESIGN3D_EXPORT ReadUnitEleVisitor : public tinyxml2::XMLVisitor
+{
+public:
+    ReadUnitEleVisitor();
+    ~ReadUnitEleVisitor() override;
+
+    bool VisitEnter(const tinyxml2::XMLElement &element, const tinyxml2::XMLAttribute *firstAttribute) override;
+    bool VisitExit(const tinyxml2::XMLElement &element) override;
+
+    // The first top-level node built, or null.
+    osg::Node *getFirstNode() const;
+
+private:
+    osg::ref_ptr<osg::Group> m_root;
+    std::vector<osg::ref_ptr<osg::Node>> m_stack;
+};

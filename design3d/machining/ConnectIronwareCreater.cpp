@@ -1,0 +1,640 @@
+#include "ConnectIronwareCreater.h"
+
+#include "ConnectIronware.h"
+#include "model/ParamData.h"
+#include "panel/Panel.h"
+
+#include <osg/ComputeBoundsVisitor>
+#include <osg/Geometry>
+#include <osg/Notify>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <vector>
+
+namespace braskod {
+
+namespace {
+
+const osg::Vec3f kX(1, 0, 0);
+const osg::Vec3f kY(0, 1, 0);
+const osg::Vec3f kZ(0, 0, 1);
+
+bool isParallel(const osg::Vec3f &a, const osg::Vec3f &b)
+{
+    const osg::Vec3f c = a ^ b;
+    return std::fabs(c.x()) <= 0.001f && std::fabs(c.y()) <= 0.001f && std::fabs(c.z()) <= 0.001f;
+}
+
+bool boxesMeet(const osg::BoundingBox &a, const osg::BoundingBox &b)
+{
+    return a.xMin() <= b.xMax() && b.xMin() <= a.xMax() && a.yMin() <= b.yMax() && b.yMin() <= a.yMax()
+           && a.zMin() <= b.zMax() && b.zMin() <= a.zMax();
+}
+
+const osg::Matrixd &firstWorldMatrix(const osg::Node *node, osg::Matrixd &store)
+{
+    const osg::MatrixList matrices = node->getWorldMatrices();
+    if (matrices.empty())
+        throw std::out_of_range("invalid vector<T> subscript");
+    store = matrices.front();
+    return store;
+}
+
+PanelType panelTypeOf(const Panel &panel)
+{
+    const auto type = PanelType::_from_string_nothrow(panel.get_PanelType("qitaban").c_str());
+    return type ? *type : PanelType(PanelType::qitaban);
+}
+
+// Vertices of a face drawable (Vec3Array), empty for any other kind.
+const osg::Vec3Array *verticesOf(osg::Geometry *geometry)
+{
+    return geometry ? dynamic_cast<const osg::Vec3Array *>(geometry->getVertexArray()) : nullptr;
+}
+
+} // namespace
+
+ConnectIronwareCreater::ConnectIronwareCreater() = default;
+
+ConnectIronwareCreater::ConnectIronwareCreater(const ConfigInfo &config)
+    : m_config(config)
+{
+}
+
+ConnectIronwareCreater::~ConnectIronwareCreater() = default;
+
+void ConnectIronwareCreater::setPanels(const PanelSet &panels)
+{
+    m_panels.clear();
+    addPanels(panels);
+}
+
+void ConnectIronwareCreater::addPanels(const PanelSet &panels)
+{
+    for (Panel *panel : panels)
+        if (panel && panel->getNumParents() > 0)
+            m_panels.insert(panel);
+}
+
+void ConnectIronwareCreater::setMinFaceLen(float length)
+{
+    m_minFaceLen = std::fabs(length);
+}
+
+void ConnectIronwareCreater::setMinThickness(float thickness)
+{
+    m_minThickness = std::fabs(thickness);
+}
+
+osg::Vec3f ConnectIronwareCreater::GetPoint(const osg::Array *array, unsigned i)
+{
+    const auto *points = dynamic_cast<const osg::Vec3Array *>(array);
+    if (!points || i >= points->size())
+        return osg::Vec3f();
+    return (*points)[i];
+}
+
+ConnectIronwareCreater::FaceSet ConnectIronwareCreater::Getfaces(osg::Group *group, const osg::Vec3f &dir)
+{
+    FaceSet faces;
+    if (!group)
+        return faces;
+    PanelFaceVisitor visitor([&faces](osg::Geometry *face) { faces.insert(face); });
+    visitor.setTraversalMode(osg::NodeVisitor::TRAVERSE_ACTIVE_CHILDREN);
+    visitor.setNodeMaskOverride(0xFFFFFFFF);
+    group->accept(visitor);
+    return Getfaces(faces, dir);
+}
+
+ConnectIronwareCreater::FaceSet ConnectIronwareCreater::Getfaces(const FaceSet &faces, const osg::Vec3f &dir)
+{
+    if (std::fabs(dir.length2()) <= 1e-6f)
+        return faces;
+    FaceSet found;
+    for (osg::Geometry *face : faces) {
+        const osg::Vec3f n = GetFirstPoint(face->getNormalArray());
+        if (std::fabs(n * dir - 1.0f) <= 1e-6f)
+            found.insert(face);
+    }
+    return found;
+}
+
+std::map<osg::Geometry *, ConnectIronwareCreater::FaceInfo> ConnectIronwareCreater::GetfacesInfo(const FaceSet &faces)
+{
+    std::map<osg::Geometry *, FaceInfo> info;
+    for (osg::Geometry *face : faces)
+        info[face] = FaceInfo();
+    return info;
+}
+
+bool ConnectIronwareCreater::IsSameDirection(const Panel *a, const Panel *b)
+{
+    osg::Matrixd ma;
+    osg::Matrixd mb;
+    const osg::Vec3d za = firstWorldMatrix(a, ma).getRotate() * osg::Vec3d(kZ);
+    const osg::Vec3d zb = firstWorldMatrix(b, mb).getRotate() * osg::Vec3d(kZ);
+    return std::fabs(za.x() - zb.x()) <= 1e-4 && std::fabs(za.y() - zb.y()) <= 1e-4
+           && std::fabs(za.z() - zb.z()) <= 1e-4;
+}
+
+std::tuple<osg::Vec3f, osg::Vec3f, float, float>
+ConnectIronwareCreater::GetfaceCoincide(osg::Geometry *otherFace, const osg::Matrixd &otherToFace, osg::Geometry *face)
+{
+    const auto none = std::make_tuple(osg::Vec3f(), osg::Vec3f(), 0.0f, 0.0f);
+    const osg::Vec3Array *other = verticesOf(otherFace);
+    const osg::Vec3Array *own = verticesOf(face);
+    if (!other || !own || other->size() < 3 || own->size() < 4 || own->size() > 5)
+        return none;
+
+    // Aligned frame: the face's normal along Z, its first edge along X.
+    osg::Quat toZ;
+    toZ.makeRotate(osg::Vec3d(GetFirstPoint(face->getNormalArray())), osg::Vec3d(kZ));
+    osg::Quat toX;
+    toX.makeRotate(toZ * osg::Vec3d((*own)[1] - (*own)[0]), osg::Vec3d(kX));
+    const auto aligned = [&](const osg::Vec3d &p) { return toX * (toZ * p); };
+
+    const osg::Vec3d ownFirst = aligned((*own)[0]);
+    const osg::Vec3d otherFirst = aligned(osg::Vec3d((*other)[0]) * otherToFace);
+    if (std::fabs(ownFirst.z() - otherFirst.z()) > 0.4)
+        return none;
+
+    const double inf = std::numeric_limits<double>::max();
+    double ox0 = inf, oy0 = inf, ox1 = -inf, oy1 = -inf;
+    for (const osg::Vec3f &v : *other) {
+        const osg::Vec3d p = aligned(osg::Vec3d(v) * otherToFace);
+        ox0 = std::min(ox0, p.x()), ox1 = std::max(ox1, p.x());
+        oy0 = std::min(oy0, p.y()), oy1 = std::max(oy1, p.y());
+    }
+    double fx0 = inf, fy0 = inf, fx1 = -inf, fy1 = -inf, z0 = inf;
+    for (const osg::Vec3f &v : *own) {
+        const osg::Vec3d p = aligned(v);
+        fx0 = std::min(fx0, p.x()), fx1 = std::max(fx1, p.x());
+        fy0 = std::min(fy0, p.y()), fy1 = std::max(fy1, p.y());
+        z0 = std::min(z0, p.z());
+    }
+    const double x0 = std::max(ox0, fx0);
+    const double x1 = std::min(ox1, fx1);
+    const double y0 = std::max(oy0, fy0);
+    const double y1 = std::min(oy1, fy1);
+    if (x1 < x0 || y1 < y0)
+        return none;
+    const osg::Quat back = (toZ * toX).inverse();
+    const osg::Vec3f start(back * osg::Vec3d(x0, y0, z0));
+    const osg::Vec3f end(back * osg::Vec3d(x1, y1, z0));
+    return std::make_tuple(start, end, static_cast<float>(fx1 - fx0), static_cast<float>(ox1 - ox0));
+}
+
+const osg::Matrixd &ConnectIronwareCreater::getOrCreateWorldMatrix(const osg::Node *node)
+{
+    const auto found = m_worldMatrixCache.find(node);
+    if (found != m_worldMatrixCache.end())
+        return found->second;
+    osg::Matrixd matrix;
+    firstWorldMatrix(node, matrix);
+    return m_worldMatrixCache[node] = matrix;
+}
+
+const osg::Matrixd &ConnectIronwareCreater::getOrCreateInvWorldMatrix(const osg::Node *node)
+{
+    const auto found = m_inverseWorldMatrixCache.find(node);
+    if (found != m_inverseWorldMatrixCache.end())
+        return found->second;
+    return m_inverseWorldMatrixCache[node] = osg::Matrixd::inverse(getOrCreateWorldMatrix(node));
+}
+
+const osg::BoundingBox &ConnectIronwareCreater::getOrCreateBoundingSphere(const osg::Node *node)
+{
+    const auto found = m_boundingBoxCache.find(node);
+    if (found != m_boundingBoxCache.end())
+        return found->second;
+    osg::BoundingBox local;
+    if (const auto *unit = dynamic_cast<const BaseUnit *>(node)) {
+        unit->getBoundingBox(local, nullptr);
+    } else {
+        osg::ComputeBoundsVisitor bounds(osg::NodeVisitor::TRAVERSE_ALL_CHILDREN);
+        bounds.setNodeMaskOverride(0xFFFFFFFF);
+        osg::Node *walked = const_cast<osg::Node *>(node);
+        // A transform's own matrix is part of its world matrix below.
+        if (walked->asTransform())
+            walked->traverse(bounds);
+        else
+            walked->accept(bounds);
+        local = bounds.getBoundingBox();
+    }
+    const osg::Matrixd &world = getOrCreateWorldMatrix(node);
+    const osg::Vec3f a = local._min * world;
+    const osg::Vec3f b = local._max * world;
+    osg::BoundingBox box(std::min(a.x(), b.x()), std::min(a.y(), b.y()), std::min(a.z(), b.z()),
+                         std::max(a.x(), b.x()), std::max(a.y(), b.y()), std::max(a.z(), b.z()));
+    box._min -= m_boundingBoxAddition;
+    box._max += m_boundingBoxAddition;
+    return m_boundingBoxCache[node] = box;
+}
+
+bool ConnectIronwareCreater::isBoundingBoxCollision(const osg::Node *a, const osg::Node *b)
+{
+    return boxesMeet(getOrCreateBoundingSphere(a), getOrCreateBoundingSphere(b));
+}
+
+void ConnectIronwareCreater::reflashCache()
+{
+    m_worldMatrixCache.clear();
+    m_inverseWorldMatrixCache.clear();
+    m_boundingBoxCache.clear();
+}
+
+void ConnectIronwareCreater::correctInterBox(osg::BoundingBox &box, osg::Geometry *geometry,
+                                             const osg::Matrixd &matrix) const
+{
+    // Tracks the range of the vertices inside the box; the box itself stays.
+    const osg::Vec3Array *vertices = verticesOf(geometry);
+    if (!vertices)
+        return;
+    osg::BoundingBox inside;
+    for (const osg::Vec3f &v : *vertices) {
+        const osg::Vec3f p = v * matrix;
+        if (box.contains(p))
+            inside.expandBy(p);
+    }
+}
+
+ConnectIronwareCreater::FaceSet ConnectIronwareCreater::getPanelInstallFaces(Panel *panel)
+{
+    FaceSet faces;
+    for (osg::Geometry *face : Getfaces(panel, osg::Vec3f()))
+        if (isSetup(panel, face))
+            faces.insert(face);
+    return faces;
+}
+
+bool ConnectIronwareCreater::isSetup(Panel *panel, osg::Geometry *face)
+{
+    const osg::Vec3f n = GetFirstPoint(face->getNormalArray());
+    if (std::fabs((n ^ kZ).length2()) <= 1e-6f)
+        return false;
+    if (panel->get_IronwareType("") == "IronwareNull")
+        return false;
+    ConnectIronwareStyle style = ConnectIronwareStyle::AllSides;
+    if (const auto parsed = ConnectIronwareStyle::_from_string_nocase_nothrow(panel->get_ConnectIronwareStyle("").c_str())) {
+        style = *parsed;
+    } else {
+        const int type = panelTypeOf(*panel);
+        style = type >= 1 && type <= 5 ? ConnectIronwareStyle::LeftRight : ConnectIronwareStyle::AllSides;
+    }
+    switch (style) {
+    case ConnectIronwareStyle::LeftRight:
+        return isParallel(n, kX);
+    case ConnectIronwareStyle::FrontBack:
+        return isParallel(n, kY);
+    case ConnectIronwareStyle::Empty:
+        return false;
+    default:
+        return true;
+    }
+}
+
+bool ConnectIronwareCreater::getIsUp(const Panel *panel) const
+{
+    const int type = panelTypeOf(*panel);
+    return !(type == +PanelType::zuoceban || type == +PanelType::dingban || type == +PanelType::cengban);
+}
+
+IronSetupRule ConnectIronwareCreater::getIronSetupRule(float length, float, PanelType type) const
+{
+    const IronSetupRules rules = m_config.getRules(type);
+    if (rules.empty())
+        return IronSetupRule();
+    const auto smallest = rules.begin();
+    if (length <= smallest->first + 0.001f)
+        return smallest->second;
+    for (auto it = rules.rbegin(); it != rules.rend(); ++it) {
+        if (static_cast<float>(it->first) < length - 0.1f)
+            return it == rules.rbegin() ? it->second : std::prev(it)->second;
+    }
+    // Just above the smallest key, but not by more than 0.1: nothing is placed.
+    return IronSetupRule();
+}
+
+float ConnectIronwareCreater::getRemainder(float length) const
+{
+    const int g = m_config.distance;
+    float s = static_cast<float>(std::fmod(length, static_cast<float>(g)) * 0.5f
+                                 + static_cast<float>(g) * static_cast<float>(static_cast<int>(length / 256)));
+    if (length >= 100 && length < 256)
+        s += static_cast<float>(g);
+    if (s < static_cast<float>(g / 2))
+        s += static_cast<float>(g / 2);
+    return s;
+}
+
+std::list<IronwareSetupInfo> ConnectIronwareCreater::createSetupList(float length, const IronSetupRule &rule,
+                                                                     const IronwareSetupInfo &setupTemplate) const
+{
+    const int n = rule.connectionCount;
+    const float m = static_cast<float>(rule.margin);
+    const float e = static_cast<float>(rule.marginEnd);
+    const int grid = m_config.distance;
+    const float g = static_cast<float>(grid);
+    const bool tenons = rule.woodenTenon != 0 && setupTemplate.type == +IronwareType::TripleConnection;
+    float s = 0;
+    float d = 0;
+    float c = 0;
+    // Without connectors or a grid there is no layout; the positions would be NaN.
+    const bool layable = n > 0 && grid > 0;
+    if (!layable) {
+    } else if (rule.connectionType == +IronwareType::LaMiLuoConnection) {
+        if (n == 1) {
+            s = length / 2;
+        } else {
+            s = m;
+            d = (length - 2 * m) / static_cast<float>(n - 1);
+        }
+    } else if (!rule.center && e >= 1) {
+        s = m;
+        d = n != 1 ? (length - m - e) / static_cast<float>(n - 1) : 0.0f;
+    } else if (!rule.center) {
+        s = m;
+        if (n != 1) {
+            float v = std::fmod(length - m, g);
+            while (std::fabs(v + g - m) < std::fabs(v - m))
+                v += g;
+            const float d0 = std::trunc((length - m - v) / static_cast<float>(n - 1));
+            d = d0 - std::fmod(d0, g);
+            c = static_cast<float>(n - 1) * d + m - (length - v);
+        }
+    } else if (n == 1) {
+        s = length / 2 - (tenons ? static_cast<float>(m_offsetStep / 2) : 0.0f);
+    } else {
+        s = getRemainder(length);
+        const float u = (length - 2 * s) / static_cast<float>(n - 1);
+        d = u - std::fmod(u, g);
+    }
+
+    if (!layable || s == 0 || d > length || (d == 0 && n > 1)) {
+        osg::notify(osg::NOTICE) << "非法连接按位置：\n"
+                                 << "起始位置：" << s << "\n"
+                                 << "间距倍数：" << grid << "\n"
+                                 << "步长：" << d << "\n"
+                                 << "面长：" << length << "\n"
+                                 << "安装个数：" << n << "\n"
+                                 << std::endl;
+        return {};
+    }
+
+    std::vector<IronwareSetupInfo> list;
+    for (int i = 0; i < n; ++i) {
+        IronwareSetupInfo entry = setupTemplate;
+        entry.pos.x() = static_cast<float>(i) * d + s;
+        list.push_back(entry);
+    }
+    list.back().pos.x() -= c;
+
+    if (tenons) {
+        IronwareSetupInfo tenon = setupTemplate;
+        tenon.type = IronwareType::WoodenTenon;
+        const std::size_t k = list.size();
+        if (k == 1) {
+            tenon.pos.x() = list.front().pos.x() + static_cast<float>(m_offsetStep);
+            list.push_back(tenon);
+        } else {
+            for (std::size_t i = 0; i < k / 2; ++i) {
+                const float first = list[i].pos.x();
+                const float last = list[k - 1 - i].pos.x();
+                tenon.pos.x() = first + static_cast<float>(m_offsetStep);
+                list.push_back(tenon);
+                tenon.pos.x() = last - static_cast<float>(m_offsetStep);
+                list.push_back(tenon);
+            }
+        }
+    }
+
+    std::stable_sort(list.begin(), list.end(),
+                     [](const IronwareSetupInfo &a, const IronwareSetupInfo &b) { return a.pos.x() < b.pos.x(); });
+    std::list<IronwareSetupInfo> kept;
+    for (const IronwareSetupInfo &entry : list) {
+        if (!kept.empty() && std::fabs(entry.pos.x() - kept.back().pos.x()) <= 15.0f)
+            continue;
+        kept.push_back(entry);
+    }
+    return kept;
+}
+
+osg::Matrixd ConnectIronwareCreater::getIronMatrix(const IronwareType &type, float thickness, bool isUp,
+                                                   bool flipped) const
+{
+    const ConnectionInfo *info = m_config.getConnectionInfo(type);
+    return info ? info->getMatrix(thickness, isUp, flipped) : osg::Matrixd();
+}
+
+void ConnectIronwareCreater::transLateIronware(const osg::Vec3f &normal, const osg::Vec3f &start,
+                                               const osg::Vec3f &end, std::list<IronwareSetupInfo> &list) const
+{
+    osg::Vec3f along(end.x() - start.x(), end.y() - start.y(), 0);
+    const float len = along.length();
+    const float thickness = end.z() - start.z();
+    if (len > 0)
+        along /= len;
+
+    osg::Quat toNormal;
+    toNormal.makeRotate(osg::Vec3d(kX), osg::Vec3d(normal));
+    const osg::Vec3f up = m_config.direction ? -kY : kY;
+    const osg::Matrixd mirror = osg::Matrixd::scale(-1, 1, 1) * osg::Matrixd::translate(len, 0, 0);
+    osg::Matrixd m1;
+    if (std::fabs(osg::Vec3f(toNormal * osg::Vec3d(up)) * along + 1.0f) <= 1e-6f)
+        m1 = m1 * mirror;
+    const bool flipped = std::fabs(normal * -kX - 1.0f) <= 1e-6f || std::fabs(normal * -kY - 1.0f) <= 1e-6f;
+    if (flipped)
+        m1 = m1 * mirror;
+
+    osg::Quat frame;
+    frame.makeRotate(osg::Vec3d(-kY), osg::Vec3d(normal));
+    const osg::Matrixd m2 = osg::Matrixd::rotate(frame) * osg::Matrixd::translate(osg::Vec3d(start));
+    osg::Quat modelToLayout;
+    modelToLayout.makeRotate(osg::Vec3d(kX), osg::Vec3d(-kY));
+
+    for (IronwareSetupInfo &entry : list) {
+        const osg::Matrixd m = getIronMatrix(entry.type, thickness, entry.isUp, flipped);
+        const osg::Matrixd m3 = m1 * osg::Matrixd::translate(modelToLayout * m.getTrans()) * m2;
+        entry.pos = osg::Vec3f(osg::Vec3d(entry.pos) * m3);
+        // A mirror has no rotation; its "rotation" comes back scaled by 1/sqrt(2), and a
+        // quaternion off unit length turns vectors wrongly: keep the unit one.
+        entry.attitude = m.getRotate() * m1.getRotate() * toNormal;
+        const double size = entry.attitude.length();
+        if (size > 0)
+            entry.attitude /= size;
+    }
+}
+
+ConnectIronware *ConnectIronwareCreater::createIronware(Panel *panel, const IronwareSetupInfo &entry) const
+{
+    osg::ref_ptr<ConnectIronware> unit = new ConnectIronware;
+    ParamData *data = unit->getorCreateParamData();
+    unit->set_IronwareType(entry.type._to_string());
+    osg::Quat attitude = entry.attitude;
+    if (!entry.isUp)
+        attitude = osg::Quat(osg::PI, osg::Vec3d(kX)) * attitude;
+    data->setProperty("pos_x", entry.pos.x());
+    data->setProperty("pos_y", entry.pos.y());
+    data->setProperty("pos_z", entry.pos.z());
+    data->setProperty("attitude", attitude);
+    if (const ConnectionInfo *info = m_config.getConnectionInfo(entry.type))
+        data->setProperty("connectionInfo", info->toJsonString());
+    return dynamic_cast<ConnectIronware *>(panel->addAndBuildBaseUnit(unit.get()));
+}
+
+void ConnectIronwareCreater::moveIfIntersection(ConnectIronware *ironware, faceLenInfo &face,
+                                                const std::list<faceLenInfo> &all)
+{
+    osg::ComputeBoundsVisitor bounds(osg::NodeVisitor::TRAVERSE_ALL_CHILDREN);
+    bounds.setNodeMaskOverride(0xFFFFFFFF);
+    ironware->accept(bounds);
+    osg::BoundingBox box = bounds.getBoundingBox();
+    if (box.valid()) {
+        const osg::Vec3f centre = box.center();
+        box._min = centre + (box._min - centre) * 0.7f;
+        box._max = centre + (box._max - centre) * 0.7f;
+    }
+    face.boxes.push_back(box);
+
+    bool collides = false;
+    for (const faceLenInfo &other : all) {
+        if (other.face == face.face)
+            continue;
+        for (const osg::BoundingBox &placed : other.boxes)
+            collides = collides || boxesMeet(placed, box);
+        if (collides)
+            break;
+    }
+    if (!collides)
+        return;
+    osg::Vec3f v = osg::Vec3f(ironware->getAttitude() * osg::Vec3d(kY));
+    v.normalize();
+    const osg::Vec3f position(ironware->getPosition());
+    if (v * ((face.start + face.end) * 0.5f - position) < 0)
+        v = -v;
+    ironware->updatePosition(position + v * static_cast<float>(m_offsetStep));
+}
+
+std::list<ConnectIronwareCreater::faceLenInfo> ConnectIronwareCreater::getFaceLenInfo(const FaceSet &faces,
+                                                                                      Panel *otherPanel, Panel *panel)
+{
+    std::list<faceLenInfo> found;
+    const FaceSet otherFaces = Getfaces(otherPanel, osg::Vec3f());
+    for (osg::Geometry *face : faces) {
+        const osg::Vec3f n = GetFirstPoint(face->getNormalArray());
+        if (n.length2() <= 1e-6f)
+            continue;
+        const osg::Matrixd &faceWorld = getOrCreateWorldMatrix(face);
+        const osg::Vec3f dir(getOrCreateInvWorldMatrix(otherPanel).getRotate()
+                             * (faceWorld.getRotate() * osg::Vec3d(-n)));
+        const osg::Matrixd &faceInverse = getOrCreateInvWorldMatrix(face);
+        for (osg::Geometry *other : Getfaces(otherFaces, dir)) {
+            const auto [a, b, faceWidth, otherFaceWidth] =
+                GetfaceCoincide(other, getOrCreateWorldMatrix(other) * faceInverse, face);
+            if (b.z() - a.z() < m_minThickness)
+                continue;
+            const float length = osg::Vec2f(b.x() - a.x(), b.y() - a.y()).length();
+            if (length < m_minFaceLen)
+                continue;
+            faceLenInfo info;
+            info.panel = panel;
+            info.otherPanel = otherPanel;
+            info.face = face;
+            info.otherFace = other;
+            info.normal = n;
+            info.length = length;
+            info.start = a;
+            info.end = osg::Vec3f(b.x(), b.y(), a.z() + panel->getThickness());
+            info.faceWidth = faceWidth;
+            info.otherFaceWidth = otherFaceWidth;
+            found.push_back(info);
+        }
+    }
+    return found;
+}
+
+std::set<ConnectIronware *> ConnectIronwareCreater::install(Panel *panel, bool refresh)
+{
+    if (m_config.layouts.empty())
+        throw std::logic_error("排孔规则配置为空");
+    std::set<ConnectIronware *> created;
+    const FaceSet faces = getPanelInstallFaces(panel);
+    if (faces.empty())
+        return created;
+
+    const auto typeOverride = IronwareType::_from_string_nothrow(panel->get_IronwareType("").c_str());
+    bool isUp = getIsUp(panel) && panelTypeOf(*panel) != +PanelType::tijiaoban;
+    if (!panel->get_isIronwareUp("").empty())
+        isUp = panel->get_isIronwareUpVal(1) != 0;
+
+    setMinThickness(panel->getThickness() - 1);
+    if (refresh)
+        reflashCache();
+
+    std::vector<faceLenInfo> common;
+    for (Panel *other : m_panels) {
+        if (other == panel)
+            continue;
+        if (other->get_beSetIronwareVal(1) == 0)
+            continue;
+        if (!m_isSameDirectionPanel && IsSameDirection(other, panel))
+            continue;
+        if (!isBoundingBoxCollision(panel, other))
+            continue;
+        for (faceLenInfo &info : getFaceLenInfo(faces, other, panel))
+            common.push_back(std::move(info));
+    }
+    // Equal lengths keep their order, so a run repeats itself.
+    std::stable_sort(common.begin(), common.end(),
+                     [](const faceLenInfo &a, const faceLenInfo &b) { return a.length < b.length; });
+    std::list<faceLenInfo> sorted(std::make_move_iterator(common.begin()), std::make_move_iterator(common.end()));
+
+    const PanelType type = panelTypeOf(*panel);
+    for (faceLenInfo &face : sorted) {
+        const IronSetupRule rule = getIronSetupRule(face.length, panel->getThickness(), type);
+        IronwareSetupInfo setupTemplate;
+        setupTemplate.type = typeOverride ? *typeOverride : rule.connectionType;
+        if (setupTemplate.type == +IronwareType::TripleConnection && IsSameDirection(face.panel, face.otherPanel)) {
+            // Of two parallel panels that meet, only one takes the tie rods.
+            if (std::fabs(face.faceWidth - face.otherFaceWidth) > 0.01f) {
+                if (face.faceWidth > face.otherFaceWidth)
+                    continue;
+            } else {
+                const osg::Vec3d own = getOrCreateWorldMatrix(face.panel).getTrans();
+                const osg::Vec3d other = getOrCreateWorldMatrix(face.otherPanel).getTrans();
+                if (other < own)
+                    continue;
+            }
+            setupTemplate.type = IronwareType::DoubleTripleConnection;
+        }
+        std::list<IronwareSetupInfo> list = createSetupList(face.length, rule, setupTemplate);
+        for (IronwareSetupInfo &entry : list)
+            entry.isUp = isUp;
+        transLateIronware(face.normal, face.start, face.end, list);
+        for (const IronwareSetupInfo &entry : list) {
+            if (entry.type == +IronwareType::IronwareNull)
+                continue;
+            if (ConnectIronware *ironware = createIronware(panel, entry)) {
+                created.insert(ironware);
+                moveIfIntersection(ironware, face, sorted);
+            }
+        }
+    }
+    return created;
+}
+
+std::set<ConnectIronware *> ConnectIronwareCreater::installAll()
+{
+    reflashCache();
+    std::set<ConnectIronware *> created;
+    for (Panel *panel : m_panels) {
+        const std::set<ConnectIronware *> placed = install(panel, false);
+        created.insert(placed.begin(), placed.end());
+    }
+    return created;
+}
+
+} // namespace braskod

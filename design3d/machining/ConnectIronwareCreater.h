@@ -1,0 +1,157 @@
+#pragma once
+
+#include "ConfigInfo.h"
+#include "PanelFaceVisitor.h"
+#include "model/ModelEnums.h"
+#include "panel/PanelEnums.h"
+#include "velmor_design3d_export.h"
+
+#include <osg/BoundingBox>
+#include <osg/Matrixd>
+#include <osg/Quat>
+#include <osg/Vec3f>
+
+#include <list>
+#include <map>
+#include <set>
+#include <tuple>
+
+namespace osg {
+class Array;
+class Geometry;
+class Group;
+class Node;
+} // namespace osg
+class ConnectIronware;
+class Panel;
+
+namespace braskod {
+
+// One connector to place: first only pos.x (the distance along the joint), after the
+// transfer its point and attitude in panel coordinates.
+struct VELMOR_DESIGN3D_EXPORT IronwareSetupInfo
+{
+    osg::Vec3f pos;
+    osg::Quat attitude;
+    bool isUp = true;
+    IronwareType type = IronwareType::IronwareNull;
+};
+
+// Puts connectors between touching panels by the hole-set rules: finds the edge faces of
+// a panel that lie against another panel, measures how long they run together, picks
+// the rule for that length and lays the connectors out along the joint.
+class VELMOR_DESIGN3D_EXPORT ConnectIronwareCreater
+{
+public:
+    using PanelSet = std::set<Panel *>;
+    using FaceSet = std::set<osg::Geometry *>;
+
+    // One common face of two panels, in the coordinates of the panel that takes the
+    // connectors.
+    struct VELMOR_DESIGN3D_EXPORT faceLenInfo
+    {
+        Panel *panel = nullptr;
+        Panel *otherPanel = nullptr;
+        osg::Geometry *face = nullptr;
+        osg::Geometry *otherFace = nullptr;
+        osg::Vec3f normal;
+        float length = 0;
+        osg::Vec3f start;
+        osg::Vec3f end;
+        std::list<osg::BoundingBox> boxes;
+        float faceWidth = 0;
+        float otherFaceWidth = 0;
+    };
+
+    struct VELMOR_DESIGN3D_EXPORT FaceInfo
+    {
+        int a = 0;
+        int b = 0;
+        int c = 0;
+        osg::Matrixd matrix;
+    };
+
+    ConnectIronwareCreater();
+    explicit ConnectIronwareCreater(const ConfigInfo &config);
+    virtual ~ConnectIronwareCreater();
+
+    void initConfig(const ConfigInfo &config) { m_config = config; }
+    const ConfigInfo &getConfig() const { return m_config; }
+
+    void setPanels(const PanelSet &panels);
+    // Panels outside every scene (no parent) take no part.
+    void addPanels(const PanelSet &panels);
+    const PanelSet &getPanels() const { return m_panels; }
+    void clear() { m_panels.clear(); }
+
+    // Places the connectors of one panel; the empty hole-set rules throw std::logic_error.
+    std::set<ConnectIronware *> install(Panel *panel, bool refresh);
+    // Every panel of the set, from fresh caches.
+    std::set<ConnectIronware *> installAll();
+
+    float getMinFaceLen() const { return m_minFaceLen; }
+    void setMinFaceLen(float length);
+    float getMinThickness() const { return m_minThickness; }
+    void setMinThickness(float thickness);
+    const osg::Vec3f &getBoundingBoxAddition() const { return m_boundingBoxAddition; }
+    void setBoundingBoxAddition(const osg::Vec3f &addition) { m_boundingBoxAddition = addition; }
+    bool getIsSameDirectionPanel() const { return m_isSameDirectionPanel; }
+    virtual void setIsSameDirectionPanel(bool same) { m_isSameDirectionPanel = same; }
+    int getOffsetStep() const { return m_offsetStep; }
+
+    // The common faces of panel's given faces with otherPanel.
+    std::list<faceLenInfo> getFaceLenInfo(const FaceSet &faces, Panel *otherPanel, Panel *panel);
+    // The first position of a layout centred on the grid.
+    float getRemainder(float length) const;
+    // Shifts the connector along its own Y axis towards the middle of its face when it
+    // meets one placed on another face.
+    void moveIfIntersection(ConnectIronware *ironware, faceLenInfo &face, const std::list<faceLenInfo> &all);
+
+    static osg::Vec3f GetPoint(const osg::Array *array, unsigned i);
+    static osg::Vec3f GetFirstPoint(const osg::Array *array) { return GetPoint(array, 0); }
+    // The panel faces below the group; with a direction, only those whose normal is it.
+    static FaceSet Getfaces(osg::Group *group, const osg::Vec3f &dir);
+    static FaceSet Getfaces(const FaceSet &faces, const osg::Vec3f &dir);
+    static std::map<osg::Geometry *, FaceInfo> GetfacesInfo(const FaceSet &faces);
+    // Where otherFace (carried by otherToFace) covers face: the corners of the common
+    // rectangle and both faces' widths along face's first edge; all zero when they miss.
+    static std::tuple<osg::Vec3f, osg::Vec3f, float, float> GetfaceCoincide(osg::Geometry *otherFace,
+                                                                            const osg::Matrixd &otherToFace,
+                                                                            osg::Geometry *face);
+    // Both panels' Z axes point the same way in the world.
+    static bool IsSameDirection(const Panel *a, const Panel *b);
+
+protected:
+    FaceSet getPanelInstallFaces(Panel *panel);
+    bool isSetup(Panel *panel, osg::Geometry *face);
+    bool getIsUp(const Panel *panel) const;
+    IronSetupRule getIronSetupRule(float length, float thickness, PanelType type) const;
+    std::list<IronwareSetupInfo> createSetupList(float length, const IronSetupRule &rule,
+                                                 const IronwareSetupInfo &setupTemplate) const;
+    void transLateIronware(const osg::Vec3f &normal, const osg::Vec3f &start, const osg::Vec3f &end,
+                           std::list<IronwareSetupInfo> &list) const;
+    osg::Matrixd getIronMatrix(const IronwareType &type, float thickness, bool isUp, bool flipped) const;
+    ConnectIronware *createIronware(Panel *panel, const IronwareSetupInfo &entry) const;
+
+    const osg::Matrixd &getOrCreateWorldMatrix(const osg::Node *node);
+    const osg::Matrixd &getOrCreateInvWorldMatrix(const osg::Node *node);
+    // The node's world box grown by the addition (a box, despite the name).
+    const osg::BoundingBox &getOrCreateBoundingSphere(const osg::Node *node);
+    bool isBoundingBoxCollision(const osg::Node *a, const osg::Node *b);
+    void reflashCache();
+    void correctInterBox(osg::BoundingBox &box, osg::Geometry *geometry, const osg::Matrixd &matrix) const;
+
+private:
+    PanelSet m_panels;
+    ConfigInfo m_config;
+    bool m_isSameDirectionPanel = true;
+    int m_offsetStep = 32;
+    float m_minThickness = 2.0f;
+    float m_minFaceLen = 2.0f;
+    osg::Vec3f m_boundingBoxAddition{5, 5, 5};
+    std::map<const osg::Node *, osg::Matrixd> m_worldMatrixCache;
+    std::map<const osg::Node *, osg::Matrixd> m_inverseWorldMatrixCache;
+    std::map<const osg::Node *, osg::BoundingBox> m_boundingBoxCache;
+};
+
+} // namespace braskod
