@@ -3,9 +3,11 @@
 // driving modal message boxes from inside their own event loop.
 
 #include "VelmorMessageBox.h"
+#include "VoicePlayer_p.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStringList>
@@ -14,6 +16,31 @@
 #include <functional>
 
 namespace stationtest {
+
+// A speech engine that keeps what it was asked to say: no speech service is started.
+class RecordingEngine : public SpeechEngine
+{
+public:
+    QList<Voice> voices() const override { return {Voice{QStringLiteral("test"), QLocale(QLocale::Chinese)}}; }
+    void selectVoice(int) override {}
+    void setRate(double) override {}
+    void setVolume(double) override {}
+    void say(const QString &text) override
+    {
+        said() << text;
+        emit ready();
+    }
+    static QStringList &said()
+    {
+        static QStringList texts;
+        return texts;
+    }
+};
+
+inline void useRecordingEngine()
+{
+    setSpeechEngineFactoryForTesting([] { return std::unique_ptr<SpeechEngine>(new RecordingEngine); });
+}
 
 // A mouse event at a global position, sent straight to `target` (offscreen has no real pointer).
 inline void sendMouseAt(QWidget *target, QEvent::Type type, const QPoint &global, Qt::MouseButton button,

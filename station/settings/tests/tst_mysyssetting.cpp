@@ -114,6 +114,8 @@ private:
 void TestMySysSetting::initTestCase()
 {
     QVERIFY(m_cloud.start());
+    // Speed changes rebuild the speech engine: no speech service in a test.
+    stationtest::useRecordingEngine();
     // A restart starts a stand-in that ends at once.
     station::setRestartContext({}, nullptr, QStringLiteral("/bin/true"));
 }
