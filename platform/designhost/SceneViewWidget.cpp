@@ -12,15 +12,16 @@ using osgGA::GUIEventAdapter;
 
 namespace {
 
-int osgButton(Qt::MouseButton button)
+// The event queue numbers buttons as X does: 1 left, 2 middle, 3 right.
+unsigned osgButton(Qt::MouseButton button)
 {
     switch (button) {
     case Qt::LeftButton:
-        return GUIEventAdapter::LEFT_MOUSE_BUTTON;
+        return 1;
     case Qt::MiddleButton:
-        return GUIEventAdapter::MIDDLE_MOUSE_BUTTON;
+        return 2;
     case Qt::RightButton:
-        return GUIEventAdapter::RIGHT_MOUSE_BUTTON;
+        return 3;
     default:
         return 0;
     }
@@ -67,15 +68,16 @@ int osgKey(const QKeyEvent &event)
     const auto found = special.constFind(key);
     if (found != special.constEnd())
         return found.value();
+    // Ctrl+letter types a control character: report the letter itself.
+    if ((event.modifiers() & Qt::ControlModifier) && key >= Qt::Key_A && key <= Qt::Key_Z)
+        return (event.modifiers() & Qt::ShiftModifier ? 'A' : 'a') + (key - Qt::Key_A);
     const QString text = event.text();
     if (text.size() == 1 && text.at(0).unicode() >= 0x20 && text.at(0).unicode() < 0x7f)
         return text.at(0).unicode();
-    if (key >= Qt::Key_Space && key <= Qt::Key_AsciiTilde) {
-        // Ctrl+letter types a control character: report the letter itself.
-        if (key >= Qt::Key_A && key <= Qt::Key_Z && !(event.modifiers() & Qt::ShiftModifier))
-            return 'a' + (key - Qt::Key_A);
+    if (key >= Qt::Key_A && key <= Qt::Key_Z)
+        return (event.modifiers() & Qt::ShiftModifier ? 'A' : 'a') + (key - Qt::Key_A);
+    if (key >= Qt::Key_Space && key <= Qt::Key_AsciiTilde)
         return key;
-    }
     return 0;
 }
 
@@ -114,6 +116,16 @@ SceneViewWidget::~SceneViewWidget()
 void SceneViewWidget::initializeGL()
 {
     m_window->setDefaultFboId(defaultFramebufferObject());
+    // Realizing restarts the viewer's clock: input queued before would carry times of the
+    // old clock and wait that long behind the frames. It is handed on at time 0.
+    if (!m_viewer->isRealized()) {
+        osgGA::EventQueue::Events early;
+        m_window->getEventQueue()->takeEvents(early);
+        m_viewer->realize();
+        for (const osg::ref_ptr<osgGA::Event> &event : early)
+            event->setTime(0.0);
+        m_window->getEventQueue()->appendEvents(early);
+    }
 }
 
 void SceneViewWidget::resizeGL(int width, int height)
