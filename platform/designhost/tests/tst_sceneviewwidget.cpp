@@ -2,9 +2,7 @@
 // checked by pixels at projected points, and Qt input reaching a handler at the window
 // point OSG reads.
 
-#include "SceneViewWidget.h"
-
-#include "design3d/tests/CabinetFixture.h"
+#include "ViewTestSupport.h"
 
 #include "view/DimensionCreator.h"
 #include "view/DimensionUnit.h"
@@ -21,61 +19,9 @@
 
 #include <cmath>
 
+using namespace viewtest;
+
 namespace {
-
-constexpr int kWidth = 320;
-constexpr int kHeight = 240;
-
-// Keeps what reached the view: the operation, the event's window point, key and masks.
-class ProbeHandler : public mainEventHandler
-{
-public:
-    struct Seen
-    {
-        QString operation;
-        float x = 0, y = 0;
-        int key = 0;
-        int modKeys = 0;
-        int button = 0;
-        int scroll = 0;
-    };
-    QVector<Seen> seen;
-
-    void reset() override { mainEventHandler::reset(); }
-    bool OnLeftClickDown(osgViewer::View *, const osgGA::GUIEventAdapter &e) override { return keep("LeftDown", e); }
-    bool OnLeftClickUp(osgViewer::View *, const osgGA::GUIEventAdapter &e) override { return keep("LeftUp", e); }
-    bool OnRightClickDown(osgViewer::View *, const osgGA::GUIEventAdapter &e) override { return keep("RightDown", e); }
-    bool OnMiddleClickDown(osgViewer::View *, const osgGA::GUIEventAdapter &e) override { return keep("MiddleDown", e); }
-    bool OnLeftDoubleClick(osgViewer::View *, const osgGA::GUIEventAdapter &e) override { return keep("Double", e); }
-    bool OnLeftDrag(osgViewer::View *, const osgGA::GUIEventAdapter &e) override { return keep("LeftDrag", e); }
-    bool OnMouseMove(osgViewer::View *, const osgGA::GUIEventAdapter &e) override { return keep("Move", e); }
-    bool OnButtonDown(osgViewer::View *, const osgGA::GUIEventAdapter &e) override { return keep("KeyDown", e); }
-    bool onButtonUp(osgViewer::View *, const osgGA::GUIEventAdapter &e) override { return keep("KeyUp", e); }
-    bool OnScrollChange(osgViewer::View *, const osgGA::GUIEventAdapter &e) override { return keep("Scroll", e); }
-
-    int count(const QString &operation) const
-    {
-        int n = 0;
-        for (const Seen &s : seen)
-            n += s.operation == operation ? 1 : 0;
-        return n;
-    }
-    Seen last(const QString &operation) const
-    {
-        for (int i = seen.size(); i-- > 0;)
-            if (seen[i].operation == operation)
-                return seen[i];
-        return {};
-    }
-
-private:
-    bool keep(const char *operation, const osgGA::GUIEventAdapter &e)
-    {
-        seen.push_back({operation, e.getX(), e.getY(), e.getKey(), e.getModKeyMask(), e.getButton(),
-                        int(e.getScrollingMotion())});
-        return true;
-    }
-};
 
 struct Scene
 {
@@ -91,35 +37,6 @@ Scene smallCabinetScene()
     return s;
 }
 
-// Straight at the cabinet's front, +Z up, the whole cabinet in the picture.
-void frontView(SceneViewer &viewer)
-{
-    viewer.getCamera()->setViewMatrixAsLookAt({300, -2600, 360}, {300, 0, 360}, {0, 0, 1});
-    viewer.getCamera()->setProjectionMatrixAsPerspective(30.0, double(kWidth) / kHeight, 10.0, 10000.0);
-}
-
-// A world point as OSG's window coordinates (origin lower left).
-osg::Vec3d project(SceneViewer &viewer, const osg::Vec3d &world)
-{
-    osg::Camera *camera = viewer.getCamera();
-    const osg::Matrixd m = camera->getViewMatrix() * camera->getProjectionMatrix()
-                         * camera->getViewport()->computeWindowMatrix();
-    return world * m;
-}
-
-// The same point as a Qt pixel of the widget (origin upper left).
-QPoint pixelOf(SceneViewer &viewer, const osg::Vec3d &world, int height)
-{
-    const osg::Vec3d w = project(viewer, world);
-    return QPoint(int(std::floor(w.x())), height - 1 - int(std::floor(w.y())));
-}
-
-bool nearColour(QRgb a, QRgb b, int tolerance = 12)
-{
-    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance
-        && std::abs(qBlue(a) - qBlue(b)) <= tolerance;
-}
-
 QRect nonBackground(const QImage &image, QRgb background)
 {
     QRect box;
@@ -128,12 +45,6 @@ QRect nonBackground(const QImage &image, QRgb background)
             if (!nearColour(image.pixel(x, y), background, 6))
                 box = box.united(QRect(x, y, 1, 1));
     return box;
-}
-
-QRgb clearColour(SceneViewer &viewer)
-{
-    const osg::Vec4 c = viewer.getCamera()->getClearColor();
-    return qRgb(int(std::lround(c.r() * 255)), int(std::lround(c.g() * 255)), int(std::lround(c.b() * 255)));
 }
 
 } // namespace
