@@ -7,6 +7,7 @@
 
 #include "model/Drawer.h"
 #include "view/CameraFunctions.h"
+#include "view/CreateDimHandler.h"
 #include "view/DimensionCreator.h"
 #include "view/DimensionUnit.h"
 #include "view/EditDimension.h"
@@ -19,6 +20,7 @@
 #include <osg/Geode>
 #include <osg/LineWidth>
 #include <osg/MatrixTransform>
+#include <osg/PositionAttitudeTransform>
 #include <osg/PolygonMode>
 #include <osg/PolygonOffset>
 #include <osg/ShapeDrawable>
@@ -162,6 +164,17 @@ osg::ref_ptr<osgGA::GUIEventAdapter> makeEvent(osgGA::GUIEventAdapter::EventType
     return e;
 }
 
+// A free dimension tool holding given picks on a cabinet.
+class PickedDimension : public CreateDimHandler
+{
+public:
+    PickedDimension(osg::Group *cabinet, const osg::Vec3f &p0, const osg::Vec3f &p1)
+    {
+        m_setupNode = cabinet;
+        m_points = {p0, p1};
+    }
+};
+
 } // namespace
 
 class TestSceneViewer : public QObject
@@ -204,6 +217,11 @@ private slots:
     void gestures();
     void exceptionsAreNotices();
     void disabledHandler();
+
+    // Free dimensions from two picks.
+    void freeDimension_data();
+    void freeDimension();
+    void pointsDisplay();
 
 private:
     osg::ref_ptr<NotifyCapture> m_notify = new NotifyCapture;
@@ -983,6 +1001,92 @@ void TestSceneViewer::disabledHandler()
     handler->reset();
     QVERIFY(handler->getEnable());
     QVERIFY(handler->handle(*makeEvent(E::MOVE), *viewer));
+}
+
+void TestSceneViewer::freeDimension_data()
+{
+    QTest::addColumn<osg::Vec3f>("p1");
+    QTest::addColumn<osg::Vec3f>("second");
+    QTest::addColumn<float>("value");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("x, rounded down") << osg::Vec3f(300.004f, 20, 5) << osg::Vec3f(300, 0, 0) << 300.0f << "300";
+    QTest::newRow("x and y tie: y") << osg::Vec3f(10, 10, 0) << osg::Vec3f(0, 10, 0) << 10.0f << "10";
+    QTest::newRow("y and z tie: z") << osg::Vec3f(0, 10, 10) << osg::Vec3f(0, 0, 10) << 10.0f << "10";
+    QTest::newRow("negative x, rounded up") << osg::Vec3f(-123.456f, 0, 0) << osg::Vec3f(-123.46f, 0, 0) << 123.46f
+                                            << "123.46";
+    QTest::newRow("two equal picks") << osg::Vec3f(0, 0, 0) << osg::Vec3f(0, 0, 0) << 0.0f << "0";
+}
+
+void TestSceneViewer::freeDimension()
+{
+    QFETCH(osg::Vec3f, p1);
+    QFETCH(osg::Vec3f, second);
+    QFETCH(float, value);
+    QFETCH(QString, shown);
+    osg::ref_ptr<Cupboard> cabinet = velmor::test::smallCabinet(false);
+    osg::ref_ptr<PickedDimension> handler = new PickedDimension(cabinet.get(), {0, 0, 0}, p1);
+    const unsigned before = cabinet->getNumChildren();
+    int nested = 0;
+    struct Nested : osg::Callback
+    {
+        int *runs;
+        explicit Nested(int *runs) : runs(runs) {}
+        bool run(osg::Object *object, osg::Object *data) override
+        {
+            ++*runs;
+            return traverse(object, data);
+        }
+    };
+    osg::ref_ptr<CreateDimAcceptCall> accept = new CreateDimAcceptCall;
+    accept->addNestedCallback(new Nested(&nested));
+    accept->run(handler.get(), nullptr);
+    QCOMPARE(nested, 1);
+    QCOMPARE(cabinet->getNumChildren(), before + 1);
+    auto *dim = dynamic_cast<dimension::FreeEditDimension *>(cabinet->getChild(before));
+    QVERIFY(dim);
+    QVERIFY(near(dim->getP1(), osg::Vec3d()));
+    QVERIFY2(near(dim->getP2(), second, 1e-3), text(dim->getP2()));
+    QVERIFY(std::fabs(dim->getValue() - value) < 1e-4f);
+    QCOMPARE(QString::fromStdString(dim->getDisplayStr()).trimmed(), shown);
+    QCOMPARE(dim->getNode1(), static_cast<osg::Node *>(cabinet.get()));
+    QVERIFY(!dim->getNode2());
+    // The picks are cleared with the dimension made.
+    QVERIFY(handler->getPickPoints().empty());
+    QVERIFY(!handler->getSetupNode());
+
+    // Fewer than two points: only the nested callbacks.
+    osg::ref_ptr<CreateDimHandler> empty = new CreateDimHandler;
+    accept->run(empty.get(), nullptr);
+    QCOMPARE(nested, 2);
+    QCOMPARE(cabinet->getNumChildren(), before + 1);
+}
+
+void TestSceneViewer::pointsDisplay()
+{
+    osg::ref_ptr<osg::Group> root = new osg::Group;
+    osg::ref_ptr<osg::MatrixTransform> place = new osg::MatrixTransform(osg::Matrixd::translate(100, 0, 0));
+    osg::ref_ptr<PointsDisplayNode> points = new PointsDisplayNode;
+    root->addChild(place.get());
+    place->addChild(points.get());
+    QCOMPARE(QString::fromStdString(points->getName()), QString("PointsDisplayNode"));
+    QCOMPARE(points->count(), 0u);
+    points->addPoint({1, 2, 3});
+    points->addWorldPoint({110, 0, 0}); // (10, 0, 0) in the node
+    QCOMPARE(points->count(), 2u);
+    QCOMPARE(points->getNumChildren(), 3u); // the line and two balls
+    QCOMPARE(QString::fromStdString(points->getChild(2)->getName()), QString("hide_ball"));
+    points->updateCurPoint({150, 5, 0});
+    auto *ball = dynamic_cast<osg::PositionAttitudeTransform *>(points->getChild(2));
+    QVERIFY(near(ball->getPosition(), osg::Vec3d(50, 5, 0)));
+    QVERIFY(near(points->popPoint(), osg::Vec3d(50, 5, 0)));
+    QCOMPARE(points->count(), 1u);
+    QCOMPARE(points->getNumChildren(), 2u);
+    QVERIFY(near(points->popPoint(), osg::Vec3d(1, 2, 3)));
+    try {
+        points->popPoint();
+        QFAIL("popping an empty display must throw");
+    } catch (const std::out_of_range &) {
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSceneViewer)
