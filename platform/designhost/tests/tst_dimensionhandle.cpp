@@ -5,12 +5,14 @@
 
 #include "design3d/tests/NotifyCapture.h"
 
+#include "view/CreateDimHandler.h"
 #include "view/DimensionCreator.h"
 #include "view/DimensionEventHandle.h"
 #include "view/DimensionUnit.h"
 #include "view/EditDimension.h"
 
 #include <osg/ComputeBoundsVisitor>
+#include <osgGA/TrackballManipulator>
 #include <osgText/TextBase>
 
 #include <QtTest>
@@ -117,6 +119,54 @@ struct Window
         QTest::mouseClick(&widget, Qt::LeftButton, Qt::NoModifier, pos);
         frame();
     }
+    void rightClick(const QPoint &pos)
+    {
+        QTest::mouseClick(&widget, Qt::RightButton, Qt::NoModifier, pos);
+        frame();
+    }
+    void doubleClick(const QPoint &pos)
+    {
+        // As a user's double click arrives: press, release, double click, release.
+        move(pos);
+        QTest::mouseClick(&widget, Qt::LeftButton, Qt::NoModifier, pos);
+        QTest::mouseDClick(&widget, Qt::LeftButton, Qt::NoModifier, pos);
+        QTest::mouseRelease(&widget, Qt::LeftButton, Qt::NoModifier, pos);
+        frame();
+    }
+    void drag(const QPoint &from, const QPoint &to)
+    {
+        move(from);
+        QTest::mousePress(&widget, Qt::LeftButton, Qt::NoModifier, from);
+        frame();
+        QMouseEvent event(QEvent::MouseMove, to, widget.mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(&widget, &event);
+        frame();
+        QTest::mouseRelease(&widget, Qt::LeftButton, Qt::NoModifier, to);
+        frame();
+    }
+    // The first visible surface point under a pixel, as the tools see it.
+    osg::Vec3d surfaceAt(const QPoint &pixel)
+    {
+        osgUtil::LineSegmentIntersector::Intersection hit;
+        if (!PickHandler::GetFristIntersection(&viewer, pixel.x(), widget.height() - 1 - pixel.y(), hit))
+            return osg::Vec3d(-1e9, -1e9, -1e9);
+        return hit.getWorldIntersectPoint();
+    }
+    osg::Node *childNamed(const std::string &name) const
+    {
+        for (unsigned i = 0; i < cabinet->getNumChildren(); ++i)
+            if (cabinet->getChild(i)->getName() == name)
+                return cabinet->getChild(i);
+        return nullptr;
+    }
+    dimension::FreeEditDimension *freeDimension() const
+    {
+        for (unsigned i = 0; i < cabinet->getNumChildren(); ++i)
+            if (auto *free = dynamic_cast<dimension::FreeEditDimension *>(cabinet->getChild(i)))
+                return free;
+        return nullptr;
+    }
     void type(const QString &keys)
     {
         for (QChar c : keys) {
@@ -155,6 +205,9 @@ private slots:
     void refusedValues();
     void backSpaceShiftAndDelete();
     void clickAwayRestores();
+    void pressOnUnitDimensionTurnsView();
+    void freeDimensionByPicking();
+    void freeDimensionDoubleClickAndDrag();
 
 private:
     osg::ref_ptr<NotifyCapture> m_notify = new NotifyCapture;
@@ -295,6 +348,120 @@ void TestDimensionHandle::clickAwayRestores()
     // Keys reach no dimension now.
     w.type("7");
     QCOMPARE(QString::fromStdString(unit->getDisplayStr()), QString::fromStdString(unit->valueToDisplayString(500)));
+}
+
+void TestDimensionHandle::pressOnUnitDimensionTurnsView()
+{
+    Window w;
+    w.viewer.setCameraManipulator(new osgGA::TrackballManipulator);
+    w.frame();
+    DimensionUnit *unit = w.unitOf(500);
+    QVERIFY(unit);
+    const osg::Matrixd before = w.viewer.getCamera()->getViewMatrix();
+    const QPoint at = w.textOf(unit);
+    w.drag(at, at + QPoint(40, 0));
+    QVERIFY(!(w.viewer.getCamera()->getViewMatrix() == before));
+    QVERIFY(std::fabs(unit->getValue() - 500) < 0.5f);
+}
+
+void TestDimensionHandle::freeDimensionByPicking()
+{
+    Window w;
+    osg::ref_ptr<CreateDimHandler> tool = new CreateDimHandler;
+    w.viewer.addEventHandler(tool.get());
+    tool->reset();
+    int cancels = 0;
+    struct Count : osg::Callback
+    {
+        int *n;
+        explicit Count(int *n) : n(n) {}
+        bool run(osg::Object *o, osg::Object *d) override
+        {
+            ++*n;
+            return traverse(o, d);
+        }
+    };
+    tool->setOrAddCancelCallBack(new Count(&cancels));
+    const QPoint left = pixelOf(w.viewer, {9, 0, 300}, w.widget.height());
+    const QPoint right = pixelOf(w.viewer, {591, 0, 300}, w.widget.height());
+    // A point follows the mouse over the cabinet and leaves when the mouse does.
+    w.move(left);
+    // (The view reads window points once an event has told it its window.)
+    const osg::Vec3d a = w.surfaceAt(left), b = w.surfaceAt(right);
+    auto *display = dynamic_cast<PointsDisplayNode *>(w.childNamed("PointsDisplayNode"));
+    QVERIFY(display);
+    QCOMPARE(display->count(), 1u);
+    w.move(QPoint(3, 3));
+    QCOMPARE(display->count(), 0u);
+    // Moving twice onto the same pixel: the point's own ball is never the hit.
+    w.move(left);
+    w.move(left);
+    w.click(left);
+    QCOMPARE(tool->getPickPoints().size(), size_t(1));
+    const osg::Vec3f fixed = tool->getPickPoints().front();
+    QVERIFY2(std::fabs(fixed.y() - a.y()) < 0.5, qPrintable(QString("%1 %2 %3 against %4 %5 %6").arg(fixed.x()).arg(fixed.y()).arg(fixed.z()).arg(a.x()).arg(a.y()).arg(a.z())));
+
+    // The second point: a free dimension of the projected distance, under the cabinet.
+    w.click(right);
+    dimension::FreeEditDimension *free = w.freeDimension();
+    QVERIFY(free);
+    const double expected = std::floor(float(std::fabs(b.x() - a.x())) * 100.0f + 0.5) / 100.0;
+    QVERIFY2(std::fabs(free->getValue() - expected) < 1e-3,
+             qPrintable(QString("%1 against %2").arg(free->getValue()).arg(expected)));
+    QVERIFY(!w.childNamed("PointsDisplayNode"));
+    QVERIFY(tool->getPickPoints().empty());
+
+    // A right click takes a point back, the next cancels and takes the display away.
+    w.move(left);
+    w.click(left);
+    QCOMPARE(tool->getPickPoints().size(), size_t(1));
+    w.rightClick(left);
+    QVERIFY(tool->getPickPoints().empty());
+    QVERIFY(w.childNamed("PointsDisplayNode"));
+    QCOMPARE(cancels, 0);
+    w.rightClick(left);
+    QCOMPARE(cancels, 1);
+    QVERIFY(!w.childNamed("PointsDisplayNode"));
+}
+
+void TestDimensionHandle::freeDimensionDoubleClickAndDrag()
+{
+    Window w;
+    osg::ref_ptr<CreateDimHandler> tool = new CreateDimHandler;
+    w.viewer.addEventHandler(tool.get());
+    tool->reset();
+    w.click(pixelOf(w.viewer, {9, 0, 300}, w.widget.height()));
+    w.click(pixelOf(w.viewer, {591, 0, 300}, w.widget.height()));
+    tool->setEnable(false);
+    dimension::FreeEditDimension *free = w.freeDimension();
+    QVERIFY(free);
+    w.frame();
+
+    int asked = 0;
+    bool answer = true;
+    w.handler->setDoubleClickFuncCall([&](DimensionUnit *unit, std::string &text) {
+        ++asked;
+        if (unit == free)
+            text = "门洞宽";
+        return answer;
+    });
+    w.doubleClick(w.textOf(free));
+    QCOMPARE(asked, 1);
+    QCOMPARE(QString::fromStdString(free->getDisplayStr()), QString("门洞宽"));
+    QCOMPARE(int(free->getDisplayMode()), int(dimension::Normal));
+    answer = false;
+    w.doubleClick(w.textOf(free));
+    QCOMPARE(asked, 2);
+    QCOMPARE(int(free->getDisplayMode()), int(dimension::Edited));
+    w.click(QPoint(3, 3));
+
+    // Dragging shifts the line and text across the dimension's direction only.
+    const osg::Vec3f before = free->getShowboxOffset();
+    const QPoint at = w.textOf(free);
+    w.drag(at, at + QPoint(15, -25));
+    const osg::Vec3f shift = free->getShowboxOffset() - before;
+    QVERIFY2(std::fabs(shift.x()) < 1e-3f && shift.z() > 1.0f,
+             qPrintable(QString("%1 %2 %3").arg(shift.x()).arg(shift.y()).arg(shift.z())));
 }
 
 int main(int argc, char **argv)
