@@ -5,6 +5,7 @@
 #include "io/UnitIOManager.h"
 #include "model/BaseUnit.h"
 #include "model/UnitMarkers.h"
+#include "NotifyCapture.h"
 
 #include <osg/Geode>
 #include <osg/Notify>
@@ -129,19 +130,6 @@ public:
 
 private:
     std::vector<osg::ref_ptr<UnitIOFactory>> m_factories;
-};
-
-class NotifyCapture : public osg::NotifyHandler
-{
-public:
-    void notify(osg::NotifySeverity, const char *message) override
-    {
-        // OSG flushes an empty buffer when the severity changes; only real lines count.
-        const QString line = QString::fromUtf8(message).trimmed();
-        if (!line.isEmpty())
-            lines << line;
-    }
-    QStringList lines;
 };
 
 inline osg::ref_ptr<ParamData> describe(const std::string &type, const std::string &name,

@@ -20,6 +20,8 @@ public:
     virtual void setOffsetCall(OffsetCall call) { m_offsetCall = std::move(call); }
 
     void setDisplayMode(DisplayMode mode) override;
+    // The select-all state typing replaces; a free dimension keeps its own apart.
+    bool getIsSelectAll() const { return m_isSelectAll; }
 
 protected:
     ~EditDimension() override = default;

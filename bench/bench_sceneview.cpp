@@ -1,0 +1,233 @@
+// One frame of the design view: ten large cabinets (about 1,200 panels, dimensions shown)
+// drawn by a SceneViewer inside the host's SceneViewWidget, against a bare
+// osgViewer::Viewer drawing the same panel geometry in plain geodes (no units, no
+// dimensions, no intersection boxes) in a window of the same size.
+// One hover on that design: a mouse move answered by PickHandler (intersection, face copy
+// placed, the previous one taken away) against a bare osgUtil::LineSegmentIntersector on
+// the same window ray and scene; without kd-trees (argument 0), then with them (1).
+// Run under xvfb-run:  xvfb-run -a build/bin/bench_sceneview
+
+#include "SceneViewWidget.h"
+
+#include "design3d/tests/CabinetFixture.h"
+#include "design3d/view/PickHandler.h"
+#include "design3d/view/SceneViewer.h"
+
+#include <osg/ComputeBoundsVisitor>
+#include <osg/Geode>
+#include <osg/KdTree>
+#include <osg/MatrixTransform>
+#include <osgUtil/IntersectionVisitor>
+#include <osgUtil/LineSegmentIntersector>
+#include <osgViewer/Viewer>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int kWidth = 800;
+constexpr int kHeight = 600;
+constexpr int kCabinets = 10;
+
+osg::ref_ptr<osg::Group> design()
+{
+    static osg::ref_ptr<osg::Group> root;
+    if (!root) {
+        root = new osg::Group;
+        for (int i = 0; i < kCabinets; ++i) {
+            osg::ref_ptr<Cupboard> cabinet = velmor::test::largeCabinet();
+            cabinet->setPosition({double(i % 5) * 5200.0, double(i / 5) * 1500.0, 0.0});
+            root->addChild(cabinet.get());
+        }
+    }
+    return root;
+}
+
+// Every panel's geodes under a plain transform of the panel's world matrix.
+class PlainCopy : public osg::NodeVisitor
+{
+public:
+    PlainCopy()
+        : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN)
+    {
+    }
+    void apply(osg::Node &node) override
+    {
+        if (auto *panel = dynamic_cast<Panel *>(&node)) {
+            osg::ref_ptr<osg::MatrixTransform> place = new osg::MatrixTransform(panel->getWorldMatrices().front());
+            for (unsigned i = 0; i < panel->getNumChildren(); ++i) {
+                osg::Geode *geode = panel->getChild(i)->asGeode();
+                if (!geode || geode->getName().find("hide_") != std::string::npos)
+                    continue;
+                osg::ref_ptr<osg::Geode> plain = new osg::Geode;
+                for (unsigned d = 0; d < geode->getNumDrawables(); ++d)
+                    plain->addDrawable(geode->getDrawable(d));
+                place->addChild(plain.get());
+            }
+            root->addChild(place.get());
+            ++panels;
+            return;
+        }
+        traverse(node);
+    }
+    osg::ref_ptr<osg::Group> root = new osg::Group;
+    int panels = 0;
+};
+
+void aim(osg::Camera &camera, const osg::BoundingSphere &bound)
+{
+    const osg::Vec3d center = bound.center();
+    camera.setViewMatrixAsLookAt(center + osg::Vec3d(-0.3, -1, 0.4) * bound.radius() * 2.2, center, {0, 0, 1});
+    camera.setProjectionMatrixAsPerspective(30.0, double(kWidth) / kHeight, 1.0, bound.radius() * 10);
+}
+
+void BM_SceneViewerFrame(benchmark::State &state)
+{
+    SceneViewWidget widget;
+    widget.resize(kWidth, kHeight);
+    SceneViewer &viewer = *widget.viewer();
+    viewer.setSceneData(design().get());
+    viewer.showUnitDimension();
+    aim(*viewer.getCamera(), design()->getBound());
+    widget.show();
+    widget.grabFramebuffer(); // the first frame compiles the GL objects
+    for (auto _ : state) {
+        widget.makeCurrent();
+        viewer.frame();
+        widget.context()->functions()->glFinish();
+        widget.doneCurrent();
+    }
+    PlainCopy count;
+    design()->accept(count);
+    state.counters["panels"] = count.panels;
+    viewer.removeUnitDimension();
+    widget.hide();
+}
+BENCHMARK(BM_SceneViewerFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_BareViewerFrame(benchmark::State &state)
+{
+    PlainCopy copy;
+    design()->accept(copy);
+    osg::ref_ptr<osgViewer::Viewer> viewer = new osgViewer::Viewer;
+    viewer->setThreadingModel(osgViewer::ViewerBase::SingleThreaded);
+    viewer->setUpViewInWindow(0, 0, kWidth, kHeight);
+    viewer->setSceneData(copy.root.get());
+    aim(*viewer->getCamera(), copy.root->getBound());
+    viewer->realize();
+    viewer->frame();
+    osg::GraphicsContext *context = viewer->getCamera()->getGraphicsContext();
+    for (auto _ : state) {
+        viewer->frame();
+        context->makeCurrent();
+        glFinish();
+    }
+    state.counters["panels"] = copy.panels;
+}
+BENCHMARK(BM_BareViewerFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The view of the frame benchmark, drawn once, and the window point of a shelf front.
+struct HoverView
+{
+    SceneViewWidget widget;
+    SceneViewer &viewer = *widget.viewer();
+    osg::Vec3d window;
+
+    HoverView()
+    {
+        widget.resize(kWidth, kHeight);
+        viewer.setSceneData(design().get());
+        aim(*viewer.getCamera(), design()->getBound());
+        widget.show();
+        widget.grabFramebuffer();
+        osg::Camera *camera = viewer.getCamera();
+        // Cabinet 3's third shelf from the front, in its second bay.
+        const osg::Vec3d shelf(2 * 5200.0 + 618 + 291, 0, 540 + 9);
+        window = shelf * camera->getViewMatrix() * camera->getProjectionMatrix()
+               * camera->getViewport()->computeWindowMatrix();
+        // One real move through the widget sets the view's event state (window, y upwards).
+        const QPoint pixel(int(window.x()), kHeight - 1 - int(window.y()));
+        QMouseEvent event(QEvent::MouseMove, pixel, widget.mapToGlobal(pixel), Qt::NoButton, Qt::NoButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(&widget, &event);
+        widget.grabFramebuffer();
+    }
+};
+
+// Tells whether the last move left a face highlight.
+class HoverPicker : public PickHandler
+{
+public:
+    bool hovering() const { return m_hover.valid(); }
+};
+
+void useKdTrees(bool on)
+{
+    static bool built = false;
+    if (on && !built) {
+        osg::ref_ptr<osg::KdTreeBuilder> builder = new osg::KdTreeBuilder;
+        design()->accept(*builder);
+        built = true;
+    }
+}
+
+void BM_HoverMove(benchmark::State &state)
+{
+    useKdTrees(state.range(0) != 0);
+    HoverView view;
+    osg::ref_ptr<HoverPicker> picker = new HoverPicker;
+    osg::ref_ptr<osgGA::GUIEventAdapter> move = new osgGA::GUIEventAdapter;
+    move->setEventType(osgGA::GUIEventAdapter::MOVE);
+    move->setX(float(view.window.x()));
+    move->setY(float(view.window.y()));
+    int highlighted = 0;
+    for (auto _ : state) {
+        picker->handle(*move, view.viewer);
+        highlighted += picker->hovering() ? 1 : 0;
+    }
+    state.counters["kdtree"] = double(state.range(0));
+    state.counters["hits"] = highlighted == 0 ? 0 : 1;
+}
+
+void BM_BareIntersector(benchmark::State &state)
+{
+    useKdTrees(state.range(0) != 0);
+    HoverView view;
+    std::size_t hits = 0;
+    for (auto _ : state) {
+        osg::ref_ptr<osgUtil::LineSegmentIntersector> ray =
+            new osgUtil::LineSegmentIntersector(osgUtil::Intersector::WINDOW, view.window.x(), view.window.y());
+        osgUtil::IntersectionVisitor visitor(ray.get());
+        visitor.setTraversalMask(~0u);
+        view.viewer.getCamera()->accept(visitor);
+        hits += ray->getIntersections().size();
+    }
+    state.counters["kdtree"] = double(state.range(0));
+    state.counters["hits"] = hits == 0 ? 0 : 1;
+}
+
+// Registration order is run order: the kd-trees, once built, stay.
+BENCHMARK(BM_HoverMove)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareIntersector)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HoverMove)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareIntersector)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsSet("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QOpenGLWidget>
+
+#include <osg/ref_ptr>
+
+class SceneViewer;
+namespace osgViewer {
+class GraphicsWindowEmbedded;
+}
+
+// The host's window for a SceneViewer: the viewer runs single-threaded inside this
+// widget's GL context, draws one frame per paint and reads Qt's input as OSG events.
+class SceneViewWidget : public QOpenGLWidget
+{
+    Q_OBJECT
+public:
+    explicit SceneViewWidget(QWidget *parent = nullptr);
+    // Shows the given viewer (a new one by default); the widget keeps a reference.
+    explicit SceneViewWidget(SceneViewer *viewer, QWidget *parent = nullptr);
+    ~SceneViewWidget() override;
+
+    SceneViewer *viewer() const { return m_viewer.get(); }
+
+protected:
+    void initializeGL() override;
+    void resizeGL(int width, int height) override;
+    void paintGL() override;
+
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+
+private:
+    void setModifiers(Qt::KeyboardModifiers modifiers);
+    void queued();
+
+    osg::ref_ptr<SceneViewer> m_viewer;
+    osg::ref_ptr<osgViewer::GraphicsWindowEmbedded> m_window;
+};
