@@ -12,6 +12,7 @@
 #include "common/SafePath.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
@@ -45,6 +46,22 @@ QString pageFileName(const RenderedPage &page, const QString &suffix)
 {
     return page.part == 0 ? page.id + QLatin1Char('.') + suffix
                           : QStringLiteral("%1-%2.%3").arg(page.id).arg(page.part + 1).arg(suffix);
+}
+
+// With VELMOR_LABEL_PDF_DIR naming a folder, each print job becomes a new PDF there
+// ("label-000001.pdf", ...), so a station without a label printer still prints.
+QString nextPrintPdfPath()
+{
+    const QString folder = qEnvironmentVariable("VELMOR_LABEL_PDF_DIR");
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return QString();
+    const QDir dir(folder);
+    for (int n = 1; n < 1000000; ++n) {
+        const QString path = dir.filePath(QStringLiteral("label-%1.pdf").arg(n, 6, 10, QLatin1Char('0')));
+        if (!QFileInfo::exists(path))
+            return path;
+    }
+    return QString();
 }
 
 } // namespace
@@ -393,9 +410,10 @@ bool ReportEnginePrivate::print(const QVector<int> &selection, bool showDialog)
     QPrinter printer(QPrinter::HighResolution);
     if (!printerName.isEmpty())
         printer.setPrinterName(printerName);
-    if (!printerOutputFile.isEmpty()) {
+    const QString outputFile = printerOutputFile.isEmpty() ? nextPrintPdfPath() : printerOutputFile;
+    if (!outputFile.isEmpty()) {
         printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(printerOutputFile);
+        printer.setOutputFileName(outputFile);
     }
     printer.setFullPage(true);
     const RenderedPage &first = pages.at(selection.first());

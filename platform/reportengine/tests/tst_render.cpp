@@ -33,6 +33,7 @@ private slots:
     void oneImageById();
     void printing_data();
     void printing();
+    void printJobsIntoPdfFolder();
     void cancelStopsTheRenderWhichStillFinishes();
     void unknownFieldsAndTablesGiveEmptyText_data();
     void unknownFieldsAndTablesGiveEmptyText();
@@ -283,6 +284,26 @@ void RenderTest::printing()
     QCOMPARE(tool::pdfPages(out), orders.size());
     for (int i = 0; i < orders.size(); ++i)
         QVERIFY(tool::pdfText(out, i + 1).contains(orders.at(i)));
+}
+
+void RenderTest::printJobsIntoPdfFolder()
+{
+    auto e = engine();
+    QVERIFY(e);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    qputenv("VELMOR_LABEL_PDF_DIR", folder.path().toUtf8());
+    QStringList first{"PKG-0002"};
+    QStringList second{"PKG-0003", "PKG-0001"};
+    const bool printed = e->printPages(&first) && e->printPages(&second);
+    qunsetenv("VELMOR_LABEL_PDF_DIR");
+    QVERIFY(printed);
+    const QDir dir(folder.path());
+    QCOMPARE(dir.entryList(QDir::Files, QDir::Name), (QStringList{"label-000001.pdf", "label-000002.pdf"}));
+    QCOMPARE(tool::pdfPages(dir.filePath("label-000001.pdf")), 1);
+    QCOMPARE(tool::pdfPages(dir.filePath("label-000002.pdf")), 2);
+    QVERIFY(tool::pdfText(dir.filePath("label-000001.pdf"), 1).contains("DD2026-002"));
+    QVERIFY(tool::pdfText(dir.filePath("label-000002.pdf"), 2).contains("DD2026-001"));
 }
 
 void RenderTest::cancelStopsTheRenderWhichStillFinishes()
