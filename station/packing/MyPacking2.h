@@ -81,6 +81,14 @@ private slots:
 
 private:
     void setupForm();
+    // Asks the operator to finish first when any table has rows.
+    bool pageIsBusy();
+    // Makes the folder the page's part source and loads its order; false (after telling the
+    // operator) when the folder does not load, leaving the page's source as it was.
+    bool openLocalFolder(const QString &folder);
+    // The cabinets of the order folder's XML files; false after telling the operator.
+    bool loadOrderCabinets(QList<QSharedPointer<PRODENTITY::CCabinet>> &cabinets);
+    bool printLabelsOf(const QList<QSharedPointer<PRODENTITY::CCabinet>> &cabinets, const QStringList &packIds);
     void setupTables(const QStringList &columns);
     void wire();
     void feedback(bool accepted, const QString &phrase);

@@ -632,13 +632,3 @@ void MyPacking2::on_btn_confirmPack_clicked()
     }
 }
 
-// Filled by the local folder and printing code.
-void MyPacking2::on_btn_outputNoPack_clicked() {}
-void MyPacking2::printPackLabels(const QStringList &packIds)
-{
-    qCDebug(lcPacking).noquote() << QStringLiteral("print pack labels: %1").arg(packIds.join(QLatin1Char(',')));
-}
-void MyPacking2::printAllPackLabels() {}
-void MyPacking2::printPackingList() {}
-void MyPacking2::importLocalOrderFiles() {}
-void MyPacking2::chooseLocalPackingFolder() {}

@@ -10,6 +10,7 @@
 #include "app/tests/StationTestSupport.h"
 
 #include "BaseFolder.h"
+#include "LocalDataProxy.h"
 #include "BraskoServicesManeger.h"
 #include "HttpUtil.h"
 #include "KeltraServiceManager.h"
@@ -22,6 +23,10 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
@@ -50,7 +55,9 @@ inline QStringList takeToasts()
 {
     QStringList texts;
     for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (auto *toast = qobject_cast<ToastTipWidget *>(w)) {
+        auto *toast = qobject_cast<ToastTipWidget *>(w);
+        // One taken before waits for its deletion hidden.
+        if (toast && !toast->isHidden()) {
             if (auto *label = toast->findChild<QLabel *>("label"))
                 texts << label->text();
             toast->hide();
@@ -117,6 +124,76 @@ inline const QByteArray finishOrder =
     "</Cabinet></Root>";
 
 
+inline QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// The demo order's file, copied into `folder`.
+inline QString copyDemoOrder(const QString &folder, const QString &name = QStringLiteral("DEMO-0001.xml"))
+{
+    const QString path = folder + QLatin1Char('/') + name;
+    writeBytes(path, fileBytes(QStringLiteral(":/fakecloud/fixtures/DEMO-0001.xml")));
+    return path;
+}
+
+inline QStringList localFolders()
+{
+    return QDir(Velmor::basePath("temp/local")).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// Bar code -> part ID of an order file's panels and hardware.
+inline QMap<QString, QString> partIdsOf(const QString &orderFile)
+{
+    QMap<QString, QString> ids;
+    const QByteArray bytes = fileBytes(orderFile);
+    QXmlStreamReader xml(bytes);
+    while (xml.readNextStartElement() || !xml.atEnd()) {
+        if (!xml.isStartElement())
+            continue;
+        const auto a = xml.attributes();
+        if (xml.name() == QLatin1String("Panel"))
+            ids.insert(a.value("ID").toString(), a.value("panelID").toString());
+        else if (xml.name() == QLatin1String("Metal"))
+            ids.insert(a.value("Id").toString(), a.value("metalID").toString());
+    }
+    return ids;
+}
+
+inline QJsonArray packagesOf(const QString &folder)
+{
+    return QJsonDocument::fromJson(fileBytes(folder + "/packages.json")).array();
+}
+
+// Answers the next file dialog with `files` (absolute paths), or cancels it when empty.
+inline void answerFileDialog(const QStringList &files)
+{
+    stationtest::whenModalShows<QFileDialog>([files](QFileDialog *dialog) {
+        if (files.isEmpty()) {
+            QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+            return;
+        }
+        if (files.size() == 1) {
+            dialog->selectFile(files.first());
+        } else {
+            dialog->setDirectory(QFileInfo(files.first()).path());
+            QStringList quoted;
+            for (const QString &f : files)
+                quoted << QLatin1Char('"') + QFileInfo(f).fileName() + QLatin1Char('"');
+            dialog->selectFile(quoted.join(QLatin1Char(' ')));
+        }
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    });
+}
+
 class PackingPageFixture
 {
 protected:
@@ -134,6 +211,10 @@ protected:
     int rowOfState(const QString &state) const;
     QString waitingUnits(const QString &code) const;
     QStringList storedNumbers() const;
+    // A local packing folder made from the demo order and loaded once; its path after the load.
+    QString makeFolder();
+    // The page continues a local packing folder, as chosen in its dialog.
+    void openFolder(const QString &folder);
     QString cell(const char *table, int row, int column) const;
     int rows(const char *table) const { return m_page->findChild<QTableWidget *>(table)->rowCount(); }
     QString label(const char *name) const { return m_page->findChild<QLabel *>(name)->text(); }
@@ -295,6 +376,22 @@ inline QStringList PackingPageFixture::storedNumbers() const
         out << QStringLiteral("%1=%2").arg(pack.packNo).arg(pack.packSeq);
     out.sort();
     return out;
+}
+
+inline QString PackingPageFixture::makeFolder()
+{
+    const QString folder = Velmor::basePath("temp/local/20260101_120000_1");
+    copyDemoOrder(folder + "/srcFiles");
+    QString error;
+    LocalDataProxy source(folder, error);
+    [&] { QVERIFY2(error.isEmpty(), qPrintable(error)); }();
+    return source.folder();
+}
+
+inline void PackingPageFixture::openFolder(const QString &folder)
+{
+    answerFileDialog({folder});
+    m_page->findChild<QPushButton *>("btn_localEditPackage")->click();
 }
 
 } // namespace packingtest

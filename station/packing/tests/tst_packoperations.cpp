@@ -68,20 +68,20 @@ void TestPackOperations::autoPrint_data()
 {
     QTest::addColumn<bool>("autoPrint");
     QTest::addColumn<int>("printTime");
-    QTest::addColumn<int>("jobsAfterFirst");
-    QTest::addColumn<int>("jobsAfterLast");
+    QTest::addColumn<QStringList>("afterFirst"); // the packs whose labels print, by bar code
+    QTest::addColumn<QStringList>("afterLast");
     QTest::addColumn<int>("printAllClicks");
-    QTest::newRow("each pack") << true << 0 << 1 << 1 << 0;
-    QTest::newRow("once the order is packed") << true << 1 << 0 << 0 << 1;
-    QTest::newRow("off") << false << 0 << 0 << 0 << 0;
+    QTest::newRow("each pack") << true << 0 << QStringList{"PK000001"} << QStringList{"PK000002"} << 0;
+    QTest::newRow("once the order is packed") << true << 1 << QStringList() << QStringList{"PK000001", "PK000002"} << 1;
+    QTest::newRow("off") << false << 0 << QStringList() << QStringList() << 0;
 }
 
 void TestPackOperations::autoPrint()
 {
     QFETCH(bool, autoPrint);
     QFETCH(int, printTime);
-    QFETCH(int, jobsAfterFirst);
-    QFETCH(int, jobsAfterLast);
+    QFETCH(QStringList, afterFirst);
+    QFETCH(QStringList, afterLast);
     QFETCH(int, printAllClicks);
     addOrder("A-1", "<Root><Cabinet Name=\"柜一\" Uid=\"AC1\" OrderNo=\"A-1\"><Panels>"
                     "<Panel ID=\"A-P1\" panelID=\"A-P1\" Name=\"甲\" Length=\"10\" Width=\"10\"/></Panels></Cabinet>"
@@ -97,21 +97,24 @@ void TestPackOperations::autoPrint()
     m_page->hide();
     m_page->show();
     QSignalSpy printAll(m_page->findChild<QPushButton *>("btn_printLable"), &QPushButton::clicked);
+    // The pack IDs of each print job, as bar codes.
+    auto jobs = [this] {
+        QStringList codes;
+        for (const QString &id : printed())
+            for (const FakePack &pack : m_cloud.cloud->store().packs("A-1"))
+                if (pack.packID == id)
+                    codes << pack.packNo;
+        return codes;
+    };
 
     scan("A-P1");
     takeToasts(); // the cabinet's last waiting part
     scan("00000000");
-    const QStringList first = printed();
-    QCOMPARE(first.size(), jobsAfterFirst);
-    if (jobsAfterFirst)
-        QCOMPARE(first.first(), m_cloud.cloud->store().pack("PK000001").packID);
-    QCOMPARE(takeToasts(), QStringList());
+    QCOMPARE(jobs(), afterFirst);
+    QVERIFY(!takeToasts().contains("所有部件已经打包完毕!"));
     scan("A-P2");
     scan("00000000");
-    const QStringList last = printed();
-    QCOMPARE(last.size(), jobsAfterLast);
-    if (jobsAfterLast)
-        QCOMPARE(last.first(), m_cloud.cloud->store().pack("PK000002").packID);
+    QCOMPARE(jobs(), afterLast);
     QCOMPARE(printAll.size(), printAllClicks);
     QVERIFY(takeToasts().contains("所有部件已经打包完毕!"));
 }
