@@ -83,13 +83,16 @@ void MyPacking2::importLocalOrderFiles()
     const QString folder = QStringLiteral("%1/%2_%3")
                                .arg(localFoldersRoot(), QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")))
                                .arg(files.size());
-    const bool existed = QFileInfo::exists(folder);
+    // An import of the same second: its files are not mixed with these.
+    if (QFileInfo::exists(folder)) {
+        showMessageBox(this, tr("错误"), tr("本地打包文件夹%1已存在！").arg(folder));
+        return;
+    }
     const QString sources = folder + QStringLiteral("/srcFiles");
     QDir().mkpath(sources);
     // A folder missing one of the chosen files would pack an order without it.
     auto fail = [&](const QString &text) {
-        if (!existed)
-            QDir(folder).removeRecursively();
+        QDir(folder).removeRecursively();
         showMessageBox(this, tr("错误"), text);
         qCDebug(lcPacking).noquote() << text;
     };
@@ -102,8 +105,6 @@ void MyPacking2::importLocalOrderFiles()
         }
         names.insert(name);
         const QString target = sources + QLatin1Char('/') + name;
-        if (QFileInfo::exists(target))
-            continue;
         QString reason;
         if (!velmor::copyFileAtomically(file, target, &reason)) {
             fail(tr("复制文件%1失败：%2").arg(file, reason));

@@ -193,6 +193,15 @@ void TestLocalPacking::importRefusals()
     QCOMPARE(m_boxes->seen.size(), 1);
     QCOMPARE(m_boxes->seen.first().title, QStringLiteral("错误"));
     QVERIFY2(m_boxes->seen.first().text.contains("broken.xml"), qPrintable(m_boxes->seen.first().text));
+    // Files without a cabinet: said so, no source either (the failed folder of the same
+    // second is cleared first).
+    QVERIFY(QDir(Velmor::basePath("temp/local")).removeRecursively());
+    const QString empty = sources + "/empty.xml";
+    QVERIFY(writeBytes(empty, "<Root/>"));
+    m_boxes->seen.clear();
+    answerFileDialog({empty});
+    m_page->findChild<QPushButton *>("btn_ImportXml")->click();
+    QCOMPARE(m_boxes->texts(), QStringList{"错误|导入的文件中没有柜体！"});
     scan("DEMO-0001");
     QCOMPARE(rows("tableWidget_Panel"), 15);
 
@@ -428,8 +437,8 @@ void TestLocalPacking::packingList()
 
 void TestLocalPacking::leftoverList()
 {
-    scan("1001");
     scan("1002");
+    scan("1003");
     scan("00000000");
     const QString target = Velmor::basePath("lists/遗留.xlsx");
     QDir().mkpath(QFileInfo(target).path());
@@ -443,10 +452,12 @@ void TestLocalPacking::leftoverList()
     QStringList codes;
     for (const QString &row : sheet)
         codes << row.section('|', 9, 9);
-    QCOMPARE(codes, (QStringList{"1003", "1004", "1005", "1006", "1007", "1008", "1009", "1010", "1011", "1012", "2001",
+    QCOMPARE(codes, (QStringList{"1001", "1004", "1005", "1006", "1007", "1008", "1009", "1010", "1011", "1012", "2001",
                                  "2002", "2003"}));
-    QCOMPARE(sheet.first().section('|', 0, 8), QStringLiteral("1|DEMO-0001||演示订单|厨房|||转角地柜|底板"));
-    QCOMPARE(sheet.first().section('|', 13, 16), QStringLiteral("864|560|18|1"));
+    // 1001's outline makes it a shaped panel; 1004 is a plain one.
+    QCOMPARE(sheet.first().section('|', 0, 11), QStringLiteral("1|DEMO-0001||演示订单|厨房|||转角地柜|左侧板|1001|异形|"));
+    QCOMPARE(sheet.first().section('|', 12, 16), QStringLiteral("暖白颗粒板|720|560|18|1"));
+    QCOMPARE(sheet.at(1).section('|', 9, 10), QStringLiteral("1004|"));
     QCOMPARE(sheet.at(10).section('|', 8, 16), QStringLiteral("铰链|2001|||35mm杯|35|0|0|2"));
     QVERIFY(QFile::exists(Velmor::basePath("Config/ExcelFormTemplate/包装遗留部件清单.xlsx")));
 
