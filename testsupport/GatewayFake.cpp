@@ -119,13 +119,19 @@ FakeReply FakeGateway::login(const RecordedRequest &request)
     return gatewayReply(QJsonObject{{"token", it->second}, {"account", account}}, QStringLiteral("data"));
 }
 
+bool FakeGateway::knowsToken(const QString &token) const
+{
+    for (const auto &entry : qAsConst(m_accounts))
+        if (!token.isEmpty() && entry.second == token)
+            return true;
+    return false;
+}
+
 void FakeGateway::route(const QString &path, FakeHandler handler)
 {
     m_service.route("POST", path, [this, handler](const RecordedRequest &r) {
-        const QString token = QString::fromUtf8(r.header("Hexaloom-Token"));
-        for (const auto &entry : qAsConst(m_accounts))
-            if (!token.isEmpty() && entry.second == token)
-                return handler(r);
+        if (knowsToken(QString::fromUtf8(r.header("Hexaloom-Token"))))
+            return handler(r);
         return gatewayRefusal(QStringLiteral("token无效"));
     });
 }

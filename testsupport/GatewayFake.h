@@ -52,6 +52,9 @@ public:
     // with "msg" "token无效".
     void route(const QString &path, FakeHandler handler);
     void route(const QString &path, const FakeReply &reply);
+    // Whether `token` is the token of one of its logins.
+    bool knowsToken(const QString &token) const;
+    FakeHttpService &service() { return m_service; }
 
     // The password of the last login request, deciphered; empty when it did not decipher.
     QByteArray lastPassword() const { return m_lastPassword; }

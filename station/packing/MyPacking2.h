@@ -51,6 +51,8 @@ public:
     void fillWaitTable(const QString &groupValue, int groupMode);
     void refreshCounters();
     void setPackRow(int row, PackModel *pack);
+    // Renumbers the packs listed after `deletedRow`, keeping those in storage or shipped.
+    void recomputePackNumbers(int deletedRow);
     void selectPartsForRepack(const QStringList &partIds);
     void resetPage();
     void clearScanEntry();
@@ -79,6 +81,14 @@ private slots:
 
 private:
     void setupForm();
+    // Asks the operator to finish first when any table has rows.
+    bool pageIsBusy();
+    // Makes the folder the page's part source and loads its order; false (after telling the
+    // operator) when the folder does not load, leaving the page's source as it was.
+    bool openLocalFolder(const QString &folder);
+    // The cabinets of the order folder's XML files; false after telling the operator.
+    bool loadOrderCabinets(QList<QSharedPointer<PRODENTITY::CCabinet>> &cabinets);
+    bool printLabelsOf(const QList<QSharedPointer<PRODENTITY::CCabinet>> &cabinets, const QStringList &packIds);
     void setupTables(const QStringList &columns);
     void wire();
     void feedback(bool accepted, const QString &phrase);
@@ -87,6 +97,12 @@ private:
     QString groupField(const PartModel *part, int condition) const;
     void reindexParts();
     QTableWidgetItem *waitItemOf(const PartModel *part) const;
+    // Writes the wait-table row `r` of a part, by the configured columns.
+    void writeWaitRow(int r, PartModel *part, const QString &quantity);
+    // Appends a wait row for a part taken back out of the open pack.
+    void appendWaitRow(PartModel *part, const QString &quantity);
+    // The scanned units the part's record says (after a reload from the source).
+    int recordedScans(const PartModel *part, const PartInfo &info) const;
     int waitQuantityColumn() const;
     void removeWaitRow(int row);
     void appendCurrentRow(PartModel *part, const PartInfo *info, const QString &units);

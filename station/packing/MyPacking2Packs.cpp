@@ -2,7 +2,9 @@
 // one-click hardware packing, completing and repacking.
 #include "MyPacking2.h"
 
+#include "BraskoServicesManeger.h"
 #include "CommonConfig.h"
+#include "KeltraServiceManager.h"
 #include "PackingLog.h"
 #include "PageUtil.h"
 #include "ToastTipWidget.h"
@@ -11,6 +13,8 @@
 
 #include <QComboBox>
 #include <QDateTime>
+#include <QHash>
+#include <QSet>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -385,16 +389,246 @@ void MyPacking2::rePackAction()
     selectPartsForRepack(ids);
 }
 
-// Filled by the deletion, local folder and printing code.
-void MyPacking2::slot_tmpDel_clicked() {}
-void MyPacking2::slot_packageDel_clicked() {}
-void MyPacking2::on_btn_outputNoPack_clicked() {}
-void MyPacking2::on_btn_confirmPack_clicked() {}
-void MyPacking2::printPackLabels(const QStringList &packIds)
+void MyPacking2::slot_packageDel_clicked()
 {
-    qCDebug(lcPacking).noquote() << "print pack labels" << packIds;
+    const int row = tableWidget_Package->currentRow();
+    if (row < 0)
+        return;
+    TryLock lock(m_packMutex);
+    if (!lock.locked())
+        return;
+    const QString state = tableWidget_Package->item(row, 5) ? tableWidget_Package->item(row, 5)->text() : QString();
+    if (state != packStateName(0) && findOpenPack()) {
+        showMessageBox(this, QStringLiteral("提示"), QStringLiteral("请先完成正在进行的打包操作!"));
+        return;
+    }
+    if (state == packStateName(2) || state == packStateName(3)) {
+        showMessageBox(this, tr("提示"), tr("当前包:%1，不能删除！").arg(state));
+        return;
+    }
+    const bool network = CommonConfig::instance()->getNetPackageFlag();
+    const PackModel *pack = recordAt<PackModel>(tableWidget_Package, row);
+    // The parts whose counters follow the source after the reload.
+    QStringList touched;
+    if (pack && !pack->packID.isEmpty()) {
+        const QString packId = pack->packID;
+        const QString packNo = pack->packNo;
+        for (const auto &part : m_packParts.value(packId))
+            touched << part->partID;
+        QStringList doomed{packId};
+        if (!m_dataInterface->deletePacks(doomed)) {
+            showMessageBox(this, tr("提示"), tr("包删除失败：%1！").arg(m_dataInterface->m_ErrorMsg));
+            loadOrderParts(false);
+            return;
+        }
+        qCDebug(lcPacking).noquote() << QStringLiteral("MyPacking2::slot_packageDel_clicked() 订单 %1 包 %2 删除成功.")
+                                            .arg(CommonConfig::instance()->getCurOrderNo(), packNo);
+        if (m_systemType != 3)
+            recomputePackNumbers(row);
+        if (!network) {
+            QSet<QString> ids;
+            for (const auto &part : qAsConst(m_PartList)) {
+                if (part->packID != packId)
+                    continue;
+                ids.insert(part->id);
+                part->packID.clear();
+                part->isPack = false;
+                part->packedNum = 0;
+            }
+            for (const auto &info : qAsConst(m_partInfoList))
+                if (ids.contains(info->itemId))
+                    setScanned(info.data(), 0);
+        }
+    } else {
+        QSet<QString> codes;
+        for (int r = 0; r < tableWidget_temp->rowCount(); ++r) {
+            if (const QTableWidgetItem *code = tableWidget_temp->item(r, 1))
+                codes.insert(code->text());
+            if (const PartModel *part = recordAt<PartModel>(tableWidget_temp, r))
+                touched << part->partID;
+        }
+        if (!network) {
+            for (const auto &part : qAsConst(m_PartList)) {
+                if (!codes.contains(part->id))
+                    continue;
+                part->packID.clear();
+                part->isPack = false;
+                part->packedNum = 0;
+            }
+            for (const auto &info : qAsConst(m_partInfoList))
+                if (codes.contains(info->itemId))
+                    setScanned(info.data(), 0);
+        }
+    }
+    loadOrderParts(false);
+    // The reload keeps the part details; on a server order their counts follow what the
+    // source now holds, so "已扫描" never counts a deleted pack.
+    if (network) {
+        QHash<QString, const PartModel *> byId;
+        for (const auto &part : qAsConst(m_PartList))
+            byId.insert(part->partID, part.data());
+        for (const QString &id : qAsConst(touched)) {
+            const PartModel *part = byId.value(id);
+            PartInfo *info = m_partInfoList.value(id).data();
+            if (part && info)
+                setScanned(info, recordedScans(part, *info));
+        }
+        refreshCounters();
+    }
 }
-void MyPacking2::printAllPackLabels() {}
-void MyPacking2::printPackingList() {}
-void MyPacking2::importLocalOrderFiles() {}
-void MyPacking2::chooseLocalPackingFolder() {}
+
+void MyPacking2::recomputePackNumbers(int deletedRow)
+{
+    const int n = tableWidget_Package->rowCount();
+    if (deletedRow >= n - 1)
+        return;
+    int next = deletedRow + 1;
+    QSet<int> used;
+    QMap<QString, int> renumber;
+    for (int r = deletedRow + 1; r < n; ++r) {
+        const PackModel *pack = recordAt<PackModel>(tableWidget_Package, r);
+        if (!pack)
+            continue;
+        if (pack->packState >= 2) {
+            used.insert(pack->packSeq);
+            continue;
+        }
+        while (used.contains(next))
+            ++next;
+        renumber.insert(pack->packID, next);
+        used.insert(next);
+    }
+    // Nothing to move: every later pack keeps its number.
+    if (renumber.isEmpty())
+        return;
+    if (!m_dataInterface->updatePackSeq(renumber))
+        showMessageBox(this, tr("提示"), tr("重算包号失败：%1！").arg(m_dataInterface->m_ErrorMsg));
+}
+
+void MyPacking2::slot_tmpDel_clicked()
+{
+    const int row = tableWidget_temp->currentIndex().row();
+    if (row < 0)
+        return;
+    TryLock lock(m_packMutex);
+    if (!lock.locked())
+        return;
+    PartModel *part = recordAt<PartModel>(tableWidget_temp, row);
+    if (!part)
+        return;
+    const QSignalBlocker waitBlocker(tableWidget_Panel);
+    tableWidget_Panel->setSortingEnabled(false);
+    PartInfo *info = m_partInfoList.value(part->partID).data();
+    QTableWidgetItem *unitsCell = tableWidget_temp->item(row, 4);
+    const QString units = unitsCell ? unitsCell->text() : QString();
+    const QString logLine = QStringLiteral("MyPacking2::slot_tmpDel_clicked() 订单 %1 板件%2 删除成功.")
+                                .arg(info ? info->orderNo : part->orderNo, part->id);
+    const QSignalBlocker tempBlocker(tableWidget_temp);
+
+    if (info && info->kind == tr("板件") && quantityMode()) {
+        if (CommonConfig::instance()->getProjListConfig()) {
+            // One unit goes back to the wait table.
+            const int k = units.toInt();
+            QTableWidgetItem *waitFirst = waitItemOf(part);
+            if (waitFirst) {
+                QTableWidgetItem *waitCount = tableWidget_Panel->item(waitFirst->row(), waitQuantityColumn());
+                const int m = waitCount ? waitCount->text().toInt() : 0;
+                if (waitCount)
+                    waitCount->setData(Qt::DisplayRole, uint(m + 1));
+            }
+            if (k > 1)
+                unitsCell->setText(QString::number(k - 1));
+            else
+                tableWidget_temp->removeRow(row);
+            part->packedNum -= 1;
+            setScanned(info, info->scannedCount - 1);
+            if (!waitFirst) {
+                appendWaitRow(part, QString::number(info->count.toInt() - info->scannedCount));
+                qCDebug(lcPacking).noquote() << logLine;
+            }
+        } else {
+            part->packedNum = 0;
+            setScanned(info, 0);
+            tableWidget_temp->removeRow(row);
+            appendWaitRow(part, info->count);
+            qCDebug(lcPacking).noquote() << logLine;
+        }
+    } else {
+        appendWaitRow(part, units);
+        if (info)
+            setScanned(info, 0);
+        part->packedNum = 0;
+        qCDebug(lcPacking).noquote() << logLine;
+        tableWidget_temp->removeRow(row);
+    }
+    refreshCounters();
+    tableWidget_Panel->setSortingEnabled(true);
+}
+
+void MyPacking2::on_btn_confirmPack_clicked()
+{
+    combo_Type->setCurrentIndex(0);
+    const qlonglong total = label_count->text().toLongLong();
+    const qlonglong scanned = label_scandedtxt->text().toLongLong();
+    if (tableWidget_Panel->rowCount() > 0) {
+        showMessageBox(this, tr("警告"), tr("当前订单未完成全部部件的包装，无法进行该操作！"));
+        return;
+    }
+    if (total == 0 || scanned != total)
+        return;
+    if (CommonConfig::instance()->getSystemConfig() == 3 && !g_currentOrderId.isEmpty()) {
+        if (showMessageBox(this, QStringLiteral("询问"), QStringLiteral("完成打包后无法再进行重新打包或删除包操作，请确认?"), 0,
+                           0, true)
+            != VelmorMessageBox::OkCode)
+            return;
+        if (!dbg::KeltraServiceManager::updateFactoryOrderPackConfirm(g_currentOrderId)) {
+            const QString text = tr("更新订单完成包装状态失败：%1").arg(dbg::KeltraServiceManager::getErrorMsg());
+            showMessageBox(this, tr("错误"), text);
+            qCDebug(lcPacking).noquote() << text;
+            return;
+        }
+        showToast(this, tr("成功"), tr("同步订单完成包件状态成功。"));
+        loadOrderParts(false);
+    }
+    if (!CommonConfig::instance()->getFunctionnalConfig().IsReturnReportAssist)
+        return;
+    if (showMessageBox(this, tr("提示"), tr("是否回传数据到Lunder?"), 0, 0, true) != VelmorMessageBox::OkCode)
+        return;
+
+    const bool units = quantityMode();
+    QList<dbg::ReportingPackInfo> report;
+    for (const auto &pack : qAsConst(m_PackList)) {
+        dbg::ReportingPackInfo info;
+        info.bizCode = pack->packNo;
+        info.num = pack->packQty;
+        info.operationTime = pack->packDate;
+        info.operationType = pack->packType != 0 ? tr("五金") : tr("板件");
+        info.operationUserName = pack->packUserCode;
+        double area = 0;
+        for (const auto &part : m_packParts.value(pack->packID)) {
+            // What this pack holds of the part: its units here, not the part's whole count.
+            const int held = units && part->packItems.contains(pack->packID) ? part->packItems.value(pack->packID)
+                                                                             : int(part->num);
+            dbg::ReportingPackDetail detail;
+            detail.partNumber = part->id;
+            detail.num = held;
+            if (pack->packType == 0) {
+                detail.length = part->partLength;
+                detail.width = part->partWidth;
+                detail.thickness = part->thickness;
+                area += part->partLength / 1000.0 * (part->partWidth / 1000.0) * held;
+            }
+            info.packDetailList.append(detail);
+        }
+        info.area = area;
+        report.append(info);
+    }
+    if (dbg::BraskoServicesManeger::saveTorvikPackingSync(CommonConfig::instance()->getCurOrderNo(), report)) {
+        showToast(this, tr("成功"), tr("包装数据回传Lunder成功。"));
+    } else {
+        const QString text = tr("包装数据回传Lunder失败：%1\n").arg(dbg::BraskoServicesManeger::getErrorMsg());
+        showMessageBox(this, tr("错误"), text);
+        qCDebug(lcPacking).noquote() << text;
+    }
+}
+

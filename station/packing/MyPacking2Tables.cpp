@@ -107,8 +107,6 @@ bool MyPacking2::rebuildPartInfo()
     QHash<QString, QList<PartModel *>> byPartId;
     for (const auto &part : qAsConst(m_PartList))
         byPartId[part->partID].append(part.data());
-    const bool projectList = CommonConfig::instance()->getProjListConfig();
-
     for (const auto &cabinet : qAsConst(m_cabinetList)) {
         auto fillPlace = [&](PartInfo &info, int condition) {
             const bool group = condition == 3 && !cabinet->get_GroupCabinetUID().isEmpty();
@@ -129,10 +127,10 @@ bool MyPacking2::rebuildPartInfo()
                 info->name = panel->get_Name();
                 info->material = panel->get_Material();
                 info->count = number(part->num);
-                info->scannedCount = int(part->packedNum);
+                info->kind = tr("板件");
+                info->scannedCount = recordedScans(part, *info);
                 info->size = QStringLiteral("%1*%2*%3")
                                  .arg(number(panel->get_Length()), number(panel->get_Width()), number(panel->get_Thickness()));
-                info->kind = tr("板件");
                 info->panel = panel;
                 m_partInfoList.insert(part->partID, info);
             }
@@ -145,9 +143,9 @@ bool MyPacking2::rebuildPartInfo()
                 info->itemId = metal->get_Id();
                 info->name = metal->get_Name();
                 info->count = number(part->num);
-                info->scannedCount = projectList ? int(part->packedNum) : part->isPack ? int(part->num) : 0;
                 info->size = metal->get_Style();
                 info->kind = tr("五金");
+                info->scannedCount = recordedScans(part, *info);
                 m_partInfoList.insert(part->partID, info);
             }
         }
@@ -170,6 +168,20 @@ bool MyPacking2::rebuildPartInfo()
                       .arg(missing);
     qCDebug(lcPacking).noquote() << m_errorText;
     return false;
+}
+
+int MyPacking2::recordedScans(const PartModel *part, const PartInfo &info) const
+{
+    if (info.kind == tr("板件") || CommonConfig::instance()->getProjListConfig())
+        return int(part->packedNum);
+    return part->isPack ? int(part->num) : 0;
+}
+
+void MyPacking2::appendWaitRow(PartModel *part, const QString &quantity)
+{
+    const int w = tableWidget_Panel->rowCount();
+    tableWidget_Panel->insertRow(w);
+    writeWaitRow(w, part, quantity);
 }
 
 void MyPacking2::fillWaitTable(const QString &groupValue, int groupMode)
@@ -208,62 +220,64 @@ void MyPacking2::fillWaitTable(const QString &groupValue, int groupMode)
 
     const QSignalBlocker blocker(tableWidget_Panel);
     tableWidget_Panel->setSortingEnabled(false);
-    const int oldRows = tableWidget_Panel->rowCount();
     tableWidget_Panel->setRowCount(selected.size());
     m_waitItems.clear();
     m_waitItems.reserve(selected.size());
+    for (int r = 0; r < selected.size(); ++r)
+        writeWaitRow(r, selected.at(r), number(selected.at(r)->num - selected.at(r)->packedNum));
+    tableWidget_Panel->setSortingEnabled(true);
+}
+
+void MyPacking2::writeWaitRow(int r, PartModel *part, const QString &quantity)
+{
     const int columns = tableWidget_Panel->columnCount();
-    for (int r = 0; r < selected.size(); ++r) {
-        PartModel *part = selected.at(r);
-        const bool panel = part->partType == 0;
-        if (panel && (m_systemType == 0 || m_systemType == 1))
-            part->thickness = part->partHeight;
-        QTableWidgetItem *first = r < oldRows ? tableWidget_Panel->item(r, 0) : nullptr;
-        if (!first) {
-            first = new QTableWidgetItem();
-            tableWidget_Panel->setItem(r, 0, first);
+    const bool panel = part->partType == 0;
+    if (panel && (m_systemType == 0 || m_systemType == 1))
+        part->thickness = part->partHeight;
+    QTableWidgetItem *first = tableWidget_Panel->item(r, 0);
+    if (!first) {
+        first = new QTableWidgetItem();
+        tableWidget_Panel->setItem(r, 0, first);
+    }
+    first->setData(RecordRole, QVariant::fromValue(quintptr(part)));
+    m_waitItems.insert(part, first);
+    for (int c = 1; c < columns; ++c) {
+        const QString field = m_waitColumns.value(c);
+        QString value;
+        if (field == QStringLiteral("条码"))
+            value = part->id;
+        else if (field == QStringLiteral("部件名称"))
+            value = part->partName;
+        else if (field == QStringLiteral("颜色"))
+            value = part->material;
+        else if (field == QStringLiteral("规格"))
+            value = panel ? QStringLiteral("%1*%2*%3").arg(number(part->partLength), number(part->partWidth),
+                                                           number(part->partHeight))
+                          : part->style;
+        else if (field == QStringLiteral("板厚"))
+            value = part->partHeight == 0 ? QString() : number(part->partHeight);
+        else if (field == QStringLiteral("类型"))
+            value = panel ? tr("板件") : tr("五金");
+        else if (field == QStringLiteral("柜体名称"))
+            value = part->cabinetName;
+        else if (field == QStringLiteral("数量"))
+            value = quantity;
+        else if (field == QStringLiteral("房间名称"))
+            value = part->roomName;
+        QTableWidgetItem *cell = tableWidget_Panel->item(r, c);
+        if (!cell) {
+            cell = new QTableWidgetItem();
+            tableWidget_Panel->setItem(r, c, cell);
         }
-        first->setData(RecordRole, QVariant::fromValue(quintptr(part)));
-        m_waitItems.insert(part, first);
-        for (int c = 1; c < columns; ++c) {
-            const QString field = m_waitColumns.value(c);
-            QString value;
-            if (field == QStringLiteral("条码"))
-                value = part->id;
-            else if (field == QStringLiteral("部件名称"))
-                value = part->partName;
-            else if (field == QStringLiteral("颜色"))
-                value = part->material;
-            else if (field == QStringLiteral("规格"))
-                value = panel ? QStringLiteral("%1*%2*%3").arg(number(part->partLength), number(part->partWidth),
-                                                               number(part->partHeight))
-                              : part->style;
-            else if (field == QStringLiteral("板厚"))
-                value = part->partHeight == 0 ? QString() : number(part->partHeight);
-            else if (field == QStringLiteral("类型"))
-                value = panel ? tr("板件") : tr("五金");
-            else if (field == QStringLiteral("柜体名称"))
-                value = part->cabinetName;
-            else if (field == QStringLiteral("数量"))
-                value = number(part->num - part->packedNum);
-            else if (field == QStringLiteral("房间名称"))
-                value = part->roomName;
-            QTableWidgetItem *cell = r < oldRows ? tableWidget_Panel->item(r, c) : nullptr;
-            if (!cell) {
-                cell = new QTableWidgetItem();
-                tableWidget_Panel->setItem(r, c, cell);
-            }
-            setWaitCell(cell, tr(field.toUtf8().constData()), value);
-        }
-        if (m_systemType == 2) {
-            const bool forbidden = m_forbiddenParts.contains(part->partID);
-            for (int c = 0; c < columns; ++c) {
-                QTableWidgetItem *cell = tableWidget_Panel->item(r, c);
-                cell->setFlags(forbidden ? cell->flags() & ~Qt::ItemIsEnabled : cell->flags() | Qt::ItemIsEnabled);
-            }
+        setWaitCell(cell, tr(field.toUtf8().constData()), value);
+    }
+    if (m_systemType == 2) {
+        const bool forbidden = m_forbiddenParts.contains(part->partID);
+        for (int c = 0; c < columns; ++c) {
+            QTableWidgetItem *cell = tableWidget_Panel->item(r, c);
+            cell->setFlags(forbidden ? cell->flags() & ~Qt::ItemIsEnabled : cell->flags() | Qt::ItemIsEnabled);
         }
     }
-    tableWidget_Panel->setSortingEnabled(true);
 }
 
 QTableWidgetItem *MyPacking2::waitItemOf(const PartModel *part) const

@@ -127,18 +127,28 @@ FakeReply FakeCloud::packingReply(const RecordedRequest &request, const std::fun
 {
     if (!hasTicket(request))
         return platformRefusal(QStringLiteral("[登录已失效,请重新登录,Velmor]"));
-    return faultyReply(request, false, work);
+    return faultyReply(request, Envelope::Platform, work);
 }
 
-FakeReply FakeCloud::faultyReply(const RecordedRequest &request, bool gateway,
+FakeReply FakeCloud::faultyReply(const RecordedRequest &request, Envelope envelope,
                                  const std::function<FakeReply(QString *)> &work)
 {
     // A route's own fault first; the platform's pack routes follow the packing fault too.
     const auto routeFault = m_routeFaults.constFind(request.path);
     const bool own = routeFault != m_routeFaults.cend();
-    const PackingFault fault = own ? routeFault->first : gateway ? PackingFault::None : m_packingFault;
+    const PackingFault fault = own ? routeFault->first : envelope != Envelope::Platform ? PackingFault::None : m_packingFault;
     const QString refusal = own ? routeFault->second : m_packingRefusal;
-    const auto refuse = [gateway](const QString &text) { return gateway ? gatewayRefusal(text) : platformRefusal(text); };
+    const auto refuse = [envelope](const QString &text) {
+        switch (envelope) {
+        case Envelope::Gateway:
+            return gatewayRefusal(text);
+        case Envelope::OrderPlatform:
+            return FakeReply::json(QJsonObject{{"success", false}, {"errorMessage", text}});
+        case Envelope::Platform:
+            break;
+        }
+        return platformRefusal(text);
+    };
     switch (fault) {
     case PackingFault::Refuse:
         return refuse(refusal);
@@ -165,7 +175,7 @@ void FakeCloud::addPackingRoutes()
             const QString orderNo = m_store.orderOf(query);
             if (orderNo.isEmpty())
                 *error = QStringLiteral("未找到订单或部件：%1").arg(query);
-            return platformReply(m_store.partQuery(orderNo));
+            return platformReply(m_store.partQuery(orderNo, true));
         });
     });
     m_service.route("POST", "/api/torvik/getPkgBarCode", [this](const RecordedRequest &r) {
@@ -231,12 +241,23 @@ void FakeCloud::serveReporting(FakeHttpService &gatewayService)
     for (const char *path : {"/nivexa-reporting-web/api/torvik/saveTorvikInboundSync",
                              "/nivexa-reporting-web/api/torvik/saveTorvikOutboundSync"}) {
         gatewayService.route("POST", QLatin1String(path), [this](const RecordedRequest &r) {
-            return faultyReply(r, true, [this, &r](QString *error) {
+            return faultyReply(r, Envelope::Gateway, [this, &r](QString *error) {
                 *error = m_reportRefusals.value(r.json().value("orderNo").toString());
                 return FakeReply::json(QJsonObject{{"success", true}, {"msg", ""}});
             });
         });
     }
+    gatewayService.route("POST", QStringLiteral("/nivexa-reporting-web/api/torvik/saveTorvikPackingSync"),
+                         [this](const RecordedRequest &r) {
+                             const QString token = QString::fromUtf8(r.header("Hexaloom-Token"));
+                             if (!knowsTicket(QString::fromUtf8(r.header("access_user_token")))
+                                 && !(m_gateway && m_gateway->knowsToken(token)))
+                                 return gatewayRefusal(QStringLiteral("token无效"));
+                             return faultyReply(r, Envelope::Gateway, [this, &r](QString *error) {
+                                 *error = m_reportRefusals.value(r.json().value("orderNo").toString());
+                                 return FakeReply::json(QJsonObject{{"success", true}, {"msg", ""}});
+                             });
+                         });
 }
 
 void FakeCloud::addAccount(const QString &account, const QString &password, const QString &userId,
@@ -325,6 +346,8 @@ void FakeCloud::refuseReports(const QString &orderNo, const QString &message)
 
 void FakeCloud::serveGateway(FakeGateway &gateway)
 {
+    m_gateway = &gateway;
+    addGatewayPackingRoutes(gateway);
     gateway.route(QStringLiteral("/nivexa-webapi/api/torvik/pageOrder"), [this](const RecordedRequest &r) {
         return gatewayReply(m_store.gatewayOrderPage(r.json()));
     });
@@ -333,7 +356,7 @@ void FakeCloud::serveGateway(FakeGateway &gateway)
     });
     // The gateway names a pack's id "packId".
     gateway.route(QStringLiteral("/nivexa-webapi/api/torvik/getPackList"), [this](const RecordedRequest &r) {
-        return faultyReply(r, true, [this, &r](QString *error) {
+        return faultyReply(r, Envelope::Gateway, [this, &r](QString *error) {
             const QString query = r.json().value("orderNoOrPackNo").toString();
             const QString orderNo = m_store.orderOfPackQuery(query);
             if (orderNo.isEmpty())
@@ -350,7 +373,7 @@ void FakeCloud::serveGateway(FakeGateway &gateway)
         });
     });
     gateway.route(QStringLiteral("/nivexa-webapi/api/torvik/packStore"), [this](const RecordedRequest &r) {
-        return faultyReply(r, true, [this, &r](QString *error) {
+        return faultyReply(r, Envelope::Gateway, [this, &r](QString *error) {
             QJsonArray list;
             for (const QJsonValue &v : r.json().value("storeList").toArray()) {
                 QJsonObject o = v.toObject();
@@ -366,7 +389,7 @@ void FakeCloud::serveGateway(FakeGateway &gateway)
     });
     serveProfilePacking(gateway);
     gateway.route(QStringLiteral("/nivexa-webapi/api/torvik/packDelivery"), [this](const RecordedRequest &r) {
-        return faultyReply(r, true, [this, &r](QString *error) {
+        return faultyReply(r, Envelope::Gateway, [this, &r](QString *error) {
             QStringList ids;
             for (const QJsonValue &v : r.json().value("packIds").toArray())
                 ids.append(v.toString());
@@ -430,11 +453,169 @@ QString FakeCloud::userNameOf(const RecordedRequest &request) const
 
 bool FakeCloud::hasTicket(const RecordedRequest &request) const
 {
-    const QString ticket = QString::fromUtf8(request.header("VelmorMes"));
+    return knowsTicket(QString::fromUtf8(request.header("VelmorMes")));
+}
+
+bool FakeCloud::knowsTicket(const QString &ticket) const
+{
     for (const Account &a : m_accounts)
         if (ticket == ticketOf(a.userId))
             return true;
     return false;
+}
+
+void FakeCloud::addGatewayPackingRoutes(FakeGateway &gateway)
+{
+    // The MES names a part by one id, its bar code, which its order files (regrouped by the
+    // station) also take as the part id, and a pack's id "packId"; the order platform
+    // answers as the platform does.
+    const QString mes = QStringLiteral("/nivexa-webapi/api/torvik/");
+    const QString kavu = QStringLiteral("/api/kavu/torvik/");
+    FakeHttpService *files = &gateway.service();
+    const auto orderFile = [this, files](const QString &orderNo) {
+        const QString path = QStringLiteral("/files/%1.xml").arg(QString::fromLatin1(QUrl::toPercentEncoding(orderNo)));
+        files->route("GET", path, FakeReply::text(m_store.orderXml(orderNo), 200, "application/xml"));
+        return files->baseUrl() + path;
+    };
+    const auto partQuery = [this](const QString &query, bool mesIds, QString *error) {
+        const QString orderNo = m_store.orderOf(query);
+        if (orderNo.isEmpty())
+            *error = QStringLiteral("未找到订单或部件：%1").arg(query);
+        QJsonObject result = m_store.partQuery(orderNo);
+        if (!mesIds)
+            return result;
+        QHash<QString, QString> codes; // part id -> bar code
+        QJsonArray parts;
+        for (const QJsonValue &v : result.value("partList").toArray()) {
+            QJsonObject part = v.toObject();
+            codes.insert(part.value("partID").toString(), part.value("id").toString());
+            part.insert("partID", part.value("id"));
+            parts.append(part);
+        }
+        QJsonArray packs;
+        for (const QJsonValue &v : result.value("packList").toArray()) {
+            QJsonObject pack = v.toObject();
+            pack.insert("packId", pack.take("packID"));
+            QJsonArray items;
+            for (const QJsonValue &item : pack.value("partItems").toArray()) {
+                QJsonObject o = item.toObject();
+                o.insert("partID", codes.value(o.value("partID").toString()));
+                items.append(o);
+            }
+            pack.insert("partItems", items);
+            packs.append(pack);
+        }
+        result.insert("partList", parts);
+        result.insert("packList", packs);
+        return result;
+    };
+    const auto ids = [](const QJsonValue &list) {
+        QStringList out;
+        for (const QJsonValue &v : list.toArray())
+            out.append(v.toString());
+        return out;
+    };
+    const auto seqs = [](const QJsonValue &list, const char *idKey) {
+        QMap<QString, int> out;
+        for (const QJsonValue &v : list.toArray())
+            out.insert(v.toObject().value(QLatin1String(idKey)).toString(), v.toObject().value("packSeq").toInt());
+        return out;
+    };
+
+    gateway.route(mes + "getPart", [=](const RecordedRequest &r) {
+        return faultyReply(r, Envelope::Gateway, [&](QString *error) {
+            return gatewayReply(partQuery(r.json().value("orderNoOrPartNo").toString(), true, error));
+        });
+    });
+    gateway.route(mes + "getXml", [=](const RecordedRequest &r) {
+        return faultyReply(r, Envelope::Gateway, [&](QString *error) {
+            const QString orderNo = r.json().value("orderNo").toString();
+            if (m_store.orderXml(orderNo).isEmpty())
+                *error = QStringLiteral("订单不存在：%1").arg(orderNo);
+            return gatewayReply(QJsonObject{{"xmlFilePaths", QJsonArray{orderFile(orderNo)}}});
+        });
+    });
+    gateway.route(mes + "getPkgBarCode", [this](const RecordedRequest &r) {
+        return faultyReply(r, Envelope::Gateway,
+                           [this](QString *) { return gatewayReply(QJsonArray{m_store.newPackBarCode()}); });
+    });
+    gateway.route(mes + "packPart", [this](const RecordedRequest &r) {
+        return faultyReply(r, Envelope::Gateway, [this, &r](QString *error) {
+            QJsonArray packList;
+            for (const QJsonValue &v : r.json().value("packList").toArray()) {
+                QJsonObject pack = v.toObject();
+                QJsonArray items;
+                for (const QJsonValue &item : pack.value("partItems").toArray()) {
+                    QJsonObject o = item.toObject();
+                    const QString partId = m_store.partIdOf(o.value("partID").toString());
+                    if (!partId.isEmpty())
+                        o.insert("partID", partId);
+                    items.append(o);
+                }
+                pack.insert("partItems", items);
+                packList.append(pack);
+            }
+            m_store.bookPacks(packList, r.json().value("operateUserName").toString(), error);
+            return gatewayReply(QJsonValue());
+        });
+    });
+    gateway.route(mes + "packDelete", [=](const RecordedRequest &r) {
+        return faultyReply(r, Envelope::Gateway, [&](QString *error) {
+            m_store.deletePacks(ids(r.json().value("packIds")), error);
+            return gatewayReply(QJsonValue());
+        });
+    });
+    gateway.route(mes + "updatePackSeq", [=](const RecordedRequest &r) {
+        return faultyReply(r, Envelope::Gateway, [&](QString *error) {
+            m_store.renumberPacks(seqs(r.json().value("list"), "packId"), error);
+            return gatewayReply(QJsonValue());
+        });
+    });
+    gateway.route(mes + "updateFactoryOrderPackConfirm", [this](const RecordedRequest &r) {
+        return faultyReply(r, Envelope::Gateway, [this, &r](QString *error) {
+            m_store.confirmPacking(r.json().value("stringValue").toString(), error);
+            return gatewayReply(QJsonValue());
+        });
+    });
+
+    const auto kavuReply = [](const QJsonValue &result) {
+        return FakeReply::json(QJsonObject{{"success", true}, {"errorMessage", ""}, {"msg", ""}, {"result", result}});
+    };
+    gateway.route(kavu + "getPart", [=](const RecordedRequest &r) {
+        return faultyReply(r, Envelope::OrderPlatform, [&](QString *error) {
+            return kavuReply(partQuery(r.json().value("orderNoOrPartNo").toString(), false, error));
+        });
+    });
+    gateway.route(kavu + "getXmlOssKey", [=](const RecordedRequest &r) {
+        return faultyReply(r, Envelope::OrderPlatform, [&](QString *error) {
+            const QString orderNo = r.json().value("orderNo").toString();
+            if (m_store.orderXml(orderNo).isEmpty())
+                *error = QStringLiteral("订单不存在：%1").arg(orderNo);
+            return kavuReply(QJsonObject{{"xmlOssKey", orderFile(orderNo)}});
+        });
+    });
+    gateway.route(kavu + "getPkgBarCode", [=](const RecordedRequest &r) {
+        return faultyReply(r, Envelope::OrderPlatform,
+                           [&](QString *) { return kavuReply(QJsonArray{m_store.newPackBarCode()}); });
+    });
+    gateway.route(kavu + "packPart", [=](const RecordedRequest &r) {
+        return faultyReply(r, Envelope::OrderPlatform, [&](QString *error) {
+            m_store.bookPacks(r.json().value("packList").toArray(), r.json().value("operateUserName").toString(), error);
+            return kavuReply(QJsonValue());
+        });
+    });
+    gateway.route(kavu + "packDelete", [=](const RecordedRequest &r) {
+        return faultyReply(r, Envelope::OrderPlatform, [&](QString *error) {
+            m_store.deletePacks(ids(r.json().value("packIds")), error);
+            return kavuReply(QJsonValue());
+        });
+    });
+    gateway.route(kavu + "updatePackSeq", [=](const RecordedRequest &r) {
+        return faultyReply(r, Envelope::OrderPlatform, [&](QString *error) {
+            m_store.renumberPacks(seqs(r.json().value("list"), "packID"), error);
+            return kavuReply(QJsonValue());
+        });
+    });
 }
 
 } // namespace velmor::test

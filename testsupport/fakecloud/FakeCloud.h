@@ -47,13 +47,17 @@ public:
     FakeOrderStore &store() { return m_store; }
     // The pre-delivery check refuses `orderNo` with `message` (an empty message passes it again).
     void refuseDelivery(const QString &orderNo, const QString &message);
-    // The gateway's production-order list, pack list, storing and delivery, and the order
-    // platform's sale-order list, over the same store on a gateway fake (all check its tokens).
+    // The gateway's production-order list, pack list, storing and delivery, its packing
+    // routes (parts, order XML, bar codes, packs, deletion, renumbering, the packing
+    // confirmation) and the order platform's sale-order list and packing routes, over the
+    // same store on a gateway fake (all check its tokens).
     // Also the pack record query and the profile packing routes (getScanData, scanPartBarCode,
     // updatePackage, updatePackageTypeCount) over the store's profile packs.
     void serveGateway(FakeGateway &gateway);
-    // The reporting service's inbound and outbound reports on `gatewayService` (the
-    // fake's own service answers them too): recorded and answered {"success": true}.
+    // The reporting service's inbound, outbound and packing reports on `gatewayService` (the
+    // fake's own service answers them too): recorded and answered {"success": true}. The
+    // packing report needs a token: a platform ticket ("access_user_token") or a token of the
+    // gateway served last ("Hexaloom-Token").
     void serveReporting(FakeHttpService &gatewayService);
     // Reports of `orderNo` are refused with `message` (an empty message takes them again).
     void refuseReports(const QString &orderNo, const QString &message);
@@ -80,10 +84,14 @@ private:
     FakeReply packingReply(const RecordedRequest &request, const std::function<FakeReply(QString *error)> &work);
     // Runs `work` under the route's fault (and, for the platform, the packing fault); a refusal
     // in `error` comes back in the gateway's or the platform's envelope.
-    FakeReply faultyReply(const RecordedRequest &request, bool gateway,
+    enum class Envelope { Platform, Gateway, OrderPlatform };
+    FakeReply faultyReply(const RecordedRequest &request, Envelope envelope,
                           const std::function<FakeReply(QString *error)> &work);
+    void addGatewayPackingRoutes(FakeGateway &gateway);
+    bool knowsTicket(const QString &ticket) const;
 
     FakeHttpService &m_service;
+    FakeGateway *m_gateway = nullptr;
     QHash<QString, QString> m_deliveryRefusals;
     QHash<QString, QString> m_reportRefusals;
     QHash<QString, Account> m_accounts;

@@ -88,6 +88,7 @@ bool FakeOrderStore::addOrder(const QJsonObject &orderInfo, const QByteArray &xm
             if (reader.name() == QLatin1String("Panel")) {
                 part.id = text("ID");
                 part.partID = text("panelID");
+                part.num = qMax(1.0, number("Num"));
             } else {
                 part.id = text("Id");
                 part.partID = text("metalID");
@@ -103,6 +104,7 @@ bool FakeOrderStore::addOrder(const QJsonObject &orderInfo, const QByteArray &xm
         return false;
     }
     m_orders.insert(orderNo, orderInfo);
+    m_xml.insert(orderNo, xml);
     m_parts.append(parts);
     return true;
 }
@@ -115,6 +117,7 @@ void FakeOrderStore::putOrder(const QJsonObject &header)
 void FakeOrderStore::clear()
 {
     m_orders.clear();
+    m_xml.clear();
     m_parts.clear();
     m_packs.clear();
     m_profilePacks.clear();
@@ -260,7 +263,18 @@ QString FakeOrderStore::orderOf(const QString &query) const
     return QString();
 }
 
-QJsonObject FakeOrderStore::partQuery(const QString &orderNo) const
+QString FakeOrderStore::partIdOf(const QString &codeOrPartId) const
+{
+    for (const FakePart &part : m_parts)
+        if (part.partID == codeOrPartId)
+            return part.partID;
+    for (const FakePart &part : m_parts)
+        if (part.id == codeOrPartId)
+            return part.partID;
+    return QString();
+}
+
+QJsonObject FakeOrderStore::partQuery(const QString &orderNo, bool wholeParts) const
 {
     const QList<FakePack> orderPacks = packs(orderNo);
     QJsonArray partList;
@@ -279,6 +293,8 @@ QJsonObject FakeOrderStore::partQuery(const QString &orderNo) const
                 packItems.append(QJsonObject{{"packID", pack.packID}, {"partNum", item.second}});
             }
         }
+        if (wholeParts && !lastPack.isEmpty())
+            packed = part.num;
         partList.append(QJsonObject{{"orderNo", part.orderNo},       {"partID", part.partID},
                                     {"id", part.id},                 {"partName", part.partName},
                                     {"cabinetName", part.cabinetName}, {"cabinetUid", part.cabinetUid},
@@ -326,6 +342,10 @@ bool FakeOrderStore::storePacks(const QJsonArray &storeList, const QString &user
         }
         if (it->packState == 3) {
             *error = QStringLiteral("包件%1已发货，不能入库").arg(it->packNo);
+            return false;
+        }
+        if (it->packConfirm == 1) {
+            *error = QStringLiteral("订单已完成包装，包件不能删除：%1").arg(it->packNo);
             return false;
         }
         numbers.append(it->packNo);
@@ -458,6 +478,22 @@ bool FakeOrderStore::deletePacks(const QStringList &packIds, QString *error)
     }
     for (const QString &number : numbers)
         m_packs.remove(number);
+    return true;
+}
+
+bool FakeOrderStore::confirmPacking(const QString &orderId, QString *error)
+{
+    QString orderNo;
+    for (auto it = m_orders.cbegin(); it != m_orders.cend(); ++it)
+        if (!orderId.isEmpty() && it->value("orderId").toString() == orderId)
+            orderNo = it.key();
+    if (orderNo.isEmpty()) {
+        *error = QStringLiteral("订单不存在：%1").arg(orderId);
+        return false;
+    }
+    for (FakePack &pack : m_packs)
+        if (pack.orderNo == orderNo)
+            pack.packConfirm = 1;
     return true;
 }
 

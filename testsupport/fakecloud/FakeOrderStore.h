@@ -92,6 +92,8 @@ public:
     // header for a known order.
     void putOrder(const QJsonObject &header);
     bool hasOrder(const QString &orderNo) const { return m_orders.contains(orderNo); }
+    // The order XML an order was added with; empty when none.
+    QByteArray orderXml(const QString &orderNo) const { return m_xml.value(orderNo); }
     QJsonObject orderHeader(const QString &orderNo) const { return m_orders.value(orderNo); }
     // Forgets every order, part and pack.
     void clear();
@@ -107,10 +109,14 @@ public:
     // The demo orders' headers: DEMO-0001 (演示客户) and DEMO-0002 (林记家居).
     static QList<QJsonObject> demoOrderHeaders();
 
+    // The part id of a part named by its bar code or part id; empty when none.
+    QString partIdOf(const QString &codeOrPartId) const;
     // The order a query names: its number, or a part's bar code or part id; empty when none.
     QString orderOf(const QString &query) const;
-    // {"partList", "packList", "orderInfo"} of an order, with each part's packed units.
-    QJsonObject partQuery(const QString &orderNo) const;
+    // {"partList", "packList", "orderInfo"} of an order, with each part's packed units. With
+    // `wholeParts` (the platform, whose packs hold whole parts) a part in a pack is packed
+    // whole, whatever count its pack names.
+    QJsonObject partQuery(const QString &orderNo, bool wholeParts = false) const;
 
     // The order of an order number or of a pack number; empty when none.
     QString orderOfPackQuery(const QString &query) const;
@@ -132,7 +138,11 @@ public:
     // Books packs of the platform's packPart body; false with `error` and nothing booked
     // when a pack is unusable.
     bool bookPacks(const QJsonArray &packList, const QString &userName, QString *error);
+    // Refuses packs of an order whose packing was confirmed.
     bool deletePacks(const QStringList &packIds, QString *error);
+    // The gateway's confirmation that the order of `orderId` is packed: its packs get
+    // packConfirm 1 and can no longer be deleted.
+    bool confirmPacking(const QString &orderId, QString *error);
     bool renumberPacks(const QMap<QString, int> &packSeqs, QString *error);
     void putPack(const FakePack &pack);
 
@@ -173,6 +183,7 @@ private:
     const FakePart *findPart(const QString &partID) const;
 
     QMap<QString, QJsonObject> m_orders;   // order number -> header
+    QMap<QString, QByteArray> m_xml;       // order number -> order XML
     QList<FakePart> m_parts;
     QMap<QString, FakePack> m_packs;       // pack number -> pack
     QList<FakeProfilePack> m_profilePacks; // in the gateway's order

@@ -100,7 +100,8 @@ inline void clickButton(VelmorMessageBox *box, const char *name)
     box->findChild<QPushButton *>(QLatin1String(name))->click();
 }
 
-// Answers every message box that shows while it lives with OK and keeps what it showed.
+// Answers every message box that shows while it lives (OK, or as `accept` says) and keeps
+// what it showed.
 class BoxCollector
 {
 public:
@@ -112,7 +113,8 @@ public:
             if (!box || !box->isVisible())
                 return;
             seen.append(describe(box));
-            box->findChild<QPushButton *>(QStringLiteral("btn_OK"))->click();
+            const bool ok = !accept || !seen.last().cancelVisible || accept(seen.last());
+            box->findChild<QPushButton *>(ok ? QStringLiteral("btn_OK") : QStringLiteral("btn_Cancel"))->click();
         });
         m_timer.start();
     }
@@ -124,6 +126,8 @@ public:
         return out;
     }
     QList<SeenBox> seen;
+    // Answers a question with OK when it returns true, else with Cancel; unset: always OK.
+    std::function<bool(const SeenBox &)> accept;
 
 private:
     QTimer m_timer;

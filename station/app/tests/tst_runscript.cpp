@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -57,6 +58,14 @@ void TestRunScript::smokeRun()
         QCOMPARE(local.size(), 37);
         QCOMPARE(local.value("XcPrint/PrintCnt"), QStringLiteral("2"));
         QCOMPARE(local.value("VoiceTips/ScanedSuccess"), QStringLiteral("扫描成功"));
+        // The packing demo prints each pack and finishes orders with the report.
+        QCOMPARE(local.value("PrintLabel/autoPrint"), QStringLiteral("true"));
+        QCOMPARE(local.value("PrintLabel/previewPrint"), QStringLiteral("false"));
+        QCOMPARE(local.value("FunctionnalConfig/IsConfirmPacked"), QStringLiteral("true"));
+        QCOMPARE(local.value("FunctionnalConfig/IsReturnReportAssist"), QStringLiteral("true"));
+        // Without a printer the labels go to PDF files.
+        if (QStandardPaths::findExecutable(QStringLiteral("lpstat")).isEmpty())
+            QVERIFY(QFileInfo(home.filePath("Report/labels")).isDir());
         const QMap<QString, QString> user = velmor::test::readIniWithPython(home.filePath("Config/UserConfig.ini"));
         QCOMPARE(user.value("StorageSort/Areas"), QStringLiteral("A, B"));
         QCOMPARE(user.value("StorageArea3/storageName"), QStringLiteral("A区01-003"));

@@ -1,90 +1,15 @@
-// The packing page offscreen against the fake cloud, typed into as a scanner does: the
-// keys of a bar code, then Return.
-#include "MyPacking2.h"
+// The packing page's form, scan entry, order loading and pack assembly.
+#include "PackingPageFixture.h"
 
-#include "app/tests/CloudFixture.h"
-#include "app/tests/RecordingSpeech.h"
-#include "app/tests/StationTestSupport.h"
+using namespace packingtest;
 
-#include "BaseFolder.h"
-#include "HttpUtil.h"
-#include "PlatformFake.h"
-#include "ServiceProxy.h"
-#include "ToastTipWidget.h"
-#include "VoicePlayer.h"
-
-#include <QComboBox>
-#include <QDir>
-#include <QJsonArray>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMediaPlayer>
-#include <QPushButton>
-#include <QTableWidget>
-#include <QtTest>
-
-using namespace velmor::test;
-using stationtest::BoxCollector;
-
-namespace {
-
-void installColumns()
-{
-    QDir().mkpath(Velmor::basePath("Config"));
-    const QString target = Velmor::basePath("Config/diyWaitPackTableCfg.xml");
-    QFile::remove(target);
-    QVERIFY(QFile::copy(VELMOR_SOURCE_DIR "/station/packing/config/diyWaitPackTableCfg.xml", target));
-    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
-}
-
-// The texts of the toasts on screen now; they are closed so the next step starts clean.
-QStringList takeToasts()
-{
-    QStringList texts;
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (auto *toast = qobject_cast<ToastTipWidget *>(w)) {
-            if (auto *label = toast->findChild<QLabel *>("label"))
-                texts << label->text();
-            toast->hide();
-            toast->deleteLater();
-        }
-    }
-    return texts;
-}
-
-stationtest::RecordingEngine *g_speech = nullptr;
-
-// Every phrase the page had the player speak since the last call.
-QStringList spoken()
-{
-    int before = -1;
-    while (g_speech && before != g_speech->said.size()) {
-        before = g_speech->said.size();
-        g_speech->finish();
-    }
-    const QStringList said = g_speech ? g_speech->said : QStringList();
-    if (g_speech)
-        g_speech->said.clear();
-    return said;
-}
-
-QString soundPlayed()
-{
-    QMediaPlayer *player = VoicePlayerTestAccess::player(VoicePlayer::instance());
-    const QString file = player->media().request().url().fileName();
-    player->setMedia(QMediaContent());
-    return file;
-}
-
-} // namespace
-
-class TestPackingPage : public QObject
+class TestPackingPage : public QObject, public PackingPageFixture
 {
     Q_OBJECT
 private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
+    void initTestCase() { startFixture(); }
+    void init() { resetFixture(); }
+    void cleanup() { endFixture(); }
     void loadByOrderNumber();
     void detailsAndCombinedCabinets();
     void packsAlreadyStored();
@@ -100,76 +25,17 @@ private slots:
     void badColumnsFile();
     void confirmButton_data();
     void confirmButton();
-
-private:
-    void scan(const QString &code);
-    QString cell(const char *table, int row, int column) const;
-    int rows(const char *table) const { return m_page->findChild<QTableWidget *>(table)->rowCount(); }
-    QString label(const char *name) const { return m_page->findChild<QLabel *>(name)->text(); }
-
-    stationtest::CloudFixture m_cloud;
-    QScopedPointer<MyPacking2> m_page;
-    QScopedPointer<BoxCollector> m_boxes; // answers every box a test does not watch itself
+    void packNumberFillsGap();
+    void barCodeRequest_data();
+    void barCodeRequest();
+    void unitsOfOnePanel_data();
+    void unitsOfOnePanel();
+    void refusedMoves();
+    void oneClickPerCabinet();
+    void printWhileBusy();
+    void acceptedPhrases_data();
+    void acceptedPhrases();
 };
-
-void TestPackingPage::initTestCase()
-{
-    QVERIFY(m_cloud.start());
-    setSpeechEngineFactoryForTesting([] {
-        auto engine = std::make_unique<stationtest::RecordingEngine>();
-        g_speech = engine.get();
-        return std::unique_ptr<SpeechEngine>(std::move(engine));
-    });
-    QVERIFY(VoicePlayer::instance()->initSpeech(3));
-}
-
-void TestPackingPage::init()
-{
-    m_cloud.cloud.reset(new FakeCloud(m_cloud.platform));
-    m_cloud.cloud->addAccount("demo", "demo", "U1", "演示用户");
-    QString error;
-    QVERIFY2(m_cloud.cloud->addDemoOrder(&error), qPrintable(error));
-    QVERIFY(QDir(Velmor::basePath("temp")).removeRecursively());
-    installColumns();
-    stationtest::CloudFixture::configure(0, true);
-    dbg::ServiceProxy::instance()->setServiceType(0);
-    CommonConfig::instance()->setFunctionnalConfig(FunctionnalConfig());
-    CommonConfig::instance()->setPrintSetting(PrintSetting());
-    CommonConfig::instance()->setVoiceSetting(VoiceTips());
-    QVERIFY(stationtest::CloudFixture::logInToPlatform());
-    m_cloud.platform.clearRequests();
-    m_boxes.reset(new BoxCollector);
-    m_page.reset(new MyPacking2());
-    m_page->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_page.data()));
-    takeToasts();
-    spoken();
-    soundPlayed();
-}
-
-void TestPackingPage::cleanup()
-{
-    m_page.reset();
-    if (!m_boxes->seen.isEmpty() && QTest::currentTestFailed())
-        qWarning() << "boxes shown:" << m_boxes->texts();
-    m_boxes.reset();
-    dbg::HttpUtil::setTimeoutsForTest(0, 0);
-    takeToasts();
-}
-
-void TestPackingPage::scan(const QString &code)
-{
-    auto *entry = m_page->findChild<QLineEdit *>("scanEnter");
-    entry->setFocus();
-    QTest::keyClicks(entry, code);
-    QTest::keyClick(entry, Qt::Key_Return);
-}
-
-QString TestPackingPage::cell(const char *table, int row, int column) const
-{
-    const QTableWidgetItem *item = m_page->findChild<QTableWidget *>(table)->item(row, column);
-    return item ? item->text() : QString();
-}
 
 void TestPackingPage::loadByOrderNumber()
 {
@@ -531,6 +397,197 @@ void TestPackingPage::confirmButton()
     m_page->hide();
     m_page->show();
     QCOMPARE(m_page->findChild<QPushButton *>("btn_confirmPack")->isVisible(), shown);
+}
+
+void TestPackingPage::packNumberFillsGap()
+{
+    putPacks({1, 1, 1, 1});
+    QString error;
+    QVERIFY(m_cloud.cloud->store().deletePacks({m_cloud.cloud->store().pack("PKT4").packID}, &error));
+    QVERIFY(m_cloud.cloud->store().renumberPacks({{m_cloud.cloud->store().pack("PKT3").packID, 4}}, &error));
+    scan("DEMO-0001"); // packs 1, 2 and 4
+    QCOMPARE(rows("tableWidget_Package"), 3);
+    scan("1005");
+    QCOMPARE(rows("tableWidget_Package"), 4);
+    QCOMPARE(cell("tableWidget_Package", 2, 1), QStringLiteral("3"));
+    QCOMPARE(cell("tableWidget_Package", 2, 5), QStringLiteral("未包装"));
+    QCOMPARE(cell("tableWidget_Package", 3, 1), QStringLiteral("4"));
+    QCOMPARE(label("lbl_currentPkgNo"), QStringLiteral("3"));
+}
+
+void TestPackingPage::barCodeRequest_data()
+{
+    QTest::addColumn<int>("backEnd");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QJsonObject>("body");
+    QTest::newRow("platform") << 0 << "/api/torvik/getPkgBarCode" << QJsonObject{{"qty", "1"}};
+    QTest::newRow("order platform") << 1 << "/api/kavu/torvik/getPkgBarCode" << QJsonObject{{"qty", 1}};
+    QTest::newRow("MES") << 2 << mesApi + "getPkgBarCode" << QJsonObject{{"factoryOrderId", ""}, {"packSeq", 1}, {"qty", 1}};
+    QTest::newRow("whole line") << 3 << mesApi + "getPkgBarCode"
+                                << QJsonObject{{"factoryOrderId", "DEMO-ORDER-1"}, {"packSeq", 2}, {"qty", 1}};
+}
+
+void TestPackingPage::barCodeRequest()
+{
+    QFETCH(int, backEnd);
+    QFETCH(QString, path);
+    QFETCH(QJsonObject, body);
+    putPacks({1});
+    useBackEnd(backEnd);
+    scan("1005");
+    QCOMPARE(rows("tableWidget_temp"), 1);
+    QCOMPARE(cell("tableWidget_Package", 1, 1), QStringLiteral("2"));
+    QCOMPARE(cell("tableWidget_Package", 1, 2), QStringLiteral("PK000001"));
+    const FakeHttpService &service = backEnd == 0 ? m_cloud.platform : m_cloud.gateway;
+    const QList<RecordedRequest> requests = service.requests(path);
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests.first().json(), body);
+}
+
+void TestPackingPage::unitsOfOnePanel_data()
+{
+    QTest::addColumn<bool>("projectList");
+    QTest::addColumn<QStringList>("units");   // column 4 of the pack row after each scan
+    QTest::addColumn<QStringList>("waiting"); // the wait row's "数量" after each scan, "-": no row
+    QTest::newRow("project list: one unit a scan") << true << QStringList{"1", "2", "3"} << QStringList{"2", "1", "-"};
+    QTest::newRow("whole part at once") << false << QStringList{"3"} << QStringList{"-"};
+}
+
+void TestPackingPage::unitsOfOnePanel()
+{
+    QFETCH(bool, projectList);
+    QFETCH(QStringList, units);
+    QFETCH(QStringList, waiting);
+    addOrder("Q-1", unitsOrder);
+    CommonConfig::instance()->setProjListConfig(projectList);
+    useBackEnd(3);
+    auto *wait = m_page->findChild<QTableWidget *>("tableWidget_Panel");
+    for (int i = 0; i < units.size(); ++i) {
+        scan("Q-P1");
+        QCOMPARE(rows("tableWidget_temp"), 1);
+        QCOMPARE(cell("tableWidget_temp", 0, 4), units.at(i));
+        QCOMPARE(waitingUnits("Q-P1"), waiting.at(i));
+        QCOMPARE(label("label_scandedtxt"), units.at(i));
+    }
+    // The hinges move whole, in a pack of their own.
+    scan("00000000");
+    scan("Q-M1");
+    QCOMPARE(cell("tableWidget_temp", 0, 4), QStringLiteral("2"));
+    for (int r = 0; r < wait->rowCount(); ++r)
+        QVERIFY(wait->item(r, 1)->text() != "Q-M1");
+}
+
+void TestPackingPage::refusedMoves()
+{
+    FunctionnalConfig functions;
+    functions.PackCondition = 2;
+    CommonConfig::instance()->setFunctionnalConfig(functions);
+    m_page->hide();
+    m_page->show();
+    scan("1001");
+    QCOMPARE(rows("tableWidget_Panel"), 3); // the rest of the cabinet
+    // The type filter lists every part again; the "选择" buttons still refuse what does not fit.
+    m_page->findChild<QComboBox *>("combo_Type")->setCurrentIndex(0);
+    auto *wait = m_page->findChild<QTableWidget *>("tableWidget_Panel");
+    auto select = [&](const QString &code) {
+        for (int r = 0; r < wait->rowCount(); ++r)
+            if (wait->item(r, 1)->text() == code)
+                wait->setCurrentCell(r, 1);
+        m_page->slot_selected_clicked();
+    };
+    m_boxes->seen.clear();
+    select("1005");
+    select("2001");
+    QCOMPARE(m_boxes->texts(), (QStringList{"提示|选择的部件与包内部件不属于同一个柜体！", "提示|暂时不支持生成属性不同的打包操作"}));
+    QCOMPARE(rows("tableWidget_temp"), 1);
+    select("1002");
+    QCOMPARE(rows("tableWidget_temp"), 2);
+    // Hardware is not packed into an open panel pack.
+    m_boxes->seen.clear();
+    m_page->findChild<QPushButton *>("btn_packMetal")->click();
+    QCOMPARE(m_boxes->texts(), QStringList{"警告|不支持不同部件属性的打包操作"});
+    QCOMPARE(rows("tableWidget_temp"), 2);
+}
+
+void TestPackingPage::oneClickPerCabinet()
+{
+    FunctionnalConfig functions;
+    functions.MetalPackCondition = 2;
+    CommonConfig::instance()->setFunctionnalConfig(functions);
+    m_page->hide();
+    m_page->show();
+    scan("DEMO-0001");
+    auto *button = m_page->findChild<QPushButton *>("btn_packMetal");
+    button->click();
+    QList<FakePack> stored = m_cloud.cloud->store().packs("DEMO-0001");
+    QCOMPARE(stored.size(), 1);
+    QCOMPARE(stored.at(0).packType, 1);
+    // Outside quantity mode each row is one unit of the pack.
+    QCOMPARE(stored.at(0).partItems, (QList<QPair<QString, double>>{{"DEMO-0001-M01", 1}}));
+    QCOMPARE(rowOfState("未包装"), -1);
+    button->click();
+    stored = m_cloud.cloud->store().packs("DEMO-0001");
+    QCOMPARE(stored.size(), 2);
+    QCOMPARE(stored.at(1).partItems, (QList<QPair<QString, double>>{{"DEMO-0001-M02", 1}}));
+    QCOMPARE(label("label_scandedtxt"), QStringLiteral("2"));
+}
+
+void TestPackingPage::printWhileBusy()
+{
+    putPacks({1});
+    scan("DEMO-0001");
+    const QString packId = m_cloud.cloud->store().pack("PKT1").packID;
+    // A repack whose deletion fails holds the pack lock while its message is open.
+    m_cloud.cloud->setRouteFault("/api/torvik/packDelete", FakeCloud::PackingFault::Refuse, "包件已锁定");
+    m_boxes.reset();
+    QStringList whileBusy;
+    QString shown;
+    stationtest::whenBoxShows([&](VelmorMessageBox *box) {
+        shown = stationtest::describe(box).text;
+        clickRowButton("tableWidget_Package", 0, 7);
+        whileBusy = printed();
+        stationtest::clickButton(box, "btn_OK");
+    });
+    clickRowButton("tableWidget_Package", 0, 6);
+    m_boxes.reset(new BoxCollector);
+    QCOMPARE(shown, QStringLiteral("包重置失败：包件已锁定！"));
+    QCOMPARE(whileBusy, QStringList());
+    clickRowButton("tableWidget_Package", 0, 7);
+    QCOMPARE(printed(), QStringList{packId});
+    m_cloud.cloud->setRouteFault("/api/torvik/packDelete", FakeCloud::PackingFault::None);
+}
+
+void TestPackingPage::acceptedPhrases_data()
+{
+    QTest::addColumn<int>("play"); // 0 ScanedSuccess, 1 name, 2 craft mark, 3 produce number
+    QTest::addColumn<QStringList>("phrases");
+    QTest::newRow("success phrase") << 0 << QStringList{"扫描成功", "扫描成功", "全部完成"};
+    QTest::newRow("name") << 1 << QStringList{"门板", "顶板", "全部完成"};
+    QTest::newRow("craft mark") << 2 << QStringList{"K1", "K2", "全部完成"};
+    QTest::newRow("produce number") << 3 << QStringList{"N1", "N2", "全部完成"};
+}
+
+void TestPackingPage::acceptedPhrases()
+{
+    QFETCH(int, play);
+    QFETCH(QStringList, phrases);
+    addOrder("V-1", "<Root><Cabinet Name=\"柜\" Uid=\"VC\" OrderNo=\"V-1\"><Panels>"
+                    "<Panel ID=\"V-P1\" panelID=\"V-P1\" Name=\"门板\" CraftMark=\"K1\" ProduceNumber=\"N1\" Length=\"10\" Width=\"10\"/>"
+                    "<Panel ID=\"V-P2\" panelID=\"V-P2\" Name=\"顶板\" CraftMark=\"K2\" ProduceNumber=\"N2\" Length=\"10\" Width=\"10\"/>"
+                    "</Panels></Cabinet></Root>");
+    VoiceTips voice;
+    voice.IsOpen = true;
+    voice.ScanedSuccess = "扫描成功";
+    voice.ScanedOver = "全部完成";
+    CommonConfig::instance()->setVoiceSetting(voice);
+    FunctionnalConfig functions;
+    functions.IsPackedPlayName = play == 1;
+    functions.IsPackedPlayCraft = play == 2;
+    functions.IsPackedPlayProdCraft = play == 3;
+    CommonConfig::instance()->setFunctionnalConfig(functions);
+    scan("V-P1");
+    scan("V-P2");
+    QCOMPARE(spoken(), phrases);
 }
 
 QTEST_MAIN(TestPackingPage)

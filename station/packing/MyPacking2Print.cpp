@@ -1,0 +1,219 @@
+// The packing page's printing: package labels, the packing list and the leftover parts list.
+#include "MyPacking2.h"
+
+#include "BaseFolder.h"
+#include "CommonConfig.h"
+#include "ExcelListFiles_p.h"
+#include "LabelPrintBridge.h"
+#include "OrderImport.h"
+#include "PackLabelData.h"
+#include "PackingList.h"
+#include "PackingLog.h"
+#include "ToastTipWidget.h"
+#include "TranslatorName.h"
+#include "VelmorMessageBox.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QSet>
+#include <QSignalBlocker>
+#include <QUrl>
+
+bool MyPacking2::loadOrderCabinets(QList<QSharedPointer<PRODENTITY::CCabinet>> &cabinets)
+{
+    const QDir folder(m_orderFolder);
+    QStringList paths;
+    for (const QString &name : folder.entryList({QStringLiteral("*.xml")}, QDir::Files, QDir::Unsorted))
+        paths.append(folder.filePath(name));
+    m_errorText.clear();
+    if (paths.isEmpty() || importOrderFiles(paths, cabinets, m_errorText))
+        return true;
+    showMessageBox(this, tr("错误"), m_errorText);
+    qCDebug(lcPacking).noquote() << m_errorText;
+    return false;
+}
+
+void MyPacking2::printPackLabels(const QStringList &packIds)
+{
+    QList<QSharedPointer<PRODENTITY::CCabinet>> cabinets;
+    if (loadOrderCabinets(cabinets))
+        printLabelsOf(cabinets, packIds);
+}
+
+bool MyPacking2::printLabelsOf(const QList<QSharedPointer<PRODENTITY::CCabinet>> &cabinets, const QStringList &packIds)
+{
+    qCDebug(lcPacking).noquote() << QStringLiteral("print pack labels: %1").arg(packIds.join(QLatin1Char(',')));
+    const dbg::QuentaOrderInfo order = m_dataInterface->orderInfo();
+    bool written;
+    if (packIds.size() > 1) {
+        written = writePacksLabelData(cabinets, m_PartList, m_PackList, packIds, order);
+    } else if (m_systemType == 2 && CommonConfig::instance()->getFunctionnalConfig().IsProdPack) {
+        written = writePackLabelData(cabinets, m_PartList, m_PackList, packIds, order,
+                                     qApp->property("CurProdlineCode").toString(),
+                                     qApp->property("CurProdlineName").toString(),
+                                     qApp->property("CurProdlineMark").toString(), g_orderSuitCount, 1);
+    } else {
+        written = writePackLabelData(cabinets, m_PartList, m_PackList, packIds, order, QString(), QString(), QString(), 1, 1);
+    }
+    // Without the data file the engine would print the previous job's labels.
+    if (!written) {
+        showMessageBox(this, tr("错误"), tr("打印标签失败！"));
+        return false;
+    }
+    ensurePackageLabelTemplate();
+    loadPackageLabelData(packLabelDataPath());
+    if (CommonConfig::instance()->getPrintSetting().previewPrint) {
+        QStringList numbers;
+        for (const auto &pack : qAsConst(m_PackList))
+            if (packIds.contains(pack->packID))
+                numbers.append(pack->packNo);
+        previewLabel(numbers, localeNameOfTranslator(CommonConfig::instance()->getUserLanguage()), false);
+        return true;
+    }
+    if (!printLabel(QString())) {
+        showMessageBox(this, tr("错误"), tr("打印标签失败！"));
+        return false;
+    }
+    showToast(this, tr("成功"), tr("打印标签成功!"));
+    return true;
+}
+
+void MyPacking2::printAllPackLabels()
+{
+    const QSignalBlocker blocker(btn_printLable);
+    if (m_PackList.isEmpty()) {
+        showMessageBox(this, tr("提示"), tr("当前没有标签可以打印！"));
+        return;
+    }
+    // One read of the order files for the whole run; the open pack has no labels yet.
+    QList<QSharedPointer<PRODENTITY::CCabinet>> cabinets;
+    if (!loadOrderCabinets(cabinets))
+        return;
+    const auto packs = m_PackList;
+    for (const auto &pack : packs)
+        if (!pack->packID.isEmpty())
+            printLabelsOf(cabinets, {pack->packID});
+}
+
+void MyPacking2::printPackingList()
+{
+    const QSignalBlocker blocker(btn_printDetail);
+    if (m_PackList.isEmpty()) {
+        showMessageBox(this, tr("提示"), tr("当前没有打包清单可以打印！"));
+        return;
+    }
+    QList<QSharedPointer<PRODENTITY::CCabinet>> cabinets;
+    if (!loadOrderCabinets(cabinets))
+        return;
+    const QString report = Velmor::basePath(QStringLiteral("Report")) + QLatin1Char('/');
+    // Made at start-up; an operator may have removed it since.
+    QDir().mkpath(report);
+    if (exportPackingList(report, cabinets, m_PackList, m_packParts))
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(report).absoluteFilePath()));
+    else
+        showMessageBox(this, tr("错误"), tr("包装生成清单失败,请检查是否已经打开了该文件!"));
+}
+
+void MyPacking2::on_btn_outputNoPack_clicked()
+{
+    if (m_partInfoList.isEmpty()) {
+        showMessageBox(this, tr("错误"), tr("板件列表为空！"));
+        return;
+    }
+    const QString templateFile = excellist::templatePath(tr("包装遗留部件清单.xlsx"));
+    if (!QFileInfo(templateFile).isFile()) {
+        showMessageBox(this, tr("错误"), tr("资源文件丢失包装遗留部件清单.xlsx！"));
+        return;
+    }
+    QMap<QString, const PartInfo *> unpacked; // item ID -> the first detail met
+    QStringList partIds;                        // of the unpacked parts, ascending
+    for (auto it = m_partInfoList.cbegin(); it != m_partInfoList.cend(); ++it) {
+        const PartInfo *info = it.value().data();
+        if (info->count.toInt() > info->scannedCount && !unpacked.contains(info->itemId)) {
+            unpacked.insert(info->itemId, info);
+            partIds.append(it.key());
+        }
+    }
+    if (unpacked.isEmpty()) {
+        showMessageBox(this, tr("错误"), tr("板件已经全部打包完！"));
+        return;
+    }
+
+    auto number = [](double v) { return QString::number(v, 'g', 6); };
+    auto left = [&unpacked](const QString &itemId) {
+        const PartInfo *info = unpacked.value(itemId);
+        return QString::number(info->count.toInt() - info->scannedCount);
+    };
+    using Row = QStringList; // columns 2 to 19
+    QList<Row> panelRows, hardwareRows;
+    QSet<QString> listed;
+    for (const auto &cabinet : qAsConst(m_cabinetList)) {
+        const Row place{cabinet->get_OrderNo(),  cabinet->get_DiyOrderNo(),   cabinet->get_OrderName(),
+                        cabinet->get_RoomName(), cabinet->get_Customer(), cabinet->get_CustomAddress(),
+                        cabinet->get_Name()};
+        for (const auto &panel : cabinet->get_Panels()) {
+            if (!panel || !unpacked.contains(panel->get_ID()))
+                continue;
+            listed.insert(panel->get_ID());
+            panelRows.append(place + Row{panel->get_Name(), panel->get_ID(),
+                                         panel->get_IsAccurate() == QLatin1String("0") ? QString() : tr("异形"),
+                                         panel->get_BasicMaterial(), panel->get_Material(), number(panel->get_Length()),
+                                         number(panel->get_Width()), number(panel->get_Thickness()),
+                                         left(panel->get_ID()), panel->get_Grain(), panel->get_CraftMark()});
+        }
+        for (const auto &metal : cabinet->get_Metals()) {
+            if (!metal || !unpacked.contains(metal->get_Id()))
+                continue;
+            listed.insert(metal->get_Id());
+            hardwareRows.append(place + Row{metal->get_Name(), metal->get_Id(), QString(), QString(), metal->get_Style(),
+                                            number(metal->get_Length()), number(metal->get_Width()),
+                                            number(metal->get_Height()), left(metal->get_Id()), QString(),
+                                            metal->get_CraftMark()});
+        }
+    }
+    // A part the cabinets do not hold is still left over: its own record names it.
+    QHash<QString, const PartModel *> records;
+    for (const auto &part : qAsConst(m_PartList))
+        records.insert(part->partID, part.data());
+    for (const QString &partId : qAsConst(partIds)) {
+        const PartInfo *info = m_partInfoList.value(partId).data();
+        const PartModel *part = records.value(partId);
+        if (listed.contains(info->itemId) || !part || unpacked.value(info->itemId) != info)
+            continue;
+        const bool panel = part->partType == 0;
+        const Row row{part->orderNo, QString(), info->orderName, part->roomName, QString(), QString(), part->cabinetName,
+                      part->partName, info->itemId, QString(), part->basicMaterial,
+                      panel ? part->material : part->style, number(part->partLength), number(part->partWidth),
+                      number(panel ? part->thickness : part->partHeight), left(info->itemId), QString(), QString()};
+        (panel ? panelRows : hardwareRows).append(row);
+    }
+
+    QXlsx::Document xlsx(templateFile);
+    excellist::ListSheet cells(xlsx);
+    const QXlsx::Format format = excellist::dataFormat();
+    int sheetRow = 3;
+    for (const Row &row : panelRows + hardwareRows) {
+        cells.write(sheetRow, 1, QString::number(sheetRow - 2), format);
+        for (int c = 0; c < row.size(); ++c)
+            cells.write(sheetRow, c + 2, row.at(c), format);
+        ++sheetRow;
+    }
+    const QString target = QFileDialog::getSaveFileName(this, tr("请选择包装遗留部件清单存储路径"),
+                                                        tr("包装遗留部件清单.xlsx"), tr("*.xlsx;;*.xls"));
+    if (target.isEmpty())
+        return;
+    if (!cells.ok())
+        qCWarning(lcPacking).noquote() << cells.errorString();
+    if (!cells.ok() || !xlsx.saveAs(target)) {
+        const QString text = target + tr("导出失败,请检查文件是否打开.");
+        showMessageBox(this, tr("提示"), text);
+        qCDebug(lcPacking).noquote() << text;
+        return;
+    }
+    showToast(this, tr("成功"), tr("导出成功"));
+    qCDebug(lcPacking).noquote() << target + tr("导出成功");
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(target).absoluteFilePath()));
+}

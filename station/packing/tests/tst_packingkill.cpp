@@ -1,0 +1,118 @@
+// The packing page in a child process, killed with SIGKILL between scans and among the
+// saves of a local packing folder: what was confirmed is there when the next page resumes.
+#include "PackingPageFixture.h"
+
+#include <QProcess>
+
+using namespace packingtest;
+
+class TestPackingKill : public QObject, public PackingPageFixture
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { startFixture(); }
+    void init()
+    {
+        resetFixture();
+        QVERIFY(QDir(Velmor::basePath("temp/local")).removeRecursively());
+    }
+    void cleanup() { endFixture(); }
+    void killedBetweenScans_data();
+    void killedBetweenScans();
+    void killsDuringSaves();
+};
+
+void TestPackingKill::killedBetweenScans_data()
+{
+    QTest::addColumn<bool>("local");
+    QTest::newRow("local folder") << true;
+    QTest::newRow("DEMO-0001 at the fake") << false;
+}
+
+void TestPackingKill::killedBetweenScans()
+{
+    QFETCH(bool, local);
+    const QString folder = local ? makeFolder() : QString();
+    const QMap<QString, QString> ids = local ? partIdsOf(folder + "/files/KeltraData.xml") : QMap<QString, QString>();
+    QProcess child;
+    child.start(QStringLiteral(VELMOR_PACKING_HELPER), local ? QStringList{folder} : QStringList());
+    QByteArray output;
+    auto waitFor = [&](const QByteArray &text) {
+        return QTest::qWaitFor(
+                   [&] {
+                       output += child.readAllStandardOutput();
+                       return output.contains(text) || child.state() == QProcess::NotRunning;
+                   },
+                   30000)
+            && output.contains(text);
+    };
+    QVERIFY2(waitFor("ready\n"), child.readAllStandardError().constData());
+    for (const char *code : {"1001", "1002", "00000000", "1003", "1004"}) {
+        child.write(QByteArray(code) + '\n');
+        QVERIFY2(waitFor("scanned " + QByteArray(code) + '\n'), code);
+    }
+    child.kill();
+    QVERIFY(child.waitForFinished(10000));
+
+    if (local) {
+        openFolder(folder);
+        QCOMPARE(partIdsOf(folder + "/files/KeltraData.xml"), ids);
+        const QJsonArray packs = packagesOf(folder);
+        QCOMPARE(packs.size(), 1);
+        QCOMPARE(packs.first().toObject().value("partIDs").toArray(), (QJsonArray{ids.value("1001"), ids.value("1002")}));
+    } else {
+        scan("DEMO-0001");
+        QCOMPARE(m_cloud.cloud->store().packs("DEMO-0001").size(), 1);
+    }
+    QCOMPARE(rows("tableWidget_Package"), 1);
+    QCOMPARE(cell("tableWidget_Package", 0, 5), QStringLiteral("已包装"));
+    QCOMPARE(rows("tableWidget_temp"), 0);
+    QCOMPARE(waitingUnits("1003"), QStringLiteral("1"));
+    QCOMPARE(waitingUnits("1004"), QStringLiteral("1"));
+    QCOMPARE(waitingUnits("1001"), QStringLiteral("-"));
+    QCOMPARE(label("label_scandedtxt"), QStringLiteral("2"));
+}
+
+void TestPackingKill::killsDuringSaves()
+{
+    const QString folder = makeFolder();
+    const QString file = folder + "/packages.json";
+    for (int round = 0; round < 2; ++round) {
+        QProcess child;
+        child.start(QStringLiteral(VELMOR_PACKING_HELPER), {folder});
+        QByteArray output;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                output += child.readAllStandardOutput();
+                return output.contains("ready\n") || child.state() == QProcess::NotRunning;
+            },
+            30000));
+        // Packs of one part each, completed one after the other; the kill lands among the saves.
+        QByteArray lines;
+        for (int i = 1 + 6 * round; i <= 6 + 6 * round; ++i)
+            lines += QByteArray::number(1000 + i) + "\n00000000\n";
+        child.write(lines);
+        const int seen = 2 + round * 2;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                output += child.readAllStandardOutput();
+                return output.count("scanned 00000000") >= seen || child.state() == QProcess::NotRunning;
+            },
+            30000));
+        child.kill();
+        QVERIFY(child.waitForFinished(10000));
+        const QByteArray bytes = fileBytes(file);
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+        QVERIFY2(error.error == QJsonParseError::NoError && doc.isArray(), qPrintable(error.errorString()));
+        QVERIFY(doc.array().size() >= 2 + round * 4);
+        // The folder still loads, with every pack it holds.
+        QString reason;
+        LocalDataProxy resumed(folder, reason);
+        QVERIFY2(reason.isEmpty(), qPrintable(reason));
+        QVERIFY(QDir(folder).exists());
+    }
+}
+
+QTEST_MAIN(TestPackingKill)
+#include "tst_packingkill.moc"
