@@ -38,7 +38,8 @@ bool loadSettingsXml(const std::string &fileName, tinyxml2::XMLDocument &documen
         osg::notify(osg::NOTICE) << fileName << ": larger than " << kMaxDesignFileBytes << " bytes" << std::endl;
         return false;
     }
-    const QByteArray bytes = file.read(kMaxDesignFileBytes + 1);
+    // readAll takes the file's own size; a read of the limit allocates the whole limit.
+    const QByteArray bytes = file.readAll();
     if (bytes.size() > kMaxDesignFileBytes)
         return false;
     if (document.Parse(bytes.constData(), static_cast<size_t>(bytes.size())) != tinyxml2::XML_SUCCESS) {

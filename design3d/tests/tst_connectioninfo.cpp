@@ -1,4 +1,4 @@
-#include "CatchNotices.h"
+#include "NotifyCapture.h"
 #include "machining/ConfigInfo.h"
 #include "machining/ConnectionInfo.h"
 #include "view/SceneUtils.h"

@@ -1,5 +1,5 @@
 #include "CabinetFixture.h"
-#include "CatchNotices.h"
+#include "NotifyCapture.h"
 #include "MachiningSettings.h"
 #include "PanelFixtures.h"
 

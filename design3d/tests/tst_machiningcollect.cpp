@@ -1,5 +1,5 @@
 #include "CabinetFixture.h"
-#include "CatchNotices.h"
+#include "NotifyCapture.h"
 #include "PanelFixtures.h"
 
 #include "machining/ConnectIronware.h"

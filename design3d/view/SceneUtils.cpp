@@ -108,7 +108,9 @@ std::string readText(std::string path, bool removeAfterwards)
             osg::notify(osg::NOTICE) << path << ": larger than " << velmor::design3d::kMaxDesignFileBytes
                                      << " bytes" << std::endl;
         } else {
-            QByteArray bytes = file.read(velmor::design3d::kMaxDesignFileBytes);
+            // readAll takes the file's own size (the size was checked above); a read of the
+            // limit would allocate the whole limit on every call.
+            QByteArray bytes = file.readAll().left(velmor::design3d::kMaxDesignFileBytes);
             bytes.replace("\r\n", "\n"); // the files come from Windows stations' text mode
             text.assign(bytes.constData(), static_cast<size_t>(bytes.size()));
         }
