@@ -2,6 +2,7 @@
 #include "StationPages.h"
 
 #include "MyInStorage2.h"
+#include "MyOrderManager2.h"
 #include "MyOutStorage2.h"
 #include "PackingPage.h"
 #include "MySorting.h"
@@ -11,6 +12,7 @@ namespace station {
 
 void registerStationPages()
 {
+    registerStationPage(OrderPage, [] { return new MyOrderManager2(); });
     registerStationPage(PackingPage, &createPackingPage);
     registerStationPage(SortingPage, [] { return new MySorting(); });
     registerStationPage(SettingPage, &createSettingsPage);
