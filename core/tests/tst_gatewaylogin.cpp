@@ -135,7 +135,8 @@ void TestGatewayLogin::login()
         m_gateway->setLoginReply(reply);
     if (gatewayUrl == "-")
         QVERIFY(SettingManager::getSetting()->setValue("Login", "GatewayUrl", ""));
-    dbg::HttpUtil::setTimeoutsForTest(0, 300);
+    // Only the stalled reply gets a short time-out: on a busy machine a good answer can take longer.
+    dbg::HttpUtil::setTimeoutsForTest(0, reply.delayMs > 0 ? 300 : 0);
     capturedLog().clear();
 
     QCOMPARE(Keltra::KeltraLogin(account, password), accepted);

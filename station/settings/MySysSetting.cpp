@@ -1,5 +1,6 @@
 #include "MySysSetting.h"
 
+#include "AddConfigName.h"
 #include "LabelPrintBridge.h"
 #include "LocalConfig.h"
 #include "PackProdlineSetDlg.h"
@@ -906,6 +907,12 @@ void MySysSetting::buildStorageTable()
     m_areaScroll->setWidgetResizable(true);
     m_areaScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_areaScroll->setWidget(m_areaHost);
+    // One sheet for every in-use button of the grid: a sheet per button costs a style each.
+    m_areaHost->setStyleSheet(QStringLiteral(
+        "QPushButton[storageToggle=\"true\"]{background:transparent;border:none;"
+        "font-weight:bold;text-decoration:underline;color:#198FFF;}"
+        "QPushButton[storageToggle=\"true\"]:hover{color:#45A5FF;}"
+        "QPushButton[storageToggle=\"true\"]:disabled{color:#92989F;background:#F6F6F6;border:1px solid #D3D9DE;}"));
     fillStorageGrid();
 
     m_areaButtons = new QVBoxLayout();
@@ -916,8 +923,7 @@ void MySysSetting::buildStorageTable()
     m_areaButtons->addWidget(remove);
     m_areaButtons->addWidget(sort);
     m_areaButtons->addStretch(3);
-    // Adding names locations through the naming dialog of the warehouse pages.
-    add->setEnabled(false);
+    connect(add, &QPushButton::clicked, this, &MySysSetting::slot_btn_newArea_clicked);
     connect(remove, &QPushButton::clicked, this, &MySysSetting::slot_btn_delArea_clicked);
     connect(sort, &QPushButton::clicked, this, &MySysSetting::slot_btn_sortArea_clicked);
 
@@ -940,9 +946,12 @@ void MySysSetting::refreshStorageTable()
             delete item;
         }
     };
+    // Hidden while it is rebuilt, the host lays out and shows the new items once, not per item.
+    m_areaHost->hide();
     empty(m_areaLayout);
     m_selectedLocations.clear();
     fillStorageGrid();
+    m_areaHost->show();
 }
 
 void MySysSetting::fillStorageGrid()
@@ -989,10 +998,7 @@ void MySysSetting::fillStorageGrid()
             inUse->setCheckable(true);
             inUse->setChecked(!location.inUse);
             inUse->setFixedWidth(40);
-            inUse->setStyleSheet(QStringLiteral(
-                "QPushButton{background:transparent;border:none;font-weight:bold;text-decoration:underline;color:#198FFF;}"
-                "QPushButton:hover{color:#45A5FF;}"
-                "QPushButton:disabled{color:#92989F;background:#F6F6F6;border:1px solid #D3D9DE;}"));
+            inUse->setProperty("storageToggle", true);
             connect(inUse, &QPushButton::clicked, this, &MySysSetting::slot_btn_enable_clicked);
             itemLayout->addWidget(radio);
             itemLayout->addWidget(inUse);
@@ -1023,6 +1029,43 @@ void MySysSetting::slot_btn_enable_clicked(bool status)
         return;
     }
     inUse->setText(status ? tr("启用") : tr("停用"));
+}
+
+void MySysSetting::slot_btn_newArea_clicked()
+{
+    const QString path = CommonConfig::instance()->getUserCfgPath();
+    StorageTableFile table(path);
+    QStringList existing;
+    for (const StorageLocation &location : table.locations()) {
+        if (!existing.contains(location.name))
+            existing.append(location.name);
+    }
+    AddConfigName dialog(this, tr("A区01-001"));
+    dialog.existingNames = existing;
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+
+    const QString name = dialog.configName;
+    const QString problem = storageNameProblem(name);
+    if (!problem.isEmpty()) {
+        showMessageBox(this, tr("错误"), problem);
+        return;
+    }
+    const QStringList names = storageLocationRun(name, qMax(1, dialog.storeCount));
+    if (QSet<QString>(names.begin(), names.end()).size() != names.size()) {
+        showMessageBox(this, tr("错误"), tr("存在相同的仓位,仓位名最后一个 '-'符号后面只能为数字！"));
+        return;
+    }
+    // The whole run is checked before anything is written: a clash anywhere adds nothing.
+    for (const QString &n : names) {
+        if (existing.contains(n)) {
+            showMessageBox(this, tr("错误"), tr("仓位 %1 已存在！").arg(n));
+            return;
+        }
+    }
+    QString error;
+    storageWritten(table.add(names, &error), error);
+    refreshStorageTable();
 }
 
 void MySysSetting::slot_btn_delArea_clicked()

@@ -35,6 +35,7 @@ signals:
     void sig_orderSystemChange(int system);
 
 public slots:
+    void slot_btn_newArea_clicked();
     void slot_btn_sortArea_clicked();
     void slot_btn_save_clicked();
     void slot_btn_delArea_clicked();

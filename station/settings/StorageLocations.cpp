@@ -5,6 +5,7 @@
 #include "SettingManager.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QSet>
 #include <QSettings>
 
@@ -186,6 +187,11 @@ QList<QList<StorageLocation>> StorageTableFile::blocks() const
     if (!settings)
         return out;
     const QList<StorageLocation> all = locations();
+    // The first group of each name stands for it.
+    QHash<QString, int> firstOfName;
+    firstOfName.reserve(all.size());
+    for (int i = all.size() - 1; i >= 0; --i)
+        firstOfName.insert(all.at(i).name, i);
     const QStringList areas = settings->value(sortGroup + QLatin1Char('/') + Areas).toStringList();
     QSet<QString> listed;
     for (const QString &area : areas) {
@@ -200,9 +206,9 @@ QList<QList<StorageLocation>> StorageTableFile::blocks() const
             if (inBlock.contains(name))
                 continue;
             inBlock.insert(name);
-            const auto found = std::find_if(all.begin(), all.end(), [&](const StorageLocation &l) { return l.name == name; });
-            if (found != all.end())
-                block.append(*found);
+            const auto found = firstOfName.constFind(name);
+            if (found != firstOfName.cend())
+                block.append(all.at(*found));
         }
         out.append(block);
     }

@@ -59,6 +59,7 @@ private slots:
     void refusedSaves_data();
     void refusedSaves();
     void twelveRowsInOrder();
+    void saveListsEachLocationOnce();
 
 private:
     QString path() const { return Velmor::basePath(QStringLiteral("Config/UserConfig.ini")); }
@@ -177,6 +178,30 @@ void TestStoreSettingDlg::twelveRowsInOrder()
     QCOMPARE(shown.size(), 12);
     for (int i = 0; i < 12; ++i)
         QVERIFY2(shown.at(i).startsWith(QStringLiteral("A仓库 %1货架").arg(i + 1, 2, 10, QLatin1Char('0'))), qPrintable(shown.at(i)));
+}
+
+void TestStoreSettingDlg::saveListsEachLocationOnce()
+{
+    velmor::test::writeFile(path(), "[StorageArea1]\nstorageName=B区12-7\nstatus=true\n"
+                                    "[StorageSort]\nAreas=B\nSortOrder_B=B区12-7\n"
+                                    "[StoreInfo1]\nwareHouse=W\nstorage=S\nfreight=F\nisDefault=false\n");
+    StoreSettingDlg dialog;
+    click(dialog, "btnStoreNew");
+    // The storage table's row is read-only, radio included.
+    auto *storageRadio = qobject_cast<QRadioButton *>(tableOf(dialog)->cellWidget(0, 4));
+    QVERIFY(!storageRadio->isEnabled());
+    QVERIFY(!(tableOf(dialog)->item(0, 1)->flags() & Qt::ItemIsEditable));
+    tableOf(dialog)->setCurrentCell(2, 1);
+    qobject_cast<QRadioButton *>(tableOf(dialog)->cellWidget(1, 4))->click();
+    click(dialog, "btnSave");
+    const QMap<QString, QString> ini = velmor::test::readIniWithPython(path());
+    QCOMPARE(ini.value("StoreInfo1/wareHouse"), QStringLiteral("W"));
+    QCOMPARE(ini.value("StoreInfo1/isDefault"), QStringLiteral("true"));
+    QCOMPARE(ini.value("StoreInfo2/freight"), QStringLiteral("03"));
+    QVERIFY(!ini.contains("StoreInfo3/wareHouse"));
+    QCOMPARE(ini.value("StorageArea1/storageName"), QStringLiteral("B区12-7"));
+    QCOMPARE(ini.value("StorageSort/SortOrder_B"), QStringLiteral("B区12-7"));
+    QCOMPARE(CommonConfig::instance()->getStoreList(), (QStringList{"W-S-F", "B-12-7", "A仓库-03货架-03"}));
 }
 
 QTEST_MAIN(TestStoreSettingDlg)

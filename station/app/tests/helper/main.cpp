@@ -9,11 +9,14 @@
 //                                  when it was empty, restarts itself as the station restarts
 //   settings-writer <file>         writes Loop/k<n> = n for n = 0, 1, ... through the settings
 //                                  layer, printing "done <n>" after each write it reports done
+//   storage-runs <file>            adds runs of 20 storage locations "A区<n>-001".. for n = 1, 2, ...
+//                                  through the storage table, printing "done <n>" after each run
 //   translucent <png>              shows the login dialog and saves what the screen shows of it
 #include "CrashReport.h"
 #include "DailyLog.h"
 #include "PageUtil.h"
 #include "StationStartUp.h"
+#include "StorageLocations.h"
 
 #include "common/AtomicFile.h"
 #include "SettingManager.h"
@@ -131,6 +134,16 @@ int main(int argc, char *argv[])
         const auto settings = SettingManager::getSetting(args.at(2));
         for (int n = 0;; ++n) {
             if (!settings->setValue(QStringLiteral("Loop"), QStringLiteral("k%1").arg(n), n))
+                return 4;
+            std::printf("done %d\n", n);
+            std::fflush(stdout);
+        }
+    }
+    if (mode == QLatin1String("storage-runs") && args.size() >= 3) {
+        StorageTableFile table(args.at(2));
+        for (int n = 1;; ++n) {
+            QString error;
+            if (!table.add(storageLocationRun(QStringLiteral("A区%1-001").arg(n), 20), &error))
                 return 4;
             std::printf("done %d\n", n);
             std::fflush(stdout);
