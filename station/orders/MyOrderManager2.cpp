@@ -82,6 +82,7 @@ MyOrderManager2::MyOrderManager2(QWidget *parent) : BaseWidget(parent)
         connect(m_orderSys.sort, &QPushButton::clicked, this, &MyOrderManager2::importCloudOrdersForSort);
     } else {
         m_mes.download->setDefault(true);
+        InitMesSystem();
         connect(m_mes.sort, &QPushButton::clicked, this, &MyOrderManager2::importMesOrdersForSort);
         connect(m_mes.log, &QPushButton::clicked, this, &MyOrderManager2::slotSearchSorvelOrdersOperateLog);
     }
@@ -261,6 +262,7 @@ void MyOrderManager2::showEvent(QShowEvent *event)
             GetMesOrderSystem();
             firstShowHandled = true;
         }
+        RefreshDownloadState_MesOrder();
     }
 }
 
@@ -284,17 +286,11 @@ bool MyOrderManager2::eventFilter(QObject *watched, QEvent *event)
     return true;
 }
 
-// The order-platform and MES tabs come with their back ends.
+// The order-platform tab comes with its back end.
 void MyOrderManager2::InitOrderSystem() {}
 void MyOrderManager2::slotSearchOrderSystem() {}
-void MyOrderManager2::slotSearchMesSystem() {}
 void MyOrderManager2::GetOrderSystem() {}
-void MyOrderManager2::GetMesOrderSystem() {}
 QStringList MyOrderManager2::DownOneCloudOrder(QString, QString, QString &, bool) { return {}; }
-QStringList MyOrderManager2::DownOneMesOrder(QString, QString, QString &, bool) { return {}; }
 void MyOrderManager2::RefreshDownloadState_CloudOrder() {}
 void MyOrderManager2::SetTableItem_CloudOrder(QStandardItem *, QString) {}
-void MyOrderManager2::SetTableItem_MesOrder(QStandardItem *, QString) {}
-void MyOrderManager2::slotSearchSorvelOrdersOperateLog() {}
 void MyOrderManager2::importCloudOrdersForSort() {}
-void MyOrderManager2::importMesOrdersForSort() {}

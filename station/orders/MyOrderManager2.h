@@ -102,6 +102,20 @@ private:
     void resetCloudFilters();
     QStandardItemModel *cloudModel() const;
 
+    // MES tab.
+    void InitMesSystem();
+    void RefreshDownloadState_MesOrder();
+    void downloadMesOrders();
+
+    // What the MES and order-platform tabs share: the state cell, the download of one order
+    // through the back end's proxy, the download action and the hand-over.
+    void setFolderState(QStandardItem *item, const QString &orderNo);
+    QStringList downloadOrder(const QString &orderNo, QString &errorMsg, bool force);
+    void downloadTicked(const OrderTab &tab, bool askBeforeForcing, const QString &logPrefix);
+    void handOverTicked(const OrderTab &tab);
+    QStandardItemModel *modelOf(const OrderTab &tab) const;
+    QCheckBox *createSelectAllBox(const OrderTab &tab);
+
     static void clearOrderCache();
     static int pageSizeOf(const QComboBox *box);
     void setDownloadState(QStandardItem *item, bool downloaded);
@@ -112,6 +126,9 @@ private:
     int m_orderSysRecordCount = 1;
     int m_cloudOrderState = 2;
     QCheckBox *m_cloudSelectAllBox = nullptr;
+    QCheckBox *m_mesSelectAllBox = nullptr;
+    QCheckBox *m_orderSysSelectAllBox = nullptr;
+    int m_mesRecordCount = 1;
     int m_systemType = 0;
 
     QTabWidget *tabWidget = nullptr;

@@ -373,7 +373,19 @@ void FakeCloud::refuseReports(const QString &orderNo, const QString &message)
 void FakeCloud::serveGateway(FakeGateway &gateway)
 {
     gateway.route(QStringLiteral("/nivexa-webapi/api/torvik/pageOrder"), [this](const RecordedRequest &r) {
-        return gatewayReply(m_store.gatewayOrderPage(r.json()));
+        return faultyReply(r, true, [this, &r](QString *) { return gatewayReply(m_store.gatewayOrderPage(r.json())); });
+    });
+    // The gateway hands out the addresses of the order's files in the file store.
+    gateway.route(QStringLiteral("/nivexa-webapi/api/torvik/getXml"), [this](const RecordedRequest &r) {
+        return faultyReply(r, true, [this, &r](QString *error) {
+            const QString orderNo = r.json().value("orderNo").toString();
+            if (!m_store.hasOrder(orderNo))
+                *error = QStringLiteral("订单不存在：") + orderNo;
+            QJsonArray paths;
+            for (const FakeOrderFile &f : m_store.orderFiles(orderNo))
+                paths.append(m_service.baseUrl() + QStringLiteral("/oss/") + f.ossKey);
+            return gatewayReply(QJsonObject{{"xmlFilePaths", paths}});
+        });
     });
     // The gateway's log is asked for by the order's record id ("ID-" + number, as its order list gives it).
     gateway.route(QStringLiteral("/nivexa-webapi/api/torvik/getTorvikOperationLog"), [this](const RecordedRequest &r) {

@@ -159,6 +159,14 @@ private slots:
 
     void endToEndMainWindow();
 
+    void mesLoginFailure_data();
+    void mesLoginFailure();
+    void mesSearchFields_data();
+    void mesSearchFields();
+    void mesDownloadsAndHandOver();
+    void mesBadListAnswers_data();
+    void mesBadListAnswers();
+
     void cleanupTestCase();
 
 private:
@@ -875,6 +883,155 @@ void TestOrderManager::endToEndMainWindow()
              QStringLiteral("DEMO-0001"));
     QCOMPARE(m_cloud.platform.requests("/api/torvik/getXml").size(), 1);
     QCOMPARE(folderFiles("DEMO-0001"), QStringList{"DEMO-0001.xml"});
+}
+
+void TestOrderManager::mesLoginFailure_data()
+{
+    QTest::addColumn<int>("systemType");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("MES gateway") << 2 << "提示|Nivexa登陆失败(账号已停用)";
+    QTest::newRow("whole line") << 3 << "提示|Sorvel登陆失败(账号已停用)";
+}
+
+// A refused gateway login is said and no list is asked for.
+void TestOrderManager::mesLoginFailure()
+{
+    QFETCH(int, systemType);
+    QFETCH(QString, box);
+    stationtest::CloudFixture::configure(systemType, true);
+    dbg::KeltraServiceManager::m_token.clear();
+    m_cloud.fakeGateway->setLoginReply(velmor::test::gatewayRefusal(QStringLiteral("账号已停用")));
+    auto page = makePage(systemType);
+    m_cloud.gateway.clearRequests();
+    {
+        stationtest::BoxCollector boxes;
+        child<QPushButton>(page.get(), "btnQuery_mes")->click();
+        QCOMPARE(boxes.texts(), QStringList{box});
+    }
+    m_cloud.fakeGateway->clearLoginReply();
+    QVERIFY(m_cloud.gateway.requests("/nivexa-webapi/api/torvik/pageOrder").isEmpty());
+}
+
+void TestOrderManager::mesSearchFields_data()
+{
+    QTest::addColumn<int>("systemType");
+    QTest::addColumn<int>("fields");
+    QTest::newRow("MES gateway") << 2 << 2;
+    QTest::newRow("whole line") << 3 << 6;
+}
+
+void TestOrderManager::mesSearchFields()
+{
+    QFETCH(int, systemType);
+    QFETCH(int, fields);
+    auto page = makePage(systemType);
+    QCOMPARE(child<QComboBox>(page.get(), "mesSys_queryCbx")->count(), fields);
+    QVERIFY(!child<QPushButton>(page.get(), "btnOrderSort_mes")->isHidden());
+}
+
+// The MES tab: a full search sets count and pages, a page search keeps them; a new order is
+// fetched, a downloaded one again only alone and without a question; the hand-over and the
+// gateway log by record id.
+void TestOrderManager::mesDownloadsAndHandOver()
+{
+    stationtest::CloudFixture::configure(2, true);
+    dbg::ServiceProxy::instance()->setServiceType(2);
+    dbg::KeltraServiceManager::m_token.clear();
+    addOrder("MS-1", 3,
+             {{"MS-1.xml", "ms/1a.xml", orderXml("MS-1", "<!--a-->")}, {"MS-1-b.xml", "ms/1b.xml", orderXml("MS-1", "<!--b-->")}});
+    addOrder("MS-2");
+    auto page = makePage(2);
+    child<QLineEdit>(page.get(), "mesSys_queryValue")->setText("MS-");
+    child<QPushButton>(page.get(), "btnQuery_mes")->click();
+    const auto mesColumn = [&page](int c) { return stationtest::column(page.get(), "tableView__Cloud_mes", c); };
+    QCOMPARE(mesColumn(2), QStringList({"MS-1", "MS-2"}));
+    QCOMPARE(mesColumn(1), QStringList({"未下载", "未下载"}));
+    QCOMPARE(child<QLabel>(page.get(), "label_PageCount_mes")->text(), QStringLiteral("共 2 条"));
+    child<QComboBox>(page.get(), "combo_PageSize_mes")->setCurrentIndex(1);
+    QCOMPARE(child<QLabel>(page.get(), "label_PageCount_mes")->text(), QStringLiteral("共 2 条"));
+    QCOMPARE(mesColumn(2).size(), 2);
+
+    auto *model = stationtest::model(page.get(), "tableView__Cloud_mes");
+    const auto tickMes = [model](const QStringList &orders) {
+        for (int row = 0; row < model->rowCount(); ++row)
+            model->item(row, 0)->setCheckState(orders.contains(model->item(row, 2)->text()) ? Qt::Checked : Qt::Unchecked);
+    };
+    tickMes({"MS-1"});
+    {
+        stationtest::BoxCollector boxes;
+        child<QPushButton>(page.get(), "btn_download_mes")->click();
+        QVERIFY(boxes.seen.isEmpty());
+    }
+    QCOMPARE(folderFiles("MS-1"), QStringList({"MS-1-1.xml", "MS-1-2.xml"}));
+    QCOMPARE(stationtest::toastTexts(page.get()), QStringList{"订单[MS-1]数据下载成功！"});
+    stationtest::dropToasts(page.get());
+    QCOMPARE(mesColumn(1), QStringList({"已下载", "未下载"}));
+
+    m_cloud.gateway.clearRequests();
+    model = stationtest::model(page.get(), "tableView__Cloud_mes");
+    tickMes({"MS-1", "MS-2"});
+    child<QPushButton>(page.get(), "btn_download_mes")->click();
+    const auto fetched = m_cloud.gateway.requests("/nivexa-webapi/api/torvik/getXml");
+    QCOMPARE(fetched.size(), 1);
+    QCOMPARE(fetched.first().json().value("orderNo").toString(), QStringLiteral("MS-2"));
+    stationtest::dropToasts(page.get());
+
+    tickMes({"MS-1"});
+    {
+        stationtest::BoxCollector boxes;
+        child<QPushButton>(page.get(), "btn_download_mes")->click();
+        QVERIFY(boxes.seen.isEmpty()); // no question on this tab
+    }
+    QCOMPARE(stationtest::toastTexts(page.get()), QStringList{"订单[MS-1]数据已重新下载！"});
+
+    QSignalSpy handed(page.get(), &MyOrderManager2::sig_sortCrmOrderXmls);
+    tickMes({"MS-1", "MS-2"});
+    child<QPushButton>(page.get(), "btnOrderSort_mes")->click();
+    QCOMPARE(handed.size(), 1);
+    QCOMPARE(handed.first().at(1).toStringList(), QStringList({"MS-1", "MS-2"}));
+    QCOMPARE(handed.first().at(0).toStringList().size(), 3);
+
+    QString shown;
+    stationtest::whenModalShows<OrderOperateLogDlg>([&shown](OrderOperateLogDlg *dialog) {
+        shown = child<QComboBox>(dialog, "cbx_ordersList")->currentText();
+        dialog->reject();
+    });
+    m_cloud.gateway.clearRequests();
+    tickMes({"MS-2"});
+    child<QPushButton>(page.get(), "btn_querySorvelOrdersLog")->click();
+    QCOMPARE(shown, QStringLiteral("MS-2"));
+    QCOMPARE(m_cloud.gateway.requests("/nivexa-webapi/api/torvik/getTorvikOperationLog").first().json().value("bizId").toString(),
+             QStringLiteral("ID-MS-2"));
+    dbg::ServiceProxy::instance()->setServiceType(0);
+}
+
+void TestOrderManager::mesBadListAnswers_data()
+{
+    badListAnswers_data();
+}
+
+// A page search that fails is said through the bridge; the rows shown stay.
+void TestOrderManager::mesBadListAnswers()
+{
+    QFETCH(int, fault);
+    stationtest::CloudFixture::configure(2, true);
+    addOrder("MB-1");
+    auto page = makePage(2);
+    auto *entry = child<QLineEdit>(page.get(), "mesSys_queryValue");
+    entry->setText("MB-1");
+    child<QPushButton>(page.get(), "btnQuery_mes")->click();
+    QCOMPARE(stationtest::column(page.get(), "tableView__Cloud_mes", 2), QStringList{"MB-1"});
+    m_cloud.cloud->setRouteFault("/nivexa-webapi/api/torvik/pageOrder", Fault(fault), QStringLiteral("网关维护中"));
+    dbg::HttpUtil::setTimeoutsForTest(800, 800);
+    {
+        stationtest::BoxCollector boxes;
+        QTest::keyClick(entry, Qt::Key_Return);
+        QCOMPARE(boxes.seen.size(), 1);
+        QVERIFY2(boxes.seen.first().text.startsWith(QStringLiteral("获取订单列表失败：")), qPrintable(boxes.seen.first().text));
+    }
+    dbg::HttpUtil::setTimeoutsForTest(dbg::HttpUtil::RequestTimeoutMs, dbg::HttpUtil::MultipartTimeoutMs);
+    m_cloud.cloud->setRouteFault("/nivexa-webapi/api/torvik/pageOrder", Fault::None);
+    QCOMPARE(stationtest::column(page.get(), "tableView__Cloud_mes", 2), QStringList{"MB-1"});
 }
 
 QTEST_MAIN(TestOrderManager)
