@@ -285,12 +285,3 @@ bool MyOrderManager2::eventFilter(QObject *watched, QEvent *event)
     QCoreApplication::instance()->setProperty("ReturnParams", true);
     return true;
 }
-
-// The order-platform tab comes with its back end.
-void MyOrderManager2::InitOrderSystem() {}
-void MyOrderManager2::slotSearchOrderSystem() {}
-void MyOrderManager2::GetOrderSystem() {}
-QStringList MyOrderManager2::DownOneCloudOrder(QString, QString, QString &, bool) { return {}; }
-void MyOrderManager2::RefreshDownloadState_CloudOrder() {}
-void MyOrderManager2::SetTableItem_CloudOrder(QStandardItem *, QString) {}
-void MyOrderManager2::importCloudOrdersForSort() {}

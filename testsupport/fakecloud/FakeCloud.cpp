@@ -405,6 +405,27 @@ void FakeCloud::serveGateway(FakeGateway &gateway)
                                 QStringLiteral("data"));
         });
     });
+    // The order platform's file key (the address of the order's one file) and its file list.
+    gateway.route(QStringLiteral("/api/kavu/torvik/getXmlOssKey"), [this](const RecordedRequest &r) {
+        return faultyReply(r, true, [this, &r](QString *error) {
+            const QList<FakeOrderFile> files = m_store.orderFiles(r.json().value("orderNo").toString());
+            if (files.isEmpty())
+                *error = QStringLiteral("订单无拆单文件");
+            const QString key = files.isEmpty() ? QString() : files.first().ossKey;
+            return gatewayReply(QJsonObject{{"xmlOssKey", m_service.baseUrl() + QStringLiteral("/oss/") + key}});
+        });
+    });
+    gateway.route(QStringLiteral("/api/kavu/torvik/getProduceFileList"), [this](const RecordedRequest &r) {
+        return faultyReply(r, true, [this, &r](QString *) {
+            QJsonArray rows;
+            for (const QJsonValue &v : r.json().value("orderNos").toArray()) {
+                const QList<FakeOrderFile> files = m_store.orderFiles(v.toString());
+                if (!files.isEmpty())
+                    rows.append(QJsonObject{{"orderNo", v.toString()}, {"fileOssKey", files.first().ossKey}});
+            }
+            return gatewayReply(rows);
+        });
+    });
     gateway.route(QStringLiteral("/api/kavu/torvik/pageOrder"), [this](const RecordedRequest &r) {
         return gatewayReply(m_store.orderPlatformOrderPage(r.json()));
     });

@@ -16,6 +16,7 @@
 #include "CommonConfig.h"
 #include "HttpUtil.h"
 #include "KeltraServiceManager.h"
+#include "OrderServiceManager.h"
 #include "ServiceProxy.h"
 
 #include "station/app/tests/CloudFixture.h"
@@ -166,6 +167,7 @@ private slots:
     void mesDownloadsAndHandOver();
     void mesBadListAnswers_data();
     void mesBadListAnswers();
+    void orderPlatformTab();
 
     void cleanupTestCase();
 
@@ -1032,6 +1034,78 @@ void TestOrderManager::mesBadListAnswers()
     dbg::HttpUtil::setTimeoutsForTest(dbg::HttpUtil::RequestTimeoutMs, dbg::HttpUtil::MultipartTimeoutMs);
     m_cloud.cloud->setRouteFault("/nivexa-webapi/api/torvik/pageOrder", Fault::None);
     QCOMPARE(stationtest::column(page.get(), "tableView__Cloud_mes", 2), QStringList{"MB-1"});
+}
+
+// The order-platform tab: searched at the first show only, then refreshed; the question
+// before a forced download; change marks from the platform's file keys; a mark stays on a row
+// whose folder lost its files until the next search.
+void TestOrderManager::orderPlatformTab()
+{
+    stationtest::CloudFixture::configure(1, true, true);
+    dbg::ServiceProxy::instance()->setServiceType(1);
+    QString error;
+    QVERIFY2(dbg::OrderServiceManager::instance()->Login("mes01", "pw-mes", {}, {}, {}, error), qPrintable(error));
+    addOrder("OP-1", 3, {{"OP-1.xml", "op/1.xml", orderXml("OP-1")}});
+    addOrder("OP-2", 3, {{"OP-2.xml", "op/2.xml", orderXml("OP-2")}});
+    const QString list = QStringLiteral("/api/kavu/torvik/pageOrder");
+    m_cloud.gateway.clearRequests();
+    auto page = makePage(1);
+    QCOMPARE(m_cloud.gateway.requests(list).size(), 0);
+    child<QLineEdit>(page.get(), "orderSys_queryValue")->setText("  OP-  ");
+    page->show();
+    QCOMPARE(m_cloud.gateway.requests(list).size(), 1);
+    QCOMPARE(m_cloud.gateway.requests(list).first().json().value("likeOrderNo").toString(), QStringLiteral("OP-"));
+    page->hide();
+    page->show();
+    QCOMPARE(m_cloud.gateway.requests(list).size(), 1);
+    const auto opColumn = [&page](int c) { return stationtest::column(page.get(), "ordersystem_table", c); };
+    QCOMPARE(opColumn(2), QStringList({"OP-1", "OP-2"}));
+    const auto tickOp = [&page](const QStringList &orders) {
+        QStandardItemModel *m = stationtest::model(page.get(), "ordersystem_table");
+        for (int row = 0; row < m->rowCount(); ++row)
+            m->item(row, 0)->setCheckState(orders.contains(m->item(row, 2)->text()) ? Qt::Checked : Qt::Unchecked);
+    };
+
+    tickOp({"OP-1"});
+    {
+        stationtest::BoxCollector boxes;
+        child<QPushButton>(page.get(), "ordersystem_Download")->click();
+        QVERIFY(boxes.seen.isEmpty());
+    }
+    QCOMPARE(folderFiles("OP-1"), QStringList{"OP-1.xml"});
+    QCOMPARE(opColumn(1), QStringList({"已下载", "未下载"}));
+
+    tickOp({"OP-1"});
+    {
+        stationtest::BoxCollector boxes; // the question, answered OK
+        child<QPushButton>(page.get(), "ordersystem_Download")->click();
+        QCOMPARE(boxes.texts(), QStringList{"强制下载确认|【OP-1】已下载，继续下载会将已包装部件清空，是否继续？"});
+    }
+    const auto keys = m_cloud.gateway.requests("/api/kavu/torvik/getXmlOssKey");
+    QCOMPARE(keys.last().json().value("isDownload").toBool(), true);
+
+    auto *model = stationtest::model(page.get(), "ordersystem_table");
+    QStandardItem *item = model->item(0, 1);
+    QVERIFY(item->icon().isNull());
+    m_cloud.cloud->store().changeFileKey("OP-1");
+    page->hide();
+    page->show();
+    QCOMPARE(item->foreground().color(), QColor(251, 173, 21));
+    QVERIFY(!item->icon().isNull());
+
+    QVERIFY(QDir(orderFolder("OP-1")).removeRecursively());
+    page->hide();
+    page->show();
+    QCOMPARE(item->text(), QStringLiteral("未下载"));
+    QVERIFY(!item->icon().isNull());
+    child<QPushButton>(page.get(), "ordersystem_Query")->click();
+    QVERIFY(stationtest::model(page.get(), "ordersystem_table")->item(0, 1)->icon().isNull());
+
+    // 首页 on page 1 runs no search.
+    const int before = m_cloud.gateway.requests(list).size();
+    child<QPushButton>(page.get(), "ordersystem_first")->click();
+    QCOMPARE(m_cloud.gateway.requests(list).size(), before);
+    dbg::ServiceProxy::instance()->setServiceType(0);
 }
 
 QTEST_MAIN(TestOrderManager)
