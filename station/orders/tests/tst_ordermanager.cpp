@@ -4,6 +4,7 @@
 
 #include "MyOrderManager2.h"
 #include "OrderOperateLogDlg.h"
+#include "OrderSystemIOMsgDlg.h"
 
 #include "MainWindow.h"
 #include "MySorting.h"
@@ -31,6 +32,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -168,6 +170,9 @@ private slots:
     void mesBadListAnswers_data();
     void mesBadListAnswers();
     void orderPlatformTab();
+    void viewerTexts_data();
+    void viewerTexts();
+    void viewerShowsNoSecret();
 
     void cleanupTestCase();
 
@@ -1105,6 +1110,61 @@ void TestOrderManager::orderPlatformTab()
     const int before = m_cloud.gateway.requests(list).size();
     child<QPushButton>(page.get(), "ordersystem_first")->click();
     QCOMPARE(m_cloud.gateway.requests(list).size(), before);
+    dbg::ServiceProxy::instance()->setServiceType(0);
+}
+
+void TestOrderManager::viewerTexts_data()
+{
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<QString>("response");
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("markup") << "<b>bold</b> &amp;" << "<html><body>502</body></html>";
+}
+
+// The texts stand as they are, markup literally, in panes that take no edits.
+void TestOrderManager::viewerTexts()
+{
+    QFETCH(QString, request);
+    QFETCH(QString, response);
+    OrderSystemIOMsgDlg dialog(nullptr, request, response);
+    QCOMPARE(dialog.size(), QSize(1024, 768));
+    auto *left = child<QPlainTextEdit>(&dialog, "plainTextEdit");
+    auto *right = child<QPlainTextEdit>(&dialog, "plainTextEdit_2");
+    QCOMPARE(left->toPlainText(), request);
+    QCOMPARE(right->toPlainText(), response);
+    QVERIFY(left->isReadOnly() && right->isReadOnly());
+}
+
+// After a gateway login and a search the main window's viewer holds neither the token nor
+// the typed password.
+void TestOrderManager::viewerShowsNoSecret()
+{
+    stationtest::CloudFixture::configure(2, true);
+    dbg::ServiceProxy::instance()->setServiceType(2);
+    dbg::KeltraServiceManager::m_token.clear();
+    station::registerStationPage(station::OrderPage, [] { return new MyOrderManager2(); });
+    MainWindow window(false);
+    auto *page = window.findChild<MyOrderManager2 *>();
+    QVERIFY(page);
+    QVERIFY(!dbg::KeltraServiceManager::getToken().isEmpty());
+    const auto check = [&window](const char *step) {
+        QString left, right;
+        stationtest::whenModalShows<OrderSystemIOMsgDlg>([&](OrderSystemIOMsgDlg *dialog) {
+            left = child<QPlainTextEdit>(dialog, "plainTextEdit")->toPlainText();
+            right = child<QPlainTextEdit>(dialog, "plainTextEdit_2")->toPlainText();
+            dialog->reject();
+        });
+        QVERIFY(QMetaObject::invokeMethod(&window, "on_btn_IOParam_clicked"));
+        QVERIFY2(!right.isEmpty(), step);
+        for (const QString &secret : {QStringLiteral("GW-TOKEN"), QStringLiteral("pw-mes")}) {
+            QVERIFY2(!left.contains(secret), qPrintable(QStringLiteral("%1: %2").arg(step, left)));
+            QVERIFY2(!right.contains(secret), qPrintable(QStringLiteral("%1: %2").arg(step, right)));
+        }
+    };
+    check("after the login");
+    child<QLineEdit>(page, "mesSys_queryValue")->setText("DEMO");
+    child<QPushButton>(page, "btnQuery_mes")->click();
+    check("after a search");
     dbg::ServiceProxy::instance()->setServiceType(0);
 }
 
