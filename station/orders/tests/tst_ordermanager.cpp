@@ -169,6 +169,7 @@ private slots:
     void mesDownloadsAndHandOver();
     void mesBadListAnswers_data();
     void mesBadListAnswers();
+    void mesFailuresAndLogWithoutId();
     void orderPlatformTab();
     void viewerTexts_data();
     void viewerTexts();
@@ -1039,6 +1040,51 @@ void TestOrderManager::mesBadListAnswers()
     dbg::HttpUtil::setTimeoutsForTest(dbg::HttpUtil::RequestTimeoutMs, dbg::HttpUtil::MultipartTimeoutMs);
     m_cloud.cloud->setRouteFault("/nivexa-webapi/api/torvik/pageOrder", Fault::None);
     QCOMPARE(stationtest::column(page.get(), "tableView__Cloud_mes", 2), QStringList{"MB-1"});
+}
+
+// A hand-over whose download fails hands nothing; a search before any login is said; a row
+// without a record id opens no log.
+void TestOrderManager::mesFailuresAndLogWithoutId()
+{
+    stationtest::CloudFixture::configure(2, true);
+    dbg::ServiceProxy::instance()->setServiceType(2);
+    addOrder("MF-1");
+    auto page = makePage(2);
+    auto *entry = child<QLineEdit>(page.get(), "mesSys_queryValue");
+    entry->setText("MF-1");
+    child<QPushButton>(page.get(), "btnQuery_mes")->click();
+    auto *model = stationtest::model(page.get(), "tableView__Cloud_mes");
+    QCOMPARE(model->rowCount(), 1);
+    model->item(0, 0)->setCheckState(Qt::Checked);
+
+    m_cloud.cloud->setRouteFault("/nivexa-webapi/api/torvik/getXml", Fault::Refuse, QStringLiteral("文件服务不可用"));
+    QSignalSpy handed(page.get(), &MyOrderManager2::sig_sortCrmOrderXmls);
+    {
+        stationtest::BoxCollector boxes;
+        child<QPushButton>(page.get(), "btnOrderSort_mes")->click();
+        QCOMPARE(boxes.seen.size(), 1);
+        QCOMPARE(boxes.seen.first().title, QStringLiteral("存在已勾选下载失败的订单！"));
+        QVERIFY2(boxes.seen.first().text.startsWith(QStringLiteral("订单[MF-1]下载失败！原因：")), qPrintable(boxes.seen.first().text));
+        QVERIFY(boxes.seen.first().text.contains(QStringLiteral("文件服务不可用")));
+    }
+    m_cloud.cloud->setRouteFault("/nivexa-webapi/api/torvik/getXml", Fault::None);
+    QCOMPARE(handed.size(), 0);
+    QVERIFY(folderFiles("MF-1").isEmpty());
+
+    model->item(0, 0)->setData(QString(), Qt::UserRole + 1);
+    m_cloud.gateway.clearRequests();
+    child<QPushButton>(page.get(), "btn_querySorvelOrdersLog")->click();
+    QVERIFY(m_cloud.gateway.requests("/nivexa-webapi/api/torvik/getTorvikOperationLog").isEmpty());
+
+    dbg::KeltraServiceManager::m_token.clear();
+    {
+        stationtest::BoxCollector boxes;
+        QTest::keyClick(entry, Qt::Key_Return);
+        QCOMPARE(boxes.seen.size(), 1);
+        QVERIFY2(boxes.seen.first().text.startsWith(QStringLiteral("获取订单列表失败：")), qPrintable(boxes.seen.first().text));
+    }
+    QCOMPARE(stationtest::column(page.get(), "tableView__Cloud_mes", 2), QStringList{"MF-1"});
+    dbg::ServiceProxy::instance()->setServiceType(0);
 }
 
 // The order-platform tab: searched at the first show only, then refreshed; the question
