@@ -174,6 +174,7 @@ private slots:
     void viewerTexts_data();
     void viewerTexts();
     void viewerShowsNoSecret();
+    void endToEndMesMainWindow();
 
     void cleanupTestCase();
 
@@ -1211,6 +1212,47 @@ void TestOrderManager::viewerShowsNoSecret()
     child<QLineEdit>(page, "mesSys_queryValue")->setText("DEMO");
     child<QPushButton>(page, "btnQuery_mes")->click();
     check("after a search");
+    dbg::ServiceProxy::instance()->setServiceType(0);
+}
+
+// As an operator on back end 2: a MES order code typed as a scanner types, ticked,
+// downloaded (regrouped as <code>-1.xml, <code>-2.xml) and handed over to sorting.
+void TestOrderManager::endToEndMesMainWindow()
+{
+    stationtest::CloudFixture::configure(2, true, true);
+    dbg::ServiceProxy::instance()->setServiceType(2);
+    dbg::KeltraServiceManager::m_token.clear();
+    BoardSortConfig sort;
+    sort.IsOpenBoardSort = true;
+    sort.BoardSortCondition = 2;
+    CommonConfig::instance()->setBoardSortSetting(sort);
+    addOrder("ME-1", 3, {{"a.xml", "me/a.xml", orderXml("ME-1")}, {"b.xml", "me/b.xml", orderXml("ME-1", "<!--b-->")}});
+    station::registerStationPage(station::OrderPage, [] { return new MyOrderManager2(); });
+    station::registerStationPage(station::SortingPage, [] { return new MySorting(); });
+    MainWindow window(false);
+    window.resize(1400, 900);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *page = window.findChild<MyOrderManager2 *>();
+    QVERIFY(page);
+    auto *entry = child<QLineEdit>(page, "mesSys_queryValue");
+    entry->setFocus();
+    QTest::keyClicks(entry, "ME-1");
+    QTest::keyClick(entry, Qt::Key_Return);
+    auto *model = stationtest::model(page, "tableView__Cloud_mes");
+    QCOMPARE(stationtest::column(page, "tableView__Cloud_mes", 2), QStringList{"ME-1"});
+    model->item(0, 0)->setCheckState(Qt::Checked);
+    {
+        stationtest::BoxCollector boxes;
+        QTest::mouseClick(child<QPushButton>(page, "btn_download_mes"), Qt::LeftButton);
+        QVERIFY(boxes.seen.isEmpty());
+    }
+    QCOMPARE(folderFiles("ME-1"), QStringList({"ME-1-1.xml", "ME-1-2.xml"}));
+    QTest::mouseClick(child<QPushButton>(page, "btnOrderSort_mes"), Qt::LeftButton);
+    auto *sorting = window.findChild<MySorting *>();
+    QVERIFY(sorting);
+    QCOMPARE(child<QTabWidget>(&window, "tabMenu")->currentWidget(), sorting);
+    QVERIFY(!sorting->stacks().isEmpty());
     dbg::ServiceProxy::instance()->setServiceType(0);
 }
 
