@@ -9,14 +9,17 @@
 #include "ToastTipWidget.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStandardItem>
 #include <QTabWidget>
@@ -224,6 +227,48 @@ int MyOrderManager2::pageSizeOf(const QComboBox *box)
 {
     const int index = box->currentIndex();
     return index == 0 ? 20 : index == 1 ? 50 : 100;
+}
+
+QStandardItemModel *MyOrderManager2::newOrderModel(QObject *parent, const QList<const char *> &headers,
+                                                  QCheckBox *selectAll)
+{
+    auto *model = new QStandardItemModel(parent);
+    model->setColumnCount(headers.size());
+    for (int c = 0; c < headers.size(); ++c)
+        model->setHeaderData(c, Qt::Horizontal, *headers.at(c) ? tr(headers.at(c)) : QString(), Qt::EditRole);
+    const QSignalBlocker quiet(selectAll);
+    selectAll->setChecked(false);
+    return model;
+}
+
+QStandardItem *MyOrderManager2::newTickItem(const QString &key)
+{
+    auto *tick = new QStandardItem();
+    tick->setCheckable(true);
+    tick->setCheckState(Qt::Unchecked);
+    tick->setTextAlignment(Qt::AlignCenter);
+    if (!key.isEmpty())
+        tick->setData(key, Qt::UserRole + 1);
+    return tick;
+}
+
+void MyOrderManager2::setOrderTableBehaviour(QTableView *table, bool movableSections)
+{
+    table->horizontalHeader()->setSectionsMovable(movableSections);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->verticalHeader()->hide();
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->horizontalHeader()->setHighlightSections(false);
+}
+
+void MyOrderManager2::enablePaging(const OrderTab &tab, int shownPage)
+{
+    tab.first->setEnabled(shownPage > tab.pageIndex->minimum());
+    tab.pre->setEnabled(shownPage > tab.pageIndex->minimum());
+    tab.next->setEnabled(shownPage < tab.pageIndex->maximum());
+    tab.last->setEnabled(shownPage < tab.pageIndex->maximum());
 }
 
 void MyOrderManager2::clearOrderCache()

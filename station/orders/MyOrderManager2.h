@@ -9,8 +9,11 @@
 #include "QuentaOrderInfo.h"
 
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -111,10 +114,34 @@ private:
     // through the back end's proxy, the download action and the hand-over.
     void setFolderState(QStandardItem *item, const QString &orderNo);
     QStringList downloadOrder(const QString &orderNo, QString &errorMsg, bool force);
-    void downloadTicked(const OrderTab &tab, bool askBeforeForcing, const QString &logPrefix);
+    // One download run over the ticked rows of a tab: new orders only when there are any,
+    // else the downloaded ones again (forced), with the progress steps and one summary.
+    struct DownloadRun
+    {
+        int numberColumn = 2;
+        bool askBeforeForcing = false;
+        QString failureEnd;  // after each failure line
+        QString failureLog;  // log line prefixes
+        QString successLog;
+        // Downloads one order; answers its success line (empty for none) or sets `error`.
+        std::function<QString(const QString &orderNo, bool force, QString &error)> one;
+        std::function<void()> refresh;
+    };
+    void downloadTicked(const OrderTab &tab, const DownloadRun &run);
+    // The MES and order-platform tabs' one download with its success line.
+    QString downloadReported(const QString &orderNo, bool force, QString &error);
+    // Marks the downloaded rows the server changed (icon, amber) and clears marks it did not.
+    void applyChangeMarks(QStandardItemModel *model, int numberColumn, const QMap<QString, bool> &changed);
     void handOverTicked(const OrderTab &tab);
     QStandardItemModel *modelOf(const OrderTab &tab) const;
     QCheckBox *createSelectAllBox(const OrderTab &tab);
+
+    // A new table model with these column headers (translated); unticks the header box.
+    QStandardItemModel *newOrderModel(QObject *parent, const QList<const char *> &headers, QCheckBox *selectAll);
+    // The row's tick item: checkable, unticked, centred, with `key` under the user role + 1.
+    static QStandardItem *newTickItem(const QString &key = QString());
+    static void setOrderTableBehaviour(QTableView *table, bool movableSections);
+    static void enablePaging(const OrderTab &tab, int shownPage);
 
     static void clearOrderCache();
     static int pageSizeOf(const QComboBox *box);

@@ -44,25 +44,11 @@ const int orderNoColumn = 3;
 void MyOrderManager2::initCloudTab()
 {
     QTableView *table = m_cloud.table;
-    m_cloudSelectAllBox = QCheckBox_SelectAll::GetSelectAllCheckBox(0, QString(), table);
+    m_cloudSelectAllBox = createSelectAllBox(m_cloud);
     m_cloudSelectAllBox->setFixedWidth(16);
-    m_cloudSelectAllBox->hide();
-    m_cloudSelectAllBox->setChecked(true);
     m_cloudSelectAllBox->setProperty("isSelectAll", true);
-    connect(m_cloudSelectAllBox, &QCheckBox::stateChanged, this, [this](int state) {
-        QStandardItemModel *model = cloudModel();
-        if (!model)
-            return;
-        for (int row = 0; row < model->rowCount(); ++row)
-            model->item(row, 0)->setCheckState(static_cast<Qt::CheckState>(state));
-    });
 
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(QAbstractItemView::SingleSelection);
-    table->verticalHeader()->hide();
-    table->horizontalHeader()->setStretchLastSection(true);
-    table->horizontalHeader()->setHighlightSections(false);
+    setOrderTableBehaviour(table, false);
     // Rows keep the service's order until the operator clicks a header.
     table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     table->setSortingEnabled(true);
@@ -143,17 +129,11 @@ void MyOrderManager2::slotSearchCloudOrder()
         Platform::getTorvikProduceOrderList(count, page, size, m_cloud.begin->date(), m_cloud.end->date(),
                                             m_cloud.field->currentIndex(), m_cloud.text->text(), m_cloudOrderState);
     const QString error = Platform::getErrorMsg();
-    const auto enablePaging = [this](int shown) {
-        m_cloud.first->setEnabled(shown > m_cloud.pageIndex->minimum());
-        m_cloud.pre->setEnabled(shown > m_cloud.pageIndex->minimum());
-        m_cloud.next->setEnabled(shown < m_cloud.pageIndex->maximum());
-        m_cloud.last->setEnabled(shown < m_cloud.pageIndex->maximum());
-    };
     if (!error.isEmpty()) {
         // A refused or broken answer is said; the rows shown before stay.
         qWarning().noquote() << tr("获取订单列表失败：%1").arg(error);
         sendAppEvent(QEventProcess::MessageEvent, tr("提示信息"), tr("获取订单列表失败：%1").arg(error));
-        enablePaging(page);
+        enablePaging(m_cloud, page);
         return;
     }
     m_cloudRecordCount = count;
@@ -165,18 +145,13 @@ void MyOrderManager2::slotSearchCloudOrder()
     // A lower maximum pulled the page down, which searched that page already.
     if (m_cloud.pageIndex->value() != page)
         return;
-    enablePaging(page);
+    enablePaging(m_cloud, page);
 }
 
 void MyOrderManager2::setCloudTableHeader(QStandardItemModel *model)
 {
-    static const char *const headers[] = {"",         "下载状态", "订单名称", "生产订单号", "所属空间",
-                                          "订单状态", "自定义订单号", "批次号", "销售单号", "客户名称",
-                                          "客户电话", "提交时间", "拆单人员", "订单备注", "渠道销售员",
-                                          "客户地址", "收货人姓名", "收货人电话", "收货人地址"};
-    model->setColumnCount(19);
-    for (int c = 0; c < 19; ++c)
-        model->setHeaderData(c, Qt::Horizontal, *headers[c] ? tr(headers[c]) : QString(), Qt::EditRole);
+    // The headers are set by newOrderModel; the view takes the language's header style.
+    Q_UNUSED(model)
     UICommonFunction::setTableViewStyle(m_cloud.table, CommonConfig::instance()->getUserLanguage());
 }
 
@@ -186,12 +161,12 @@ void MyOrderManager2::fillCloudTable(const QList<dbg::QuentaOrderInfo> &rows)
     m_cloud.table->setModel(nullptr);
     if (old)
         old->deleteLater();
-    auto *model = new QStandardItemModel(this);
+    auto *model = newOrderModel(this,
+                                {"", "下载状态", "订单名称", "生产订单号", "所属空间", "订单状态", "自定义订单号",
+                                 "批次号", "销售单号", "客户名称", "客户电话", "提交时间", "拆单人员", "订单备注",
+                                 "渠道销售员", "客户地址", "收货人姓名", "收货人电话", "收货人地址"},
+                                m_cloudSelectAllBox);
     setCloudTableHeader(model);
-    {
-        const QSignalBlocker quiet(m_cloudSelectAllBox);
-        m_cloudSelectAllBox->setChecked(false);
-    }
 
     const QString translator =
         SettingManager::getSetting(QString())->valueToString(QStringLiteral("Translator"), QStringLiteral("TranslatorName"));
@@ -200,10 +175,7 @@ void MyOrderManager2::fillCloudTable(const QList<dbg::QuentaOrderInfo> &rows)
     const QMap<int, QString> states = lists.value(QStringLiteral("orderState"));
 
     for (const dbg::QuentaOrderInfo &o : rows) {
-        auto *tick = new QStandardItem();
-        tick->setCheckable(true);
-        tick->setCheckState(Qt::Unchecked);
-        tick->setTextAlignment(Qt::AlignCenter);
+        QStandardItem *tick = newTickItem();
         auto *state = new QStandardItem();
         const QString folder = orderfolders::orderFolder(o.orderNo);
         setDownloadState(state, !folder.isEmpty() && QDir(folder).exists());
@@ -243,19 +215,7 @@ void MyOrderManager2::refreshCloudDownloadStates()
     QString error;
     if (!Platform::isOrderListInfoChanged(downloaded, changed, error))
         qWarning().noquote() << tr("检查订单是否更新失败：%1").arg(error);
-    for (int row = 0; row < model->rowCount(); ++row) {
-        QStandardItem *item = model->item(row, downloadStateColumn);
-        const QString orderNo = model->item(row, orderNoColumn)->text();
-        if (item->text() != m_strDownloaded || !changed.contains(orderNo))
-            continue;
-        if (changed.value(orderNo)) {
-            item->setIcon(QIcon(QStringLiteral(":/MainWidget/Resources/icon_toast_warning.png")));
-            item->setForeground(QColor(251, 173, 21));
-        } else if (!item->icon().isNull()) {
-            item->setIcon(QIcon());
-            setDownloadState(item, true);
-        }
-    }
+    applyChangeMarks(model, orderNoColumn, changed);
 }
 
 QStringList MyOrderManager2::downloadCloudOrder(QString orderNo, QString &errorMsg, bool &reDownloaded, bool force)
@@ -293,62 +253,22 @@ QStringList MyOrderManager2::downloadCloudOrder(QString orderNo, QString &errorM
 
 void MyOrderManager2::on_btn_download_clicked()
 {
-    QStandardItemModel *model = cloudModel();
-    if (!model)
-        return;
-    QStringList pending;
-    QStringList downloaded;
-    for (int row = 0; row < model->rowCount(); ++row) {
-        if (model->item(row, 0)->checkState() != Qt::Checked)
-            continue;
-        const QString orderNo = model->item(row, orderNoColumn)->text();
-        if (model->item(row, downloadStateColumn)->text() == m_strDownloaded)
-            downloaded.append(orderNo);
-        else
-            pending.append(orderNo);
-    }
-    if (!pending.isEmpty()) {
-        downloaded.clear();
-    } else if (!downloaded.isEmpty()) {
-        const int answer = showMessageBox(this, tr("强制下载确认"),
-                                          tr("【%1】已下载，继续下载会将已包装部件清空，是否继续？").arg(downloaded.join(tr("、"))),
-                                          0, 0, true);
-        if (answer != VelmorMessageBox::OkCode)
-            return;
-    }
-    if (pending.isEmpty() && downloaded.isEmpty()) {
-        showMessageBox(this, tr("提示信息"), tr("请勾选需要下载的订单!"));
-        return;
-    }
-
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    QuentaProcess *progress = QuentaProcess::GetInstance();
-    progress->showProcess(1, tr("订单下载中……"), tr("加载进度"), 0, 100);
-    const QStringList all = pending + downloaded;
-    QString failures;
-    QStringList successes;
-    for (int i = 0; i < all.size(); ++i) {
-        const QString &orderNo = all.at(i);
-        progress->showProcess(100 * (i + 1) / all.size(), QString(), tr("加载进度"), 0, 100);
-        QString error;
+    DownloadRun run;
+    run.numberColumn = orderNoColumn;
+    run.askBeforeForcing = true;
+    run.failureLog = tr("CRM订单下载失败：");
+    run.successLog = tr("CRM下载成功列表：");
+    // Only a download over an existing folder is reported as a success.
+    run.one = [this](const QString &orderNo, bool force, QString &error) {
         bool reDownloaded = false;
-        downloadCloudOrder(orderNo, error, reDownloaded, i >= pending.size());
-        if (!error.isEmpty())
-            failures += tr("订单[%1]下载失败！原因：%2").arg(orderNo, error);
-        if (reDownloaded) {
-            successes.append(tr("订单[%1]数据已重新下载！").arg(orderNo));
-            qInfo().noquote() << tr("CRM订单[%1]数据已重新下载！").arg(orderNo);
-        }
-    }
-    if (!failures.isEmpty()) {
-        showMessageBox(this, tr("下载失败！"), failures);
-        qWarning().noquote() << tr("CRM订单下载失败：") + failures;
-    } else if (!successes.isEmpty()) {
-        showToast(this, tr("成功"), successes.join(QLatin1Char('\n')));
-        qInfo().noquote() << tr("CRM下载成功列表：") + successes.join(QLatin1Char('\n'));
-    }
-    QApplication::restoreOverrideCursor();
-    refreshCloudDownloadStates();
+        downloadCloudOrder(orderNo, error, reDownloaded, force);
+        if (!reDownloaded)
+            return QString();
+        qInfo().noquote() << tr("CRM订单[%1]数据已重新下载！").arg(orderNo);
+        return tr("订单[%1]数据已重新下载！").arg(orderNo);
+    };
+    run.refresh = [this] { refreshCloudDownloadStates(); };
+    downloadTicked(m_cloud, run);
 }
 
 void MyOrderManager2::importOrdersForSort()

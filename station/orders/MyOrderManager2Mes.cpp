@@ -38,17 +38,6 @@ const int idRole = Qt::UserRole + 1;
 const int stateColumn = 1;
 const int numberColumn = 2;
 
-void setTableBehaviour(QTableView *table)
-{
-    table->horizontalHeader()->setSectionsMovable(true);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(QAbstractItemView::SingleSelection);
-    table->verticalHeader()->hide();
-    table->horizontalHeader()->setStretchLastSection(true);
-    table->horizontalHeader()->setHighlightSections(false);
-}
-
 QString progressTitle()
 {
     return QCoreApplication::translate("MyOrderManager2", "加载进度");
@@ -88,7 +77,7 @@ void MyOrderManager2::InitMesSystem()
         m_mes.field->setCurrentIndex(0);
         slotSearchMesSystem();
     });
-    setTableBehaviour(m_mes.table);
+    setOrderTableBehaviour(m_mes.table, true);
     m_mes.begin->setDate(QDate::currentDate().addMonths(-3));
     m_mes.end->setDate(QDate::currentDate());
     fitComboBoxWidth(m_mes.pageSize);
@@ -164,24 +153,13 @@ void MyOrderManager2::slotSearchMesSystem()
     }
 
     QAbstractItemModel *old = m_mes.table->model();
-    auto *model = new QStandardItemModel(m_mes.table);
-    static const char *const headers[] = {"",         "状态",     "订单号",     "订单名称", "订单套数",
-                                          "订单品类", "空间名称", "主材质",     "批次号",   "自定义单号",
-                                          "销售单号", "工厂订单状态", "下单类型", "门店名称", "客户名称",
-                                          "客户地址", "下单时间", "拆单员",     "订单备注"};
-    model->setColumnCount(19);
-    for (int c = 0; c < 19; ++c)
-        model->setHeaderData(c, Qt::Horizontal, *headers[c] ? tr(headers[c]) : QString(), Qt::EditRole);
-    {
-        const QSignalBlocker quiet(m_mesSelectAllBox);
-        m_mesSelectAllBox->setChecked(false);
-    }
+    auto *model = newOrderModel(m_mes.table,
+                                {"", "状态", "订单号", "订单名称", "订单套数", "订单品类", "空间名称", "主材质",
+                                 "批次号", "自定义单号", "销售单号", "工厂订单状态", "下单类型", "门店名称",
+                                 "客户名称", "客户地址", "下单时间", "拆单员", "订单备注"},
+                                m_mesSelectAllBox);
     for (const dbg::Nivexa_Order_Record &r : rows) {
-        auto *tick = new QStandardItem();
-        tick->setCheckable(true);
-        tick->setCheckState(Qt::Unchecked);
-        tick->setTextAlignment(Qt::AlignCenter);
-        tick->setData(r.id, idRole);
+        QStandardItem *tick = newTickItem(r.id);
         auto *state = new QStandardItem();
         SetTableItem_MesOrder(state, r.orderCode);
         QList<QStandardItem *> items{tick, state};
@@ -199,10 +177,7 @@ void MyOrderManager2::slotSearchMesSystem()
     const int widths[] = {40, 80, 160, 180, 80};
     for (int c = 0; c < 5; ++c)
         m_mes.table->setColumnWidth(c, widths[c]);
-    m_mes.first->setEnabled(page > m_mes.pageIndex->minimum());
-    m_mes.pre->setEnabled(page > m_mes.pageIndex->minimum());
-    m_mes.next->setEnabled(page < m_mes.pageIndex->maximum());
-    m_mes.last->setEnabled(page < m_mes.pageIndex->maximum());
+    enablePaging(m_mes, page);
 }
 
 void MyOrderManager2::setFolderState(QStandardItem *item, const QString &orderNo)
@@ -249,10 +224,26 @@ QStringList MyOrderManager2::DownOneMesOrder(QString orderId, QString order, QSt
 
 void MyOrderManager2::downloadMesOrders()
 {
-    downloadTicked(m_mes, false, tr("MES订单"));
+    DownloadRun run;
+    run.failureEnd = QStringLiteral("\n");
+    run.failureLog = tr("MES订单下载失败：");
+    run.successLog = tr("MES订单下载成功：");
+    run.one = [this](const QString &orderNo, bool force, QString &error) {
+        return downloadReported(orderNo, force, error);
+    };
+    run.refresh = [this] { RefreshDownloadState_MesOrder(); };
+    downloadTicked(m_mes, run);
 }
 
-void MyOrderManager2::downloadTicked(const OrderTab &tab, bool askBeforeForcing, const QString &logPrefix)
+QString MyOrderManager2::downloadReported(const QString &orderNo, bool force, QString &error)
+{
+    const QStringList files = downloadOrder(orderNo, error, force);
+    if (!error.isEmpty() || files.isEmpty())
+        return QString();
+    return force ? tr("订单[%1]数据已重新下载！").arg(orderNo) : tr("订单[%1]数据下载成功！").arg(orderNo);
+}
+
+void MyOrderManager2::downloadTicked(const OrderTab &tab, const DownloadRun &run)
 {
     QStandardItemModel *model = modelOf(tab);
     if (!model)
@@ -262,21 +253,21 @@ void MyOrderManager2::downloadTicked(const OrderTab &tab, bool askBeforeForcing,
     for (int row = 0; row < model->rowCount(); ++row) {
         if (model->item(row, 0)->checkState() != Qt::Checked)
             continue;
-        const QString orderNo = model->item(row, numberColumn)->text();
+        const QString orderNo = model->item(row, run.numberColumn)->text();
         (model->item(row, stateColumn)->text() == m_strDownloaded ? downloaded : pending).append(orderNo);
     }
     if (!pending.isEmpty())
         downloaded.clear();
-    if (pending.isEmpty() && downloaded.isEmpty()) {
-        showMessageBox(this, tr("提示信息"), tr("请勾选需要下载的订单!"));
-        return;
-    }
-    if (askBeforeForcing && pending.isEmpty()) {
+    if (run.askBeforeForcing && pending.isEmpty() && !downloaded.isEmpty()) {
         const int answer = showMessageBox(this, tr("强制下载确认"),
                                           tr("【%1】已下载，继续下载会将已包装部件清空，是否继续？").arg(downloaded.join(tr("、"))),
                                           0, 0, true);
         if (answer != VelmorMessageBox::OkCode)
             return;
+    }
+    if (pending.isEmpty() && downloaded.isEmpty()) {
+        showMessageBox(this, tr("提示信息"), tr("请勾选需要下载的订单!"));
+        return;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QuentaProcess *progress = QuentaProcess::GetInstance();
@@ -286,27 +277,40 @@ void MyOrderManager2::downloadTicked(const OrderTab &tab, bool askBeforeForcing,
     QStringList successes;
     for (int i = 0; i < all.size(); ++i) {
         const QString &orderNo = all.at(i);
-        const bool force = i >= pending.size();
         progress->showProcess(100 * (i + 1) / all.size(), QString(), progressTitle(), 0, 100);
         QString error;
-        const QStringList files = downloadOrder(orderNo, error, force);
+        const QString success = run.one(orderNo, i >= pending.size(), error);
         if (!error.isEmpty())
-            failures += tr("订单[%1]下载失败！原因：%2\n").arg(orderNo, error);
-        else if (!files.isEmpty())
-            successes.append(force ? tr("订单[%1]数据已重新下载！").arg(orderNo) : tr("订单[%1]数据下载成功！").arg(orderNo));
+            failures += tr("订单[%1]下载失败！原因：%2").arg(orderNo, error) + run.failureEnd;
+        if (!success.isEmpty())
+            successes.append(success);
     }
     if (!failures.isEmpty()) {
-        qWarning().noquote() << logPrefix + tr("下载失败：") + failures;
         showMessageBox(this, tr("下载失败！"), failures);
+        qWarning().noquote() << run.failureLog + failures;
     } else if (!successes.isEmpty()) {
-        qInfo().noquote() << logPrefix + tr("下载成功：") + successes.join(QLatin1Char('\n'));
         showToast(this, tr("成功"), successes.join(QLatin1Char('\n')));
+        qInfo().noquote() << run.successLog + successes.join(QLatin1Char('\n'));
     }
     QApplication::restoreOverrideCursor();
-    if (&tab == &m_mes)
-        RefreshDownloadState_MesOrder();
-    else
-        RefreshDownloadState_CloudOrder();
+    run.refresh();
+}
+
+void MyOrderManager2::applyChangeMarks(QStandardItemModel *model, int numberColumn, const QMap<QString, bool> &changed)
+{
+    for (int row = 0; row < model->rowCount(); ++row) {
+        QStandardItem *item = model->item(row, stateColumn);
+        const QString orderNo = model->item(row, numberColumn)->text();
+        if (item->text() != m_strDownloaded || !changed.contains(orderNo))
+            continue;
+        if (changed.value(orderNo)) {
+            item->setIcon(QIcon(QStringLiteral(":/MainWidget/Resources/icon_toast_warning.png")));
+            item->setForeground(QColor(251, 173, 21));
+        } else if (!item->icon().isNull()) {
+            item->setIcon(QIcon());
+            setDownloadState(item, true);
+        }
+    }
 }
 
 void MyOrderManager2::handOverTicked(const OrderTab &tab)

@@ -31,13 +31,7 @@ void MyOrderManager2::InitOrderSystem()
 {
     m_orderSysSelectAllBox = createSelectAllBox(m_orderSys);
     QTableView *table = m_orderSys.table;
-    table->horizontalHeader()->setSectionsMovable(true);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(QAbstractItemView::SingleSelection);
-    table->verticalHeader()->hide();
-    table->horizontalHeader()->setStretchLastSection(true);
-    table->horizontalHeader()->setHighlightSections(false);
+    setOrderTableBehaviour(table, true);
     m_orderSys.begin->setDate(QDate::currentDate().addMonths(-6));
     m_orderSys.end->setDate(QDate::currentDate());
     fitComboBoxWidth(m_orderSys.field);
@@ -53,8 +47,18 @@ void MyOrderManager2::InitOrderSystem()
     connect(m_orderSys.last, &QPushButton::clicked, page, [page] { page->setValue(page->maximum()); });
     connectPageStep(m_orderSys.pre, page, -1);
     connectPageStep(m_orderSys.next, page, +1);
-    connect(m_orderSys.download, &QPushButton::clicked, this,
-            [this] { downloadTicked(m_orderSys, true, tr("云订单")); });
+    connect(m_orderSys.download, &QPushButton::clicked, this, [this] {
+        DownloadRun run;
+        run.askBeforeForcing = true;
+        run.failureEnd = QStringLiteral("\n");
+        run.failureLog = tr("云订单下载失败：");
+        run.successLog = tr("云订单下载成功：");
+        run.one = [this](const QString &orderNo, bool force, QString &error) {
+            return downloadReported(orderNo, force, error);
+        };
+        run.refresh = [this] { RefreshDownloadState_CloudOrder(); };
+        downloadTicked(m_orderSys, run);
+    });
 }
 
 void MyOrderManager2::slotSearchOrderSystem()
@@ -81,24 +85,13 @@ void MyOrderManager2::slotSearchOrderSystem()
     progress->showProcess(80, tr("更新界面信息……"), title, 0, 100);
 
     QAbstractItemModel *old = m_orderSys.table->model();
-    auto *model = new QStandardItemModel(m_orderSys.table);
-    static const char *const headers[] = {"",         "是否下载", "订单号",   "订单名称", "订单日期",
-                                          "自定义订单号", "交货日期", "批次号", "订单类型", "主材质",
-                                          "客户名称", "客户电话", "客户地址", "门店名称", "收货人信息",
-                                          "收货地址", "订单备注", "总包数",   "入库包数", "发货包数"};
-    model->setColumnCount(20);
-    for (int c = 0; c < 20; ++c)
-        model->setHeaderData(c, Qt::Horizontal, *headers[c] ? tr(headers[c]) : QString(), Qt::EditRole);
-    {
-        const QSignalBlocker quiet(m_orderSysSelectAllBox);
-        m_orderSysSelectAllBox->setChecked(false);
-    }
+    auto *model = newOrderModel(m_orderSys.table,
+                                {"", "是否下载", "订单号", "订单名称", "订单日期", "自定义订单号", "交货日期",
+                                 "批次号", "订单类型", "主材质", "客户名称", "客户电话", "客户地址", "门店名称",
+                                 "收货人信息", "收货地址", "订单备注", "总包数", "入库包数", "发货包数"},
+                                m_orderSysSelectAllBox);
     for (const dbg::SaleOrderModel &o : rows) {
-        auto *tick = new QStandardItem();
-        tick->setCheckable(true);
-        tick->setCheckState(Qt::Unchecked);
-        tick->setTextAlignment(Qt::AlignCenter);
-        tick->setData(o.orderNo, Qt::UserRole + 1);
+        QStandardItem *tick = newTickItem(o.orderNo);
         auto *state = new QStandardItem();
         SetTableItem_CloudOrder(state, o.orderNo);
         QList<QStandardItem *> items{tick, state};
@@ -123,10 +116,7 @@ void MyOrderManager2::slotSearchOrderSystem()
     // A lower maximum pulled the page down, which searched that page already.
     if (m_orderSys.pageIndex->value() != page)
         return;
-    m_orderSys.first->setEnabled(page > m_orderSys.pageIndex->minimum());
-    m_orderSys.pre->setEnabled(page > m_orderSys.pageIndex->minimum());
-    m_orderSys.next->setEnabled(page < m_orderSys.pageIndex->maximum());
-    m_orderSys.last->setEnabled(page < m_orderSys.pageIndex->maximum());
+    enablePaging(m_orderSys, page);
     progress->showProcess(100, tr("更新界面信息……"), title, 0, 100);
 }
 
@@ -180,19 +170,7 @@ void MyOrderManager2::RefreshDownloadState_CloudOrder()
     QString error;
     if (!dbg::ServiceProxy::instance()->isOrderListInfoChanged(downloaded, changed, error))
         qWarning().noquote() << tr("检查订单是否更新失败：%1").arg(error);
-    for (int row = 0; row < model->rowCount(); ++row) {
-        QStandardItem *item = model->item(row, stateColumn);
-        const QString orderNo = model->item(row, numberColumn)->text();
-        if (item->text() != m_strDownloaded || !changed.contains(orderNo))
-            continue;
-        if (changed.value(orderNo)) {
-            item->setIcon(QIcon(QStringLiteral(":/MainWidget/Resources/icon_toast_warning.png")));
-            item->setForeground(QColor(251, 173, 21));
-        } else if (!item->icon().isNull()) {
-            item->setIcon(QIcon());
-            setDownloadState(item, true);
-        }
-    }
+    applyChangeMarks(model, numberColumn, changed);
 }
 
 void MyOrderManager2::importCloudOrdersForSort()
