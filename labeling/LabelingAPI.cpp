@@ -1,7 +1,9 @@
 // The small entry points: start-up and single settings of a machine.
 #include "LabelingAPI.h"
 
+#include "DataRuleSettingView.h"
 #include "LabelConfigManager.h"
+#include "LabelConfigView.h"
 
 void LABELAPI_Init()
 {
@@ -23,4 +25,14 @@ bool LABELAPI_GetIsLabelAvoid(QString machine)
 bool LABELAPI_GetIsMergeWasteLabel(QString machine)
 {
     return LabelConfigManager::instance()->get(machine)->IsMergeWasteLabel;
+}
+
+QWidget *LABELAPI_DataSettingView(QWidget *parent)
+{
+    return new DataRuleSettingView(parent);
+}
+
+QWidget *LABELAPI_LabelSettingView(QWidget *parent)
+{
+    return new LabelConfigView(parent);
 }

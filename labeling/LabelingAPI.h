@@ -13,10 +13,16 @@
 #include <QString>
 #include <QVariant>
 
+class QWidget;
+
 VELMOR_LABELING_EXPORT void LABELAPI_Init();
 VELMOR_LABELING_EXPORT void LABELAPI_GetConfig(QString machine, QString &out);
 VELMOR_LABELING_EXPORT bool LABELAPI_GetIsLabelAvoid(QString machine);
 VELMOR_LABELING_EXPORT bool LABELAPI_GetIsMergeWasteLabel(QString machine);
+// The data rule and label settings pages (DataRuleSettingView, LabelConfigView); they belong to
+// `parent`, or to the caller when it is null.
+VELMOR_LABELING_EXPORT QWidget *LABELAPI_DataSettingView(QWidget *parent);
+VELMOR_LABELING_EXPORT QWidget *LABELAPI_LabelSettingView(QWidget *parent);
 
 // The machine's label name pattern expanded from one label's data record.
 VELMOR_LABELING_EXPORT QString LABELAPI_GetLabelName(QString machine, QJsonObject &data);

@@ -1,5 +1,6 @@
 // Combo boxes, table helpers, tool tips and labels on real widgets, offscreen.
 #include "HeaderToolTipFilter.h"
+#include "LineEditDelegate.h"
 #include "MyLabel.h"
 #include "QCustomComboBox.h"
 #include "UICommonFunction.h"
@@ -104,6 +105,7 @@ private slots:
     void toolTipsForWindow();
     void toolTipsTwice();
     void myLabel();
+    void lineEditDelegate();
 };
 
 void TestWidgets::cleanup()
@@ -482,6 +484,43 @@ void TestWidgets::myLabel()
     label.select();
     QCOMPARE(clicked.count(), 2);
     QCOMPARE(label.property("isSelected").toBool(), true);
+}
+
+void TestWidgets::lineEditDelegate()
+{
+    QTableWidget table(2, 2);
+    table.setItem(0, 1, new QTableWidgetItem(QStringLiteral("return first")));
+    auto *delegate = new LineEditDelegate(&table);
+    QList<QLineEdit *> handed;
+    delegate->editorCallback = [&handed](QLineEdit *editor) { handed << editor; };
+    table.setItemDelegateForColumn(1, delegate);
+    table.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&table));
+
+    table.editItem(table.item(0, 1));
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(editor);
+    QCOMPARE(handed, QList<QLineEdit *>{editor});   // before the user sees it
+    QCOMPARE(editor->text(), QStringLiteral("return first"));
+    QCOMPARE(editor->parentWidget(), table.viewport());
+    editor->setText(QStringLiteral("return second .. '号'"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(table.item(0, 1)->text(), QStringLiteral("return second .. '号'"));
+
+    // Escape keeps the cell; each editing gets a fresh editor handed over.
+    table.editItem(table.item(0, 1));
+    QTRY_COMPARE(handed.size(), 2);
+    handed.last()->setText(QStringLiteral("dropped"));
+    QTest::keyClick(handed.last(), Qt::Key_Escape);
+    QTRY_VERIFY(!table.findChild<QLineEdit *>());
+    QCOMPARE(table.item(0, 1)->text(), QStringLiteral("return second .. '号'"));
+
+    // Without a callback the delegate still edits.
+    delegate->editorCallback = nullptr;
+    table.setItem(1, 1, new QTableWidgetItem);
+    table.editItem(table.item(1, 1));
+    QTRY_VERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
+    QCOMPARE(handed.size(), 2);
 }
 
 QTEST_MAIN(TestWidgets)

@@ -3,6 +3,8 @@
 // (and answers those a test asks it to), and the join fixtures as cutting files.
 
 #include "HostBridge.h"
+#include "LabelModel.h"
+#include "XmlStream.h"
 #include "common/EventParams.h"
 
 #include <QCoreApplication>
@@ -10,6 +12,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QMap>
 #include <QVariant>
 #include <functional>
@@ -43,6 +46,15 @@ public:
         return out;
     }
     void clear() { seen.clear(); }
+    QList<SeenEvent> ofType(int type) const
+    {
+        QList<SeenEvent> out;
+        for (const SeenEvent &e : seen) {
+            if (e.type == type)
+                out << e;
+        }
+        return out;
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -84,6 +96,38 @@ inline QString cuttingFiles(const QString &stem, bool withCabinet = true)
     if (withCabinet)
         copyOver(sourceFile(QStringLiteral("labeldata/tests/data/join_order.xml")), stem + QStringLiteral(".bak"));
     return stem + QStringLiteral(".Quenta");
+}
+
+// Sends a host event (1029, 1039, 1040) to a page and gives the page's answer.
+inline QVariant sendToPage(QObject *page, int type)
+{
+    page->setProperty("ReturnParams", QVariant());
+    QEvent event(static_cast<QEvent::Type>(type));
+    QCoreApplication::sendEvent(page, &event);
+    return page->property("ReturnParams");
+}
+
+// The machine's record as its file holds it, read without the configuration manager.
+inline PRODENTITY::LabelModel storedRecord(const QString &configDir, const QString &machine)
+{
+    PRODENTITY::BaseModel element = PRODENTITY::XmlStream::DeserializeXml_Decrypt(
+        configDir + QStringLiteral("/Machines/") + machine + QStringLiteral("/LabelConfig.xml"), true);
+    return PRODENTITY::LabelModel(&element);
+}
+
+// True when the picture holds more than one colour.
+inline bool isDrawn(const QImage &image)
+{
+    if (image.isNull())
+        return false;
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != first)
+                return true;
+        }
+    }
+    return false;
 }
 
 } // namespace labeltest

@@ -1,9 +1,12 @@
 // The small entry points, and the exports a host links against.
+#include "DataRuleSettingView.h"
 #include "LabelConfigManager.h"
+#include "LabelConfigView.h"
 #include "LabelingAPI.h"
 #include "QStringHelper.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -48,6 +51,25 @@ private slots:
         QCOMPARE(out, QStringLiteral("bmp"));
     }
 
+    void settingViews()
+    {
+        // With a parent the page belongs to it; without, to the caller.
+        QPointer<QWidget> rules;
+        QPointer<QWidget> labels;
+        {
+            QWidget host;
+            rules = LABELAPI_DataSettingView(&host);
+            labels = LABELAPI_LabelSettingView(&host);
+            QVERIFY(qobject_cast<DataRuleSettingView *>(rules));
+            QVERIFY(qobject_cast<LabelConfigView *>(labels));
+            QCOMPARE(rules->parentWidget(), &host);
+            QCOMPARE(labels->parentWidget(), &host);
+        }
+        QVERIFY(!rules && !labels);
+        QScopedPointer<QWidget> own(LABELAPI_LabelSettingView(nullptr));
+        QVERIFY(!own->parent());
+    }
+
     void doubleToString_data()
     {
         QTest::addColumn<double>("value");
@@ -76,7 +98,8 @@ private slots:
         QVERIFY(nm.waitForFinished(30000));
         const QString symbols = QString::fromUtf8(nm.readAllStandardOutput());
         for (const char *name : {"LABELAPI_Init()", "LABELAPI_GetConfig(", "LABELAPI_GetIsLabelAvoid(",
-                                 "LABELAPI_GetIsMergeWasteLabel(", "LABELAPI_GetLabelName(", "LABELAPI_GetLabelPDFDirName(",
+                                 "LABELAPI_GetIsMergeWasteLabel(", "LABELAPI_DataSettingView(QWidget*)",
+                                 "LABELAPI_LabelSettingView(QWidget*)", "LABELAPI_GetLabelName(", "LABELAPI_GetLabelPDFDirName(",
                                  "LABELAPI_GetLabelDirName(", "getLabelRelativePath(", "LABELAPI_GetDataSource(",
                                  "LABELAPI_CalCulateLabelAxis(", "LABELAPI_ExportLabel(", "LabelManager::getInstance(",
                                  "LabelManager::LabelAPI_SortPanelIDs(", "LabelManager::_mapLabels", "LabelManager::m_curLabel"})
@@ -87,5 +110,5 @@ private:
     QTemporaryDir m_config;
 };
 
-QTEST_GUILESS_MAIN(TestEntryPoints)
+QTEST_MAIN(TestEntryPoints)
 #include "tst_entrypoints.moc"

@@ -9,6 +9,7 @@
 #include "StationSettings.h"
 #include "TranslatorName.h"
 #include "VelmorMessageBox.h"
+#include "SettingsBackup.h"
 
 #include "common/AtomicFile.h"
 #include "common/SafePath.h"
@@ -357,6 +358,10 @@ int runStation(int argc, char **argv)
     if (!takeSingleInstance(lock, &exitCode))
         return exitCode;
 
+    // A settings import cut short is finished or undone before anything reads Config.
+    QString importError;
+    if (!settingsbackup::finishInterruptedImport(Velmor::baseFolder(), &importError))
+        qWarning().noquote() << "an interrupted settings import could not be finished:" << importError;
     loadStationSettings();
     installTranslation();
     copyExcelTemplates();

@@ -6,6 +6,7 @@
 #include "PackProdlineSetDlg.h"
 #include "PageUtil.h"
 #include "SettingsKeys.h"
+#include "SettingsWrite.h"
 #include "StationStartUp.h"
 #include "StorageLocations.h"
 #include "ToastTipWidget.h"
@@ -620,12 +621,7 @@ bool MySysSetting::writeLocal(const QString &group, const QVector<QPair<QString,
     QVector<SettingManager::Entry> entries;
     for (const auto &v : values)
         entries.append({group, v.first, v.second});
-    const auto file = SettingManager::getSetting(CommonConfig::instance()->getLocalCfgPath());
-    QString error;
-    if (file->setValues(entries, true, &error))
-        return true;
-    showMessageBox(this, tr("错误"), tr("设置未能保存到 %1：%2").arg(file->settingPath(), error));
-    return false;
+    return writeSettingsChecked(this, SettingManager::getSetting(CommonConfig::instance()->getLocalCfgPath()), entries);
 }
 
 bool MySysSetting::writeSetting(const QString &group, const QVector<QPair<QString, QVariant>> &values)
@@ -633,12 +629,7 @@ bool MySysSetting::writeSetting(const QString &group, const QVector<QPair<QStrin
     QVector<SettingManager::Entry> entries;
     for (const auto &v : values)
         entries.append({group, v.first, v.second});
-    const auto file = SettingManager::getSetting();
-    QString error;
-    if (file->setValues(entries, true, &error))
-        return true;
-    showMessageBox(this, tr("错误"), tr("设置未能保存到 %1：%2").arg(file->settingPath(), error));
-    return false;
+    return writeSettingsChecked(this, SettingManager::getSetting(), entries);
 }
 
 void MySysSetting::voiceSpeedChanged(int value)
@@ -861,9 +852,7 @@ void MySysSetting::systemLanguage_IndexChanged(int index)
 
 void MySysSetting::restart()
 {
-    QString error;
-    if (!station::restartStation(&error))
-        showMessageBox(this, tr("错误"), tr("程序未能重新启动（%1），设置已保存，重新启动程序后生效。").arg(error));
+    restartForSettings(this);
 }
 
 namespace {
@@ -1012,8 +1001,7 @@ void MySysSetting::fillStorageGrid()
 bool MySysSetting::storageWritten(bool written, const QString &error)
 {
     if (!written)
-        showMessageBox(this, tr("错误"),
-                       tr("设置未能保存到 %1：%2").arg(CommonConfig::instance()->getUserCfgPath(), error));
+        showSettingsNotWritten(this, CommonConfig::instance()->getUserCfgPath(), error);
     return written;
 }
 

@@ -1,5 +1,6 @@
 #include "StoreSettingDlg.h"
 
+#include "SettingsWrite.h"
 #include "StorageLocations.h"
 #include "ToastTipWidget.h"
 #include "VelmorMessageBox.h"
@@ -343,7 +344,7 @@ void StoreSettingDlg::on_btnSave_clicked()
     }
     QString error = QStringLiteral("the file is no text");
     if (!settings || !file->setValues(entries, true, &error)) {
-        showMessageBox(this, tr("错误"), tr("设置未能保存到 %1：%2").arg(file->settingPath(), error));
+        showSettingsNotWritten(this, file->settingPath(), error);
         return;
     }
     showToast(this, QStringLiteral("成功"), QStringLiteral("保存成功！"));

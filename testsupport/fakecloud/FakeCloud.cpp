@@ -91,9 +91,24 @@ FakeCloud::FakeCloud(FakeHttpService &service) : m_service(service)
     // No language package: the station keeps its own translation file.
     m_service.route("POST", "/i18n-center-web/api/outer/languagePackage/getPackageUrlByCode",
                     FakeReply::text("no package", 404));
+    m_service.route("POST", "/api/login/getUpgradeList", platformReply(demoUpgrades()));
     addPackingRoutes();
     addWarehouseRoutes();
     addOrderFileRoutes();
+}
+
+QJsonArray FakeCloud::demoUpgrades()
+{
+    QJsonArray rows;
+    const char *versions[3][2] = {{"V2.0.1", "20250101080000000"}, {"V2.1.0", "20250601080000000"}, {"V2.2.0", "20260101080000000"}};
+    for (const auto &v : versions)
+        rows.append(QJsonObject{{"fileDir", "update"},
+                                {"fileName", QStringLiteral("VelmorTorvik-%1.zip").arg(QLatin1String(v[0]))},
+                                {"productID", "FXCPF"},
+                                {"updateTimeStamp", QLatin1String(v[1])},
+                                {"updateType", 1},
+                                {"updateVersion", QLatin1String(v[0])}});
+    return rows;
 }
 
 void FakeCloud::setPackingFault(PackingFault fault, const QString &message)

@@ -1,4 +1,6 @@
 #pragma once
+
+#include <QJsonArray>
 // The platform's cloud services as the station meets them, on one FakeHttpService:
 // the account logins (the dialog's enciphered login, the plain and the bound-user silent
 // logins), heartbeat, logout, the customer-service address, the language-package query
@@ -61,6 +63,8 @@ public:
 
     // The ticket handed to `account` at login.
     static QString ticketOf(const QString &userId) { return QStringLiteral("TK-") + userId; }
+    // The published updates the upgrade list answers, stamped "yyyyMMddhhmmsszzz".
+    static QJsonArray demoUpgrades();
 
 private:
     struct Account

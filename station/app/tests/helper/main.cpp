@@ -11,12 +11,16 @@
 //                                  layer, printing "done <n>" after each write it reports done
 //   storage-runs <file>            adds runs of 20 storage locations "A区<n>-001".. for n = 1, 2, ...
 //                                  through the storage table, printing "done <n>" after each run
+//   settings-import <base> <file> imports the settings backup into <base>/Config, printing
+//                                  "begin" and then every step of its install journal
 //   translucent <png>              shows the login dialog and saves what the screen shows of it
 #include "CrashReport.h"
 #include "DailyLog.h"
 #include "PageUtil.h"
 #include "StationStartUp.h"
+#include "SettingsBackup.h"
 #include "StorageLocations.h"
+#include "InstallTransaction_p.h"
 
 #include "common/AtomicFile.h"
 #include "SettingManager.h"
@@ -148,6 +152,16 @@ int main(int argc, char *argv[])
             std::printf("done %d\n", n);
             std::fflush(stdout);
         }
+    }
+    if (mode == QLatin1String("settings-import") && args.size() >= 4) {
+        velmor::updater::detail::setStepHook([](const char *name, int index) {
+            std::printf("step %s %d\n", name, index);
+            std::fflush(stdout);
+        });
+        std::printf("begin\n");
+        std::fflush(stdout);
+        QString error;
+        return settingsbackup::importBackup(args.at(2), args.at(3), &error) ? 0 : 4;
     }
     if (mode == QLatin1String("record") && args.size() >= 5)
         return velmor::writeFileAtomically(args.at(2), (args.at(3) + QLatin1Char(' ') + args.at(4)).toUtf8()) ? 0 : 1;
