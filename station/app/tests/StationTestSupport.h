@@ -19,6 +19,10 @@
 
 namespace stationtest {
 
+// Children by name, table columns and toasts, in their own namespace so that suites with
+// helpers of these names of their own keep them.
+namespace widgets {
+
 template <typename T>
 T *child(QWidget *w, const char *name)
 {
@@ -56,6 +60,8 @@ inline void dropToasts(QWidget *parent)
 {
     qDeleteAll(parent->findChildren<ToastTipWidget *>());
 }
+
+} // namespace widgets
 
 // A mouse event at a global position, sent straight to `target` (offscreen has no real pointer).
 inline void sendMouseAt(QWidget *target, QEvent::Type type, const QPoint &global, Qt::MouseButton button,

@@ -53,16 +53,16 @@ using Fault = FakeCloud::PackingFault;
 
 namespace {
 
-using stationtest::child;
+using stationtest::widgets::child;
 
 QStandardItemModel *cloudModel(QWidget *page)
 {
-    return stationtest::model(page, "tableView__Cloud");
+    return stationtest::widgets::model(page, "tableView__Cloud");
 }
 
 QStringList column(QWidget *page, int c)
 {
-    return stationtest::column(page, "tableView__Cloud", c);
+    return stationtest::widgets::column(page, "tableView__Cloud", c);
 }
 
 int rowOf(QWidget *page, const QString &orderNo)
@@ -483,14 +483,14 @@ void TestOrderManager::forcedDownload()
     const auto creates = m_cloud.platform.requests("/api/torvik/partCreate");
     if (!confirm) {
         QVERIFY(creates.isEmpty());
-        QVERIFY(stationtest::toastTexts(page.get()).isEmpty());
+        QVERIFY(stationtest::widgets::toastTexts(page.get()).isEmpty());
         return;
     }
     QCOMPARE(creates.size(), 2);
     for (const auto &r : creates)
         QCOMPARE(r.json().value("isDelete").toBool(), true);
     QCOMPARE(requestCount("/api/torvik/getPart"), 0);
-    QCOMPARE(stationtest::toastTexts(page.get()),
+    QCOMPARE(stationtest::widgets::toastTexts(page.get()),
              QStringList{QStringLiteral("订单[%1]数据已重新下载！\n订单[%2]数据已重新下载！").arg(a, b)});
 }
 
@@ -739,9 +739,9 @@ void TestOrderManager::reloadEvent()
     qApp->installEventFilter(page.get());
     QCOMPARE(send({"RE-1"}), QVariant(true));
     QCOMPARE(folderFiles("RE-1"), QStringList{"RE-1.xml"});
-    QVERIFY(stationtest::toastTexts(page.get()).isEmpty());
+    QVERIFY(stationtest::widgets::toastTexts(page.get()).isEmpty());
     QCOMPARE(send({"RE-1", true}), QVariant(true));
-    QCOMPARE(stationtest::toastTexts(page.get()), QStringList{"订单[RE-1]数据已重新下载！"});
+    QCOMPARE(stationtest::widgets::toastTexts(page.get()), QStringList{"订单[RE-1]数据已重新下载！"});
     {
         stationtest::BoxCollector boxes;
         QVERIFY(!send({"RE-unknown"}).toBool());
@@ -825,7 +825,7 @@ void TestOrderManager::logFailureKeepsCount()
     m_cloud.cloud->setRouteFault("/api/quenta/getOrderLog", Fault::Refuse, QStringLiteral("日志服务不可用"));
     child<QComboBox>(&dialog, "cbx_ordersList")->setCurrentText("LG-none");
     m_cloud.cloud->setRouteFault("/api/quenta/getOrderLog", Fault::None);
-    QCOMPARE(stationtest::toastTexts(&dialog), QStringList{"日志服务不可用"});
+    QCOMPARE(stationtest::widgets::toastTexts(&dialog), QStringList{"日志服务不可用"});
     QCOMPARE(child<QTableWidget>(&dialog, "tableWidget")->rowCount(), 0);
     QCOMPARE(child<QLabel>(&dialog, "label_PageCount")->text(), QStringLiteral("共25条"));
 }
@@ -952,7 +952,7 @@ void TestOrderManager::mesDownloadsAndHandOver()
     auto page = makePage(2);
     child<QLineEdit>(page.get(), "mesSys_queryValue")->setText("MS-");
     child<QPushButton>(page.get(), "btnQuery_mes")->click();
-    const auto mesColumn = [&page](int c) { return stationtest::column(page.get(), "tableView__Cloud_mes", c); };
+    const auto mesColumn = [&page](int c) { return stationtest::widgets::column(page.get(), "tableView__Cloud_mes", c); };
     QCOMPARE(mesColumn(2), QStringList({"MS-1", "MS-2"}));
     QCOMPARE(mesColumn(1), QStringList({"未下载", "未下载"}));
     QCOMPARE(child<QLabel>(page.get(), "label_PageCount_mes")->text(), QStringLiteral("共 2 条"));
@@ -960,7 +960,7 @@ void TestOrderManager::mesDownloadsAndHandOver()
     QCOMPARE(child<QLabel>(page.get(), "label_PageCount_mes")->text(), QStringLiteral("共 2 条"));
     QCOMPARE(mesColumn(2).size(), 2);
 
-    auto *model = stationtest::model(page.get(), "tableView__Cloud_mes");
+    auto *model = stationtest::widgets::model(page.get(), "tableView__Cloud_mes");
     const auto tickMes = [model](const QStringList &orders) {
         for (int row = 0; row < model->rowCount(); ++row)
             model->item(row, 0)->setCheckState(orders.contains(model->item(row, 2)->text()) ? Qt::Checked : Qt::Unchecked);
@@ -972,18 +972,18 @@ void TestOrderManager::mesDownloadsAndHandOver()
         QVERIFY(boxes.seen.isEmpty());
     }
     QCOMPARE(folderFiles("MS-1"), QStringList({"MS-1-1.xml", "MS-1-2.xml"}));
-    QCOMPARE(stationtest::toastTexts(page.get()), QStringList{"订单[MS-1]数据下载成功！"});
-    stationtest::dropToasts(page.get());
+    QCOMPARE(stationtest::widgets::toastTexts(page.get()), QStringList{"订单[MS-1]数据下载成功！"});
+    stationtest::widgets::dropToasts(page.get());
     QCOMPARE(mesColumn(1), QStringList({"已下载", "未下载"}));
 
     m_cloud.gateway.clearRequests();
-    model = stationtest::model(page.get(), "tableView__Cloud_mes");
+    model = stationtest::widgets::model(page.get(), "tableView__Cloud_mes");
     tickMes({"MS-1", "MS-2"});
     child<QPushButton>(page.get(), "btn_download_mes")->click();
     const auto fetched = m_cloud.gateway.requests("/nivexa-webapi/api/torvik/getXml");
     QCOMPARE(fetched.size(), 1);
     QCOMPARE(fetched.first().json().value("orderNo").toString(), QStringLiteral("MS-2"));
-    stationtest::dropToasts(page.get());
+    stationtest::widgets::dropToasts(page.get());
 
     tickMes({"MS-1"});
     {
@@ -991,7 +991,7 @@ void TestOrderManager::mesDownloadsAndHandOver()
         child<QPushButton>(page.get(), "btn_download_mes")->click();
         QVERIFY(boxes.seen.isEmpty()); // no question on this tab
     }
-    QCOMPARE(stationtest::toastTexts(page.get()), QStringList{"订单[MS-1]数据已重新下载！"});
+    QCOMPARE(stationtest::widgets::toastTexts(page.get()), QStringList{"订单[MS-1]数据已重新下载！"});
 
     QSignalSpy handed(page.get(), &MyOrderManager2::sig_sortCrmOrderXmls);
     tickMes({"MS-1", "MS-2"});
@@ -1029,7 +1029,7 @@ void TestOrderManager::mesBadListAnswers()
     auto *entry = child<QLineEdit>(page.get(), "mesSys_queryValue");
     entry->setText("MB-1");
     child<QPushButton>(page.get(), "btnQuery_mes")->click();
-    QCOMPARE(stationtest::column(page.get(), "tableView__Cloud_mes", 2), QStringList{"MB-1"});
+    QCOMPARE(stationtest::widgets::column(page.get(), "tableView__Cloud_mes", 2), QStringList{"MB-1"});
     m_cloud.cloud->setRouteFault("/nivexa-webapi/api/torvik/pageOrder", Fault(fault), QStringLiteral("网关维护中"));
     dbg::HttpUtil::setTimeoutsForTest(800, 800);
     {
@@ -1040,7 +1040,7 @@ void TestOrderManager::mesBadListAnswers()
     }
     dbg::HttpUtil::setTimeoutsForTest(dbg::HttpUtil::RequestTimeoutMs, dbg::HttpUtil::MultipartTimeoutMs);
     m_cloud.cloud->setRouteFault("/nivexa-webapi/api/torvik/pageOrder", Fault::None);
-    QCOMPARE(stationtest::column(page.get(), "tableView__Cloud_mes", 2), QStringList{"MB-1"});
+    QCOMPARE(stationtest::widgets::column(page.get(), "tableView__Cloud_mes", 2), QStringList{"MB-1"});
 }
 
 // A hand-over whose download fails hands nothing; a search before any login is said; a row
@@ -1054,7 +1054,7 @@ void TestOrderManager::mesFailuresAndLogWithoutId()
     auto *entry = child<QLineEdit>(page.get(), "mesSys_queryValue");
     entry->setText("MF-1");
     child<QPushButton>(page.get(), "btnQuery_mes")->click();
-    auto *model = stationtest::model(page.get(), "tableView__Cloud_mes");
+    auto *model = stationtest::widgets::model(page.get(), "tableView__Cloud_mes");
     QCOMPARE(model->rowCount(), 1);
     model->item(0, 0)->setCheckState(Qt::Checked);
 
@@ -1084,7 +1084,7 @@ void TestOrderManager::mesFailuresAndLogWithoutId()
         QCOMPARE(boxes.seen.size(), 1);
         QVERIFY2(boxes.seen.first().text.startsWith(QStringLiteral("获取订单列表失败：")), qPrintable(boxes.seen.first().text));
     }
-    QCOMPARE(stationtest::column(page.get(), "tableView__Cloud_mes", 2), QStringList{"MF-1"});
+    QCOMPARE(stationtest::widgets::column(page.get(), "tableView__Cloud_mes", 2), QStringList{"MF-1"});
     dbg::ServiceProxy::instance()->setServiceType(0);
 }
 
@@ -1110,10 +1110,10 @@ void TestOrderManager::orderPlatformTab()
     page->hide();
     page->show();
     QCOMPARE(m_cloud.gateway.requests(list).size(), 1);
-    const auto opColumn = [&page](int c) { return stationtest::column(page.get(), "ordersystem_table", c); };
+    const auto opColumn = [&page](int c) { return stationtest::widgets::column(page.get(), "ordersystem_table", c); };
     QCOMPARE(opColumn(2), QStringList({"OP-1", "OP-2"}));
     const auto tickOp = [&page](const QStringList &orders) {
-        QStandardItemModel *m = stationtest::model(page.get(), "ordersystem_table");
+        QStandardItemModel *m = stationtest::widgets::model(page.get(), "ordersystem_table");
         for (int row = 0; row < m->rowCount(); ++row)
             m->item(row, 0)->setCheckState(orders.contains(m->item(row, 2)->text()) ? Qt::Checked : Qt::Unchecked);
     };
@@ -1136,7 +1136,7 @@ void TestOrderManager::orderPlatformTab()
     const auto keys = m_cloud.gateway.requests("/api/kavu/torvik/getXmlOssKey");
     QCOMPARE(keys.last().json().value("isDownload").toBool(), true);
 
-    auto *model = stationtest::model(page.get(), "ordersystem_table");
+    auto *model = stationtest::widgets::model(page.get(), "ordersystem_table");
     QStandardItem *item = model->item(0, 1);
     QVERIFY(item->icon().isNull());
     m_cloud.cloud->store().changeFileKey("OP-1");
@@ -1151,7 +1151,7 @@ void TestOrderManager::orderPlatformTab()
     QCOMPARE(item->text(), QStringLiteral("未下载"));
     QVERIFY(!item->icon().isNull());
     child<QPushButton>(page.get(), "ordersystem_Query")->click();
-    QVERIFY(stationtest::model(page.get(), "ordersystem_table")->item(0, 1)->icon().isNull());
+    QVERIFY(stationtest::widgets::model(page.get(), "ordersystem_table")->item(0, 1)->icon().isNull());
 
     // 首页 on page 1 runs no search.
     const int before = m_cloud.gateway.requests(list).size();
@@ -1239,8 +1239,8 @@ void TestOrderManager::endToEndMesMainWindow()
     entry->setFocus();
     QTest::keyClicks(entry, "ME-1");
     QTest::keyClick(entry, Qt::Key_Return);
-    auto *model = stationtest::model(page, "tableView__Cloud_mes");
-    QCOMPARE(stationtest::column(page, "tableView__Cloud_mes", 2), QStringList{"ME-1"});
+    auto *model = stationtest::widgets::model(page, "tableView__Cloud_mes");
+    QCOMPARE(stationtest::widgets::column(page, "tableView__Cloud_mes", 2), QStringList{"ME-1"});
     model->item(0, 0)->setCheckState(Qt::Checked);
     {
         stationtest::BoxCollector boxes;

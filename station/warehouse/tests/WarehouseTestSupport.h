@@ -22,11 +22,11 @@
 
 namespace warehousetest {
 
-using stationtest::child;
-using stationtest::column;
-using stationtest::model;
-using stationtest::toastTexts;
-using stationtest::dropToasts;
+using stationtest::widgets::child;
+using stationtest::widgets::column;
+using stationtest::widgets::model;
+using stationtest::widgets::toastTexts;
+using stationtest::widgets::dropToasts;
 
 inline QString labelText(QWidget *page, const char *name)
 {
