@@ -1,4 +1,5 @@
 #include "OrderedJson.h"
+#include "SecretText.h"
 
 #include <QtTest>
 
@@ -13,6 +14,8 @@ private slots:
     void stringsSurvive_data();
     void stringsSurvive();
     void nestedAndNumbers();
+    void secretsMasked_data();
+    void secretsMasked();
 };
 
 void TestOrderedJson::memberOrderKept()
@@ -54,6 +57,40 @@ void TestOrderedJson::nestedAndNumbers()
     OrderedJsonObject o;
     o.add("packList", list).add("none", QJsonValue()).add("inf", qInf());
     QCOMPARE(o.toJson(), QByteArray(R"({"packList":[{"b":1.5,"a":12345678901},{"k":"v"},"s"],"none":null,"inf":null})"));
+}
+
+void TestOrderedJson::secretsMasked_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("held");
+    QTest::addColumn<QStringList>("gone");  // must not be in the result
+    QTest::addColumn<QStringList>("kept");  // must stay
+    QTest::newRow("names, any case") << R"({"userPassword":"p1","PWD":"p2","accessToken":"t1","user":"anna"})" << QStringList()
+                                     << QStringList{"p1", "p2", "t1"} << QStringList{"anna", "userPassword"};
+    QTest::newRow("any depth") << R"({"data":{"list":[{"ticket":"k1"},{"clientSecret":"s1","authCode":"a1"}]}})"
+                               << QStringList() << QStringList{"k1", "s1", "a1"} << QStringList{"list"};
+    QTest::newRow("escaped value") << R"({"token":"a\/bA"})" << QStringList() << QStringList{"a/bA", R"(a\/b)"}
+                                   << QStringList{"token"};
+    QTest::newRow("held token in plain text") << "Bearer GW-TOKEN sent" << QStringList{"GW-TOKEN", ""}
+                                              << QStringList{"GW-TOKEN"} << QStringList{"Bearer", "sent"};
+    QTest::newRow("held password under another name") << R"({"note":"pw-mes"})" << QStringList{"pw-mes"}
+                                                      << QStringList{"pw-mes"} << QStringList{"note"};
+    QTest::newRow("markup stays text") << "<b>x</b>" << QStringList() << QStringList() << QStringList{"<b>x</b>"};
+}
+
+// Secrets never reach a viewer: by member name at any depth, and wherever a held one stands.
+void TestOrderedJson::secretsMasked()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, held);
+    QFETCH(QStringList, gone);
+    QFETCH(QStringList, kept);
+    const QString shown = Velmor::maskSecrets(text, held);
+    for (const QString &g : gone)
+        QVERIFY2(!shown.contains(g), qPrintable(shown));
+    for (const QString &k : kept)
+        QVERIFY2(shown.contains(k), qPrintable(shown));
+    QCOMPARE(Velmor::maskSecrets(QString(), held), QString());
 }
 
 QTEST_GUILESS_MAIN(TestOrderedJson)

@@ -2,6 +2,7 @@
 
 #include "AppIdentity.h"
 #include "HeartBeatStopDlg.h"
+#include "OrderSystemIOMsgDlg.h"
 #include "PageUtil.h"
 #include "QEventProcess.h"
 #include "StationPages.h"
@@ -383,8 +384,8 @@ void MainWindow::on_btn_IOParam_clicked()
     const int type = CommonConfig::instance()->getSystemConfig();
     if (type != 2 && type != 3)
         return;
-    // The dialog of the last gateway call's request and reply (OrderSystemIOMsgDlg) comes
-    // with the order page; the button stays hidden until then.
+    OrderSystemIOMsgDlg dialog(this, dbg::KeltraServiceManager::getRequestMsg(), dbg::KeltraServiceManager::getResponseMsg());
+    dialog.exec();
 }
 
 void MainWindow::on_btn_customer_clicked()

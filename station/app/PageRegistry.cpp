@@ -3,6 +3,7 @@
 
 #include "MyDoveZavPack.h"
 #include "MyInStorage2.h"
+#include "MyOrderManager2.h"
 #include "MyOutStorage2.h"
 #include "PackingPage.h"
 #include "MyPackagesRecord.h"
@@ -13,6 +14,7 @@ namespace station {
 
 void registerStationPages()
 {
+    registerStationPage(OrderPage, [] { return new MyOrderManager2(); });
     registerStationPage(PackingPage, &createPackingPage);
     registerStationPage(ProfilePackingPage, [] { return new MyDoveZavPack(); });
     registerStationPage(PackRecordPage, [] { return new MyPackagesRecord(); });

@@ -1,6 +1,8 @@
 #include "PageUtil.h"
 
 #include <QComboBox>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -19,6 +21,24 @@ void setComboBoxesListView(QWidget *widget)
     const QList<QComboBox *> boxes = widget->findChildren<QComboBox *>();
     for (QComboBox *box : boxes)
         box->setView(new QListView()); // the box takes ownership of its view
+}
+
+int pageCountOf(int records, int pageSize)
+{
+    if (pageSize < 1 || records < 1)
+        return 1;
+    return (records - 1) / pageSize + 1;
+}
+
+void connectPageStep(QPushButton *button, QSpinBox *pageBox, int step, std::function<void()> beforeMove)
+{
+    QObject::connect(button, &QPushButton::clicked, pageBox, [pageBox, step, beforeMove] {
+        if (pageBox->value() == (step < 0 ? pageBox->minimum() : pageBox->maximum()))
+            return;
+        if (beforeMove)
+            beforeMove();
+        pageBox->setValue(pageBox->value() + step);
+    });
 }
 
 void fitComboBoxWidth(QComboBox *comboBox)

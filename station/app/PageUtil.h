@@ -3,14 +3,23 @@
 
 #include <QString>
 
+#include <functional>
+
 class QComboBox;
 class QObject;
+class QPushButton;
+class QSpinBox;
 class QWidget;
 
 // Every combo box below `widget` gets a list view as its drop-down, so style sheets reach the items.
 void setComboBoxesListView(QWidget *widget);
 // Minimum width = widest item text + 60 pixels (60 for an empty box).
 void fitComboBoxWidth(QComboBox *comboBox);
+// Pages of a paged list: `records` / `pageSize` rounded up, at least 1.
+int pageCountOf(int records, int pageSize);
+// A click on `button` moves the page box by `step` (-1 or +1) unless it stands at that end
+// already; `beforeMove` runs just before the move.
+void connectPageStep(QPushButton *button, QSpinBox *pageBox, int step, std::function<void()> beforeMove = {});
 // Writes the text's Latin-1 bytes to the process's standard output (one byte per character).
 void writeStdout(const QString &text);
 // True when the file is gone afterwards (also when it never existed).

@@ -183,14 +183,8 @@ void OrderPickerDialog::connectSearchTriggers()
             &OrderPickerDialog::slotSearchCloudOrder);
     connect(combo_PageSize, &QComboBox::currentTextChanged, this, &OrderPickerDialog::slotSearchCloudOrder);
     connect(btn_first, &QPushButton::clicked, this, [this] { spinBox_PageIndex->setValue(0); });
-    connect(btn_pre, &QPushButton::clicked, this, [this] {
-        if (spinBox_PageIndex->value() > spinBox_PageIndex->minimum())
-            spinBox_PageIndex->setValue(spinBox_PageIndex->value() - 1);
-    });
-    connect(btn_next, &QPushButton::clicked, this, [this] {
-        if (spinBox_PageIndex->value() < spinBox_PageIndex->maximum())
-            spinBox_PageIndex->setValue(spinBox_PageIndex->value() + 1);
-    });
+    connectPageStep(btn_pre, spinBox_PageIndex, -1);
+    connectPageStep(btn_next, spinBox_PageIndex, +1);
     connect(btn_end, &QPushButton::clicked, this, [this] { spinBox_PageIndex->setValue(spinBox_PageIndex->maximum()); });
 }
 
@@ -267,7 +261,7 @@ void OrderPickerDialog::updatePaging(int askedPage)
     const char *context = metaObject()->className();
     const int size = readInputs().pageSize;
     // Whole pages only: 40 records at 20 a page are 2 pages, not 3 with an empty last one.
-    const int highest = qMax(1, (m_recordCount + size - 1) / size);
+    const int highest = pageCountOf(m_recordCount, size);
     label_PageCount->setText(QCoreApplication::translate(context, "共 ") + QString::number(m_recordCount)
                              + QCoreApplication::translate(context, " 条"));
     spinBox_PageIndex->setMaximum(highest);

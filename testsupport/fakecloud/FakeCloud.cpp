@@ -63,7 +63,8 @@ FakeCloud::FakeCloud(FakeHttpService &service) : m_service(service)
     m_service.route("POST", "/api/torvik/getOrder", [this](const RecordedRequest &r) {
         if (!hasTicket(r))
             return platformRefusal(QStringLiteral("您还未登录！"));
-        return platformReply(m_store.platformOrderPage(r.json()));
+        return faultyReply(r, Envelope::Platform, [this, &r](QString *) { return platformReply(m_store.platformOrderPage(r.json())); },
+                           false);
     });
     m_service.route("POST", "/api/quenta/getDropList", [this](const RecordedRequest &r) {
         if (!hasTicket(r))
@@ -93,6 +94,7 @@ FakeCloud::FakeCloud(FakeHttpService &service) : m_service(service)
     m_service.route("POST", "/api/login/getUpgradeList", platformReply(demoUpgrades()));
     addPackingRoutes();
     addWarehouseRoutes();
+    addOrderFileRoutes();
 }
 
 QJsonArray FakeCloud::demoUpgrades()
@@ -131,12 +133,14 @@ FakeReply FakeCloud::packingReply(const RecordedRequest &request, const std::fun
 }
 
 FakeReply FakeCloud::faultyReply(const RecordedRequest &request, Envelope envelope,
-                                 const std::function<FakeReply(QString *)> &work)
+                                 const std::function<FakeReply(QString *)> &work, bool packing)
 {
     // A route's own fault first; the platform's pack routes follow the packing fault too.
     const auto routeFault = m_routeFaults.constFind(request.path);
     const bool own = routeFault != m_routeFaults.cend();
-    const PackingFault fault = own ? routeFault->first : envelope != Envelope::Platform ? PackingFault::None : m_packingFault;
+    const PackingFault fault = own                                          ? routeFault->first
+                               : (envelope != Envelope::Platform || !packing) ? PackingFault::None
+                                                                              : m_packingFault;
     const QString refusal = own ? routeFault->second : m_packingRefusal;
     const auto refuse = [envelope](const QString &text) {
         switch (envelope) {
@@ -236,6 +240,54 @@ void FakeCloud::addWarehouseRoutes()
     serveReporting(m_service);
 }
 
+void FakeCloud::addOrderFileRoutes()
+{
+    m_service.route("POST", "/api/torvik/partCreate", [this](const RecordedRequest &r) {
+        return packingReply(r, [this, &r](QString *error) {
+            const QString orderNo = r.json().value("orderNo").toString();
+            if (!m_store.hasOrder(orderNo))
+                *error = QStringLiteral("订单不存在：") + orderNo;
+            return platformReply(QJsonValue());
+        });
+    });
+    m_service.route("POST", "/api/torvik/getXml", [this](const RecordedRequest &r) {
+        return packingReply(r, [this, &r](QString *error) {
+            const QString orderNo = r.json().value("orderNo").toString();
+            if (!m_store.hasOrder(orderNo))
+                *error = QStringLiteral("订单不存在：") + orderNo;
+            QJsonArray files;
+            for (const FakeOrderFile &f : m_store.orderFiles(orderNo))
+                files.append(QJsonObject{{"fileName", f.fileName}, {"fileOssKey", f.ossKey}});
+            return platformReply(files);
+        });
+    });
+    m_service.route("POST", "/api/torvik/getProduceFileList", [this](const RecordedRequest &r) {
+        return packingReply(r, [this, &r](QString *) {
+            QJsonArray rows;
+            for (const QJsonValue &v : r.json().value("orderNos").toArray())
+                for (const FakeOrderFile &f : m_store.orderFiles(v.toString()))
+                    rows.append(QJsonObject{{"orderNo", v.toString()}, {"fileName", f.fileName}, {"fileOssKey", f.ossKey}});
+            return platformReply(rows);
+        });
+    });
+    m_service.route("POST", "/api/quenta/getOrderLog", [this](const RecordedRequest &r) {
+        return packingReply(r, [this, &r](QString *) {
+            const QJsonObject in = r.json();
+            return platformReply(m_store.orderLogPage(in.value("orderNo").toString(), in.value("pageIndex").toInt(),
+                                                      in.value("pageSize").toInt()));
+        });
+    });
+    // The file store: every order file of the store under /oss/<its key>; a test may route
+    // one key to a failure of its own, which takes precedence.
+    m_service.route("*", QStringLiteral("*"), [this](const RecordedRequest &r) {
+        QByteArray content;
+        const QString prefix = QStringLiteral("/oss/");
+        if (r.method == "GET" && r.path.startsWith(prefix) && m_store.fileContent(r.path.mid(prefix.size()), &content))
+            return FakeReply::text(content, 200, "application/xml");
+        return FakeReply::text("no route for " + r.method + ' ' + r.path.toUtf8(), 404);
+    });
+}
+
 void FakeCloud::serveReporting(FakeHttpService &gatewayService)
 {
     for (const char *path : {"/nivexa-reporting-web/api/torvik/saveTorvikInboundSync",
@@ -279,16 +331,11 @@ void FakeCloud::refuseHeartbeats(const QString &reason)
 bool FakeCloud::addDemoOrder(QString *error)
 {
     initFixtures();
-    QFile routes(QStringLiteral(":/fakecloud/fixtures/demo-order.json"));
-    QFile xml(QStringLiteral(":/fakecloud/fixtures/DEMO-0001.xml"));
-    if (!routes.open(QIODevice::ReadOnly) || !xml.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("demo order fixtures missing");
+    const QByteArray xmlBytes = demoOrderXml();
+    if (xmlBytes.isEmpty()) {
+        *error = QStringLiteral("demo order fixture missing");
         return false;
     }
-    const QByteArray routeJson = routes.readAll();
-    const QByteArray xmlBytes = xml.readAll();
-    if (!m_service.addRoutesFromJson(routeJson, error))
-        return false;
     // The store's order header is the order list's row, with the order id the packs name.
     const QList<QJsonObject> headers = FakeOrderStore::demoOrderHeaders();
     QJsonObject header = headers.first();
@@ -303,9 +350,18 @@ bool FakeCloud::addDemoOrder(QString *error)
         m_store.putPack(pack);
     for (const FakeProfilePack &pack : FakeOrderStore::demoProfilePacks())
         m_store.putProfilePack(pack);
+    m_store.setOrderFiles(QStringLiteral("DEMO-0001"),
+                          {{QStringLiteral("DEMO-0001.xml"), QStringLiteral("demo/DEMO-0001.xml"), xmlBytes}});
+    QList<QJsonObject> log;
+    static const char *const steps[] = {"订单导入", "拆单完成", "下发生产", "开料完成", "封边完成"};
+    for (int i = 0; i < 25; ++i)
+        log.append(QJsonObject{{"createUserName", i % 2 ? QStringLiteral("演示用户") : QStringLiteral("系统")},
+                               {"logDesc", QStringLiteral("%1（第%2步）").arg(QString::fromUtf8(steps[i % 5])).arg(i + 1)},
+                               {"createDate", QDateTime(QDate(2026, 1, 5), QTime(9, 30)).addSecs(600 * i)
+                                                  .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))}});
+    m_store.setOrderLog(QStringLiteral("DEMO-0001"), log);
     // The file store's address holds the port, so it is answered here.
     m_service.route("POST", "/api/login/getOssCdnUrl", platformReply(m_service.baseUrl() + QStringLiteral("/oss")));
-    m_service.route("GET", "/oss/demo/DEMO-0001.xml", FakeReply::text(xmlBytes, 200, "application/xml"));
     // A small language package for whatever language is asked, so a demo start fetches one.
     const QString packages = m_service.baseUrl() + QStringLiteral("/oss/i18n/torvik.xml?language=");
     m_service.route("POST", "/i18n-center-web/api/outer/languagePackage/getPackageUrlByCode",
@@ -326,6 +382,18 @@ bool FakeCloud::addDemoOrder(QString *error)
                                200, "application/xml");
     });
     return true;
+}
+
+QByteArray FakeCloud::demoOrderXml()
+{
+    initFixtures();
+    QFile xml(QStringLiteral(":/fakecloud/fixtures/DEMO-0001.xml"));
+    return xml.open(QIODevice::ReadOnly) ? xml.readAll() : QByteArray();
+}
+
+void FakeCloud::addSampleOrders(int count)
+{
+    m_store.addSampleOrders(count, demoOrderXml());
 }
 
 void FakeCloud::refuseDelivery(const QString &orderNo, const QString &message)
@@ -349,7 +417,37 @@ void FakeCloud::serveGateway(FakeGateway &gateway)
     m_gateway = &gateway;
     addGatewayPackingRoutes(gateway);
     gateway.route(QStringLiteral("/nivexa-webapi/api/torvik/pageOrder"), [this](const RecordedRequest &r) {
-        return gatewayReply(m_store.gatewayOrderPage(r.json()));
+        return faultyReply(r, Envelope::Gateway, [this, &r](QString *) { return gatewayReply(m_store.gatewayOrderPage(r.json())); });
+    });
+    // The gateway's log is asked for by the order's record id ("ID-" + number, as its order list gives it).
+    gateway.route(QStringLiteral("/nivexa-webapi/api/torvik/getTorvikOperationLog"), [this](const RecordedRequest &r) {
+        return faultyReply(r, Envelope::Gateway, [this, &r](QString *) {
+            const QJsonObject in = r.json();
+            const QString orderNo = in.value("bizId").toString().mid(3);
+            const QJsonObject page = m_store.orderLogPage(orderNo, in.value("current").toInt(), in.value("size").toInt());
+            QJsonArray records;
+            for (const QJsonValue &v : page.value("result").toArray()) {
+                const QJsonObject o = v.toObject();
+                records.append(QJsonObject{{"creatorUserName", o.value("createUserName")},
+                                           {"remarks", o.value("logDesc")},
+                                           {"type", QStringLiteral("生产")},
+                                           {"createTime", o.value("createDate")}});
+            }
+            return gatewayReply(QJsonObject{{"total", page.value("recordCount")}, {"records", records}},
+                                QStringLiteral("data"));
+        });
+    });
+    // The order platform's file list (its file key route is among the packing routes).
+    gateway.route(QStringLiteral("/api/kavu/torvik/getProduceFileList"), [this](const RecordedRequest &r) {
+        return faultyReply(r, Envelope::Gateway, [this, &r](QString *) {
+            QJsonArray rows;
+            for (const QJsonValue &v : r.json().value("orderNos").toArray()) {
+                const QList<FakeOrderFile> files = m_store.orderFiles(v.toString());
+                if (!files.isEmpty())
+                    rows.append(QJsonObject{{"orderNo", v.toString()}, {"fileOssKey", files.first().ossKey}});
+            }
+            return gatewayReply(rows);
+        });
     });
     gateway.route(QStringLiteral("/api/kavu/torvik/pageOrder"), [this](const RecordedRequest &r) {
         return gatewayReply(m_store.orderPlatformOrderPage(r.json()));
@@ -385,7 +483,7 @@ void FakeCloud::serveGateway(FakeGateway &gateway)
         });
     });
     gateway.route(QStringLiteral("/nivexa-webapi/api/torvik/getPackRecordList"), [this](const RecordedRequest &r) {
-        return faultyReply(r, true, [this, &r](QString *) { return gatewayReply(m_store.packRecordPage(r.json()), "data"); });
+        return faultyReply(r, Envelope::Gateway, [this, &r](QString *) { return gatewayReply(m_store.packRecordPage(r.json()), "data"); });
     });
     serveProfilePacking(gateway);
     gateway.route(QStringLiteral("/nivexa-webapi/api/torvik/packDelivery"), [this](const RecordedRequest &r) {
@@ -403,17 +501,17 @@ void FakeCloud::serveProfilePacking(FakeGateway &gateway)
 {
     const QString api = QStringLiteral("/nivexa-webapi/api/AluminumPackage/");
     gateway.route(api + "getScanData", [this](const RecordedRequest &r) {
-        return faultyReply(r, true, [this, &r](QString *error) {
+        return faultyReply(r, Envelope::Gateway, [this, &r](QString *error) {
             return gatewayReply(m_store.profileOrder(r.json().value("stringValue").toString(), error), "data");
         });
     });
     gateway.route(api + "scanPartBarCode", [this](const RecordedRequest &r) {
-        return faultyReply(r, true, [this, &r](QString *error) {
+        return faultyReply(r, Envelope::Gateway, [this, &r](QString *error) {
             return gatewayReply(m_store.scanProfile(r.json().value("stringValue").toString(), error), "data");
         });
     });
     gateway.route(api + "updatePackage", [this](const RecordedRequest &r) {
-        return faultyReply(r, true, [this, &r](QString *error) {
+        return faultyReply(r, Envelope::Gateway, [this, &r](QString *error) {
             const QJsonObject in = r.json();
             QStringList ids;
             for (const QJsonValue &v : in.value("ids").toArray())
@@ -424,7 +522,7 @@ void FakeCloud::serveProfilePacking(FakeGateway &gateway)
         });
     });
     gateway.route(api + "updatePackageTypeCount", [this](const RecordedRequest &r) {
-        return faultyReply(r, true, [this, &r](QString *error) {
+        return faultyReply(r, Envelope::Gateway, [this, &r](QString *error) {
             m_store.setProfileTypeCounts(QJsonDocument::fromJson(r.body).array(), error);
             return gatewayReply(QJsonValue());
         });
@@ -472,10 +570,18 @@ void FakeCloud::addGatewayPackingRoutes(FakeGateway &gateway)
     const QString mes = QStringLiteral("/nivexa-webapi/api/torvik/");
     const QString kavu = QStringLiteral("/api/kavu/torvik/");
     FakeHttpService *files = &gateway.service();
-    const auto orderFile = [this, files](const QString &orderNo) {
-        const QString path = QStringLiteral("/files/%1.xml").arg(QString::fromLatin1(QUrl::toPercentEncoding(orderNo)));
-        files->route("GET", path, FakeReply::text(m_store.orderXml(orderNo), 200, "application/xml"));
-        return files->baseUrl() + path;
+    // An order's file addresses: the file store's when the order has files there, else one
+    // file made from its order XML.
+    const auto orderFileList = [this, files](const QString &orderNo) {
+        QJsonArray paths;
+        for (const FakeOrderFile &f : m_store.orderFiles(orderNo))
+            paths.append(m_service.baseUrl() + QStringLiteral("/oss/") + f.ossKey);
+        if (paths.isEmpty() && !m_store.orderXml(orderNo).isEmpty()) {
+            const QString path = QStringLiteral("/files/%1.xml").arg(QString::fromLatin1(QUrl::toPercentEncoding(orderNo)));
+            files->route("GET", path, FakeReply::text(m_store.orderXml(orderNo), 200, "application/xml"));
+            paths.append(files->baseUrl() + path);
+        }
+        return paths;
     };
     const auto partQuery = [this](const QString &query, bool mesIds, QString *error) {
         const QString orderNo = m_store.orderOf(query);
@@ -530,9 +636,10 @@ void FakeCloud::addGatewayPackingRoutes(FakeGateway &gateway)
     gateway.route(mes + "getXml", [=](const RecordedRequest &r) {
         return faultyReply(r, Envelope::Gateway, [&](QString *error) {
             const QString orderNo = r.json().value("orderNo").toString();
-            if (m_store.orderXml(orderNo).isEmpty())
+            const QJsonArray paths = orderFileList(orderNo);
+            if (paths.isEmpty())
                 *error = QStringLiteral("订单不存在：%1").arg(orderNo);
-            return gatewayReply(QJsonObject{{"xmlFilePaths", QJsonArray{orderFile(orderNo)}}});
+            return gatewayReply(QJsonObject{{"xmlFilePaths", paths}});
         });
     });
     gateway.route(mes + "getPkgBarCode", [this](const RecordedRequest &r) {
@@ -589,9 +696,10 @@ void FakeCloud::addGatewayPackingRoutes(FakeGateway &gateway)
     gateway.route(kavu + "getXmlOssKey", [=](const RecordedRequest &r) {
         return faultyReply(r, Envelope::OrderPlatform, [&](QString *error) {
             const QString orderNo = r.json().value("orderNo").toString();
-            if (m_store.orderXml(orderNo).isEmpty())
-                *error = QStringLiteral("订单不存在：%1").arg(orderNo);
-            return kavuReply(QJsonObject{{"xmlOssKey", orderFile(orderNo)}});
+            const QJsonArray paths = orderFileList(orderNo);
+            if (paths.isEmpty())
+                *error = QStringLiteral("订单无拆单文件");
+            return kavuReply(QJsonObject{{"xmlOssKey", paths.isEmpty() ? QString() : paths.first().toString()}});
         });
     });
     gateway.route(kavu + "getPkgBarCode", [=](const RecordedRequest &r) {

@@ -5,7 +5,7 @@
 // the account logins (the dialog's enciphered login, the plain and the bound-user silent
 // logins), heartbeat, logout, the customer-service address, the language-package query
 // (404: no package), the order list with its drop-down lists and the pre-delivery check over
-// one store of orders, and the demo order's download routes.
+// one store of orders, part creation, the order files and their file store, and the order log.
 // Shared by the station tests and the VelmorFakeCloud program.
 
 #include "FakeHttpService.h"
@@ -34,6 +34,11 @@ public:
     // its XML on the file store and its parts in the order store; DEMO-0002 (another
     // customer) with its packs.
     bool addDemoOrder(QString *error);
+    // The demo order list: `count` more orders (FakeOrderStore::addSampleOrders), each with an
+    // order file made from the demo order's.
+    void addSampleOrders(int count);
+    // The demo order's XML.
+    static QByteArray demoOrderXml();
 
     // How the packing routes (getPart, getPkgBarCode, packPart, packDelete, updatePackSeq)
     // answer: normally; refused with a message; with a body that is no JSON; never; or,
@@ -80,13 +85,16 @@ private:
     void addPackingRoutes();
     void addWarehouseRoutes();
     void serveProfilePacking(FakeGateway &gateway);
+    // Part creation, the order files (list, download, file store) and the order log.
+    void addOrderFileRoutes();
     // Runs `work` (which answers the reply, or a refusal text in `error`) under the fault switch.
     FakeReply packingReply(const RecordedRequest &request, const std::function<FakeReply(QString *error)> &work);
     // Runs `work` under the route's fault (and, for the platform, the packing fault); a refusal
     // in `error` comes back in the gateway's or the platform's envelope.
     enum class Envelope { Platform, Gateway, OrderPlatform };
+    // `packing`: a platform route that follows the packing fault too.
     FakeReply faultyReply(const RecordedRequest &request, Envelope envelope,
-                          const std::function<FakeReply(QString *error)> &work);
+                          const std::function<FakeReply(QString *error)> &work, bool packing = true);
     void addGatewayPackingRoutes(FakeGateway &gateway);
     bool knowsTicket(const QString &ticket) const;
 

@@ -122,6 +122,8 @@ void FakeOrderStore::clear()
     m_packs.clear();
     m_profilePacks.clear();
     m_scannedProfiles.clear();
+    m_files.clear();
+    m_logs.clear();
 }
 
 QMap<int, QString> FakeOrderStore::roomNames()
@@ -131,11 +133,10 @@ QMap<int, QString> FakeOrderStore::roomNames()
 
 QMap<int, QString> FakeOrderStore::stateNames()
 {
-    return {{1, QStringLiteral("已下单")},
-            {2, QStringLiteral("生产中")},
-            {3, QStringLiteral("已包装")},
-            {4, QStringLiteral("已入库")},
-            {5, QStringLiteral("已发货")}};
+    // The platform's state codes, as the order page's state filter asks for them.
+    return {{1, QStringLiteral("已下单")}, {2, QStringLiteral("已拆单")}, {3, QStringLiteral("生产中")},
+            {4, QStringLiteral("已入库")}, {5, QStringLiteral("已发货")}, {6, QStringLiteral("已安装")},
+            {7, QStringLiteral("已完成")}, {8, QStringLiteral("已关闭")}, {9, QStringLiteral("已包装")}};
 }
 
 QJsonObject FakeOrderStore::platformOrderPage(const QJsonObject &request) const
@@ -220,7 +221,7 @@ QList<QJsonObject> FakeOrderStore::demoOrderHeaders()
 {
     const QJsonObject one{{"orderNo", "DEMO-0001"},
                           {"orderName", QStringLiteral("演示订单")},
-                          {"orderState", 1},
+                          {"orderState", 3},
                           {"orderType", QStringLiteral("标准")},
                           {"orderRoom", 1},
                           {"customerName", QStringLiteral("演示客户")},
@@ -251,6 +252,69 @@ QList<QJsonObject> FakeOrderStore::demoOrderHeaders()
                           {"submitDate", "2026-01-12 14:00:00"},
                           {"orderDesc", QStringLiteral("Velmor 演示订单（已包装）")}};
     return {one, two};
+}
+
+void FakeOrderStore::setOrderFiles(const QString &orderNo, const QList<FakeOrderFile> &files)
+{
+    m_files.insert(orderNo, files);
+}
+
+bool FakeOrderStore::fileContent(const QString &ossKey, QByteArray *content) const
+{
+    for (const QList<FakeOrderFile> &files : m_files) {
+        for (const FakeOrderFile &file : files) {
+            if (file.ossKey == ossKey) {
+                *content = file.content;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+QString FakeOrderStore::changeFileKey(const QString &orderNo)
+{
+    auto found = m_files.find(orderNo);
+    if (found == m_files.end() || found->isEmpty())
+        return QString();
+    FakeOrderFile &first = found->first();
+    first.ossKey = QStringLiteral("v%1/%2").arg(++m_keyVersion).arg(first.ossKey.section(QLatin1Char('/'), -1));
+    return first.ossKey;
+}
+
+QJsonObject FakeOrderStore::orderLogPage(const QString &orderNo, int pageIndex, int pageSize) const
+{
+    const QList<QJsonObject> all = m_logs.value(orderNo);
+    return QJsonObject{{"recordCount", all.size()},
+                       {"result", page(all, QJsonObject{{"pageIndex", pageIndex}, {"pageSize", pageSize}}, "pageIndex")}};
+}
+
+void FakeOrderStore::addSampleOrders(int count, const QByteArray &templateXml)
+{
+    static const char *const customers[] = {"张氏家居", "李记木业", "王府装饰", "陈家整装", "赵氏定制"};
+    for (int i = 1; i <= count; ++i) {
+        const QString orderNo = QStringLiteral("VO-26%1").arg(i, 3, 10, QLatin1Char('0'));
+        const int state = 2 + (i - 1) % 8; // 2 .. 9
+        putOrder(QJsonObject{{"orderNo", orderNo},
+                             {"orderName", QStringLiteral("样板订单%1").arg(i)},
+                             {"orderState", state},
+                             {"orderType", QStringLiteral("标准")},
+                             {"orderRoom", 1 + (i - 1) % 3},
+                             {"customerName", QString::fromUtf8(customers[(i - 1) % 5])},
+                             {"customerPhone", QStringLiteral("021-555%1").arg(i, 4, 10, QLatin1Char('0'))},
+                             {"customerAddr", QStringLiteral("上海市样板路 %1 号").arg(i)},
+                             {"consigneeName", QString::fromUtf8(customers[(i - 1) % 5])},
+                             {"consigneePhone", ""},
+                             {"consigneeAddr", ""},
+                             {"diyOrderNo", QStringLiteral("DIY-26%1").arg(i, 3, 10, QLatin1Char('0'))},
+                             {"saleBillNo", QStringLiteral("SB-26%1").arg(i, 3, 10, QLatin1Char('0'))},
+                             {"batchNo", QStringLiteral("B-26%1").arg((i + 4) / 5, 2, 10, QLatin1Char('0'))},
+                             {"submitDate", QStringLiteral("2026-02-%1 10:00:00").arg(1 + (i - 1) % 28, 2, 10, QLatin1Char('0'))},
+                             {"orderDesc", QStringLiteral("样板订单")}});
+        QByteArray xml = templateXml;
+        xml.replace("DEMO-0001", orderNo.toUtf8());
+        setOrderFiles(orderNo, {{orderNo + QStringLiteral(".xml"), QStringLiteral("sample/%1.xml").arg(orderNo), xml}});
+    }
 }
 
 QString FakeOrderStore::orderOf(const QString &query) const

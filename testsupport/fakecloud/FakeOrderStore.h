@@ -4,6 +4,7 @@
 // come from the order's XML, so the part list and the order file never disagree. Packs
 // are keyed by their number: a pack sent again replaces itself.
 
+#include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -79,6 +80,14 @@ struct FakeProfilePack
     QString workshopName;
     QString remarks;
     QStringList profiles; // bar codes of the profiles it holds
+};
+
+// One order file as the file store keeps it: its name, its storage key and its bytes.
+struct FakeOrderFile
+{
+    QString fileName;
+    QString ossKey;
+    QByteArray content;
 };
 
 class FakeOrderStore
@@ -174,6 +183,23 @@ public:
     // The demo profile order XC-0001: packs in label group 1 (types A and B), alone (type C)
     // and of the custom-count type D; profiles X101 to X107.
     static QList<FakeProfilePack> demoProfilePacks();
+    // The order files of an order (getXml, getProduceFileList); set replaces them all.
+    void setOrderFiles(const QString &orderNo, const QList<FakeOrderFile> &files);
+    QList<FakeOrderFile> orderFiles(const QString &orderNo) const { return m_files.value(orderNo); }
+    // The bytes behind a storage key; false when no order file has it.
+    bool fileContent(const QString &ossKey, QByteArray *content) const;
+    // The server's data of an order changed: its first file gets a new storage key
+    // (same name and bytes). Answers the new key; empty when the order has no file.
+    QString changeFileKey(const QString &orderNo);
+
+    // An order's operation log, oldest first: {"createUserName", "logDesc", "createDate"}.
+    void setOrderLog(const QString &orderNo, const QList<QJsonObject> &entries) { m_logs.insert(orderNo, entries); }
+    // {"recordCount", "result"} of one page (pageIndex from 1, pageSize) of an order's log.
+    QJsonObject orderLogPage(const QString &orderNo, int pageIndex, int pageSize) const;
+
+    // The demo order list: `count` orders "VO-26001"... beside the demo orders, in states 2 to 9
+    // (the platform's codes) and the three rooms, each with one order file of its own.
+    void addSampleOrders(int count, const QByteArray &templateXml);
 
     // The order's packs in ascending packSeq.
     QList<FakePack> packs(const QString &orderNo) const;
@@ -188,6 +214,9 @@ private:
     QMap<QString, FakePack> m_packs;       // pack number -> pack
     QList<FakeProfilePack> m_profilePacks; // in the gateway's order
     QSet<QString> m_scannedProfiles;
+    QMap<QString, QList<FakeOrderFile>> m_files; // order number -> files
+    QMap<QString, QList<QJsonObject>> m_logs;    // order number -> log entries
+    int m_keyVersion = 1;
     int m_lastBarCode = 0;
     int m_lastPackId = 0;
 };

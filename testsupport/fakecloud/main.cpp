@@ -44,6 +44,8 @@ int main(int argc, char *argv[])
         err << "VelmorFakeCloud: " << error << '\n';
         return 1;
     }
+    // 45 orders in all, so the order page has pages to turn.
+    cloud.addSampleOrders(43);
     if (parser.isSet(refuse))
         cloud.refuseLogins(parser.value(refuse));
 

@@ -1,7 +1,9 @@
 #pragma once
-// What the station's widget tests share: mouse events with chosen global positions, and
-// driving modal message boxes from inside their own event loop.
+// What the station's widget tests share: children by name, table columns and toasts,
+// mouse events with chosen global positions, and driving modal message boxes from inside
+// their own event loop.
 
+#include "ToastTipWidget.h"
 #include "VelmorMessageBox.h"
 #include "VoicePlayer_p.h"
 
@@ -10,7 +12,9 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QStringList>
+#include <QTableView>
 #include <QTimer>
 
 #include <functional>
@@ -41,6 +45,50 @@ inline void useRecordingEngine()
 {
     setSpeechEngineFactoryForTesting([] { return std::unique_ptr<SpeechEngine>(new RecordingEngine); });
 }
+
+// Children by name, table columns and toasts, in their own namespace so that suites with
+// helpers of these names of their own keep them.
+namespace widgets {
+
+template <typename T>
+T *child(QWidget *w, const char *name)
+{
+    T *found = w->findChild<T *>(QLatin1String(name));
+    if (!found)
+        qFatal("no child %s", name);
+    return found;
+}
+
+inline QStandardItemModel *model(QWidget *page, const char *view)
+{
+    return qobject_cast<QStandardItemModel *>(child<QTableView>(page, view)->model());
+}
+
+// The texts of one column of a page's table, top to bottom.
+inline QStringList column(QWidget *page, const char *view, int c)
+{
+    QStringList texts;
+    QStandardItemModel *m = model(page, view);
+    for (int row = 0; m && row < m->rowCount(); ++row)
+        texts << m->index(row, c).data().toString();
+    return texts;
+}
+
+// Texts of the toasts now alive over `parent` (a toast lives about two seconds).
+inline QStringList toastTexts(QWidget *parent)
+{
+    QStringList texts;
+    for (ToastTipWidget *tip : parent->findChildren<ToastTipWidget *>())
+        texts << tip->findChild<QLabel *>(QStringLiteral("label"))->text();
+    return texts;
+}
+
+inline void dropToasts(QWidget *parent)
+{
+    qDeleteAll(parent->findChildren<ToastTipWidget *>());
+}
+
+} // namespace widgets
 
 // A mouse event at a global position, sent straight to `target` (offscreen has no real pointer).
 inline void sendMouseAt(QWidget *target, QEvent::Type type, const QPoint &global, Qt::MouseButton button,

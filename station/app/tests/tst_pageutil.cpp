@@ -23,6 +23,8 @@ private slots:
     void randomDigitsFavourZeroToTwo();
     void comboBoxWidth_data();
     void comboBoxWidth();
+    void pageCounts_data();
+    void pageCounts();
     void comboBoxesGetListViews();
     void fileTests();
     void writeStdoutBytes_data();
@@ -211,6 +213,28 @@ void TestPageUtil::oneCommonConfig()
     QCOMPARE(CommonConfig::instance(), config);
     config->setLoginUserName(QStringLiteral("操作员"));
     QCOMPARE(CommonConfig::instance()->getLoginUserName(), QStringLiteral("操作员"));
+}
+
+void TestPageUtil::pageCounts_data()
+{
+    QTest::addColumn<int>("records");
+    QTest::addColumn<int>("pageSize");
+    QTest::addColumn<int>("pages");
+    QTest::newRow("none") << 0 << 20 << 1;
+    QTest::newRow("one") << 1 << 20 << 1;
+    QTest::newRow("exactly two pages") << 40 << 20 << 2;
+    QTest::newRow("a part page") << 45 << 20 << 3;
+    QTest::newRow("page size 0") << 45 << 0 << 1;
+    QTest::newRow("negative count") << -3 << 20 << 1;
+}
+
+// Whole pages only, at least one: no empty last page.
+void TestPageUtil::pageCounts()
+{
+    QFETCH(int, records);
+    QFETCH(int, pageSize);
+    QFETCH(int, pages);
+    QCOMPARE(pageCountOf(records, pageSize), pages);
 }
 
 QTEST_MAIN(TestPageUtil)

@@ -22,29 +22,11 @@
 
 namespace warehousetest {
 
-template <typename T>
-T *child(QWidget *w, const char *name)
-{
-    T *found = w->findChild<T *>(QLatin1String(name));
-    if (!found)
-        qFatal("no child %s", name);
-    return found;
-}
-
-inline QStandardItemModel *model(QWidget *page, const char *view)
-{
-    return qobject_cast<QStandardItemModel *>(child<QTableView>(page, view)->model());
-}
-
-// The texts of one column of a page's table, top to bottom.
-inline QStringList column(QWidget *page, const char *view, int c)
-{
-    QStringList texts;
-    QStandardItemModel *m = model(page, view);
-    for (int row = 0; m && row < m->rowCount(); ++row)
-        texts << m->index(row, c).data().toString();
-    return texts;
-}
+using stationtest::widgets::child;
+using stationtest::widgets::column;
+using stationtest::widgets::model;
+using stationtest::widgets::toastTexts;
+using stationtest::widgets::dropToasts;
 
 inline QString labelText(QWidget *page, const char *name)
 {
@@ -107,20 +89,6 @@ inline QStringList scanInChildThenKill(const QString &mode, const QString &base,
     child.kill(); // SIGKILL: no chance to fold the journal into the record
     child.waitForFinished(10000);
     return confirmed;
-}
-
-// Texts of the toasts now alive over `parent` (a toast lives about two seconds).
-inline QStringList toastTexts(QWidget *parent)
-{
-    QStringList texts;
-    for (ToastTipWidget *tip : parent->findChildren<ToastTipWidget *>())
-        texts << tip->findChild<QLabel *>(QStringLiteral("label"))->text();
-    return texts;
-}
-
-inline void dropToasts(QWidget *parent)
-{
-    qDeleteAll(parent->findChildren<ToastTipWidget *>());
 }
 
 // Answers the next message box while in scope; a watch that never acted is dropped at the

@@ -74,8 +74,12 @@ void TestFakeCloud::demoOrder()
 {
     QVERIFY(!Platform::Login("demo", "demo").userID.isEmpty());
     int total = 0;
-    const QList<dbg::QuentaOrderInfo> orders = Platform::getTorvikProduceOrderList2(
+    QList<dbg::QuentaOrderInfo> orders = Platform::getTorvikProduceOrderList2(
         total, 1, 20, QDate(2026, 1, 1), QDate(2026, 1, 31), 0, QString(), {});
+    QCOMPARE(total, 45); // the demo orders and the sample orders of the order page
+    QCOMPARE(orders.size(), 20);
+    orders = Platform::getTorvikProduceOrderList2(total, 1, 20, QDate(2026, 1, 1), QDate(2026, 1, 31), 0,
+                                                  QStringLiteral("DEMO"), {});
     QCOMPARE(total, 2);
     QCOMPARE(orders.size(), 2);
     QCOMPARE(orders.first().orderNo, QStringLiteral("DEMO-0001"));

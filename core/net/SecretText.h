@@ -1,0 +1,17 @@
+#pragma once
+// The one masking of text shown to a user or kept for a viewer: JSON members whose names
+// hold "password", "pwd", "token", "ticket", "secret" or "authCode" (any case, any depth) and
+// every occurrence of a secret the caller holds read "***".
+
+#include "velmor_core_export.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace Velmor {
+
+// `text` with its secrets replaced by "***". JSON text is shown again indented with the
+// secret members masked; other text keeps its form. Empty secrets are ignored.
+VELMOR_CORE_EXPORT QString maskSecrets(const QString &text, const QStringList &heldSecrets = {});
+
+} // namespace Velmor
