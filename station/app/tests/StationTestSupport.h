@@ -21,8 +21,9 @@
 
 namespace stationtest {
 
-// A speech engine that keeps what it was asked to say: no speech service is started.
-class RecordingEngine : public SpeechEngine
+// A speech engine that keeps what it was asked to say and is ready again at once: no speech
+// service is started. (RecordingSpeech.h has one that waits for finish().)
+class InstantRecordingEngine : public SpeechEngine
 {
 public:
     QList<Voice> voices() const override { return {Voice{QStringLiteral("test"), QLocale(QLocale::Chinese)}}; }
@@ -43,7 +44,7 @@ public:
 
 inline void useRecordingEngine()
 {
-    setSpeechEngineFactoryForTesting([] { return std::unique_ptr<SpeechEngine>(new RecordingEngine); });
+    setSpeechEngineFactoryForTesting([] { return std::unique_ptr<SpeechEngine>(new InstantRecordingEngine); });
 }
 
 // Children by name, table columns and toasts, in their own namespace so that suites with

@@ -5,7 +5,7 @@
 
 namespace sortingtest {
 
-using stationtest::RecordingEngine;
+using RecordingEngine = stationtest::InstantRecordingEngine;
 using stationtest::useRecordingEngine;
 
 } // namespace sortingtest
