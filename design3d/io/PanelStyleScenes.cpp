@@ -40,7 +40,7 @@ struct Unit
     Point beginPoint;
 };
 
-struct SceneSpec
+struct SceneDefinition
 {
     const char *guid;
     const char *name;
@@ -67,18 +67,18 @@ Json::Value point(const Point &p)
     return v;
 }
 
-std::string sceneText(const SceneSpec &spec)
+std::string sceneText(const SceneDefinition &definition)
 {
     Json::Value scene(Json::objectValue);
-    scene["baseInfo"]["id"] = std::string("{") + spec.guid + "}";
-    scene["baseInfo"]["name"] = spec.name;
+    scene["baseInfo"]["id"] = std::string("{") + definition.guid + "}";
+    scene["baseInfo"]["name"] = definition.name;
     scene["baseinfo_comment"] = "基本信息";
     scene["params_comment"] = "全局参数信息";
     scene["shapes_comment"] = "基本图形信息";
     scene["knifePaths_comment"] = "刀路信息";
     scene["knifePaths"] = Json::Value();
     Json::Value &params = scene["params"] = Json::Value(Json::arrayValue);
-    for (const SceneParameter &p : spec.params) {
+    for (const SceneParameter &p : definition.params) {
         Json::Value v(Json::objectValue);
         v["aName"] = p.aName;
         v["description"] = "";
@@ -95,12 +95,12 @@ std::string sceneText(const SceneSpec &spec)
     polyline["scale"] = point({"1", "1"});
     polyline["scaleType"] = "WidthHeight";
     polyline["isVMirror"] = false;
-    polyline["isHMirror"] = spec.hMirror;
+    polyline["isHMirror"] = definition.hMirror;
     polyline["name"] = "";
     polyline["id"] = "p1";
     Json::Value &children = polyline["children"] = Json::Value(Json::arrayValue);
     int n = 0;
-    for (const Unit &u : spec.units) {
+    for (const Unit &u : definition.units) {
         Json::Value v(Json::objectValue);
         v["subType"] = "unit";
         v["name"] = "";
@@ -160,7 +160,7 @@ std::vector<Unit> kickBoardUnits()
 const std::array<std::pair<std::string, std::string>, 7> &scenes()
 {
     static const std::array<std::pair<std::string, std::string>, 7> all = [] {
-        const std::vector<SceneSpec> specs = {
+        const std::vector<SceneDefinition> definitions = {
             {"8e16e82a-d6bf-4e16-b861-0d6fa6fca3a3", "左后缺",
              {{"w", "464.000000", ""}, {"h", "373.000000", ""}, {"GW", "100", ""}, {"GD", "100", ""}},
              {line({"0", "0"}, {"0", "h-GD"}), line({"GW", "h"}, {"w", "h"}), line({"w", "h"}, {"w", "0"}),
@@ -194,8 +194,8 @@ const std::array<std::pair<std::string, std::string>, 7> &scenes()
             {"ea1247a3-1560-415a-a2c7-406fad16df2e", "右圆弧踢脚板", kickBoardParams(), kickBoardUnits(), true},
         };
         std::array<std::pair<std::string, std::string>, 7> out;
-        for (std::size_t i = 0; i < specs.size(); ++i)
-            out[i] = {sceneText(specs[i]), specs[i].guid};
+        for (std::size_t i = 0; i < definitions.size(); ++i)
+            out[i] = {sceneText(definitions[i]), definitions[i].guid};
         return out;
     }();
     return all;
