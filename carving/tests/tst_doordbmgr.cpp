@@ -4,7 +4,8 @@
 #include "common/BaseFolder.h"
 
 #include <QSqlError>
-#include <QtTest>
+#include <QTest>
+#include <QRegularExpression>
 
 using namespace felsig;
 using Flags = std::vector<DoorQueryFlags>;

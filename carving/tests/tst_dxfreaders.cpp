@@ -5,7 +5,11 @@
 #include <dl_dxf.h>
 #include <osg/Notify>
 
-#include <QtTest>
+#include <QTest>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 
 #include <cmath>
 #include <limits>

@@ -4,7 +4,7 @@
 #include "knifeDB_RW.h"
 
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 using namespace felsig;
 

@@ -2,7 +2,7 @@
 #include "knifeDB_RW.h"
 
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 using namespace felsig;
 

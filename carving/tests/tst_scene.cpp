@@ -6,7 +6,7 @@
 #include "mpParser.h"
 
 #include <QRegularExpression>
-#include <QtTest>
+#include <QTest>
 
 using namespace felsig;
 using Shapeline::SPoint;

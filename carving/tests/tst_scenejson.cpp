@@ -5,7 +5,8 @@
 
 #include <json/json.h>
 
-#include <QtTest>
+#include <QTest>
+#include <QProcess>
 
 #include <algorithm>
 

@@ -8,7 +8,7 @@
 #include "common/BaseFolder.h"
 
 #include <QSqlDatabase>
-#include <QtTest>
+#include <QTest>
 
 using namespace felsig;
 using felsig::SceneIO::SceneLocalDBIO;

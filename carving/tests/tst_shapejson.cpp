@@ -5,7 +5,7 @@
 #include "ShapeUnit.h"
 #include "testsupport/CommaLocale.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <functional>
 

@@ -3,7 +3,7 @@
 // Shanghai time shows in the results.
 
 #include <QCoreApplication>
-#include <QtTest>
+#include <QTest>
 
 #include <ctime>
 

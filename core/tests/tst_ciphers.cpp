@@ -15,7 +15,7 @@
 #include <QCryptographicHash>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QtTest>
+#include <QTest>
 
 #include <ctime>
 #include <vector>

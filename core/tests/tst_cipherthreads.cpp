@@ -6,7 +6,7 @@
 
 #include "PlatformFake.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <atomic>
 #include <thread>

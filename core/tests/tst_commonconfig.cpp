@@ -3,7 +3,8 @@
 
 #include "TempHome.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace {
 

@@ -8,7 +8,8 @@
 #include "FileBytes.h"
 #include "testsupport/TempHome.h"
 
-#include <QtTest>
+#include <QTest>
+#include <QTextCodec>
 
 using velmor::test::readFile;
 using namespace PRODENTITY;

@@ -7,7 +7,7 @@
 #include "GatewaySetup.h"
 #include "LogCapture.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace velmor::test;
 using Keltra = dbg::KeltraServiceManager;

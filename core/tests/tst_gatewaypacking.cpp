@@ -6,7 +6,9 @@
 
 #include "GatewaySetup.h"
 
-#include <QtTest>
+#include <QTest>
+#include <QJsonArray>
+#include <QJsonObject>
 
 #include <functional>
 

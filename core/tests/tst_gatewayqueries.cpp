@@ -7,7 +7,9 @@
 #include "GatewaySetup.h"
 #include "TokyoStation.h"
 
-#include <QtTest>
+#include <QTest>
+#include <QJsonArray>
+#include <QJsonObject>
 
 #include <functional>
 

@@ -4,7 +4,8 @@
 #include "FileBytes.h"
 #include "common/AtomicFile.h"
 
-#include <QtTest>
+#include <QTest>
+#include <QTimer>
 
 using velmor::test::readFile;
 using velmor::test::FakeHttpService;

@@ -5,7 +5,7 @@
 #include "FileBytes.h"
 #include "TempHome.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

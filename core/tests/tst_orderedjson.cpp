@@ -1,7 +1,11 @@
 #include "OrderedJson.h"
 #include "SecretText.h"
 
-#include <QtTest>
+#include <QTest>
+#include <QCborParserError>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
 
 using Velmor::OrderedJsonArray;
 using Velmor::OrderedJsonObject;

@@ -8,7 +8,9 @@
 #include "FileBytes.h"
 #include "PythonRun.h"
 
-#include <QtTest>
+#include <QTest>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 using namespace velmor::test;
 using Orders = dbg::OrderServiceManager;

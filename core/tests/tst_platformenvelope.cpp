@@ -4,7 +4,7 @@
 #include "FakeHttpService.h"
 #include "TempHome.h"
 
-#include <QtTest>
+#include <QTest>
 
 using velmor::test::FakeHttpService;
 using velmor::test::FakeReply;

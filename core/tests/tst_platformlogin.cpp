@@ -8,7 +8,8 @@
 #include "PlatformFake.h"
 
 #include <QHostInfo>
-#include <QtTest>
+#include <QTest>
+#include <QTimer>
 
 using namespace velmor::test;
 using Brasko = dbg::BraskoServicesManeger;

@@ -7,7 +7,9 @@
 #include "TempHome.h"
 #include "TokyoStation.h"
 
-#include <QtTest>
+#include <QTest>
+#include <QJsonArray>
+#include <QJsonObject>
 
 #include <ctime>
 

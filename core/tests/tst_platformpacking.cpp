@@ -7,7 +7,10 @@
 #include "FileBytes.h"
 #include "PlatformFake.h"
 
-#include <QtTest>
+#include <QTest>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTimer>
 
 #include <functional>
 

@@ -15,7 +15,9 @@
 #include "PythonRun.h"
 
 #include <QDomDocument>
-#include <QtTest>
+#include <QTest>
+#include <QJsonArray>
+#include <QJsonObject>
 
 #include <functional>
 

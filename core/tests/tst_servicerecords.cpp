@@ -2,7 +2,8 @@
 #include "PackModel.h"
 #include "PartModel.h"
 
-#include <QtTest>
+#include <QTest>
+#include <QJsonDocument>
 
 namespace {
 

@@ -7,7 +7,9 @@
 
 #include <QProcess>
 #include <QTextCodec>
-#include <QtTest>
+#include <QTest>
+#include <QRegularExpression>
+#include <QSettings>
 
 #include <unistd.h>
 

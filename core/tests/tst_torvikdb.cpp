@@ -14,7 +14,8 @@
 #include <QDir>
 #include <QProcess>
 #include <QSqlQueryModel>
-#include <QtTest>
+#include <QTest>
+#include <QRegularExpression>
 
 namespace {
 

@@ -3,7 +3,8 @@
 #include "FileBytes.h"
 #include "TempHome.h"
 
-#include <QtTest>
+#include <QTest>
+#include <QTextCodec>
 
 using velmor::test::readFile;
 using namespace PRODENTITY;

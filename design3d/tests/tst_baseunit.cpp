@@ -5,7 +5,7 @@
 #include <osg/Geometry>
 #include <osg/LineWidth>
 
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 #include <set>

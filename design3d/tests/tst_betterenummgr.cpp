@@ -1,6 +1,6 @@
 #include "model/BetterEnumMgr.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <json/json.h>
 #include <osg/Notify>
 
-#include <QtTest>
+#include <QTest>
 
 using namespace braskod;
 

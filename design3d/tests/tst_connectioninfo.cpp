@@ -11,7 +11,9 @@
 #include <osg/Notify>
 #include <tinyxml2.h>
 
-#include <QtTest>
+#include <QTest>
+#include <QJsonArray>
+#include <QJsonDocument>
 
 #include <climits>
 #include <stdexcept>

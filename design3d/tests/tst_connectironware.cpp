@@ -8,7 +8,7 @@
 #include <osg/Notify>
 #include <tinyxml2.h>
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

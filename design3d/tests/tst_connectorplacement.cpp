@@ -14,7 +14,7 @@
 #include <osg/MatrixTransform>
 #include <osg/Notify>
 
-#include <QtTest>
+#include <QTest>
 
 #include <stdexcept>
 

@@ -6,7 +6,7 @@
 
 #include <osg/Geode>
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

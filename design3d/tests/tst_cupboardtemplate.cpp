@@ -9,7 +9,7 @@
 #include "common/DefaultsFile.h"
 
 #include <QProcess>
-#include <QtTest>
+#include <QTest>
 
 #include <stdexcept>
 

@@ -21,7 +21,7 @@
 #include <osg/ValueObject>
 #include <osgText/Text>
 
-#include <QtTest>
+#include <QTest>
 
 #include <locale>
 

@@ -6,7 +6,7 @@
 #include "panel/Panel.h"
 #include "common/NumberText.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 

@@ -9,7 +9,7 @@
 
 #include <json/json.h>
 
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 

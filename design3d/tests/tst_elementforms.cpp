@@ -9,7 +9,7 @@
 #include "testsupport/CommaLocale.h"
 
 #include <QXmlStreamReader>
-#include <QtTest>
+#include <QTest>
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 #include "panel/QuickShapeType.h"
 #include "view/CstPosAline.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <functional>
 

@@ -11,7 +11,7 @@
 
 #include <osg/Notify>
 
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 #include <map>

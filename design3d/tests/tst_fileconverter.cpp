@@ -18,7 +18,7 @@
 #include <osg/Notify>
 
 #include <QTextCodec>
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "UnitTestKinds.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <atomic>
 #include <thread>

@@ -6,7 +6,7 @@
 
 #include <osg/ComputeBoundsVisitor>
 
-#include <QtTest>
+#include <QTest>
 
 #include <algorithm>
 #include <memory>

@@ -6,7 +6,7 @@
 #include <osg/ComputeBoundsVisitor>
 #include <osg/observer_ptr>
 
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 

@@ -14,7 +14,7 @@
 #include <osg/Notify>
 #include <osgUtil/LineSegmentIntersector>
 
-#include <QtTest>
+#include <QTest>
 
 #include <stdexcept>
 

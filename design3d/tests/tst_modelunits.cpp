@@ -10,7 +10,7 @@
 #include <osgDB/WriteFile>
 
 #include <QDir>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <osg/PolygonOffset>
 #include <osgText/Text>
 
-#include <QtTest>
+#include <QTest>
 
 #include <stdexcept>
 

@@ -12,7 +12,7 @@
 #include <osg/ComputeBoundsVisitor>
 #include <osg/Depth>
 
-#include <QtTest>
+#include <QTest>
 
 Q_DECLARE_METATYPE(osg::Vec3f)
 

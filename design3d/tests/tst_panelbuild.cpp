@@ -8,7 +8,7 @@
 #include <osgDB/WriteFile>
 
 #include <QTcpServer>
-#include <QtTest>
+#include <QTest>
 
 Q_DECLARE_METATYPE(osg::Vec3)
 

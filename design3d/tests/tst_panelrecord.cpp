@@ -28,7 +28,7 @@
 #include <osg/ComputeBoundsVisitor>
 #include <osg/Notify>
 
-#include <QtTest>
+#include <QTest>
 
 using namespace braskod;
 

@@ -13,7 +13,7 @@
 
 #include <tinyxml.h>
 
-#include <QtTest>
+#include <QTest>
 
 Q_DECLARE_METATYPE(osg::Vec3d)
 Q_DECLARE_METATYPE(Json::Value)

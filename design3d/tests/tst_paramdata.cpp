@@ -4,7 +4,7 @@
 
 #include "CommaLocale.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <osg/MatrixTransform>
 #include <osgUtil/PolytopeIntersector>
 
-#include <QtTest>
+#include <QTest>
 
 using osgUtil::PolytopeCutIntersector;
 using Points = std::vector<osg::Vec3d>;

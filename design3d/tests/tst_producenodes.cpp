@@ -9,7 +9,7 @@
 #include <osg/MatrixTransform>
 #include <osgUtil/LineSegmentIntersector>
 
-#include <QtTest>
+#include <QTest>
 
 Q_DECLARE_METATYPE(osg::Vec3f)
 

@@ -12,7 +12,7 @@
 
 #include "testsupport/CommaLocale.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 #include <functional>

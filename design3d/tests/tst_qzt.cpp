@@ -15,7 +15,7 @@
 
 #include <QProcess>
 #include <QRegularExpression>
-#include <QtTest>
+#include <QTest>
 
 #include <cstdio>
 #include <functional>

@@ -14,7 +14,7 @@
 #include <osg/MatrixTransform>
 
 #include <QTextCodec>
-#include <QtTest>
+#include <QTest>
 
 #include <functional>
 #include <memory>

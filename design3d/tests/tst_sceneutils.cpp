@@ -10,7 +10,7 @@
 
 #include <osg/Notify>
 
-#include <QtTest>
+#include <QTest>
 
 #include <functional>
 #include <optional>

@@ -25,7 +25,7 @@
 #include <osg/PolygonOffset>
 #include <osg/ShapeDrawable>
 
-#include <QtTest>
+#include <QTest>
 
 #include <set>
 #include <stdexcept>

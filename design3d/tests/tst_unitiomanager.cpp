@@ -5,7 +5,7 @@
 
 #include "testsupport/CommaLocale.h"
 
-#include <QtTest>
+#include <QTest>
 
 Q_DECLARE_METATYPE(osg::Vec3f)
 

@@ -9,7 +9,7 @@
 #include "model/WineLattice.h"
 #include "panel/Panel.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <osg/Group>
 #include <osg/PolygonMode>
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <tinyxml2.h>
 
-#include <QtTest>
+#include <QTest>
 
 using namespace tinyxml2;
 using namespace tinyxml2::tixml2ex;

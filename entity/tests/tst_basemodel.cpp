@@ -2,7 +2,7 @@
 #include "EntityIO.h"
 #include "Tripoly.h"
 
-#include <QtTest>
+#include <QTest>
 #include <limits>
 
 using namespace PRODENTITY;

@@ -2,7 +2,7 @@
 #include "Diversion.h"
 #include "EntityXml.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace PRODENTITY;
 using PRODENTITY::test::fromXml;

@@ -4,7 +4,8 @@
 #include "Sliding.h"
 #include "SlidingFrame.h"
 
-#include <QtTest>
+#include <QTest>
+#include <QRegularExpression>
 
 using namespace PRODENTITY;
 using PRODENTITY::test::fromXml;

@@ -3,7 +3,8 @@
 #include "Panel.h"
 #include "Part.h"
 
-#include <QtTest>
+#include <QTest>
+#include <QRegularExpression>
 
 using namespace PRODENTITY;
 using PRODENTITY::test::fromXml;

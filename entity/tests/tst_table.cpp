@@ -2,7 +2,7 @@
 #include "EntityXml.h"
 #include "Table.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace PRODENTITY;
 using PRODENTITY::test::fromXml;

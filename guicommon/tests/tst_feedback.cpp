@@ -11,7 +11,8 @@
 #include <QPushButton>
 #include "WidgetEvents.h"
 
-#include <QtTest>
+#include <QTest>
+#include <QTimer>
 
 using velmor::test::moveMouse;
 

@@ -11,7 +11,7 @@
 #include <QTabWidget>
 #include "WidgetEvents.h"
 
-#include <QtTest>
+#include <QTest>
 
 using velmor::test::moveMouse;
 

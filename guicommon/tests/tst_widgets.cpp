@@ -20,7 +20,8 @@
 #include <QTextEdit>
 #include <QToolTip>
 #include <QTreeView>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace {
 

@@ -3,7 +3,7 @@
 // set the golden file is written instead (review the diff before committing).
 
 #include <QFile>
-#include <QtTest>
+#include <QTest>
 
 inline bool matchesGolden(const QString &actual, const QString &name)
 {

@@ -2,7 +2,7 @@
 
 #include <clipper.hpp>
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "cPanelView.h"
 
 #include <QPainter>
-#include <QtTest>
+#include <QTest>
 
 // Reaches the private geometry helpers that the tables below pin down.
 struct cPanelViewProbe

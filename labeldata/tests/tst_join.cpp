@@ -6,7 +6,7 @@
 #include "cIntegration.h"
 #include "cPanelEx.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <type_traits>
 

@@ -8,7 +8,7 @@
 #include "Numbers.h"
 
 #include <QTextCodec>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

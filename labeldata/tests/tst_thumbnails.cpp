@@ -9,7 +9,8 @@
 #include <QImage>
 #include <QProcess>
 #include <QPainter>
-#include <QtTest>
+#include <QTest>
+#include <QRegularExpression>
 
 #include <tuple>
 

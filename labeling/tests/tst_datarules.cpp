@@ -17,7 +17,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QtTest>
+#include <QTest>
 
 using labeltest::Host;
 using labeltest::sendToPage;

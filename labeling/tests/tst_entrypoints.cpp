@@ -9,7 +9,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 class TestEntryPoints : public QObject
 {

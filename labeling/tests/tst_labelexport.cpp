@@ -10,7 +10,7 @@
 
 #include <QJsonObject>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 using labeltest::Host;
 using FileNames = QMap<QString, QString>;

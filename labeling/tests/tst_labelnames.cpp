@@ -8,7 +8,7 @@
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

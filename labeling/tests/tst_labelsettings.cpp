@@ -25,7 +25,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QUrl>
-#include <QtTest>
+#include <QTest>
 
 using labeltest::Host;
 using labeltest::sendToPage;

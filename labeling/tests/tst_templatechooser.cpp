@@ -12,7 +12,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 using labeltest::Host;
 

@@ -5,7 +5,7 @@
 
 #include <QGuiApplication>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 class GuiHostTest : public QObject
 {

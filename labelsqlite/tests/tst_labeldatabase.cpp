@@ -11,7 +11,8 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
-#include <QtTest>
+#include <QTest>
+#include <QRegularExpression>
 
 #include <memory>
 #include <typeinfo>

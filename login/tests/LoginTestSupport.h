@@ -10,7 +10,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QStringList>
-#include <QtTest>
+#include <QTest>
 
 namespace velmor::test {
 

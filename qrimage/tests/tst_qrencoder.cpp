@@ -2,7 +2,7 @@
 
 #include <qrencode.h>
 
-#include <QtTest>
+#include <QTest>
 #include <memory>
 
 namespace {

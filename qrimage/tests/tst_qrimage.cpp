@@ -3,7 +3,7 @@
 
 #include "testsupport/TempHome.h"
 
-#include <QtTest>
+#include <QTest>
 #include <QFile>
 #include <QImage>
 #include <QtEndian>

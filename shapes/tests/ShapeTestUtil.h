@@ -7,7 +7,7 @@
 
 #include <QMetaType>
 #include <QString>
-#include <QtTest>
+#include <QTest>
 
 #include <vector>
 

@@ -2,7 +2,7 @@
 #include "Circle.h"
 #include "ShapeTestUtil.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 

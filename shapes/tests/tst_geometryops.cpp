@@ -4,7 +4,7 @@
 #include "Polyline.h"
 #include "ShapeTestUtil.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 #include <limits>

@@ -8,7 +8,7 @@
 #include "Rectangle.h"
 #include "ShapeTestUtil.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 

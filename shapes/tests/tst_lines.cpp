@@ -3,7 +3,7 @@
 #include "Rectangle.h"
 #include "ShapeTestUtil.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 #include <limits>

@@ -3,7 +3,7 @@
 #include "PolylineLinker.h"
 #include "ShapeTestUtil.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace Shapeline;
 using V = osg::Vec3d;

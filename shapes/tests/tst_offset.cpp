@@ -8,7 +8,7 @@
 
 #include <clipper.hpp>
 
-#include <QtTest>
+#include <QTest>
 
 #include <algorithm>
 #include <cmath>

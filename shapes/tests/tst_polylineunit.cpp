@@ -5,7 +5,7 @@
 
 #include "mpParser.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace Shapeline;
 using V = osg::Vec3d;

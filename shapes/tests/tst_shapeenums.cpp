@@ -1,7 +1,7 @@
 #include "ShapeEnums.h"
 #include "ShapeTestUtil.h"
 
-#include <QtTest>
+#include <QTest>
 
 using Shapeline::ShapeType;
 using felsig::KMovingType;

@@ -5,7 +5,7 @@
 #include "Rectangle.h"
 #include "ShapeTestUtil.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <json/value.h>
 

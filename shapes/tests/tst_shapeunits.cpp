@@ -6,7 +6,7 @@
 
 #include "mpParser.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 #include <limits>

@@ -1,7 +1,7 @@
 #include "ShapeTestUtil.h"
 #include "Spline.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace Shapeline;
 using V = osg::Vec3d;

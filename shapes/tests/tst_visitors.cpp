@@ -10,7 +10,7 @@
 #include "Spline.h"
 #include "UnitVisitors.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace Shapeline;
 using V = osg::Vec3d;

@@ -15,7 +15,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QtTest>
+#include <QTest>
+#include <QRegularExpression>
+#include <QThread>
 
 #include <unistd.h>
 

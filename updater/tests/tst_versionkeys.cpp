@@ -5,7 +5,7 @@
 
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 using namespace velmor::updater;
 using namespace updatertest;

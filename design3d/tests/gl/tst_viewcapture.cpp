@@ -7,7 +7,7 @@
 #include <osg/Group>
 #include <osgViewer/Viewer>
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <osgGA/TrackballManipulator>
 #include <osgText/TextBase>
 
-#include <QtTest>
+#include <QTest>
 
 using namespace viewtest;
 using dimension::DimensionUnit;

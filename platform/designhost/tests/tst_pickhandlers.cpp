@@ -17,7 +17,7 @@
 #include <osgDB/WriteFile>
 #include <osgText/Text>
 
-#include <QtTest>
+#include <QTest>
 
 using namespace viewtest;
 

@@ -15,7 +15,7 @@
 #include <osgText/TextBase>
 #include <osgViewer/View>
 
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 

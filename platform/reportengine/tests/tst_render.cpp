@@ -12,7 +12,7 @@
 #include <QSqlQueryModel>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

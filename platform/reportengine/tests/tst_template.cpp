@@ -9,7 +9,8 @@
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
-#include <QtTest>
+#include <QTest>
+#include <QRegularExpression>
 
 using velmor::test::readFile;
 using velmor::test::writeFile;

@@ -15,7 +15,7 @@
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QtTest>
+#include <QTest>
 
 using LimeReport::ReportEngine;
 

@@ -6,7 +6,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 using testsupport::cipherSql;
 using testsupport::plainSql;

@@ -6,7 +6,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextCodec>
-#include <QtTest>
+#include <QTest>
+#include <QRegularExpression>
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "FileBytes.h"
 #include "XlsxFixtures.h"
 
-#include <QtTest>
+#include <QTest>
 #include <QDir>
 #include <QJsonArray>
 #include <QTemporaryDir>

@@ -2,7 +2,7 @@
 
 #include "XlsxFixtures.h"
 
-#include <QtTest>
+#include <QTest>
 #include <QJsonArray>
 #include <QTemporaryDir>
 

@@ -15,7 +15,7 @@
 
 #include <QScopedPointer>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 namespace stationtest {
 

@@ -6,7 +6,9 @@
 #include <QDate>
 #include <QDir>
 #include <QThread>
-#include <QtTest>
+#include <QTest>
+#include <QRegularExpression>
+#include <QRegularExpressionMatch>
 
 #include <vector>
 

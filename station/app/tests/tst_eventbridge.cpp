@@ -7,7 +7,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QProgressDialog>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

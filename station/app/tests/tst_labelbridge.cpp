@@ -14,7 +14,7 @@
 #include <QTemporaryDir>
 #include <QSet>
 #include <QTimer>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 #include <QTime>
 #include <QVBoxLayout>
-#include <QtTest>
+#include <QTest>
 
 class TestPageUtil : public QObject
 {

@@ -12,7 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

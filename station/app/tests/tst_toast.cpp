@@ -8,7 +8,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QVBoxLayout>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

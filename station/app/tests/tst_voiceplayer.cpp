@@ -9,7 +9,7 @@
 #include <QMediaPlayer>
 #include <QProcess>
 #include <QTextToSpeech>
-#include <QtTest>
+#include <QTest>
 
 using stationtest::RecordingEngine;
 

@@ -7,7 +7,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTextCodec>
-#include <QtTest>
+#include <QTest>
 
 using namespace PRODENTITY;
 

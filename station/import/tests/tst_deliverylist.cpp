@@ -3,7 +3,7 @@
 #include "OrderDataCache.h"
 
 #include <QCryptographicHash>
-#include <QtTest>
+#include <QTest>
 
 using namespace listtest;
 

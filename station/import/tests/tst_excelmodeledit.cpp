@@ -10,7 +10,7 @@
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTableView>
-#include <QtTest>
+#include <QTest>
 
 using namespace PRODENTITY;
 using stationtest::BoxCollector;

@@ -2,7 +2,7 @@
 
 #include <xlsxdocument.h>
 
-#include <QtTest>
+#include <QTest>
 
 using namespace listtest;
 

@@ -1,6 +1,6 @@
 #include "OrderDataCache.h"
 
-#include <QtTest>
+#include <QTest>
 
 class TestOrderDataCache : public QObject
 {

@@ -4,7 +4,7 @@
 #include "common/BaseFolder.h"
 
 #include <QRegularExpression>
-#include <QtTest>
+#include <QTest>
 
 using namespace PRODENTITY;
 

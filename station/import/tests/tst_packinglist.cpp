@@ -5,7 +5,7 @@
 
 #include <QCryptographicHash>
 #include <QRegularExpression>
-#include <QtTest>
+#include <QTest>
 
 using namespace listtest;
 using namespace PRODENTITY;

@@ -8,7 +8,7 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QRegularExpression>
-#include <QtTest>
+#include <QTest>
 
 using PRODENTITY::CCabinet;
 using PRODENTITY::CMetal;

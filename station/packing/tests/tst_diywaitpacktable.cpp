@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
-#include <QtTest>
+#include <QTest>
 
 using stationtest::BoxCollector;
 

@@ -16,7 +16,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
-#include <QtTest>
+#include <QTest>
 
 using namespace velmor::test;
 using stationtest::BoxCollector;

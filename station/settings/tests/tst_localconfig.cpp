@@ -26,7 +26,7 @@
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <QToolButton>
-#include <QtTest>
+#include <QTest>
 
 #include <csignal>
 

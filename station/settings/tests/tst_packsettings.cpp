@@ -22,7 +22,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QTableWidget>
-#include <QtTest>
+#include <QTest>
 
 using namespace stationtest;
 

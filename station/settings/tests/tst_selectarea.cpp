@@ -13,7 +13,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QImage>
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 #include <limits>

@@ -39,7 +39,7 @@
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTreeWidget>
-#include <QtTest>
+#include <QTest>
 
 using PRODENTITY::CCabinet;
 using PRODENTITY::CPanel;

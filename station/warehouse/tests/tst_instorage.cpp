@@ -21,7 +21,7 @@
 #include <QRadioButton>
 #include <QStandardItemModel>
 #include <QTableView>
-#include <QtTest>
+#include <QTest>
 
 using namespace stationtest;
 using namespace warehousetest;

@@ -22,7 +22,7 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
-#include <QtTest>
+#include <QTest>
 
 using namespace stationtest;
 using namespace warehousetest;

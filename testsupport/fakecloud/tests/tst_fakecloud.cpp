@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
+#include <QCborStreamReader>
+#include <QXmlStreamReader>
 
 using Platform = dbg::BraskoServicesManeger;
 
