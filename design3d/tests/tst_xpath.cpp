@@ -5,6 +5,9 @@
 #include <tinyxml2.h>
 
 #include <QTest>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QStringList>
 
 using namespace tinyxml2;
 using namespace tinyxml2::tixml2ex;

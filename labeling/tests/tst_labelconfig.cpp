@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QLoggingCategory>
 
 using namespace PRODENTITY;
 using namespace velmor::labeling;

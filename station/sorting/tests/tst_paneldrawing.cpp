@@ -16,6 +16,7 @@
 #include <QGridLayout>
 #include <QImage>
 #include <QTest>
+#include <QRegularExpression>
 
 #include <cmath>
 #include <limits>
