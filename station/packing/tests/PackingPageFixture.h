@@ -210,6 +210,8 @@ protected:
     void clickRowButton(const char *table, int row, int column);
     int rowOfState(const QString &state) const;
     QString waitingUnits(const QString &code) const;
+    // The wait table's row of the part with this bar code; -1 when none.
+    int waitRow(const QString &code) const;
     QStringList storedNumbers() const;
     // A local packing folder made from the demo order and loaded once; its path after the load.
     QString makeFolder();
@@ -362,10 +364,19 @@ inline QString PackingPageFixture::waitingUnits(const QString &code) const
     for (int c = 0; c < wait->columnCount(); ++c)
         if (wait->horizontalHeaderItem(c)->text() == QStringLiteral("数量"))
             column = c;
+    const int r = waitRow(code);
+    if (r < 0)
+        return QStringLiteral("-");
+    return column >= 0 ? wait->item(r, column)->text() : QString();
+}
+
+inline int PackingPageFixture::waitRow(const QString &code) const
+{
+    auto *wait = m_page->findChild<QTableWidget *>("tableWidget_Panel");
     for (int r = 0; r < wait->rowCount(); ++r)
         if (wait->item(r, 1)->text() == code)
-            return column >= 0 ? wait->item(r, column)->text() : QString();
-    return QStringLiteral("-");
+            return r;
+    return -1;
 }
 
 // "number=seq" of every pack of DEMO-0001 at the fake.
