@@ -67,21 +67,8 @@ inline QStringList takeToasts()
     return texts;
 }
 
-inline stationtest::RecordingEngine *g_speech = nullptr;
-
 // Every phrase the page had the player speak since the last call.
-inline QStringList spoken()
-{
-    int before = -1;
-    while (g_speech && before != g_speech->said.size()) {
-        before = g_speech->said.size();
-        g_speech->finish();
-    }
-    const QStringList said = g_speech ? g_speech->said : QStringList();
-    if (g_speech)
-        g_speech->said.clear();
-    return said;
-}
+using stationtest::takeSpoken;
 
 inline QString soundPlayed()
 {
@@ -229,11 +216,7 @@ protected:
 inline void PackingPageFixture::startFixture()
 {
     QVERIFY(m_cloud.start());
-    setSpeechEngineFactoryForTesting([] {
-        auto engine = std::make_unique<stationtest::RecordingEngine>();
-        g_speech = engine.get();
-        return std::unique_ptr<SpeechEngine>(std::move(engine));
-    });
+    stationtest::useRecordingEngine(stationtest::RecordingEngine::WaitForFinish, {});
     QVERIFY(VoicePlayer::instance()->initSpeech(3));
     startLogCapture();
 }
@@ -263,7 +246,7 @@ inline void PackingPageFixture::resetFixture()
     m_page->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_page.data()));
     takeToasts();
-    spoken();
+    takeSpoken();
     soundPlayed();
     capturedLog().clear();
 }

@@ -350,13 +350,13 @@ void TestPackingPage::feedback()
 
     scan("1001");
     QCOMPARE(soundPlayed(), acceptedSound);
-    QCOMPARE(spoken(), acceptedPhrases);
+    QCOMPARE(takeSpoken(), acceptedPhrases);
     scan("NOPE");
     QCOMPARE(soundPlayed(), refusedSound);
-    QCOMPARE(spoken(), refusedPhrases);
+    QCOMPARE(takeSpoken(), refusedPhrases);
     // A completed pack is announced whatever the scan settings say.
     scan("00000000");
-    QCOMPARE(spoken(), QStringList{"包装完成"});
+    QCOMPARE(takeSpoken(), QStringList{"包装完成"});
 }
 
 void TestPackingPage::badColumnsFile_data()
@@ -608,7 +608,7 @@ void TestPackingPage::acceptedPhrases()
     CommonConfig::instance()->setFunctionnalConfig(functions);
     scan("V-P1");
     scan("V-P2");
-    QCOMPARE(spoken(), phrases);
+    QCOMPARE(takeSpoken(), phrases);
 }
 
 QTEST_MAIN(TestPackingPage)

@@ -3,6 +3,7 @@
 // back-end and language switches with their restart, and the production-line chooser
 // against the gateway fake.
 #include "CloudFixture.h"
+#include "RecordingSpeech.h"
 #include "StationTestSupport.h"
 
 #include "MySysSetting.h"
