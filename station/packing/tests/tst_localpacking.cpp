@@ -493,6 +493,17 @@ void TestLocalPacking::demoToTheEnd()
     QCOMPARE(m_cloud.cloud->store().packs("DEMO-0001").size(), 2);
     QCOMPARE(labelPdfs().size(), 2);
     QVERIFY(tool::pdfPageSymbols(m_pdfs.filePath("label-000002.pdf"), m_pdfs.filePath("end")).first().contains("QR-Code:PK000002"));
+    // Printed as each pack was completed, a label counts the packs there were then; printed
+    // again once the order is packed, every label has the order's total.
+    auto labelText = [this](int job) { return tool::pdfText(m_pdfs.filePath(QStringLiteral("label-%1.pdf").arg(job, 6, 10, QLatin1Char('0'))), 1); };
+    QVERIFY2(labelText(1).contains("包号：1 / 1"), qPrintable(labelText(1)));
+    QVERIFY2(labelText(2).contains("包号：2 / 2"), qPrintable(labelText(2)));
+    takeToasts();
+    m_page->findChild<QPushButton *>("btn_printLable")->click();
+    QCOMPARE(takeToasts(), (QStringList{"打印标签成功!", "打印标签成功!"}));
+    QCOMPARE(labelPdfs().size(), 4);
+    QVERIFY2(labelText(3).contains("包号：1 / 2"), qPrintable(labelText(3)));
+    QVERIFY2(labelText(4).contains("包号：2 / 2"), qPrintable(labelText(4)));
     m_page->findChild<QPushButton *>("btn_printDetail")->click();
     QVERIFY(QFile::exists(Velmor::basePath("Report/包装清单-DEMO-0001.xlsx")));
     m_boxes->seen.clear();
