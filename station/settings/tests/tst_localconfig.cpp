@@ -13,6 +13,7 @@
 #include "IniReader.h"
 #include "VelmorTranslator.h"
 #include "KillAfterLines.h"
+#include "SettingsTestSupport.h"
 
 #include <QCoreApplication>
 #include <QCheckBox>
@@ -137,23 +138,7 @@ QString recordValue(const QString &name)
     return QStringLiteral("?");
 }
 
-const char *const lineProperties[] = {"CurProdlineID", "CurProdlineName", "CurProdlineCode", "CurProdlineMark",
-                                      "CurProdWorkName"};
-
-// CommonConfig as start-up leaves it before the settings page: zero-filled records.
-void resetRecords(int backEnd)
-{
-    CommonConfig *c = CommonConfig::instance();
-    c->setSystemConfig(backEnd);
-    c->setVoiceSetting({});
-    c->setPrintSetting({});
-    c->setFunctionnalConfig({});
-    c->setBoardSortSetting({});
-    c->setProjListConfig(false);
-    c->setXcPrintCnt(2);
-    for (const char *p : lineProperties)
-        qApp->setProperty(p, QVariant());
-}
+using settingstest::resetRecords;
 
 const char translation[] = R"(<?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
