@@ -2,6 +2,7 @@
 #include "VoicePlayer_p.h"
 #include "RecordingSpeech.h"
 
+#include "FileBytes.h"
 #include "core/BaseFolder.h"
 
 #include <QDir>
@@ -29,11 +30,7 @@ QString sound(const QString &name)
     return QDir(Velmor::baseFolder()).filePath(QStringLiteral("Sounds/") + name);
 }
 
-QByteArray bytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using velmor::test::readFile;
 
 } // namespace
 
@@ -81,12 +78,12 @@ void VoicePlayerTest::cleanup()
 
 void VoicePlayerTest::soundFilesCopiedOnce()
 {
-    const QByteArray resource = bytes(QStringLiteral(":/MainWidget/Resources/success.mp3"));
+    const QByteArray resource = readFile(QStringLiteral(":/MainWidget/Resources/success.mp3"));
     QVERIFY(resource.size() > 100);
     QVERIFY(resource.startsWith("ID3") || (uchar(resource.at(0)) == 0xff && (uchar(resource.at(1)) & 0xe0) == 0xe0));
-    QCOMPARE(bytes(sound(QStringLiteral("success.mp3"))), resource);
+    QCOMPARE(readFile(sound(QStringLiteral("success.mp3"))), resource);
     QVERIFY(QFileInfo(sound(QStringLiteral("success.mp3"))).isWritable());
-    QCOMPARE(bytes(sound(QStringLiteral("error.mp3"))), QByteArray("operator's own sound"));
+    QCOMPARE(readFile(sound(QStringLiteral("error.mp3"))), QByteArray("operator's own sound"));
 }
 
 void VoicePlayerTest::playSound()

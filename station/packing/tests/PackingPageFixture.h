@@ -12,6 +12,7 @@
 #include "BaseFolder.h"
 #include "LocalDataProxy.h"
 #include "BraskoServicesManeger.h"
+#include "FileBytes.h"
 #include "HttpUtil.h"
 #include "KeltraServiceManager.h"
 #include "LogCapture.h"
@@ -111,24 +112,20 @@ inline const QByteArray finishOrder =
     "</Cabinet></Root>";
 
 
-inline QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using velmor::test::readFile;
 
+// Writes the file whole, making its folder first.
 inline bool writeBytes(const QString &path, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+    return velmor::test::writeFile(path, bytes);
 }
 
 // The demo order's file, copied into `folder`.
 inline QString copyDemoOrder(const QString &folder, const QString &name = QStringLiteral("DEMO-0001.xml"))
 {
     const QString path = folder + QLatin1Char('/') + name;
-    writeBytes(path, fileBytes(QStringLiteral(":/fakecloud/fixtures/DEMO-0001.xml")));
+    writeBytes(path, readFile(QStringLiteral(":/fakecloud/fixtures/DEMO-0001.xml")));
     return path;
 }
 
@@ -141,7 +138,7 @@ inline QStringList localFolders()
 inline QMap<QString, QString> partIdsOf(const QString &orderFile)
 {
     QMap<QString, QString> ids;
-    const QByteArray bytes = fileBytes(orderFile);
+    const QByteArray bytes = readFile(orderFile);
     QXmlStreamReader xml(bytes);
     while (xml.readNextStartElement() || !xml.atEnd()) {
         if (!xml.isStartElement())
@@ -157,7 +154,7 @@ inline QMap<QString, QString> partIdsOf(const QString &orderFile)
 
 inline QJsonArray packagesOf(const QString &folder)
 {
-    return QJsonDocument::fromJson(fileBytes(folder + "/packages.json")).array();
+    return QJsonDocument::fromJson(readFile(folder + "/packages.json")).array();
 }
 
 // Answers the next file dialog with `files` (absolute paths), or cancels it when empty.

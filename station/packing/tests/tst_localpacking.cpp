@@ -231,7 +231,7 @@ void TestLocalPacking::damagedPackages()
     QCOMPARE(m_boxes->seen.size(), 1);
     QCOMPARE(m_boxes->seen.first().title, QStringLiteral("错误"));
     QVERIFY2(m_boxes->seen.first().text.startsWith("读取包件信息失败："), qPrintable(m_boxes->seen.first().text));
-    QCOMPARE(fileBytes(folder + "/packages.json"), bytes);
+    QCOMPARE(readFile(folder + "/packages.json"), bytes);
     QCOMPARE(rows("tableWidget_Panel"), 0);
 }
 
@@ -317,10 +317,10 @@ void TestLocalPacking::sourceRecords()
     QCOMPARE(byCode["L2"]->partHeight, 18.0);
 
     // Unknown IDs change nothing but the file is written again.
-    const QByteArray before = fileBytes(source.folder() + "/packages.json");
+    const QByteArray before = readFile(source.folder() + "/packages.json");
     QStringList unknown{"nope"};
     QVERIFY(source.deletePacks(unknown));
-    QCOMPARE(fileBytes(source.folder() + "/packages.json"), before);
+    QCOMPARE(readFile(source.folder() + "/packages.json"), before);
     QVERIFY(source.updatePackSeq({{"nope", 9}, {byNo["A"].value("packID").toString(), 5}}));
     QCOMPARE(packagesOf(source.folder()).size(), 3);
 
@@ -395,7 +395,7 @@ void TestLocalPacking::labelFailures()
 
     // The order file does not read: its reason, no job.
     const QString orderFile = Velmor::basePath("temp/DEMO-0001/DEMO-0001.xml");
-    const QByteArray good = fileBytes(orderFile);
+    const QByteArray good = readFile(orderFile);
     QVERIFY(writeBytes(orderFile, "<Root><Cabinet"));
     m_boxes->seen.clear();
     clickRowButton("tableWidget_Package", 0, 7);
