@@ -1,6 +1,7 @@
 // scripts/run's headless smoke run inside the finished build, against the cloud fake:
 // it passes with the demo account, on every back end through the fake gateway, and fails,
 // showing the log's tail, when the fake refuses the login.
+#include "FileBytes.h"
 #include "IniReader.h"
 
 #include <QDir>
@@ -9,15 +10,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-namespace {
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-} // namespace
+using velmor::test::readFile;
 
 class TestRunScript : public QObject
 {
@@ -51,7 +44,7 @@ void TestRunScript::smokeRun()
     QTemporaryDir home(QStringLiteral(VELMOR_BUILD_DIR "/run-test-XXXXXX"));
     QVERIFY(home.isValid());
     const QString buildDefaults = QStringLiteral(VELMOR_BUILD_DIR "/bin/Config/defaults.ini");
-    const QByteArray defaultsBefore = fileBytes(buildDefaults);
+    const QByteArray defaultsBefore = readFile(buildDefaults);
     QProcess run;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("VELMOR_BUILD_DIR", QStringLiteral(VELMOR_BUILD_DIR));
@@ -71,13 +64,13 @@ void TestRunScript::smokeRun()
 
     // The throwaway key pair and the station's copy are gone with the run; the build's
     // defaults file still holds its placeholder.
-    QCOMPARE(fileBytes(buildDefaults), defaultsBefore);
+    QCOMPARE(readFile(buildDefaults), defaultsBefore);
     QVERIFY(defaultsBefore.contains("RsaPublicKey=\"PLACEHOLDER"));
     QCOMPARE(QDir(home.path()).entryList({".run-*"}, QDir::AllEntries | QDir::Hidden), QStringList());
     QVERIFY(!output.contains("PRIVATE KEY"));
     const QMap<QString, QString> settings = velmor::test::readIniWithPython(home.filePath("Config/setting.ini"));
     const QString gatewayLine = QStringLiteral("gateway login of demo: ");
-    const QString fakeOutput = QString::fromUtf8(fileBytes(home.filePath("fakecloud.out")));
+    const QString fakeOutput = QString::fromUtf8(readFile(home.filePath("fakecloud.out")));
     if (!backend.isEmpty()) {
         const char *groups[] = {"", "OrderSysLogin/Order", "NivexaSysLogin/Nivexa", "SorvelSysLogin/Sorvel"};
         const QString prefix = QLatin1String(groups[backend.toInt()]);

@@ -113,15 +113,7 @@ void TestFakeCloud::demoOrder()
 
     QTemporaryDir folder;
     QVERIFY(Platform::getXml("DEMO-0001", folder.path(), false));
-    QFile xml(folder.filePath("DEMO-0001.xml"));
-    QVERIFY(xml.open(QIODevice::ReadOnly));
-    QXmlStreamReader reader(&xml);
-    int panels = 0;
-    while (!reader.atEnd())
-        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == QLatin1String("Panel"))
-            ++panels;
-    QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
-    QCOMPARE(panels, 12);
+    QCOMPARE(panelsIn(folder.filePath("DEMO-0001.xml")), 12);
 }
 
 // The packing routes over the one pack store: one order by its number or a panel's bar
