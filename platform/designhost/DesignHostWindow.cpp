@@ -3,14 +3,20 @@
 #include "SceneViewWidget.h"
 
 #include "model/Cupboard.h"
+#include "view/AutoPickSpaceHandler.h"
 #include "view/CreateDimHandler.h"
+#include "view/CustomPickSpaceHandler.h"
+#include "view/DefualtCanelCall.h"
 #include "view/DimensionEventHandle.h"
 #include "view/DimensionUnit.h"
+#include "view/DistanceDisplay.h"
 #include "view/HUDAxis.h"
 #include "view/Manipulators.h"
 #include "view/ModifyNodeHandler.h"
+#include "view/MouseTrackTextHandler.h"
 #include "view/PickNodeHandler.h"
 #include "view/SceneViewer.h"
+#include "view/WireFrameEventHandler.h"
 
 #include <osg/GL>
 
@@ -146,12 +152,29 @@ void DesignHostWindow::installHandlers()
     });
     v->addEventHandler(m_modify.get());
 
+    // The two tools wait for their menu entries.
     m_createDim = new CreateDimHandler;
     m_createDim->setEnable(false);
     v->addEventHandler(m_createDim.get());
+    m_customSpace = new CustomPickSpaceHandler;
+    m_customSpace->setEnable(false);
+    v->addEventHandler(m_customSpace.get());
 
     m_pickNode = new PickNodeHandler;
     v->addEventHandler(m_pickNode.get());
+    m_autoSpace = new AutoPickSpaceHandler;
+    v->addEventHandler(m_autoSpace.get());
+    // Without these a tool's cancel callback would add them switched on.
+    osg::ref_ptr<PickHandler> plainPicker = new PickHandler;
+    plainPicker->setEnable(false);
+    v->addEventHandler(plainPicker.get());
+    osg::ref_ptr<MouseTrackTextHandler> trackText = new MouseTrackTextHandler;
+    trackText->setEnable(false);
+    v->addEventHandler(trackText.get());
+
+    // "w": lines only, "q": lines over the faces.
+    m_wireFrame = new WireFrameEventHandler(true, true);
+    v->addEventHandler(m_wireFrame.get());
 }
 
 void DesignHostWindow::installViewerCallbacks()
@@ -222,6 +245,23 @@ void DesignHostWindow::buildMenus()
     m_unitDimensions->setCheckable(true);
     m_unitDimensions->setObjectName(QStringLiteral("unitDimensions"));
     connect(m_unitDimensions, &QAction::toggled, this, &DesignHostWindow::toggleUnitDimensions);
+    tools->addAction(QStringLiteral("&Cabinet sizes"), this, [this] {
+        showDistances(osgUtilEx::DisplayDepthDistance, QStringLiteral("cabinet sizes"));
+    })->setObjectName(QStringLiteral("cabinetSizes"));
+    tools->addAction(QStringLiteral("Pa&rtition distances"), this, [this] {
+        showDistances(osgUtilEx::DisplayPartitionDistance, QStringLiteral("partition distances"));
+    })->setObjectName(QStringLiteral("partitionDistances"));
+    tools->addAction(QStringLiteral("&Shelf distances"), this, [this] {
+        showDistances(osgUtilEx::DisplayPlaywoodDistance, QStringLiteral("shelf distances"));
+    })->setObjectName(QStringLiteral("shelfDistances"));
+    tools->addAction(QStringLiteral("Remove the &distance marks"), this, [this] {
+        osgUtilEx::DeletePartitionDistance(viewer());
+        tell(QStringLiteral("distance marks removed"));
+        m_view->update();
+    })->setObjectName(QStringLiteral("removeDistances"));
+    tools->addSeparator();
+    tools->addAction(QStringLiteral("Custom &space (pick six faces)"), this, &DesignHostWindow::startCustomSpace)
+        ->setObjectName(QStringLiteral("customSpace"));
     tools->addSeparator();
     tools->addAction(QStringLiteral("&Paste the cabinet against…"), this, &DesignHostWindow::armPaste)
         ->setObjectName(QStringLiteral("paste"));
@@ -270,6 +310,10 @@ void DesignHostWindow::showDesign(osg::ref_ptr<osg::Node> design, const QString 
     v->clearSelectedNodeList();
     v->removeInnerBoundingFrame();
     m_createDim->setEnable(false);
+    m_customSpace->setEnable(false);
+    m_pickNode->setEnable(true);
+    m_autoSpace->reset();
+    m_wireFrame->reset();
     m_modify->setCstPA(CstPosAline::PA_NULL);
     m_modify->reset();
     m_dimensions->reset();
@@ -342,11 +386,33 @@ bool DesignHostWindow::eventFilter(QObject *watched, QEvent *event)
 
 void DesignHostWindow::startFreeDimension()
 {
+    m_customSpace->setEnable(false);
     m_createDim->reset();
     if (osg::Callback *accept = m_createDim->getAcceptCallBack())
         accept->addNestedCallback(new HostCallback([this] { tell(QStringLiteral("free dimension added")); }));
+    // Selection and space picking rest while the tool runs; ending it brings them back.
+    m_createDim->setOrAddCancelCallBack(new DefualtCanelCall(viewer()));
     tell(QStringLiteral("free dimension: click two points on a cabinet; a right click takes one back, Esc ends"));
     m_view->setFocus();
+}
+
+void DesignHostWindow::startCustomSpace()
+{
+    m_createDim->setEnable(false);
+    m_customSpace->reset();
+    // Accepted or cancelled, the view returns to selection and space picking.
+    osg::ref_ptr<DefualtCanelCall> back = new DefualtCanelCall(viewer());
+    m_customSpace->setOrAddCancelCallBack(back.get());
+    m_customSpace->setOrAddAcceptCallBack(back.get());
+    tell(QStringLiteral("custom space: click up to six panel faces of a cabinet; Return ends, Esc cancels"));
+    m_view->setFocus();
+}
+
+void DesignHostWindow::showDistances(bool (*display)(SceneViewer *), const QString &what)
+{
+    display(viewer());
+    tell(QStringLiteral("%1 shown").arg(what));
+    m_view->update();
 }
 
 void DesignHostWindow::armPlacement(CstPosAline mode)

@@ -13,12 +13,15 @@
 class QAction;
 class QActionGroup;
 class QLabel;
+class AutoPickSpaceHandler;
 class CreateDimHandler;
+class CustomPickSpaceHandler;
 class HUDAxis;
 class ModifyNodeHandler;
 class PickNodeHandler;
 class SceneViewWidget;
 class SceneViewer;
+class WireFrameEventHandler;
 namespace dimension {
 class DimensionEventHandle;
 class DimensionUnit;
@@ -53,9 +56,13 @@ public:
     dimension::DimensionEventHandle *dimensionHandler() const { return m_dimensions.get(); }
     CreateDimHandler *createDimHandler() const { return m_createDim.get(); }
     ModifyNodeHandler *modifyNodeHandler() const { return m_modify.get(); }
+    AutoPickSpaceHandler *autoSpaceHandler() const { return m_autoSpace.get(); }
+    CustomPickSpaceHandler *customSpaceHandler() const { return m_customSpace.get(); }
+    WireFrameEventHandler *wireFrameHandler() const { return m_wireFrame.get(); }
 
 public slots:
     void startFreeDimension();
+    void startCustomSpace();
     void armPaste() { armPlacement(CstPosAline::Copy); }
     void armMove() { armPlacement(CstPosAline::Pos_Offset); }
     void homeView();
@@ -74,6 +81,7 @@ private:
     void openFromMenu();
     void saveFromMenu(bool enciphered);
     void toggleUnitDimensions(bool on);
+    void showDistances(bool (*display)(SceneViewer *), const QString &what);
 
     SceneViewWidget *m_view = nullptr;
     QLabel *m_fileLabel = nullptr;
@@ -86,6 +94,9 @@ private:
     osg::ref_ptr<dimension::DimensionEventHandle> m_dimensions;
     osg::ref_ptr<CreateDimHandler> m_createDim;
     osg::ref_ptr<ModifyNodeHandler> m_modify;
+    osg::ref_ptr<CustomPickSpaceHandler> m_customSpace;
+    osg::ref_ptr<AutoPickSpaceHandler> m_autoSpace;
+    osg::ref_ptr<WireFrameEventHandler> m_wireFrame;
     QString m_path;
     designhost::UnitCounts m_counts;
     bool m_homePending = true;

@@ -6,9 +6,12 @@
 #include "ViewTestSupport.h"
 
 #include "design3d/tests/DesignFixture.h"
+#include "view/AutoPickSpaceHandler.h"
+#include "view/CustomPickSpaceHandler.h"
 #include "view/DimensionCreator.h"
 #include "view/EditDimension.h"
 #include "view/PickNodeHandler.h"
+#include "view/WireFrameEventHandler.h"
 
 #include "common/AtomicFile.h"
 
@@ -149,6 +152,7 @@ private slots:
     void refusedFiles();
     void clicksAndCallbacks();
     void freeDimensionText();
+    void spaceWireFrameAndDistances();
     void savedDesignReopensEqual_data();
     void savedDesignReopensEqual();
 
@@ -329,6 +333,59 @@ void TestDesignHost::freeDimensionText()
     QCOMPARE(asked, shown);
     QCOMPARE(int(made->getDisplayMode()), int(dimension::Normal));
     QCOMPARE(h.status(), QStringLiteral("dimension text: 门洞宽"));
+}
+
+void TestDesignHost::spaceWireFrameAndDistances()
+{
+    Host h;
+    QVERIFY(h.ready);
+    auto *cabinet = dynamic_cast<Cupboard *>(h.window.design());
+    QVERIFY(cabinet);
+    const QRgb background = clearColour(h.viewer);
+
+    // A double click into the lower bay marks its space: between the sides, from the
+    // shelf's front edge (set back 20) to the back panel, from the bottom to the shelf.
+    h.doubleClick(h.at(kBackLow));
+    QVERIFY(h.viewer.getInnnerBoundingFrame());
+    QCOMPARE(h.status(), QStringLiteral("inner frame: 764.0 x 522.0 x 333.0"));
+    h.click(QPoint(3, 3));
+    QVERIFY(!h.viewer.getInnnerBoundingFrame());
+
+    // "w" leaves only the panels' outlines: the back panel's face is gone; again, it is back.
+    const QPoint back = h.at(osg::Vec3d(400, 542, 200));
+    QVERIFY(!nearColour(h.frame().pixel(back), background));
+    h.key(Qt::Key_W);
+    QVERIFY(h.window.wireFrameHandler()->getIsWireFrame());
+    QVERIFY(nearColour(h.frame().pixel(back), background));
+    h.key(Qt::Key_W);
+    QVERIFY(!h.window.wireFrameHandler()->getIsWireFrame());
+    QVERIFY(!nearColour(h.frame().pixel(back), background));
+
+    // The cabinet's size marks, replaced by a second call, removed with the others.
+    const auto marks = [cabinet](const char *name) {
+        int groups = 0;
+        for (unsigned i = 0; i < cabinet->getNumChildren(); ++i)
+            groups += cabinet->getChild(i)->getName() == name ? 1 : 0;
+        return groups;
+    };
+    h.trigger("cabinetSizes");
+    h.trigger("cabinetSizes");
+    QCOMPARE(marks("柜体标注"), 1);
+    QCOMPARE(h.status(), QStringLiteral("cabinet sizes shown"));
+    h.trigger("removeDistances");
+    QCOMPARE(marks("柜体标注"), 0);
+
+    // The custom space tool rests selection and space picking until it is cancelled.
+    h.trigger("customSpace");
+    QVERIFY(h.window.customSpaceHandler()->getEnable());
+    QVERIFY(!h.window.pickNodeHandler()->getEnable());
+    QVERIFY(!h.window.autoSpaceHandler()->getEnable());
+    h.key(Qt::Key_Escape);
+    QVERIFY(!h.window.customSpaceHandler()->getEnable());
+    QVERIFY(h.window.pickNodeHandler()->getEnable());
+    QVERIFY(h.window.autoSpaceHandler()->getEnable());
+    h.click(kLeftSide);
+    QCOMPARE(h.status(), QStringLiteral("part: 左侧板"));
 }
 
 void TestDesignHost::savedDesignReopensEqual_data()
