@@ -94,12 +94,15 @@ QString sizeText(double value)
 DesignHostWindow::DesignHostWindow(QWidget *parent)
     : QMainWindow(parent)
     , m_view(new SceneViewWidget(this))
+    , m_statusLabel(new QLabel(this))
     , m_fileLabel(new QLabel(this))
     , m_root(new osg::Group)
 {
     setWindowTitle(QStringLiteral("Velmor design host"));
     setCentralWidget(m_view);
     m_view->installEventFilter(this);
+    // A label, not a passing message: hovering the menus would wipe that.
+    statusBar()->addWidget(m_statusLabel, 1);
     statusBar()->addPermanentWidget(m_fileLabel);
 
     osg::ref_ptr<HomeDirTrackballManipulator> manipulator = new HomeDirTrackballManipulator;
@@ -486,5 +489,10 @@ void DesignHostWindow::saveFromMenu(bool enciphered)
 
 void DesignHostWindow::tell(const QString &text)
 {
-    statusBar()->showMessage(text);
+    m_statusLabel->setText(text);
+}
+
+QString DesignHostWindow::statusText() const
+{
+    return m_statusLabel->text();
 }

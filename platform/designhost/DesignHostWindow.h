@@ -47,6 +47,8 @@ public:
     osg::Node *design() const { return m_design.get(); }
     const QString &designPath() const { return m_path; }
     designhost::UnitCounts counts() const { return m_counts; }
+    // The last callback or tool message of the status bar.
+    QString statusText() const;
 
     // Draws the given number of frames and keeps the last one as the capture callback
     // read it; null image when the view has no GL context.
@@ -84,6 +86,7 @@ private:
     void showDistances(bool (*display)(SceneViewer *), const QString &what);
 
     SceneViewWidget *m_view = nullptr;
+    QLabel *m_statusLabel = nullptr;
     QLabel *m_fileLabel = nullptr;
     QActionGroup *m_selectModels = nullptr;
     QAction *m_unitDimensions = nullptr;

@@ -18,7 +18,6 @@
 #include <QAction>
 #include <QInputDialog>
 #include <QProcess>
-#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <QtTest>
@@ -96,7 +95,7 @@ struct Host
         frame();
     }
     QImage frame() { return view.grabFramebuffer(); }
-    QString status() const { return window.statusBar()->currentMessage(); }
+    QString status() const { return window.statusText(); }
     QPoint at(const osg::Vec3d &world) { return pixelOf(viewer, world, view.height()); }
     void move(const QPoint &pos)
     {
@@ -407,7 +406,7 @@ void TestDesignHost::savedDesignReopensEqual()
 
     const QString path = m_dir.filePath(QStringLiteral("saved") + suffix);
     QVERIFY(window.saveDesign(path));
-    QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("saved %1").arg(path));
+    QCOMPARE(window.statusText(), QStringLiteral("saved %1").arg(path));
     QFile saved(path);
     QVERIFY(saved.open(QIODevice::ReadOnly));
     const QByteArray head = saved.read(5);
