@@ -9,10 +9,12 @@
 #include "view/AutoPickSpaceHandler.h"
 #include "view/CustomPickSpaceHandler.h"
 #include "view/DimensionCreator.h"
+#include "view/DimensionMark.h"
 #include "view/EditDimension.h"
 #include "view/PickNodeHandler.h"
 #include "view/WireFrameEventHandler.h"
 
+#include "WidgetEvents.h"
 #include "common/AtomicFile.h"
 
 #include <QAction>
@@ -99,8 +101,7 @@ struct Host
     QPoint at(const osg::Vec3d &world) { return pixelOf(viewer, world, view.height()); }
     void move(const QPoint &pos)
     {
-        QMouseEvent event(QEvent::MouseMove, pos, view.mapToGlobal(pos), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(&view, &event);
+        velmor::test::moveMouse(&view, pos, Qt::NoButton);
         frame();
     }
     void click(const QPoint &pos)
@@ -131,11 +132,12 @@ struct Host
     }
 };
 
-// Points of the template seen from the front (sizes 800 x 560 x 720, one shelf at 351).
-const osg::Vec3d kLeftSide(9, 0, 500);
-const osg::Vec3d kShelf(400, 20, 360);
-const osg::Vec3d kBackLow(200, 542, 100);
-const osg::Vec3d kBackLowRight(600, 542, 100);
+// Points of the template seen from the front (800 x 560 x 720, y from -560 at the open
+// front to 0 at the back, one shelf at 351 set back 20).
+const osg::Vec3d kLeftSide(9, -560, 500);
+const osg::Vec3d kShelf(400, -540, 360);
+const osg::Vec3d kBackLow(200, -18, 100);
+const osg::Vec3d kBackLowRight(600, -18, 100);
 
 } // namespace
 
@@ -351,7 +353,7 @@ void TestDesignHost::spaceWireFrameAndDistances()
     QVERIFY(!h.viewer.getInnnerBoundingFrame());
 
     // "w" leaves only the panels' outlines: the back panel's face is gone; again, it is back.
-    const QPoint back = h.at(osg::Vec3d(400, 542, 200));
+    const QPoint back = h.at(osg::Vec3d(400, -18, 200));
     QVERIFY(!nearColour(h.frame().pixel(back), background));
     h.key(Qt::Key_W);
     QVERIFY(h.window.wireFrameHandler()->getIsWireFrame());
@@ -360,7 +362,8 @@ void TestDesignHost::spaceWireFrameAndDistances()
     QVERIFY(!h.window.wireFrameHandler()->getIsWireFrame());
     QVERIFY(!nearColour(h.frame().pixel(back), background));
 
-    // The cabinet's size marks, replaced by a second call, removed with the others.
+    // The cabinet's size marks, replaced by a second call, removed with the others; the
+    // depth mark measures the template's body.
     const auto marks = [cabinet](const char *name) {
         int groups = 0;
         for (unsigned i = 0; i < cabinet->getNumChildren(); ++i)
@@ -370,6 +373,13 @@ void TestDesignHost::spaceWireFrameAndDistances()
     h.trigger("cabinetSizes");
     h.trigger("cabinetSizes");
     QCOMPARE(marks("柜体标注"), 1);
+    QStringList lengths;
+    for (unsigned i = 0; i < cabinet->getNumChildren(); ++i)
+        if (cabinet->getChild(i)->getName() == "柜体标注")
+            for (unsigned j = 0; j < cabinet->getChild(i)->asGroup()->getNumChildren(); ++j)
+                if (auto *mark = dynamic_cast<DimensionMark *>(cabinet->getChild(i)->asGroup()->getChild(j)))
+                    lengths << QString::number((mark->getPt2() - mark->getPt1()).length());
+    QCOMPARE(lengths, QStringList({"560", "720", "800"}));
     QCOMPARE(h.status(), QStringLiteral("cabinet sizes shown"));
     h.trigger("removeDistances");
     QCOMPARE(marks("柜体标注"), 0);
