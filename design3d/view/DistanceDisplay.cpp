@@ -121,6 +121,24 @@ Panel &firstOf(std::vector<Panel *> &panels)
     return *panels.front();
 }
 
+// The hits of a segment, nearest first, each face once. The lines run through the middle
+// of a panel, where a face's triangles meet: the intersector reports the face once per
+// triangle there, which would put the pairs of points out of step.
+std::vector<const osgUtil::LineSegmentIntersector::Intersection *>
+distinctHits(const osgUtil::LineSegmentIntersector::Intersections &hits)
+{
+    std::vector<const osgUtil::LineSegmentIntersector::Intersection *> out;
+    for (const auto &hit : hits) {
+        const osg::Vec3d point = hit.getWorldIntersectPoint();
+        const bool seen = std::any_of(out.begin(), out.end(), [&](const auto *kept) {
+            return kept->drawable == hit.drawable && (kept->getWorldIntersectPoint() - point).length() < 1e-3;
+        });
+        if (!seen)
+            out.push_back(&hit);
+    }
+    return out;
+}
+
 // The segment in the cabinet's frame, carried into the world and cast at the cabinet's
 // parent; world hit points nearest first.
 void castThrough(Cupboard &cabinet, const osg::Vec3d &start, const osg::Vec3d &end, const osg::Matrixd &world,
@@ -131,8 +149,8 @@ void castThrough(Cupboard &cabinet, const osg::Vec3d &start, const osg::Vec3d &e
     osgUtil::LineSegmentIntersector::Intersections hits;
     if (!osgUtilEx::intersectToNode(start * world, end * world, cabinet.getParent(0), hits))
         return;
-    for (const auto &hit : hits)
-        points.push_back(osg::Vec3f(hit.getWorldIntersectPoint()));
+    for (const auto *hit : distinctHits(hits))
+        points.push_back(osg::Vec3f(hit->getWorldIntersectPoint()));
 }
 
 Panel *partitionOnPath(const osg::NodePath &path, const Panel *self)
@@ -274,8 +292,8 @@ bool intersectToLeftAndRight(osg::Group *group, std::vector<Panel *> &, Panel *p
 
     osgUtil::LineSegmentIntersector::Intersections hits;
     if (intersectToNode(osg::Vec3d(a.x() - 2, ly, mz) * world, osg::Vec3d(0, ly, mz) * world, around, hits))
-        for (const auto &hit : hits)
-            if (Panel *other = partitionOnPath(hit.nodePath, panel)) {
+        for (const auto *hit : distinctHits(hits))
+            if (Panel *other = partitionOnPath(hit->nodePath, panel)) {
                 const osg::Vec3f from(float(other->getPosition().x()) + other->getWidth(), ly, mz);
                 group->addChild(new DimensionMark(from, a, kDirZ, 0));
             }
@@ -283,8 +301,8 @@ bool intersectToLeftAndRight(osg::Group *group, std::vector<Panel *> &, Panel *p
     hits.clear();
     if (intersectToNode(osg::Vec3d(c.x() + 1, ly, mz) * world, osg::Vec3d(cupboard->getWidth() + 1, ly, mz) * world,
                         around, hits))
-        for (const auto &hit : hits)
-            if (Panel *other = partitionOnPath(hit.nodePath, panel)) {
+        for (const auto *hit : distinctHits(hits))
+            if (Panel *other = partitionOnPath(hit->nodePath, panel)) {
                 const osg::Vec3f to(float(other->getPosition().x()), ly, mz);
                 group->addChild(new DimensionMark(c, to, kDirZ, 0));
             }

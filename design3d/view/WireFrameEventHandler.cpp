@@ -87,11 +87,11 @@ void WireFrameEventHandler::turnTextrue(osg::StateSet *stateSet)
     if (!stateSet)
         return;
     if (m_savedTextureMode == -1)
-        m_savedTextureMode = int(stateSet->getMode(GL_TEXTURE_2D));
+        m_savedTextureMode = int(stateSet->getTextureMode(0, GL_TEXTURE_2D));
     if (m_wireFrame)
-        stateSet->setMode(GL_TEXTURE_2D, osg::StateAttribute::OVERRIDE | osg::StateAttribute::OFF);
+        stateSet->setTextureMode(0, GL_TEXTURE_2D, osg::StateAttribute::OVERRIDE | osg::StateAttribute::OFF);
     else
-        stateSet->setMode(GL_TEXTURE_2D, osg::StateAttribute::GLModeValue(m_savedTextureMode));
+        stateSet->setTextureMode(0, GL_TEXTURE_2D, osg::StateAttribute::GLModeValue(m_savedTextureMode));
 }
 
 void WireFrameEventHandler::turnFillStyle(osg::StateSet *stateSet, osg::PolygonMode::Mode mode)
@@ -120,7 +120,7 @@ void WireFrameEventHandler::reset()
         polygonMode->setMode(osg::PolygonMode::FRONT_AND_BACK, osg::PolygonMode::FILL);
     if (m_savedTextureMode != -1)
         if (osg::StateSet *stateSet = viewer->getCamera()->getStateSet())
-            stateSet->setMode(GL_TEXTURE_2D, osg::StateAttribute::GLModeValue(m_savedTextureMode));
+            stateSet->setTextureMode(0, GL_TEXTURE_2D, osg::StateAttribute::GLModeValue(m_savedTextureMode));
     WireFrameCreater *creater = viewer->getOrCreateWireFrameCreater();
     creater->setIsDeleteOnly(true);
     if (osg::Node *scene = viewer->getSceneData())
