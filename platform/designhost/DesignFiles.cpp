@@ -2,13 +2,12 @@
 
 #include "io/FileConverterV1.h"
 #include "io/SceneDocument.h"
+#include "machining/UnitTVisitor.h"
 #include "model/BaseUnit.h"
 #include "panel/Panel.h"
 #include "view/SceneUtils.h"
 
 #include "common/BaseFolder.h"
-
-#include <osg/NodeVisitor>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -64,25 +63,6 @@ osg::ref_ptr<osg::Node> loadOldLayout(const QString &path, QString *error)
     return node;
 }
 
-class CountVisitor : public osg::NodeVisitor
-{
-public:
-    CountVisitor()
-        : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN)
-    {
-    }
-    void apply(osg::Node &node) override
-    {
-        if (dynamic_cast<BaseUnit *>(&node)) {
-            ++counts.units;
-            if (dynamic_cast<Panel *>(&node))
-                ++counts.panels;
-        }
-        traverse(node);
-    }
-    UnitCounts counts;
-};
-
 } // namespace
 
 osg::ref_ptr<osg::Node> loadDesignFile(const QString &file, QString *error)
@@ -131,10 +111,13 @@ QString shippedTemplatePath()
 
 UnitCounts countUnits(osg::Node *node)
 {
-    CountVisitor visitor;
-    if (node)
-        node->accept(visitor);
-    return visitor.counts;
+    UnitTVisitor<BaseUnit> units;
+    UnitTVisitor<Panel> panels;
+    if (node) {
+        node->accept(units);
+        node->accept(panels);
+    }
+    return {int(units.nodes.size()), int(panels.nodes.size())};
 }
 
 QString nodeName(const osg::Node *node)
