@@ -1,7 +1,8 @@
 #pragma once
 // A wide cabinet with vertical partitions and shelves, for the distance marks.
 //
-// W 1200, D 400, H 720, CT 18; every panel spans y 0..400 (its own y is 400, the back).
+// W 1200, D 400, H 720, CT 18; the front in y -400, every panel reaching back to y 0 (its
+// own y).
 //   左侧板 x 0..18, 右侧板 x 1182..1200, 顶板 z 702..720, 底板 z 0..18 (x 18..1182)
 //   立板1  x 400..418, 立板2 x 818..836, both from z 0.1, 684 high (own x is the right face)
 //   层板A  x 18..1182 at z 150..168 (the whole width)
@@ -40,20 +41,20 @@ inline osg::ref_ptr<Cupboard> partitionedCabinet(const PartitionedLayout &layout
                                 cabinetParameter("H", "720"), cabinetParameter("CT", "18")});
     data->setProperty("baseMaterial", std::string("颗粒板"));
     if (layout.leftSide)
-        data->addParamData(panelData({"左侧板", "zuoceban", "X", "0", "0", "0", "CT", "D", "H"}).get());
+        data->addParamData(panelData({"左侧板", "zuoceban", "X", "0", "-D", "0", "CT", "D", "H"}).get());
     if (layout.rightSide)
-        data->addParamData(panelData({"右侧板", "youceban", "X", "W-CT", "0", "0", "CT", "D", "H"}).get());
-    data->addParamData(panelData({"顶板", "dingban", "Z", "CT", "D", "H-CT", "W-2*CT", "D", "CT"}).get());
-    data->addParamData(panelData({"底板", "diban", "Z", "CT", "D", "0", "W-2*CT", "D", "CT"}).get());
+        data->addParamData(panelData({"右侧板", "youceban", "X", "W-CT", "-D", "0", "CT", "D", "H"}).get());
+    data->addParamData(panelData({"顶板", "dingban", "Z", "CT", "0", "H-CT", "W-2*CT", "D", "CT"}).get());
+    data->addParamData(panelData({"底板", "diban", "Z", "CT", "0", "0", "W-2*CT", "D", "CT"}).get());
     for (size_t i = 0; i < layout.partitions.size(); ++i)
-        data->addParamData(panelData({"立板" + std::to_string(i + 1), "liban", "X", layout.partitions[i].x, "0",
+        data->addParamData(panelData({"立板" + std::to_string(i + 1), "liban", "X", layout.partitions[i].x, "-D",
                                       layout.partitions[i].z,
                                       "CT", "D", "H-2*CT"})
                                .get());
     if (layout.shelves) {
-        data->addParamData(panelData({"层板A", "cengban", "Z", "CT", "D", "150", layout.longShelfWidth, "D", "CT"}).get());
-        data->addParamData(panelData({"层板B", "cengban", "Z", "436", "D", "500", "300", "D", "CT"}).get());
-        data->addParamData(panelData({"层板C", "cengban", "Z", "836", "D", "500", "346", "D", "CT"}).get());
+        data->addParamData(panelData({"层板A", "cengban", "Z", "CT", "0", "150", layout.longShelfWidth, "D", "CT"}).get());
+        data->addParamData(panelData({"层板B", "cengban", "Z", "436", "0", "500", "300", "D", "CT"}).get());
+        data->addParamData(panelData({"层板C", "cengban", "Z", "836", "0", "500", "346", "D", "CT"}).get());
     }
     cabinet->rebuild();
     if (!layout.innerBox)

@@ -462,18 +462,16 @@ void TestViewTools::cabinetSize()
     osg::ref_ptr<SceneViewer> viewer = viewerOf(cabinet.get());
     osg::ref_ptr<Unmeasurable> unmeasurable = new Unmeasurable;
     viewer->getSceneData()->asGroup()->addChild(unmeasurable.get());
-    osg::BoundingBox box;
-    QVERIFY(cabinet->getBoundingBox(box, nullptr));
-    const float y0 = box.yMin(), y1 = box.yMax();
 
     // Called again, the group is replaced, and the marks stay out of the box they measure.
     QVERIFY(osgUtilEx::DisplayDepthDistance(viewer.get()));
     QVERIFY(osgUtilEx::DisplayDepthDistance(viewer.get()));
     const std::vector<osg::Group *> groups = groupsNamed(*cabinet, "柜体标注");
     QCOMPARE(groups.size(), size_t(1));
-    const Spans expected{{{1200, y0, 720}, {1200, y1, 720}, {0, 0, 1}},
-                         {{1200, y1, 0}, {1200, y1, 720}, {1, 0, 0}},
-                         {{0, y1, 720}, {1200, y1, 720}, {0, 0, 1}}};
+    // Depth 400, height 720 and width 1200 along the cabinet's back top edge.
+    const Spans expected{{{1200, -400, 720}, {1200, 0, 720}, {0, 0, 1}},
+                         {{1200, 0, 0}, {1200, 0, 720}, {1, 0, 0}},
+                         {{0, 0, 720}, {1200, 0, 720}, {0, 0, 1}}};
     const QString mismatch = compareMarks(groups.front(), expected);
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
 
@@ -492,7 +490,7 @@ void TestViewTools::partitionRows_data()
     QTest::addColumn<int>("hits");
     QTest::addColumn<Spans>("expected");
 
-    const Spans bays = alongX({{18, 400}, {418, 818}, {836, 1182}}, 200, 342.1f);
+    const Spans bays = alongX({{18, 400}, {418, 818}, {836, 1182}}, -200, 342.1f);
     QTest::newRow("two partitions at z 0.1: one row") << PartitionedLayout() << false << osg::Vec3d() << 6 << bays;
     // 0.1 is not exact in single precision: held as a double, the row must still form.
     QTest::newRow("z 0.1 held in double precision") << PartitionedLayout() << true << osg::Vec3d() << 6 << bays;
@@ -503,22 +501,22 @@ void TestViewTools::partitionRows_data()
     twoHeights.partitions = {{"400", "0.1"}, {"818", "300"}};
     QTest::newRow("two heights: two rows, the higher first")
         << twoHeights << false << osg::Vec3d() << 6
-        << alongX({{18, 400}, {418, 818}, {836, 1182}}, 200, 642) + bays;
+        << alongX({{18, 400}, {418, 818}, {836, 1182}}, -200, 642) + bays;
 
     PartitionedLayout noRight;
     noRight.partitions = {{"400"}};
     noRight.rightSide = false;
     QTest::newRow("no right side: the line ends past the cabinet")
-        << noRight << false << osg::Vec3d() << 4 << alongX({{18, 400}, {418, 1200}}, 200, 342.1f);
+        << noRight << false << osg::Vec3d() << 4 << alongX({{18, 400}, {418, 1200}}, -200, 342.1f);
     PartitionedLayout threeHits = noRight;
     threeHits.innerBox = false;
     QTest::newRow("three hits: the third is dropped")
-        << threeHits << false << osg::Vec3d() << 3 << alongX({{18, 400}}, 200, 342.1f);
+        << threeHits << false << osg::Vec3d() << 3 << alongX({{18, 400}}, -200, 342.1f);
 
     PartitionedLayout noLeft;
     noLeft.leftSide = false;
     QTest::newRow("no left side: the line starts at the cabinet's place")
-        << noLeft << false << osg::Vec3d() << 6 << alongX({{0, 400}, {418, 818}, {836, 1182}}, 200, 342.1f);
+        << noLeft << false << osg::Vec3d() << 6 << alongX({{0, 400}, {418, 818}, {836, 1182}}, -200, 342.1f);
 }
 
 void TestViewTools::partitionRows()
@@ -563,13 +561,13 @@ void TestViewTools::shelfColumns_data()
 
     // Columns from the right. 层板B (436..736) lies within the whole-width 层板A, whose
     // line crosses it already; 层板C ends where 层板A ends and keeps its column.
-    const auto column = [](float x) { return downZ(x, 160, {{702, 518}, {500, 168}, {150, 18}}); };
+    const auto column = [](float x) { return downZ(x, -240, {{702, 518}, {500, 168}, {150, 18}}); };
     QTest::newRow("a shelf within a longer one: no column of its own") << "W-2*CT" << column(1005.54f) + column(588.36f);
     // 层板A short (18..318): nothing lies within another.
     QTest::newRow("no shelf within another: a column each")
         << "300"
-        << downZ(1005.54f, 160, {{702, 518}, {500, 18}}) + downZ(583, 160, {{702, 518}, {500, 18}})
-               + downZ(165, 160, {{702, 168}, {150, 18}});
+        << downZ(1005.54f, -240, {{702, 518}, {500, 18}}) + downZ(583, -240, {{702, 518}, {500, 18}})
+               + downZ(165, -240, {{702, 168}, {150, 18}});
 }
 
 void TestViewTools::shelfColumns()
@@ -657,11 +655,11 @@ void TestViewTools::leftAndRight_data()
     // Partitions at x 300, 600 and 900 (own x 318, 618, 918); each one is hit on both
     // faces and measured twice.
     QTest::newRow("between two partitions")
-        << "立板2" << alongX({{336, 618}, {336, 618}, {609, 918}, {609, 918}}, 200, 342.1f);
+        << "立板2" << alongX({{336, 618}, {336, 618}, {609, 918}, {609, 918}}, -200, 342.1f);
     QTest::newRow("every partition on the way is measured")
-        << "立板3" << alongX({{636, 918}, {636, 918}, {336, 918}, {336, 918}}, 200, 342.1f);
+        << "立板3" << alongX({{636, 918}, {636, 918}, {336, 918}, {336, 918}}, -200, 342.1f);
     QTest::newRow("side panels are no partitions")
-        << "立板1" << alongX({{309, 618}, {309, 618}, {309, 918}, {309, 918}}, 200, 342.1f);
+        << "立板1" << alongX({{309, 618}, {309, 618}, {309, 918}, {309, 918}}, -200, 342.1f);
     QTest::newRow("no panel") << "" << Spans();
 }
 

@@ -233,8 +233,8 @@ void DeletePartitionDistance(SceneViewer *viewer)
     }
 }
 
-// The lines run through the first panel's depth, measured back from its own y: the
-// panels of a cabinet lie between their y less their depth and their y.
+// A cabinet's body lies towards negative y from its back in y 0: the lines run through
+// the depth of the first panel.
 bool calIntersectionSet(std::vector<Panel *> &panels, std::vector<osg::Vec3f> &points, Cupboard *cupboard)
 {
     points.clear();
@@ -249,7 +249,7 @@ bool calIntersectionSet(std::vector<Panel *> &panels, std::vector<osg::Vec3f> &p
     const Panel *right = cupboard->getPanelByName("右侧板");
     const osg::Vec3d end = right ? right->getPosition() : osg::Vec3d(own.x() + cupboard->getWidth() + 10, own.y(), own.z());
 
-    const double y = first.getPosition().y() - 0.5 * first.getDepth();
+    const double y = -0.5 * first.getDepth();
     const double z = first.getPosition().z() + 0.5 * first.getHeight();
     castThrough(*cupboard, {start.x() - 2, y, z}, {end.x() - 2, y, z}, world, points);
     return true;
@@ -269,7 +269,7 @@ bool calIntersectionSet2(std::vector<Panel *> &panels, std::vector<osg::Vec3f> &
     const double bottomZ = bottom ? bottom->getPosition().z() : cupboard->getPosition().z() - 10;
 
     const double x = first.getPosition().x() + 0.49 * first.getWidth();
-    const double y = first.getPosition().y() - 0.6 * first.getDepth();
+    const double y = -0.6 * first.getDepth();
     castThrough(*cupboard, {x, y, topZ + 2}, {x, y, bottomZ + 2}, world, points);
     return true;
 }

@@ -274,7 +274,7 @@ void TestViewCapture::distanceLabels()
     // 18..400, 418..818 and 836..1182 at z 342.1.
     std::vector<osg::Vec3d> anchors;
     for (const double x : {209.0, 618.0, 1009.0})
-        anchors.push_back(windowPoint(camera, osg::Vec3d(x, 200, 372.1)));
+        anchors.push_back(windowPoint(camera, osg::Vec3d(x, -200, 372.1)));
     const auto labelBox = [&](const osg::Vec3d &a) {
         return bluePixels(picture(), int(a.x()) - 25, int(a.y()) - 4, int(a.x()) + 25, int(a.y()) + 30);
     };

@@ -23,6 +23,7 @@
 #include "station/app/tests/CloudFixture.h"
 #include "station/app/tests/StationTestSupport.h"
 
+#include "FileBytes.h"
 #include "LogCapture.h"
 #include "PlatformFake.h"
 
@@ -105,11 +106,7 @@ QStringList folderFiles(const QString &orderNo)
     return QDir(orderFolder(orderNo)).entryList(QDir::Files, QDir::Name);
 }
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using velmor::test::readFile;
 
 QByteArray orderXml(const QString &orderNo, const QString &mark = QString())
 {
@@ -445,7 +442,7 @@ void TestOrderManager::downloadNewOnly()
     QCOMPARE(creates.first().json().value("isDelete").toBool(), false);
     QCOMPARE(requestCount("/api/torvik/getPart"), 1);
     QCOMPARE(folderFiles("DL-2"), QStringList{"DL-2.xml"});
-    QCOMPARE(fileBytes(orderFolder("DL-2") + "/DL-2.xml"), orderXml("DL-2"));
+    QCOMPARE(readFile(orderFolder("DL-2") + "/DL-2.xml"), orderXml("DL-2"));
     QCOMPARE(stateItem(page.get(), "DL-2")->text(), QStringLiteral("已下载"));
     QCOMPARE(stateItem(page.get(), "DL-2")->foreground().color(), QColor(23, 143, 255));
 }
@@ -597,7 +594,7 @@ void TestOrderManager::fileMissingKeepsOldFiles()
     auto page = makePage();
     search(page.get(), "NF-1");
     download(page.get(), {"NF-1"});
-    const QByteArray before = fileBytes(orderFolder("NF-1") + "/NF-1.xml");
+    const QByteArray before = readFile(orderFolder("NF-1") + "/NF-1.xml");
     QVERIFY(!before.isEmpty());
 
     const QString key = m_cloud.cloud->store().changeFileKey("NF-1");
@@ -609,7 +606,7 @@ void TestOrderManager::fileMissingKeepsOldFiles()
     QCOMPARE(boxes.seen.last().title, QStringLiteral("下载失败！"));
     QVERIFY2(boxes.seen.last().text.startsWith(QStringLiteral("订单[NF-1]下载失败！原因：")), qPrintable(boxes.seen.last().text));
     QCOMPARE(folderFiles("NF-1"), QStringList{"NF-1.xml"});
-    QCOMPARE(fileBytes(orderFolder("NF-1") + "/NF-1.xml"), before);
+    QCOMPARE(readFile(orderFolder("NF-1") + "/NF-1.xml"), before);
     QCOMPARE(stateItem(page.get(), "NF-1")->text(), QStringLiteral("已下载"));
     QVERIFY(QDir(Velmor::basePath("downloading/new")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
 }
