@@ -851,6 +851,12 @@ void TestPickHandlers::innerBox()
 void TestPickHandlers::autoSpaceClicks()
 {
     Window w(spaceDesign());
+    // Placed away from the origin: the boxes stay in the cabinet's own coordinates.
+    const osg::Vec3d offset(1000, 500, 0);
+    w.d.cabinet->setPosition(offset);
+    w.viewer.getCamera()->setViewMatrixAsLookAt(osg::Vec3d(300, -2600, 360) + offset, osg::Vec3d(300, 0, 360) + offset,
+                                                {0, 0, 1});
+    w.frame();
     osg::ref_ptr<OpenSpacePicker> picker = new OpenSpacePicker;
     osg::ref_ptr<ProbeHandler> probe = new ProbeHandler;
     w.viewer.addEventHandler(picker.get());
@@ -867,30 +873,30 @@ void TestPickHandlers::autoSpaceClicks()
     const osg::Vec3f middleMin(18, 20, 536), middleMax(582, 400, 818);
 
     // Without a frame a click is not consumed.
-    w.click(kMiddleFrame);
+    w.click(kMiddleFrame + offset);
     QCOMPARE(probe->last("LeftUp").handled, false);
 
-    w.doubleClick(kMiddleBack);
+    w.doubleClick(kMiddleBack + offset);
     QCOMPARE(made, 1);
     QVERIFY(sameBox(madeBox, middleMin, middleMax));
     // On the frame: kept, not consumed; a drag ending anywhere likewise.
-    w.click(kMiddleFrame);
+    w.click(kMiddleFrame + offset);
     QVERIFY(w.viewer.getInnnerBoundingFrame());
     QCOMPARE(probe->last("LeftUp").handled, false);
-    w.drag(kOutside, kOutside + osg::Vec3d(0, 0, 100));
+    w.drag(kOutside + offset, kOutside + offset + osg::Vec3d(0, 0, 100));
     QVERIFY(w.viewer.getInnnerBoundingFrame());
     QCOMPARE(probe->last("LeftUp").handled, false);
     // On a panel outside the frame, or on nothing: removed and consumed.
-    w.click(kLowerBack);
+    w.click(kLowerBack + offset);
     QVERIFY(!w.viewer.getInnnerBoundingFrame());
     QCOMPARE(probe->last("LeftUp").handled, true);
-    w.doubleClick(kMiddleBack);
-    w.click(kOutside);
+    w.doubleClick(kMiddleBack + offset);
+    w.click(kOutside + offset);
     QVERIFY(!w.viewer.getInnnerBoundingFrame());
     QCOMPARE(probe->last("LeftUp").handled, true);
 
     // Escape forgets the cabinet and the frame and lets the key pass.
-    w.doubleClick(kMiddleBack);
+    w.doubleClick(kMiddleBack + offset);
     QVERIFY(picker->cabinet());
     w.key(Qt::Key_Escape);
     QVERIFY(!w.viewer.getInnnerBoundingFrame());
@@ -898,11 +904,11 @@ void TestPickHandlers::autoSpaceClicks()
     QCOMPARE(probe->last("KeyUp").handled, false);
 
     // Without the search the last seed stands in the cabinet's bounds alone.
-    w.doubleClick(kMiddleBack);
+    w.doubleClick(kMiddleBack + offset);
     const osg::Vec3f seed = picker->seed();
     picker->setModeType(AutoPickSpaceHandler::KEEP_SPACE);
     QCOMPARE(picker->getModeType(), AutoPickSpaceHandler::KEEP_SPACE);
-    w.doubleClick(kLowerBack);
+    w.doubleClick(kLowerBack + offset);
     QCOMPARE(picker->seed(), seed);
     osg::ComputeBoundsVisitor bounds;
     for (unsigned i = 0; i < w.d.cabinet->getNumChildren(); ++i)
