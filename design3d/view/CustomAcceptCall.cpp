@@ -27,27 +27,17 @@ Cupboard *cabinetAbove(osg::Node *node)
     return nullptr;
 }
 
-// The face's vertices as doubles, whether stored in float or double vectors.
+// The face's vertices, whether stored in float or double vectors.
 std::vector<osg::Vec3d> faceVertices(const osg::Geometry &face)
 {
     std::vector<osg::Vec3d> out;
-    if (const auto *floats = dynamic_cast<const osg::Vec3Array *>(face.getVertexArray()))
-        out.assign(floats->begin(), floats->end());
-    else if (const auto *doubles = dynamic_cast<const osg::Vec3dArray *>(face.getVertexArray()))
-        out.assign(doubles->begin(), doubles->end());
+    if (const osg::Array *vertices = face.getVertexArray())
+        for (unsigned i = 0; i < vertices->getNumElements(); ++i)
+            out.emplace_back(braskod::HoldCollecter::GetPoint(vertices, i));
     return out;
 }
 
-osg::Vec3d firstNormal(const osg::Geometry &face)
-{
-    if (const auto *floats = dynamic_cast<const osg::Vec3Array *>(face.getNormalArray()))
-        return floats->empty() ? osg::Vec3d() : osg::Vec3d(floats->front());
-    if (const auto *doubles = dynamic_cast<const osg::Vec3dArray *>(face.getNormalArray()))
-        return doubles->empty() ? osg::Vec3d() : doubles->front();
-    return {};
-}
-
-bool sameDirection(const osg::Vec3d &a, const osg::Vec3d &b)
+bool sameFaceDirection(const osg::Vec3d &a, const osg::Vec3d &b)
 {
     return std::fabs(a.x() - b.x()) <= 1e-6 && std::fabs(a.y() - b.y()) <= 1e-6 && std::fabs(a.z() - b.z()) <= 1e-6;
 }
@@ -86,7 +76,7 @@ bool CustomAcceptCall::run(osg::Object *object, osg::Object *data)
             for (const osg::ref_ptr<osg::Geometry> &face : faces) {
                 const osg::Matrixd w = velmor::design3d::firstWorldMatrix(*face) * toCabinet;
                 const std::vector<osg::Vec3d> own = faceVertices(*face);
-                const osg::Vec3d n = w.getRotate() * firstNormal(*face);
+                const osg::Vec3d n = w.getRotate() * osg::Vec3d(braskod::HoldCollecter::GetPoint(face->getNormalArray(), 0));
                 const osg::Vec3d p = (own.empty() ? osg::Vec3d() : own.front()) * w;
                 record(osg::Vec3d(std::fabs(n.x()), std::fabs(n.y()), std::fabs(n.z())) * p, n);
                 for (const osg::Vec3d &v : own)
@@ -112,7 +102,7 @@ bool CustomAcceptCall::run(osg::Object *object, osg::Object *data)
 void CustomAcceptCall::record(double value, const osg::Vec3d &normal)
 {
     const auto found = std::find_if(m_directions.begin(), m_directions.end(),
-                                    [&](const osg::Vec3d &d) { return sameDirection(d, normal); });
+                                    [&](const osg::Vec3d &d) { return sameFaceDirection(d, normal); });
     if (found != m_directions.end())
         m_directions.erase(found);
     const float v = float(value);

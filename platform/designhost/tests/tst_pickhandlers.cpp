@@ -118,9 +118,8 @@ Design design()
     return d;
 }
 
-// The shelved cabinet "柜2", its invisible box spanning y -400..418 (the nominal block
-// before the front and the panels behind it), and beside it, outside that box, a panel
-// "外板" (x -400..-100, y -18..0, z 30..330) with a hardware item before it
+// The shelved cabinet "柜2" (y -400..0), and beside it, outside its invisible box, a
+// panel "外板" (x -400..-100, y -18..0, z 30..330) with a hardware item before it
 // (x -290..-210, y -120..-40, z 100..180).
 Design spaceDesign()
 {
@@ -280,7 +279,7 @@ bool hitOn(SceneViewer &viewer, float x, float y, const std::string &name, osg::
 // A view from inside the middle bay of the shelved cabinet along an axis.
 void lookFromMiddleBay(SceneViewer &viewer, const osg::Vec3d &direction)
 {
-    const osg::Vec3d eye(300, 200, 677);
+    const osg::Vec3d eye(300, -200, 677);
     const osg::Vec3d up = direction.z() != 0 ? osg::Vec3d(0, 1, 0) : osg::Vec3d(0, 0, 1);
     viewer.getCamera()->setViewMatrixAsLookAt(eye, eye + direction, up);
 }
@@ -296,10 +295,10 @@ std::vector<Handler *> handlersOfType(SceneViewer &viewer)
 }
 
 // Points of the shelved cabinet's front view.
-const osg::Vec3d kLowerBack(300, 400, 430);  // the back panel under the first shelf
-const osg::Vec3d kMiddleBack(300, 400, 680); // the back panel between the shelves
-const osg::Vec3d kMiddleFrame(450, 300, 700); // inside the space between the shelves
-const osg::Vec3d kSideEdge(9, 0, 677);        // the left side's front edge beside the middle bay
+const osg::Vec3d kLowerBack(300, -18, 430);    // the back panel under the first shelf
+const osg::Vec3d kMiddleBack(300, -18, 680);   // the back panel between the shelves
+const osg::Vec3d kMiddleFrame(450, -100, 700); // inside the space between the shelves
+const osg::Vec3d kSideEdge(9, -400, 677);      // the left side's front edge beside the middle bay
 
 } // namespace
 
@@ -742,14 +741,14 @@ void TestPickHandlers::autoSpace_data()
     QTest::addColumn<double>("step");
     QTest::addColumn<QVector3D>("min");
     QTest::addColumn<QVector3D>("max");
-    // The ray passes the cabinet's box once and stops on the back panel (y 400); the first
-    // shelf's front edge (y 20) is the nearest corner before the seed.
+    // The ray passes the cabinet's box once and stops on the back panel (y -18); the
+    // first shelf's front edge (y -380) is the nearest corner before the seed.
     QTest::newRow("through the front opening onto the back, lower bay")
-        << QVector3D(300, 400, 430) << "背板" << 20.0 << QVector3D(18, 20, 18) << QVector3D(582, 400, 518);
+        << QVector3D(300, -18, 430) << "背板" << 20.0 << QVector3D(18, -380, 18) << QVector3D(582, -18, 518);
     QTest::newRow("between the two shelves")
-        << QVector3D(300, 400, 680) << "背板" << 20.0 << QVector3D(18, 20, 536) << QVector3D(582, 400, 818);
+        << QVector3D(300, -18, 680) << "背板" << 20.0 << QVector3D(18, -380, 536) << QVector3D(582, -18, 818);
     QTest::newRow("between the upper shelf and the top")
-        << QVector3D(450, 400, 960) << "背板" << 20.0 << QVector3D(18, 20, 836) << QVector3D(582, 400, 1082);
+        << QVector3D(450, -18, 960) << "背板" << 20.0 << QVector3D(18, -380, 836) << QVector3D(582, -18, 1082);
     // A panel outside the cabinet's box is hit before the cabinet was walked: no cabinet.
     QTest::newRow("a panel nearest") << QVector3D(-150, -18, 200) << "" << 0.0 << QVector3D() << QVector3D();
     QTest::newRow("nothing under the pointer") << QVector3D(-300, 0, 360) << "" << 0.0 << QVector3D() << QVector3D();
@@ -851,6 +850,12 @@ void TestPickHandlers::innerBox()
 void TestPickHandlers::autoSpaceClicks()
 {
     Window w(spaceDesign());
+    // Placed away from the origin: the boxes stay in the cabinet's own coordinates.
+    const osg::Vec3d offset(1000, 500, 0);
+    w.d.cabinet->setPosition(offset);
+    w.viewer.getCamera()->setViewMatrixAsLookAt(osg::Vec3d(300, -2600, 360) + offset, osg::Vec3d(300, 0, 360) + offset,
+                                                {0, 0, 1});
+    w.frame();
     osg::ref_ptr<OpenSpacePicker> picker = new OpenSpacePicker;
     osg::ref_ptr<ProbeHandler> probe = new ProbeHandler;
     w.viewer.addEventHandler(picker.get());
@@ -864,33 +869,33 @@ void TestPickHandlers::autoSpaceClicks()
             madeBox = frame->getBoundingBox();
         }
     });
-    const osg::Vec3f middleMin(18, 20, 536), middleMax(582, 400, 818);
+    const osg::Vec3f middleMin(18, -380, 536), middleMax(582, -18, 818);
 
     // Without a frame a click is not consumed.
-    w.click(kMiddleFrame);
+    w.click(kMiddleFrame + offset);
     QCOMPARE(probe->last("LeftUp").handled, false);
 
-    w.doubleClick(kMiddleBack);
+    w.doubleClick(kMiddleBack + offset);
     QCOMPARE(made, 1);
     QVERIFY(sameBox(madeBox, middleMin, middleMax));
     // On the frame: kept, not consumed; a drag ending anywhere likewise.
-    w.click(kMiddleFrame);
+    w.click(kMiddleFrame + offset);
     QVERIFY(w.viewer.getInnnerBoundingFrame());
     QCOMPARE(probe->last("LeftUp").handled, false);
-    w.drag(kOutside, kOutside + osg::Vec3d(0, 0, 100));
+    w.drag(kOutside + offset, kOutside + offset + osg::Vec3d(0, 0, 100));
     QVERIFY(w.viewer.getInnnerBoundingFrame());
     QCOMPARE(probe->last("LeftUp").handled, false);
     // On a panel outside the frame, or on nothing: removed and consumed.
-    w.click(kLowerBack);
+    w.click(kLowerBack + offset);
     QVERIFY(!w.viewer.getInnnerBoundingFrame());
     QCOMPARE(probe->last("LeftUp").handled, true);
-    w.doubleClick(kMiddleBack);
-    w.click(kOutside);
+    w.doubleClick(kMiddleBack + offset);
+    w.click(kOutside + offset);
     QVERIFY(!w.viewer.getInnnerBoundingFrame());
     QCOMPARE(probe->last("LeftUp").handled, true);
 
     // Escape forgets the cabinet and the frame and lets the key pass.
-    w.doubleClick(kMiddleBack);
+    w.doubleClick(kMiddleBack + offset);
     QVERIFY(picker->cabinet());
     w.key(Qt::Key_Escape);
     QVERIFY(!w.viewer.getInnnerBoundingFrame());
@@ -898,11 +903,11 @@ void TestPickHandlers::autoSpaceClicks()
     QCOMPARE(probe->last("KeyUp").handled, false);
 
     // Without the search the last seed stands in the cabinet's bounds alone.
-    w.doubleClick(kMiddleBack);
+    w.doubleClick(kMiddleBack + offset);
     const osg::Vec3f seed = picker->seed();
     picker->setModeType(AutoPickSpaceHandler::KEEP_SPACE);
     QCOMPARE(picker->getModeType(), AutoPickSpaceHandler::KEEP_SPACE);
-    w.doubleClick(kLowerBack);
+    w.doubleClick(kLowerBack + offset);
     QCOMPARE(picker->seed(), seed);
     osg::ComputeBoundsVisitor bounds;
     for (unsigned i = 0; i < w.d.cabinet->getNumChildren(); ++i)
@@ -927,8 +932,8 @@ void TestPickHandlers::customSpace()
     w.click(kSideEdge);
     QCOMPARE(picker->getPickfaces().size(), size_t(1));
     const std::vector<std::pair<osg::Vec3d, osg::Vec3d>> inside = {
-        {{1, 0, 0}, {582, 200, 677}}, {{-1, 0, 0}, {18, 200, 677}}, {{0, 1, 0}, {300, 400, 677}},
-        {{0, 0, 1}, {300, 200, 818}}, {{0, 0, -1}, {300, 200, 536}}};
+        {{1, 0, 0}, {582, -200, 677}}, {{-1, 0, 0}, {18, -200, 677}}, {{0, 1, 0}, {300, -18, 677}},
+        {{0, 0, 1}, {300, -200, 818}}, {{0, 0, -1}, {300, -200, 536}}};
     for (size_t i = 0; i < inside.size(); ++i) {
         lookFromMiddleBay(w.viewer, inside[i].first);
         w.frame();
@@ -938,7 +943,7 @@ void TestPickHandlers::customSpace()
     }
     InnnerBoundingFrame *frame = w.viewer.getInnnerBoundingFrame();
     QVERIFY(frame);
-    QVERIFY2(sameBox(frame->getBoundingBox(), {18, 0, 536}, {582, 400, 818}), qPrintable(boxText(frame->getBoundingBox())));
+    QVERIFY2(sameBox(frame->getBoundingBox(), {18, -400, 536}, {582, -18, 818}), qPrintable(boxText(frame->getBoundingBox())));
     QCOMPARE(frame->getParent(0), static_cast<osg::Group *>(w.d.cabinet.get()));
 
     // The two sides only, then Return: the rest from the extremes of their vertices.
@@ -952,7 +957,7 @@ void TestPickHandlers::customSpace()
     w.key(Qt::Key_Return);
     frame = w.viewer.getInnnerBoundingFrame();
     QVERIFY(frame);
-    QVERIFY2(sameBox(frame->getBoundingBox(), {18, 0, 0}, {582, 400, 1100}), qPrintable(boxText(frame->getBoundingBox())));
+    QVERIFY2(sameBox(frame->getBoundingBox(), {18, -400, 0}, {582, 0, 1100}), qPrintable(boxText(frame->getBoundingBox())));
 
     // One face spans nothing across its own plane: no frame.
     w.viewer.removeInnerBoundingFrame();
