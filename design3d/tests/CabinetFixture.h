@@ -117,6 +117,29 @@ inline osg::ref_ptr<Cupboard> smallCabinet(bool withDoors = true)
     return cabinet;
 }
 
+// "柜2", W 600, D 400, H 1100, no doors, placed as the model places a cabinet (its body
+// from the open front at y -400 back to y 0): sides (x 0..18, 582..600), top (z 1082..1100),
+// bottom (z 0..18), back (x 18..582, y -18..0, z 18..1082) and two shelves of depth 380
+// (y -380..0; z 518..536 and 818..836): gaps along z of 500, 282 and 246.
+inline osg::ref_ptr<Cupboard> shelvedCabinet()
+{
+    osg::ref_ptr<Cupboard> cabinet = new Cupboard;
+    ExpressionData *data = cabinet->getorCreateParamData();
+    data->setName("柜2");
+    data->setPushParameterList({cabinetParameter("W", "600"), cabinetParameter("D", "400"),
+                                cabinetParameter("H", "1100"), cabinetParameter("CT", "18")});
+    data->setProperty("baseMaterial", std::string("颗粒板"));
+    data->addParamData(panelData({"左侧板", "zuoceban", "X", "0", "-D", "0", "CT", "D", "H"}).get());
+    data->addParamData(panelData({"右侧板", "youceban", "X", "W-CT", "-D", "0", "CT", "D", "H"}).get());
+    data->addParamData(panelData({"顶板", "dingban", "Z", "CT", "0", "H-CT", "W-2*CT", "D", "CT"}).get());
+    data->addParamData(panelData({"底板", "diban", "Z", "CT", "0", "0", "W-2*CT", "D", "CT"}).get());
+    data->addParamData(panelData({"背板", "beiban", "Y", "CT", "-CT", "CT", "W-2*CT", "CT", "H-2*CT"}).get());
+    data->addParamData(panelData({"层板1", "cengban", "Z", "CT", "0", "518", "W-2*CT", "D-20", "CT"}).get());
+    data->addParamData(panelData({"层板2", "cengban", "Z", "CT", "0", "818", "W-2*CT", "D-20", "CT"}).get());
+    cabinet->rebuild();
+    return cabinet;
+}
+
 // Eight bays of 600 between nine uprights ("liban"), twelve shelves a bay, top, bottom
 // and back: about 120 panels, W 4818, D 600, H 2400, CT 18.
 inline osg::ref_ptr<Cupboard> largeCabinet()

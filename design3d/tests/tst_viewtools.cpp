@@ -1,14 +1,24 @@
-// Camera manipulators, the head-up axes and the capture callback's bookkeeping, checked as
-// numbers on the scene graph (no GL context).
+// Camera manipulators, the head-up axes, the capture callback's bookkeeping, the distance
+// marks and the wire-frame keys, checked as numbers on the scene graph (no GL context).
 
+#include "PartitionFixture.h"
+
+#include "view/DimensionMark.h"
+#include "view/DistanceDisplay.h"
 #include "view/HUDAxis.h"
 #include "view/Manipulators.h"
+#include "view/SceneViewer.h"
+#include "view/WireFrameCreater.h"
+#include "view/WireFrameEventHandler.h"
 
 #include <osg/ComputeBoundsVisitor>
+#include <osg/Geode>
 #include <osg/Group>
 #include <osg/PolygonMode>
 
 #include <QTest>
+
+#include <stdexcept>
 
 namespace {
 
@@ -36,7 +46,122 @@ struct DragPanel : PanelManipulator
     using PanelManipulator::performMovementRightMouseButton;
 };
 
+// A measured span: where a mark starts and ends, in its cabinet's frame.
+struct Span
+{
+    osg::Vec3f from, to, dir;
+};
+using Spans = std::vector<Span>;
+
+// Spans along x at one y and z, from the pairs of x given; their marks stand up along z.
+Spans alongX(std::initializer_list<std::pair<float, float>> xs, float y, float z)
+{
+    Spans out;
+    for (const auto &x : xs)
+        out.push_back({{x.first, y, z}, {x.second, y, z}, {0, 0, 1}});
+    return out;
+}
+
+// Spans down z at one x and y, from the pairs of z given; their marks stand out along x.
+Spans downZ(float x, float y, std::initializer_list<std::pair<float, float>> zs)
+{
+    Spans out;
+    for (const auto &z : zs)
+        out.push_back({{x, y, z.first}, {x, y, z.second}, {1, 0, 0}});
+    return out;
+}
+
+Spans operator+(Spans a, const Spans &b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+std::vector<osg::Group *> groupsNamed(osg::Group &cabinet, const std::string &name)
+{
+    std::vector<osg::Group *> out;
+    for (unsigned i = 0; i < cabinet.getNumChildren(); ++i)
+        if (cabinet.getChild(i)->asGroup() && cabinet.getChild(i)->getName() == name)
+            out.push_back(cabinet.getChild(i)->asGroup());
+    return out;
+}
+
+QString text(const osg::Vec3f &v)
+{
+    return QStringLiteral("(%1, %2, %3)").arg(v.x()).arg(v.y()).arg(v.z());
+}
+
+// Empty when the group holds exactly the expected marks, in order.
+QString compareMarks(const osg::Group *group, const Spans &expected)
+{
+    if (!group)
+        return QStringLiteral("no group");
+    if (group->getNumChildren() != expected.size()) {
+        QString found;
+        for (unsigned i = 0; i < group->getNumChildren(); ++i)
+            if (const auto *mark = dynamic_cast<const DimensionMark *>(group->getChild(i)))
+                found += QStringLiteral(" %1-%2").arg(text(mark->getPt1()), text(mark->getPt2()));
+        return QStringLiteral("%1 marks, expected %2:%3").arg(group->getNumChildren()).arg(expected.size()).arg(found);
+    }
+    for (unsigned i = 0; i < group->getNumChildren(); ++i) {
+        const auto *mark = dynamic_cast<const DimensionMark *>(group->getChild(i));
+        if (!mark)
+            return QStringLiteral("child %1 is no mark").arg(i);
+        const Span &want = expected[i];
+        if ((mark->getPt1() - want.from).length() > 1e-2f || (mark->getPt2() - want.to).length() > 1e-2f)
+            return QStringLiteral("mark %1: %2 to %3, expected %4 to %5")
+                .arg(i)
+                .arg(text(mark->getPt1()), text(mark->getPt2()), text(want.from), text(want.to));
+        if (mark->getDir() != want.dir)
+            return QStringLiteral("mark %1 points along %2").arg(i).arg(text(mark->getDir()));
+    }
+    return {};
+}
+
+// A viewer over a root holding the cabinet, as the host shows a design.
+osg::ref_ptr<SceneViewer> viewerOf(osg::Node *cabinet)
+{
+    osg::ref_ptr<SceneViewer> viewer = new SceneViewer;
+    viewer->setSceneData(velmor::test::sceneOf(cabinet).get());
+    return viewer;
+}
+
+// A cabinet whose bounds cannot be measured.
+class Unmeasurable : public Cupboard
+{
+public:
+    bool getBoundingBox(osg::BoundingBox &, osg::ComputeBoundsVisitor *) const override { return false; }
+};
+
+int overlaysIn(osg::Node &scene)
+{
+    struct Counter : osg::NodeVisitor
+    {
+        Counter()
+            : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN)
+        {
+        }
+        void apply(osg::Drawable &drawable) override { count += drawable.getName() == "WireFrameNode" ? 1 : 0; }
+        int count = 0;
+    } counter;
+    scene.accept(counter);
+    return counter.count;
+}
+
+osg::ref_ptr<osgGA::GUIEventAdapter> keyUp(int key)
+{
+    osg::ref_ptr<osgGA::GUIEventAdapter> e = new osgGA::GUIEventAdapter;
+    e->setEventType(osgGA::GUIEventAdapter::KEYUP);
+    e->setKey(key);
+    return e;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Spans)
+Q_DECLARE_METATYPE(velmor::test::PartitionedLayout)
+Q_DECLARE_METATYPE(osg::Vec3d)
+Q_DECLARE_METATYPE(osg::PolygonMode::Mode)
 
 class TestViewTools : public QObject
 {
@@ -55,6 +180,20 @@ private slots:
     void hudWithoutMainCamera();
     void hudLoadsAxesModel();
     void captureMap();
+
+    void cabinetSize();
+    void partitionRows_data();
+    void partitionRows();
+    void shelfColumns_data();
+    void shelfColumns();
+    void replacingAndRemoving();
+    void leftAndRight_data();
+    void leftAndRight();
+
+    void wireFrameKeys_data();
+    void wireFrameKeys();
+    void wireFrameWithoutViewer();
+    void wireFrameFields();
 };
 
 void TestViewTools::homePositionSetsDirection()
@@ -315,6 +454,369 @@ void TestViewTools::captureMap()
     copy->setCameraImageMap({});
     QVERIFY(copy->getCameraImageMap().empty());
     QVERIFY(!first.valid());
+}
+
+void TestViewTools::cabinetSize()
+{
+    osg::ref_ptr<Cupboard> cabinet = velmor::test::partitionedCabinet();
+    osg::ref_ptr<SceneViewer> viewer = viewerOf(cabinet.get());
+    osg::ref_ptr<Unmeasurable> unmeasurable = new Unmeasurable;
+    viewer->getSceneData()->asGroup()->addChild(unmeasurable.get());
+
+    // Called again, the group is replaced, and the marks stay out of the box they measure.
+    QVERIFY(osgUtilEx::DisplayDepthDistance(viewer.get()));
+    QVERIFY(osgUtilEx::DisplayDepthDistance(viewer.get()));
+    const std::vector<osg::Group *> groups = groupsNamed(*cabinet, "柜体标注");
+    QCOMPARE(groups.size(), size_t(1));
+    // Depth 400, height 720 and width 1200 along the cabinet's back top edge.
+    const Spans expected{{{1200, -400, 720}, {1200, 0, 720}, {0, 0, 1}},
+                         {{1200, 0, 0}, {1200, 0, 720}, {1, 0, 0}},
+                         {{0, 0, 720}, {1200, 0, 720}, {0, 0, 1}}};
+    const QString mismatch = compareMarks(groups.front(), expected);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+
+    // A cabinet without bounds gets its group, empty.
+    const std::vector<osg::Group *> empty = groupsNamed(*unmeasurable, "柜体标注");
+    QCOMPARE(empty.size(), size_t(1));
+    QCOMPARE(empty.front()->getNumChildren(), 0u);
+}
+
+void TestViewTools::partitionRows_data()
+{
+    using velmor::test::PartitionedLayout;
+    QTest::addColumn<PartitionedLayout>("layout");
+    QTest::addColumn<bool>("zAsDouble");
+    QTest::addColumn<osg::Vec3d>("place");
+    QTest::addColumn<int>("hits");
+    QTest::addColumn<Spans>("expected");
+
+    const Spans bays = alongX({{18, 400}, {418, 818}, {836, 1182}}, -200, 342.1f);
+    QTest::newRow("two partitions at z 0.1: one row") << PartitionedLayout() << false << osg::Vec3d() << 6 << bays;
+    // 0.1 is not exact in single precision: held as a double, the row must still form.
+    QTest::newRow("z 0.1 held in double precision") << PartitionedLayout() << true << osg::Vec3d() << 6 << bays;
+    QTest::newRow("cabinet placed away from the origin")
+        << PartitionedLayout() << false << osg::Vec3d(2000, 500, 100) << 6 << bays;
+
+    PartitionedLayout twoHeights;
+    twoHeights.partitions = {{"400", "0.1"}, {"818", "300"}};
+    QTest::newRow("two heights: two rows, the higher first")
+        << twoHeights << false << osg::Vec3d() << 6
+        << alongX({{18, 400}, {418, 818}, {836, 1182}}, -200, 642) + bays;
+
+    PartitionedLayout noRight;
+    noRight.partitions = {{"400"}};
+    noRight.rightSide = false;
+    QTest::newRow("no right side: the line ends past the cabinet")
+        << noRight << false << osg::Vec3d() << 4 << alongX({{18, 400}, {418, 1200}}, -200, 342.1f);
+    PartitionedLayout threeHits = noRight;
+    threeHits.innerBox = false;
+    QTest::newRow("three hits: the third is dropped")
+        << threeHits << false << osg::Vec3d() << 3 << alongX({{18, 400}}, -200, 342.1f);
+
+    PartitionedLayout noLeft;
+    noLeft.leftSide = false;
+    QTest::newRow("no left side: the line starts at the cabinet's place")
+        << noLeft << false << osg::Vec3d() << 6 << alongX({{0, 400}, {418, 818}, {836, 1182}}, -200, 342.1f);
+}
+
+void TestViewTools::partitionRows()
+{
+    QFETCH(velmor::test::PartitionedLayout, layout);
+    QFETCH(bool, zAsDouble);
+    QFETCH(osg::Vec3d, place);
+    QFETCH(int, hits);
+    QFETCH(Spans, expected);
+
+    osg::ref_ptr<Cupboard> cabinet = velmor::test::partitionedCabinet(layout);
+    cabinet->setPosition(place);
+    std::vector<Panel *> partitions;
+    for (unsigned i = 0; i < cabinet->getNumChildren(); ++i)
+        if (auto *panel = dynamic_cast<Panel *>(cabinet->getChild(i)); panel && panel->getName().rfind("立板", 0) == 0)
+            partitions.push_back(panel);
+    if (zAsDouble)
+        for (Panel *panel : partitions) {
+            osg::Vec3d p = panel->getPosition();
+            p.z() = 0.1;
+            panel->setPosition(p);
+            QVERIFY(panel->getPosition().z() != double(float(0.1)));
+        }
+    osg::ref_ptr<SceneViewer> viewer = viewerOf(cabinet.get());
+
+    QVERIFY(osgUtilEx::DisplayPartitionDistance(viewer.get()));
+    const std::vector<osg::Group *> groups = groupsNamed(*cabinet, "立板标注");
+    QCOMPARE(groups.size(), size_t(1));
+    const QString mismatch = compareMarks(groups.front(), expected);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+
+    // The line through the first partition meets the cabinet where the marks say.
+    std::vector<osg::Vec3f> points{osg::Vec3f(1, 2, 3)};
+    QVERIFY(osgUtilEx::calIntersectionSet(partitions, points, cabinet.get()));
+    QCOMPARE(int(points.size()), hits);
+}
+
+void TestViewTools::shelfColumns_data()
+{
+    QTest::addColumn<QString>("longWidth");
+    QTest::addColumn<Spans>("expected");
+
+    // Columns from the right. 层板B (436..736) lies within the whole-width 层板A, whose
+    // line crosses it already; 层板C ends where 层板A ends and keeps its column.
+    const auto column = [](float x) { return downZ(x, -240, {{702, 518}, {500, 168}, {150, 18}}); };
+    QTest::newRow("a shelf within a longer one: no column of its own") << "W-2*CT" << column(1005.54f) + column(588.36f);
+    // 层板A short (18..318): nothing lies within another.
+    QTest::newRow("no shelf within another: a column each")
+        << "300"
+        << downZ(1005.54f, -240, {{702, 518}, {500, 18}}) + downZ(583, -240, {{702, 518}, {500, 18}})
+               + downZ(165, -240, {{702, 168}, {150, 18}});
+}
+
+void TestViewTools::shelfColumns()
+{
+    QFETCH(QString, longWidth);
+    QFETCH(Spans, expected);
+
+    velmor::test::PartitionedLayout layout;
+    layout.longShelfWidth = longWidth.toStdString();
+    osg::ref_ptr<Cupboard> cabinet = velmor::test::partitionedCabinet(layout);
+    osg::ref_ptr<SceneViewer> viewer = viewerOf(cabinet.get());
+    QVERIFY(osgUtilEx::DisplayPlaywoodDistance(viewer.get()));
+    QVERIFY(osgUtilEx::DisplayPlaywoodDistance(viewer.get()));
+    const std::vector<osg::Group *> groups = groupsNamed(*cabinet, "层板标注");
+    QCOMPARE(groups.size(), size_t(1));
+    const QString mismatch = compareMarks(groups.front(), expected);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+}
+
+void TestViewTools::replacingAndRemoving()
+{
+    osg::ref_ptr<Cupboard> cabinet = velmor::test::partitionedCabinet();
+    osg::ref_ptr<Cupboard> plain = velmor::test::smallCabinet(false);
+    osg::ref_ptr<SceneViewer> viewer = viewerOf(cabinet.get());
+    viewer->getSceneData()->asGroup()->addChild(plain.get());
+    // A cabinet without partitions keeps what it shows; a longer name is another group.
+    osg::ref_ptr<osg::Group> kept = new osg::Group;
+    kept->setName("立板标注");
+    kept->addChild(new osg::Group);
+    plain->addChild(kept.get());
+    osg::ref_ptr<osg::Group> longer = new osg::Group;
+    longer->setName("立板标注1");
+    cabinet->addChild(longer.get());
+
+    for (int i = 0; i < 2; ++i) {
+        QVERIFY(osgUtilEx::DisplayDepthDistance(viewer.get()));
+        QVERIFY(osgUtilEx::DisplayPartitionDistance(viewer.get()));
+        QVERIFY(osgUtilEx::DisplayPlaywoodDistance(viewer.get()));
+    }
+    for (const char *name : {"柜体标注", "立板标注", "层板标注"})
+        QCOMPARE(groupsNamed(*cabinet, name).size(), size_t(1));
+    QCOMPARE(groupsNamed(*plain, "立板标注"), std::vector<osg::Group *>{kept.get()});
+    QCOMPARE(kept->getNumChildren(), 1u);
+    QCOMPARE(groupsNamed(*plain, "层板标注").size(), size_t(1));
+
+    osgUtilEx::DeletePartitionDistance(viewer.get());
+    for (const char *name : {"柜体标注", "立板标注", "层板标注"}) {
+        QVERIFY(groupsNamed(*cabinet, name).empty());
+        QVERIFY(groupsNamed(*plain, name).empty());
+    }
+    QCOMPARE(groupsNamed(*cabinet, "立板标注1"), std::vector<osg::Group *>{longer.get()});
+
+    // Without cabinets, or without a group at the top, nothing happens.
+    osg::ref_ptr<osg::Group> loose = new osg::Group;
+    loose->setName("柜体标注");
+    osg::ref_ptr<osg::Group> root = new osg::Group;
+    root->addChild(loose.get());
+    viewer->setSceneData(root.get());
+    osgUtilEx::DeletePartitionDistance(viewer.get());
+    QCOMPARE(root->getNumChildren(), 1u);
+    viewer->setSceneData(new osg::Node);
+    QVERIFY(osgUtilEx::DisplayDepthDistance(viewer.get()));
+    QVERIFY(osgUtilEx::DisplayPartitionDistance(viewer.get()));
+    QVERIFY(osgUtilEx::DisplayPlaywoodDistance(viewer.get()));
+    osgUtilEx::DeletePartitionDistance(viewer.get());
+    QVERIFY(osgUtilEx::DisplayDepthDistance(nullptr));
+
+    // The hit functions need a panel to measure at; outside a scene they hit nothing.
+    std::vector<Panel *> none;
+    std::vector<osg::Vec3f> points;
+    QVERIFY_EXCEPTION_THROWN(osgUtilEx::calIntersectionSet(none, points, cabinet.get()), std::out_of_range);
+    QVERIFY_EXCEPTION_THROWN(osgUtilEx::calIntersectionSet2(none, points, cabinet.get()), std::out_of_range);
+    osg::ref_ptr<Cupboard> alone = velmor::test::partitionedCabinet();
+    std::vector<Panel *> shelf{alone->getPanelByName("层板A")};
+    points.assign(3, osg::Vec3f());
+    QVERIFY(osgUtilEx::calIntersectionSet2(shelf, points, alone.get()));
+    QVERIFY(points.empty());
+}
+
+void TestViewTools::leftAndRight_data()
+{
+    QTest::addColumn<QString>("panel");
+    QTest::addColumn<Spans>("expected");
+
+    // Partitions at x 300, 600 and 900 (own x 318, 618, 918); each one is hit on both
+    // faces and measured twice.
+    QTest::newRow("between two partitions")
+        << "立板2" << alongX({{336, 618}, {336, 618}, {609, 918}, {609, 918}}, -200, 342.1f);
+    QTest::newRow("every partition on the way is measured")
+        << "立板3" << alongX({{636, 918}, {636, 918}, {336, 918}, {336, 918}}, -200, 342.1f);
+    QTest::newRow("side panels are no partitions")
+        << "立板1" << alongX({{309, 618}, {309, 618}, {309, 918}, {309, 918}}, -200, 342.1f);
+    QTest::newRow("no panel") << "" << Spans();
+}
+
+void TestViewTools::leftAndRight()
+{
+    QFETCH(QString, panel);
+    QFETCH(Spans, expected);
+
+    velmor::test::PartitionedLayout layout;
+    layout.partitions = {{"300"}, {"600"}, {"900"}};
+    layout.shelves = false;
+    osg::ref_ptr<Cupboard> cabinet = velmor::test::partitionedCabinet(layout);
+    osg::ref_ptr<osg::Group> root = velmor::test::sceneOf(cabinet.get());
+    Panel *measured = cabinet->getPanelByName(panel.toStdString());
+    QCOMPARE(measured != nullptr, !panel.isEmpty());
+
+    osg::ref_ptr<osg::Group> group = new osg::Group;
+    std::vector<Panel *> unused;
+    QVERIFY(osgUtilEx::intersectToLeftAndRight(group.get(), unused, measured, cabinet.get()));
+    const QString mismatch = compareMarks(group.get(), expected);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+}
+
+void TestViewTools::wireFrameKeys_data()
+{
+    QTest::addColumn<bool>("turnTexture");
+    QTest::addColumn<bool>("turnFill");
+    QTest::addColumn<bool>("texturesOff"); // the camera's textures switched off beforehand
+    QTest::addColumn<QString>("keys");     // 'r' stands for reset()
+    QTest::addColumn<bool>("answer");      // of the last key
+    QTest::addColumn<int>("overlays");
+    QTest::addColumn<int>("textureMode");
+    QTest::addColumn<int>("fill"); // -1: no polygon mode set
+    QTest::addColumn<bool>("wireFrame");
+
+    const int inherit = osg::StateAttribute::INHERIT;
+    const int off = osg::StateAttribute::OFF;
+    const int forcedOff = osg::StateAttribute::OVERRIDE | osg::StateAttribute::OFF;
+    const int point = osg::PolygonMode::POINT;
+    const int filled = osg::PolygonMode::FILL;
+    // The small cabinet has five panels: one overlay each.
+    QTest::newRow("w: lines only") << true << true << false << "w" << true << 5 << forcedOff << point << true;
+    QTest::newRow("w twice: faces filled again") << true << true << false << "ww" << true << 0 << inherit << filled << false;
+    QTest::newRow("w, faces left alone") << true << false << false << "w" << true << 5 << forcedOff << -1 << true;
+    QTest::newRow("w, textures left alone") << false << true << false << "w" << true << 5 << inherit << point << true;
+    QTest::newRow("q: lines over the faces") << true << true << false << "q" << false << 5 << inherit << filled << true;
+    QTest::newRow("q twice") << true << true << false << "qq" << false << 0 << inherit << filled << false;
+    QTest::newRow("q after w fills but keeps textures off")
+        << true << true << false << "wq" << false << 0 << forcedOff << filled << false;
+    QTest::newRow("q after w, textures off before") << true << true << true << "wq" << false << 0 << off << filled << false;
+    QTest::newRow("reset after w: the normal display")
+        << true << true << false << "wr" << true << 0 << inherit << filled << false;
+    QTest::newRow("w after reset: lines again") << true << true << false << "wrw" << true << 5 << forcedOff << point << true;
+    QTest::newRow("and w once more: filled") << true << true << false << "wrww" << true << 0 << inherit << filled << false;
+    QTest::newRow("other keys pass") << true << true << false << "xW" << false << 0 << inherit << -1 << false;
+}
+
+void TestViewTools::wireFrameKeys()
+{
+    QFETCH(bool, turnTexture);
+    QFETCH(bool, turnFill);
+    QFETCH(bool, texturesOff);
+    QFETCH(QString, keys);
+    QFETCH(bool, answer);
+    QFETCH(int, overlays);
+    QFETCH(int, textureMode);
+    QFETCH(int, fill);
+    QFETCH(bool, wireFrame);
+
+    osg::ref_ptr<Cupboard> cabinet = velmor::test::smallCabinet(false);
+    osg::ref_ptr<SceneViewer> viewer = viewerOf(cabinet.get());
+    osg::StateSet *state = viewer->getCamera()->getOrCreateStateSet();
+    if (texturesOff)
+        state->setTextureMode(0, GL_TEXTURE_2D, osg::StateAttribute::OFF);
+    osg::ref_ptr<WireFrameEventHandler> handler = new WireFrameEventHandler(turnTexture, turnFill);
+
+    bool last = !answer;
+    for (const QChar key : keys) {
+        if (key == 'r')
+            handler->reset();
+        else
+            last = handler->handle(*keyUp(key.unicode()), *viewer);
+    }
+    QCOMPARE(last, answer);
+    QCOMPARE(overlaysIn(*viewer->getSceneData()), overlays);
+    QCOMPARE(int(state->getTextureMode(0, GL_TEXTURE_2D)), textureMode);
+    auto *mode = dynamic_cast<osg::PolygonMode *>(state->getAttribute(osg::StateAttribute::POLYGONMODE));
+    QCOMPARE(mode ? int(mode->getMode(osg::PolygonMode::FRONT_AND_BACK)) : -1, fill);
+    if (mode)
+        QCOMPARE(mode->getMode(osg::PolygonMode::BACK), mode->getMode(osg::PolygonMode::FRONT));
+    QCOMPARE(handler->getIsWireFrame(), wireFrame);
+}
+
+void TestViewTools::wireFrameWithoutViewer()
+{
+    osg::ref_ptr<Cupboard> cabinet = velmor::test::smallCabinet(false);
+    osg::ref_ptr<WireFrameEventHandler> handler = new WireFrameEventHandler(true, true);
+    // A plain viewer is no design view; a design view without a scene has nothing to show.
+    osg::ref_ptr<osgViewer::Viewer> plain = new osgViewer::Viewer;
+    plain->setSceneData(velmor::test::sceneOf(cabinet.get()).get());
+    QVERIFY(!handler->handle(*keyUp('w'), *plain));
+    osg::ref_ptr<SceneViewer> empty = new SceneViewer;
+    QVERIFY(!handler->handle(*keyUp('w'), *empty));
+    QCOMPARE(overlaysIn(*cabinet), 0);
+    QVERIFY(!plain->getCamera()->getStateSet() || !plain->getCamera()->getStateSet()->getAttribute(osg::StateAttribute::POLYGONMODE));
+    QVERIFY(!handler->getIsWireFrame());
+    handler->reset();
+
+    // Switched off, the handler lets keys pass.
+    osg::ref_ptr<SceneViewer> viewer = viewerOf(cabinet.get());
+    handler->setEnable(false);
+    QVERIFY(!handler->handle(*keyUp('w'), *viewer));
+    QCOMPARE(overlaysIn(*cabinet), 0);
+    handler->reset();
+    QVERIFY(!handler->getEnable());
+}
+
+void TestViewTools::wireFrameFields()
+{
+    osg::ref_ptr<WireFrameEventHandler> plain = new WireFrameEventHandler;
+    QVERIFY(plain->getIsTurnTextrue());
+    QVERIFY(!plain->getIsTurnFill());
+    QCOMPARE(plain->getWireFrameKey(), 119u);
+    QCOMPARE(plain->getWireFrameFaceKey(), 113u);
+
+    osg::ref_ptr<WireFrameEventHandler> handler = new WireFrameEventHandler(false, true);
+    QVERIFY(!handler->getIsTurnTextrue());
+    QVERIFY(handler->getIsTurnFill());
+    handler->setWireFrameKey('e');
+    handler->setWireFrameFaceKey('f');
+    osg::ref_ptr<Cupboard> cabinet = velmor::test::smallCabinet(false);
+    osg::ref_ptr<SceneViewer> viewer = viewerOf(cabinet.get());
+    QVERIFY(!handler->handle(*keyUp('w'), *viewer));
+    QVERIFY(handler->handle(*keyUp('e'), *viewer));
+    QCOMPARE(overlaysIn(*cabinet), 5);
+
+    // Copies carry the flags, the keys and the state of the display.
+    osg::ref_ptr<osg::Object> clone = handler->clone(osg::CopyOp::SHALLOW_COPY);
+    auto *copy = dynamic_cast<WireFrameEventHandler *>(clone.get());
+    QVERIFY(copy);
+    QCOMPARE(std::string(copy->className()), std::string("WireFrameEventHandler"));
+    QVERIFY(handler->isSameKindAs(copy));
+    osg::ref_ptr<WireFrameEventHandler> moved = new WireFrameEventHandler(std::move(*copy));
+    for (WireFrameEventHandler *h : {copy, moved.get()}) {
+        QVERIFY(!h->getIsTurnTextrue());
+        QVERIFY(h->getIsTurnFill());
+        QCOMPARE(h->getWireFrameKey(), unsigned('e'));
+        QCOMPARE(h->getWireFrameFaceKey(), unsigned('f'));
+        QVERIFY(h->getIsWireFrame());
+    }
+    // The copy works on the same polygon mode: its key fills the faces again.
+    QVERIFY(moved->handle(*keyUp('e'), *viewer));
+    auto *mode = dynamic_cast<osg::PolygonMode *>(
+        viewer->getCamera()->getStateSet()->getAttribute(osg::StateAttribute::POLYGONMODE));
+    QVERIFY(mode);
+    QCOMPARE(mode->getMode(osg::PolygonMode::FRONT_AND_BACK), osg::PolygonMode::FILL);
+    QCOMPARE(overlaysIn(*cabinet), 0);
 }
 
 QTEST_GUILESS_MAIN(TestViewTools)

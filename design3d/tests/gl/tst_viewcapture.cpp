@@ -1,13 +1,23 @@
-// What the head-up axes and a dimension mark look like on screen, read back through the
-// capture callback from an off-screen buffer.
+// What the head-up axes, dimension and distance marks and the wire frame look like on
+// screen, read back through the capture callback from an off-screen buffer.
+
+#include "../PartitionFixture.h"
 
 #include "view/DimensionMark.h"
+#include "view/DistanceDisplay.h"
 #include "view/HUDAxis.h"
+#include "view/SceneViewer.h"
+#include "view/WireFrameCreater.h"
+#include "view/WireFrameEventHandler.h"
 
+#include <osg/Geometry>
 #include <osg/Group>
 #include <osgViewer/Viewer>
 
 #include <QTest>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -49,6 +59,104 @@ Counts countRegion(const osg::Image &image, int x0, int y0, int x1, int y1)
     return c;
 }
 
+// Pixels of the marks' blue labels in a box of the picture; the dark blue of small text
+// blended into the background counts.
+int bluePixels(const osg::Image &image, int x0, int y0, int x1, int y1)
+{
+    int n = 0;
+    for (int y = std::max(y0, 0); y < std::min(y1, kHeight); ++y)
+        for (int x = std::max(x0, 0); x < std::min(x1, kWidth); ++x) {
+            const Pixel p = pixelAt(image, x, y);
+            n += p.b - std::max(p.r, p.g) > 50 ? 1 : 0;
+        }
+    return n;
+}
+
+// A world point in window coordinates, origin at the lower left as the image's rows.
+osg::Vec3d windowPoint(const osg::Camera &camera, const osg::Vec3d &world)
+{
+    return world * camera.getViewMatrix() * camera.getProjectionMatrix() * camera.getViewport()->computeWindowMatrix();
+}
+
+struct Segment
+{
+    osg::Vec2d a, b;
+};
+
+// Every line of the wire-frame overlays, in window coordinates.
+std::vector<Segment> overlayLines(osg::Node &scene, const osg::Camera &camera)
+{
+    struct Collect : osg::NodeVisitor
+    {
+        Collect()
+            : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN)
+        {
+        }
+        void apply(osg::Drawable &drawable) override
+        {
+            if (drawable.getName() == WireFrameCreater::GetFrameNodeName())
+                found.push_back(drawable.asGeometry());
+        }
+        std::vector<osg::Geometry *> found;
+    } collect;
+    scene.accept(collect);
+    std::vector<Segment> out;
+    for (osg::Geometry *geometry : collect.found) {
+        const osg::Matrixd world = geometry->getWorldMatrices().front();
+        const auto *vertices = static_cast<const osg::Vec3Array *>(geometry->getVertexArray());
+        const auto project = [&](unsigned i) {
+            const osg::Vec3d w = windowPoint(camera, osg::Vec3d((*vertices)[i]) * world);
+            return osg::Vec2d(w.x(), w.y());
+        };
+        for (unsigned p = 0; p < geometry->getNumPrimitiveSets(); ++p) {
+            const osg::PrimitiveSet *set = geometry->getPrimitiveSet(p);
+            const bool strip = set->getMode() == GL_LINE_STRIP;
+            for (unsigned i = 0; i + 1 < set->getNumIndices(); i += strip ? 1 : 2)
+                out.push_back({project(set->index(i)), project(set->index(i + 1))});
+        }
+    }
+    return out;
+}
+
+double distanceTo(const Segment &s, const osg::Vec2d &p)
+{
+    const osg::Vec2d d = s.b - s.a;
+    const double len2 = d.length2();
+    const double t = len2 > 0 ? std::clamp(((p - s.a) * d) / len2, 0.0, 1.0) : 0.0;
+    return (s.a + d * t - p).length();
+}
+
+// Pixels that differ from the background, and how many of them lie away from every line.
+struct Drawn
+{
+    int lit = 0, awayFromLines = 0;
+};
+
+Drawn drawnPixels(const osg::Image &image, const Pixel &background, const std::vector<Segment> &lines)
+{
+    Drawn d;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const Pixel p = pixelAt(image, x, y);
+            if (std::abs(p.r - background.r) + std::abs(p.g - background.g) + std::abs(p.b - background.b) <= 24)
+                continue;
+            ++d.lit;
+            const osg::Vec2d centre(x + 0.5, y + 0.5);
+            const bool near = std::any_of(lines.begin(), lines.end(),
+                                          [&](const Segment &s) { return distanceTo(s, centre) <= 3.0; });
+            d.awayFromLines += near ? 0 : 1;
+        }
+    return d;
+}
+
+osg::ref_ptr<osgGA::GUIEventAdapter> keyUp(int key)
+{
+    osg::ref_ptr<osgGA::GUIEventAdapter> e = new osgGA::GUIEventAdapter;
+    e->setEventType(osgGA::GUIEventAdapter::KEYUP);
+    e->setKey(key);
+    return e;
+}
+
 } // namespace
 
 class TestViewCapture : public QObject
@@ -57,13 +165,22 @@ class TestViewCapture : public QObject
 
 private slots:
     void initTestCase();
-    void cleanup() { m_viewer = nullptr; }
+    void cleanup()
+    {
+        m_viewer = nullptr;
+        m_capture = nullptr;
+    }
     void axesAtLowerRight();
     void markLabel();
+    void distanceLabels();
+    void pointModeShowsOutlinesOnly();
 
 private:
-    osg::ref_ptr<CaptureCallback> draw(osg::Node *scene, const osg::Vec3d &eye);
-    osg::ref_ptr<osgViewer::Viewer> m_viewer;
+    osg::ref_ptr<CaptureCallback> draw(osg::Node *scene, const osg::Vec3d &eye, const osg::Vec3d &centre = {},
+                                       const osg::Vec4 &background = {0, 0, 0, 1});
+    const osg::Image &picture() { return *m_capture->getCameraImageMap().at(m_viewer->getCamera()); }
+    osg::ref_ptr<SceneViewer> m_viewer;
+    osg::ref_ptr<CaptureCallback> m_capture;
 };
 
 void TestViewCapture::initTestCase()
@@ -72,7 +189,8 @@ void TestViewCapture::initTestCase()
     QVERIFY(!qEnvironmentVariableIsEmpty("DISPLAY"));
 }
 
-osg::ref_ptr<CaptureCallback> TestViewCapture::draw(osg::Node *scene, const osg::Vec3d &eye)
+osg::ref_ptr<CaptureCallback> TestViewCapture::draw(osg::Node *scene, const osg::Vec3d &eye, const osg::Vec3d &centre,
+                                                    const osg::Vec4 &background)
 {
     osg::ref_ptr<osg::GraphicsContext::Traits> traits = new osg::GraphicsContext::Traits;
     traits->width = kWidth;
@@ -84,16 +202,16 @@ osg::ref_ptr<CaptureCallback> TestViewCapture::draw(osg::Node *scene, const osg:
     osg::ref_ptr<osg::GraphicsContext> gc = osg::GraphicsContext::createGraphicsContext(traits);
     if (!gc)
         return nullptr;
-    m_viewer = new osgViewer::Viewer;
+    m_viewer = new SceneViewer;
     m_viewer->setThreadingModel(osgViewer::Viewer::SingleThreaded);
     osg::Camera *camera = m_viewer->getCamera();
     camera->setGraphicsContext(gc);
     camera->setViewport(0, 0, kWidth, kHeight);
     camera->setDrawBuffer(GL_FRONT);
     camera->setReadBuffer(GL_FRONT);
-    camera->setClearColor(osg::Vec4(0, 0, 0, 1));
+    camera->setClearColor(background);
     camera->setProjectionMatrixAsPerspective(30.0, double(kWidth) / kHeight, 1.0, 10000.0);
-    camera->setViewMatrixAsLookAt(eye, osg::Vec3d(0, 0, 0), osg::Vec3d(0, 0, 1));
+    camera->setViewMatrixAsLookAt(eye, centre, osg::Vec3d(0, 0, 1));
     m_viewer->setCameraManipulator(nullptr);
     m_viewer->setSceneData(scene);
     osg::ref_ptr<CaptureCallback> capture = new CaptureCallback({camera});
@@ -101,6 +219,7 @@ osg::ref_ptr<CaptureCallback> TestViewCapture::draw(osg::Node *scene, const osg:
     m_viewer->realize();
     for (int i = 0; i < 3; ++i)
         m_viewer->frame();
+    m_capture = capture;
     return capture;
 }
 
@@ -142,6 +261,72 @@ void TestViewCapture::markLabel()
     QVERIFY2(middle.lit > 30, qPrintable(QString::number(middle.lit)));
     const Counts edge = countRegion(image, 0, 0, kWidth / 8, kHeight);
     QCOMPARE(edge.lit, 0);
+}
+
+void TestViewCapture::distanceLabels()
+{
+    osg::ref_ptr<Cupboard> cabinet = velmor::test::partitionedCabinet();
+    osg::ref_ptr<osg::Group> root = velmor::test::sceneOf(cabinet.get());
+    // Straight at the open front.
+    QVERIFY(draw(root, osg::Vec3d(600, -3000, 360), osg::Vec3d(600, 0, 360)));
+    const osg::Camera &camera = *m_viewer->getCamera();
+    // The labels stand on the middle of each mark's dimension line, 30 above the spans
+    // 18..400, 418..818 and 836..1182 at z 342.1.
+    std::vector<osg::Vec3d> anchors;
+    for (const double x : {209.0, 618.0, 1009.0})
+        anchors.push_back(windowPoint(camera, osg::Vec3d(x, -200, 372.1)));
+    const auto labelBox = [&](const osg::Vec3d &a) {
+        return bluePixels(picture(), int(a.x()) - 25, int(a.y()) - 4, int(a.x()) + 25, int(a.y()) + 30);
+    };
+    for (const osg::Vec3d &a : anchors)
+        QCOMPARE(labelBox(a), 0);
+
+    QVERIFY(osgUtilEx::DisplayPartitionDistance(m_viewer.get()));
+    m_viewer->frame();
+    for (const osg::Vec3d &a : anchors)
+        QVERIFY2(labelBox(a) > 10, qPrintable(QStringLiteral("%1 blue at %2, %3").arg(labelBox(a)).arg(a.x()).arg(a.y())));
+
+    osgUtilEx::DeletePartitionDistance(m_viewer.get());
+    m_viewer->frame();
+    QCOMPARE(bluePixels(picture(), 0, 0, kWidth, kHeight), 0);
+}
+
+void TestViewCapture::pointModeShowsOutlinesOnly()
+{
+    osg::ref_ptr<Cupboard> cabinet = velmor::test::smallCabinet(false);
+    osg::ref_ptr<osg::Group> root = velmor::test::sceneOf(cabinet.get());
+    // From the front, a little above and to the right, on a background the black lines
+    // stand out from.
+    const osg::Vec4 background(0.3f, 0.3f, 0.5f, 1);
+    QVERIFY(draw(root, osg::Vec3d(900, -2000, 1000), osg::Vec3d(300, 200, 360), background));
+    const osg::Image &image = picture();
+    const Pixel back = {int(std::lround(background.r() * 255)), int(std::lround(background.g() * 255)),
+                        int(std::lround(background.b() * 255))};
+    osg::ref_ptr<WireFrameEventHandler> handler = new WireFrameEventHandler(true, true);
+
+    // Overlays on filled faces: the faces cover far more than the lines.
+    QVERIFY(!handler->handle(*keyUp('q'), *m_viewer));
+    m_viewer->frame();
+    std::vector<Segment> lines = overlayLines(*root, *m_viewer->getCamera());
+    QVERIFY(!lines.empty());
+    const Drawn filled = drawnPixels(image, back, lines);
+    QVERIFY2(filled.awayFromLines > 2000, qPrintable(QString::number(filled.awayFromLines)));
+    QVERIFY(!handler->handle(*keyUp('q'), *m_viewer));
+
+    // "w": the faces are drawn as points, so what shows lies on the outlines.
+    QVERIFY(handler->handle(*keyUp('w'), *m_viewer));
+    m_viewer->frame();
+    lines = overlayLines(*root, *m_viewer->getCamera());
+    const Drawn outlines = drawnPixels(image, back, lines);
+    QVERIFY2(outlines.lit > 200, qPrintable(QString::number(outlines.lit)));
+    QCOMPARE(outlines.awayFromLines, 0);
+
+    // Reset brings the normal display back: faces, no lines.
+    handler->reset();
+    m_viewer->frame();
+    QVERIFY(overlayLines(*root, *m_viewer->getCamera()).empty());
+    const Drawn normal = drawnPixels(image, back, lines);
+    QVERIFY2(normal.awayFromLines > 2000, qPrintable(QString::number(normal.awayFromLines)));
 }
 
 QTEST_GUILESS_MAIN(TestViewCapture)

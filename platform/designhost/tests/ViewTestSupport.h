@@ -75,6 +75,7 @@ public:
         int modKeys = 0;
         int button = 0;
         int scroll = 0;
+        bool handled = false; // consumed by a handler before this one
     };
     QVector<Seen> seen;
 
@@ -109,7 +110,7 @@ private:
     bool keep(const char *operation, const osgGA::GUIEventAdapter &e)
     {
         seen.push_back({operation, e.getX(), e.getY(), e.getKey(), e.getModKeyMask(), e.getButton(),
-                        int(e.getScrollingMotion())});
+                        int(e.getScrollingMotion()), e.getHandled()});
         return true;
     }
 };

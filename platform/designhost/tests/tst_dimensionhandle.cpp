@@ -22,29 +22,6 @@ using dimension::DimensionUnit;
 
 namespace {
 
-// W 600, D 400, H 1100: sides, top, bottom, back and two shelves; gaps along z of 500
-// (bottom to the first shelf), 282 and 246.
-osg::ref_ptr<Cupboard> shelvedCabinet()
-{
-    using velmor::test::cabinetParameter;
-    using velmor::test::panelData;
-    osg::ref_ptr<Cupboard> cabinet = new Cupboard;
-    ExpressionData *data = cabinet->getorCreateParamData();
-    data->setName("柜2");
-    data->setPushParameterList({cabinetParameter("W", "600"), cabinetParameter("D", "400"),
-                                cabinetParameter("H", "1100"), cabinetParameter("CT", "18")});
-    data->setProperty("baseMaterial", std::string("颗粒板"));
-    data->addParamData(panelData({"左侧板", "zuoceban", "X", "0", "0", "0", "CT", "D", "H"}).get());
-    data->addParamData(panelData({"右侧板", "youceban", "X", "W-CT", "0", "0", "CT", "D", "H"}).get());
-    data->addParamData(panelData({"顶板", "dingban", "Z", "CT", "D", "H-CT", "W-2*CT", "D", "CT"}).get());
-    data->addParamData(panelData({"底板", "diban", "Z", "CT", "D", "0", "W-2*CT", "D", "CT"}).get());
-    data->addParamData(panelData({"背板", "beiban", "Y", "CT", "D", "CT", "W-2*CT", "CT", "H-2*CT"}).get());
-    data->addParamData(panelData({"层板1", "cengban", "Z", "CT", "D", "518", "W-2*CT", "D-20", "CT"}).get());
-    data->addParamData(panelData({"层板2", "cengban", "Z", "CT", "D", "818", "W-2*CT", "D-20", "CT"}).get());
-    cabinet->rebuild();
-    return cabinet;
-}
-
 osg::BoundingBox boundsOf(osg::Node *node)
 {
     osg::ComputeBoundsVisitor bounds;
@@ -54,7 +31,7 @@ osg::BoundingBox boundsOf(osg::Node *node)
 
 struct Window
 {
-    osg::ref_ptr<Cupboard> cabinet = shelvedCabinet();
+    osg::ref_ptr<Cupboard> cabinet = velmor::test::shelvedCabinet();
     osg::ref_ptr<osg::Group> root = velmor::test::sceneOf(cabinet.get());
     SceneViewWidget widget;
     SceneViewer &viewer = *widget.viewer();

@@ -7,17 +7,25 @@
 
 #include "model/Drawer.h"
 #include "model/ModelUnits.h"
+#include "view/AutoPickSpaceHandler.h"
+#include "view/CustomAcceptCall.h"
+#include "view/CustomPickSpaceHandler.h"
+#include "view/DefualtCanelCall.h"
+#include "view/InnnerBoundingFrame.h"
 #include "view/ModifyNodeHandler.h"
 #include "view/MouseTrackTextHandler.h"
 #include "view/PickHandler.h"
 #include "view/PickNodeHandler.h"
 
+#include <osg/ComputeBoundsVisitor>
 #include <osg/Geode>
 #include <osg/ShapeDrawable>
 #include <osgDB/WriteFile>
 #include <osgText/Text>
 
 #include <QTest>
+
+#include <typeinfo>
 
 using namespace viewtest;
 
@@ -43,25 +51,27 @@ public:
     bool answer;
 };
 
-osg::ref_ptr<Panel> drawerFront()
+// A front of 300 high at y -18..0, z 30..330.
+osg::ref_ptr<Panel> drawerFront(const std::string &name = "抽屉面", const std::string &x = "18",
+                                const std::string &width = "564")
 {
     osg::ref_ptr<Panel> front = new Panel;
     ParamData *data = front->getorCreateParamData();
-    data->setName("抽屉面");
+    data->setName(name);
     data->setProperty("direction", std::string("Y"));
-    data->setProperty("pos_x", std::string("18"));
+    data->setProperty("pos_x", x);
     data->setProperty("pos_y", std::string("-18"));
     data->setProperty("pos_z", std::string("30"));
-    data->setProperty("width", std::string("564"));
+    data->setProperty("width", width);
     data->setProperty("depth", std::string("18"));
     data->setProperty("height", std::string("300"));
     front->rebuild();
-    front->setName("抽屉面");
+    front->setName(name);
     return front;
 }
 
-// A box model written where the hardware item reads it.
-osg::ref_ptr<Ironware> hardware()
+// A box model written where the hardware item reads it; 80 on every side from its place.
+osg::ref_ptr<Ironware> hardware(const osg::Vec3f &place = {260, 60, 369})
 {
     const QString folder = qEnvironmentVariable("VELMOR_HOME") + "/data/model";
     QDir().mkpath(folder);
@@ -75,9 +85,9 @@ osg::ref_ptr<Ironware> hardware()
     data->setName("拉篮");
     data->setProperty("modelFile", std::string("data\\model\\拉篮.osgt"));
     data->setProperty("IronwareType", std::string("Basket"));
-    data->setProperty("pos_x", std::string("260"));
-    data->setProperty("pos_y", std::string("60"));
-    data->setProperty("pos_z", std::string("369"));
+    data->setProperty("pos_x", place.x());
+    data->setProperty("pos_y", place.y());
+    data->setProperty("pos_z", place.z());
     data->setProperty("width", std::string("80"));
     data->setProperty("depth", std::string("80"));
     data->setProperty("height", std::string("80"));
@@ -108,15 +118,30 @@ Design design()
     return d;
 }
 
+// The shelved cabinet "柜2" (y -400..0), and beside it, outside its invisible box, a
+// panel "外板" (x -400..-100, y -18..0, z 30..330) with a hardware item before it
+// (x -290..-210, y -120..-40, z 100..180).
+Design spaceDesign()
+{
+    Design d;
+    d.cabinet = velmor::test::shelvedCabinet();
+    d.cabinet->addChild(drawerFront("外板", "-400", "300").get());
+    d.item = hardware({-290, -120, 100});
+    d.cabinet->addChild(d.item.get());
+    d.root = velmor::test::sceneOf(d.cabinet.get());
+    return d;
+}
+
 // A widget showing the design from the front, shown and drawn once.
 struct Window
 {
-    Design d = design();
+    Design d;
     SceneViewWidget widget;
     SceneViewer &viewer = *widget.viewer();
     bool exposed = false;
 
-    Window()
+    explicit Window(Design made = design())
+        : d(std::move(made))
     {
         widget.resize(kWidth, kHeight);
         viewer.setSceneData(d.root.get());
@@ -194,6 +219,87 @@ int countYellow(const QImage &image, const QRect &area)
     return n;
 }
 
+
+// The automatic space picker with its search state in view.
+class OpenSpacePicker : public AutoPickSpaceHandler
+{
+public:
+    osg::Vec3f seed() const { return m_seed; }
+    Cupboard *cabinet() const
+    {
+        osg::ref_ptr<Cupboard> cabinet;
+        m_cabinet.lock(cabinet);
+        return cabinet.get();
+    }
+    void place(const osg::Vec3f &seed, const osg::BoundingBox &bounds)
+    {
+        m_seed = seed;
+        m_cabinetBounds = bounds;
+    }
+};
+
+osg::Vec3f vec(const QVector3D &v)
+{
+    return osg::Vec3f(v.x(), v.y(), v.z());
+}
+
+QString boxText(const osg::BoundingBox &box)
+{
+    if (!box.valid())
+        return "invalid";
+    return QString("(%1 %2 %3)-(%4 %5 %6)")
+        .arg(box.xMin())
+        .arg(box.yMin())
+        .arg(box.zMin())
+        .arg(box.xMax())
+        .arg(box.yMax())
+        .arg(box.zMax());
+}
+
+bool sameBox(const osg::BoundingBox &box, const osg::Vec3f &min, const osg::Vec3f &max, float tolerance = 0.01f)
+{
+    return box.valid() && (box._min - min).length() <= tolerance && (box._max - max).length() <= tolerance;
+}
+
+// The world point where the view's ray through a window point meets the named node.
+bool hitOn(SceneViewer &viewer, float x, float y, const std::string &name, osg::Vec3d &point)
+{
+    osgUtil::LineSegmentIntersector::Intersections hits;
+    if (!viewer.computeIntersections(x, y, hits, ~0u))
+        return false;
+    for (const auto &hit : hits)
+        for (const osg::Node *node : hit.nodePath)
+            if (node->getName() == name) {
+                point = hit.getWorldIntersectPoint();
+                return true;
+            }
+    return false;
+}
+
+// A view from inside the middle bay of the shelved cabinet along an axis.
+void lookFromMiddleBay(SceneViewer &viewer, const osg::Vec3d &direction)
+{
+    const osg::Vec3d eye(300, -200, 677);
+    const osg::Vec3d up = direction.z() != 0 ? osg::Vec3d(0, 1, 0) : osg::Vec3d(0, 0, 1);
+    viewer.getCamera()->setViewMatrixAsLookAt(eye, eye + direction, up);
+}
+
+template <class Handler>
+std::vector<Handler *> handlersOfType(SceneViewer &viewer)
+{
+    std::vector<Handler *> found;
+    for (const osg::ref_ptr<osgGA::EventHandler> &handler : viewer.getEventHandlers())
+        if (typeid(*handler) == typeid(Handler))
+            found.push_back(static_cast<Handler *>(handler.get()));
+    return found;
+}
+
+// Points of the shelved cabinet's front view.
+const osg::Vec3d kLowerBack(300, -18, 430);    // the back panel under the first shelf
+const osg::Vec3d kMiddleBack(300, -18, 680);   // the back panel between the shelves
+const osg::Vec3d kMiddleFrame(450, -100, 700); // inside the space between the shelves
+const osg::Vec3d kSideEdge(9, -400, 677);      // the left side's front edge beside the middle bay
+
 } // namespace
 
 class TestPickHandlers : public QObject
@@ -216,6 +322,15 @@ private slots:
     void trackTextOverlay();
 
     void placement();
+
+    void autoSpace_data();
+    void autoSpace();
+    void innerBox_data();
+    void innerBox();
+    void autoSpaceClicks();
+    void customSpace();
+    void defaultCancel_data();
+    void defaultCancel();
 };
 
 void TestPickHandlers::nodePicking_data()
@@ -615,6 +730,293 @@ void TestPickHandlers::placement()
     QCOMPARE(moves, 1);
     mover->reset();
     QVERIFY(!mover->getOperatorNode());
+}
+
+void TestPickHandlers::autoSpace_data()
+{
+    // A double click at the point; the panel the seed is placed before and how far; the
+    // frame made, if any.
+    QTest::addColumn<QVector3D>("click");
+    QTest::addColumn<QString>("panel");
+    QTest::addColumn<double>("step");
+    QTest::addColumn<QVector3D>("min");
+    QTest::addColumn<QVector3D>("max");
+    // The ray passes the cabinet's box once and stops on the back panel (y -18); the
+    // first shelf's front edge (y -380) is the nearest corner before the seed.
+    QTest::newRow("through the front opening onto the back, lower bay")
+        << QVector3D(300, -18, 430) << "背板" << 20.0 << QVector3D(18, -380, 18) << QVector3D(582, -18, 518);
+    QTest::newRow("between the two shelves")
+        << QVector3D(300, -18, 680) << "背板" << 20.0 << QVector3D(18, -380, 536) << QVector3D(582, -18, 818);
+    QTest::newRow("between the upper shelf and the top")
+        << QVector3D(450, -18, 960) << "背板" << 20.0 << QVector3D(18, -380, 836) << QVector3D(582, -18, 1082);
+    // A panel outside the cabinet's box is hit before the cabinet was walked: no cabinet.
+    QTest::newRow("a panel nearest") << QVector3D(-150, -18, 200) << "" << 0.0 << QVector3D() << QVector3D();
+    QTest::newRow("nothing under the pointer") << QVector3D(-300, 0, 360) << "" << 0.0 << QVector3D() << QVector3D();
+    // The item's path holds the cabinet and its box is not on the way: the seed is 2
+    // before the panel, the space the one between item and panel.
+    QTest::newRow("hardware first, then a panel")
+        << QVector3D(-250, -120, 140) << "外板" << 2.0 << QVector3D(-290, -40, 100) << QVector3D(-210, -18, 180);
+}
+
+void TestPickHandlers::autoSpace()
+{
+    QFETCH(QVector3D, click);
+    QFETCH(QString, panel);
+    QFETCH(double, step);
+    QFETCH(QVector3D, min);
+    QFETCH(QVector3D, max);
+    Window w(spaceDesign());
+    osg::ref_ptr<OpenSpacePicker> picker = new OpenSpacePicker;
+    osg::ref_ptr<ProbeHandler> probe = new ProbeHandler;
+    w.viewer.addEventHandler(picker.get());
+    w.viewer.addEventHandler(probe.get());
+    QCOMPARE(picker->getModeType(), AutoPickSpaceHandler::AUTO_SPACE);
+
+    w.doubleClick(osg::Vec3d(click.x(), click.y(), click.z()));
+    QCOMPARE(probe->count("Double"), 1);
+    const ProbeHandler::Seen dbl = probe->last("Double");
+    InnnerBoundingFrame *frame = w.viewer.getInnnerBoundingFrame();
+    QCOMPARE(dbl.handled, frame != nullptr);
+    if (panel.isEmpty()) {
+        QVERIFY(!frame);
+        QVERIFY(!picker->cabinet());
+        return;
+    }
+    QCOMPARE(picker->cabinet(), w.d.cabinet.get());
+    osg::Vec3d hit;
+    QVERIFY(hitOn(w.viewer, dbl.x, dbl.y, panel.toStdString(), hit));
+    const osg::Vec3d eye = osg::Matrixd::inverse(w.viewer.getCamera()->getViewMatrix()).getTrans();
+    osg::Vec3d towardsEye = eye - hit;
+    towardsEye.normalize();
+    const osg::Vec3d seed = hit + towardsEye * step;
+    QVERIFY2((osg::Vec3d(picker->seed()) - seed).length() < 1e-3,
+             qPrintable(QString("%1 %2 %3").arg(picker->seed().x()).arg(picker->seed().y()).arg(picker->seed().z())));
+    QVERIFY(frame);
+    QVERIFY2(sameBox(frame->getBoundingBox(), vec(min), vec(max)), qPrintable(boxText(frame->getBoundingBox())));
+    QCOMPARE(frame->getParent(0), static_cast<osg::Group *>(w.d.cabinet.get()));
+    // The release that ends the double click lies on the frame: kept, not consumed.
+    QCOMPARE(probe->last("LeftUp").handled, false);
+}
+
+void TestPickHandlers::innerBox_data()
+{
+    // Cabinet bounds (0 0 0)-(600 400 720) unless none; the seed, range points and box.
+    QTest::addColumn<bool>("bounds");
+    QTest::addColumn<QVector3D>("seed");
+    QTest::addColumn<QVector<QVector3D>>("points");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QVector3D>("min");
+    QTest::addColumn<QVector3D>("max");
+    const QVector<QVector3D> none;
+    QTest::newRow("inside, no points: the cabinet's bounds")
+        << true << QVector3D(300, 200, 360) << none << true << QVector3D(0, 0, 0) << QVector3D(600, 400, 720);
+    // A point level with the seed is ahead in no other direction.
+    QTest::newRow("points ahead before the corners")
+        << true << QVector3D(300, 200, 360) << QVector<QVector3D>{{450, 200, 360}, {150, 200, 360}, {300, 200, 500}}
+        << true << QVector3D(150, 0, 0) << QVector3D(450, 400, 500);
+    // Behind the seed along +x, ahead along -x.
+    QTest::newRow("a point limits only where it lies ahead")
+        << true << QVector3D(300, 200, 360) << QVector<QVector3D>{{100, 200, 360}} << true << QVector3D(100, 0, 0)
+        << QVector3D(600, 400, 720);
+    QTest::newRow("outside beyond +x: no box") << true << QVector3D(700, 200, 360) << none << false << QVector3D()
+                                               << QVector3D();
+    QTest::newRow("outside beyond +y: the x directions only")
+        << true << QVector3D(300, 500, 360) << none << true << QVector3D(0, 500, 360) << QVector3D(600, 500, 360);
+    QTest::newRow("outside below: the lower face through the seed")
+        << true << QVector3D(300, 200, -50) << none << true << QVector3D(0, 0, -50) << QVector3D(600, 400, 0);
+    QTest::newRow("no bounds, no points") << false << QVector3D(300, 200, 360) << none << false << QVector3D()
+                                          << QVector3D();
+}
+
+void TestPickHandlers::innerBox()
+{
+    QFETCH(bool, bounds);
+    QFETCH(QVector3D, seed);
+    QFETCH(QVector<QVector3D>, points);
+    QFETCH(bool, valid);
+    QFETCH(QVector3D, min);
+    QFETCH(QVector3D, max);
+    osg::ref_ptr<OpenSpacePicker> picker = new OpenSpacePicker;
+    picker->place(vec(seed), bounds ? osg::BoundingBox(0, 0, 0, 600, 400, 720) : osg::BoundingBox());
+    std::vector<osg::Vec3f> range;
+    for (const QVector3D &p : points)
+        range.push_back(vec(p));
+    const osg::BoundingBox box = picker->getInnerBox(range);
+    QCOMPARE(box.valid(), valid);
+    if (valid)
+        QVERIFY2(sameBox(box, vec(min), vec(max), 1e-3f), qPrintable(boxText(box)));
+}
+
+void TestPickHandlers::autoSpaceClicks()
+{
+    Window w(spaceDesign());
+    // Placed away from the origin: the boxes stay in the cabinet's own coordinates.
+    const osg::Vec3d offset(1000, 500, 0);
+    w.d.cabinet->setPosition(offset);
+    w.viewer.getCamera()->setViewMatrixAsLookAt(osg::Vec3d(300, -2600, 360) + offset, osg::Vec3d(300, 0, 360) + offset,
+                                                {0, 0, 1});
+    w.frame();
+    osg::ref_ptr<OpenSpacePicker> picker = new OpenSpacePicker;
+    osg::ref_ptr<ProbeHandler> probe = new ProbeHandler;
+    w.viewer.addEventHandler(picker.get());
+    w.viewer.addEventHandler(probe.get());
+    int made = 0;
+    osg::BoundingBox madeBox;
+    w.viewer.setChangeInnerFrame([&] {
+        // Told of removals as well.
+        if (InnnerBoundingFrame *frame = w.viewer.getInnnerBoundingFrame()) {
+            ++made;
+            madeBox = frame->getBoundingBox();
+        }
+    });
+    const osg::Vec3f middleMin(18, -380, 536), middleMax(582, -18, 818);
+
+    // Without a frame a click is not consumed.
+    w.click(kMiddleFrame + offset);
+    QCOMPARE(probe->last("LeftUp").handled, false);
+
+    w.doubleClick(kMiddleBack + offset);
+    QCOMPARE(made, 1);
+    QVERIFY(sameBox(madeBox, middleMin, middleMax));
+    // On the frame: kept, not consumed; a drag ending anywhere likewise.
+    w.click(kMiddleFrame + offset);
+    QVERIFY(w.viewer.getInnnerBoundingFrame());
+    QCOMPARE(probe->last("LeftUp").handled, false);
+    w.drag(kOutside + offset, kOutside + offset + osg::Vec3d(0, 0, 100));
+    QVERIFY(w.viewer.getInnnerBoundingFrame());
+    QCOMPARE(probe->last("LeftUp").handled, false);
+    // On a panel outside the frame, or on nothing: removed and consumed.
+    w.click(kLowerBack + offset);
+    QVERIFY(!w.viewer.getInnnerBoundingFrame());
+    QCOMPARE(probe->last("LeftUp").handled, true);
+    w.doubleClick(kMiddleBack + offset);
+    w.click(kOutside + offset);
+    QVERIFY(!w.viewer.getInnnerBoundingFrame());
+    QCOMPARE(probe->last("LeftUp").handled, true);
+
+    // Escape forgets the cabinet and the frame and lets the key pass.
+    w.doubleClick(kMiddleBack + offset);
+    QVERIFY(picker->cabinet());
+    w.key(Qt::Key_Escape);
+    QVERIFY(!w.viewer.getInnnerBoundingFrame());
+    QVERIFY(!picker->cabinet());
+    QCOMPARE(probe->last("KeyUp").handled, false);
+
+    // Without the search the last seed stands in the cabinet's bounds alone.
+    w.doubleClick(kMiddleBack + offset);
+    const osg::Vec3f seed = picker->seed();
+    picker->setModeType(AutoPickSpaceHandler::KEEP_SPACE);
+    QCOMPARE(picker->getModeType(), AutoPickSpaceHandler::KEEP_SPACE);
+    w.doubleClick(kLowerBack + offset);
+    QCOMPARE(picker->seed(), seed);
+    osg::ComputeBoundsVisitor bounds;
+    for (unsigned i = 0; i < w.d.cabinet->getNumChildren(); ++i)
+        if (w.d.cabinet->getChild(i) != w.viewer.getInnnerBoundingFrame())
+            w.d.cabinet->getChild(i)->accept(bounds);
+    QVERIFY2(sameBox(madeBox, bounds.getBoundingBox()._min, bounds.getBoundingBox()._max), qPrintable(boxText(madeBox)));
+    QVERIFY(w.viewer.getInnnerBoundingFrame());
+}
+
+void TestPickHandlers::customSpace()
+{
+    Window w(spaceDesign());
+    osg::ref_ptr<CustomPickSpaceHandler> picker = new CustomPickSpaceHandler;
+    QCOMPARE(picker->getPickCount(PickHandler::FACE), 6u);
+    QCOMPARE(picker->getPickType(), int(PickHandler::FACE));
+    QVERIFY(!picker->getAcceptCallBack() && !picker->getCancelCallBack());
+    picker->reset();
+    QVERIFY(dynamic_cast<CustomAcceptCall *>(picker->getAcceptCallBack()));
+    w.viewer.addEventHandler(picker.get());
+
+    // Six faces, two per axis, each seen from where it shows: the sixth accepts.
+    w.click(kSideEdge);
+    QCOMPARE(picker->getPickfaces().size(), size_t(1));
+    const std::vector<std::pair<osg::Vec3d, osg::Vec3d>> inside = {
+        {{1, 0, 0}, {582, -200, 677}}, {{-1, 0, 0}, {18, -200, 677}}, {{0, 1, 0}, {300, -18, 677}},
+        {{0, 0, 1}, {300, -200, 818}}, {{0, 0, -1}, {300, -200, 536}}};
+    for (size_t i = 0; i < inside.size(); ++i) {
+        lookFromMiddleBay(w.viewer, inside[i].first);
+        w.frame();
+        w.click(inside[i].second);
+        // Each click picks a new face; the sixth is taken and cleared.
+        QCOMPARE(picker->getPickfaces().size(), i + 1 < inside.size() ? i + 2 : size_t(0));
+    }
+    InnnerBoundingFrame *frame = w.viewer.getInnnerBoundingFrame();
+    QVERIFY(frame);
+    QVERIFY2(sameBox(frame->getBoundingBox(), {18, -400, 536}, {582, -18, 818}), qPrintable(boxText(frame->getBoundingBox())));
+    QCOMPARE(frame->getParent(0), static_cast<osg::Group *>(w.d.cabinet.get()));
+
+    // The two sides only, then Return: the rest from the extremes of their vertices.
+    picker->reset();
+    for (const auto &[direction, face] : {inside[0], inside[1]}) {
+        lookFromMiddleBay(w.viewer, direction);
+        w.frame();
+        w.click(face);
+    }
+    QCOMPARE(picker->getPickfaces().size(), size_t(2));
+    w.key(Qt::Key_Return);
+    frame = w.viewer.getInnnerBoundingFrame();
+    QVERIFY(frame);
+    QVERIFY2(sameBox(frame->getBoundingBox(), {18, -400, 0}, {582, 0, 1100}), qPrintable(boxText(frame->getBoundingBox())));
+
+    // One face spans nothing across its own plane: no frame.
+    w.viewer.removeInnerBoundingFrame();
+    picker->reset();
+    w.click(inside[1].second);
+    QCOMPARE(picker->getPickfaces().size(), size_t(1));
+    w.key(Qt::Key_Return);
+    QVERIFY(!w.viewer.getInnnerBoundingFrame());
+}
+
+void TestPickHandlers::defaultCancel_data()
+{
+    QTest::addColumn<QString>("gesture");
+    QTest::newRow("Escape") << "escape";
+    QTest::newRow("BackSpace") << "backspace";
+    QTest::newRow("right click") << "right";
+}
+
+void TestPickHandlers::defaultCancel()
+{
+    QFETCH(QString, gesture);
+    Window w(spaceDesign());
+    // Installed beforehand: a node picker, and the custom picker, which is no plain picker.
+    osg::ref_ptr<PickNodeHandler> nodes = new PickNodeHandler;
+    osg::ref_ptr<CustomPickSpaceHandler> custom = new CustomPickSpaceHandler;
+    w.viewer.addEventHandler(nodes.get());
+    w.viewer.addEventHandler(custom.get());
+    osg::ref_ptr<DefualtCanelCall> cancel = new DefualtCanelCall(&w.viewer);
+    cancel->init(&w.viewer); // finds the same four again
+    QCOMPARE(handlersOfType<PickNodeHandler>(w.viewer), std::vector<PickNodeHandler *>{nodes.get()});
+    QCOMPARE(handlersOfType<CustomPickSpaceHandler>(w.viewer).size(), size_t(1));
+    QCOMPARE(handlersOfType<PickHandler>(w.viewer).size(), size_t(1));
+    QCOMPARE(handlersOfType<MouseTrackTextHandler>(w.viewer).size(), size_t(1));
+    QCOMPARE(handlersOfType<AutoPickSpaceHandler>(w.viewer).size(), size_t(1));
+    PickHandler *plain = handlersOfType<PickHandler>(w.viewer).front();
+    MouseTrackTextHandler *track = handlersOfType<MouseTrackTextHandler>(w.viewer).front();
+    AutoPickSpaceHandler *space = handlersOfType<AutoPickSpaceHandler>(w.viewer).front();
+    // While the picking runs, node and space picking are off.
+    QVERIFY(!nodes->getEnable() && !space->getEnable());
+    QVERIFY(plain->getEnable() && track->getEnable());
+
+    custom->reset();
+    custom->setOrAddCancelCallBack(cancel.get());
+    w.click(kSideEdge);
+    QCOMPARE(custom->getPickfaces().size(), size_t(1));
+    if (gesture == "escape")
+        w.key(Qt::Key_Escape);
+    else if (gesture == "backspace")
+        w.key(Qt::Key_Backspace);
+    else
+        QTest::mouseClick(&w.widget, Qt::RightButton, Qt::NoModifier, w.at(kSideEdge));
+    w.frame();
+    QVERIFY(!custom->getEnable());
+    QVERIFY(custom->getPickfaces().empty());
+    QVERIFY(!plain->getEnable() && !track->getEnable());
+    QVERIFY(nodes->getEnable() && space->getEnable());
+    // Back to automatic space picking.
+    w.doubleClick(kMiddleBack);
+    QVERIFY(w.viewer.getInnnerBoundingFrame());
 }
 
 int main(int argc, char **argv)

@@ -34,14 +34,6 @@ OrderRowRecord order(const QString &no, const QString &suffix)
     return r;
 }
 
-QByteArray hashOf(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
-
 } // namespace
 
 class TestDeliveryList : public QObject

@@ -1,0 +1,312 @@
+#include "view/DistanceDisplay.h"
+
+#include "machining/CollectorGeometry_p.h"
+#include "model/Cupboard.h"
+#include "panel/Panel.h"
+#include "view/CameraFunctions.h"
+#include "view/DimensionMark.h"
+#include "view/SceneViewer.h"
+
+#include <osg/Group>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+const char *const kCabinetGroup = "柜体标注";
+const char *const kPartitionGroup = "立板标注";
+const char *const kShelfGroup = "层板标注";
+const char *const kPartition = "立板";
+const char *const kShelf = "层板";
+
+const osg::Vec3f kDirZ(0, 0, 1);
+const osg::Vec3f kDirX(1, 0, 0);
+
+std::vector<Cupboard *> cabinetsOf(SceneViewer *viewer)
+{
+    std::vector<Cupboard *> out;
+    osg::Group *root = viewer ? dynamic_cast<osg::Group *>(viewer->getSceneData()) : nullptr;
+    if (!root)
+        return out;
+    for (unsigned i = 0; i < root->getNumChildren(); ++i)
+        if (auto *cabinet = dynamic_cast<Cupboard *>(root->getChild(i)))
+            out.push_back(cabinet);
+    return out;
+}
+
+void removeGroups(Cupboard &cabinet, const std::string &name)
+{
+    for (unsigned i = cabinet.getNumChildren(); i-- > 0;) {
+        osg::Node *child = cabinet.getChild(i);
+        if (child->asGroup() && child->getName() == name)
+            cabinet.removeChildren(i, 1);
+    }
+}
+
+osg::Group *freshGroup(Cupboard &cabinet, const std::string &name)
+{
+    removeGroups(cabinet, name);
+    osg::ref_ptr<osg::Group> group = new osg::Group;
+    group->setName(name);
+    cabinet.addChild(group.get());
+    return group.get();
+}
+
+std::vector<Panel *> panelsNamedLike(const Cupboard &cabinet, const std::string &fragment)
+{
+    std::vector<Panel *> out;
+    for (unsigned i = 0; i < cabinet.getNumChildren(); ++i) {
+        auto *panel = dynamic_cast<Panel *>(const_cast<osg::Node *>(cabinet.getChild(i)));
+        if (panel && panel->getName().find(fragment) != std::string::npos)
+            out.push_back(panel);
+    }
+    return out;
+}
+
+// Descending by one coordinate, with the plain exchange sort the marks' order follows.
+void sortDescending(std::vector<Panel *> &panels, int axis)
+{
+    for (size_t i = 0; i < panels.size(); ++i)
+        for (size_t j = i + 1; j < panels.size(); ++j)
+            if (panels[j]->getPosition()[axis] > panels[i]->getPosition()[axis])
+                std::swap(panels[i], panels[j]);
+}
+
+struct Line
+{
+    float level;
+    std::vector<Panel *> panels;
+};
+
+// Runs of panels at one level. Both sides are compared in single precision: a position
+// such as 0.1 is not exact there, and a double compared with its own rounding would
+// split panels at one height into lines of their own.
+std::vector<Line> linesOf(const std::vector<Panel *> &sorted, int axis)
+{
+    std::vector<Line> lines;
+    for (Panel *panel : sorted) {
+        const float level = float(panel->getPosition()[axis]);
+        if (lines.empty() || lines.back().level != level)
+            lines.push_back({level, {}});
+        lines.back().panels.push_back(panel);
+    }
+    return lines;
+}
+
+using HitFunction = bool (*)(std::vector<Panel *> &, std::vector<osg::Vec3f> &, Cupboard *);
+
+// Pairs the hit points of each line, in the cabinet's frame, into marks.
+void markLines(Cupboard &cabinet, osg::Group &group, std::vector<Line> &lines, HitFunction hits,
+               const osg::Vec3f &dir, const std::vector<float> &skipped)
+{
+    const osg::Matrixd toCabinet = osg::Matrixd::inverse(velmor::design3d::firstWorldMatrix(cabinet));
+    for (Line &line : lines) {
+        if (std::find(skipped.begin(), skipped.end(), line.level) != skipped.end())
+            continue;
+        std::vector<osg::Vec3f> points;
+        hits(line.panels, points, &cabinet);
+        for (osg::Vec3f &p : points)
+            p = osg::Vec3f(osg::Vec3d(p) * toCabinet);
+        for (size_t i = 0; i + 1 < points.size(); i += 2)
+            group.addChild(new DimensionMark(points[i], points[i + 1], dir, 0));
+    }
+}
+
+Panel &firstOf(std::vector<Panel *> &panels)
+{
+    if (panels.empty() || !panels.front())
+        throw std::out_of_range("invalid vector<T> subscript");
+    return *panels.front();
+}
+
+// The hits of a segment, nearest first, each face once. The lines run through the middle
+// of a panel, where a face's triangles meet: the intersector reports the face once per
+// triangle there, which would put the pairs of points out of step.
+std::vector<const osgUtil::LineSegmentIntersector::Intersection *>
+distinctHits(const osgUtil::LineSegmentIntersector::Intersections &hits)
+{
+    std::vector<const osgUtil::LineSegmentIntersector::Intersection *> out;
+    for (const auto &hit : hits) {
+        const osg::Vec3d point = hit.getWorldIntersectPoint();
+        const bool seen = std::any_of(out.begin(), out.end(), [&](const auto *kept) {
+            return kept->drawable == hit.drawable && (kept->getWorldIntersectPoint() - point).length() < 1e-3;
+        });
+        if (!seen)
+            out.push_back(&hit);
+    }
+    return out;
+}
+
+// The segment in the cabinet's frame, carried into the world and cast at the cabinet's
+// parent; world hit points nearest first.
+void castThrough(Cupboard &cabinet, const osg::Vec3d &start, const osg::Vec3d &end, const osg::Matrixd &world,
+                 std::vector<osg::Vec3f> &points)
+{
+    if (cabinet.getNumParents() == 0)
+        return;
+    osgUtil::LineSegmentIntersector::Intersections hits;
+    if (!osgUtilEx::intersectToNode(start * world, end * world, cabinet.getParent(0), hits))
+        return;
+    for (const auto *hit : distinctHits(hits))
+        points.push_back(osg::Vec3f(hit->getWorldIntersectPoint()));
+}
+
+Panel *partitionOnPath(const osg::NodePath &path, const Panel *self)
+{
+    for (osg::Node *node : path) {
+        if (node == self)
+            continue;
+        auto *panel = dynamic_cast<Panel *>(node);
+        if (panel && panel->getName().find(kPartition) != std::string::npos)
+            return panel;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+namespace osgUtilEx {
+
+bool DisplayDepthDistance(SceneViewer *viewer)
+{
+    for (Cupboard *cabinet : cabinetsOf(viewer)) {
+        osg::Group *group = freshGroup(*cabinet, kCabinetGroup);
+        osg::BoundingBox box;
+        if (!cabinet->getBoundingBox(box, nullptr))
+            continue;
+        const osg::Vec3f lo = box._min;
+        const osg::Vec3f hi = box._max;
+        group->addChild(new DimensionMark({hi.x(), lo.y(), hi.z()}, {hi.x(), hi.y(), hi.z()}, kDirZ, 0));
+        group->addChild(new DimensionMark({hi.x(), hi.y(), lo.z()}, {hi.x(), hi.y(), hi.z()}, kDirX, 30));
+        group->addChild(new DimensionMark({lo.x(), hi.y(), hi.z()}, {hi.x(), hi.y(), hi.z()}, kDirZ, 0));
+    }
+    return true;
+}
+
+bool DisplayPartitionDistance(SceneViewer *viewer)
+{
+    for (Cupboard *cabinet : cabinetsOf(viewer)) {
+        std::vector<Panel *> partitions = panelsNamedLike(*cabinet, kPartition);
+        if (partitions.empty())
+            continue;
+        osg::Group *group = freshGroup(*cabinet, kPartitionGroup);
+        sortDescending(partitions, 2);
+        std::vector<Line> rows = linesOf(partitions, 2);
+        markLines(*cabinet, *group, rows, &calIntersectionSet, kDirZ, {});
+    }
+    return true;
+}
+
+bool DisplayPlaywoodDistance(SceneViewer *viewer)
+{
+    for (Cupboard *cabinet : cabinetsOf(viewer)) {
+        std::vector<Panel *> shelves = panelsNamedLike(*cabinet, kShelf);
+        if (shelves.empty())
+            continue;
+        osg::Group *group = freshGroup(*cabinet, kShelfGroup);
+        sortDescending(shelves, 0);
+        // A shelf within the span of a longer one further left is crossed by that one's
+        // vertical line already.
+        std::vector<float> inner;
+        for (size_t i = 0; i < shelves.size(); ++i)
+            for (size_t j = i + 1; j < shelves.size(); ++j) {
+                const float xi = float(shelves[i]->getPosition().x());
+                const float xj = float(shelves[j]->getPosition().x());
+                if (xi > xj && xj + shelves[j]->getWidth() > xi + shelves[i]->getWidth()
+                    && std::find(inner.begin(), inner.end(), xi) == inner.end())
+                    inner.push_back(xi);
+            }
+        std::vector<Line> columns = linesOf(shelves, 0);
+        markLines(*cabinet, *group, columns, &calIntersectionSet2, kDirX, inner);
+    }
+    return true;
+}
+
+void DeletePartitionDistance(SceneViewer *viewer)
+{
+    for (Cupboard *cabinet : cabinetsOf(viewer)) {
+        removeGroups(*cabinet, kCabinetGroup);
+        removeGroups(*cabinet, kPartitionGroup);
+        removeGroups(*cabinet, kShelfGroup);
+    }
+}
+
+// A cabinet's body lies towards negative y from its back in y 0: the lines run through
+// the depth of the first panel.
+bool calIntersectionSet(std::vector<Panel *> &panels, std::vector<osg::Vec3f> &points, Cupboard *cupboard)
+{
+    points.clear();
+    if (!cupboard)
+        return true;
+    const osg::Matrixd world = velmor::design3d::firstWorldMatrix(*cupboard);
+    const Panel &first = firstOf(panels);
+
+    const osg::Vec3d own = cupboard->getPosition();
+    const Panel *left = cupboard->getPanelByName("左侧板");
+    const osg::Vec3d start = left ? left->getPosition() : own;
+    const Panel *right = cupboard->getPanelByName("右侧板");
+    const osg::Vec3d end = right ? right->getPosition() : osg::Vec3d(own.x() + cupboard->getWidth() + 10, own.y(), own.z());
+
+    const double y = -0.5 * first.getDepth();
+    const double z = first.getPosition().z() + 0.5 * first.getHeight();
+    castThrough(*cupboard, {start.x() - 2, y, z}, {end.x() - 2, y, z}, world, points);
+    return true;
+}
+
+bool calIntersectionSet2(std::vector<Panel *> &panels, std::vector<osg::Vec3f> &points, Cupboard *cupboard)
+{
+    points.clear();
+    if (!cupboard)
+        return true;
+    const osg::Matrixd world = velmor::design3d::firstWorldMatrix(*cupboard);
+    const Panel &first = firstOf(panels);
+
+    const Panel *top = cupboard->getPanelByName("顶板");
+    const double topZ = top ? top->getPosition().z() : cupboard->getHeight();
+    const Panel *bottom = cupboard->getPanelByName("底板");
+    const double bottomZ = bottom ? bottom->getPosition().z() : cupboard->getPosition().z() - 10;
+
+    const double x = first.getPosition().x() + 0.49 * first.getWidth();
+    const double y = -0.6 * first.getDepth();
+    castThrough(*cupboard, {x, y, topZ + 2}, {x, y, bottomZ + 2}, world, points);
+    return true;
+}
+
+bool intersectToLeftAndRight(osg::Group *group, std::vector<Panel *> &, Panel *panel, Cupboard *cupboard)
+{
+    if (!group || !cupboard || cupboard->getNumParents() == 0)
+        return true;
+    osg::Vec3f a, c;
+    float ly = 0, mz = 0;
+    if (panel) {
+        const osg::Vec3f p = panel->getPosition();
+        ly = p.y() - 0.5f * cupboard->getDepth();
+        mz = p.z() + 0.5f * panel->getHeight();
+        a = {p.x(), ly, mz};
+        c = {p.x() - 0.5f * panel->getWidth(), ly, mz};
+    }
+    const osg::Matrixd world = velmor::design3d::firstWorldMatrix(*cupboard);
+    osg::Group *around = cupboard->getParent(0);
+
+    osgUtil::LineSegmentIntersector::Intersections hits;
+    if (intersectToNode(osg::Vec3d(a.x() - 2, ly, mz) * world, osg::Vec3d(0, ly, mz) * world, around, hits))
+        for (const auto *hit : distinctHits(hits))
+            if (Panel *other = partitionOnPath(hit->nodePath, panel)) {
+                const osg::Vec3f from(float(other->getPosition().x()) + other->getWidth(), ly, mz);
+                group->addChild(new DimensionMark(from, a, kDirZ, 0));
+            }
+
+    hits.clear();
+    if (intersectToNode(osg::Vec3d(c.x() + 1, ly, mz) * world, osg::Vec3d(cupboard->getWidth() + 1, ly, mz) * world,
+                        around, hits))
+        for (const auto *hit : distinctHits(hits))
+            if (Panel *other = partitionOnPath(hit->nodePath, panel)) {
+                const osg::Vec3f to(float(other->getPosition().x()), ly, mz);
+                group->addChild(new DimensionMark(c, to, kDirZ, 0));
+            }
+    return true;
+}
+
+} // namespace osgUtilEx
