@@ -22,7 +22,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextCodec>
-#include <QtTest>
+#include <QTest>
+#include <QTimer>
 
 using namespace viewtest;
 
