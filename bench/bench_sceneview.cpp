@@ -5,7 +5,7 @@
 // One hover on that design: a mouse move answered by PickHandler (intersection, face copy
 // placed, the previous one taken away) against a bare osgUtil::LineSegmentIntersector on
 // the same window ray and scene; without kd-trees (argument 0), then with them (1).
-// Run under xvfb-run:  xvfb-run -a build/bin/bench_sceneview
+// Run under xvfb-run:  scripts/xvfb-exec build/bin/bench_sceneview
 
 #include "SceneViewWidget.h"
 

@@ -139,7 +139,7 @@ endfunction()
 # velmor_add_test(<name> LABEL <library> SOURCES ... [LINKS ...] [GL] [TIMEOUT s])
 # One Qt Test executable, registered with ctest under the library's label.
 # Every test runs offscreen with its own temp VELMOR_HOME (see testsupport/TempHome.h);
-# GL tests run under xvfb-run and also carry the label "gl".
+# GL tests run on a private Xvfb display (scripts/xvfb-exec) and also carry the label "gl".
 function(velmor_add_test name)
   cmake_parse_arguments(ARG "GL" "LABEL;TIMEOUT" "SOURCES;LINKS" ${ARGN})
   if(NOT VELMOR_BUILD_TESTS)
@@ -158,8 +158,8 @@ function(velmor_add_test name)
   target_link_libraries(${name} PRIVATE Qt5::Test Velmor.TestSupport ${ARG_LINKS})
   set(labels ${ARG_LABEL})
   if(ARG_GL)
-    find_program(XVFB_RUN xvfb-run REQUIRED)
-    add_test(NAME ${name} COMMAND ${XVFB_RUN} -a $<TARGET_FILE:${name}>)
+    find_program(XVFB Xvfb REQUIRED)
+    add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/scripts/xvfb-exec $<TARGET_FILE:${name}>)
     list(APPEND labels gl)
   else()
     add_test(NAME ${name} COMMAND ${name})

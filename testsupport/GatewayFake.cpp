@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryFile>
@@ -41,6 +43,20 @@ TestRsaKey TestRsaKey::create(const QString &folder)
     return key;
 }
 
+TestRsaKey TestRsaKey::fromPrivateKey(const QString &privateKeyPath)
+{
+    TestRsaKey key;
+    const QFileInfo file(privateKeyPath);
+    key.folder = file.absolutePath();
+    key.privateKeyPath = file.absoluteFilePath();
+    QByteArray der;
+    if (!file.isFile())
+        key.error = QStringLiteral("no key file %1").arg(privateKeyPath);
+    else if (openssl({"pkey", "-in", key.privateKeyPath, "-pubout", "-outform", "DER"}, &der, &key.error))
+        key.publicKeyBase64 = der.toBase64();
+    return key;
+}
+
 bool TestRsaKey::decrypt(const QByteArray &base64, QByteArray *plain) const
 {
     QTemporaryFile cipher(QDir(folder).filePath(QStringLiteral("cipher-XXXXXX")));
@@ -71,7 +87,7 @@ FakeGateway::FakeGateway(FakeHttpService &service, const TestRsaKey &key, const 
     , m_key(key)
     , m_appId(appId)
 {
-    m_service.route("POST", loginPath, [this](const RecordedRequest &r) { return login(r); });
+    m_service.route("POST", loginPath, [this](const RecordedRequest &r) { return checkedLogin(r); });
 }
 
 void FakeGateway::addAccount(const QString &account, const QString &password, const QString &token)
@@ -88,6 +104,23 @@ void FakeGateway::setLoginReply(const FakeReply &reply)
 void FakeGateway::clearLoginReply()
 {
     m_hasLoginReply = false;
+}
+
+FakeReply FakeGateway::checkedLogin(const RecordedRequest &request)
+{
+    const FakeReply reply = login(request);
+    if (m_loginObserver) {
+        QString account;
+        for (const MultipartPart &part : request.parts)
+            if (part.name == QLatin1String("account"))
+                account = QString::fromUtf8(part.body);
+        const QJsonObject answer = QJsonDocument::fromJson(reply.body).object();
+        m_loginObserver(account,
+                        answer.value("success").toBool()
+                            && !answer.value("data").toObject().value("token").toString().isEmpty(),
+                        answer.value("msg").toString());
+    }
+    return reply;
 }
 
 FakeReply FakeGateway::login(const RecordedRequest &request)

@@ -10,6 +10,8 @@
 #include <QJsonValue>
 #include <QString>
 
+#include <functional>
+
 namespace velmor::test {
 
 // An RSA key pair made by the openssl command for one test.
@@ -17,6 +19,8 @@ class TestRsaKey
 {
 public:
     static TestRsaKey create(const QString &folder);
+    // The pair of an existing private key (PEM); its folder takes the decipher's temp files.
+    static TestRsaKey fromPrivateKey(const QString &privateKeyPath);
 
     bool isValid() const { return !publicKeyBase64.isEmpty(); }
     // Deciphers Base64 text (line breaks allowed) made with the public half; false when it
@@ -60,9 +64,14 @@ public:
     QByteArray lastPassword() const { return m_lastPassword; }
     // Why the last login request was refused by the checks; empty when it passed.
     QString lastLoginProblem() const { return m_lastProblem; }
+    // Told of every login request once it is answered: the account, whether a token went back
+    // and the reply's "msg".
+    using LoginObserver = std::function<void(const QString &account, bool accepted, const QString &message)>;
+    void setLoginObserver(LoginObserver observer) { m_loginObserver = std::move(observer); }
 
 private:
     FakeReply login(const RecordedRequest &request);
+    FakeReply checkedLogin(const RecordedRequest &request);
 
     FakeHttpService &m_service;
     const TestRsaKey &m_key;
@@ -72,6 +81,7 @@ private:
     FakeReply m_loginReply;
     QByteArray m_lastPassword;
     QString m_lastProblem;
+    LoginObserver m_loginObserver;
 };
 
 } // namespace velmor::test

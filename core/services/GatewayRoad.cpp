@@ -2,33 +2,12 @@
 
 #include "BraskoServicesManeger.h"
 #include "BuiltInValues.h"
+#include "SecretText.h"
 #include "StringCipher.h"
-
-#include <QJsonDocument>
 
 Q_LOGGING_CATEGORY(lcGateway, "velmor.core.gateway")
 
 namespace dbg {
-
-namespace {
-
-// The reply as the request dialog may show it: the token never appears.
-QString maskedReply(const QByteArray &body, const QJsonObject &object, const QString &token)
-{
-    QString text = QString::fromUtf8(body);
-    if (token.isEmpty())
-        return text;
-    if (text.contains(token))
-        return text.replace(token, QStringLiteral("***"));
-    // Written with escapes the token text does not appear as it is: show the object anew.
-    QJsonObject masked = object;
-    QJsonObject data = masked.value(QLatin1String("data")).toObject();
-    data.insert(QStringLiteral("token"), QStringLiteral("***"));
-    masked.insert(QStringLiteral("data"), data);
-    return QString::fromUtf8(QJsonDocument(masked).toJson(QJsonDocument::Indented));
-}
-
-} // namespace
 
 QString gatewayNotLoggedInText()
 {
@@ -84,7 +63,8 @@ GatewayLogin gatewayPasswordLogin(const QString &account, const QString &passwor
     }
     login.replied = true;
     const QString token = reply.object.value(QLatin1String("data")).toObject().value(QLatin1String("token")).toString();
-    login.responseText = maskedReply(reply.data, reply.object, token);
+    // The reply as the request viewer may show it: the token never appears.
+    login.responseText = Velmor::maskSecrets(QString::fromUtf8(reply.data), {token});
     if (!reply.ok()) {
         login.errorText = gatewayFailure(reply, login.url);
         return login;

@@ -17,7 +17,7 @@ struct GatewayLogin
     QString url;           // the login address
     QString token;         // set when ok
     QString errorText;     // why it failed
-    QString responseText;  // the reply body for display, the token replaced by "***"
+    QString responseText;  // the reply body for display, masked by Velmor::maskSecrets
     bool replied = false;  // the transport delivered a reply (responseText is set)
 };
 

@@ -269,9 +269,14 @@ void TestQzt::shippedTemplate()
 
     osg::ref_ptr<osg::Node> loaded = SceneDocument::loadqzt(path.toUtf8().constData());
     QVERIFY(dynamic_cast<Cupboard *>(loaded.get()));
-    QCOMPARE(panelBounds(loaded.get()), QStringList({"左侧板 0..18 0..560 0..720", "右侧板 782..800 0..560 0..720",
-                                                     "顶板 18..782 0..542 702..720", "底板 18..782 0..542 0..18",
-                                                     "背板 18..782 542..560 0..720", "层板 18..782 20..542 351..369"}));
+    // The body lies where the cabinet's box has it: y from -D (the open front) to 0.
+    QCOMPARE(panelBounds(loaded.get()), QStringList({"左侧板 0..18 -560..0 0..720", "右侧板 782..800 -560..0 0..720",
+                                                     "顶板 18..782 -560..-18 702..720", "底板 18..782 -560..-18 0..18",
+                                                     "背板 18..782 -18..0 0..720", "层板 18..782 -540..-18 351..369"}));
+    osg::BoundingBox box;
+    QVERIFY(static_cast<Cupboard *>(loaded.get())->getBoundingBox(box, nullptr));
+    QCOMPARE(box._min, osg::Vec3f(0, -560, 0));
+    QCOMPARE(box._max, osg::Vec3f(800, 0, 720));
 
     // A cabinet takes the template's panels and keeps its own sizes.
     osg::ref_ptr<Cupboard> host = new Cupboard;

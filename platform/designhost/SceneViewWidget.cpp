@@ -110,6 +110,10 @@ SceneViewWidget::~SceneViewWidget()
         m_viewer->releaseGLObjects();
         m_window->close();
         doneCurrent();
+    } else {
+        // Never shown: no GL context and nothing made in one. A full close would flush GL
+        // objects through the embedded window's pretended current context.
+        m_window->close(false);
     }
 }
 

@@ -55,6 +55,9 @@ QString productLine(const char *what)
 }
 
 int signalPipe[2] = {-1, -1};
+// Set once SIGTERM/SIGINT was handled: a request that arrives while a box of the window's
+// construction runs ends that box's loop only, and must still end the station.
+bool terminationRequested = false;
 
 struct RestartContext
 {
@@ -287,6 +290,7 @@ void installTerminationHandler()
         while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
         }
         qInfo() << "termination requested";
+        terminationRequested = true;
         QCoreApplication::exit(0);
     });
     struct sigaction action = {};
@@ -327,7 +331,7 @@ int runLoginLoop(const LaunchArguments &arguments, InstanceLock &lock)
         auto window = std::make_unique<MainWindow>(arguments.isPlatformLaunch);
         if (arguments.isPlatformLaunch)
             QTimer::singleShot(50, window.get(), &reportStartedToParent);
-        const int code = QApplication::exec();
+        const int code = terminationRequested ? 0 : QApplication::exec();
         if (code == 1) {
             qInfo().noquote() << QStringLiteral("用户:[%1]退出登录！").arg(userName);
             window.reset();

@@ -483,8 +483,8 @@ void MyPacking2::showDetails(PartModel *part, bool withToolTips)
         if (withToolTips)
             v.first->setToolTip(v.second);
     }
-    if (info.panel)
-        showPanel(info.panel);
+    // Hardware has no drawing: the previous part's panel must not stay on screen.
+    showPanel(info.panel);
 }
 
 void MyPacking2::showPanel(const QSharedPointer<PRODENTITY::CPanel> &panel)

@@ -486,6 +486,9 @@ void FakeCloud::serveGateway(FakeGateway &gateway)
         return faultyReply(r, Envelope::Gateway, [this, &r](QString *) { return gatewayReply(m_store.packRecordPage(r.json()), "data"); });
     });
     serveProfilePacking(gateway);
+    gateway.route(QStringLiteral("/nivexa-webapi/api/torvik/getProductionLineInfo"), [this](const RecordedRequest &r) {
+        return faultyReply(r, Envelope::Gateway, [](QString *) { return gatewayReply(demoProductionLines()); });
+    });
     gateway.route(QStringLiteral("/nivexa-webapi/api/torvik/packDelivery"), [this](const RecordedRequest &r) {
         return faultyReply(r, Envelope::Gateway, [this, &r](QString *error) {
             QStringList ids;
@@ -495,6 +498,20 @@ void FakeCloud::serveGateway(FakeGateway &gateway)
             return gatewayReply(QJsonValue());
         });
     });
+}
+
+QJsonArray FakeCloud::demoProductionLines()
+{
+    QJsonArray lines;
+    const QStringList names{QStringLiteral("一号线"), QStringLiteral("二号线")};
+    for (int i = 0; i < names.size(); ++i)
+        lines.append(QJsonObject{{"id", QStringLiteral("LINE-%1").arg(i + 1)},
+                                 {"proCode", QStringLiteral("PL0%1").arg(i + 1)},
+                                 {"proName", names.at(i)},
+                                 {"proMark", QStringLiteral("L%1").arg(i + 1)},
+                                 {"workshopId", QStringLiteral("WS-1")},
+                                 {"workshopName", QStringLiteral("一车间")}});
+    return lines;
 }
 
 void FakeCloud::serveProfilePacking(FakeGateway &gateway)

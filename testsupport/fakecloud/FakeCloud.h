@@ -34,8 +34,8 @@ public:
     // its XML on the file store and its parts in the order store; DEMO-0002 (another
     // customer) with its packs.
     bool addDemoOrder(QString *error);
-    // The demo order list: `count` more orders (FakeOrderStore::addSampleOrders), each with an
-    // order file made from the demo order's.
+    // The demo order list: `count` more orders (FakeOrderStore::addSampleOrders), each with two
+    // order files made from the demo order's.
     void addSampleOrders(int count);
     // The demo order's XML.
     static QByteArray demoOrderXml();
@@ -57,7 +57,8 @@ public:
     // confirmation) and the order platform's sale-order list and packing routes, over the
     // same store on a gateway fake (all check its tokens).
     // Also the pack record query and the profile packing routes (getScanData, scanPartBarCode,
-    // updatePackage, updatePackageTypeCount) over the store's profile packs.
+    // updatePackage, updatePackageTypeCount) over the store's profile packs, and the MES
+    // production lines (demoProductionLines).
     void serveGateway(FakeGateway &gateway);
     // The reporting service's inbound, outbound and packing reports on `gatewayService` (the
     // fake's own service answers them too): recorded and answered {"success": true}. The
@@ -71,6 +72,8 @@ public:
     static QString ticketOf(const QString &userId) { return QStringLiteral("TK-") + userId; }
     // The published updates the upgrade list answers, stamped "yyyyMMddhhmmsszzz".
     static QJsonArray demoUpgrades();
+    // The gateway's production lines (getProductionLineInfo): 一号线 and 二号线 of 一车间.
+    static QJsonArray demoProductionLines();
 
 private:
     struct Account

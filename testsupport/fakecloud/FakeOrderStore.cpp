@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QDomDocument>
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -9,6 +10,33 @@
 namespace velmor::test {
 
 namespace {
+
+// An order XML cut in two: the first top-level element of its root in one file, the rest in
+// the other, each under a copy of the root. Text that is no such XML stays one file.
+QList<QByteArray> splitOrderXml(const QByteArray &xml)
+{
+    QDomDocument doc;
+    if (!doc.setContent(xml))
+        return {xml};
+    const QDomElement root = doc.documentElement();
+    QList<QDomElement> children;
+    for (QDomElement e = root.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+        children.append(e);
+    if (children.size() < 2)
+        return {xml};
+    QList<QByteArray> halves;
+    for (int half = 0; half < 2; ++half) {
+        QDomDocument part;
+        part.appendChild(part.createProcessingInstruction(QStringLiteral("xml"),
+                                                          QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")));
+        QDomElement top = part.importNode(root.cloneNode(false), true).toElement();
+        part.appendChild(top);
+        for (int i = half == 0 ? 0 : 1; i < (half == 0 ? 1 : children.size()); ++i)
+            top.appendChild(part.importNode(children.at(i), true));
+        halves.append(part.toByteArray(2));
+    }
+    return halves;
+}
 
 // The request's text under `key` is found inside the order's `field` (an absent or empty one matches).
 bool matches(const QJsonObject &request, const char *key, const QJsonObject &order, const char *field)
@@ -313,7 +341,13 @@ void FakeOrderStore::addSampleOrders(int count, const QByteArray &templateXml)
                              {"orderDesc", QStringLiteral("样板订单")}});
         QByteArray xml = templateXml;
         xml.replace("DEMO-0001", orderNo.toUtf8());
-        setOrderFiles(orderNo, {{orderNo + QStringLiteral(".xml"), QStringLiteral("sample/%1.xml").arg(orderNo), xml}});
+        QList<FakeOrderFile> files;
+        const QList<QByteArray> parts = splitOrderXml(xml);
+        for (int p = 0; p < parts.size(); ++p) {
+            const QString name = QStringLiteral("%1-%2.xml").arg(orderNo).arg(p + 1);
+            files.append({name, QStringLiteral("sample/") + name, parts.at(p)});
+        }
+        setOrderFiles(orderNo, files);
     }
 }
 

@@ -198,7 +198,8 @@ public:
     QJsonObject orderLogPage(const QString &orderNo, int pageIndex, int pageSize) const;
 
     // The demo order list: `count` orders "VO-26001"... beside the demo orders, in states 2 to 9
-    // (the platform's codes) and the three rooms, each with one order file of its own.
+    // (the platform's codes) and the three rooms, each with two order files of its own
+    // ("VO-26001-1.xml": the template's first top-level element, "-2.xml": the rest).
     void addSampleOrders(int count, const QByteArray &templateXml);
 
     // The order's packs in ascending packSeq.

@@ -1,14 +1,23 @@
 // VelmorFakeCloud: the platform's cloud services as a fake on 127.0.0.1 for running the
 // station on a machine without an account at the maker. Test support, not a service.
 //   VelmorFakeCloud [--port N] [--refuse-login <message>]
-// The first line of standard output is the base address, http://127.0.0.1:<port>.
+//                   [--gateway-key <private key PEM> [--refuse-gateway-login <message>]]
+// The first line of standard output is the base address, http://127.0.0.1:<port>. With a
+// gateway key the same address also serves the gateway and the order platform, whose
+// password logins are deciphered with that key; each such login then prints one line
+// "gateway login of <account>: accepted" or "...: refused (<the reply's msg>)".
 #include "FakeCloud.h"
+#include "GatewayFake.h"
+
+#include "BuiltInValues.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QTextStream>
+#include <QUuid>
 
 #include <csignal>
+#include <memory>
 
 int main(int argc, char *argv[])
 {
@@ -21,8 +30,17 @@ int main(int argc, char *argv[])
                                   QStringLiteral("port"), QStringLiteral("0"));
     const QCommandLineOption refuse(QStringLiteral("refuse-login"),
                                     QStringLiteral("Refuse every login with this message."), QStringLiteral("message"));
+    const QCommandLineOption gatewayKey(QStringLiteral("gateway-key"),
+                                        QStringLiteral("Serve the gateway too; its logins are deciphered with this RSA "
+                                                       "private key (PEM)."),
+                                        QStringLiteral("file"));
+    const QCommandLineOption refuseGateway(QStringLiteral("refuse-gateway-login"),
+                                           QStringLiteral("Refuse every gateway login with this message."),
+                                           QStringLiteral("message"));
     parser.addOption(port);
     parser.addOption(refuse);
+    parser.addOption(gatewayKey);
+    parser.addOption(refuseGateway);
     parser.process(app);
 
     QTextStream err(stderr);
@@ -50,6 +68,35 @@ int main(int argc, char *argv[])
         cloud.refuseLogins(parser.value(refuse));
 
     QTextStream out(stdout);
+    velmor::test::TestRsaKey key;
+    std::unique_ptr<velmor::test::FakeGateway> gateway;
+    if (parser.isSet(gatewayKey)) {
+        key = velmor::test::TestRsaKey::fromPrivateKey(parser.value(gatewayKey));
+        if (!key.isValid()) {
+            err << "VelmorFakeCloud: the gateway key cannot be used: " << key.error << '\n';
+            return 1;
+        }
+        const Velmor::BuiltInValue appId = Velmor::builtInValue(QStringLiteral("Gateway"), QStringLiteral("appId"));
+        if (!appId.ok) {
+            err << "VelmorFakeCloud: " << appId.error << '\n';
+            return 1;
+        }
+        gateway = std::make_unique<velmor::test::FakeGateway>(service, key, appId.value);
+        // A token of this run only.
+        gateway->addAccount(QStringLiteral("demo"), QStringLiteral("demo"), QUuid::createUuid().toString(QUuid::WithoutBraces));
+        if (parser.isSet(refuseGateway))
+            gateway->setLoginReply(velmor::test::gatewayRefusal(parser.value(refuseGateway)));
+        gateway->setLoginObserver([&out](const QString &account, bool accepted, const QString &message) {
+            out << "gateway login of " << account << ": ";
+            if (accepted)
+                out << "accepted";
+            else
+                out << "refused (" << message << ')';
+            out << Qt::endl;
+        });
+        cloud.serveGateway(*gateway);
+    }
+
     out << service.baseUrl() << Qt::endl;
     // Ends quietly on SIGTERM/SIGINT: the default action is fine for a test fake.
     return QCoreApplication::exec();

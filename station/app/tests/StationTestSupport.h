@@ -5,11 +5,9 @@
 
 #include "ToastTipWidget.h"
 #include "VelmorMessageBox.h"
-#include "VoicePlayer_p.h"
 
 #include <QApplication>
 #include <QLabel>
-#include <QLocale>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -20,32 +18,6 @@
 #include <functional>
 
 namespace stationtest {
-
-// A speech engine that keeps what it was asked to say and is ready again at once: no speech
-// service is started. (RecordingSpeech.h has one that waits for finish().)
-class InstantRecordingEngine : public SpeechEngine
-{
-public:
-    QList<Voice> voices() const override { return {Voice{QStringLiteral("test"), QLocale(QLocale::Chinese)}}; }
-    void selectVoice(int) override {}
-    void setRate(double) override {}
-    void setVolume(double) override {}
-    void say(const QString &text) override
-    {
-        said() << text;
-        emit ready();
-    }
-    static QStringList &said()
-    {
-        static QStringList texts;
-        return texts;
-    }
-};
-
-inline void useRecordingEngine()
-{
-    setSpeechEngineFactoryForTesting([] { return std::unique_ptr<SpeechEngine>(new InstantRecordingEngine); });
-}
 
 // Children by name, table columns and toasts, in their own namespace so that suites with
 // helpers of these names of their own keep them.

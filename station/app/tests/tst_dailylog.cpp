@@ -1,6 +1,7 @@
 #include "DailyLog.h"
 #include "DailyLog_p.h"
 
+#include "FileBytes.h"
 #include "TempHome.h"
 
 #include <QDate>
@@ -15,16 +16,12 @@ namespace {
 const QRegularExpression linePattern(QStringLiteral(
     "^\\[(Debug|Warning|Critical|Fatal)\\] \\[\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}\\] (.*) \\[File:\\[(.*)\\] Line:\\[(\\d+)\\]\\]$"));
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using velmor::test::readFile;
 
 // The file's lines; every line must end with CR LF.
 QStringList linesOf(const QString &path, bool *allCrLf)
 {
-    const QByteArray bytes = readAll(path);
+    const QByteArray bytes = readFile(path);
     *allCrLf = bytes.isEmpty() || bytes.endsWith("\r\n");
     QStringList lines;
     for (const QByteArray &raw : bytes.split('\n')) {
@@ -70,9 +67,9 @@ void TestDailyLog::cleanupTestCase()
 {
     closeDailyLog();
     QCOMPARE(dailylog::descriptor(), -1);
-    const QByteArray before = readAll(m_logFile);
+    const QByteArray before = readFile(m_logFile);
     qWarning("after the close");
-    QCOMPARE(readAll(m_logFile), before);
+    QCOMPARE(readFile(m_logFile), before);
     qInstallMessageHandler(nullptr);
 }
 
@@ -150,7 +147,7 @@ void TestDailyLog::secondOpenKeepsTheFirstFile()
     QCOMPARE(dailylog::openPath(), QDir::cleanPath(m_logFile));
     qWarning("still the first file");
     QVERIFY(!QFile::exists(other));
-    QVERIFY(readAll(m_logFile).contains("still the first file [File:[] Line:[0]]\r\n"));
+    QVERIFY(readFile(m_logFile).contains("still the first file [File:[] Line:[0]]\r\n"));
 }
 
 void TestDailyLog::eightThreadsNeverInterleave()

@@ -11,9 +11,8 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QProgressDialog>
 #include <QTemporaryDir>
-#include <QSet>
-#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -28,34 +27,46 @@ QString dataFile()
     return home(QStringLiteral("temp/labledata.xml"));
 }
 
-// Closes every modal window that opens while it lives (the designer, a preview)
-// and counts them.
-class ModalCloser
+// Closes every modal window that shows while it lives (the designer, a preview) from
+// inside the window's own event loop, and counts each showing. The loading progress boxes
+// go by themselves and are left alone: closing one would cancel the load.
+class ModalCloser : public QObject
 {
 public:
-    ModalCloser()
+    ModalCloser() { qApp->installEventFilter(this); }
+    ~ModalCloser() override { qApp->removeEventFilter(this); }
+    int closed = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
     {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            if (QWidget *w = QApplication::activeModalWidget()) {
-                // A loaded machine can fire the timer again before the box has gone.
-                if (!m_seen.contains(w)) {
-                    m_seen.insert(w);
-                    ++closed;
-                }
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (event->type() != QEvent::Show || !w || !w->isWindow() || !w->isModal()
+            || qobject_cast<QProgressDialog *>(w))
+            return false;
+        ++closed;
+        // Queued: the window's event loop runs by then; dropped if the window is gone.
+        QMetaObject::invokeMethod(
+            w,
+            [w] {
                 if (auto *dialog = qobject_cast<QDialog *>(w))
                     dialog->reject();
                 else
                     w->close();
-            }
-        });
-        m_timer.start(50);
+            },
+            Qt::QueuedConnection);
+        return false;
     }
-    int closed = 0;
-
-private:
-    QTimer m_timer;
-    QSet<QWidget *> m_seen;
 };
+
+// No window of the test is left on screen.
+bool noWindowShown()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            return false;
+    return true;
+}
 
 bool templateLoadedSince()
 {
@@ -121,6 +132,7 @@ void LabelBridgeTest::templateFlags()
         ModalCloser closer;
         designHardwareLabelTemplate(QStringLiteral("zh-CN"));
         QCOMPARE(closer.closed, 1);
+        QTRY_VERIFY(noWindowShown());
     }
     QVERIFY(g_hardwareTemplateLoaded);
     QVERIFY(!g_labelTemplateStale);
@@ -138,6 +150,7 @@ void LabelBridgeTest::templateFlags()
         ModalCloser closer;
         designPanelLabelTemplate(QStringLiteral("en-US"));
         QCOMPARE(closer.closed, 1);
+        QTRY_VERIFY(noWindowShown());
     }
     QVERIFY(!g_hardwareTemplateLoaded);
     QVERIFY(!g_labelTemplateStale);
@@ -200,8 +213,8 @@ void LabelBridgeTest::refusedWithoutData()
     {
         ModalCloser closer;
         previewLabel({QStringLiteral("PKG-A01")}, QStringLiteral("zh-CN"), true);
-        QTest::qWait(120);
         QCOMPARE(closer.closed, 0);
+        QTRY_VERIFY(noWindowShown());
     }
 }
 

@@ -286,8 +286,7 @@ void TestMyDialog::defaultButton()
 // login dialog is painted opaque: what the screen shows of it is not black.
 void TestMyDialog::opaqueWithoutCompositor()
 {
-    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
-    QVERIFY2(!xvfb.isEmpty(), "xvfb-run is installed by scripts/setup");
+    const QString xvfb = QStringLiteral(VELMOR_SOURCE_DIR "/scripts/xvfb-exec");
     QTemporaryDir dir;
     const QString png = dir.filePath(QStringLiteral("login.png"));
     QProcess run;
@@ -295,7 +294,7 @@ void TestMyDialog::opaqueWithoutCompositor()
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("VELMOR_HOME"), dir.path());
     run.setProcessEnvironment(env);
-    run.start(xvfb, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1024x768x24"),
+    run.start(xvfb, {QStringLiteral("-s"), QStringLiteral("-screen 0 1024x768x24"),
                      QStringLiteral(VELMOR_STATION_HELPER), QStringLiteral("translucent"), png});
     QVERIFY(run.waitForFinished(60000));
     QVERIFY2(run.exitCode() == 0, run.readAllStandardError().constData());

@@ -1,6 +1,7 @@
 // scripts/run's headless smoke run inside the finished build, against the cloud fake:
-// it passes with the demo account and fails, showing the log's tail, when the fake
-// refuses the login.
+// it passes with the demo account, on every back end through the fake gateway, and fails,
+// showing the log's tail, when the fake refuses the login.
+#include "FileBytes.h"
 #include "IniReader.h"
 
 #include <QDir>
@@ -8,6 +9,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+
+using velmor::test::readFile;
 
 class TestRunScript : public QObject
 {
@@ -19,20 +22,29 @@ private slots:
 
 void TestRunScript::smokeRun_data()
 {
+    QTest::addColumn<QString>("backend"); // --backend, or none
     QTest::addColumn<QString>("fakeArguments");
     QTest::addColumn<bool>("passes");
     QTest::addColumn<QString>("expected"); // in the output
-    QTest::newRow("demo account") << QString() << true << "Smoke run passed";
-    QTest::newRow("login refused") << "--refuse-login 演示账号已停用" << false << "登录失败，原因：演示账号已停用";
+    QTest::newRow("demo account") << QString() << QString() << true << "Smoke run passed";
+    QTest::newRow("login refused") << QString() << "--refuse-login 演示账号已停用" << false << "登录失败，原因：演示账号已停用";
+    QTest::newRow("order platform") << "1" << QString() << true
+                                    << "logged in to back end 1 through the fake gateway";
+    QTest::newRow("MES gateway") << "2" << QString() << true << "logged in to back end 2 through the fake gateway";
+    QTest::newRow("MES gateway refuses") << "2" << "--refuse-gateway-login 网关账号已停用" << false
+                                         << "gateway login of demo: refused (网关账号已停用)";
 }
 
 void TestRunScript::smokeRun()
 {
+    QFETCH(QString, backend);
     QFETCH(QString, fakeArguments);
     QFETCH(bool, passes);
     QFETCH(QString, expected);
     QTemporaryDir home(QStringLiteral(VELMOR_BUILD_DIR "/run-test-XXXXXX"));
     QVERIFY(home.isValid());
+    const QString buildDefaults = QStringLiteral(VELMOR_BUILD_DIR "/bin/Config/defaults.ini");
+    const QByteArray defaultsBefore = readFile(buildDefaults);
     QProcess run;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("VELMOR_BUILD_DIR", QStringLiteral(VELMOR_BUILD_DIR));
@@ -41,17 +53,42 @@ void TestRunScript::smokeRun()
     env.insert("VELMOR_FAKE_CLOUD_ARGS", fakeArguments);
     run.setProcessEnvironment(env);
     run.setProcessChannelMode(QProcess::MergedChannels);
-    run.start(QStringLiteral(VELMOR_SOURCE_DIR "/scripts/run"), {"--smoke", "--no-build"});
+    QStringList arguments{"--smoke", "--no-build"};
+    if (!backend.isEmpty())
+        arguments << "--backend" << backend;
+    run.start(QStringLiteral(VELMOR_SOURCE_DIR "/scripts/run"), arguments);
     QVERIFY(run.waitForFinished(120000));
     const QString output = QString::fromUtf8(run.readAll());
     QCOMPARE(run.exitStatus(), QProcess::NormalExit);
     QVERIFY2(output.contains(expected), qPrintable(output));
+
+    // The throwaway key pair and the station's copy are gone with the run; the build's
+    // defaults file still holds its placeholder.
+    QCOMPARE(readFile(buildDefaults), defaultsBefore);
+    QVERIFY(defaultsBefore.contains("RsaPublicKey=\"PLACEHOLDER"));
+    QCOMPARE(QDir(home.path()).entryList({".run-*"}, QDir::AllEntries | QDir::Hidden), QStringList());
+    QVERIFY(!output.contains("PRIVATE KEY"));
+    const QMap<QString, QString> settings = velmor::test::readIniWithPython(home.filePath("Config/setting.ini"));
+    const QString gatewayLine = QStringLiteral("gateway login of demo: ");
+    const QString fakeOutput = QString::fromUtf8(readFile(home.filePath("fakecloud.out")));
+    if (!backend.isEmpty()) {
+        const char *groups[] = {"", "OrderSysLogin/Order", "NivexaSysLogin/Nivexa", "SorvelSysLogin/Sorvel"};
+        const QString prefix = QLatin1String(groups[backend.toInt()]);
+        QCOMPARE(settings.value("SystemConfig/CurrentSystem"), backend);
+        QCOMPARE(settings.value(prefix + "UserName"), QStringLiteral("demo"));
+        QCOMPARE(settings.value("Login/GatewayUrl"), settings.value("Login/MachineUrl"));
+        QCOMPARE(settings.value("Login/AccessConfigUrl"), settings.value("Login/MachineUrl"));
+        QVERIFY2(fakeOutput.contains(gatewayLine + (passes ? "accepted" : "refused")), qPrintable(fakeOutput));
+    } else {
+        QVERIFY2(!fakeOutput.contains(gatewayLine), qPrintable(fakeOutput));
+    }
+
     if (passes) {
         QVERIFY2(run.exitCode() == 0, qPrintable(output));
         // The run home was seeded: the fake's addresses and the label templates.
-        QFile settings(home.filePath("Config/setting.ini"));
-        QVERIFY(settings.open(QIODevice::ReadOnly));
-        QVERIFY(settings.readAll().contains("MachineUrl=http://127.0.0.1:"));
+        QFile settingsFile(home.filePath("Config/setting.ini"));
+        QVERIFY(settingsFile.open(QIODevice::ReadOnly));
+        QVERIFY(settingsFile.readAll().contains("MachineUrl=http://127.0.0.1:"));
         QVERIFY(QFileInfo(home.filePath("Config/LabelConfig/Label.lrxml")).isFile());
         // The settings page completed the local settings; the demo locations are there.
         const QMap<QString, QString> local = velmor::test::readIniWithPython(home.filePath("Config/LocalConfig.ini"));

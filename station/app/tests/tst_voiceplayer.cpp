@@ -2,6 +2,7 @@
 #include "VoicePlayer_p.h"
 #include "RecordingSpeech.h"
 
+#include "FileBytes.h"
 #include "core/BaseFolder.h"
 
 #include <QDir>
@@ -12,23 +13,11 @@
 #include <QtTest>
 
 using stationtest::RecordingEngine;
+using stationtest::recordingEngine;
 
 namespace {
 
-RecordingEngine *g_engine = nullptr;
-QList<SpeechEngine::Voice> g_voices;
 QStringList g_log;
-
-void useRecordingEngine(const QList<SpeechEngine::Voice> &voices)
-{
-    g_voices = voices;
-    setSpeechEngineFactoryForTesting([] {
-        auto engine = std::make_unique<RecordingEngine>();
-        engine->installed = g_voices;
-        g_engine = engine.get();
-        return std::unique_ptr<SpeechEngine>(std::move(engine));
-    });
-}
 
 void capture(QtMsgType, const QMessageLogContext &context, const QString &text)
 {
@@ -41,11 +30,7 @@ QString sound(const QString &name)
     return QDir(Velmor::baseFolder()).filePath(QStringLiteral("Sounds/") + name);
 }
 
-QByteArray bytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using velmor::test::readFile;
 
 } // namespace
 
@@ -81,7 +66,6 @@ void VoicePlayerTest::initTestCase()
 void VoicePlayerTest::init()
 {
     g_log.clear();
-    g_engine = nullptr;
     qInstallMessageHandler(capture);
 }
 
@@ -94,12 +78,12 @@ void VoicePlayerTest::cleanup()
 
 void VoicePlayerTest::soundFilesCopiedOnce()
 {
-    const QByteArray resource = bytes(QStringLiteral(":/MainWidget/Resources/success.mp3"));
+    const QByteArray resource = readFile(QStringLiteral(":/MainWidget/Resources/success.mp3"));
     QVERIFY(resource.size() > 100);
     QVERIFY(resource.startsWith("ID3") || (uchar(resource.at(0)) == 0xff && (uchar(resource.at(1)) & 0xe0) == 0xe0));
-    QCOMPARE(bytes(sound(QStringLiteral("success.mp3"))), resource);
+    QCOMPARE(readFile(sound(QStringLiteral("success.mp3"))), resource);
     QVERIFY(QFileInfo(sound(QStringLiteral("success.mp3"))).isWritable());
-    QCOMPARE(bytes(sound(QStringLiteral("error.mp3"))), QByteArray("operator's own sound"));
+    QCOMPARE(readFile(sound(QStringLiteral("error.mp3"))), QByteArray("operator's own sound"));
 }
 
 void VoicePlayerTest::playSound()
@@ -137,51 +121,53 @@ void VoicePlayerTest::preferredVoice()
     QList<SpeechEngine::Voice> voices;
     for (const QString &l : locales)
         voices.append({QStringLiteral("voice ") + l, QLocale(l)});
-    useRecordingEngine(voices);
+    stationtest::useRecordingEngine(RecordingEngine::WaitForFinish, voices);
 
     QVERIFY(VoicePlayer::instance()->initSpeech(5));
-    QVERIFY(g_engine);
-    QCOMPARE(g_engine->selected, selected);
-    QCOMPARE(g_engine->rate, 0.5);
-    QCOMPARE(g_engine->volume, 1.0);
+    QVERIFY(recordingEngine());
+    QCOMPARE(recordingEngine()->selected, selected);
+    QCOMPARE(recordingEngine()->rate, 0.5);
+    QCOMPARE(recordingEngine()->volume, 1.0);
     QCOMPARE(g_log.count(QStringLiteral("not find MS-Lili-2052-20-DSK use default SDK")), passedOver);
 }
 
 void VoicePlayerTest::speechQueue()
 {
-    useRecordingEngine({{QStringLiteral("lili"), QLocale(QStringLiteral("zh_CN"))}});
+    stationtest::useRecordingEngine(RecordingEngine::WaitForFinish,
+                                    {{QStringLiteral("lili"), QLocale(QStringLiteral("zh_CN"))}});
     VoicePlayer *player = VoicePlayer::instance();
     // No voice yet: made on first use at rate 3.
     QVERIFY(player->speak(L"扫描成功"));
-    QVERIFY(g_engine);
-    QCOMPARE(g_engine->rate, 0.3);
+    QVERIFY(recordingEngine());
+    QCOMPARE(recordingEngine()->rate, 0.3);
     QVERIFY(player->speak(L"第二包"));
     QVERIFY(player->speak(L"third"));
-    QCOMPARE(g_engine->said, QStringList({"扫描成功"}));
-    g_engine->finish();
-    QCOMPARE(g_engine->said, QStringList({"扫描成功", "第二包"}));
-    g_engine->finish();
-    g_engine->finish();
-    g_engine->finish();
-    QCOMPARE(g_engine->said, QStringList({"扫描成功", "第二包", "third"}));
+    QCOMPARE(recordingEngine()->said, QStringList({"扫描成功"}));
+    recordingEngine()->finish();
+    QCOMPARE(recordingEngine()->said, QStringList({"扫描成功", "第二包"}));
+    recordingEngine()->finish();
+    recordingEngine()->finish();
+    recordingEngine()->finish();
+    QCOMPARE(recordingEngine()->said, QStringList({"扫描成功", "第二包", "third"}));
 }
 
 void VoicePlayerTest::rateChange()
 {
-    useRecordingEngine({{QStringLiteral("lili"), QLocale(QStringLiteral("zh_CN"))}});
+    stationtest::useRecordingEngine(RecordingEngine::WaitForFinish,
+                                    {{QStringLiteral("lili"), QLocale(QStringLiteral("zh_CN"))}});
     VoicePlayer *player = VoicePlayer::instance();
     QVERIFY(player->initSpeech(3));
     QVERIFY(player->speak(L"一"));
     // The settings page: release, then init with the new speed.
     player->releaseSpeech();
     QVERIFY(player->initSpeech(-10));
-    QCOMPARE(g_engine->rate, -1.0);
-    QCOMPARE(g_engine->selected, 0);
+    QCOMPARE(recordingEngine()->rate, -1.0);
+    QCOMPARE(recordingEngine()->selected, 0);
     QVERIFY(player->speak(L"二"));
-    QCOMPARE(g_engine->said, QStringList({"二"}));
+    QCOMPARE(recordingEngine()->said, QStringList({"二"}));
     player->releaseSpeech();
     QVERIFY(player->initSpeech(10));
-    QCOMPARE(g_engine->rate, 1.0);
+    QCOMPARE(recordingEngine()->rate, 1.0);
 }
 
 void VoicePlayerTest::noEngine()

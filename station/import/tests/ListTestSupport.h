@@ -6,6 +6,7 @@
 #define VELMOR_XLSX_FIXTURES VELMOR_SOURCE_DIR "/platform/xlsx/tests/xlsxfixtures.py"
 #include "platform/xlsx/tests/XlsxFixtures.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -29,6 +30,15 @@ inline QString installTemplate(const QString &name)
     QFile::copy(QStringLiteral(":/MainWidget/Resources/") + name, target);
     QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     return target;
+}
+
+// The file's SHA-256, empty when it cannot be read: a template leaves an export unchanged.
+inline QByteArray hashOf(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
 }
 
 inline QString reportFolder()

@@ -2,7 +2,6 @@
 #include "ListTestSupport.h"
 #include "OrderDataCache.h"
 
-#include <QCryptographicHash>
 #include <QtTest>
 
 using namespace listtest;
@@ -32,14 +31,6 @@ OrderRowRecord order(const QString &no, const QString &suffix)
     r.receiverPhone = QStringLiteral("139") + suffix;
     r.receiverAddress = QStringLiteral("收址") + suffix;
     return r;
-}
-
-QByteArray hashOf(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
 }
 
 } // namespace

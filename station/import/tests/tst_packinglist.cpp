@@ -3,7 +3,6 @@
 #include "PackingList.h"
 #include "PackingList_p.h"
 
-#include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -69,14 +68,6 @@ QSharedPointer<PackModel> packOf(const QString &id, const QString &no, int seq)
     p->packNo = no;
     p->packSeq = seq;
     return p;
-}
-
-QByteArray hashOf(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
 }
 
 } // namespace

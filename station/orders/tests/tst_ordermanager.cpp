@@ -23,6 +23,7 @@
 #include "station/app/tests/CloudFixture.h"
 #include "station/app/tests/StationTestSupport.h"
 
+#include "FileBytes.h"
 #include "LogCapture.h"
 #include "PlatformFake.h"
 
@@ -105,11 +106,7 @@ QStringList folderFiles(const QString &orderNo)
     return QDir(orderFolder(orderNo)).entryList(QDir::Files, QDir::Name);
 }
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using velmor::test::readFile;
 
 QByteArray orderXml(const QString &orderNo, const QString &mark = QString())
 {
@@ -134,6 +131,7 @@ private slots:
     void firstPageAndSortButton();
     void stateFilter_data();
     void stateFilter();
+    void paging_data();
     void paging();
     void unknownCodes();
     void resetSearchesOnce();
@@ -143,6 +141,7 @@ private slots:
     void downloadNewOnly();
     void forcedDownload_data();
     void forcedDownload();
+    void progressSteps_data();
     void progressSteps();
     void changeMarks();
     void unusableOrderNumbers_data();
@@ -329,43 +328,84 @@ void TestOrderManager::stateFilter()
     }
 }
 
-// 45 orders at 20 a page are 3 pages; a page size with fewer pages than the current page
-// moves down to the last one and shows it.
+void TestOrderManager::paging_data()
+{
+    QTest::addColumn<int>("systemType");
+    QTest::addColumn<int>("pagesAt50");   // the page box's maximum after the change to 50 a page
+    QTest::addColumn<int>("pageAt50");    // the page shown then
+    QTest::addColumn<int>("rowsAt50");
+    QTest::addColumn<int>("firstPageSearches"); // list requests of 首页 after that
+    // The cloud tab moves down to the new last page and shows it; 首页 on page 1 searches nothing.
+    QTest::newRow("cloud tab") << 0 << 1 << 1 << 45 << 0;
+    // The MES tab keeps the range of its full search: a page beyond the last is empty.
+    QTest::newRow("MES tab: a page beyond the last is empty") << 2 << 3 << 3 << 0 << 1;
+}
+
+// 45 orders at 20 a page are 3 pages; then 50 a page.
 void TestOrderManager::paging()
 {
+    QFETCH(int, systemType);
+    QFETCH(int, pagesAt50);
+    QFETCH(int, pageAt50);
+    QFETCH(int, rowsAt50);
+    QFETCH(int, firstPageSearches);
+    const bool mes = systemType == 2;
+    const QString suffix = mes ? QStringLiteral("_mes") : QString();
+    const auto named = [&suffix](const char *name) { return (QLatin1String(name) + suffix).toLatin1(); };
+    velmor::test::FakeHttpService &service = mes ? m_cloud.gateway : m_cloud.platform;
+    const QString listPath = mes ? QStringLiteral("/nivexa-webapi/api/torvik/pageOrder") : QStringLiteral("/api/torvik/getOrder");
+    const QString pageKey = mes ? QStringLiteral("currentPage") : QStringLiteral("pageIndex");
+    if (mes) {
+        stationtest::CloudFixture::configure(2, true);
+        dbg::KeltraServiceManager::m_token.clear();
+    }
     for (int i = 1; i <= 45; ++i)
         m_cloud.cloud->store().putOrder(QJsonObject{{"orderNo", QStringLiteral("PG-%1").arg(i, 3, 10, QLatin1Char('0'))},
                                                     {"orderState", 2 + i % 8}});
-    auto page = makePage();
-    search(page.get(), "PG-");
-    auto *spin = child<QSpinBox>(page.get(), "spinBox_PageIndex");
+    auto page = makePage(systemType);
+    const auto numbers = [&page, mes] {
+        return mes ? stationtest::widgets::column(page.get(), "tableView__Cloud_mes", 2) : column(page.get(), 3);
+    };
+    const auto button = [&page, &named](const char *name) {
+        return child<QPushButton>(page.get(), named(name).constData());
+    };
+    if (mes) {
+        child<QLineEdit>(page.get(), "mesSys_queryValue")->setText("PG-");
+        button("btnQuery")->click();
+    } else {
+        search(page.get(), "PG-");
+    }
+    auto *spin = child<QSpinBox>(page.get(), named("spinBox_PageIndex").constData());
+    auto *count = child<QLabel>(page.get(), named("label_PageCount").constData());
     QCOMPARE(spin->maximum(), 3);
-    QCOMPARE(child<QLabel>(page.get(), "label_PageCount")->text(), QStringLiteral("共 45 条"));
-    QCOMPARE(column(page.get(), 3).size(), 20);
-    QVERIFY(!child<QPushButton>(page.get(), "btn_first")->isEnabled());
-    QVERIFY(child<QPushButton>(page.get(), "btn_next")->isEnabled());
+    QCOMPARE(count->text(), QStringLiteral("共 45 条"));
+    QCOMPARE(numbers().size(), 20);
+    QVERIFY(!button("btn_first")->isEnabled());
+    QVERIFY(button("btn_next")->isEnabled());
 
-    child<QPushButton>(page.get(), "btn_end")->click();
+    button("btn_end")->click();
     QCOMPARE(spin->value(), 3);
-    QCOMPARE(column(page.get(), 3).size(), 5);
-    QCOMPARE(m_cloud.platform.requests("/api/torvik/getOrder").last().json().value("pageIndex").toInt(), 3);
-    QVERIFY(!child<QPushButton>(page.get(), "btn_next")->isEnabled());
-    QVERIFY(child<QPushButton>(page.get(), "btn_pre")->isEnabled());
+    QCOMPARE(numbers().size(), 5);
+    QCOMPARE(service.requests(listPath).last().json().value(pageKey).toInt(), 3);
+    QVERIFY(!button("btn_next")->isEnabled());
+    QVERIFY(button("btn_pre")->isEnabled());
 
-    m_cloud.platform.clearRequests();
-    child<QComboBox>(page.get(), "combo_PageSize")->setCurrentIndex(1); // 50 a page: one page
-    QCOMPARE(spin->maximum(), 1);
+    service.clearRequests();
+    child<QComboBox>(page.get(), named("combo_PageSize").constData())->setCurrentIndex(1);
+    QCOMPARE(spin->maximum(), pagesAt50);
+    QCOMPARE(spin->value(), pageAt50);
+    QCOMPARE(numbers().size(), rowsAt50);
+    QCOMPARE(count->text(), QStringLiteral("共 45 条"));
+    const auto asked = service.requests(listPath);
+    QVERIFY(!asked.isEmpty());
+    QCOMPARE(asked.first().json().value(pageKey).toInt(), 3);
+    QCOMPARE(asked.last().json().value(pageKey).toInt(), pageAt50);
+
+    service.clearRequests();
+    button("btn_first")->click();
     QCOMPARE(spin->value(), 1);
-    QCOMPARE(column(page.get(), 3).size(), 45);
-    const auto asked = m_cloud.platform.requests("/api/torvik/getOrder");
-    QCOMPARE(asked.size(), 2);
-    QCOMPARE(asked.first().json().value("pageIndex").toInt(), 3);
-    QCOMPARE(asked.last().json().value("pageIndex").toInt(), 1);
-
-    // 首页 on page 1 clears the order cache only.
-    m_cloud.platform.clearRequests();
-    child<QPushButton>(page.get(), "btn_first")->click();
-    QCOMPARE(requestCount("/api/torvik/getOrder"), 0);
+    QCOMPARE(service.requests(listPath).size(), firstPageSearches);
+    QCOMPARE(numbers().size(), 45);
 }
 
 // Codes the drop-down lists do not know show empty cells.
@@ -445,7 +485,7 @@ void TestOrderManager::downloadNewOnly()
     QCOMPARE(creates.first().json().value("isDelete").toBool(), false);
     QCOMPARE(requestCount("/api/torvik/getPart"), 1);
     QCOMPARE(folderFiles("DL-2"), QStringList{"DL-2.xml"});
-    QCOMPARE(fileBytes(orderFolder("DL-2") + "/DL-2.xml"), orderXml("DL-2"));
+    QCOMPARE(readFile(orderFolder("DL-2") + "/DL-2.xml"), orderXml("DL-2"));
     QCOMPARE(stateItem(page.get(), "DL-2")->text(), QStringLiteral("已下载"));
     QCOMPARE(stateItem(page.get(), "DL-2")->foreground().color(), QColor(23, 143, 255));
 }
@@ -494,29 +534,68 @@ void TestOrderManager::forcedDownload()
              QStringList{QStringLiteral("订单[%1]数据已重新下载！\n订单[%2]数据已重新下载！").arg(a, b)});
 }
 
-// Three orders: the progress reads 33 and 66 before the first two and is gone for the third.
+void TestOrderManager::progressSteps_data()
+{
+    QTest::addColumn<int>("systemType");
+    QTest::addColumn<QStringList>("orders");
+    QTest::addColumn<QStringList>("seen"); // the progress as each order is fetched
+    QTest::newRow("cloud tab: three orders") << 0 << QStringList{"PS-1", "PS-2", "PS-3"}
+                                             << QStringList{"33", "66", "closed"};
+    QTest::newRow("MES tab: three orders") << 2 << QStringList{"PM-1", "PM-2", "PM-3"}
+                                           << QStringList{"33", "66", "closed"};
+    QTest::newRow("MES tab, one order: progress 100 at once") << 2 << QStringList{"PO-1"} << QStringList{"closed"};
+}
+
+// The progress steps 100·i/n before the i-th order, so it is gone before the last is fetched.
 void TestOrderManager::progressSteps()
 {
-    for (const char *no : {"PS-1", "PS-2", "PS-3"})
+    QFETCH(int, systemType);
+    QFETCH(QStringList, orders);
+    QFETCH(QStringList, seen);
+    const bool mes = systemType == 2;
+    if (mes) {
+        stationtest::CloudFixture::configure(2, true);
+        dbg::ServiceProxy::instance()->setServiceType(2);
+    }
+    for (const QString &no : orders)
         addOrder(no);
-    auto page = makePage();
-    search(page.get(), "PS-");
-    QStringList seen;
-    const auto connection = connect(&m_cloud.platform, &velmor::test::FakeHttpService::requestReceived, this,
-                                    [&seen](const velmor::test::RecordedRequest &r) {
-                                        if (r.path != QLatin1String("/api/torvik/partCreate"))
+    auto page = makePage(systemType);
+    const QString prefix = orders.first().left(3);
+    if (mes) {
+        child<QLineEdit>(page.get(), "mesSys_queryValue")->setText(prefix);
+        child<QPushButton>(page.get(), "btnQuery_mes")->click();
+        auto *model = stationtest::widgets::model(page.get(), "tableView__Cloud_mes");
+        QCOMPARE(model->rowCount(), orders.size());
+        for (int row = 0; row < model->rowCount(); ++row)
+            model->item(row, 0)->setCheckState(Qt::Checked);
+    } else {
+        search(page.get(), prefix);
+        tick(page.get(), orders);
+    }
+    const QString fetch = mes ? QStringLiteral("/nivexa-webapi/api/torvik/getXml") : QStringLiteral("/api/torvik/partCreate");
+    QStringList values;
+    const auto connection = connect(mes ? &m_cloud.gateway : &m_cloud.platform, &velmor::test::FakeHttpService::requestReceived,
+                                    this, [&values, &fetch](const velmor::test::RecordedRequest &r) {
+                                        if (r.path != fetch)
                                             return;
                                         QString value = QStringLiteral("closed");
                                         for (QWidget *w : QApplication::topLevelWidgets())
                                             if (auto *d = qobject_cast<QProgressDialog *>(w))
                                                 if (d->isVisible())
                                                     value = QString::number(d->value());
-                                        seen << value;
+                                        values << value;
                                     });
-    download(page.get(), {"PS-1", "PS-2", "PS-3"});
+    {
+        stationtest::BoxCollector boxes;
+        child<QPushButton>(page.get(), mes ? "btn_download_mes" : "btn_download")->click();
+    }
     disconnect(connection);
-    QCOMPARE(seen, QStringList({"33", "66", "closed"}));
-    QCOMPARE(column(page.get(), 1), QStringList({"已下载", "已下载", "已下载"}));
+    dbg::ServiceProxy::instance()->setServiceType(0);
+    QCOMPARE(values, seen);
+    const QStringList states =
+        mes ? stationtest::widgets::column(page.get(), "tableView__Cloud_mes", 1) : column(page.get(), 1);
+    QCOMPARE(states.size(), orders.size());
+    QCOMPARE(QSet<QString>(states.cbegin(), states.cend()), QSet<QString>{QStringLiteral("已下载")});
 }
 
 // Blue when downloaded; amber with the warning icon once the server's file key changed; blue
@@ -597,7 +676,7 @@ void TestOrderManager::fileMissingKeepsOldFiles()
     auto page = makePage();
     search(page.get(), "NF-1");
     download(page.get(), {"NF-1"});
-    const QByteArray before = fileBytes(orderFolder("NF-1") + "/NF-1.xml");
+    const QByteArray before = readFile(orderFolder("NF-1") + "/NF-1.xml");
     QVERIFY(!before.isEmpty());
 
     const QString key = m_cloud.cloud->store().changeFileKey("NF-1");
@@ -609,7 +688,7 @@ void TestOrderManager::fileMissingKeepsOldFiles()
     QCOMPARE(boxes.seen.last().title, QStringLiteral("下载失败！"));
     QVERIFY2(boxes.seen.last().text.startsWith(QStringLiteral("订单[NF-1]下载失败！原因：")), qPrintable(boxes.seen.last().text));
     QCOMPARE(folderFiles("NF-1"), QStringList{"NF-1.xml"});
-    QCOMPARE(fileBytes(orderFolder("NF-1") + "/NF-1.xml"), before);
+    QCOMPARE(readFile(orderFolder("NF-1") + "/NF-1.xml"), before);
     QCOMPARE(stateItem(page.get(), "NF-1")->text(), QStringLiteral("已下载"));
     QVERIFY(QDir(Velmor::basePath("downloading/new")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
 }

@@ -12,6 +12,7 @@
 #include "BaseFolder.h"
 #include "LocalDataProxy.h"
 #include "BraskoServicesManeger.h"
+#include "FileBytes.h"
 #include "HttpUtil.h"
 #include "KeltraServiceManager.h"
 #include "LogCapture.h"
@@ -67,21 +68,8 @@ inline QStringList takeToasts()
     return texts;
 }
 
-inline stationtest::RecordingEngine *g_speech = nullptr;
-
 // Every phrase the page had the player speak since the last call.
-inline QStringList spoken()
-{
-    int before = -1;
-    while (g_speech && before != g_speech->said.size()) {
-        before = g_speech->said.size();
-        g_speech->finish();
-    }
-    const QStringList said = g_speech ? g_speech->said : QStringList();
-    if (g_speech)
-        g_speech->said.clear();
-    return said;
-}
+using stationtest::takeSpoken;
 
 inline QString soundPlayed()
 {
@@ -124,24 +112,20 @@ inline const QByteArray finishOrder =
     "</Cabinet></Root>";
 
 
-inline QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using velmor::test::readFile;
 
+// Writes the file whole, making its folder first.
 inline bool writeBytes(const QString &path, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+    return velmor::test::writeFile(path, bytes);
 }
 
 // The demo order's file, copied into `folder`.
 inline QString copyDemoOrder(const QString &folder, const QString &name = QStringLiteral("DEMO-0001.xml"))
 {
     const QString path = folder + QLatin1Char('/') + name;
-    writeBytes(path, fileBytes(QStringLiteral(":/fakecloud/fixtures/DEMO-0001.xml")));
+    writeBytes(path, readFile(QStringLiteral(":/fakecloud/fixtures/DEMO-0001.xml")));
     return path;
 }
 
@@ -154,7 +138,7 @@ inline QStringList localFolders()
 inline QMap<QString, QString> partIdsOf(const QString &orderFile)
 {
     QMap<QString, QString> ids;
-    const QByteArray bytes = fileBytes(orderFile);
+    const QByteArray bytes = readFile(orderFile);
     QXmlStreamReader xml(bytes);
     while (xml.readNextStartElement() || !xml.atEnd()) {
         if (!xml.isStartElement())
@@ -170,7 +154,7 @@ inline QMap<QString, QString> partIdsOf(const QString &orderFile)
 
 inline QJsonArray packagesOf(const QString &folder)
 {
-    return QJsonDocument::fromJson(fileBytes(folder + "/packages.json")).array();
+    return QJsonDocument::fromJson(readFile(folder + "/packages.json")).array();
 }
 
 // Answers the next file dialog with `files` (absolute paths), or cancels it when empty.
@@ -210,6 +194,8 @@ protected:
     void clickRowButton(const char *table, int row, int column);
     int rowOfState(const QString &state) const;
     QString waitingUnits(const QString &code) const;
+    // The wait table's row of the part with this bar code; -1 when none.
+    int waitRow(const QString &code) const;
     QStringList storedNumbers() const;
     // A local packing folder made from the demo order and loaded once; its path after the load.
     QString makeFolder();
@@ -227,11 +213,7 @@ protected:
 inline void PackingPageFixture::startFixture()
 {
     QVERIFY(m_cloud.start());
-    setSpeechEngineFactoryForTesting([] {
-        auto engine = std::make_unique<stationtest::RecordingEngine>();
-        g_speech = engine.get();
-        return std::unique_ptr<SpeechEngine>(std::move(engine));
-    });
+    stationtest::useRecordingEngine(stationtest::RecordingEngine::WaitForFinish, {});
     QVERIFY(VoicePlayer::instance()->initSpeech(3));
     startLogCapture();
 }
@@ -261,7 +243,7 @@ inline void PackingPageFixture::resetFixture()
     m_page->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_page.data()));
     takeToasts();
-    spoken();
+    takeSpoken();
     soundPlayed();
     capturedLog().clear();
 }
@@ -362,10 +344,19 @@ inline QString PackingPageFixture::waitingUnits(const QString &code) const
     for (int c = 0; c < wait->columnCount(); ++c)
         if (wait->horizontalHeaderItem(c)->text() == QStringLiteral("数量"))
             column = c;
+    const int r = waitRow(code);
+    if (r < 0)
+        return QStringLiteral("-");
+    return column >= 0 ? wait->item(r, column)->text() : QString();
+}
+
+inline int PackingPageFixture::waitRow(const QString &code) const
+{
+    auto *wait = m_page->findChild<QTableWidget *>("tableWidget_Panel");
     for (int r = 0; r < wait->rowCount(); ++r)
         if (wait->item(r, 1)->text() == code)
-            return column >= 0 ? wait->item(r, column)->text() : QString();
-    return QStringLiteral("-");
+            return r;
+    return -1;
 }
 
 // "number=seq" of every pack of DEMO-0001 at the fake.

@@ -231,7 +231,7 @@ void TestLocalPacking::damagedPackages()
     QCOMPARE(m_boxes->seen.size(), 1);
     QCOMPARE(m_boxes->seen.first().title, QStringLiteral("错误"));
     QVERIFY2(m_boxes->seen.first().text.startsWith("读取包件信息失败："), qPrintable(m_boxes->seen.first().text));
-    QCOMPARE(fileBytes(folder + "/packages.json"), bytes);
+    QCOMPARE(readFile(folder + "/packages.json"), bytes);
     QCOMPARE(rows("tableWidget_Panel"), 0);
 }
 
@@ -317,10 +317,10 @@ void TestLocalPacking::sourceRecords()
     QCOMPARE(byCode["L2"]->partHeight, 18.0);
 
     // Unknown IDs change nothing but the file is written again.
-    const QByteArray before = fileBytes(source.folder() + "/packages.json");
+    const QByteArray before = readFile(source.folder() + "/packages.json");
     QStringList unknown{"nope"};
     QVERIFY(source.deletePacks(unknown));
-    QCOMPARE(fileBytes(source.folder() + "/packages.json"), before);
+    QCOMPARE(readFile(source.folder() + "/packages.json"), before);
     QVERIFY(source.updatePackSeq({{"nope", 9}, {byNo["A"].value("packID").toString(), 5}}));
     QCOMPARE(packagesOf(source.folder()).size(), 3);
 
@@ -395,7 +395,7 @@ void TestLocalPacking::labelFailures()
 
     // The order file does not read: its reason, no job.
     const QString orderFile = Velmor::basePath("temp/DEMO-0001/DEMO-0001.xml");
-    const QByteArray good = fileBytes(orderFile);
+    const QByteArray good = readFile(orderFile);
     QVERIFY(writeBytes(orderFile, "<Root><Cabinet"));
     m_boxes->seen.clear();
     clickRowButton("tableWidget_Package", 0, 7);
@@ -493,6 +493,17 @@ void TestLocalPacking::demoToTheEnd()
     QCOMPARE(m_cloud.cloud->store().packs("DEMO-0001").size(), 2);
     QCOMPARE(labelPdfs().size(), 2);
     QVERIFY(tool::pdfPageSymbols(m_pdfs.filePath("label-000002.pdf"), m_pdfs.filePath("end")).first().contains("QR-Code:PK000002"));
+    // Printed as each pack was completed, a label counts the packs there were then; printed
+    // again once the order is packed, every label has the order's total.
+    auto labelText = [this](int job) { return tool::pdfText(m_pdfs.filePath(QStringLiteral("label-%1.pdf").arg(job, 6, 10, QLatin1Char('0'))), 1); };
+    QVERIFY2(labelText(1).contains("包号：1 / 1"), qPrintable(labelText(1)));
+    QVERIFY2(labelText(2).contains("包号：2 / 2"), qPrintable(labelText(2)));
+    takeToasts();
+    m_page->findChild<QPushButton *>("btn_printLable")->click();
+    QCOMPARE(takeToasts(), (QStringList{"打印标签成功!", "打印标签成功!"}));
+    QCOMPARE(labelPdfs().size(), 4);
+    QVERIFY2(labelText(3).contains("包号：1 / 2"), qPrintable(labelText(3)));
+    QVERIFY2(labelText(4).contains("包号：2 / 2"), qPrintable(labelText(4)));
     m_page->findChild<QPushButton *>("btn_printDetail")->click();
     QVERIFY(QFile::exists(Velmor::basePath("Report/包装清单-DEMO-0001.xlsx")));
     m_boxes->seen.clear();

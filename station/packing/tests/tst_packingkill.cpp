@@ -101,7 +101,7 @@ void TestPackingKill::killsDuringSaves()
             30000));
         child.kill();
         QVERIFY(child.waitForFinished(10000));
-        const QByteArray bytes = fileBytes(file);
+        const QByteArray bytes = readFile(file);
         QJsonParseError error;
         const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
         QVERIFY2(error.error == QJsonParseError::NoError && doc.isArray(), qPrintable(error.errorString()));

@@ -12,6 +12,7 @@ private slots:
     void cleanup() { endFixture(); }
     void loadByOrderNumber();
     void detailsAndCombinedCabinets();
+    void drawingFollowsSelection();
     void packsAlreadyStored();
     void barCodesSortAsTheyRead();
     void scanPackAndComplete();
@@ -68,10 +69,7 @@ void TestPackingPage::detailsAndCombinedCabinets()
     m_page->show();
     scan("DEMO-0001");
     auto *wait = m_page->findChild<QTableWidget *>("tableWidget_Panel");
-    int row = -1;
-    for (int r = 0; r < wait->rowCount(); ++r)
-        if (wait->item(r, 1)->text() == "1005")
-            row = r;
+    const int row = waitRow("1005");
     QVERIFY(row >= 0);
     // Under the combined-cabinet condition both kitchen cabinets are one group.
     QCOMPARE(cell("tableWidget_Panel", row, 6), QStringLiteral("转角组合柜"));
@@ -90,6 +88,30 @@ void TestPackingPage::detailsAndCombinedCabinets()
     scan("1009");
     QCOMPARE(takeToasts(), QStringList{"该部件不属于当前包装的组合柜，请稍后扫描!"});
     QCOMPARE(rows("tableWidget_Panel"), 6); // the group's other panels
+}
+
+void TestPackingPage::drawingFollowsSelection()
+{
+    scan("DEMO-0001");
+    auto *view = m_page->findChild<QWidget *>("panelView");
+    auto *wait = m_page->findChild<QTableWidget *>("tableWidget_Panel");
+    const QImage blank = view->grab().toImage();
+    wait->setCurrentCell(waitRow("1001"), 2);
+    const QImage panel = view->grab().toImage();
+    QVERIFY(panel != blank);
+
+    // Hardware has no drawing: the panel shown before it goes.
+    wait->setCurrentCell(waitRow("2002"), 2);
+    QCOMPARE(label("lbl_boardName"), QStringLiteral("拉手"));
+    QCOMPARE(view->grab().toImage(), blank);
+    wait->setCurrentCell(waitRow("1001"), 2);
+    QCOMPARE(view->grab().toImage(), panel);
+
+    // A hardware part scanned into a pack alike.
+    scan("2001");
+    QCOMPARE(rows("tableWidget_temp"), 1);
+    QCOMPARE(label("lbl_boardName"), QStringLiteral("铰链"));
+    QCOMPARE(view->grab().toImage(), blank);
 }
 
 void TestPackingPage::packsAlreadyStored()
@@ -328,13 +350,13 @@ void TestPackingPage::feedback()
 
     scan("1001");
     QCOMPARE(soundPlayed(), acceptedSound);
-    QCOMPARE(spoken(), acceptedPhrases);
+    QCOMPARE(takeSpoken(), acceptedPhrases);
     scan("NOPE");
     QCOMPARE(soundPlayed(), refusedSound);
-    QCOMPARE(spoken(), refusedPhrases);
+    QCOMPARE(takeSpoken(), refusedPhrases);
     // A completed pack is announced whatever the scan settings say.
     scan("00000000");
-    QCOMPARE(spoken(), QStringList{"包装完成"});
+    QCOMPARE(takeSpoken(), QStringList{"包装完成"});
 }
 
 void TestPackingPage::badColumnsFile_data()
@@ -490,9 +512,8 @@ void TestPackingPage::refusedMoves()
     m_page->findChild<QComboBox *>("combo_Type")->setCurrentIndex(0);
     auto *wait = m_page->findChild<QTableWidget *>("tableWidget_Panel");
     auto select = [&](const QString &code) {
-        for (int r = 0; r < wait->rowCount(); ++r)
-            if (wait->item(r, 1)->text() == code)
-                wait->setCurrentCell(r, 1);
+        if (const int r = waitRow(code); r >= 0)
+            wait->setCurrentCell(r, 1);
         m_page->slot_selected_clicked();
     };
     m_boxes->seen.clear();
@@ -587,7 +608,7 @@ void TestPackingPage::acceptedPhrases()
     CommonConfig::instance()->setFunctionnalConfig(functions);
     scan("V-P1");
     scan("V-P2");
-    QCOMPARE(spoken(), phrases);
+    QCOMPARE(takeSpoken(), phrases);
 }
 
 QTEST_MAIN(TestPackingPage)

@@ -47,20 +47,7 @@ struct GatewayPeek : dbg::KeltraServiceManager
     static void logOut() { m_token.clear(); m_userName.clear(); }
 };
 
-stationtest::RecordingEngine *g_speech = nullptr;
-
-QStringList spoken()
-{
-    int before = -1;
-    while (g_speech && before != g_speech->said.size()) {
-        before = g_speech->said.size();
-        g_speech->finish();
-    }
-    const QStringList said = g_speech ? g_speech->said : QStringList();
-    if (g_speech)
-        g_speech->said.clear();
-    return said;
-}
+using stationtest::takeSpoken;
 
 QStringList takeToasts()
 {
@@ -150,11 +137,7 @@ void TestProfilePacking::initTestCase()
     QVERIFY(QDir().mkpath(Velmor::basePath("temp")));
     QVERIFY(QFile::copy(QStringLiteral(VELMOR_SOURCE_DIR "/platform/reportengine/Config/LabelConfig/Label.lrxml"),
                         Velmor::basePath("Config/LabelConfig/Label.lrxml")));
-    setSpeechEngineFactoryForTesting([] {
-        auto engine = std::make_unique<stationtest::RecordingEngine>();
-        g_speech = engine.get();
-        return std::unique_ptr<SpeechEngine>(std::move(engine));
-    });
+    stationtest::useRecordingEngine(stationtest::RecordingEngine::WaitForFinish, {});
     QVERIFY(VoicePlayer::instance()->initSpeech(3));
 }
 
@@ -187,7 +170,7 @@ void TestProfilePacking::init()
     m_page->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_page.data()));
     takeToasts();
-    spoken();
+    takeSpoken();
 }
 
 void TestProfilePacking::cleanup()
@@ -290,7 +273,7 @@ void TestProfilePacking::orderNumberOnlyLoads()
     QCOMPARE(m_cloud.gateway.requests(statePath).size(), 0);
     QCOMPARE(printedLabels(), QStringList());
     QVERIFY(m_boxes->seen.isEmpty());
-    QCOMPARE(spoken(), QStringList());
+    QCOMPARE(takeSpoken(), QStringList());
 }
 
 void TestProfilePacking::profileOfUnloadedOrderPrints()
@@ -323,14 +306,14 @@ void TestProfilePacking::profileOfUnloadedOrderPrints()
     QVERIFY(!(table()->item(row, 0)->flags() & Qt::ItemIsEnabled));
     QVERIFY(table()->item(row, 1)->flags() & Qt::ItemIsEnabled);
     QVERIFY(takeToasts().contains(QStringLiteral("型材打印成功.")));
-    QCOMPARE(spoken(), QStringList{"扫描成功"});
+    QCOMPARE(takeSpoken(), QStringList{"扫描成功"});
 
     // The same profile again: refused before any state update.
     scan("X104");
     QCOMPARE(bodies(statePath).size(), 1);
     QCOMPARE(printedLabels(), QStringList());
     QCOMPARE(takeToasts(), QStringList{"踢脚线 已打印，不允许重复扫描，如需修改请点打印。"});
-    QCOMPARE(spoken(), QStringList{"踢脚线 已扫描"});
+    QCOMPARE(takeSpoken(), QStringList{"踢脚线 已扫描"});
     QVERIFY(m_boxes->seen.isEmpty());
 }
 
@@ -339,7 +322,7 @@ void TestProfilePacking::labelGroupPrintsTheWholeGroup()
     // X101 alone leaves its pack incomplete.
     scan("X101");
     QCOMPARE(takeToasts(), QStringList{"没有可打印的包数据！"});
-    QCOMPARE(spoken(), QStringList{"扫描成功"});
+    QCOMPARE(takeSpoken(), QStringList{"扫描成功"});
     QCOMPARE(printedLabels(), QStringList());
 
     // Pack 01 complete; 02 of the same group is not.
@@ -377,7 +360,7 @@ void TestProfilePacking::rowButtons()
     clickRowButton(second, 0);
     QCOMPARE(printedLabels(), QStringList{"XC-0001-02"});
     QCOMPARE(bodies(statePath).last().value("ids").toArray(), (QJsonArray{"XC-PACK-2"}));
-    QCOMPARE(spoken(), QStringList{"扫描成功"});
+    QCOMPARE(takeSpoken(), QStringList{"扫描成功"});
 
     // "补打标签" prints the row's pack again, PrintCnt times, and tells the gateway nothing.
     CommonConfig::instance()->setXcPrintCnt(2);
@@ -432,7 +415,7 @@ void TestProfilePacking::customCounts()
     for (int i = 0; i + 1 < scans.size(); ++i)
         scan(scans.at(i));
     takeToasts();
-    spoken();
+    takeSpoken();
 
     QStringList shown;
     stationtest::whenModalShows<diyPkgCntSetDlg>([&](diyPkgCntSetDlg *dialog) {
@@ -452,11 +435,11 @@ void TestProfilePacking::customCounts()
     const QList<QJsonObject> counts = bodies(countPath);
     if (sent.isEmpty()) {
         QCOMPARE(counts.size(), 0);
-        QCOMPARE(spoken(), QStringList()); // a cancelled count gives no prompt
+        QCOMPARE(takeSpoken(), QStringList()); // a cancelled count gives no prompt
     } else {
         QCOMPARE(m_cloud.gateway.requests(countPath).size(), 1);
         QCOMPARE(QJsonDocument::fromJson(m_cloud.gateway.requests(countPath).first().body).array(), sent);
-        QCOMPARE(spoken(), QStringList{"扫描成功"});
+        QCOMPARE(takeSpoken(), QStringList{"扫描成功"});
     }
     QCOMPARE(printedLabels(), printed);
     QCOMPARE(bodies(statePath).size(), printed.isEmpty() ? 0 : 1);
@@ -491,7 +474,7 @@ void TestProfilePacking::failedReload()
     QCOMPARE(printedLabels(), QStringList{"XC-0001-03"});
     QCOMPARE(bodies(statePath).size(), 1);
     QCOMPARE(m_boxes->texts(), QStringList{"错误|获取包列表信息失败：服务繁忙"});
-    QCOMPARE(spoken(), QStringList{"扫描失败"});
+    QCOMPARE(takeSpoken(), QStringList{"扫描失败"});
     // The table was not refreshed.
     QCOMPARE(rows(), 5);
     QCOMPARE(cell(rowOf("XC-0001-03"), 13), QStringLiteral("未打印"));
@@ -502,12 +485,12 @@ void TestProfilePacking::failedCountUpdate()
     m_cloud.cloud->setRouteFault(countPath, FakeCloud::PackingFault::Refuse, QStringLiteral("数量无效"));
     scan("X106");
     takeToasts();
-    spoken();
+    takeSpoken();
     stationtest::whenModalShows<diyPkgCntSetDlg>(
         [](diyPkgCntSetDlg *dialog) { dialog->findChild<QPushButton *>("btnSubmit")->click(); });
     scan("X107");
     QCOMPARE(m_boxes->texts(), QStringList{"错误|更新自定义包数量失败：数量无效"});
-    QCOMPARE(spoken(), QStringList{"扫描失败"});
+    QCOMPARE(takeSpoken(), QStringList{"扫描失败"});
     QCOMPARE(printedLabels(), QStringList());
     QCOMPARE(bodies(statePath).size(), 0);
 }
@@ -521,7 +504,7 @@ void TestProfilePacking::failedPrint()
     QCOMPARE(m_boxes->texts(), QStringList{"错误|打印标签失败！"});
     QCOMPARE(bodies(statePath).size(), 0);
     QCOMPARE(m_cloud.cloud->store().profilePack("XC-PACK-3").isPrint, 0);
-    QCOMPARE(spoken(), QStringList{"扫描失败"});
+    QCOMPARE(takeSpoken(), QStringList{"扫描失败"});
     QVERIFY(!takeToasts().contains(QStringLiteral("型材打印成功.")));
 }
 
@@ -596,7 +579,7 @@ void TestProfilePacking::badInput()
     }
     const QStringList toasts = takeToasts();
     QCOMPARE(toasts.contains(toast), !toast.isEmpty());
-    QCOMPARE(spoken(), said);
+    QCOMPARE(takeSpoken(), said);
     if (faultPath != statePath) {
         QCOMPARE(bodies(statePath).size(), statesBefore);
         QCOMPARE(printedLabels(), QStringList());

@@ -12,6 +12,8 @@
 #include "FileBytes.h"
 #include "IniReader.h"
 #include "VelmorTranslator.h"
+#include "KillAfterLines.h"
+#include "SettingsTestSupport.h"
 
 #include <QCoreApplication>
 #include <QCheckBox>
@@ -27,8 +29,6 @@
 #include <QTextCodec>
 #include <QToolButton>
 #include <QtTest>
-
-#include <csignal>
 
 namespace {
 
@@ -138,23 +138,7 @@ QString recordValue(const QString &name)
     return QStringLiteral("?");
 }
 
-const char *const lineProperties[] = {"CurProdlineID", "CurProdlineName", "CurProdlineCode", "CurProdlineMark",
-                                      "CurProdWorkName"};
-
-// CommonConfig as start-up leaves it before the settings page: zero-filled records.
-void resetRecords(int backEnd)
-{
-    CommonConfig *c = CommonConfig::instance();
-    c->setSystemConfig(backEnd);
-    c->setVoiceSetting({});
-    c->setPrintSetting({});
-    c->setFunctionnalConfig({});
-    c->setBoardSortSetting({});
-    c->setProjListConfig(false);
-    c->setXcPrintCnt(2);
-    for (const char *p : lineProperties)
-        qApp->setProperty(p, QVariant());
-}
+using settingstest::resetRecords;
 
 const char translation[] = R"(<?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
@@ -411,15 +395,8 @@ void TestLocalConfig::killedWriterLosesNothing()
         writer.start(QStringLiteral(VELMOR_STATION_HELPER), {QStringLiteral("settings-writer"), path});
         QVERIFY(writer.waitForStarted());
         // Killed after a random number of reported writes, in the middle of the next one.
-        const int wanted = QRandomGenerator::global()->bounded(1, 25);
-        QByteArray out;
-        while (out.count('\n') < wanted && writer.state() == QProcess::Running) {
-            writer.waitForReadyRead(5000);
-            out += writer.readAllStandardOutput();
-        }
-        ::kill(pid_t(writer.processId()), SIGKILL);
-        QVERIFY(writer.waitForFinished(10000));
-        out += writer.readAllStandardOutput();
+        const QByteArray out = velmor::test::killAfterLines(writer, QRandomGenerator::global()->bounded(1, 25));
+        QCOMPARE(writer.state(), QProcess::NotRunning);
         QCOMPARE(writer.exitStatus(), QProcess::CrashExit);
         for (const QByteArray &line : out.split('\n')) {
             if (line.startsWith("done "))

@@ -3,6 +3,8 @@
 // back-end and language switches with their restart, and the production-line chooser
 // against the gateway fake.
 #include "CloudFixture.h"
+#include "RecordingSpeech.h"
+#include "SettingsTestSupport.h"
 #include "StationTestSupport.h"
 
 #include "MySysSetting.h"
@@ -59,24 +61,7 @@ void allowEventLoops()
     QCoreApplication::exec();
 }
 
-void resetRecords(int backEnd)
-{
-    CommonConfig *c = CommonConfig::instance();
-    c->setSystemConfig(backEnd);
-    c->setVoiceSetting({});
-    c->setPrintSetting({});
-    c->setFunctionnalConfig({});
-    c->setBoardSortSetting({});
-    c->setProjListConfig(false);
-    c->setXcPrintCnt(2);
-    c->setUserLanguage(QStringLiteral("torvik_zh"));
-    c->setCRMLogin({});
-    c->setNivexaLogin({});
-    c->setSorvelLogin({});
-    c->setOrderLogin({});
-    for (const char *p : {"CurProdlineID", "CurProdlineName", "CurProdlineCode", "CurProdlineMark", "CurProdWorkName"})
-        qApp->setProperty(p, QVariant());
-}
+using settingstest::resetRecords;
 
 } // namespace
 

@@ -7,6 +7,7 @@
 #include "BaseFolder.h"
 #include "FileBytes.h"
 #include "PythonRun.h"
+#include "KillAfterLines.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -16,8 +17,6 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <csignal>
 
 namespace {
 
@@ -204,14 +203,9 @@ void TestSettingsBackup::killedImport()
         QVERIFY(child.waitForStarted());
         // Killed after a random number of reported steps: while oldConfig is copied or the
         // import staged (right after "begin"), or anywhere in putting it in place.
-        const int wanted = round == 0 ? 1 : QRandomGenerator::global()->bounded(1, 3 * Files + 4);
-        QByteArray out;
-        while (out.count('\n') < wanted && child.state() == QProcess::Running) {
-            child.waitForReadyRead(5000);
-            out += child.readAllStandardOutput();
-        }
-        ::kill(pid_t(child.processId()), SIGKILL);
-        QVERIFY(child.waitForFinished(10000));
+        velmor::test::killAfterLines(child, round == 0 ? 1 : QRandomGenerator::global()->bounded(1, 3 * Files + 4));
+        QCOMPARE(child.state(), QProcess::NotRunning);
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
 
         // The next start-up.
         QString error;

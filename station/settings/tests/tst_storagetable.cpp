@@ -10,6 +10,7 @@
 #include "CommonConfig.h"
 #include "FileBytes.h"
 #include "IniReader.h"
+#include "KillAfterLines.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -20,8 +21,6 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <csignal>
 
 using namespace stationtest;
 
@@ -379,15 +378,8 @@ void TestStorageTable::killedRunIsWholeOrAbsent()
         writer.start(QStringLiteral(VELMOR_STATION_HELPER), {QStringLiteral("storage-runs"), path()});
         QVERIFY(writer.waitForStarted());
         // Killed after a random number of reported runs, in the middle of the next one.
-        const int wanted = QRandomGenerator::global()->bounded(1, 6);
-        QByteArray out;
-        while (out.count('\n') < wanted && writer.state() == QProcess::Running) {
-            writer.waitForReadyRead(5000);
-            out += writer.readAllStandardOutput();
-        }
-        ::kill(pid_t(writer.processId()), SIGKILL);
-        QVERIFY(writer.waitForFinished(10000));
-        out += writer.readAllStandardOutput();
+        const QByteArray out = velmor::test::killAfterLines(writer, QRandomGenerator::global()->bounded(1, 6));
+        QCOMPARE(writer.state(), QProcess::NotRunning);
         QCOMPARE(writer.exitStatus(), QProcess::CrashExit);
         int done = 0;
         for (const QByteArray &line : out.split('\n')) {

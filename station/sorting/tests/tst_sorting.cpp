@@ -7,7 +7,6 @@
 #include "SortTableCtrl.h"
 #include "ToastTipWidget.h"
 #include "VoicePlayer.h"
-#include "SortingTestSupport.h"
 #include "VoicePlayer_p.h"
 #include "StationPages.h"
 #include "StationStartUp.h"
@@ -16,6 +15,7 @@
 #include "Panel.h"
 #include "config/CommonConfig.h"
 
+#include "station/app/tests/RecordingSpeech.h"
 #include "station/app/tests/StationTestSupport.h"
 
 #include "common/BaseFolder.h"
@@ -68,7 +68,7 @@ public:
 
 namespace {
 
-using sortingtest::RecordingEngine;
+using stationtest::saidSoFar;
 
 QSharedPointer<CPanel> panel(const QString &id, int quantity = 1, bool outsourced = false)
 {
@@ -239,7 +239,7 @@ private slots:
 
 void TestSorting::initTestCase()
 {
-    sortingtest::useRecordingEngine();
+    stationtest::useRecordingEngine();
 }
 
 void TestSorting::cleanup()
@@ -247,7 +247,7 @@ void TestSorting::cleanup()
     closeToasts();
     VoiceTips voice;
     CommonConfig::instance()->setVoiceSetting(voice);
-    RecordingEngine::said().clear();
+    stationtest::takeSpoken();
 }
 
 void TestSorting::building_data()
@@ -545,11 +545,11 @@ void TestSorting::tableRepeatedVoice()
     table.on_selectBoardByScan(QStringLiteral("V1"), 2, true);
     QCOMPARE(VoicePlayerTestAccess::player(VoicePlayer::instance())->media().request().url().fileName(),
              QStringLiteral("error.mp3"));
-    QVERIFY(RecordingEngine::said().isEmpty());
+    QVERIFY(saidSoFar().isEmpty());
     voice.IsOpenMp3 = false;
     CommonConfig::instance()->setVoiceSetting(voice);
     table.on_selectBoardByScan(QStringLiteral("V1"), 2, true);
-    QTRY_COMPARE(RecordingEngine::said(), QStringList{QStringLiteral("2堆垛已存在该板件，请勿重复扫描")});
+    QTRY_COMPARE(saidSoFar(), QStringList{QStringLiteral("2堆垛已存在该板件，请勿重复扫描")});
 }
 
 void TestSorting::tableButtonAndCurrentCell()
@@ -621,7 +621,7 @@ void TestSorting::scanAndRecord()
     QCOMPARE(page.findChild<QLabel *>(QStringLiteral("lbl_boardCntProgress"))->text(), QStringLiteral("2/8"));
     QCOMPARE(MySortingTestAccess::stackTable(page)->item(0, 3)->text(), QStringLiteral("2/2"));
     QCOMPARE(MySortingTestAccess::tree(page)->topLevelItem(0)->text(0), QStringLiteral("O1/名O1  (2/8)"));
-    QTRY_COMPARE(RecordingEngine::said(), QStringList{QStringLiteral("堆垛号1")});
+    QTRY_COMPARE(saidSoFar(), QStringList{QStringLiteral("堆垛号1")});
     QVERIFY(!page.taskPath().isEmpty());
     QVERIFY(velmor::isInside(velmor::baseSubFolder(QStringLiteral("temp/localSort")), page.taskPath()));
     QCOMPARE(entry->text(), QString());

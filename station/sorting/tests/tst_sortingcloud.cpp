@@ -3,13 +3,13 @@
 // by Python.
 
 #include "MySorting.h"
-#include "SortingTestSupport.h"
 #include "VoicePlayer_p.h"
 
 #include "ServiceProxy.h"
 #include "config/CommonConfig.h"
 
 #include "station/app/tests/CloudFixture.h"
+#include "station/app/tests/RecordingSpeech.h"
 #include "station/app/tests/StationTestSupport.h"
 
 #include "PythonRun.h"
@@ -23,7 +23,7 @@
 
 namespace {
 
-using sortingtest::RecordingEngine;
+using stationtest::saidSoFar;
 
 void typeScan(QLineEdit *entry, const QString &text)
 {
@@ -55,7 +55,7 @@ void TestSortingCloud::initTestCase()
     QVERIFY(m_cloud.start());
     QString error;
     QVERIFY2(m_cloud.cloud->addDemoOrder(&error), qPrintable(error));
-    sortingtest::useRecordingEngine();
+    stationtest::useRecordingEngine();
 }
 
 void TestSortingCloud::demoOrderEndToEnd()
@@ -96,7 +96,7 @@ void TestSortingCloud::demoOrderEndToEnd()
     QCOMPARE(page.findChild<QLabel *>(QStringLiteral("lbl_boardName"))->text(), QStringLiteral("左侧板"));
     QCOMPARE(page.findChild<QLabel *>(QStringLiteral("lbl_cabName"))->text(), QStringLiteral("转角地柜"));
     QCOMPARE(page.findChild<QLabel *>(QStringLiteral("lbl_boardSize"))->text(), QStringLiteral("720*560*18"));
-    QTRY_COMPARE(RecordingEngine::said(), QStringList{QStringLiteral("左侧板 堆垛号1")});
+    QTRY_COMPARE(saidSoFar(), QStringList{QStringLiteral("左侧板 堆垛号1")});
 
     // The stack number as a picture: a red figure over 200 px tall, centred across the stack table.
     const QImage image = page.grab().toImage();

@@ -1,6 +1,11 @@
 // The VelmorFakeCloud program on its own, as the platform client of Velmor.Core meets it.
 #include "BraskoServicesManeger.h"
+#include "GatewayFake.h"
+#include "KeltraServiceManager.h"
+#include "OrderServiceManager.h"
+#include "ServiceProxy.h"
 #include "SettingManager.h"
+#include "StringCipher_p.h"
 
 #include <QDir>
 #include <QProcess>
@@ -8,6 +13,25 @@
 #include <QtTest>
 
 using Platform = dbg::BraskoServicesManeger;
+using Gateway = dbg::KeltraServiceManager;
+
+namespace {
+
+// The Panel elements of an order file, read with Qt's stream reader; -1 when it is no XML.
+int panelsIn(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    QXmlStreamReader reader(&file);
+    int panels = 0;
+    while (!reader.atEnd())
+        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == QLatin1String("Panel"))
+            ++panels;
+    return reader.hasError() ? -1 : panels;
+}
+
+} // namespace
 
 class TestFakeCloud : public QObject
 {
@@ -20,6 +44,7 @@ private slots:
     void packing();
     void customerServiceAndLanguage();
     void refusedLogin();
+    void gatewayBackEnds();
 
 private:
     // Starts the program; the base address from its first line.
@@ -88,15 +113,7 @@ void TestFakeCloud::demoOrder()
 
     QTemporaryDir folder;
     QVERIFY(Platform::getXml("DEMO-0001", folder.path(), false));
-    QFile xml(folder.filePath("DEMO-0001.xml"));
-    QVERIFY(xml.open(QIODevice::ReadOnly));
-    QXmlStreamReader reader(&xml);
-    int panels = 0;
-    while (!reader.atEnd())
-        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == QLatin1String("Panel"))
-            ++panels;
-    QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
-    QCOMPARE(panels, 12);
+    QCOMPARE(panelsIn(folder.filePath("DEMO-0001.xml")), 12);
 }
 
 // The packing routes over the one pack store: one order by its number or a panel's bar
@@ -185,6 +202,69 @@ void TestFakeCloud::refusedLogin()
     QVERIFY(SettingManager::getSetting()->setValue("Login", "MachineUrl", m_base));
     refusing.terminate();
     QVERIFY(refusing.waitForFinished(30000));
+}
+
+// With a gateway key the program is the gateway and the order platform as well: their logins
+// deciphered with that key (each said on its output), the MES orders in two files each, the
+// production lines and the order platform's list and file key.
+void TestFakeCloud::gatewayBackEnds()
+{
+    QTemporaryDir keyFolder;
+    const velmor::test::TestRsaKey key = velmor::test::TestRsaKey::create(keyFolder.path());
+    QVERIFY2(key.isValid(), qPrintable(key.error));
+    QProcess cloud;
+    const QString base = start(cloud, {"--gateway-key", key.privateKeyPath});
+    QVERIFY(!base.isEmpty());
+    auto settings = SettingManager::getSetting();
+    QVERIFY(settings->setValue("Login", "MachineUrl", base));
+    QVERIFY(settings->setValue("Login", "GatewayUrl", base));
+    QVERIFY(settings->setValue("Login", "AccessConfigUrl", base));
+    setRsaPublicKeyForTest(key.publicKeyBase64.toStdString());
+
+    Gateway::m_token.clear();
+    QVERIFY(!Gateway::KeltraLogin("demo", "wrong"));
+    QCOMPARE(Gateway::getErrorMsg(), QStringLiteral("用户名或密码错误"));
+    QVERIFY2(Gateway::KeltraLogin("demo", "demo"), qPrintable(Gateway::getErrorMsg()));
+    QStringList said;
+    while (said.size() < 2 && (cloud.canReadLine() || cloud.waitForReadyRead(30000)))
+        said << QString::fromUtf8(cloud.readLine()).trimmed();
+    QCOMPARE(said, QStringList({"gateway login of demo: refused (用户名或密码错误)", "gateway login of demo: accepted"}));
+
+    int total = 0;
+    const QDate from(2026, 1, 1);
+    const QDate to(2026, 12, 31);
+    QCOMPARE(Gateway::getMesOrderPageList(total, from, to, 1, 20, 0, QString(), {}).size(), 20);
+    QCOMPARE(total, 45);
+    QList<dbg::MES_Prodline_Info> lines;
+    QVERIFY2(Gateway::getProductionLineInfo(lines), qPrintable(Gateway::getErrorMsg()));
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.at(1).proName, QStringLiteral("二号线"));
+    QCOMPARE(lines.at(1).workshopName, QStringLiteral("一车间"));
+
+    // A sample order in two files that hold the order's twelve panels between them.
+    QTemporaryDir files;
+    dbg::ServiceProxy::instance()->setServiceType(2);
+    QVERIFY2(dbg::ServiceProxy::instance()->getXml("VO-26001", false, files.path()),
+             qPrintable(dbg::ServiceProxy::instance()->getErrorMsg()));
+    dbg::ServiceProxy::instance()->setServiceType(0);
+    const QStringList names = QDir(files.path()).entryList(QDir::Files, QDir::Name);
+    QCOMPARE(names.size(), 2);
+    const int first = panelsIn(files.filePath(names.at(0)));
+    const int second = panelsIn(files.filePath(names.at(1)));
+    QVERIFY(first > 0 && second > 0);
+    QCOMPARE(first + second, 12);
+
+    auto *orders = dbg::OrderServiceManager::instance();
+    QString error;
+    QVERIFY2(orders->Login("demo", "demo", {}, {}, {}, error), qPrintable(error));
+    QCOMPARE(orders->getTorvikProduceOrderList(total, 1, 50, from, to, 0, QStringLiteral("VO-2600")).size(), 9);
+    QString address;
+    QVERIFY2(orders->getXml("VO-26002", false, address), qPrintable(orders->getErrorMsg()));
+    QVERIFY2(address.startsWith(base + "/oss/"), qPrintable(address));
+
+    QVERIFY(settings->setValue("Login", "MachineUrl", m_base));
+    cloud.terminate();
+    QVERIFY(cloud.waitForFinished(30000));
 }
 
 QTEST_GUILESS_MAIN(TestFakeCloud)

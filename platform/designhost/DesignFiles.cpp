@@ -1,0 +1,136 @@
+#include "DesignFiles.h"
+
+#include "io/FileConverterV1.h"
+#include "io/SceneDocument.h"
+#include "machining/UnitTVisitor.h"
+#include "model/BaseUnit.h"
+#include "panel/Panel.h"
+#include "view/SceneUtils.h"
+
+#include "common/BaseFolder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <stdexcept>
+
+namespace designhost {
+
+namespace {
+
+bool isQzt(const QString &path)
+{
+    return path.endsWith(QLatin1String(".qzt"), Qt::CaseInsensitive);
+}
+
+bool fail(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+// An XML design without a version is of the earlier layout: it is converted into a
+// temporary file and read from there, the user's file stays as it is.
+osg::ref_ptr<osg::Node> loadOldLayout(const QString &path, QString *error)
+{
+    QTemporaryDir folder;
+    if (!folder.isValid()) {
+        fail(error, QStringLiteral("no temporary folder for the conversion: %1").arg(folder.errorString()));
+        return nullptr;
+    }
+    const QString converted = folder.filePath(QStringLiteral("converted.xml"));
+    FileConverterV1 converter(path.toStdString(), converted.toStdString());
+    if (!converter.isgood()) {
+        const QString why = QString::fromStdString(converter.inputError());
+        fail(error, why.isEmpty() ? QStringLiteral("%1: not a design file").arg(path) : why);
+        return nullptr;
+    }
+    try {
+        if (!converter.convert()) {
+            fail(error, QStringLiteral("%1: the converted design could not be written").arg(path));
+            return nullptr;
+        }
+    } catch (const std::exception &e) {
+        fail(error, QStringLiteral("%1: %2").arg(path, QString::fromStdString(e.what())));
+        return nullptr;
+    }
+    osg::ref_ptr<osg::Node> node = SceneDocument::load(converted.toUtf8().constData());
+    if (!node)
+        fail(error, QStringLiteral("%1: the converted design holds no unit").arg(path));
+    return node;
+}
+
+} // namespace
+
+osg::ref_ptr<osg::Node> loadDesignFile(const QString &file, QString *error)
+{
+    // The library takes relative names from the base folder; a user means the working folder.
+    const QString path = QFileInfo(file).absoluteFilePath();
+    if (!QFileInfo(path).isFile()) {
+        fail(error, QStringLiteral("%1: no such file").arg(path));
+        return nullptr;
+    }
+    const QByteArray name = path.toUtf8();
+    if (isQzt(path)) {
+        osg::ref_ptr<osg::Node> node = SceneDocument::loadqzt(name.constData());
+        if (!node)
+            fail(error, QStringLiteral("%1: not an enciphered design, or it holds no unit").arg(path));
+        return node;
+    }
+    if (FileConverterV1::CheckFileVersion(path.toStdString()) == 0)
+        return loadOldLayout(path, error);
+    osg::ref_ptr<osg::Node> node = SceneDocument::load(name.constData());
+    if (!node)
+        fail(error, QStringLiteral("%1: not a design file, or it holds no unit").arg(path));
+    return node;
+}
+
+bool saveDesignFile(osg::Node *design, const QString &file, QString *error)
+{
+    const QString path = QFileInfo(file).absoluteFilePath();
+    if (!design)
+        return fail(error, QStringLiteral("there is no design to save"));
+    const QByteArray name = path.toUtf8();
+    const bool saved = isQzt(path) ? SceneDocument::saveqzt(design, name.constData())
+                                   : SceneDocument::save(design, name.constData());
+    return saved || fail(error, QStringLiteral("%1: the design could not be saved").arg(path));
+}
+
+QString shippedTemplatePath()
+{
+    QString relative = QString::fromStdString(osgUtilEx::getSelectedCstTemplate(BodyArtType(0), BackArtType(0), false));
+    relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString inBase = QDir::cleanPath(velmor::baseFolder() + QLatin1Char('/') + relative);
+    if (QFileInfo::exists(inBase) || !QCoreApplication::instance())
+        return inBase;
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1Char('/') + relative);
+}
+
+UnitCounts countUnits(osg::Node *node)
+{
+    UnitTVisitor<BaseUnit> units;
+    UnitTVisitor<Panel> panels;
+    if (node) {
+        node->accept(units);
+        node->accept(panels);
+    }
+    return {int(units.nodes.size()), int(panels.nodes.size())};
+}
+
+QString nodeName(const osg::Node *node)
+{
+    if (!node)
+        return QString();
+    if (!node->getName().empty())
+        return QString::fromStdString(node->getName());
+    if (auto *unit = dynamic_cast<const BaseUnit *>(node)) {
+        if (unit->getParamData() && !unit->getParamData()->getName().empty())
+            return QString::fromStdString(unit->getParamData()->getName());
+    }
+    return QString::fromLatin1(node->className());
+}
+
+} // namespace designhost

@@ -1,0 +1,498 @@
+#include "DesignHostWindow.h"
+
+#include "SceneViewWidget.h"
+
+#include "model/Cupboard.h"
+#include "view/AutoPickSpaceHandler.h"
+#include "view/CreateDimHandler.h"
+#include "view/CustomPickSpaceHandler.h"
+#include "view/DefualtCanelCall.h"
+#include "view/DimensionEventHandle.h"
+#include "view/DimensionUnit.h"
+#include "view/DistanceDisplay.h"
+#include "view/HUDAxis.h"
+#include "view/Manipulators.h"
+#include "view/ModifyNodeHandler.h"
+#include "view/MouseTrackTextHandler.h"
+#include "view/PickNodeHandler.h"
+#include "view/SceneViewer.h"
+#include "view/WireFrameEventHandler.h"
+
+#include <osg/GL>
+
+#include <QAction>
+#include <QActionGroup>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+// Runs a host function, then the callbacks nested behind it.
+class HostCallback : public osg::Callback
+{
+public:
+    explicit HostCallback(std::function<void()> function)
+        : m_function(std::move(function))
+    {
+    }
+    bool run(osg::Object *object, osg::Object *data) override
+    {
+        m_function();
+        return traverse(object, data);
+    }
+
+private:
+    std::function<void()> m_function;
+};
+
+// Qt draws the view into its framebuffer object, which refuses the capture's choice of a
+// window read buffer; the pixels come from the object's colour buffer all the same. The
+// refusal is taken here, so the frame does not report it as a fault.
+class FramebufferCapture : public osg::Camera::DrawCallback
+{
+public:
+    explicit FramebufferCapture(CaptureCallback *capture)
+        : m_capture(capture)
+    {
+    }
+    void operator()(osg::RenderInfo &renderInfo) const override
+    {
+        (*m_capture)(renderInfo);
+        const GLenum error = glGetError();
+        if (error != GL_NO_ERROR && error != GL_INVALID_OPERATION)
+            qWarning("OpenGL error 0x%x while capturing the view", error);
+    }
+
+private:
+    osg::ref_ptr<CaptureCallback> m_capture;
+};
+
+QString selectionText(const SceneViewer &viewer)
+{
+    QStringList names;
+    for (const osg::ref_ptr<osg::Node> &node : viewer.getSelectedNodeList())
+        names << designhost::nodeName(node.get());
+    return names.isEmpty() ? QStringLiteral("none") : names.join(QStringLiteral(", "));
+}
+
+QString sizeText(double value)
+{
+    return QString::number(value, 'f', 1);
+}
+
+} // namespace
+
+DesignHostWindow::DesignHostWindow(QWidget *parent)
+    : QMainWindow(parent)
+    , m_view(new SceneViewWidget(this))
+    , m_statusLabel(new QLabel(this))
+    , m_fileLabel(new QLabel(this))
+    , m_root(new osg::Group)
+{
+    setWindowTitle(QStringLiteral("Velmor design host"));
+    setCentralWidget(m_view);
+    m_view->installEventFilter(this);
+    // A label, not a passing message: hovering the menus would wipe that.
+    statusBar()->addWidget(m_statusLabel, 1);
+    statusBar()->addPermanentWidget(m_fileLabel);
+
+    osg::ref_ptr<HomeDirTrackballManipulator> manipulator = new HomeDirTrackballManipulator;
+    // A front view: looking along +Y with +Z up.
+    manipulator->setHomeDir(osg::Vec3f(0.f, 1.f, 0.f));
+    viewer()->setCameraManipulator(manipulator.get());
+    m_hud = new HUDAxis(viewer()->getCamera());
+
+    installHandlers();
+    installViewerCallbacks();
+    buildMenus();
+    resize(1024, 720);
+}
+
+DesignHostWindow::~DesignHostWindow() = default;
+
+SceneViewer *DesignHostWindow::viewer() const
+{
+    return m_view->viewer();
+}
+
+void DesignHostWindow::installHandlers()
+{
+    SceneViewer *v = viewer();
+    // The order is the order of precedence: a handler that uses an event marks it handled,
+    // and the pickers behind it leave it alone.
+    m_dimensions = new dimension::DimensionEventHandle;
+    m_dimensions->setDoubleClickFuncCall([this](dimension::DimensionUnit *unit, std::string &) {
+        // This runs inside the viewer's frame, in the middle of painting the view: a modal
+        // dialog here would paint the view again from within. The dialog follows the frame
+        // and sets the text itself; until then the dimension stays selected for editing.
+        if (unit) {
+            osg::observer_ptr<dimension::DimensionUnit> watched(unit);
+            QMetaObject::invokeMethod(this, [this, watched] { askDimensionText(watched); }, Qt::QueuedConnection);
+        }
+        return false;
+    });
+    v->addEventHandler(m_dimensions.get());
+
+    m_modify = new ModifyNodeHandler;
+    m_modify->setPasteCupboardCall([this](SceneViewer *, osg::Object *panel) {
+        tell(QStringLiteral("paste: %1 against %2 (the host places nothing)")
+                 .arg(designhost::nodeName(m_modify->getOperatorNode()),
+                      designhost::nodeName(dynamic_cast<osg::Node *>(panel))));
+    });
+    m_modify->setMoveCupboardCall([this](SceneViewer *, osg::Object *panel) {
+        tell(QStringLiteral("move: %1 against %2 (the host places nothing)")
+                 .arg(designhost::nodeName(m_modify->getOperatorNode()),
+                      designhost::nodeName(dynamic_cast<osg::Node *>(panel))));
+    });
+    v->addEventHandler(m_modify.get());
+
+    // The two tools wait for their menu entries.
+    m_createDim = new CreateDimHandler;
+    m_createDim->setEnable(false);
+    v->addEventHandler(m_createDim.get());
+    m_customSpace = new CustomPickSpaceHandler;
+    m_customSpace->setEnable(false);
+    v->addEventHandler(m_customSpace.get());
+
+    m_pickNode = new PickNodeHandler;
+    v->addEventHandler(m_pickNode.get());
+    m_autoSpace = new AutoPickSpaceHandler;
+    v->addEventHandler(m_autoSpace.get());
+    // Without these a tool's cancel callback would add them switched on.
+    osg::ref_ptr<PickHandler> plainPicker = new PickHandler;
+    plainPicker->setEnable(false);
+    v->addEventHandler(plainPicker.get());
+    osg::ref_ptr<MouseTrackTextHandler> trackText = new MouseTrackTextHandler;
+    trackText->setEnable(false);
+    v->addEventHandler(trackText.get());
+
+    // "w": lines only, "q": lines over the faces.
+    m_wireFrame = new WireFrameEventHandler(true, true);
+    v->addEventHandler(m_wireFrame.get());
+}
+
+void DesignHostWindow::installViewerCallbacks()
+{
+    SceneViewer *v = viewer();
+    v->setChangeCurrCst([this] {
+        Cupboard *cabinet = viewer()->getCurrCstNode();
+        tell(QStringLiteral("cabinet: %1").arg(cabinet ? designhost::nodeName(cabinet) : QStringLiteral("none")));
+    });
+    v->setChangeCurrPart([this] { tell(QStringLiteral("part: %1").arg(selectionText(*viewer()))); });
+    v->setChangeSelectModel([this](const SelectModel &model) {
+        if (m_selectModels) {
+            for (QAction *action : m_selectModels->actions())
+                action->setChecked(action->data().toInt() == model._to_integral());
+        }
+        tell(QStringLiteral("select model: %1").arg(QLatin1String(model._to_string())));
+    });
+    v->setChangeCamera([this] { tell(QStringLiteral("camera: home view")); });
+    v->setChangeInnerFrame([this] {
+        osg::BoundingBox box;
+        if (viewer()->getInnnerBoundingBox(box))
+            tell(QStringLiteral("inner frame: %1 x %2 x %3")
+                     .arg(sizeText(box.xMax() - box.xMin()), sizeText(box.yMax() - box.yMin()),
+                          sizeText(box.zMax() - box.zMin())));
+        else
+            tell(QStringLiteral("inner frame: none"));
+    });
+}
+
+void DesignHostWindow::buildMenus()
+{
+    QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
+    QAction *open = file->addAction(QStringLiteral("&Open…"), this, &DesignHostWindow::openFromMenu);
+    open->setShortcut(QKeySequence::Open);
+    file->addAction(QStringLiteral("Open the &template"), this, [this] {
+        QString error;
+        if (!openTemplate(&error))
+            QMessageBox::warning(this, windowTitle(), error);
+    });
+    QAction *saveQzt = file->addAction(QStringLiteral("Save as .&qzt…"), this, [this] { saveFromMenu(true); });
+    saveQzt->setObjectName(QStringLiteral("saveQzt"));
+    QAction *saveXml = file->addAction(QStringLiteral("Save as &XML…"), this, [this] { saveFromMenu(false); });
+    saveXml->setObjectName(QStringLiteral("saveXml"));
+    file->addSeparator();
+    QAction *quit = file->addAction(QStringLiteral("&Quit"), this, &QWidget::close);
+    quit->setShortcut(QKeySequence::Quit);
+
+    QMenu *select = menuBar()->addMenu(QStringLiteral("&Select"));
+    m_selectModels = new QActionGroup(this);
+    const std::pair<const char *, int> models[] = {{"&Cabinet", SelectModel::CST},
+                                                   {"&Part", SelectModel::PART},
+                                                   {"&Hardware", SelectModel::IRONWARE}};
+    for (const auto &[label, model] : models) {
+        QAction *action = select->addAction(QString::fromLatin1(label));
+        action->setCheckable(true);
+        action->setData(model);
+        action->setChecked(viewer()->getSelectModel()._to_integral() == model);
+        action->setObjectName(QStringLiteral("selectModel%1").arg(model));
+        m_selectModels->addAction(action);
+        connect(action, &QAction::triggered, this,
+                [this, model = model] { viewer()->setSelectModel(SelectModel::_from_integral(model)); });
+    }
+
+    QMenu *tools = menuBar()->addMenu(QStringLiteral("&Tools"));
+    tools->addAction(QStringLiteral("&Free dimension"), this, &DesignHostWindow::startFreeDimension)
+        ->setObjectName(QStringLiteral("freeDimension"));
+    m_unitDimensions = tools->addAction(QStringLiteral("&Unit dimensions"));
+    m_unitDimensions->setCheckable(true);
+    m_unitDimensions->setObjectName(QStringLiteral("unitDimensions"));
+    connect(m_unitDimensions, &QAction::toggled, this, &DesignHostWindow::toggleUnitDimensions);
+    tools->addAction(QStringLiteral("&Cabinet sizes"), this, [this] {
+        showDistances(osgUtilEx::DisplayDepthDistance, QStringLiteral("cabinet sizes"));
+    })->setObjectName(QStringLiteral("cabinetSizes"));
+    tools->addAction(QStringLiteral("Pa&rtition distances"), this, [this] {
+        showDistances(osgUtilEx::DisplayPartitionDistance, QStringLiteral("partition distances"));
+    })->setObjectName(QStringLiteral("partitionDistances"));
+    tools->addAction(QStringLiteral("&Shelf distances"), this, [this] {
+        showDistances(osgUtilEx::DisplayPlaywoodDistance, QStringLiteral("shelf distances"));
+    })->setObjectName(QStringLiteral("shelfDistances"));
+    tools->addAction(QStringLiteral("Remove the &distance marks"), this, [this] {
+        osgUtilEx::DeletePartitionDistance(viewer());
+        tell(QStringLiteral("distance marks removed"));
+        m_view->update();
+    })->setObjectName(QStringLiteral("removeDistances"));
+    tools->addSeparator();
+    tools->addAction(QStringLiteral("Custom &space (pick six faces)"), this, &DesignHostWindow::startCustomSpace)
+        ->setObjectName(QStringLiteral("customSpace"));
+    tools->addSeparator();
+    tools->addAction(QStringLiteral("&Paste the cabinet against…"), this, &DesignHostWindow::armPaste)
+        ->setObjectName(QStringLiteral("paste"));
+    tools->addAction(QStringLiteral("&Move the cabinet against…"), this, &DesignHostWindow::armMove)
+        ->setObjectName(QStringLiteral("move"));
+
+    QMenu *viewMenu = menuBar()->addMenu(QStringLiteral("&View"));
+    viewMenu->addAction(QStringLiteral("&Home"), this, &DesignHostWindow::homeView)->setShortcut(Qt::Key_Home);
+}
+
+bool DesignHostWindow::openDesign(const QString &path, QString *error)
+{
+    QString why;
+    osg::ref_ptr<osg::Node> loaded = designhost::loadDesignFile(path, &why);
+    if (!loaded) {
+        if (error)
+            *error = why;
+        return false;
+    }
+    showDesign(loaded, path);
+    return true;
+}
+
+bool DesignHostWindow::openTemplate(QString *error)
+{
+    return openDesign(designhost::shippedTemplatePath(), error);
+}
+
+bool DesignHostWindow::saveDesign(const QString &path, QString *error)
+{
+    QString why;
+    if (!designhost::saveDesignFile(m_design.get(), path, &why)) {
+        if (error)
+            *error = why;
+        tell(why);
+        return false;
+    }
+    tell(QStringLiteral("saved %1").arg(path));
+    return true;
+}
+
+void DesignHostWindow::showDesign(osg::ref_ptr<osg::Node> design, const QString &path)
+{
+    SceneViewer *v = viewer();
+    // What belongs to the old design goes with it.
+    v->clearSelectedNodeList();
+    v->removeInnerBoundingFrame();
+    m_createDim->setEnable(false);
+    m_customSpace->setEnable(false);
+    m_pickNode->setEnable(true);
+    m_autoSpace->reset();
+    m_wireFrame->reset();
+    m_modify->setCstPA(CstPosAline::PA_NULL);
+    m_modify->reset();
+    m_dimensions->reset();
+    if (m_unitDimensions) {
+        const QSignalBlocker quiet(m_unitDimensions);
+        m_unitDimensions->setChecked(false);
+    }
+
+    m_design = design;
+    m_path = path;
+    m_counts = designhost::countUnits(design.get());
+    // A new root: the viewer hands it to the manipulator, which goes home over it.
+    m_root = new osg::Group;
+    m_root->addChild(design.get());
+    m_root->addChild(m_hud.get());
+    v->setSceneData(m_root.get());
+    m_homePending = true;
+    if (m_view->isVisible())
+        QTimer::singleShot(0, this, &DesignHostWindow::homeView);
+
+    const QString name = QFileInfo(path).fileName();
+    setWindowTitle(QStringLiteral("%1 – Velmor design host").arg(name));
+    m_fileLabel->setText(QStringLiteral("%1: %2 units, %3 panels").arg(name).arg(m_counts.units).arg(m_counts.panels));
+    m_view->update();
+}
+
+QImage DesignHostWindow::captureFrames(int frames)
+{
+    if (!m_view->isValid())
+        return QImage();
+    osg::Camera *camera = viewer()->getCamera();
+    osg::ref_ptr<CaptureCallback> capture = new CaptureCallback({camera});
+    osg::ref_ptr<osg::Camera::DrawCallback> previous = camera->getFinalDrawCallback();
+    camera->setFinalDrawCallback(new FramebufferCapture(capture.get()));
+    for (int i = 0; i < frames; ++i)
+        m_view->grabFramebuffer();
+    camera->setFinalDrawCallback(previous.get());
+
+    const auto found = capture->getCameraImageMap().find(camera);
+    const osg::Image *image = found == capture->getCameraImageMap().end() ? nullptr : found->second.get();
+    if (!image || !image->data() || image->s() <= 0 || image->t() <= 0)
+        return QImage();
+    const QImage::Format format =
+        image->getPixelFormat() == GL_RGBA ? QImage::Format_RGBA8888 : QImage::Format_RGB888;
+    const QImage rows(image->data(), image->s(), image->t(), int(image->getRowStepInBytes()), format);
+    // GL rows start at the bottom.
+    return rows.mirrored().convertToFormat(QImage::Format_RGB32);
+}
+
+void DesignHostWindow::homeView()
+{
+    m_homePending = false;
+    viewer()->home();
+    if (const SceneViewer::Callback &changed = viewer()->getChangeCamera())
+        changed();
+    m_view->update();
+}
+
+bool DesignHostWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // The home view fits the design to the view's proportions: it is taken once the view
+    // has its size, after the widget passed that size to the camera.
+    if (watched == m_view && (event->type() == QEvent::Resize || event->type() == QEvent::Show) && m_homePending)
+        QTimer::singleShot(0, this, [this] {
+            if (m_homePending)
+                homeView();
+        });
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void DesignHostWindow::startFreeDimension()
+{
+    m_customSpace->setEnable(false);
+    m_createDim->reset();
+    if (osg::Callback *accept = m_createDim->getAcceptCallBack())
+        accept->addNestedCallback(new HostCallback([this] { tell(QStringLiteral("free dimension added")); }));
+    // Selection and space picking rest while the tool runs; ending it brings them back.
+    m_createDim->setOrAddCancelCallBack(new DefualtCanelCall(viewer()));
+    tell(QStringLiteral("free dimension: click two points on a cabinet; a right click takes one back, Esc ends"));
+    m_view->setFocus();
+}
+
+void DesignHostWindow::startCustomSpace()
+{
+    m_createDim->setEnable(false);
+    m_customSpace->reset();
+    // Accepted or cancelled, the view returns to selection and space picking.
+    osg::ref_ptr<DefualtCanelCall> back = new DefualtCanelCall(viewer());
+    m_customSpace->setOrAddCancelCallBack(back.get());
+    m_customSpace->setOrAddAcceptCallBack(back.get());
+    tell(QStringLiteral("custom space: click up to six panel faces of a cabinet; Return ends, Esc cancels"));
+    m_view->setFocus();
+}
+
+void DesignHostWindow::showDistances(bool (*display)(SceneViewer *), const QString &what)
+{
+    display(viewer());
+    tell(QStringLiteral("%1 shown").arg(what));
+    m_view->update();
+}
+
+void DesignHostWindow::armPlacement(CstPosAline mode)
+{
+    Cupboard *cabinet = viewer()->getCurrCstNode();
+    if (!cabinet) {
+        tell(QStringLiteral("select a cabinet first"));
+        return;
+    }
+    m_modify->setOperatorCupboard(cabinet);
+    m_modify->setCstPA(mode);
+    tell(QStringLiteral("%1 %2: click the panel to place it against, Esc ends")
+             .arg(mode == +CstPosAline::Copy ? QStringLiteral("paste") : QStringLiteral("move"),
+                  designhost::nodeName(cabinet)));
+    m_view->setFocus();
+}
+
+void DesignHostWindow::askDimensionText(osg::observer_ptr<dimension::DimensionUnit> watched)
+{
+    osg::ref_ptr<dimension::DimensionUnit> unit;
+    if (!watched.lock(unit))
+        return;
+    bool ok = false;
+    const QString text =
+        QInputDialog::getText(this, QStringLiteral("Dimension"), QStringLiteral("Text of the dimension:"),
+                              QLineEdit::Normal, QString::fromStdString(unit->getDisplayStr()), &ok);
+    // Cancelled, the dimension stays selected for editing, as when the text is refused.
+    if (!ok || !watched.lock(unit))
+        return;
+    unit->setDisplayStr(text.toStdString());
+    unit->setDisplayMode(dimension::Normal);
+    m_dimensions->reset();
+    tell(QStringLiteral("dimension text: %1").arg(text));
+    m_view->update();
+}
+
+void DesignHostWindow::toggleUnitDimensions(bool on)
+{
+    if (on)
+        viewer()->showUnitDimension();
+    else
+        viewer()->removeUnitDimension();
+    m_view->update();
+}
+
+void DesignHostWindow::openFromMenu()
+{
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Open a design"), QFileInfo(m_path).path(),
+                                                      QStringLiteral("Designs (*.qzt *.xml);;All files (*)"));
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (!openDesign(path, &error))
+        QMessageBox::warning(this, windowTitle(), error);
+}
+
+void DesignHostWindow::saveFromMenu(bool enciphered)
+{
+    const QString suffix = enciphered ? QStringLiteral(".qzt") : QStringLiteral(".xml");
+    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save the design"), QFileInfo(m_path).path(),
+                                                enciphered ? QStringLiteral("Enciphered designs (*.qzt)")
+                                                           : QStringLiteral("Design XML (*.xml)"));
+    if (path.isEmpty())
+        return;
+    if (!path.endsWith(suffix, Qt::CaseInsensitive))
+        path += suffix;
+    QString error;
+    if (!saveDesign(path, &error))
+        QMessageBox::warning(this, windowTitle(), error);
+}
+
+void DesignHostWindow::tell(const QString &text)
+{
+    m_statusLabel->setText(text);
+}
+
+QString DesignHostWindow::statusText() const
+{
+    return m_statusLabel->text();
+}

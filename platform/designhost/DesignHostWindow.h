@@ -1,0 +1,106 @@
+#pragma once
+
+#include "DesignFiles.h"
+
+#include "view/CstPosAline.h"
+
+#include <QMainWindow>
+
+#include <osg/Group>
+#include <osg/observer_ptr>
+#include <osg/ref_ptr>
+
+class QAction;
+class QActionGroup;
+class QLabel;
+class AutoPickSpaceHandler;
+class CreateDimHandler;
+class CustomPickSpaceHandler;
+class HUDAxis;
+class ModifyNodeHandler;
+class PickNodeHandler;
+class SceneViewWidget;
+class SceneViewer;
+class WireFrameEventHandler;
+namespace dimension {
+class DimensionEventHandle;
+class DimensionUnit;
+} // namespace dimension
+
+// The design host's window: one design in the 3D view with the library's handlers
+// installed, its tools in the menu and every callback of the viewer and the placement
+// handler told in the status bar. It answers the callbacks and places nothing itself.
+class DesignHostWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit DesignHostWindow(QWidget *parent = nullptr);
+    ~DesignHostWindow() override;
+
+    // Replaces the shown design; on failure the old one stays and error says why.
+    bool openDesign(const QString &path, QString *error = nullptr);
+    bool openTemplate(QString *error = nullptr);
+    bool saveDesign(const QString &path, QString *error = nullptr);
+
+    SceneViewWidget *view() const { return m_view; }
+    SceneViewer *viewer() const;
+    osg::Node *design() const { return m_design.get(); }
+    const QString &designPath() const { return m_path; }
+    designhost::UnitCounts counts() const { return m_counts; }
+    // The last callback or tool message of the status bar.
+    QString statusText() const;
+
+    // Draws the given number of frames and keeps the last one as the capture callback
+    // read it; null image when the view has no GL context.
+    QImage captureFrames(int frames);
+
+    PickNodeHandler *pickNodeHandler() const { return m_pickNode.get(); }
+    dimension::DimensionEventHandle *dimensionHandler() const { return m_dimensions.get(); }
+    CreateDimHandler *createDimHandler() const { return m_createDim.get(); }
+    ModifyNodeHandler *modifyNodeHandler() const { return m_modify.get(); }
+    AutoPickSpaceHandler *autoSpaceHandler() const { return m_autoSpace.get(); }
+    CustomPickSpaceHandler *customSpaceHandler() const { return m_customSpace.get(); }
+    WireFrameEventHandler *wireFrameHandler() const { return m_wireFrame.get(); }
+
+public slots:
+    void startFreeDimension();
+    void startCustomSpace();
+    void armPaste() { armPlacement(CstPosAline::Copy); }
+    void armMove() { armPlacement(CstPosAline::Pos_Offset); }
+    void homeView();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildMenus();
+    void installHandlers();
+    void installViewerCallbacks();
+    void showDesign(osg::ref_ptr<osg::Node> design, const QString &path);
+    void armPlacement(CstPosAline mode);
+    void askDimensionText(osg::observer_ptr<dimension::DimensionUnit> unit);
+    void tell(const QString &text);
+    void openFromMenu();
+    void saveFromMenu(bool enciphered);
+    void toggleUnitDimensions(bool on);
+    void showDistances(bool (*display)(SceneViewer *), const QString &what);
+
+    SceneViewWidget *m_view = nullptr;
+    QLabel *m_statusLabel = nullptr;
+    QLabel *m_fileLabel = nullptr;
+    QActionGroup *m_selectModels = nullptr;
+    QAction *m_unitDimensions = nullptr;
+    osg::ref_ptr<osg::Group> m_root;
+    osg::ref_ptr<osg::Node> m_design;
+    osg::ref_ptr<HUDAxis> m_hud;
+    osg::ref_ptr<PickNodeHandler> m_pickNode;
+    osg::ref_ptr<dimension::DimensionEventHandle> m_dimensions;
+    osg::ref_ptr<CreateDimHandler> m_createDim;
+    osg::ref_ptr<ModifyNodeHandler> m_modify;
+    osg::ref_ptr<CustomPickSpaceHandler> m_customSpace;
+    osg::ref_ptr<AutoPickSpaceHandler> m_autoSpace;
+    osg::ref_ptr<WireFrameEventHandler> m_wireFrame;
+    QString m_path;
+    designhost::UnitCounts m_counts;
+    bool m_homePending = true;
+};

@@ -1,0 +1,116 @@
+// VelmorDesignHost: the host program of the design library, where a user tries its 3D view
+// and design files. See README.md for what to click.
+//
+//   VelmorDesignHost [design]                    the design (.qzt, XML, XML of the earlier
+//                                                layout) or the shipped template
+//   VelmorDesignHost --smoke [design] [--capture picture.png]
+//                                                draws a few frames, writes the last one,
+//                                                prints what was loaded and exits
+
+#include "DesignHostWindow.h"
+#include "SceneViewWidget.h"
+
+#include "common/AtomicFile.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QCommandLineParser>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QImage>
+#include <QMessageBox>
+#include <QWindow>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kSmokeWidth = 640;
+constexpr int kSmokeHeight = 480;
+constexpr int kSmokeFrames = 3;
+
+int complain(const QString &text, int code)
+{
+    std::fprintf(stderr, "VelmorDesignHost: %s\n", qPrintable(text));
+    return code;
+}
+
+bool writePng(const QImage &image, const QString &path, QString *error)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG")) {
+        *error = QStringLiteral("the picture could not be encoded");
+        return false;
+    }
+    return velmor::writeFileAtomically(QFileInfo(path).absoluteFilePath(), bytes, error);
+}
+
+int smokeRun(QApplication &app, DesignHostWindow &window, const QString &capturePath)
+{
+    window.view()->setFixedSize(kSmokeWidth, kSmokeHeight);
+    window.show();
+    const QDeadlineTimer deadline(30000);
+    while (!(window.windowHandle() && window.windowHandle()->isExposed() && window.view()->isValid())
+           && !deadline.hasExpired())
+        app.processEvents(QEventLoop::AllEvents, 50);
+    // The home view is taken once the view has its size.
+    app.processEvents();
+    const QImage picture = window.captureFrames(kSmokeFrames);
+    if (picture.isNull())
+        return complain(QStringLiteral("the view drew nothing (no OpenGL context)"), 3);
+
+    const designhost::UnitCounts counts = window.counts();
+    std::printf("design: %s\nunits: %d\npanels: %d\n", qPrintable(QFileInfo(window.designPath()).absoluteFilePath()),
+                counts.units, counts.panels);
+    if (!capturePath.isEmpty()) {
+        QString error;
+        if (!writePng(picture, capturePath, &error))
+            return complain(QStringLiteral("%1: %2").arg(capturePath, error), 4);
+        std::printf("picture: %s %dx%d\n", qPrintable(capturePath), picture.width(), picture.height());
+    }
+    std::fflush(stdout);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return complain(QStringLiteral("needs a display; without one run it under xvfb-run"), 2);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("VelmorDesignHost"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Shows a cabinet design in the 3D view of the design library."));
+    parser.addHelpOption();
+    const QCommandLineOption smoke(QStringLiteral("smoke"),
+                                   QStringLiteral("Draw a few frames, print the units and panels loaded and exit."));
+    const QCommandLineOption capture(QStringLiteral("capture"),
+                                     QStringLiteral("With --smoke: write the last frame to <png>."), QStringLiteral("png"));
+    parser.addOption(smoke);
+    parser.addOption(capture);
+    parser.addPositionalArgument(QStringLiteral("design"),
+                                 QStringLiteral("A .qzt, design XML or XML of the earlier layout; without one "
+                                                "the shipped template."),
+                                 QStringLiteral("[design]"));
+    parser.process(app);
+    const QStringList files = parser.positionalArguments();
+    if (files.size() > 1)
+        return complain(QStringLiteral("one design at a time"), 2);
+    if (parser.isSet(capture) && !parser.isSet(smoke))
+        return complain(QStringLiteral("--capture goes with --smoke"), 2);
+
+    DesignHostWindow window;
+    QString error;
+    const bool opened = files.isEmpty() ? window.openTemplate(&error) : window.openDesign(files.first(), &error);
+    if (parser.isSet(smoke))
+        return opened ? smokeRun(app, window, parser.value(capture)) : complain(error, 1);
+    window.show();
+    if (!opened)
+        QMessageBox::warning(&window, window.windowTitle(), error);
+    return app.exec();
+}

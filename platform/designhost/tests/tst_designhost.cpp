@@ -1,0 +1,449 @@
+// The design host under Xvfb: the program's smoke run on the shipped template and on a
+// design of the earlier layout (its report and the picture it writes), and the window
+// driven in this process as a user would: clicks, keys, the menu's tools, saving.
+
+#include "DesignHostWindow.h"
+#include "ViewTestSupport.h"
+
+#include "design3d/tests/DesignFixture.h"
+#include "view/AutoPickSpaceHandler.h"
+#include "view/CustomPickSpaceHandler.h"
+#include "view/DimensionCreator.h"
+#include "view/DimensionMark.h"
+#include "view/EditDimension.h"
+#include "view/PickNodeHandler.h"
+#include "view/WireFrameEventHandler.h"
+
+#include "WidgetEvents.h"
+#include "common/AtomicFile.h"
+
+#include <QAction>
+#include <QInputDialog>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextCodec>
+#include <QtTest>
+
+using namespace viewtest;
+
+namespace {
+
+// Three panels of a cabinet as the earlier design program saved it: GB2312 text,
+// "Construction", sizes and positions as "Parameter"s, no version.
+const char *const kOldLayout = R"(<?xml version="1.0" encoding="GB2312"?>
+<Construction Name="旧柜" Condition="1">
+  <Parameter Name="PW" Value="600"/><Parameter Name="PD" Value="400"/><Parameter Name="Height" Value="720"/>
+  <Panel Name="左侧板"><Parameter Name="PW" Value="18"/><Parameter Name="PD" Value="400"/><Parameter Name="Height" Value="720"/><Parameter Name="direction" Value="X"/><Parameter Name="position" Value="0 0 0"/></Panel>
+  <Panel Name="右侧板"><Parameter Name="PW" Value="18"/><Parameter Name="PD" Value="400"/><Parameter Name="Height" Value="720"/><Parameter Name="direction" Value="X"/><Parameter Name="position" Value="582 0 0"/></Panel>
+  <Panel Name="底板"><Parameter Name="PW" Value="564"/><Parameter Name="PD" Value="400"/><Parameter Name="Height" Value="18"/><Parameter Name="direction" Value="Z"/><Parameter Name="position" Value="18 0 0"/></Panel>
+</Construction>
+)";
+
+QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+{
+    const QString path = dir.filePath(name);
+    if (!velmor::writeFileAtomically(path, bytes))
+        qWarning("%s was not written", qPrintable(path));
+    return path;
+}
+
+struct Colours
+{
+    int red = 0, green = 0, blue = 0;
+};
+
+Colours colours(const QImage &image, const QRect &area)
+{
+    Colours c;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            c.red += qRed(p) > 150 && qGreen(p) < 90 && qBlue(p) < 90;
+            c.green += qGreen(p) > 150 && qRed(p) < 90 && qBlue(p) < 90;
+            c.blue += qBlue(p) > 150 && qRed(p) < 90 && qGreen(p) < 90;
+        }
+    return c;
+}
+
+QRect drawnArea(const QImage &image, const QRect &area, QRgb background)
+{
+    QRect drawn;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (!nearColour(image.pixel(x, y), background, 20))
+                drawn |= QRect(x, y, 1, 1);
+    return drawn;
+}
+
+// The host's window showing the shipped template from its home view.
+struct Host
+{
+    DesignHostWindow window;
+    SceneViewWidget &view = *window.view();
+    SceneViewer &viewer = *window.viewer();
+    bool ready = false;
+
+    Host()
+    {
+        QString error;
+        if (!window.openTemplate(&error)) {
+            qWarning("%s", qPrintable(error));
+            return;
+        }
+        view.setFixedSize(400, 300);
+        window.show();
+        ready = QTest::qWaitForWindowExposed(&window);
+        window.homeView();
+        frame();
+    }
+    QImage frame() { return view.grabFramebuffer(); }
+    QString status() const { return window.statusText(); }
+    QPoint at(const osg::Vec3d &world) { return pixelOf(viewer, world, view.height()); }
+    void move(const QPoint &pos)
+    {
+        velmor::test::moveMouse(&view, pos, Qt::NoButton);
+        frame();
+    }
+    void click(const QPoint &pos)
+    {
+        move(pos);
+        QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, pos);
+        frame();
+    }
+    void click(const osg::Vec3d &world) { click(at(world)); }
+    void doubleClick(const QPoint &pos)
+    {
+        QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, pos);
+        QTest::mouseDClick(&view, Qt::LeftButton, Qt::NoModifier, pos);
+        QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, pos);
+        frame();
+    }
+    void key(Qt::Key key)
+    {
+        QTest::keyClick(&view, key);
+        frame();
+    }
+    void trigger(const char *action)
+    {
+        QAction *found = window.findChild<QAction *>(QLatin1String(action));
+        QVERIFY2(found, action);
+        found->trigger();
+        frame();
+    }
+};
+
+// Points of the template seen from the front (800 x 560 x 720, y from -560 at the open
+// front to 0 at the back, one shelf at 351 set back 20).
+const osg::Vec3d kLeftSide(9, -560, 500);
+const osg::Vec3d kShelf(400, -540, 360);
+const osg::Vec3d kBackLow(200, -18, 100);
+const osg::Vec3d kBackLowRight(600, -18, 100);
+
+} // namespace
+
+class TestDesignHost : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void smokeRun_data();
+    void smokeRun();
+    void refusedFiles_data();
+    void refusedFiles();
+    void clicksAndCallbacks();
+    void freeDimensionText();
+    void spaceWireFrameAndDistances();
+    void savedDesignReopensEqual_data();
+    void savedDesignReopensEqual();
+
+private:
+    QProcess *runHost(const QStringList &arguments);
+    QTemporaryDir m_dir;
+    QString m_oldLayout;
+};
+
+void TestDesignHost::initTestCase()
+{
+    QVERIFY(!qEnvironmentVariableIsEmpty("DISPLAY"));
+    QVERIFY(m_dir.isValid());
+    QTextCodec *gb = QTextCodec::codecForName("GB18030");
+    QVERIFY(gb);
+    m_oldLayout = writeFile(m_dir, QStringLiteral("旧柜.xml"), gb->fromUnicode(QString::fromUtf8(kOldLayout)));
+}
+
+QProcess *TestDesignHost::runHost(const QStringList &arguments)
+{
+    auto *process = new QProcess(this);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    process->setProcessEnvironment(env);
+    process->start(QCoreApplication::applicationDirPath() + QStringLiteral("/VelmorDesignHost"), arguments);
+    if (!process->waitForFinished(60000))
+        process->kill();
+    return process;
+}
+
+void TestDesignHost::smokeRun_data()
+{
+    QTest::addColumn<bool>("oldLayout");
+    QTest::addColumn<int>("units");
+    QTest::addColumn<int>("panels");
+    // The template beside the program: the test's own base folder holds none.
+    QTest::newRow("shipped template") << false << 7 << 6;
+    QTest::newRow("earlier layout, GB2312") << true << 4 << 3;
+}
+
+void TestDesignHost::smokeRun()
+{
+    QFETCH(bool, oldLayout);
+    QFETCH(int, units);
+    QFETCH(int, panels);
+    const QString picture = m_dir.filePath(QStringLiteral("%1.png").arg(QTest::currentDataTag()));
+    QStringList arguments{QStringLiteral("--smoke"), QStringLiteral("--capture"), picture};
+    if (oldLayout)
+        arguments << m_oldLayout;
+    QProcess *host = runHost(arguments);
+    const QString out = QString::fromUtf8(host->readAllStandardOutput());
+    QVERIFY2(host->exitStatus() == QProcess::NormalExit && host->exitCode() == 0,
+             qPrintable(out + host->readAllStandardError()));
+    QVERIFY2(out.contains(QStringLiteral("units: %1\npanels: %2\n").arg(units).arg(panels)), qPrintable(out));
+    QVERIFY2(out.contains(QStringLiteral("picture: %1 640x480").arg(picture)), qPrintable(out));
+    if (oldLayout) { // the user's file stays as it was
+        QFile original(m_oldLayout);
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        QVERIFY(original.readAll().contains("Construction"));
+    }
+
+    QImage image(picture);
+    QCOMPARE(image.size(), QSize(640, 480));
+    const QRgb background = image.pixel(2, 2);
+    // The cabinet stands in the middle at a good size; the axes are in the lower right
+    // corner, which the cabinet leaves free.
+    const QRect drawn = drawnArea(image, QRect(0, 0, 520, 480), background);
+    const QString where = QStringLiteral("%1,%2 %3x%4").arg(drawn.x()).arg(drawn.y()).arg(drawn.width()).arg(drawn.height());
+    QVERIFY2(drawn.width() > 150 && drawn.height() > 150 && (drawn.center() - QPoint(320, 240)).manhattanLength() < 60,
+             qPrintable(where));
+    const Colours corner = colours(image, QRect(540, 360, 100, 120));
+    QVERIFY2(corner.red > 20 && corner.green > 0 && corner.blue > 20,
+             qPrintable(QStringLiteral("%1 %2 %3").arg(corner.red).arg(corner.green).arg(corner.blue)));
+}
+
+void TestDesignHost::refusedFiles_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("missing") << QStringLiteral("none.xml") << QByteArray() << QStringLiteral("no such file");
+    QTest::newRow("cut XML") << QStringLiteral("cut.xml") << QByteArray(kOldLayout).left(300)
+                             << QStringLiteral("cut.xml");
+    QTest::newRow("not enciphered") << QStringLiteral("plain.qzt") << QByteArray(kOldLayout)
+                                    << QStringLiteral("not an enciphered design");
+}
+
+void TestDesignHost::refusedFiles()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, said);
+    QTemporaryDir dir;
+    const QString path = bytes.isEmpty() ? dir.filePath(name) : writeFile(dir, name, bytes);
+    const QString picture = dir.filePath(QStringLiteral("never.png"));
+    QProcess *host = runHost({QStringLiteral("--smoke"), path, QStringLiteral("--capture"), picture});
+    const QString err = QString::fromUtf8(host->readAllStandardError());
+    QCOMPARE(host->exitCode(), 1);
+    QVERIFY2(err.contains(said), qPrintable(err));
+    QVERIFY(!QFile::exists(picture));
+}
+
+void TestDesignHost::clicksAndCallbacks()
+{
+    Host h;
+    QVERIFY(h.ready);
+    QVERIFY(h.status().isEmpty() || h.status() == QStringLiteral("camera: home view"));
+
+    // A click on the left side selects it (the select model starts at parts).
+    h.click(kLeftSide);
+    QCOMPARE(h.status(), QStringLiteral("part: 左侧板"));
+    h.click(kShelf);
+    QCOMPARE(h.status(), QStringLiteral("part: 层板"));
+
+    h.trigger("selectModel0");
+    QCOMPARE(h.status(), QStringLiteral("select model: CST"));
+    h.click(kLeftSide);
+    QCOMPARE(h.status(), QStringLiteral("cabinet: 标准柜"));
+
+    // Pasting the selected cabinet: the panel under the mouse goes to the paste callback.
+    h.trigger("paste");
+    QVERIFY2(h.status().startsWith(QStringLiteral("paste 标准柜")), qPrintable(h.status()));
+    h.click(kShelf);
+    QCOMPARE(h.status(), QStringLiteral("paste: 标准柜 against 层板 (the host places nothing)"));
+    // Disarmed after one placement: the next click selects again.
+    h.click(kLeftSide);
+    QCOMPARE(h.status(), QStringLiteral("cabinet: 标准柜"));
+
+    // Nothing selected, nothing to move.
+    h.click(QPoint(3, 3));
+    h.trigger("move");
+    QCOMPARE(h.status(), QStringLiteral("select a cabinet first"));
+
+    h.trigger("unitDimensions");
+    QVERIFY(dimension::DimensionCreator::getDimensionGroup(*static_cast<Cupboard *>(h.window.design())));
+    h.trigger("unitDimensions");
+    QVERIFY(!dimension::DimensionCreator::getDimensionGroup(*static_cast<Cupboard *>(h.window.design())));
+}
+
+void TestDesignHost::freeDimensionText()
+{
+    Host h;
+    QVERIFY(h.ready);
+    auto *cabinet = dynamic_cast<Cupboard *>(h.window.design());
+    QVERIFY(cabinet);
+
+    h.trigger("freeDimension");
+    QVERIFY(h.status().startsWith(QStringLiteral("free dimension:")));
+    h.click(kBackLow);
+    h.click(kBackLowRight);
+    QCOMPARE(h.status(), QStringLiteral("free dimension added"));
+    h.key(Qt::Key_Escape);
+    dimension::FreeEditDimension *made = nullptr;
+    for (unsigned i = 0; i < cabinet->getNumChildren(); ++i)
+        if (auto *d = dynamic_cast<dimension::FreeEditDimension *>(cabinet->getChild(i)))
+            made = d;
+    QVERIFY(made);
+    // Along x between the two points, as near as a pixel picks.
+    QVERIFY2(std::fabs(made->getValue() - 400.0f) < 10.0f, qPrintable(QString::number(made->getValue())));
+    QCOMPARE(made->getP2().y(), made->getP1().y());
+    const QString shown = QString::fromStdString(made->getDisplayStr());
+
+    // A double click on its text asks for a new one once the frame is drawn.
+    QTimer answer;
+    QString asked;
+    connect(&answer, &QTimer::timeout, this, [&] {
+        if (auto *dialog = qobject_cast<QInputDialog *>(QApplication::activeModalWidget())) {
+            asked = dialog->textValue();
+            dialog->setTextValue(QStringLiteral("门洞宽"));
+            dialog->accept();
+        }
+    });
+    answer.start(20);
+    osgText::TextBase *text = made->getTextNode();
+    const osg::Vec3d world = osg::Vec3d(text->getPosition()) * text->getWorldMatrices().front();
+    h.doubleClick(h.at(world));
+    QTRY_COMPARE(QString::fromStdString(made->getDisplayStr()), QStringLiteral("门洞宽"));
+    QCOMPARE(asked, shown);
+    QCOMPARE(int(made->getDisplayMode()), int(dimension::Normal));
+    QCOMPARE(h.status(), QStringLiteral("dimension text: 门洞宽"));
+}
+
+void TestDesignHost::spaceWireFrameAndDistances()
+{
+    Host h;
+    QVERIFY(h.ready);
+    auto *cabinet = dynamic_cast<Cupboard *>(h.window.design());
+    QVERIFY(cabinet);
+    const QRgb background = clearColour(h.viewer);
+
+    // A double click into the lower bay marks its space: between the sides, from the
+    // shelf's front edge (set back 20) to the back panel, from the bottom to the shelf.
+    h.doubleClick(h.at(kBackLow));
+    QVERIFY(h.viewer.getInnnerBoundingFrame());
+    QCOMPARE(h.status(), QStringLiteral("inner frame: 764.0 x 522.0 x 333.0"));
+    h.click(QPoint(3, 3));
+    QVERIFY(!h.viewer.getInnnerBoundingFrame());
+
+    // "w" leaves only the panels' outlines: the back panel's face is gone; again, it is back.
+    const QPoint back = h.at(osg::Vec3d(400, -18, 200));
+    QVERIFY(!nearColour(h.frame().pixel(back), background));
+    h.key(Qt::Key_W);
+    QVERIFY(h.window.wireFrameHandler()->getIsWireFrame());
+    QVERIFY(nearColour(h.frame().pixel(back), background));
+    h.key(Qt::Key_W);
+    QVERIFY(!h.window.wireFrameHandler()->getIsWireFrame());
+    QVERIFY(!nearColour(h.frame().pixel(back), background));
+
+    // The cabinet's size marks, replaced by a second call, removed with the others; the
+    // depth mark measures the template's body.
+    const auto marks = [cabinet](const char *name) {
+        int groups = 0;
+        for (unsigned i = 0; i < cabinet->getNumChildren(); ++i)
+            groups += cabinet->getChild(i)->getName() == name ? 1 : 0;
+        return groups;
+    };
+    h.trigger("cabinetSizes");
+    h.trigger("cabinetSizes");
+    QCOMPARE(marks("柜体标注"), 1);
+    QStringList lengths;
+    for (unsigned i = 0; i < cabinet->getNumChildren(); ++i)
+        if (cabinet->getChild(i)->getName() == "柜体标注")
+            for (unsigned j = 0; j < cabinet->getChild(i)->asGroup()->getNumChildren(); ++j)
+                if (auto *mark = dynamic_cast<DimensionMark *>(cabinet->getChild(i)->asGroup()->getChild(j)))
+                    lengths << QString::number((mark->getPt2() - mark->getPt1()).length());
+    QCOMPARE(lengths, QStringList({"560", "720", "800"}));
+    QCOMPARE(h.status(), QStringLiteral("cabinet sizes shown"));
+    h.trigger("removeDistances");
+    QCOMPARE(marks("柜体标注"), 0);
+
+    // The custom space tool rests selection and space picking until it is cancelled.
+    h.trigger("customSpace");
+    QVERIFY(h.window.customSpaceHandler()->getEnable());
+    QVERIFY(!h.window.pickNodeHandler()->getEnable());
+    QVERIFY(!h.window.autoSpaceHandler()->getEnable());
+    h.key(Qt::Key_Escape);
+    QVERIFY(!h.window.customSpaceHandler()->getEnable());
+    QVERIFY(h.window.pickNodeHandler()->getEnable());
+    QVERIFY(h.window.autoSpaceHandler()->getEnable());
+    h.click(kLeftSide);
+    QCOMPARE(h.status(), QStringLiteral("part: 左侧板"));
+}
+
+void TestDesignHost::savedDesignReopensEqual_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QByteArray>("starts");
+    QTest::newRow("enciphered") << QStringLiteral(".qzt") << QByteArray();
+    QTest::newRow("XML") << QStringLiteral(".xml") << QByteArray("<?xml");
+}
+
+void TestDesignHost::savedDesignReopensEqual()
+{
+    QFETCH(QString, suffix);
+    QFETCH(QByteArray, starts);
+    DesignHostWindow window;
+    QVERIFY(window.openDesign(m_oldLayout));
+    const QStringList before = velmor::test::describeScene(window.design());
+    QVERIFY(before.size() > 4);
+
+    const QString path = m_dir.filePath(QStringLiteral("saved") + suffix);
+    QVERIFY(window.saveDesign(path));
+    QCOMPARE(window.statusText(), QStringLiteral("saved %1").arg(path));
+    QFile saved(path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    const QByteArray head = saved.read(5);
+    if (starts.isEmpty())
+        QVERIFY2(!head.startsWith("<"), head.constData()); // enciphered, no XML text
+    else
+        QCOMPARE(head, starts);
+
+    DesignHostWindow reopened;
+    QVERIFY(reopened.openDesign(path));
+    QCOMPARE(velmor::test::describeScene(reopened.design()), before);
+    QCOMPARE(reopened.counts().panels, 3);
+
+    // A failed save keeps nothing half written and says why.
+    QString error;
+    QVERIFY(!window.saveDesign(m_oldLayout + QStringLiteral("/x") + suffix, &error));
+    QVERIFY(!error.isEmpty());
+}
+
+int main(int argc, char **argv)
+{
+    // Under Xvfb the offscreen platform has no GL: draw into an X window.
+    if (qEnvironmentVariableIsSet("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication app(argc, argv);
+    TestDesignHost test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_designhost.moc"
