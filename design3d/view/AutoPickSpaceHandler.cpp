@@ -172,12 +172,12 @@ bool AutoPickSpaceHandler::initIntersection()
     osgViewer::View *view = getView();
     if (!getCurrentEvent() || !view)
         return false;
+    m_cabinet = nullptr;
     osgUtil::LineSegmentIntersector::Intersections hits;
     if (!view->computeIntersections(float(m_clickX), float(m_clickY), hits, ~0u))
         return false;
 
     Cupboard *cabinet = nullptr;
-    m_cabinet = nullptr;
     std::vector<osg::Vec3d> points;
     osg::Vec3d reference;
     bool stopped = false;
