@@ -19,6 +19,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchMain.h"
+
 namespace {
 
 struct Files
@@ -130,7 +132,5 @@ int main(int argc, char **argv)
     char *qtArgv[] = {name, nullptr};
     QCoreApplication app(qtArgc, qtArgv);
     osg::setNotifyLevel(osg::FATAL);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return bench::runBenchmarks(argc, argv);
 }

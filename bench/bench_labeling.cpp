@@ -18,6 +18,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchMain.h"
+
 #include <algorithm>
 
 namespace {
@@ -140,7 +142,5 @@ int main(int argc, char **argv)
     QCoreApplication app(qtArgc, qtArgv);
     QTemporaryDir config;
     app.setProperty("ConfigDir", config.path());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return bench::runBenchmarks(argc, argv);
 }

@@ -15,6 +15,8 @@
 #include <QVector>
 
 #include <benchmark/benchmark.h>
+
+#include "bench/BenchMain.h"
 #include <sqlite3.h>
 
 #include <vector>
@@ -196,11 +198,4 @@ BENCHMARK(BM_BareSqlite)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+VELMOR_BENCHMARK_MAIN(QCoreApplication)

@@ -26,6 +26,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchMain.h"
+
 namespace {
 
 constexpr int Cabinets = 200;
@@ -208,9 +210,7 @@ int main(int argc, char **argv)
     if (bench.page->findChild<QLineEdit *>(QStringLiteral("scanEnter"))->signalsBlocked())
         return 1;
 
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = bench::runBenchmarks(argc, argv);
     bench.page.reset();
-    return 0;
+    return status;
 }

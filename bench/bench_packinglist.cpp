@@ -13,6 +13,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchMain.h"
+
 namespace {
 
 constexpr int Packs = 300;
@@ -123,8 +125,5 @@ int main(int argc, char **argv)
     QDir().mkpath(home.path() + QStringLiteral("/Report"));
     QFile::copy(QStringLiteral(":/MainWidget/Resources/包装清单.xlsx"), templateFile());
 
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarks(argc, argv);
 }

@@ -18,6 +18,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchMain.h"
+
 namespace {
 
 struct Bench
@@ -137,9 +139,7 @@ int main(int argc, char **argv)
     bench.page.reset(new MyDoveZavPack());
     bench.page->show();
 
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = bench::runBenchmarks(argc, argv);
     bench.page.reset();
-    return 0;
+    return status;
 }

@@ -16,6 +16,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchMain.h"
+
 namespace {
 
 using bench::PeakRssGrowth;
@@ -220,10 +222,4 @@ BENCHMARK(BM_BareZip)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}
+VELMOR_BENCHMARK_MAIN(QCoreApplication)

@@ -19,6 +19,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchMain.h"
+
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -149,8 +151,5 @@ int main(int argc, char **argv)
         benchmark::RegisterBenchmark(c.name, runCase, c.run, c.name)->Unit(benchmark::kMillisecond);
     }
 
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarks(argc, argv);
 }
