@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
+#include <QString>
 #include <QtGlobal>
 
 namespace bench {
@@ -23,6 +24,14 @@ inline void useOffscreenPlatform()
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// Station benchmarks run in a throwaway home, draw offscreen and keep log lines out of the timings.
+inline void useStationBenchHome(const QString &home)
+{
+    qputenv("VELMOR_HOME", home.toLocal8Bit());
+    useOffscreenPlatform();
+    qputenv("QT_LOGGING_RULES", "velmor.*.debug=false;velmor.*.info=false");
 }
 
 } // namespace bench

@@ -167,9 +167,7 @@ BENCHMARK(BM_PackingComplete)->Unit(benchmark::kMillisecond)->Iterations(1);
 int main(int argc, char **argv)
 {
     QTemporaryDir home;
-    qputenv("VELMOR_HOME", home.path().toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_LOGGING_RULES", "velmor.*.debug=false;velmor.*.info=false");
+    bench::useStationBenchHome(home.path());
     QApplication app(argc, argv);
     QDir().mkpath(home.path() + QStringLiteral("/Config"));
     QFile::copy(QStringLiteral(VELMOR_SOURCE_DIR "/station/packing/config/diyWaitPackTableCfg.xml"),

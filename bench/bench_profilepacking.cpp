@@ -113,9 +113,7 @@ BENCHMARK(BM_ProfileBareHash)->Arg(200)->Arg(20000)->Unit(benchmark::kMicrosecon
 int main(int argc, char **argv)
 {
     QTemporaryDir home;
-    qputenv("VELMOR_HOME", home.path().toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_LOGGING_RULES", "velmor.*.debug=false;velmor.*.info=false");
+    bench::useStationBenchHome(home.path());
     QApplication app(argc, argv);
     setSpeechEngineFactoryForTesting([] { return std::unique_ptr<SpeechEngine>(); });
 

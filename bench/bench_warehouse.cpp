@@ -23,7 +23,6 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLoggingCategory>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -179,11 +178,9 @@ BENCHMARK(BM_BareFetchAndParse)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
-    qputenv("VELMOR_HOME", home.path().toLocal8Bit());
+    bench::useStationBenchHome(home.path());
     QApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
     velmor::test::FakeHttpService service;
     if (!service.listen())
         return 1;
