@@ -143,6 +143,9 @@ endfunction()
 # One Qt Test executable, registered with ctest under the library's label.
 # Every test runs offscreen with its own temp VELMOR_HOME (see testsupport/TempHome.h);
 # GL tests run on a private Xvfb display (scripts/xvfb-exec) and also carry the label "gl".
+# Test sources go through a moc that skips the system's include folders (moc-local.in).
+set(VELMOR_MOC_LOCAL_IN ${CMAKE_CURRENT_LIST_DIR}/moc-local.in)
+
 function(velmor_add_test name)
   cmake_parse_arguments(ARG "GL" "LABEL;TIMEOUT" "SOURCES;LINKS" ${ARGN})
   if(NOT VELMOR_BUILD_TESTS)
@@ -150,6 +153,13 @@ function(velmor_add_test name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES AUTOMOC ON AUTOUIC ON AUTORCC ON)
+  if(TARGET Qt5::moc)
+    get_target_property(VELMOR_REAL_MOC Qt5::moc IMPORTED_LOCATION)
+    configure_file(${VELMOR_MOC_LOCAL_IN} ${CMAKE_BINARY_DIR}/moc-local
+      FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                       WORLD_READ WORLD_EXECUTE @ONLY)
+    set_target_properties(${name} PROPERTIES AUTOMOC_EXECUTABLE ${CMAKE_BINARY_DIR}/moc-local)
+  endif()
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${VELMOR_WARNINGS})
   if(VELMOR_TESTS_LIGHT_CODEGEN)
