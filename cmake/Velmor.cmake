@@ -27,10 +27,11 @@ set(VELMOR_SANITIZER_ENV
 # sets SKIP_UNITY_BUILD_INCLUSION. Precompiled headers were measured and do not pay with
 # this GCC at -O2 -g (a test source compiles no faster with Qt in a .gch), so none are used.
 option(VELMOR_UNITY "Build libraries in unity batches" ON)
-# Test sources are most of the compile time and need no -O2 code or full debug info: -O1
-# with line tables (backtraces and sanitizer reports keep file and line) halves a Qt Test
-# source's compile. Libraries, programs and benchmarks keep the build type's flags.
-option(VELMOR_TESTS_LIGHT_CODEGEN "Compile test sources with -O1 and line tables only" ON)
+# Test sources are most of the compile time and need no optimised code or full debug
+# info: -O0 with line tables (backtraces and sanitizer reports keep file and line) compiles
+# a Qt Test source in about half the time of -O2 -g, and the suite runs no slower (its time
+# is spent in the libraries). Libraries, programs and benchmarks keep the build type's flags.
+option(VELMOR_TESTS_LIGHT_CODEGEN "Compile test sources with -O0 and line tables only" ON)
 # Fuzz builds (scripts/fuzz) use the flags fuzzing setups usually take: -O1 builds much
 # faster than -O2 under the sanitizers, line tables are what their reports need. The test
 # suite's short runs (seeds plus a few seconds) build at -O0: the instrumented objects
@@ -163,7 +164,7 @@ function(velmor_add_test name)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${VELMOR_WARNINGS})
   if(VELMOR_TESTS_LIGHT_CODEGEN)
-    target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1 -g1>)
+    target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O0 -g1>)
   endif()
   target_compile_definitions(${name} PRIVATE
     VELMOR_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
