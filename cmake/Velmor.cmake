@@ -25,17 +25,25 @@ set(VELMOR_SANITIZER_ENV
 # Qt headers and emits their inline code once instead of once per source file. A source
 # that cannot share a batch (names in anonymous namespaces that clash with a neighbour's)
 # sets SKIP_UNITY_BUILD_INCLUSION. Precompiled headers were measured and do not pay with
-# this GCC at -O2 -g (a test source compiles no faster with Qt in a .gch), so none are used.
+# this GCC (a test source compiles no faster with Qt in a .gch), so none are used.
 option(VELMOR_UNITY "Build libraries in unity batches" ON)
 # Test sources are most of the compile time and need no optimised code or full debug
 # info: -O0 with line tables (backtraces and sanitizer reports keep file and line) compiles
 # a Qt Test source in about half the time of -O2 -g, and the suite runs no slower (its time
-# is spent in the libraries). Libraries, programs and benchmarks keep the build type's flags.
+# is spent in the libraries). Libraries, programs and benchmarks keep -O2.
 option(VELMOR_TESTS_LIGHT_CODEGEN "Compile test sources with -O0 and line tables only" ON)
 # Fuzz builds (scripts/fuzz) use the flags fuzzing setups usually take: -O1 builds much
 # faster than -O2 under the sanitizers, line tables are what their reports need. The test
 # suite's short runs (seeds plus a few seconds) build at -O0: the instrumented objects
 # compile in about 60 % of the time, and the runs are bounded by time, not by speed.
+# The other builds keep line tables instead of full debug info: crash backtraces and
+# sanitizer reports still give file and line, and a library source compiles about a quarter
+# faster. -DVELMOR_FULL_DEBUG_INFO=ON brings back -g for a debugger session that needs locals.
+option(VELMOR_FULL_DEBUG_INFO "RelWithDebInfo with full debug info instead of line tables" OFF)
+if(NOT VELMOR_FULL_DEBUG_INFO AND NOT VELMOR_FUZZ)
+  set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O2 -g1 -DNDEBUG")
+  set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O2 -g1 -DNDEBUG")
+endif()
 set(VELMOR_FUZZ_OPTIMIZE "-O1" CACHE STRING "Optimisation level of the fuzz build")
 if(VELMOR_FUZZ AND CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
   set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "${VELMOR_FUZZ_OPTIMIZE} -gline-tables-only -DNDEBUG")
