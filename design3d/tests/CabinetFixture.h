@@ -36,6 +36,19 @@ inline PushParameter cabinetParameter(const std::string &expression, const std::
     return p;
 }
 
+// The start of every fixture cabinet: its name, W, D and H, CT 18 and the base material.
+// The caller adds the panels and rebuilds.
+inline ExpressionData *cabinetData(Cupboard *cabinet, const std::string &name, const std::string &w,
+                                   const std::string &d, const std::string &h)
+{
+    ExpressionData *data = cabinet->getorCreateParamData();
+    data->setName(name);
+    data->setPushParameterList({cabinetParameter("W", w), cabinetParameter("D", d), cabinetParameter("H", h),
+                                cabinetParameter("CT", "18")});
+    data->setProperty("baseMaterial", std::string("颗粒板"));
+    return data;
+}
+
 struct PanelPlace
 {
     std::string name;
@@ -99,11 +112,7 @@ inline osg::ref_ptr<ParamData> doorGroupData()
 inline osg::ref_ptr<Cupboard> smallCabinet(bool withDoors = true)
 {
     osg::ref_ptr<Cupboard> cabinet = new Cupboard;
-    ExpressionData *data = cabinet->getorCreateParamData();
-    data->setName("柜1");
-    data->setPushParameterList({cabinetParameter("W", "600"), cabinetParameter("D", "400"),
-                                cabinetParameter("H", "720"), cabinetParameter("CT", "18")});
-    data->setProperty("baseMaterial", std::string("颗粒板"));
+    ExpressionData *data = cabinetData(cabinet.get(), "柜1", "600", "400", "720");
     data->addParamData(panelData({"左侧板", "zuoceban", "X", "0", "0", "0", "CT", "D", "H"}).get());
     data->addParamData(panelData({"右侧板", "youceban", "X", "W-CT", "0", "0", "CT", "D", "H"}).get());
     data->addParamData(panelData({"顶板", "dingban", "Z", "CT", "D", "H-CT", "W-2*CT", "D", "CT"}).get());
@@ -124,11 +133,7 @@ inline osg::ref_ptr<Cupboard> smallCabinet(bool withDoors = true)
 inline osg::ref_ptr<Cupboard> shelvedCabinet()
 {
     osg::ref_ptr<Cupboard> cabinet = new Cupboard;
-    ExpressionData *data = cabinet->getorCreateParamData();
-    data->setName("柜2");
-    data->setPushParameterList({cabinetParameter("W", "600"), cabinetParameter("D", "400"),
-                                cabinetParameter("H", "1100"), cabinetParameter("CT", "18")});
-    data->setProperty("baseMaterial", std::string("颗粒板"));
+    ExpressionData *data = cabinetData(cabinet.get(), "柜2", "600", "400", "1100");
     data->addParamData(panelData({"左侧板", "zuoceban", "X", "0", "-D", "0", "CT", "D", "H"}).get());
     data->addParamData(panelData({"右侧板", "youceban", "X", "W-CT", "-D", "0", "CT", "D", "H"}).get());
     data->addParamData(panelData({"顶板", "dingban", "Z", "CT", "0", "H-CT", "W-2*CT", "D", "CT"}).get());
@@ -145,11 +150,7 @@ inline osg::ref_ptr<Cupboard> shelvedCabinet()
 inline osg::ref_ptr<Cupboard> largeCabinet()
 {
     osg::ref_ptr<Cupboard> cabinet = new Cupboard;
-    ExpressionData *data = cabinet->getorCreateParamData();
-    data->setName("大柜");
-    data->setPushParameterList({cabinetParameter("W", "4818"), cabinetParameter("D", "600"),
-                                cabinetParameter("H", "2400"), cabinetParameter("CT", "18")});
-    data->setProperty("baseMaterial", std::string("颗粒板"));
+    ExpressionData *data = cabinetData(cabinet.get(), "大柜", "4818", "600", "2400");
     for (int i = 0; i <= 8; ++i)
         data->addParamData(panelData({"立板" + std::to_string(i + 1), "liban", "X", std::to_string(i * 600), "0",
                                       "CT", "CT", "D-CT", "H-2*CT"})

@@ -35,11 +35,7 @@ struct PartitionedLayout
 inline osg::ref_ptr<Cupboard> partitionedCabinet(const PartitionedLayout &layout = {})
 {
     osg::ref_ptr<Cupboard> cabinet = new Cupboard;
-    ExpressionData *data = cabinet->getorCreateParamData();
-    data->setName("柜2");
-    data->setPushParameterList({cabinetParameter("W", "1200"), cabinetParameter("D", "400"),
-                                cabinetParameter("H", "720"), cabinetParameter("CT", "18")});
-    data->setProperty("baseMaterial", std::string("颗粒板"));
+    ExpressionData *data = cabinetData(cabinet.get(), "柜2", "1200", "400", "720");
     if (layout.leftSide)
         data->addParamData(panelData({"左侧板", "zuoceban", "X", "0", "-D", "0", "CT", "D", "H"}).get());
     if (layout.rightSide)

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace designhost {
@@ -112,12 +113,11 @@ QString shippedTemplatePath()
 UnitCounts countUnits(osg::Node *node)
 {
     UnitTVisitor<BaseUnit> units;
-    UnitTVisitor<Panel> panels;
-    if (node) {
+    if (node)
         node->accept(units);
-        node->accept(panels);
-    }
-    return {int(units.nodes.size()), int(panels.nodes.size())};
+    const auto panels = std::count_if(units.nodes.begin(), units.nodes.end(),
+                                      [](BaseUnit *unit) { return dynamic_cast<Panel *>(unit) != nullptr; });
+    return {int(units.nodes.size()), int(panels)};
 }
 
 QString nodeName(const osg::Node *node)
