@@ -5,6 +5,7 @@
 //   packing_testhelper [<local packing folder>]
 #include "MyPacking2.h"
 #include "station/app/tests/StationTestSupport.h"
+#include "station/app/tests/RecordingSpeech.h"
 
 #include "BraskoServicesManeger.h"
 #include "CommonConfig.h"
@@ -23,6 +24,9 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // The machine's speech daemon is not part of the run: a child killed mid-sentence can
+    // leave it hung, and the next child would wait for it for ever.
+    stationtest::useRecordingEngine();
     if (argc > 2)
         return 2;
     CommonConfig::instance()->setSystemConfig(0);

@@ -3,6 +3,8 @@
 // so that a test can kill it between two scans.
 #include "MySorting.h"
 
+#include "station/app/tests/RecordingSpeech.h"
+
 #include "config/CommonConfig.h"
 
 #include <QApplication>
@@ -16,6 +18,9 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The machine's speech daemon is not part of the run: a child killed mid-sentence can
+    // leave it hung, and the next child would wait for it for ever.
+    stationtest::useRecordingEngine();
     if (argc < 3)
         return 2;
     BoardSortConfig sort;

@@ -3,6 +3,7 @@
 // and prints "confirmed <code> <time>" once the page has taken the pack.
 //   warehouse_testhelper in|out <fake base address> <order>
 #include "station/app/tests/StationTestSupport.h"
+#include "station/app/tests/RecordingSpeech.h"
 
 #include "BraskoServicesManeger.h"
 #include "CommonConfig.h"
@@ -40,6 +41,9 @@ int rowOf(QWidget *page, const char *view, const QString &code)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // The machine's speech daemon is not part of the run: a child killed mid-sentence can
+    // leave it hung, and the next child would wait for it for ever.
+    stationtest::useRecordingEngine();
     if (argc != 4)
         return 2;
     const bool inbound = qstrcmp(argv[1], "in") == 0;
