@@ -2,6 +2,9 @@
 // loading the order against a bare pass over the same reply and XML (QJsonDocument,
 // QXmlStreamReader), and one scan (lookup, state change, table and counter update)
 // against a bare QHash lookup of the same bar codes.
+// The same order size with 3,000 finished packs listed, the event loop run after every
+// step so that painting counts: loading, a scan and a pack completion through the real
+// page, against bare QTableWidgets of the same rows (plain items, the same event loop).
 #include "MyPacking2.h"
 
 #include "BraskoServicesManeger.h"
@@ -19,6 +22,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
@@ -34,6 +38,10 @@ constexpr int Cabinets = 200;
 constexpr int PanelsPerCabinet = 100;
 constexpr int Parts = Cabinets * PanelsPerCabinet;
 const QString OrderNo = QStringLiteral("BENCH-1");
+// The order with 3,000 packs of 6 panels: 18,000 parts packed, 2,000 waiting.
+const QString PackedOrderNo = QStringLiteral("BENCH-2");
+constexpr int Packs = 3000;
+constexpr int PartsPerPack = 6;
 
 struct Bench
 {
@@ -41,6 +49,8 @@ struct Bench
     QScopedPointer<velmor::test::FakeCloud> cloud;
     QByteArray xml;
     QByteArray reply; // the part query's reply body
+    QByteArray packedXml;
+    QByteArray packedReply;
     QStringList codes;
     QScopedPointer<MyPacking2> page;
     int next = 0; // the next waiting part to scan
@@ -52,14 +62,14 @@ QString codeOf(int i)
     return QString::number(100000 + i);
 }
 
-QByteArray orderXml()
+QByteArray orderXml(const QString &orderNo = OrderNo)
 {
     QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Root>\n";
     for (int c = 0; c < Cabinets; ++c) {
         xml += QStringLiteral("<Cabinet Name=\"柜%1\" Uid=\"U%1\" RoomName=\"房间%2\" OrderNo=\"%3\" OrderName=\"基准订单\"><Panels>\n")
                    .arg(c)
                    .arg(c % 10)
-                   .arg(OrderNo)
+                   .arg(orderNo)
                    .toUtf8();
         for (int p = 0; p < PanelsPerCabinet; ++p) {
             const int i = c * PanelsPerCabinet + p;
@@ -153,6 +163,128 @@ void BM_PackingComplete(benchmark::State &state)
     state.counters["peak_rss_kB"] = double(bench::peakRssKb());
 }
 
+void settle()
+{
+    QApplication::processEvents();
+}
+
+// The 3,000-pack order: a first load, the wait table and pack list painted.
+void BM_Packs3000Load(benchmark::State &state)
+{
+    for (auto _ : state) {
+        g->page->changeOrder();
+        scan(PackedOrderNo);
+        settle();
+    }
+    state.counters["peak_rss_kB"] = double(bench::peakRssKb());
+}
+
+// One scan into the open pack, answered and painted. The pack is opened (a bar code from
+// the service) outside the timing.
+void BM_Packs3000Scan(benchmark::State &state)
+{
+    static int next = Packs * PartsPerPack;
+    for (auto _ : state) {
+        if (next == Packs * PartsPerPack) {
+            state.PauseTiming();
+            scan(codeOf(next++));
+            settle();
+            state.ResumeTiming();
+        }
+        scan(codeOf(next++));
+        settle();
+    }
+}
+
+// Completing a pack of one part: stored at the fake, the order reloaded, its label data
+// left out (no automatic printing), the tables painted.
+void BM_Packs3000Complete(benchmark::State &state)
+{
+    static int next = Parts - 1;
+    static bool scansDone = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!scansDone) {
+            // The pack the scans filled is no pack of one part.
+            scan(QStringLiteral("00000000"));
+            settle();
+            scansDone = true;
+        }
+        scan(codeOf(next--));
+        settle();
+        state.ResumeTiming();
+        scan(QStringLiteral("00000000"));
+        settle();
+    }
+}
+
+// The bare peer: the same rows in plain QTableWidgets (10 columns, one record per row),
+// shown in a window of the page's size and painted by the same event loop.
+struct BareTables
+{
+    QWidget window;
+    QTableWidget *wait = new QTableWidget(&window);
+    QTableWidget *packs = new QTableWidget(&window);
+    QTableWidget *current = new QTableWidget(&window);
+    BareTables()
+    {
+        window.resize(1044, 780);
+        wait->setGeometry(0, 0, 500, 780);
+        current->setGeometry(500, 0, 544, 390);
+        packs->setGeometry(500, 390, 544, 390);
+        for (QTableWidget *t : {wait, packs, current})
+            t->setColumnCount(10);
+        window.show();
+    }
+    void fill(int waiting, int packed)
+    {
+        auto row = [](QTableWidget *t, int r, const QString &code) {
+            for (int c = 0; c < 10; ++c)
+                t->setItem(r, c, new QTableWidgetItem(c == 1 ? code : QStringLiteral("x")));
+        };
+        wait->setRowCount(0);
+        wait->setRowCount(waiting);
+        for (int r = 0; r < waiting; ++r)
+            row(wait, r, codeOf(r));
+        packs->setRowCount(0);
+        packs->setRowCount(packed);
+        for (int r = 0; r < packed; ++r)
+            row(packs, r, QString::number(r));
+    }
+};
+
+void BM_Packs3000LoadBare(benchmark::State &state)
+{
+    BareTables bare;
+    for (auto _ : state) {
+        const QJsonDocument doc = QJsonDocument::fromJson(g->packedReply);
+        int parts = doc.object().value(QLatin1String("result")).toObject().value(QLatin1String("partList")).toArray().size();
+        QXmlStreamReader reader(g->packedXml);
+        while (!reader.atEnd())
+            if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == QLatin1String("Panel"))
+                ++parts;
+        benchmark::DoNotOptimize(parts);
+        bare.fill(Parts - Packs * PartsPerPack, Packs);
+        settle();
+    }
+}
+
+// A scan's bare share: a row leaves the wait table and joins the current pack, painted.
+void BM_Packs3000ScanBare(benchmark::State &state)
+{
+    BareTables bare;
+    bare.fill(Parts - Packs * PartsPerPack, Packs);
+    settle();
+    for (auto _ : state) {
+        const int r = bare.current->rowCount();
+        bare.current->insertRow(r);
+        for (int c = 0; c < 10; ++c)
+            bare.current->setItem(r, c, bare.wait->takeItem(0, c));
+        bare.wait->removeRow(0);
+        settle();
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_PackingLoadBare)->Unit(benchmark::kMillisecond);
@@ -163,6 +295,11 @@ BENCHMARK(BM_PackingScanRepeat)->Unit(benchmark::kMicrosecond)->Iterations(200);
 BENCHMARK(BM_PackingScanRefuse)->Unit(benchmark::kMicrosecond)->Iterations(200);
 BENCHMARK(BM_PackingScanBareHash)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PackingComplete)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Packs3000LoadBare)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Packs3000Load)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Packs3000ScanBare)->Unit(benchmark::kMicrosecond)->Iterations(1)->Repetitions(200)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Packs3000Scan)->Unit(benchmark::kMicrosecond)->Iterations(1)->Repetitions(200)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Packs3000Complete)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9)->ReportAggregatesOnly(true);
 
 int main(int argc, char **argv)
 {
@@ -187,11 +324,27 @@ int main(int argc, char **argv)
         fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
-    bench.service.route("POST", "/api/torvik/getXml", velmor::test::platformReply(QJsonArray{
-        QJsonObject{{"fileName", OrderNo + ".xml"}, {"fileOssKey", "bench/order.xml"}}}));
-    bench.service.route("POST", "/api/login/getOssCdnUrl", velmor::test::platformReply(bench.service.baseUrl() + "/oss"));
-    bench.service.route("GET", "/oss/bench/order.xml", velmor::test::FakeReply::text(bench.xml, 200, "application/xml"));
+    bench.packedXml = orderXml(PackedOrderNo);
+    if (!bench.cloud->store().addOrder(QJsonObject{{"orderNo", PackedOrderNo}, {"orderId", "B-2"}}, bench.packedXml, &error)) {
+        fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    // Each order's file is served from the fake's file store.
+    bench.cloud->store().setOrderFiles(OrderNo, {{OrderNo + ".xml", "bench/order.xml", bench.xml}});
+    bench.cloud->store().setOrderFiles(PackedOrderNo, {{PackedOrderNo + ".xml", "bench/packed.xml", bench.packedXml}});
+    for (int p = 0; p < Packs; ++p) {
+        velmor::test::FakePack pack;
+        pack.orderNo = PackedOrderNo;
+        pack.packNo = QStringLiteral("BP%1").arg(p + 1, 6, 10, QLatin1Char('0'));
+        pack.packSeq = p + 1;
+        pack.packQty = PartsPerPack;
+        for (int i = 0; i < PartsPerPack; ++i)
+            pack.partItems.append({QStringLiteral("B-P%1").arg(p * PartsPerPack + i), 1});
+        bench.cloud->store().putPack(pack);
+    }
     bench.reply = QJsonDocument(QJsonObject{{"success", true}, {"result", bench.cloud->store().partQuery(OrderNo)}}).toJson();
+    bench.packedReply =
+        QJsonDocument(QJsonObject{{"success", true}, {"result", bench.cloud->store().partQuery(PackedOrderNo)}}).toJson();
     for (int i = 0; i < Parts; ++i)
         bench.codes << codeOf(i);
 

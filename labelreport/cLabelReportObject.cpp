@@ -13,6 +13,7 @@
 #include <QMutex>
 #include <QProgressDialog>
 #include <QSqlQueryModel>
+#include <QStandardItemModel>
 #include <QVariant>
 
 #include <atomic>
@@ -107,6 +108,12 @@ bool cLabelReportObject::loadPanelsToDesign(const QString &table)
     cSqlOperator *sql = cSqlOperator::getInstance();
     if (!QFile::exists(sql->getDatabaseFilePath()))
         return true;
+    if (!sql->hasTable(table)) {
+        // The job gave this list no column: a band that shows it shows nothing, never
+        // the rows of an earlier job.
+        m_pReportEngine->dataManager()->addModel(table, new QStandardItemModel, true);
+        return true;
+    }
     QSqlQueryModel *model = sql->getSqlQueryModel(QStringLiteral("select * from ") + velmor::quotedSqlIdentifier(table));
     if (model) {
         m_pReportEngine->dataManager()->addModel(table, model, false);

@@ -517,7 +517,7 @@ bool cSqlOperator::dropDatabase()
         return false;
     for (int t = 0; t < TableCount; ++t) {
         m_insert[t].reset();
-        executeSql(QStringLiteral("DROP TABLE ") + quoted(tableName(t)));
+        executeSql(QStringLiteral("DROP TABLE IF EXISTS ") + quoted(tableName(t)));
     }
     return true;
 }
@@ -531,9 +531,21 @@ bool cSqlOperator::creatDatabse()
     return true;
 }
 
+bool cSqlOperator::hasTable(const QString &name) const
+{
+    for (int t = 0; t < TableCount; ++t)
+        if (tableName(t) == name)
+            return !isOpenTable(t) || !m_columns[t].isEmpty();
+    return true;
+}
+
 bool cSqlOperator::createTable(Table table)
 {
     m_insert[table].reset();
+    // An open table that the job's labels give no column is not made: SQL has no table
+    // without columns, and no label reads it.
+    if (isOpenTable(table) && m_columns[table].isEmpty())
+        return true;
     return executeSql(m_createSql[table]);
 }
 
@@ -579,7 +591,6 @@ bool cSqlOperator::initColumns(Table table, const QStringList &columns)
             parts << quoted(name) + QLatin1String(" VARCHAR(64)");
         sql += parts.join(QLatin1Char(',')) + QLatin1Char(')');
     }
-    // An open table without columns keeps the bare head: creating it fails and is logged.
     m_createSql[table] = sql;
     return true;
 }
@@ -631,6 +642,9 @@ bool cSqlOperator::insertRow(Table table, const QVector<QVariant> &fixedValues, 
         return false;
     const TableInfo &info = Tables[table];
     const QStringList &columns = m_columns[table];
+    // The table was not made (see createTable): its rows have nothing to hold.
+    if (isOpenTable(table) && columns.isEmpty())
+        return false;
 
     if (!m_insert[table]) {
         QStringList names;

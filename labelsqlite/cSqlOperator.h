@@ -58,6 +58,9 @@ public:
     bool insertPackageBaseLineLabelDesign(const sPackageBaseLineLabelDesign *row);
 
     bool executeSql(const QString &sql);
+    // False for a label table this job did not make (one with no columns): reading it
+    // would only fail.
+    bool hasTable(const QString &name) const;
     // The same text always gives the same model, run again so it shows the current rows.
     QSqlQueryModel *getSqlQueryModel(const QString &sql);
 

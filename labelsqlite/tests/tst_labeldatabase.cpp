@@ -1,6 +1,7 @@
 #include "cSqlOperator.h"
 
 #include "Sqlite3Tool.h"
+#include "LogCapture.h"
 #include "TempHome.h"
 #include "common/BaseFolder.h"
 
@@ -192,17 +193,21 @@ void TestLabelDatabase::schema()
     QCOMPARE(columnsOf(database(), QStringLiteral("Package_SlidingDoor")), varchar(job.doorColumns, 64));
     QCOMPARE(columnsOf(database(), QStringLiteral("Package_Table")), varchar(job.tableColumns, 64));
     // An open table without columns does not exist for the job.
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^sql error: CREATE TABLE Package_BaseLine\\(")));
     job.run(*m_op);
     QVERIFY(sqlite(database(), QStringLiteral("select name from sqlite_master where name = 'Package_BaseLine'")).isEmpty());
 
     // Without extra columns "Panel" has exactly its fixed ones.
     Job plain;
     plain.panels << panel(0, QStringLiteral("P0"));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^sql error: CREATE TABLE Package_")));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^sql error: CREATE TABLE Package_")));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^sql error: CREATE TABLE Package_")));
-    QCOMPARE(plain.run(*m_op), 1);
+    // The open tables without columns are left out without an error.
+    velmor::test::capturedLog().clear();
+    velmor::test::startLogCapture();
+    const int stored = plain.run(*m_op);
+    velmor::test::stopLogCapture();
+    QCOMPARE(stored, 1);
+    QCOMPARE(velmor::test::capturedLog().filter(QStringLiteral("sql error")), QStringList());
+    QVERIFY(!m_op->hasTable(QStringLiteral("Package_BaseLine")));
+    QVERIFY(m_op->hasTable(QStringLiteral("Package_Metal")));
     QCOMPARE(columnsOf(database(), QStringLiteral("Panel")), fixedColumns(QStringLiteral("Panel")));
 }
 
@@ -359,8 +364,6 @@ void TestLabelDatabase::suppliedNames()
     const int leftOut = 2 * supplied.size() - panelKept.size() - doorKept.size();
     for (int i = 0; i < leftOut; ++i)
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("left out")));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^sql error: CREATE TABLE Package_Table\\(")));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^sql error: CREATE TABLE Package_BaseLine\\(")));
 
     QCOMPARE(job.run(*m_op), 3);
     QCOMPARE(columnsOf(database(), QStringLiteral("Panel")),

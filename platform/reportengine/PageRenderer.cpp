@@ -7,6 +7,9 @@
 #include <QPainter>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <limits>
+
 namespace LimeReport {
 
 namespace {
@@ -82,16 +85,13 @@ QVector<RenderedPage> PageRenderer::render(QHash<QString, QImage> &imageCache, c
             Context ctx;
             ctx.row = row;
             m_listStop.clear();
+            m_listDrew = m_listBroke = false;
             renderItems(m_page.items, origin, ctx, page);
             pages.append(page);
-            bool more = false;
-            for (auto it = m_listStop.cbegin(); it != m_listStop.cend(); ++it) {
-                // A list that showed nothing on this page would never end.
-                if (it.value() > m_listStart.value(it.key()))
-                    more = true;
+            for (auto it = m_listStop.cbegin(); it != m_listStop.cend(); ++it)
                 m_listStart[it.key()] = it.value();
-            }
-            if (!more)
+            // A page on which no list moved on would repeat for ever.
+            if (!m_listBroke || !m_listDrew)
                 break;
         }
         if (progress && !progress(row + 1))
@@ -104,8 +104,14 @@ QVector<RenderedPage> PageRenderer::render(QHash<QString, QImage> &imageCache, c
 void PageRenderer::renderItems(const QVector<TemplateItem> &items, const QPointF &origin, const Context &ctx,
                                RenderedPage &page)
 {
+    // A list band takes as many rows as it shows: what lies below it moves down by the
+    // rows beyond its first (and up by that one when it shows none), so that lists placed
+    // one under the other follow each other.
+    qreal pushed = 0;
+    qreal pushFrom = std::numeric_limits<qreal>::max();
     for (const TemplateItem &item : items) {
-        const QRectF rect = item.geometry.translated(origin);
+        const qreal shift = item.geometry.top() >= pushFrom - 0.01 ? pushed : 0;
+        const QRectF rect = item.geometry.translated(origin + QPointF(0, shift));
         // What every drawn item starts from: its kind and place, and for text and barcodes its text.
         auto placed = [&item, &rect] {
             RenderedItem out;
@@ -122,9 +128,12 @@ void PageRenderer::renderItems(const QVector<TemplateItem> &items, const QPointF
         case TemplateItem::DataBand:
             renderItems(item.children, rect.topLeft(), ctx, page);
             break;
-        case TemplateItem::SubDetailBand:
-            renderSubDetail(item, origin, ctx, page);
+        case TemplateItem::SubDetailBand: {
+            const int shown = renderSubDetail(item, origin + QPointF(0, shift), ctx, page);
+            pushed += (shown - 1) * item.geometry.height();
+            pushFrom = std::min(pushFrom, item.geometry.bottom());
             break;
+        }
         case TemplateItem::Text: {
             RenderedItem out = placedWithText();
             out.font = item.font;
@@ -158,20 +167,20 @@ void PageRenderer::renderItems(const QVector<TemplateItem> &items, const QPointF
     }
 }
 
-void PageRenderer::renderSubDetail(const TemplateItem &band, const QPointF &origin, const Context &ctx,
-                                   RenderedPage &page)
+int PageRenderer::renderSubDetail(const TemplateItem &band, const QPointF &origin, const Context &ctx,
+                                  RenderedPage &page)
 {
     const SubTable &list = subTable(band.datasource);
     const DataTable &sub = list.table;
     if (!sub.isValid()) {
         warnOnce(QStringLiteral("no data source named %1 for the list band").arg(band.datasource));
-        return;
+        return 0;
     }
     // A list row belongs to the page whose package id it carries.
     const int pageKey = m_table.column(kPackageIdColumn);
     if (pageKey < 0 || sub.column(kPackageIdColumn) < 0) {
         warnOnce(QStringLiteral("%1 and %2 share no %3 column").arg(m_tableName, band.datasource, kPackageIdColumn));
-        return;
+        return 0;
     }
     const QVector<int> rows = list.rowsByPackage.value(m_table.value(ctx.row, pageKey));
     const qreal bottom = m_page.size.height() - m_page.margins.bottom();
@@ -183,11 +192,15 @@ void PageRenderer::renderSubDetail(const TemplateItem &band, const QPointF &orig
         if (step <= 0 || rect.bottom() > bottom + 0.01) {
             // The rest goes on the label's next page.
             m_listStop.insert(band.datasource, i);
-            if (shown == 0)
+            m_listBroke = true;
+            // Alone on its page it never fits; below another list it may on the next page.
+            if (shown == 0 && band.geometry.translated(m_page.margins.left(), m_page.margins.top()).bottom()
+                                            > bottom + 0.01)
                 qCWarning(lcReportEngine).noquote()
                     << QStringLiteral("page %1: not one %2 row fits the label; the list is left out")
                            .arg(page.id, band.datasource);
-            return;
+            m_listDrew = m_listDrew || shown > 0;
+            return shown;
         }
         Context rowCtx = ctx;
         rowCtx.subTable = band.datasource;
@@ -195,6 +208,9 @@ void PageRenderer::renderSubDetail(const TemplateItem &band, const QPointF &orig
         renderItems(band.children, rect.topLeft(), rowCtx, page);
         ++shown;
     }
+    m_listStop.insert(band.datasource, rows.size());
+    m_listDrew = m_listDrew || shown > 0;
+    return shown;
 }
 
 const PageRenderer::SubTable &PageRenderer::subTable(const QString &name)

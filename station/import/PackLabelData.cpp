@@ -183,6 +183,7 @@ struct PackageContext
     const OrderPartIndex &index;
     bool server;
     int factor;
+    PackTotal total;
 };
 
 void setPackageAttributes(BaseModel &package, const PackageContext &c, const PackModel &pack, int partCount)
@@ -200,9 +201,10 @@ void setPackageAttributes(BaseModel &package, const PackageContext &c, const Pac
     package.SetProperty(QStringLiteral("CurrentUser"), CommonConfig::instance()->getLoginUserName());
     package.SetProperty(QStringLiteral("CreateTime"), pack.packDate);
     package.SetProperty(QStringLiteral("PkgNo"), intText(pack.packSeq));
-    package.SetProperty(QStringLiteral("PkgCount"), intText(c.packs.size()));
-    package.SetProperty(QStringLiteral("MetalPkgCount"), intText(metalPacks));
-    package.SetProperty(QStringLiteral("PanelPkgCount"), intText(panelPacks));
+    const bool known = c.total == PackTotal::Known;
+    package.SetProperty(QStringLiteral("PkgCount"), known ? intText(c.packs.size()) : QString());
+    package.SetProperty(QStringLiteral("MetalPkgCount"), known ? intText(metalPacks) : QString());
+    package.SetProperty(QStringLiteral("PanelPkgCount"), known ? intText(panelPacks) : QString());
     package.SetProperty(QStringLiteral("PkgPanelNumber"), intText(partCount));
     package.SetProperty(QStringLiteral("PkgCategory"),
                         c.groups.hardwareOf(pack.packID).isEmpty()
@@ -402,7 +404,7 @@ bool writePackLabelData(const QList<QSharedPointer<PRODENTITY::CCabinet>> &cabin
                         const QList<QSharedPointer<PartModel>> &partRecords,
                         const QList<QSharedPointer<PackModel>> &packRecords, const QStringList &packIds,
                         dbg::QuentaOrderInfo orderRecord, QString prodLineCode, QString prodLineName,
-                        QString prodLineMark, int orderCount, int /*unused*/)
+                        QString prodLineMark, int orderCount, int /*unused*/, PackTotal total)
 {
     if (packIds.isEmpty()) {
         // A print that ignores the result must not find the previous job's file.
@@ -421,7 +423,7 @@ bool writePackLabelData(const QList<QSharedPointer<PRODENTITY::CCabinet>> &cabin
         else if (groups.source->get_OrderCount() >= 1)
             factor = groups.source->get_OrderCount();
     }
-    const PackageContext context{groups, packRecords, partRecords, index, server, factor};
+    const PackageContext context{groups, packRecords, partRecords, index, server, factor, total};
 
     QSharedPointer<PackModel> pack;
     for (const QSharedPointer<PackModel> &p : packRecords) {
@@ -473,13 +475,13 @@ bool writePackLabelData(const QList<QSharedPointer<PRODENTITY::CCabinet>> &cabin
 bool writePacksLabelData(const QList<QSharedPointer<PRODENTITY::CCabinet>> &cabinets,
                          const QList<QSharedPointer<PartModel>> &partRecords,
                          const QList<QSharedPointer<PackModel>> &packRecords, const QStringList &packIds,
-                         dbg::QuentaOrderInfo orderRecord)
+                         dbg::QuentaOrderInfo orderRecord, PackTotal total)
 {
     const bool server = serverPackingMode();
     const PackGroups groups = makePackGroups(cabinets, partRecords, server);
     const OrderPartIndex index(cabinets);
     const int factor = groups.source ? std::max(groups.source->get_OrderCount(), 1) : 1;
-    const PackageContext context{groups, packRecords, partRecords, index, server, factor};
+    const PackageContext context{groups, packRecords, partRecords, index, server, factor, total};
 
     BaseModel packages(QStringLiteral("Packages"));
     for (const QSharedPointer<PackModel> &pack : packRecords) {

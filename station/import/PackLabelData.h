@@ -17,18 +17,23 @@ namespace dbg {
 struct XC_Order_Record;
 }
 
-// The pack named by the first of `packIds`; the last argument has no effect.
+// Whether the pack list holds every pack of the order. While parts still wait, the
+// number of packs so far is no total: the package counts are left empty, so a label
+// never reads "1 / 1" for the first pack of a larger order.
+enum class PackTotal { Known, Open };
+
+// The pack named by the first of `packIds`; `unused` has no effect.
 bool writePackLabelData(const QList<QSharedPointer<PRODENTITY::CCabinet>> &cabinets,
                         const QList<QSharedPointer<PartModel>> &partRecords,
                         const QList<QSharedPointer<PackModel>> &packRecords, const QStringList &packIds,
                         dbg::QuentaOrderInfo orderRecord, QString prodLineCode, QString prodLineName,
-                        QString prodLineMark, int orderCount, int unused);
+                        QString prodLineMark, int orderCount, int unused, PackTotal total = PackTotal::Known);
 
 // Every pack of the page's list that `packIds` names, in the list's order.
 bool writePacksLabelData(const QList<QSharedPointer<PRODENTITY::CCabinet>> &cabinets,
                          const QList<QSharedPointer<PartModel>> &partRecords,
                          const QList<QSharedPointer<PackModel>> &packRecords, const QStringList &packIds,
-                         dbg::QuentaOrderInfo orderRecord);
+                         dbg::QuentaOrderInfo orderRecord, PackTotal total = PackTotal::Known);
 
 // One package per profile pack record, in record order.
 bool writeProfilePackLabelData(QList<dbg::XC_Order_Record> records, int packageCount);

@@ -131,7 +131,7 @@ void MyDoveZavPack::slotEdit_clicked()
     // A nested event loop (a box, the count dialog) must not start a second scan.
     const QSignalBlocker blocker(scanEnter);
     const QString text = scanEnter->text();
-    qCInfo(lcPacking).noquote() << "MyDoveZavPack::slotEdit_clicked orderNo=" + text;
+    qCInfo(lcPacking).noquote() << "MyDoveZavPack::slotEdit_clicked orderNo=" + scanForLog(text);
     if (text.isEmpty()) {
         showMessageBox(this, tr("警告"), tr("请输入条码"));
         return;

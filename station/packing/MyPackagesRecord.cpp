@@ -63,11 +63,14 @@ void MyPackagesRecord::setupForm()
     filters->addWidget(named(new QLabel(tr("包装时间"), this), "label_2"));
     dateEdit_begin = named(new QDateEdit(this), "dateEdit_begin");
     dateEdit_begin->setCalendarPopup(true);
+    // The C locale's "16 Sep 2026" is no date a Chinese operator reads.
+    dateEdit_begin->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     dateEdit_begin->setDateRange(QDate(2022, 1, 1), QDate(2099, 12, 31));
     filters->addWidget(dateEdit_begin);
     filters->addWidget(named(new QLabel(QStringLiteral("-"), this), "label"));
     dateEdit_end = named(new QDateEdit(this), "dateEdit_end");
     dateEdit_end->setCalendarPopup(true);
+    dateEdit_end->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     dateEdit_end->setDateTimeRange(QDateTime(QDate(2022, 1, 1), QTime(0, 0, 0)),
                                    QDateTime(QDate(2099, 12, 31), QTime(23, 59, 59)));
     filters->addWidget(dateEdit_end);

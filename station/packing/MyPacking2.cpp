@@ -14,7 +14,7 @@
 #include "UICommonFunction.h"
 #include "VelmorMessageBox.h"
 #include "VoicePlayer.h"
-#include "WaitTableDelegate.h"
+#include "RowButtonDelegate.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -22,6 +22,8 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -104,7 +106,11 @@ MyPacking2::MyPacking2(QWidget *parent) : BaseWidget(parent)
     m_formReady = true;
 }
 
-MyPacking2::~MyPacking2() = default;
+MyPacking2::~MyPacking2()
+{
+    // The children go after this body; the focus they give up must not reach the page.
+    disconnect(qApp, nullptr, this, nullptr);
+}
 
 bool MyPacking2::readDiyWaitPackColumns(QStringList &columns)
 {
@@ -291,8 +297,8 @@ void MyPacking2::setupTables(const QStringList &columns)
     for (auto it = m_waitColumns.cbegin(); it != m_waitColumns.cend(); ++it)
         if (it.value() == QStringLiteral("数量"))
             tableWidget_Panel->setColumnWidth(it.key(), 60);
-    m_waitDelegate = new WaitTableDelegate(tableWidget_Panel);
-    tableWidget_Panel->setItemDelegateForColumn(0, m_waitDelegate);
+    m_rowButtons = new RowButtonDelegate(this);
+    tableWidget_Panel->setItemDelegateForColumn(0, m_rowButtons);
     tableWidget_Panel->setMouseTracking(true);
     tableWidget_Panel->setSortingEnabled(true);
 
@@ -314,11 +320,24 @@ void MyPacking2::setupTables(const QStringList &columns)
     tableWidget_Package->setColumnWidth(1, 60);
     tableWidget_Package->setColumnWidth(2, 160);
     tableWidget_Package->setColumnWidth(3, 80);
+
+    tableWidget_temp->setItemDelegateForColumn(0, m_rowButtons);
+    for (int column : {0, 6, 7})
+        tableWidget_Package->setItemDelegateForColumn(column, m_rowButtons);
+    tableWidget_temp->setMouseTracking(true);
+    tableWidget_Package->setMouseTracking(true);
 }
 
 void MyPacking2::wire()
 {
     connect(scanEnter, &QLineEdit::returnPressed, this, &MyPacking2::slotEdit_clicked);
+    scanEnter->installEventFilter(this);
+    // Nothing else of the page takes typing: whatever a click or a closed dialog focuses
+    // here, the scanner's next code goes to the entry.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now && now != scanEnter && isAncestorOf(now) && scanEnter->isEnabled() && scanEnter->isVisible())
+            scanEnter->setFocus(Qt::OtherFocusReason);
+    });
     connect(btn_ImportXml, &QPushButton::clicked, this, &MyPacking2::importLocalOrderFiles);
     connect(btn_localEditPackage, &QPushButton::clicked, this, &MyPacking2::chooseLocalPackingFolder);
     connect(btn_changeOrder, &QPushButton::clicked, this, &MyPacking2::changeOrder);
@@ -330,7 +349,18 @@ void MyPacking2::wire()
     connect(btn_printLable, &QPushButton::clicked, this, &MyPacking2::printAllPackLabels);
     connect(btn_printDetail, &QPushButton::clicked, this, &MyPacking2::printPackingList);
     connect(tableWidget_Package, &QTableWidget::currentItemChanged, this, &MyPacking2::showPackParts);
-    connect(m_waitDelegate, &WaitTableDelegate::clicked, this, [this] { slot_selected_clicked(); });
+    connect(m_rowButtons, &RowButtonDelegate::clicked, this, [this](const QModelIndex &index) {
+        for (QTableWidget *table : {tableWidget_Panel, tableWidget_temp, tableWidget_Package})
+            if (index.model() == table->model())
+                rowButtonClicked(table, index);
+        takeScanFocus();
+    });
+    // Connected after the actions: runs once an action and its dialogs are done.
+    for (QPushButton *button : {btn_ImportXml, btn_localEditPackage, btn_changeOrder, btn_confirmPack, btn_packMetal,
+                                btn_outputNoPack, btn_comPacakage, btn_printLable, btn_printDetail})
+        connect(button, &QPushButton::clicked, this, &MyPacking2::takeScanFocus);
+    connect(scanEnter, &QLineEdit::returnPressed, this, &MyPacking2::takeScanFocus);
+    connect(combo_Type, QOverload<int>::of(&QComboBox::activated), this, &MyPacking2::takeScanFocus);
 }
 
 void MyPacking2::showEvent(QShowEvent *event)
@@ -344,6 +374,46 @@ void MyPacking2::showEvent(QShowEvent *event)
     m_metalPackCondition = functions.MetalPackCondition;
     const bool confirmable = (m_systemType == 0 || m_systemType == 3) && config->getNetPackageFlag();
     btn_confirmPack->setVisible(confirmable && functions.IsConfirmPacked);
+}
+
+void MyPacking2::takeScanFocus()
+{
+    if (!isVisible() || !scanEnter->isEnabled())
+        return;
+    // A closed dialog may leave no window active; the page's window takes it back unless
+    // another dialog is still open.
+    if (!window()->isActiveWindow() && !QApplication::activeModalWidget() && !QApplication::activePopupWidget())
+        window()->activateWindow();
+    scanEnter->setFocus(Qt::OtherFocusReason);
+}
+
+void MyPacking2::rowButtonClicked(QTableWidget *table, const QModelIndex &index)
+{
+    // A button acts on its own row: the row becomes current, as the actions read it.
+    table->setCurrentCell(index.row(), 1);
+    if (table == tableWidget_Panel)
+        slot_selected_clicked();
+    else if (table == tableWidget_temp)
+        slot_tmpDel_clicked();
+    else if (index.column() == 0)
+        slot_packageDel_clicked();
+    else if (index.column() == 6)
+        rePackAction();
+    else if (index.column() == 7)
+        slot_printOneLable_clicked();
+}
+
+bool MyPacking2::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == scanEnter && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+            if (!scanEnter->signalsBlocked() && !scanEnter->text().isEmpty())
+                emit scanEnter->returnPressed();
+            return true;
+        }
+    }
+    return BaseWidget::eventFilter(watched, event);
 }
 
 bool MyPacking2::quantityMode() const
@@ -392,7 +462,7 @@ void MyPacking2::slotEdit_clicked()
         return;
     scanEnter->blockSignals(true);
     const QString code = scanEnter->text();
-    qCDebug(lcPacking).noquote() << "MyPacking::slotEdit_clicked orderNo=" + code;
+    qCDebug(lcPacking).noquote() << "MyPacking::slotEdit_clicked orderNo=" + scanForLog(code);
 
     if (code.isEmpty()) {
         showMessageBox(this, tr("提示"), tr("请输入条码"));

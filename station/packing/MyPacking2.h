@@ -18,12 +18,13 @@ class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QModelIndex;
 class QPushButton;
 class QSplitter;
 class QTableWidget;
 class QTableWidgetItem;
 class QtPanel2DDrawWidget;
-class WaitTableDelegate;
+class RowButtonDelegate;
 
 class MyPacking2 : public BaseWidget
 {
@@ -75,9 +76,13 @@ public slots:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // A scanner's Tab suffix ends a scan as Return does, instead of moving the focus.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private slots:
     void showPackParts(QTableWidgetItem *current, QTableWidgetItem *previous);
+    // After an action and its dialogs the scanner types into the entry again.
+    void takeScanFocus();
 
 private:
     void setupForm();
@@ -89,6 +94,8 @@ private:
     // The cabinets of the order folder's XML files; false after telling the operator.
     bool loadOrderCabinets(QList<QSharedPointer<PRODENTITY::CCabinet>> &cabinets);
     bool printLabelsOf(const QList<QSharedPointer<PRODENTITY::CCabinet>> &cabinets, const QStringList &packIds);
+    // Every part of the order is in a finished pack: the pack list is the order's whole.
+    bool orderPacked() const;
     void setupTables(const QStringList &columns);
     void wire();
     void feedback(bool accepted, const QString &phrase);
@@ -166,7 +173,11 @@ private:
     QGroupBox *groupBox_4 = nullptr;
     QLabel *lbl_panelCount = nullptr;
     QLabel *lbl_currentPkgNo = nullptr;
-    WaitTableDelegate *m_waitDelegate = nullptr;
+    // The tables' buttons (选择 of the wait table, 删除 of the current pack, 删除, 重新打包
+    // and 打印标签 of the packed packs), drawn from their cells' texts.
+    RowButtonDelegate *m_rowButtons = nullptr;
+    // Makes the clicked button's row current and runs its action.
+    void rowButtonClicked(QTableWidget *table, const QModelIndex &index);
 
     QSharedPointer<DataInterface> m_dataInterface;
     QString m_orderFolder;

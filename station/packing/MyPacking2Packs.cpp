@@ -75,6 +75,9 @@ void MyPacking2::slot_selected_clicked()
         return;
     }
     PartInfo *info = found->data();
+    // The keys that find the part again after a wait on the service.
+    const QString partId = part->partID;
+    const QString code = part->id;
 
     PackModel *open = findOpenPack();
     if (open) {
@@ -110,6 +113,16 @@ void MyPacking2::slot_selected_clicked()
         if (!ok)
             return;
         opened = true;
+        // The bar code request waits on the service: the records are looked up again by
+        // their keys, whatever happened to the lists meanwhile.
+        part = nullptr;
+        for (PartModel *candidate : m_partsByCode.value(code))
+            if (candidate->partID == partId)
+                part = candidate;
+        const auto again = m_partInfoList.constFind(partId);
+        if (!part || !waitItemOf(part) || again == m_partInfoList.constEnd())
+            return;
+        info = again->data();
     }
 
     {
@@ -278,6 +291,8 @@ void MyPacking2::completePack()
 {
     const QSignalBlocker buttonBlocker(btn_comPacakage);
     PackModel *open = findOpenPack();
+    // The reload below replaces every pack record: nothing of `open` is read after it.
+    const bool selectLast = !open || open->packState == 0;
     if (open && open->packState == 0) {
         const bool units = quantityMode();
         auto record = QSharedPointer<PackPartModel>::create();
@@ -333,9 +348,15 @@ void MyPacking2::completePack()
             VoicePlayer::instance()->speak(CommonConfig::instance()->getVoiceSetting().PackageOver.toStdWString());
         }
     }
-    if (!open || open->packState == 0) {
-        if (tableWidget_Package->rowCount() > 0)
-            tableWidget_Package->setCurrentCell(tableWidget_Package->rowCount() - 1, 1);
+    if (selectLast && tableWidget_Package->rowCount() > 0) {
+        // The reload may leave the same cell current, which changes nothing by itself: the
+        // last pack's parts are shown either way.
+        const int last = tableWidget_Package->rowCount() - 1;
+        {
+            const QSignalBlocker blocker(tableWidget_Package);
+            tableWidget_Package->setCurrentCell(last, 1);
+        }
+        showPackParts(tableWidget_Package->item(last, 1), nullptr);
     }
 }
 

@@ -22,6 +22,8 @@
 #include <QSignalBlocker>
 #include <QUrl>
 
+#include <algorithm>
+
 bool MyPacking2::loadOrderCabinets(QList<QSharedPointer<PRODENTITY::CCabinet>> &cabinets)
 {
     const QDir folder(m_orderFolder);
@@ -47,16 +49,18 @@ bool MyPacking2::printLabelsOf(const QList<QSharedPointer<PRODENTITY::CCabinet>>
 {
     qCDebug(lcPacking).noquote() << QStringLiteral("print pack labels: %1").arg(packIds.join(QLatin1Char(',')));
     const dbg::QuentaOrderInfo order = m_dataInterface->orderInfo();
+    const PackTotal total = orderPacked() ? PackTotal::Known : PackTotal::Open;
     bool written;
     if (packIds.size() > 1) {
-        written = writePacksLabelData(cabinets, m_PartList, m_PackList, packIds, order);
+        written = writePacksLabelData(cabinets, m_PartList, m_PackList, packIds, order, total);
     } else if (m_systemType == 2 && CommonConfig::instance()->getFunctionnalConfig().IsProdPack) {
         written = writePackLabelData(cabinets, m_PartList, m_PackList, packIds, order,
                                      qApp->property("CurProdlineCode").toString(),
                                      qApp->property("CurProdlineName").toString(),
-                                     qApp->property("CurProdlineMark").toString(), g_orderSuitCount, 1);
+                                     qApp->property("CurProdlineMark").toString(), g_orderSuitCount, 1, total);
     } else {
-        written = writePackLabelData(cabinets, m_PartList, m_PackList, packIds, order, QString(), QString(), QString(), 1, 1);
+        written = writePackLabelData(cabinets, m_PartList, m_PackList, packIds, order, QString(), QString(), QString(), 1,
+                                     1, total);
     }
     // Without the data file the engine would print the previous job's labels.
     if (!written) {
@@ -79,6 +83,16 @@ bool MyPacking2::printLabelsOf(const QList<QSharedPointer<PRODENTITY::CCabinet>>
     }
     showToast(this, tr("成功"), tr("打印标签成功!"));
     return true;
+}
+
+bool MyPacking2::orderPacked() const
+{
+    if (findOpenPack())
+        return false;
+    const bool units = quantityMode();
+    return std::all_of(m_PartList.cbegin(), m_PartList.cend(), [units](const QSharedPointer<PartModel> &part) {
+        return units ? part->packedNum >= part->num : (part->isPack || !part->packID.isEmpty());
+    });
 }
 
 void MyPacking2::printAllPackLabels()

@@ -20,12 +20,6 @@
 namespace {
 
 const int RecordRole = Qt::UserRole + 1;
-const char *const linkButtonStyle =
-    "QPushButton{background:transparent;border:none;color:#198FFF;font-weight:bold;text-decoration:underline;}"
-    "QPushButton:hover{color:#45A5FF;}"
-    "QPushButton:disabled{color:#92989F;background:#F6F6F6;border:1px solid #D3D9DE;border-radius:4px;"
-    "text-decoration:none;}";
-
 QString number(double value)
 {
     return QString::number(value, 'g', 6);
@@ -36,6 +30,11 @@ T *recordAt(const QTableWidget *table, int row)
 {
     const QTableWidgetItem *item = row >= 0 ? table->item(row, 0) : nullptr;
     return item ? reinterpret_cast<T *>(item->data(RecordRole).value<quintptr>()) : nullptr;
+}
+
+void setButtonEnabled(QTableWidgetItem *item, bool enabled)
+{
+    item->setFlags(enabled ? item->flags() | Qt::ItemIsEnabled : item->flags() & ~Qt::ItemIsEnabled);
 }
 
 QTableWidgetItem *recordItem(const void *record)
@@ -69,14 +68,6 @@ void setWaitCell(QTableWidgetItem *item, const QString &field, const QString &va
         }
     }
     item->setData(Qt::DisplayRole, value);
-}
-
-QPushButton *linkButton(const QString &text, QWidget *parent)
-{
-    auto *button = new QPushButton(text, parent);
-    button->setStyleSheet(QLatin1String(linkButtonStyle));
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
 }
 
 } // namespace
@@ -240,6 +231,7 @@ void MyPacking2::writeWaitRow(int r, PartModel *part, const QString &quantity)
         tableWidget_Panel->setItem(r, 0, first);
     }
     first->setData(RecordRole, QVariant::fromValue(quintptr(part)));
+    first->setText(tr("选择"));
     m_waitItems.insert(part, first);
     for (int c = 1; c < columns; ++c) {
         const QString field = m_waitColumns.value(c);
@@ -368,59 +360,37 @@ void MyPacking2::setPackRow(int row, PackModel *pack)
     auto setText = [this, row](int column, const QString &text) {
         tableWidget_Package->setItem(row, column, new QTableWidgetItem(text));
     };
-    tableWidget_Package->setItem(row, 0, recordItem(pack));
+    // The row's buttons are drawn from these cells' texts; a disabled cell greys its out.
+    const bool changeable = pack->packState < 2 && !(m_systemType == 3 && pack->packConfirm == 1);
+    QTableWidgetItem *record = recordItem(pack);
+    record->setText(changeable ? tr("删除") : QString());
+    tableWidget_Package->setItem(row, 0, record);
     setText(1, QString::number(pack->packSeq));
     setText(2, pack->packNo);
     setText(3, QString::number(pack->packQty));
     setText(4, kindOf(pack));
     setText(5, packStateName(pack->packState));
-    tableWidget_Package->setItem(row, 6, new QTableWidgetItem());
-    tableWidget_Package->setItem(row, 7, new QTableWidgetItem());
+    auto *repack = new QTableWidgetItem(changeable ? tr("重新打包") : QString());
+    setButtonEnabled(repack, pack->packState == 1);
+    tableWidget_Package->setItem(row, 6, repack);
+    auto *print = new QTableWidgetItem(tr("打印标签"));
+    setButtonEnabled(print, pack->packState != 0);
+    tableWidget_Package->setItem(row, 7, print);
     setText(8, pack->packUserName);
     setText(9, pack->packDate);
-
-    // A row's buttons act on their own row.
-    auto rowButton = [this](const QString &text, void (MyPacking2::*slot)()) {
-        QPushButton *button = linkButton(text, tableWidget_Package);
-        connect(button, &QPushButton::clicked, this, [this, button, slot] {
-            const int at = tableWidget_Package->indexAt(button->pos()).row();
-            if (at >= 0)
-                tableWidget_Package->setCurrentCell(at, 1);
-            (this->*slot)();
-        });
-        return button;
-    };
-    const bool changeable = pack->packState < 2 && !(m_systemType == 3 && pack->packConfirm == 1);
-    tableWidget_Package->removeCellWidget(row, 0);
-    tableWidget_Package->removeCellWidget(row, 6);
-    if (changeable) {
-        tableWidget_Package->setCellWidget(row, 0, rowButton(tr("删除"), &MyPacking2::slot_packageDel_clicked));
-        QPushButton *repack = rowButton(tr("重新打包"), &MyPacking2::rePackAction);
-        repack->setEnabled(pack->packState == 1);
-        tableWidget_Package->setCellWidget(row, 6, repack);
-    }
-    QPushButton *print = rowButton(tr("打印标签"), &MyPacking2::slot_printOneLable_clicked);
-    print->setEnabled(pack->packState != 0);
-    tableWidget_Package->setCellWidget(row, 7, print);
 }
 
 void MyPacking2::appendCurrentRow(PartModel *part, const PartInfo *info, const QString &units)
 {
     const int r = tableWidget_temp->rowCount();
     tableWidget_temp->insertRow(r);
-    tableWidget_temp->setItem(r, 0, recordItem(part));
+    QTableWidgetItem *record = recordItem(part);
+    record->setText(tr("删除"));
+    tableWidget_temp->setItem(r, 0, record);
     const QStringList cells{info->itemId, info->name, info->material, units, info->size, info->kind,
                             info->cabinetName, info->roomName};
     for (int c = 0; c < cells.size(); ++c)
         tableWidget_temp->setItem(r, c + 1, new QTableWidgetItem(cells.at(c)));
-    QPushButton *remove = linkButton(tr("删除"), tableWidget_temp);
-    connect(remove, &QPushButton::clicked, this, [this, remove] {
-        const int at = tableWidget_temp->indexAt(remove->pos()).row();
-        if (at >= 0)
-            tableWidget_temp->setCurrentCell(at, 1);
-        slot_tmpDel_clicked();
-    });
-    tableWidget_temp->setCellWidget(r, 0, remove);
 }
 
 void MyPacking2::showPackParts(QTableWidgetItem *current, QTableWidgetItem *previous)
@@ -432,7 +402,6 @@ void MyPacking2::showPackParts(QTableWidgetItem *current, QTableWidgetItem *prev
         return;
     const QList<QSharedPointer<PartModel>> parts = m_packParts.value(pack->packID);
     const QSignalBlocker blocker(tableWidget_temp);
-    const int oldRows = tableWidget_temp->rowCount();
     tableWidget_temp->setRowCount(parts.size());
     const bool units = quantityMode();
     qlonglong sum = 0;
@@ -448,18 +417,13 @@ void MyPacking2::showPackParts(QTableWidgetItem *current, QTableWidgetItem *prev
                                  : QStringLiteral("%1*%2*%3").arg(number(part->partLength), number(part->partWidth), number(third));
         const QStringList cells{part->id, part->partName, part->material, QString::number(q), size,
                                 part->partType != 0 ? tr("五金") : tr("板件"), part->cabinetName, part->roomName};
-        tableWidget_temp->setItem(i, 0, recordItem(part));
+        // A finished pack's parts leave it only by deleting or repacking the pack.
+        QTableWidgetItem *record = recordItem(part);
+        record->setText(tr("删除"));
+        setButtonEnabled(record, false);
+        tableWidget_temp->setItem(i, 0, record);
         for (int c = 0; c < cells.size(); ++c)
             tableWidget_temp->setItem(i, c + 1, new QTableWidgetItem(cells.at(c)));
-        if (i < oldRows) {
-            if (QWidget *button = tableWidget_temp->cellWidget(i, 0))
-                button->setEnabled(false);
-        } else {
-            QPushButton *remove = linkButton(tr("删除"), tableWidget_temp);
-            remove->setEnabled(false);
-            connect(remove, &QPushButton::clicked, this, &MyPacking2::slot_tmpDel_clicked);
-            tableWidget_temp->setCellWidget(i, 0, remove);
-        }
     }
     label_bjCount->setText(QString::number(sum));
     lbl_panelCount->setText(QString::number(sum));

@@ -117,10 +117,12 @@ bool FakeOrderStore::addOrder(const QJsonObject &orderInfo, const QByteArray &xm
                 part.id = text("ID");
                 part.partID = text("panelID");
                 part.num = qMax(1.0, number("Num"));
+                part.height = part.thickness;
             } else {
                 part.id = text("Id");
                 part.partID = text("metalID");
                 part.style = text("Style");
+                part.height = number("Height");
                 part.partType = 1;
                 part.num = qMax(1.0, number("Num"));
             }
@@ -398,7 +400,8 @@ QJsonObject FakeOrderStore::partQuery(const QString &orderNo, bool wholeParts) c
                                     {"cabinetName", part.cabinetName}, {"cabinetUid", part.cabinetUid},
                                     {"roomName", part.roomName},     {"material", part.material},
                                     {"partLength", part.length},     {"partWidth", part.width},
-                                    {"thickness", part.thickness},   {"num", part.num},
+                                    {"thickness", part.thickness},   {"partHeight", part.height},
+                                    {"num", part.num},
                                     {"packedNum", packed},           {"partType", part.partType},
                                     {"isPack", packed >= part.num},  {"packID", lastPack},
                                     {"isCanPack", true},             {"packItems", packItems},

@@ -29,6 +29,8 @@ struct FakePart
     double length = 0;
     double width = 0;
     double thickness = 0;
+    // A panel's thickness, a hardware item's height: the size's third figure.
+    double height = 0;
     double num = 1;
     int partType = 0; // 0 panel, 1 hardware
 };

@@ -60,8 +60,9 @@ private:
     struct Context;
     void renderItems(const QVector<TemplateItem> &items, const QPointF &origin, const Context &ctx,
                      RenderedPage &page);
-    void renderSubDetail(const TemplateItem &band, const QPointF &origin, const Context &ctx,
-                         RenderedPage &page);
+    // The number of list rows drawn.
+    int renderSubDetail(const TemplateItem &band, const QPointF &origin, const Context &ctx,
+                        RenderedPage &page);
     QString resolve(const QString &content, const Context &ctx);
     QString fieldValue(const QString &table, const QString &field, const Context &ctx);
     QImage image(const QString &path);
@@ -79,9 +80,12 @@ private:
 
     QMap<QString, SubTable> m_subTables;     // references stay valid while bands nest
     // Per list band of the page being built: the first list row it shows, and the row it
-    // stopped at when the page was full (absent when the list ended).
+    // stopped at (its end when the list ended); whether a list drew rows on this page and
+    // whether one broke off for the next page.
     QHash<QString, int> m_listStart;
     QHash<QString, int> m_listStop;
+    bool m_listDrew = false;
+    bool m_listBroke = false;
     QHash<QString, QImage> *m_imageCache = nullptr;
     QSet<QString> m_warned;
 };

@@ -42,6 +42,7 @@ private slots:
     void imageItemsShowTheFileOfTheirField();
     void printerNameMustBeInstalled();
     void modelOwnership();
+    void listsOneUnderTheOther();
 
 private:
     std::unique_ptr<ReportEngine> engine(const QByteArray &tpl = fixture::packageTemplate());
@@ -490,6 +491,62 @@ void RenderTest::modelOwnership()
     QVERIFY(!orphan);          // freed once, by the engine
     QVERIFY(child);            // its parent keeps it
     delete child;
+}
+
+// A hardware list under the panel list starts where the panels end, on every label, and
+// a label without panels shows its hardware in the panels' place.
+void RenderTest::listsOneUnderTheOther()
+{
+    QByteArray tpl = fixture::packageTemplate();
+    const QByteArray metalBand = R"(
+      <item ClassName="SubDetailBand" Type="Object">
+       <objectName Type="QString">Metals</objectName>
+       <geometry Type="QRect" x="0" y="560" width="960" height="60"/>
+       <datasource Type="QString">Package_Metal</datasource>
+       <children Type="Collection">
+        <item ClassName="TextItem" Type="Object">
+         <objectName Type="QString">MetalLine</objectName>
+         <geometry Type="QRect" x="0" y="0" width="900" height="60"/>
+         <content Type="QString">$D{Package_Metal.name_五金名称} x$D{Package_Metal.count_数量}</content>
+        </item>
+       </children>
+      </item>
+     </children>
+    </pageItem>)";
+    const int end = tpl.lastIndexOf("</children>\n    </pageItem>");
+    QVERIFY(end > 0);
+    tpl.replace(end, int(qstrlen("</children>\n    </pageItem>")), metalBand);
+    // The engine goes first: it keeps the model until then.
+    QSqlQueryModel noPanels;
+    noPanels.setQuery(QStringLiteral("select * from Package_Panel where \"id_包ID\" <> 'PKG-0002'"), m_db);
+    auto e = engine(tpl);
+    QVERIFY(e);
+    e->dataManager()->addModel(QStringLiteral("Package_Panel"), &noPanels, false);
+    auto *metals = new QSqlQueryModel;
+    metals->setQuery(QStringLiteral("select * from Package_Metal"), m_db);
+    e->dataManager()->addModel(QStringLiteral("Package_Metal"), metals, true);
+    e->initCurrentPages(false);
+    const QString pdf = path(QStringLiteral("stacked.pdf"));
+    QMap<QString, QStringList> files{{pdf, {"PKG-0001", "PKG-0002", "PKG-0003"}}};
+    QVERIFY(e->saveToPdf(files));
+    QCOMPARE(tool::pdfPages(pdf), 3);
+    // Where each line stands on its page, from pdftotext's bounding boxes.
+    auto top = [&pdf](int page, const QString &word) {
+        const QString html = tool::run(QStringLiteral("pdftotext"),
+                                       {QStringLiteral("-bbox"), QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                                        QString::number(page), pdf, QStringLiteral("-")});
+        const QRegularExpression box(QStringLiteral("yMin=\"([0-9.]+)\"[^>]*>%1<").arg(QRegularExpression::escape(word)));
+        const QRegularExpressionMatch m = box.match(html);
+        return m.hasMatch() ? m.captured(1).toDouble() : -1.0;
+    };
+    const double lineStep = top(3, QStringLiteral("侧板3-2")) - top(3, QStringLiteral("侧板3-1"));
+    QVERIFY(lineStep > 0);
+    // Three panels: the hardware line is the fourth line of the list.
+    QVERIFY(qAbs(top(3, QStringLiteral("铰链")) - (top(3, QStringLiteral("侧板3-1")) + 3 * lineStep)) < 1);
+    QVERIFY(qAbs(top(1, QStringLiteral("铰链")) - (top(1, QStringLiteral("侧板1-1")) + lineStep)) < 1);
+    // No panels: the hardware line takes the first line's place.
+    QVERIFY(qAbs(top(2, QStringLiteral("铰链")) - top(1, QStringLiteral("侧板1-1"))) < 1);
+    QVERIFY(!tool::pdfText(pdf, 2).contains(QStringLiteral("侧板")));
 }
 
 QTEST_MAIN(RenderTest)

@@ -272,6 +272,15 @@ void PackLabelDataTest::panelPack()
     QCOMPARE(r.panels.at(0).name, QStringLiteral("左侧板"));
     QCOMPARE(r.panels.at(0).width, QStringLiteral("1.23457e+06"));
     QCOMPARE(r.metals.size(), 0);
+
+    // While parts of the order still wait, the packs so far are no total.
+    QVERIFY(writePackLabelData(o.cabinets, o.parts, o.packs, {"K1"}, o.record, "L1", "一号线", "A", 5, 1, PackTotal::Open));
+    const ReadBack open = readBack();
+    QCOMPARE(open.code, 0);
+    QCOMPARE(open.packages.first().pkgNo, QStringLiteral("1"));
+    QVERIFY(open.packages.first().pkgCount.isEmpty());
+    QVERIFY(open.packages.first().panelPkgCount.isEmpty());
+    QVERIFY(open.packages.first().metalPkgCount.isEmpty());
 }
 
 void PackLabelDataTest::hardwarePack_data()

@@ -18,6 +18,7 @@
 #include "LogCapture.h"
 #include "OrderServiceManager.h"
 #include "PlatformFake.h"
+#include "RowButtonDelegate.h"
 #include "ServiceProxy.h"
 #include "ToastTipWidget.h"
 #include "VoicePlayer.h"
@@ -191,7 +192,12 @@ protected:
     void useBackEnd(int type);
     void addOrder(const QString &orderNo, const QByteArray &xml);
     void putPacks(const QList<int> &states);
+    // The button a table draws in a cell: its text, " (off)" added when it is disabled;
+    // empty when the cell has none.
+    QString rowButton(const char *table, int row, int column) const;
     void clickRowButton(const char *table, int row, int column);
+    // Widgets placed in the page's table cells: a table of thousands of rows has none.
+    int rowWidgets() const;
     int rowOfState(const QString &state) const;
     QString waitingUnits(const QString &code) const;
     // The wait table's row of the part with this bar code; -1 when none.
@@ -321,11 +327,35 @@ inline void PackingPageFixture::putPacks(const QList<int> &states)
     }
 }
 
+inline QString PackingPageFixture::rowButton(const char *table, int row, int column) const
+{
+    auto *view = m_page->findChild<QTableWidget *>(table);
+    const QModelIndex index = view->model()->index(row, column);
+    const QString text = index.data().toString();
+    if (!qobject_cast<RowButtonDelegate *>(view->itemDelegateForColumn(column)) || text.isEmpty())
+        return QString();
+    return text + ((index.flags() & Qt::ItemIsEnabled) ? QString() : QStringLiteral(" (off)"));
+}
+
 inline void PackingPageFixture::clickRowButton(const char *table, int row, int column)
 {
-    auto *button = qobject_cast<QPushButton *>(m_page->findChild<QTableWidget *>(table)->cellWidget(row, column));
-    QVERIFY2(button, qPrintable(QStringLiteral("no button at %1, %2").arg(row).arg(column)));
-    button->click();
+    QVERIFY2(!rowButton(table, row, column).isEmpty(), qPrintable(QStringLiteral("no button at %1, %2").arg(row).arg(column)));
+    auto *view = m_page->findChild<QTableWidget *>(table);
+    const QModelIndex index = view->model()->index(row, column);
+    view->scrollTo(index);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(index).center());
+    // The button acts once the click's event is done.
+    QCoreApplication::processEvents();
+}
+
+inline int PackingPageFixture::rowWidgets() const
+{
+    int widgets = 0;
+    for (QTableWidget *table : m_page->findChildren<QTableWidget *>())
+        for (int r = 0; r < table->rowCount(); ++r)
+            for (int c = 0; c < table->columnCount(); ++c)
+                widgets += table->cellWidget(r, c) ? 1 : 0;
+    return widgets;
 }
 
 inline int PackingPageFixture::rowOfState(const QString &state) const

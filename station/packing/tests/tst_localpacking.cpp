@@ -485,25 +485,46 @@ void TestLocalPacking::demoToTheEnd()
     functions.IsReturnReportAssist = true;
     CommonConfig::instance()->setFunctionnalConfig(functions);
     useBackEnd(0);
-    for (int i = 1; i <= 12; ++i)
-        scan(QString::number(1000 + i));
-    scan("00000000");
+    // Four panel packs of three, then the hardware in one: five packs, each label printed
+    // as its pack is completed.
+    for (int pack = 0; pack < 4; ++pack) {
+        for (int i = 1; i <= 3; ++i)
+            scan(QString::number(1000 + pack * 3 + i));
+        scan("00000000");
+    }
     scan("33333333");
     QCOMPARE(rows("tableWidget_Panel"), 0);
-    QCOMPARE(m_cloud.cloud->store().packs("DEMO-0001").size(), 2);
-    QCOMPARE(labelPdfs().size(), 2);
-    QVERIFY(tool::pdfPageSymbols(m_pdfs.filePath("label-000002.pdf"), m_pdfs.filePath("end")).first().contains("QR-Code:PK000002"));
-    // Printed as each pack was completed, a label counts the packs there were then; printed
-    // again once the order is packed, every label has the order's total.
-    auto labelText = [this](int job) { return tool::pdfText(m_pdfs.filePath(QStringLiteral("label-%1.pdf").arg(job, 6, 10, QLatin1Char('0'))), 1); };
-    QVERIFY2(labelText(1).contains("包号：1 / 1"), qPrintable(labelText(1)));
-    QVERIFY2(labelText(2).contains("包号：2 / 2"), qPrintable(labelText(2)));
+    QCOMPARE(m_cloud.cloud->store().packs("DEMO-0001").size(), 5);
+    QCOMPARE(labelPdfs().size(), 5);
+    QVERIFY(tool::pdfPageSymbols(m_pdfs.filePath("label-000005.pdf"), m_pdfs.filePath("end")).first().contains("QR-Code:PK000005"));
+    auto labelText = [this](int job) {
+        return tool::pdfText(m_pdfs.filePath(QStringLiteral("label-%1.pdf").arg(job, 6, 10, QLatin1Char('0'))), 1);
+    };
+    // While parts still wait, the number of packs so far is no total: a label shows its
+    // pack number alone. The last pack completes the order and knows the total.
+    for (int job = 1; job <= 4; ++job) {
+        const QString text = labelText(job);
+        QVERIFY2(text.contains(QStringLiteral("包号：%1 /").arg(job)), qPrintable(text));
+        QVERIFY2(!QRegularExpression(QStringLiteral("包号：%1 / \\d")).match(text).hasMatch(), qPrintable(text));
+    }
+    // The hardware pack lists its items with their counts.
+    const QString hardware = labelText(5);
+    QVERIFY2(hardware.contains("包号：5 / 5"), qPrintable(hardware));
+    for (const char *line : {"铰链 35mm杯 - 2", "拉手 孔距128 - 1", "挂衣杆 1160mm - 1"}) {
+        const QString pattern = QRegularExpression::escape(QString::fromUtf8(line)).replace("\\ ", "[\\s\\x{3000}]*");
+        // pdftotext may give a radical's compatibility form (⼿ for 手).
+        const QString items = hardware.normalized(QString::NormalizationForm_KC);
+        QVERIFY2(QRegularExpression(pattern).match(items).hasMatch(), qPrintable(line + ("\n" + hardware)));
+    }
+    // A panel pack lists its panels and no hardware.
+    QVERIFY2(labelText(1).contains("720×560×18") && !labelText(1).contains("铰链"), qPrintable(labelText(1)));
     takeToasts();
     m_page->findChild<QPushButton *>("btn_printLable")->click();
-    QCOMPARE(takeToasts(), (QStringList{"打印标签成功!", "打印标签成功!"}));
-    QCOMPARE(labelPdfs().size(), 4);
-    QVERIFY2(labelText(3).contains("包号：1 / 2"), qPrintable(labelText(3)));
-    QVERIFY2(labelText(4).contains("包号：2 / 2"), qPrintable(labelText(4)));
+    QCOMPARE(labelPdfs().size(), 10);
+    for (int pack = 1; pack <= 5; ++pack)
+        QVERIFY2(labelText(5 + pack).contains(QStringLiteral("包号：%1 / 5").arg(pack)), qPrintable(labelText(5 + pack)));
+    // No label job left an SQL error in the log.
+    QCOMPARE(capturedLog().filter("sql error"), QStringList());
     m_page->findChild<QPushButton *>("btn_printDetail")->click();
     QVERIFY(QFile::exists(Velmor::basePath("Report/包装清单-DEMO-0001.xlsx")));
     m_boxes->seen.clear();
@@ -512,9 +533,9 @@ void TestLocalPacking::demoToTheEnd()
     const QList<RecordedRequest> reports = m_cloud.gateway.requests(packingReport);
     QCOMPARE(reports.size(), 1);
     const QJsonArray packs = reports.first().json().value("packInfoList").toArray();
-    QCOMPARE(packs.size(), 2);
-    QCOMPARE(packs.at(0).toObject().value("packDetailList").toArray().size(), 12);
-    QCOMPARE(packs.at(1).toObject().value("operationType").toString(), QStringLiteral("五金"));
+    QCOMPARE(packs.size(), 5);
+    QCOMPARE(packs.at(0).toObject().value("packDetailList").toArray().size(), 3);
+    QCOMPARE(packs.at(4).toObject().value("operationType").toString(), QStringLiteral("五金"));
 }
 
 QTEST_MAIN(TestLocalPacking)

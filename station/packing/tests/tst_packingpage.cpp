@@ -36,6 +36,8 @@ private slots:
     void printWhileBusy();
     void acceptedPhrases_data();
     void acceptedPhrases();
+    void completedPackStaysShown();
+    void scanEntryKeepsFocus();
 };
 
 void TestPackingPage::loadByOrderNumber()
@@ -49,6 +51,8 @@ void TestPackingPage::loadByOrderNumber()
     QCOMPARE(label("label_noScan"), QStringLiteral("15"));
     QCOMPARE(m_page->findChild<QLineEdit *>("scanEnter")->text(), QString());
     QCOMPARE(m_cloud.platform.requests("/api/torvik/packPart").size(), 0);
+    // A panel's size as the platform's part record gives it, thickness included.
+    QCOMPARE(cell("tableWidget_Panel", waitRow("1001"), 4), QStringLiteral("720*560*18"));
 
     // The type filter counts its own kind.
     auto *type = m_page->findChild<QComboBox *>("combo_Type");
@@ -136,12 +140,14 @@ void TestPackingPage::packsAlreadyStored()
     QCOMPARE(cell("tableWidget_Package", 0, 5), QStringLiteral("已包装"));
     QCOMPARE(cell("tableWidget_Package", 1, 5), QStringLiteral("已入库"));
     auto *packs = m_page->findChild<QTableWidget *>("tableWidget_Package");
-    // A packed pack may be deleted and repacked; one in storage may not.
-    QVERIFY(packs->cellWidget(0, 0));
-    QVERIFY(packs->cellWidget(0, 6) && packs->cellWidget(0, 6)->isEnabled());
-    QVERIFY(!packs->cellWidget(1, 0));
-    QVERIFY(!packs->cellWidget(1, 6));
-    QVERIFY(packs->cellWidget(1, 7)->isEnabled());
+    // A packed pack may be deleted and repacked; one in storage may not. The buttons are
+    // drawn: no row has a widget of its own.
+    QCOMPARE(rowButton("tableWidget_Package", 0, 0), QStringLiteral("删除"));
+    QCOMPARE(rowButton("tableWidget_Package", 0, 6), QStringLiteral("重新打包"));
+    QCOMPARE(rowButton("tableWidget_Package", 1, 0), QString());
+    QCOMPARE(rowButton("tableWidget_Package", 1, 6), QString());
+    QCOMPARE(rowButton("tableWidget_Package", 1, 7), QStringLiteral("打印标签"));
+    QCOMPARE(rowWidgets(), 0);
     QCOMPARE(rows("tableWidget_Panel"), 13);
     QCOMPARE(label("label_scandedtxt"), QStringLiteral("2"));
     QVERIFY(m_page->findChild<QPushButton *>("btn_printLable")->isEnabled());
@@ -609,6 +615,80 @@ void TestPackingPage::acceptedPhrases()
     scan("V-P1");
     scan("V-P2");
     QCOMPARE(takeSpoken(), phrases);
+}
+
+// The demo's print setting: each pack's labels as it is completed. Printing and the reload
+// replace every pack record; the page goes on from the pack's number, not from a record.
+void TestPackingPage::completedPackStaysShown()
+{
+    PrintSetting print;
+    print.autoPrint = true;
+    print.printTime = 0;
+    CommonConfig::instance()->setPrintSetting(print);
+    scan("1001");
+    scan("1002");
+    printed();
+    scan("00000000");
+    QCOMPARE(printed(), QStringList{m_cloud.cloud->store().pack("PK000001").packID});
+    // The completed pack is the current one: its parts, its number, no part to take out.
+    QCOMPARE(m_page->findChild<QTableWidget *>("tableWidget_Package")->currentRow(), 0);
+    QCOMPARE(rows("tableWidget_temp"), 2);
+    QCOMPARE(cell("tableWidget_temp", 0, 1), QStringLiteral("1001"));
+    QCOMPARE(cell("tableWidget_temp", 1, 1), QStringLiteral("1002"));
+    QCOMPARE(label("lbl_currentPkgNo"), QStringLiteral("1"));
+    QCOMPARE(rowButton("tableWidget_temp", 0, 0), QStringLiteral("删除 (off)"));
+    QCOMPARE(rowButton("tableWidget_Package", 0, 6), QStringLiteral("重新打包"));
+    // The next part opens pack 2 with only itself.
+    scan("1003");
+    QCOMPARE(rows("tableWidget_temp"), 1);
+    QCOMPARE(label("lbl_currentPkgNo"), QStringLiteral("2"));
+    QCOMPARE(rowButton("tableWidget_temp", 0, 0), QStringLiteral("删除"));
+    QCOMPARE(rowWidgets(), 0);
+}
+
+// The scanner types into whatever has the focus: after every action of the page the scan
+// entry has it again, and a Tab suffix ends a scan as Return does.
+void TestPackingPage::scanEntryKeepsFocus()
+{
+    auto *entry = m_page->findChild<QLineEdit *>("scanEnter");
+    QApplication::setActiveWindow(m_page.data());
+    QVERIFY(QTest::qWaitForWindowActive(m_page.data()));
+    entry->setFocus();
+    // What the scanner sends goes to the focus, once the window system has settled.
+    auto scanned = [](const QString &code, Qt::Key suffix) {
+        QTest::qWait(20);
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY2(focus, "no widget has the focus");
+        QTest::keyClicks(focus, code);
+        QTest::keyClick(focus, suffix);
+    };
+
+    // 本地导入, its file dialog cancelled.
+    answerFileDialog({});
+    QTest::mouseClick(m_page->findChild<QPushButton *>("btn_ImportXml"), Qt::LeftButton);
+    scanned("1001", Qt::Key_Tab);
+    QCOMPARE(rows("tableWidget_temp"), 1);
+    QTRY_COMPARE(QApplication::focusWidget(), entry);
+    scanned("1002", Qt::Key_Tab);
+    QCOMPARE(rows("tableWidget_temp"), 2);
+
+    // A click on the pack table.
+    auto *packs = m_page->findChild<QTableWidget *>("tableWidget_Package");
+    QTest::mouseClick(packs->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      packs->visualRect(packs->model()->index(0, 2)).center());
+    scanned("1003", Qt::Key_Return);
+    QCOMPARE(rows("tableWidget_temp"), 3);
+
+    // A click on the wait table and on the type filter.
+    auto *wait = m_page->findChild<QTableWidget *>("tableWidget_Panel");
+    QTest::mouseClick(wait->viewport(), Qt::LeftButton, Qt::NoModifier, wait->visualRect(wait->model()->index(0, 2)).center());
+    scanned("1004", Qt::Key_Return);
+    QCOMPARE(rows("tableWidget_temp"), 4);
+    QTRY_COMPARE(QApplication::focusWidget(), entry);
+    // A lone Tab is no scan.
+    QTest::keyClick(entry, Qt::Key_Tab);
+    QCOMPARE(rows("tableWidget_temp"), 4);
+    QVERIFY(m_boxes->seen.isEmpty());
 }
 
 QTEST_MAIN(TestPackingPage)

@@ -436,9 +436,9 @@ void TestPackOperations::finishWholeLine()
     auto *packs = m_page->findChild<QTableWidget *>("tableWidget_Package");
     QCOMPARE(packs->rowCount(), 2);
     for (int r = 0; r < packs->rowCount(); ++r) {
-        QVERIFY(!packs->cellWidget(r, 0));
-        QVERIFY(!packs->cellWidget(r, 6));
-        QVERIFY(packs->cellWidget(r, 7));
+        QCOMPARE(rowButton("tableWidget_Package", r, 0), QString());
+        QCOMPARE(rowButton("tableWidget_Package", r, 6), QString());
+        QCOMPARE(rowButton("tableWidget_Package", r, 7), QStringLiteral("打印标签"));
     }
     QVERIFY(m_cloud.gateway.requests(packingReport).isEmpty());
 
