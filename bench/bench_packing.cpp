@@ -330,6 +330,7 @@ int main(int argc, char **argv)
         return 1;
     }
     // Each order's file is served from the fake's file store.
+    bench.service.route("POST", "/api/login/getOssCdnUrl", velmor::test::platformReply(bench.service.baseUrl() + "/oss"));
     bench.cloud->store().setOrderFiles(OrderNo, {{OrderNo + ".xml", "bench/order.xml", bench.xml}});
     bench.cloud->store().setOrderFiles(PackedOrderNo, {{PackedOrderNo + ".xml", "bench/packed.xml", bench.packedXml}});
     for (int p = 0; p < Packs; ++p) {

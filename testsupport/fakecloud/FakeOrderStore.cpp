@@ -3,6 +3,8 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDomDocument>
+#include <QHash>
+#include <QVector>
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -377,6 +379,11 @@ QString FakeOrderStore::partIdOf(const QString &codeOrPartId) const
 QJsonObject FakeOrderStore::partQuery(const QString &orderNo, bool wholeParts) const
 {
     const QList<FakePack> orderPacks = packs(orderNo);
+    // Part ID -> its items in pack order: one pass over the packs, whatever the order's size.
+    QHash<QString, QVector<QPair<const FakePack *, double>>> itemsOf;
+    for (const FakePack &pack : orderPacks)
+        for (const auto &item : pack.partItems)
+            itemsOf[item.first].append({&pack, item.second});
     QJsonArray partList;
     for (const FakePart &part : m_parts) {
         if (part.orderNo != orderNo)
@@ -384,14 +391,10 @@ QJsonObject FakeOrderStore::partQuery(const QString &orderNo, bool wholeParts) c
         double packed = 0;
         QString lastPack;
         QJsonArray packItems;
-        for (const FakePack &pack : orderPacks) {
-            for (const auto &item : pack.partItems) {
-                if (item.first != part.partID)
-                    continue;
-                packed += item.second;
-                lastPack = pack.packID;
-                packItems.append(QJsonObject{{"packID", pack.packID}, {"partNum", item.second}});
-            }
+        for (const auto &item : itemsOf.value(part.partID)) {
+            packed += item.second;
+            lastPack = item.first->packID;
+            packItems.append(QJsonObject{{"packID", item.first->packID}, {"partNum", item.second}});
         }
         if (wholeParts && !lastPack.isEmpty())
             packed = part.num;
