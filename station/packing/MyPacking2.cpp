@@ -10,12 +10,13 @@
 #include "PageUtil.h"
 #include "QtPanel2DDrawWidget.h"
 #include "QuentaProcess.h"
+#include "RowButtonDelegate.h"
 #include "ToastTipWidget.h"
 #include "UICommonFunction.h"
 #include "VelmorMessageBox.h"
 #include "VoicePlayer.h"
-#include "RowButtonDelegate.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
@@ -23,7 +24,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>

@@ -7,6 +7,7 @@
 #include "QtPanel2DDrawWidget.h"
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -210,13 +211,18 @@ void MyPacking2::fillWaitTable(const QString &groupValue, int groupMode)
     }
 
     const QSignalBlocker blocker(tableWidget_Panel);
-    tableWidget_Panel->setSortingEnabled(false);
+    // Only a column the operator sorted by needs the rows sorted again; switching sorting
+    // back on with none re-lays out every row of the table.
+    const bool sorted = tableWidget_Panel->horizontalHeader()->sortIndicatorSection() >= 0;
+    if (sorted)
+        tableWidget_Panel->setSortingEnabled(false);
     tableWidget_Panel->setRowCount(selected.size());
     m_waitItems.clear();
     m_waitItems.reserve(selected.size());
     for (int r = 0; r < selected.size(); ++r)
         writeWaitRow(r, selected.at(r), number(selected.at(r)->num - selected.at(r)->packedNum));
-    tableWidget_Panel->setSortingEnabled(true);
+    if (sorted)
+        tableWidget_Panel->setSortingEnabled(true);
 }
 
 void MyPacking2::writeWaitRow(int r, PartModel *part, const QString &quantity)
