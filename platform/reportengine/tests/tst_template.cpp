@@ -205,19 +205,27 @@ void TemplateTest::badTemplateKeepsTheLoadedOne()
     QCOMPARE(firstPage(engine), before);
 }
 
+namespace {
+
+QStringList metalColumns()
+{
+    return {"id_包ID", "name_五金名称", "style_样式", "count_数量"};
+}
+
+} // namespace
+
 void TemplateTest::shippedTemplatesRenderEveryField_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("listTable");
     QTest::addColumn<QStringList>("listColumns");
     QTest::addColumn<QString>("listText");
+    QTest::addColumn<bool>("hardwareToo"); // the panel list is followed by the hardware list
     QTest::newRow("package label") << "Label.lrxml" << "Package_Panel"
                                    << QStringList{"id_包ID", "material_材质", "name_板件名称", "width_宽度", "length_长度",
                                                   "thickness_厚度", "basicMaterial_基础材质", "count_数量", "panelId_板件ID"}
-                                   << "name_板件名称";
-    QTest::newRow("hardware label") << "wjLabel.lrxml" << "Package_Metal"
-                                    << QStringList{"id_包ID", "name_五金名称", "style_样式", "count_数量"}
-                                    << "name_五金名称";
+                                   << "name_板件名称" << true;
+    QTest::newRow("hardware label") << "wjLabel.lrxml" << "Package_Metal" << metalColumns() << "name_五金名称" << false;
 }
 
 void TemplateTest::shippedTemplatesRenderEveryField()
@@ -225,6 +233,7 @@ void TemplateTest::shippedTemplatesRenderEveryField()
     QFETCH(QString, file);
     QFETCH(QString, listTable);
     QFETCH(QStringList, listColumns);
+    QFETCH(bool, hardwareToo);
     const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/Config/LabelConfig/") + file;
     QVERIFY2(QFile::exists(path), qPrintable(path));
 
@@ -249,6 +258,9 @@ void TemplateTest::shippedTemplatesRenderEveryField()
     QVERIFY(engine.loadFromFile(path, false));
     engine.dataManager()->addModel(QStringLiteral("Package"), table(this, packageColumns, {row}), true);
     engine.dataManager()->addModel(listTable, table(this, listColumns, {line, line}), true);
+    if (hardwareToo)
+        engine.dataManager()->addModel(QStringLiteral("Package_Metal"),
+                                       table(this, metalColumns(), {{"PKG-9", "铰链", "35mm杯", "2"}}), true);
     engine.setCurrentUseSqlTableName(QStringLiteral("Package"));
 
     engineWarnings.clear();
