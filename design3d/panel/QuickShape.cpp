@@ -10,6 +10,8 @@
 
 #include "common/NumberText.h"
 
+#include "mpParser.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -163,6 +165,18 @@ struct OutlineSnapshot
         outline = shapes;
     }
 };
+
+// Sizes become formula text: inf or NaN would reach the parser only after the outline
+// was cut open.
+bool hasFiniteSizes(const IQuickShape &shape)
+{
+    float radius = 0;
+    if (auto *outer = dynamic_cast<const Outer_arcQuickShape *>(&shape))
+        radius = outer->R;
+    else if (auto *inner = dynamic_cast<const Inner_arcQuickShape *>(&shape))
+        radius = inner->R;
+    return std::isfinite(shape.A) && std::isfinite(shape.B) && std::isfinite(shape.C) && std::isfinite(radius);
+}
 
 } // namespace
 
@@ -503,6 +517,28 @@ ShapeObjectList QuickShapeCreater::locate(const ShapeObjectList &outline, ShapeL
 void QuickShapeCreater::install(ShapeObjectList &outline)
 {
     m_installed.clear();
+    for (const auto &entry : m_shapes) {
+        if (entry.second && !hasFiniteSizes(*entry.second))
+            throw std::logic_error("异形尺寸无效");
+    }
+    // All locations or none: a failure at any of them, the formula parser's included (its
+    // errors are no std::exception), leaves the outline as it was given.
+    const OutlineSnapshot given(outline);
+    try {
+        installAll(outline);
+    } catch (const mup::ParserError &e) {
+        given.restore(outline);
+        m_installed.clear();
+        throw std::logic_error("异形公式错误：" + e.GetMsg());
+    } catch (...) {
+        given.restore(outline);
+        m_installed.clear();
+        throw;
+    }
+}
+
+void QuickShapeCreater::installAll(ShapeObjectList &outline)
+{
     if (!ShapeObject::IsClose(outline, 0.001))
         throw std::logic_error("设置图形不是闭合图形");
     const bool clockwise = ShapeObject::IsClockwise(outline);
@@ -628,6 +664,15 @@ void QuickShapeCreater::install(ShapeObjectList &outline)
 }
 
 void QuickShapeCreater::install(Panel *panel)
+{
+    try {
+        installInPanel(panel);
+    } catch (const mup::ParserError &e) {
+        throw std::logic_error("异形公式错误：" + e.GetMsg());
+    }
+}
+
+void QuickShapeCreater::installInPanel(Panel *panel)
 {
     auto *polyline = panel ? dynamic_cast<Polyline *>(panel->getOutlineShape()) : nullptr;
     if (!polyline)
