@@ -63,8 +63,18 @@ void eraseBetween(ShapeObjectList &outline, ShapeObject *first, ShapeObject *sec
     }
 }
 
-// Lines this short are repeated vertices (common in DXF outlines): they lie on no side.
-constexpr double kShortLine = 0.01;
+// The shapes library's tolerance: points this close in each coordinate are one point
+// (closing and linking compare so). A line whose ends are one point by it is a repeated
+// vertex or a corner stub (common in DXF outlines) and lies on no side, whatever its
+// direction; a length limit let diagonal stubs of up to 0.014 pass as sides.
+constexpr double kSamePoint = 0.01;
+
+bool isStub(const osg::Vec3d &p0, const osg::Vec3d &p1)
+{
+    // The slack absorbs the rounding of "w-0.01" and the like.
+    constexpr double slack = 1e-9;
+    return std::fabs(p1.x() - p0.x()) <= kSamePoint + slack && std::fabs(p1.y() - p0.y()) <= kSamePoint + slack;
+}
 
 // The outline's vertices in walking order, arcs interpolated, repeated vertices dropped.
 std::vector<osg::Vec3d> outlineVertices(const ShapeObjectList &outline)
@@ -460,13 +470,13 @@ ShapeObjectList QuickShapeCreater::locate(const ShapeObjectList &outline, ShapeL
         if (!pts || pts->size() != 2)
             continue;
         const osg::Vec3d p0 = pts->front(), p1 = pts->back();
-        if ((p1 - p0).length() < kShortLine)
+        if (isStub(p0, p1))
             continue;
-        if (std::fabs(p1.x() - p0.x()) <= 0.01) {
+        if (std::fabs(p1.x() - p0.x()) <= kSamePoint) {
             left.offer(p0.x(), s.get());
             right.offer(p0.x(), s.get());
         }
-        if (std::fabs(p1.y() - p0.y()) <= 0.01) {
+        if (std::fabs(p1.y() - p0.y()) <= kSamePoint) {
             bottom.offer(p0.y(), s.get());
             top.offer(p0.y(), s.get());
         }

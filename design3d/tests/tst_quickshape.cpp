@@ -161,6 +161,8 @@ private slots:
     void commaLocale();
     void badSizesLeaveTheOutline_data();
     void badSizesLeaveTheOutline();
+    void cornerStubs_data();
+    void cornerStubs();
 };
 
 void TestQuickShape::rightAngleCornerWalk()
@@ -605,6 +607,57 @@ void TestQuickShape::badSizesLeaveTheOutline()
         QCOMPARE(outline, before);
         QCOMPARE(pointsText(outline), points);
         QVERIFY(creater.getInstalledShapes().empty());
+    }
+}
+
+// Corner stubs, as DXF outlines have them: the sides stop short of each corner and a tiny
+// diagonal joins them. Up to the shapes library's tolerance (0.01 in each coordinate,
+// 0.014 long) they are corners like any other, at all eight locations.
+void TestQuickShape::cornerStubs_data()
+{
+    QTest::addColumn<int>("location");
+    QTest::addColumn<double>("stub");
+    QTest::addColumn<double>("c");
+    const struct
+    {
+        const char *name;
+        int location;
+        double c;
+    } rows[] = {{"LeftTop", LeftTop, 0},       {"RightTop", RightTop, 0}, {"RightBottom", RightBottom, 0},
+                {"LeftBottom", LeftBottom, 0}, {"Left", Left, 50},        {"Right", Right, 50},
+                {"Top", Top, 50},              {"Bottom", Bottom, 50}};
+    // Per coordinate; the stub is sqrt(2) times as long (0.011 to 0.0134 for the last three).
+    for (const auto &r : rows)
+        for (double stub : {0.005, 0.008, 0.0092, 0.0095})
+            QTest::addRow("%s, stub %.4f", r.name, stub) << r.location << stub << r.c;
+}
+
+void TestQuickShape::cornerStubs()
+{
+    QFETCH(int, location);
+    QFETCH(double, stub);
+    QFETCH(double, c);
+    const std::string s = QString::number(stub, 'f', 6).toStdString();
+    for (bool cw : {true, false}) {
+        felsig::Scene scene;
+        scene.setFormula("w", "600");
+        scene.setFormula("h", "400");
+        std::vector<SPoint> p = {{s, "0"},          {"w-" + s, "0"},  {"w", "-" + s}, {"w", "-h+" + s},
+                                 {"w-" + s, "-h"}, {s, "-h"},        {"0", "-h+" + s}, {"0", "-" + s}};
+        if (!cw)
+            std::reverse(p.begin(), p.end());
+        for (size_t i = 0; i < p.size(); ++i)
+            scene.addObj(new LineUnit({p[i], p[(i + 1) % p.size()]}));
+        scene.build();
+        ShapeObjectList outline = scene.getObjs();
+        const double full = area(outline);
+        QuickShapeCreater creater;
+        creater.setLocationShapeMap(ShapeLocation(location), new Right_angleQuickShape(20, 30, float(c)));
+        const QString error = errorOf([&] { creater.install(outline); });
+        QVERIFY2(error.isEmpty(), qPrintable(error + (cw ? " (cw)" : " (ccw)")));
+        QVERIFY2(std::fabs(area(outline) - (full - 600)) < 0.05, qPrintable(QString::number(full - area(outline))));
+        QVERIFY(ShapeObject::IsClose(outline, 0.001));
+        QCOMPARE(ShapeObject::IsClockwise(outline), cw);
     }
 }
 
