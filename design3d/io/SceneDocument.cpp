@@ -103,7 +103,7 @@ bool saveDesignXml(osg::Node *node, const char *path, std::string *cause)
         return failed(cause, "no file name");
     DesignDocument document;
     if (!SceneDocument::save(node, document))
-        return failed(cause, node ? "the design holds a key that cannot stand as an XML name" : "no design");
+        return failed(cause, node ? "the design cannot be written as XML (a key that is no XML name)" : "no design");
     tinyxml2::XMLPrinter printer;
     document.Print(&printer);
     const QByteArray bytes(printer.CStr(), printer.CStrSize() - 1);
@@ -123,7 +123,7 @@ bool saveDesignQzt(osg::Node *node, const char *path, std::string *cause)
         return failed(cause, "no file name");
     DesignDocument document;
     if (!SceneDocument::save(node, document))
-        return failed(cause, node ? "the design holds a key that cannot stand as an XML name" : "no design");
+        return failed(cause, node ? "the design cannot be written as XML (a key that is no XML name)" : "no design");
     return saveEncryptXMLFile(document, path, cause);
 }
 
