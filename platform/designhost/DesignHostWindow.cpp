@@ -9,8 +9,8 @@
 #include "view/DefualtCanelCall.h"
 #include "view/DimensionEventHandle.h"
 #include "view/DimensionUnit.h"
-#include "view/EditDimension.h"
 #include "view/DistanceDisplay.h"
+#include "view/EditDimension.h"
 #include "view/HUDAxis.h"
 #include "view/Manipulators.h"
 #include "view/ModifyNodeHandler.h"
@@ -26,7 +26,6 @@
 
 #include <QAction>
 #include <QActionGroup>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
