@@ -9,6 +9,7 @@
 #include "Polyline.h"
 #include "Rectangle.h"
 
+#include <utility>
 #include <charconv>
 #include <cstring>
 #include <string>
@@ -175,7 +176,7 @@ void WriteToJson(const Line &line, Json::Value &v)
         for (const osg::Vec3d &p : *pts)
             points.append(std::to_string(p));
     }
-    v["points"] = points;
+    v["points"] = std::move(points);
     WriteToJson(line.getProduceData(), v);
 }
 
@@ -186,7 +187,7 @@ void WriteToJson(const Arc &arc, Json::Value &v)
     points.append(std::to_string(arc.getPointBegin()));
     points.append(std::to_string(arc.getPointCenter()));
     points.append(std::to_string(arc.getPointEnd()));
-    v["points"] = points;
+    v["points"] = std::move(points);
     WriteToJson(arc.getProduceData(), v);
 }
 

@@ -8,6 +8,7 @@
 #include "Polyline.h"
 #include "Rectangle.h"
 
+#include <utility>
 #include <osg/ref_ptr>
 
 namespace Shapeline {
@@ -21,7 +22,7 @@ void appendCopy(const S &shape, Json::Value *target)
     osg::ref_ptr<S> copy = new S(shape);
     Json::Value entry;
     WriteToJson(*copy, entry);
-    target->append(entry);
+    target->append(std::move(entry));
 }
 
 } // namespace
@@ -71,7 +72,7 @@ void ShapeObjectJsonWriter::apply(Shapeline::Polyline &polyline)
         throw;
     }
     m_elements.pop_back();
-    getCurEle()->append(entry);
+    getCurEle()->append(std::move(entry));
 }
 
 } // namespace Shapeline
