@@ -1,3 +1,4 @@
+#include "JsonKey_p.h"
 #include "SceneWriter.h"
 
 #include "Scene.h"
@@ -21,6 +22,8 @@
 
 namespace felsig {
 namespace SceneIO {
+
+using felsig::operator""_key;
 
 namespace {
 
@@ -319,44 +322,44 @@ std::string SceneWriter::toFileText(const Json::Value &doc)
 
 void SceneWriter::writeBaseInfo(const felsig::Scene &scene, Json::Value &v)
 {
-    v["id"] = scene.getID();
-    v["name"] = scene.getName();
+    v["id"_key] = scene.getID();
+    v["name"_key] = scene.getName();
 }
 
 void SceneWriter::writeFormulaInfo(const felsig::FormulaInfo &info, Json::Value &v)
 {
-    v["aName"] = info.aName;
-    v["description"] = info.description;
-    v["name"] = info.name;
-    v["value"] = info.value;
+    v["aName"_key] = info.aName;
+    v["description"_key] = info.description;
+    v["name"_key] = info.name;
+    v["value"_key] = info.value;
 }
 
 void SceneWriter::writeKnifeInfo(const felsig::knife &info, Json::Value &v)
 {
-    v["id"] = info.id;
-    v["name"] = info.name;
-    v["angle"] = double(info.angle);
-    v["diameter"] = double(info.diameter);
-    v["cutType"] = enumName(info.cutType);
+    v["id"_key] = info.id;
+    v["name"_key] = info.name;
+    v["angle"_key] = double(info.angle);
+    v["diameter"_key] = double(info.diameter);
+    v["cutType"_key] = enumName(info.cutType);
 }
 
 void SceneWriter::writeKnifePathInfo(const felsig::KnifePath &path, Json::Value &v)
 {
     const auto &shapePath = dynamic_cast<const felsig::ShapeKnifePath &>(path);
-    v["id"] = shapePath.getID();
-    v["name"] = shapePath.getName();
+    v["id"_key] = shapePath.getID();
+    v["name"_key] = shapePath.getName();
     for (const osg::ref_ptr<Shapeline::ShapeObject> &shape : shapePath.getDependObjs()) {
         if (auto *unit = dynamic_cast<const Shapeline::IShapeUnit *>(shape.get()))
-            v["depend"].append(unit->getID());
+            v["depend"_key].append(unit->getID());
     }
-    writeKnifeInfo(shapePath.getKnifeInfo(), v["knife"]);
-    v["kmovingType"] = enumName(shapePath.getKmovingType());
-    v["cutFace"] = enumName(shapePath.getCutFace());
-    v["movingValue"] = double(shapePath.getMovingValue());
-    v["isOblique"] = shapePath.getIsOblique();
-    v["isObliqueLineArc"] = shapePath.getIsObliqueLineArc();
-    v["isObliqueArcArc"] = shapePath.getIsObliqueArcArc();
-    Json::Value &cutDepth = v["cutDepth"];
+    writeKnifeInfo(shapePath.getKnifeInfo(), v["knife"_key]);
+    v["kmovingType"_key] = enumName(shapePath.getKmovingType());
+    v["cutFace"_key] = enumName(shapePath.getCutFace());
+    v["movingValue"_key] = double(shapePath.getMovingValue());
+    v["isOblique"_key] = shapePath.getIsOblique();
+    v["isObliqueLineArc"_key] = shapePath.getIsObliqueLineArc();
+    v["isObliqueArcArc"_key] = shapePath.getIsObliqueArcArc();
+    Json::Value &cutDepth = v["cutDepth"_key];
     cutDepth.append(double(shapePath.getBeginCutDepth()));
     cutDepth.append(double(shapePath.getEndCutDepth()));
 }
@@ -386,11 +389,11 @@ void SceneWriter::writeUnit(const Shapeline::IShapeUnit *unit, Json::Value &v, u
     case Shapeline::ShapeType::polylineType:
         if (auto *u = dynamic_cast<const Shapeline::PolylineUnit *>(unit)) {
             writeUnit(u->getShapeData(), v);
-            Json::Value &children = v["children"];
+            Json::Value &children = v["children"_key];
             if (type & RW_ChildUnits) {
                 for (const Shapeline::IShapeUnit *child : u->getUnits()) {
                     Json::Value element;
-                    element["subType"] = "unit";
+                    element["subType"_key] = "unit";
                     writeUnit(child, element, type);
                     children.append(std::move(element));
                 }
@@ -401,7 +404,7 @@ void SceneWriter::writeUnit(const Shapeline::IShapeUnit *unit, Json::Value &v, u
                 for (Shapeline::ShapeObject *child : u->getShapesNotUnit())
                     writer.visit(*child);
                 for (Json::ArrayIndex i = 0; i < plain.size(); ++i) {
-                    plain[i]["subType"] = "shape";
+                    plain[i]["subType"_key] = "shape";
                     children.append(std::move(plain[i]));
                 }
             }
@@ -410,69 +413,69 @@ void SceneWriter::writeUnit(const Shapeline::IShapeUnit *unit, Json::Value &v, u
     default:
         break;
     }
-    v["ProduceData"] = shape ? shape->getProduceData() : Json::Value();
-    v["ShapeType"] = enumName(unit->getShapeType());
-    v["id"] = unit->getID();
-    v["name"] = unit->getName();
+    v["ProduceData"_key] = shape ? shape->getProduceData() : Json::Value();
+    v["ShapeType"_key] = enumName(unit->getShapeType());
+    v["id"_key] = unit->getID();
+    v["name"_key] = unit->getName();
 }
 
 void SceneWriter::writeUnit(const Shapeline::SPoint &point, Json::Value &v)
 {
-    v["x"] = point.x;
-    v["y"] = point.y;
+    v["x"_key] = point.x;
+    v["y"_key] = point.y;
 }
 
 void SceneWriter::writeUnit(const Shapeline::LineUnit::ShapeData &data, Json::Value &v)
 {
-    v["ShapeType"] = "lineType";
-    writeUnit(data.begin, v["begin"]);
-    writeUnit(data.end, v["end"]);
+    v["ShapeType"_key] = "lineType";
+    writeUnit(data.begin, v["begin"_key]);
+    writeUnit(data.end, v["end"_key]);
 }
 
 void SceneWriter::writeUnit(const Shapeline::ArcUnit::ShapeData &data, Json::Value &v)
 {
-    v["ShapeType"] = "arcType";
-    v["dataType"] = enumName(data.dataType);
-    v["beginAngle"] = data.beginAngle;
-    v["endAngle"] = data.endAngle;
-    v["radius"] = data.radius;
-    writeUnit(data.center, v["center"]);
-    writeUnit(data.beginPoint, v["beginPoint"]);
-    writeUnit(data.centerPoint, v["centerPoint"]);
-    writeUnit(data.endPoint, v["endPoint"]);
+    v["ShapeType"_key] = "arcType";
+    v["dataType"_key] = enumName(data.dataType);
+    v["beginAngle"_key] = data.beginAngle;
+    v["endAngle"_key] = data.endAngle;
+    v["radius"_key] = data.radius;
+    writeUnit(data.center, v["center"_key]);
+    writeUnit(data.beginPoint, v["beginPoint"_key]);
+    writeUnit(data.centerPoint, v["centerPoint"_key]);
+    writeUnit(data.endPoint, v["endPoint"_key]);
 }
 
 void SceneWriter::writeUnit(const Shapeline::CircleUnit::ShapeData &data, Json::Value &v)
 {
-    v["ShapeType"] = "circleType";
-    writeUnit(data.center, v["center"]);
-    v["radius"] = data.radius;
+    v["ShapeType"_key] = "circleType";
+    writeUnit(data.center, v["center"_key]);
+    v["radius"_key] = data.radius;
 }
 
 void SceneWriter::writeUnit(const Shapeline::RectangleUnit::ShapeData &data, Json::Value &v)
 {
-    v["ShapeType"] = "rectangleType";
-    writeUnit(data.center, v["center"]);
-    v["width"] = data.width;
-    v["height"] = data.height;
+    v["ShapeType"_key] = "rectangleType";
+    writeUnit(data.center, v["center"_key]);
+    v["width"_key] = data.width;
+    v["height"_key] = data.height;
 }
 
 void SceneWriter::writeUnit(const Shapeline::PolylineUnit::ShapeData &data, Json::Value &v)
 {
-    writeUnit(data.begin, v["begin"]);
-    v["scaleType"] = enumName(data.scaleType);
-    writeUnit(data.scale, v["scale"]);
-    v["width"] = data.width;
-    v["height"] = data.height;
-    v["angle"] = data.angle;
-    v["isHMirror"] = data.isHMirror;
-    v["isVMirror"] = data.isVMirror;
-    v["isCenterScale"] = data.isCenterScale;
+    writeUnit(data.begin, v["begin"_key]);
+    v["scaleType"_key] = enumName(data.scaleType);
+    writeUnit(data.scale, v["scale"_key]);
+    v["width"_key] = data.width;
+    v["height"_key] = data.height;
+    v["angle"_key] = data.angle;
+    v["isHMirror"_key] = data.isHMirror;
+    v["isVMirror"_key] = data.isVMirror;
+    v["isCenterScale"_key] = data.isCenterScale;
 }
 
 void SceneWriter::writeUnit(const Shapeline::IShapeUnit::UnitData &data, Json::Value &v)
 {
-    v["id"] = data.id;
+    v["id"_key] = data.id;
 }
 
 } // namespace SceneIO

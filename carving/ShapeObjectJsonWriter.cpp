@@ -1,3 +1,4 @@
+#include "JsonKey_p.h"
 #include "ShapeObjectJsonWriter.h"
 
 #include "ShapeJson.h"
@@ -12,6 +13,8 @@
 #include <osg/ref_ptr>
 
 namespace Shapeline {
+
+using felsig::operator""_key;
 
 namespace {
 
@@ -62,9 +65,9 @@ void ShapeObjectJsonWriter::apply(Shapeline::Line &line)
 void ShapeObjectJsonWriter::apply(Shapeline::Polyline &polyline)
 {
     Json::Value entry;
-    entry["type"] = "Polyline";
-    entry["children"] = Json::Value(Json::arrayValue);
-    m_elements.push_back(&entry["children"]);
+    entry["type"_key] = "Polyline";
+    entry["children"_key] = Json::Value(Json::arrayValue);
+    m_elements.push_back(&entry["children"_key]);
     try {
         traverse(polyline);
     } catch (...) {
