@@ -252,6 +252,17 @@ private slots:
         for (const auto &cabinet : cabinets)
             panels += cabinet->get_Panels().size();
         QCOMPARE(panels, 200);
+
+        // A text list alike, quoted or not.
+        QByteArray csv = Header;
+        for (int i = 0; i < 50; ++i)
+            csv += QString("600,400,18,1,白,P%1,门,柜A,D1,,板件").arg(i).toUtf8()
+                + (i % 2 ? QByteArray(",x").repeated(2000) : QByteArray(",\"x\"").repeated(2000)) + "\n";
+        CImportExcelFile text;
+        QVERIFY(text.readTextFile(writeFile("wide.csv", csv), Fields.size()));
+        QCOMPARE(text.rows().size(), 51);
+        for (const QStringList &row : text.rows())
+            QVERIFY(row.size() <= Fields.size());
     }
 
     // A workbook that opens but is refused says why, not that it may be open elsewhere.
