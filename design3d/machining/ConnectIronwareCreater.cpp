@@ -307,14 +307,16 @@ IronSetupRule ConnectIronwareCreater::getIronSetupRule(float length, float, Pane
     const IronSetupRules rules = m_config.getRules(type);
     if (rules.empty())
         return IronSetupRule();
+    // A joint measured a hair above the smallest key (float noise of the geometry) still
+    // takes that key's rule: up to the same 0.1 the larger keys allow.
     const auto smallest = rules.begin();
-    if (length <= smallest->first + 0.001f)
+    if (length <= smallest->first + 0.1f)
         return smallest->second;
     for (auto it = rules.rbegin(); it != rules.rend(); ++it) {
         if (static_cast<float>(it->first) < length - 0.1f)
             return it == rules.rbegin() ? it->second : std::prev(it)->second;
     }
-    // Just above the smallest key, but not by more than 0.1: nothing is placed.
+    // Only a length that is no number gets here.
     return IronSetupRule();
 }
 

@@ -6,6 +6,7 @@
 #include "model/Cupboard.h"
 #include "model/ExpressionData.h"
 #include "model/ParamData.h"
+#include "model/ProduceNode.h"
 #include "panel/Panel.h"
 
 #include "Arc.h"
@@ -15,9 +16,11 @@
 #include "ShapeObjectExpand.h"
 #include "ShapeObjectVisitor.h"
 
+#include <osg/BoundingBox>
 #include <osg/Notify>
 #include <osgDB/FileNameUtils>
 
+#include <algorithm>
 #include <cmath>
 #include <locale>
 #include <sstream>
@@ -29,15 +32,61 @@ namespace {
 
 enum Side { Front = 0, Back = 1, Left = 2, Right = 3 };
 
+// Five decimals, as the outline text: float noise (8.67e-19 for a zero) never reaches the list.
+double listPrecision(float value)
+{
+    // + 0 makes a negated zero plain: (0, 0, -1) reads "0 0 -1", not "-0 -0 -1".
+    return std::round(double(value) * 1e5) / 1e5 + 0.0;
+}
+
 // A vector as three default-formatted numbers ("0 0 -1", "100 32.5 9"), C locale.
 std::string vectorText(const osg::Vec3f &v)
 {
     std::ostringstream out;
     out.imbue(std::locale::classic());
-    // + 0 makes a negated zero plain: (0, 0, -1) reads "0 0 -1", not "-0 -0 -1".
-    out << v.x() + 0.0f << ' ' << v.y() + 0.0f << ' ' << v.z() + 0.0f;
+    out << listPrecision(v.x()) << ' ' << listPrecision(v.y()) << ' ' << listPrecision(v.z());
     return out.str();
 }
+
+std::string numberText(double value)
+{
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out << value;
+    return out.str();
+}
+
+// What a CNC cannot drill as listed: a face hole that goes right through the panel, a
+// hole whose circle leaves the face it is drilled into. Empty when the hole fits.
+std::string holeWarning(const HoleInfo &hole, const osg::BoundingBox &panelBox)
+{
+    if (!panelBox.valid())
+        return std::string();
+    int axis = -1;
+    for (int a = 0; a < 3; ++a)
+        if (std::fabs(hole.dir[a]) > 0.999f)
+            axis = a;
+    if (axis < 0)
+        return std::string();
+    constexpr float tolerance = 0.01f;
+    std::string warning;
+    const float extent = panelBox._max[axis] - panelBox._min[axis];
+    const float ordered = hole.hold ? std::max(hole.hold->getDepth(), hole.depth) : hole.depth;
+    if (axis == 2 && hole.depth >= extent - tolerance)
+        warning = "孔深超出板厚（" + numberText(listPrecision(ordered)) + " ≥ " + numberText(listPrecision(extent)) + "）";
+    const float r = hole.diameter / 2;
+    for (int b = 0; b < 3; ++b) {
+        if (b == axis)
+            continue;
+        if (hole.pos[b] - r < panelBox._min[b] - tolerance || hole.pos[b] + r > panelBox._max[b] + tolerance) {
+            warning += std::string(warning.empty() ? "" : "；") + "孔超出板面（直径 " + numberText(listPrecision(hole.diameter))
+                       + "）";
+            break;
+        }
+    }
+    return warning;
+}
+
 
 std::string panelProperty(const Panel &panel, const char *key)
 {
@@ -267,12 +316,17 @@ osg::Vec3f fromOffset(const osg::Vec3f &p, const osg::Vec3f &offset)
 Json::Value PanelCollecter::getHoleInfo(Panel *panel, osg::Vec3f offset) const
 {
     Json::Value list(Json::arrayValue);
+    osg::BoundingBox box;
+    panel->getBoundingBox(box, nullptr);
     for (const HoleInfo &hole : getHoleInfoList(panel)) {
         Json::Value item;
         item["Dir"] = vectorText(hole.dir);
         item["Diameter"] = static_cast<double>(hole.diameter);
         item["Depth"] = static_cast<double>(hole.depth);
         item["Pos"] = vectorText(fromOffset(hole.pos, offset));
+        const std::string warning = holeWarning(hole, box);
+        if (!warning.empty())
+            item["Warning"] = warning;
         list.append(item);
     }
     return list;
@@ -345,8 +399,10 @@ Json::Value PanelCollecter::getOutShapePro(Panel *panel, const PanelInfo &info, 
     Shapeline::ShapeObject *outline = panel->getOutlineShape();
     if (auto *circle = dynamic_cast<Shapeline::Circle *>(outline)) {
         length = width = static_cast<float>(2 * circle->getRadius());
-        offset = info.getStuffOffset();
-        return getShapesInfo(info, outline, offset);
+        // The outline text moves by the stuff offset; holes and inner shapes are taken
+        // relative to the offset, so it is the negated one.
+        offset = -info.getStuffOffset();
+        return getShapesInfo(info, outline, info.getStuffOffset());
     }
     auto *polyline = dynamic_cast<Shapeline::Polyline *>(outline);
     if (!polyline)
@@ -451,6 +507,18 @@ Json::Value PanelCollecter::collectPanelInfo(Panel *panel)
     record["OutShape"] = getOutShapePro(panel, info, length, width, offset);
     record["Length_Stuff"] = static_cast<double>(length);
     record["Width_Stuff"] = static_cast<double>(width);
+    // Gaps and bands that leave nothing of the panel (or a size that is no number) give no
+    // cut: the panel is listed with its error and without a size to cut.
+    const bool cuttable = std::isfinite(info.cutLength) && std::isfinite(info.cutWidth) && info.cutLength > 0
+                          && info.cutWidth > 0 && std::isfinite(length) && std::isfinite(width) && length > 0
+                          && width > 0;
+    if (!cuttable) {
+        record["Error"] = "无法裁切：裁切尺寸 " + numberText(listPrecision(info.cutLength)) + " × "
+                          + numberText(listPrecision(info.cutWidth));
+        record["OutShape"] = std::string();
+        record["Length_Stuff"] = Json::Value();
+        record["Width_Stuff"] = Json::Value();
+    }
     record["HoleList"] = listOrNull(getHoleInfo(panel, offset));
     record["SlotList"] = listOrNull(getSoltInfo(panel, offset));
     record["USlotList"] = listOrNull(getUSoltInfo(panel, offset));

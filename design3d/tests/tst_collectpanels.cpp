@@ -70,6 +70,8 @@ private slots:
     void cupboardWithoutExpressionData();
     void smallCabinet();
     void smallCabinetEndToEnd();
+    void groovedBack();
+    void externalCabinetLabels();
 };
 
 void TestCollectPanels::emptyDesign()
@@ -289,6 +291,89 @@ for p in r['List']:
     QCOMPARE(result.at("铰链").at("外盖式"), 4u);
     QCOMPARE(result.at("三合一连接件").at(""), 8u);
     QCOMPARE(result.at("活动层板销").at(""), 4u);
+}
+
+// "柜2" with an 8 mm back grooved 10 deep into both sides (x 8..592, y -10..-2): the back
+// keeps its whole face, each side gets one groove along its height, top and bottom none.
+void TestCollectPanels::groovedBack()
+{
+    QVERIFY(velmor::test::writeSplitSet());
+    osg::ref_ptr<Cupboard> cabinet = new Cupboard;
+    ExpressionData *data = velmor::test::cabinetData(cabinet.get(), "柜2", "600", "400", "1100");
+    data->addParamData(velmor::test::panelData({"左侧板", "zuoceban", "X", "0", "-D", "0", "CT", "D", "H"}).get());
+    data->addParamData(velmor::test::panelData({"右侧板", "youceban", "X", "W-CT", "-D", "0", "CT", "D", "H"}).get());
+    data->addParamData(velmor::test::panelData({"顶板", "dingban", "Z", "CT", "0", "H-CT", "W-2*CT", "D", "CT"}).get());
+    data->addParamData(velmor::test::panelData({"底板", "diban", "Z", "CT", "0", "0", "W-2*CT", "D", "CT"}).get());
+    osg::ref_ptr<ParamData> back =
+        velmor::test::panelData({"背板", "beiban", "Y", "CT-10", "-10", "CT", "W-2*CT+20", "8", "H-2*CT"});
+    back->setProperty("isCreateSlot", std::string("1"));
+    data->addParamData(back.get());
+    cabinet->rebuild();
+    osg::ref_ptr<osg::Group> root = velmor::test::sceneOf(cabinet.get());
+
+    UnitTVisitor<Panel> panels;
+    root->accept(panels);
+    UnitTVisitor<SlotProduceNode> nodes;
+    root->accept(nodes);
+    QCOMPARE(nodes.nodes.size(), size_t(1));
+    SlotCollecter grooves;
+    grooves.setPanels({panels.nodes.begin(), panels.nodes.end()});
+    grooves.setSlotNodes({nodes.nodes.begin(), nodes.nodes.end()});
+    grooves.run();
+
+    CollectPanelVisitor visitor;
+    visitor.getOrCreateCollecter()->setSlotCollecter(&grooves);
+    root->accept(visitor);
+    QStringList grooveRows;
+    for (const Json::Value &record : visitor.getResult()["List"]) {
+        QStringList cuts;
+        for (const Json::Value &slot : record["SlotList"])
+            cuts << QString("%1x%2 %3..%4").arg(slot["Width"].asDouble()).arg(slot["Depth"].asDouble())
+                        .arg(QString::fromStdString(slot["sPos"].asString()))
+                        .arg(QString::fromStdString(slot["ePos"].asString()));
+        grooveRows << QString::fromStdString(record["PanelName"].asString()) + ": " + cuts.join(", ");
+    }
+    QCOMPARE(grooveRows.join(" | "), QStringLiteral("左侧板: 9x10 1082 5.5 0..18 5.5 0 | 右侧板: 9x10 1082 5.5 18..18 5.5 18 | 顶板:  | 底板:  | 背板: "));
+}
+
+// An external cabinet ("stype" 1) lists no face panels ("面板"): the numbers its labels
+// show are the panels' Pids, a door group's range those of its doors.
+void TestCollectPanels::externalCabinetLabels()
+{
+    osg::ref_ptr<Cupboard> outer = cupboard<Cupboard>("外柜", "1");
+    outer->addChild(namedPanel("左面板"));
+    outer->addChild(namedPanel("层板"));
+    outer->addChild(namedPanel("顶板"));
+    osg::ref_ptr<DoorGroup> doors = cupboard<DoorGroup>("门组");
+    doors->addChild(namedPanel("门"));
+    doors->addChild(namedPanel("右门"));
+    outer->addChild(doors);
+    outer->addChild(namedPanel("右面板"));
+    osg::ref_ptr<osg::Group> root = new osg::Group;
+    root->addChild(namedPanel("散板"));
+    root->addChild(outer);
+
+    CollectPanelVisitor visitor;
+    root->accept(visitor);
+    QStringList pids;
+    for (const Json::Value &record : visitor.getResult()["List"])
+        pids << QString::fromStdString(record["PanelName"].asString() + "=" + record["Pid"].asString());
+    QCOMPARE(pids.join(' '), QStringLiteral("散板=1 层板=2 顶板=3 门组_门=4 门组_右门=5"));
+
+    NumberVisitor numbers;
+    root->accept(numbers);
+    QStringList labels;
+    for (const auto *unit : std::initializer_list<const osg::Node *>{root->getChild(0), outer->getChild(0),
+                                                                      outer->getChild(1), outer->getChild(2),
+                                                                      doors.get(), outer->getChild(4)}) {
+        const auto found = numbers.getNumberRanges().find(const_cast<BaseUnit *>(dynamic_cast<const BaseUnit *>(unit)));
+        labels << QString::fromStdString(unit->getName()) + "="
+                      + (found == numbers.getNumberRanges().end()
+                             ? QString("-")
+                             : QString("%1~%2").arg(found->second.second).arg(found->second.first));
+    }
+    QCOMPARE(labels.join(' '), QStringLiteral("散板=1~1 左面板=- 层板=2~2 顶板=3~3 门组=4~5 右面板=-"));
+    QCOMPARE(numbers.getCount(), 5u);
 }
 
 QTEST_GUILESS_MAIN(TestCollectPanels)

@@ -220,7 +220,9 @@ void TestConnectorPlacement::ruleChoice_data()
     QTest::newRow("350: the largest") << 350.0 << 3;
     QTest::newRow("50: the smallest") << 50.0 << 1;
     QTest::newRow("100.0005: the smallest") << 100.0005 << 1;
-    QTest::newRow("100.05: none") << 100.05 << 0;
+    QTest::newRow("100.05: the smallest") << 100.05 << 1;
+    QTest::newRow("100.1: the smallest") << 100.1 << 1;
+    QTest::newRow("100.2: the 200 rule") << 100.2 << 2;
     QTest::newRow("300") << 300.0 << 3;
 }
 
