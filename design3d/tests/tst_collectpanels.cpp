@@ -12,6 +12,7 @@
 #include "model/DoorGroup.h"
 #include "model/ProduceNode.h"
 #include "machining/UnitTVisitor.h"
+#include "machining/ConfigInfo.h"
 
 #include "testsupport/PythonRun.h"
 
@@ -72,6 +73,9 @@ private slots:
     void smallCabinetEndToEnd();
     void groovedBack();
     void externalCabinetLabels();
+    void impossibleCut_data();
+    void impossibleCut();
+    void thinBoardHoles();
 };
 
 void TestCollectPanels::emptyDesign()
@@ -264,6 +268,8 @@ for p in r['List']:
     QCOMPARE(lines.size(), expected.size());
     for (int i = 0; i < lines.size(); ++i)
         QCOMPARE(lines[i].trimmed(), expected[i]);
+    // On 18 mm board every hole fits its panel.
+    QCOMPARE(visitor.getProblems(), std::vector<std::string>());
 
     // Numbers: the five carcass panels one by one, the door group the range of its doors.
     NumberVisitor numbers;
@@ -374,6 +380,96 @@ void TestCollectPanels::externalCabinetLabels()
     }
     QCOMPARE(labels.join(' '), QStringLiteral("散板=1~1 左面板=- 层板=2~2 顶板=3~3 门组=4~5 右面板=-"));
     QCOMPARE(numbers.getCount(), 5u);
+}
+
+// Gaps and bands that leave nothing of a panel: it is listed with its error and without a
+// size to cut, and the walk tells the caller; the other panels are untouched.
+void TestCollectPanels::impossibleCut_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("shelf 15 deep, Hback 20") << "depth" << "15" << "F5 层板: 无法裁切：裁切尺寸 561.4 × -6.8";
+    QTest::newRow("bands wider than the panel") << "edgeL" << "600" << "F5 层板: 无法裁切：裁切尺寸 -38 × 359";
+}
+
+void TestCollectPanels::impossibleCut()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QString, error);
+    QVERIFY(velmor::test::writeSplitSet());
+    osg::ref_ptr<Cupboard> cabinet = velmor::test::smallCabinet(false);
+    Panel *shelf = cabinet->getPanelByName("层板");
+    if (key.startsWith("edge"))
+        for (const char *side : {"edgeF", "edgeB", "edgeL", "edgeR"})
+            shelf->getParamData()->setProperty(side, std::string("1"));
+    shelf->getParamData()->setProperty(key.toStdString(), value.toStdString());
+    shelf->rebuild();
+    osg::ref_ptr<osg::Group> root = velmor::test::sceneOf(cabinet.get());
+    CollectPanelVisitor visitor;
+    visitor.setFileId("F");
+    root->accept(visitor);
+    const Json::Value &list = visitor.getResult()["List"];
+    QCOMPARE(list.size(), 5u);
+    for (const Json::Value &record : list) {
+        const bool broken = record["PanelName"].asString() == "层板";
+        QCOMPARE(record.isMember("Error"), broken);
+        QCOMPARE(record["Length_Stuff"].isNull(), broken);
+        QCOMPARE(record["Width_Stuff"].isNull(), broken);
+        QCOMPARE(record["OutShape"].asString().empty(), broken);
+    }
+    QCOMPARE(visitor.getProblems().size(), size_t(1));
+    QCOMPARE(QString::fromStdString(visitor.getProblems().front()), error);
+}
+
+// The small cabinet on 12 mm board with the connectors of the 18 mm rules: the cams of top
+// and bottom (15 deep) go right through, and each panel's list says so at each hole.
+void TestCollectPanels::thinBoardHoles()
+{
+    QVERIFY(velmor::test::writeSplitSet());
+    QVERIFY(velmor::test::writeHoleSet());
+    osg::ref_ptr<Cupboard> cabinet = velmor::test::smallCabinet(false, "400", "12");
+    osg::ref_ptr<osg::Group> root = velmor::test::sceneOf(cabinet.get());
+    ConfigInfo rules;
+    QVERIFY(ConfigInfo::ReadConfigInfo(rules, ""));
+    UnitTVisitor<Panel> panels;
+    root->accept(panels);
+    ConnectIronwareCreater creater(rules);
+    creater.setPanels({panels.nodes.begin(), panels.nodes.end()});
+    QVERIFY(!creater.installAll().empty());
+    HoldCollecter holes({panels.nodes.begin(), panels.nodes.end()});
+    HoldCollecter::HoldSet holds;
+    for (HoldProduceNode *h : HoldCollecter::GetHoldProduceNodes(root.get()))
+        holds.insert(h);
+    holes.setHolds(holds);
+    holes.run();
+
+    CollectPanelVisitor visitor;
+    visitor.setFileId("F");
+    visitor.getOrCreateCollecter()->setHoldCollecter(&holes);
+    root->accept(visitor);
+    // Per panel: how many holes are listed and each warning with its count.
+    QStringList rows;
+    int marked = 0;
+    for (const Json::Value &record : visitor.getResult()["List"]) {
+        std::map<std::string, int> warnings;
+        for (const Json::Value &hole : record["HoleList"])
+            if (hole.isMember("Warning"))
+                ++warnings[hole["Warning"].asString()];
+        QString row = QString("%1 %2").arg(QString::fromStdString(record["Pid"].asString())).arg(record["HoleList"].size());
+        for (const auto &[text, count] : warnings) {
+            row += QString(" %1×%2").arg(QString::fromStdString(text)).arg(count);
+            marked += count;
+        }
+        rows << row;
+    }
+    QCOMPARE(rows, (QStringList{"F1 6 孔超出板面（直径 10）×4", "F2 6 孔超出板面（直径 10）×4",
+                                "F3 8 孔深超出板厚（孔深 13，板厚 12）×4 孔超出板面（直径 8）×4",
+                                "F4 8 孔深超出板厚（孔深 13，板厚 12）×4 孔超出板面（直径 8）×4", "F5 0"}));
+    QCOMPARE(int(visitor.getProblems().size()), marked);
+    const auto &problems = visitor.getProblems();
+    QVERIFY(std::find(problems.begin(), problems.end(), "F1 左侧板: 孔超出板面（直径 10） @ 717 40 0") != problems.end());
 }
 
 QTEST_GUILESS_MAIN(TestCollectPanels)
