@@ -5,6 +5,8 @@
 
 #include <osg/Notify>
 
+#include <cctype>
+
 namespace braskod {
 
 CollectPanelVisitor::CollectPanelVisitor()
@@ -72,7 +74,10 @@ void CollectPanelVisitor::apply(Panel &panel)
     collecter->setInfo(getGlobalInfoPtr());
     Json::Value record = collecter->collectPanelInfo(&panel);
     ++m_panelCount;
-    panel.setPid(m_fileId + std::to_string(m_panelCount));
+    // A file id ending in a digit runs into the count ("1" + "11" and "11" + "1" both read
+    // 111): such ids take a "-" between; letter-ended ids keep their plain form (F1, F2).
+    const bool digitEnded = !m_fileId.empty() && std::isdigit(static_cast<unsigned char>(m_fileId.back()));
+    panel.setPid(m_fileId + (digitEnded ? "-" : "") + std::to_string(m_panelCount));
     record["Pid"] = panel.getPid();
     noteProblems(record);
     if (!m_result.isObject())

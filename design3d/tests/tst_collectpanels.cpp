@@ -76,6 +76,8 @@ private slots:
     void impossibleCut_data();
     void impossibleCut();
     void thinBoardHoles();
+    void pidsOfDigitEndedFileIds_data();
+    void pidsOfDigitEndedFileIds();
 };
 
 void TestCollectPanels::emptyDesign()
@@ -270,6 +272,12 @@ for p in r['List']:
         QCOMPARE(lines[i].trimmed(), expected[i]);
     // On 18 mm board every hole fits its panel.
     QCOMPARE(visitor.getProblems(), std::vector<std::string>());
+    // Positions carry the list's precision, not the float noise of the transforms.
+    for (const Json::Value &record : visitor.getResult()["List"])
+        for (const char *list : {"HoleList", "HoleList_ex"})
+            for (const Json::Value &hole : record[list])
+                for (const char *key : {"Pos", "Dir"})
+                    QVERIFY2(!QString::fromStdString(hole[key].asString()).contains('e'), hole[key].asCString());
 
     // Numbers: the five carcass panels one by one, the door group the range of its doors.
     NumberVisitor numbers;
@@ -470,6 +478,36 @@ void TestCollectPanels::thinBoardHoles()
     QCOMPARE(int(visitor.getProblems().size()), marked);
     const auto &problems = visitor.getProblems();
     QVERIFY(std::find(problems.begin(), problems.end(), "F1 左侧板: 孔超出板面（直径 10） @ 717 40 0") != problems.end());
+}
+
+// File ids "1" and "11" both made "111" (the eleventh panel of one, the first of the
+// other): an id ending in a digit takes a "-" before the count.
+void TestCollectPanels::pidsOfDigitEndedFileIds_data()
+{
+    QTest::addColumn<QString>("fileId");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("eleventh");
+    QTest::newRow("letter: as it was") << "F" << "F1" << "F11";
+    QTest::newRow("1") << "1" << "1-1" << "1-11";
+    QTest::newRow("11") << "11" << "11-1" << "11-11";
+    QTest::newRow("order A7") << "A7" << "A7-1" << "A7-11";
+    QTest::newRow("none") << "" << "1" << "11";
+}
+
+void TestCollectPanels::pidsOfDigitEndedFileIds()
+{
+    QFETCH(QString, fileId);
+    QFETCH(QString, first);
+    QFETCH(QString, eleventh);
+    osg::ref_ptr<Cupboard> c = cupboard<Cupboard>("柜");
+    for (int i = 0; i < 11; ++i)
+        c->addChild(namedPanel("板" + std::to_string(i)));
+    CollectPanelVisitor visitor;
+    visitor.setFileId(fileId.toStdString());
+    c->accept(visitor);
+    const QStringList pids = column(visitor.getResult(), "Pid");
+    QCOMPARE(pids.first(), first);
+    QCOMPARE(pids.last(), eleventh);
 }
 
 QTEST_GUILESS_MAIN(TestCollectPanels)
