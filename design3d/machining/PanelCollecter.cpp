@@ -32,7 +32,8 @@ namespace {
 
 enum Side { Front = 0, Back = 1, Left = 2, Right = 3 };
 
-// Five decimals, as the outline text: float noise (8.67e-19 for a zero) never reaches the list.
+// Five decimals, as the outline text: float noise (8.67e-19 for a zero, 0.800000011920929
+// for 0.8) never reaches the list.
 double listPrecision(float value)
 {
     // + 0 makes a negated zero plain: (0, 0, -1) reads "0 0 -1", not "-0 -0 -1".
@@ -322,8 +323,8 @@ Json::Value PanelCollecter::getHoleInfo(Panel *panel, osg::Vec3f offset) const
     for (const HoleInfo &hole : getHoleInfoList(panel)) {
         Json::Value item;
         item["Dir"] = vectorText(hole.dir);
-        item["Diameter"] = static_cast<double>(hole.diameter);
-        item["Depth"] = static_cast<double>(hole.depth);
+        item["Diameter"] = listPrecision(hole.diameter);
+        item["Depth"] = listPrecision(hole.depth);
         item["Pos"] = vectorText(fromOffset(hole.pos, offset));
         const std::string warning = holeWarning(hole, box);
         if (!warning.empty())
@@ -339,8 +340,8 @@ Json::Value PanelCollecter::getSoltInfo(Panel *panel, osg::Vec3f offset) const
     for (const SlotInfo &slot : getSoltInfoList(panel)) {
         Json::Value item;
         item["Dir"] = vectorText(slot.dir);
-        item["Depth"] = static_cast<double>(slot.depth);
-        item["Width"] = static_cast<double>(slot.width);
+        item["Depth"] = listPrecision(slot.depth);
+        item["Width"] = listPrecision(slot.width);
         item["sPos"] = vectorText(fromOffset(slot.sPos, offset));
         item["ePos"] = vectorText(fromOffset(slot.ePos, offset));
         list.append(item);
@@ -365,10 +366,10 @@ Json::Value PanelCollecter::getUSoltInfo(Panel *panel, osg::Vec3f offset) const
         item["Dir"] = vectorText(u.dir);
         item["MiddlePos"] = vectorText(moved(u.middlePoint));
         item["HeadPos"] = vectorText(moved(u.headPoint));
-        item["DiameterWide"] = static_cast<double>(u.dimWide);
-        item["DepthWide"] = static_cast<double>(u.depthWide);
-        item["DiameterNarrow"] = static_cast<double>(u.dimNarrow);
-        item["DepthNarrow"] = static_cast<double>(u.depthNarrow);
+        item["DiameterWide"] = listPrecision(u.dimWide);
+        item["DepthWide"] = listPrecision(u.depthWide);
+        item["DiameterNarrow"] = listPrecision(u.dimNarrow);
+        item["DepthNarrow"] = listPrecision(u.depthNarrow);
         list.append(item);
     }
     return list;
@@ -490,24 +491,24 @@ Json::Value PanelCollecter::collectPanelInfo(Panel *panel)
     record["PanelName"] = info.panelName;
     record["Texture"] = info.baseMaterial + "-" + info.textureName;
     record["TextureDir"] = info.textureDir;
-    record["Thick"] = static_cast<double>(info.thickness);
-    record["Edge_Thick"] = static_cast<double>(info.thickEdge);
-    record["Edge_Thin"] = static_cast<double>(info.thinEdge);
+    record["Thick"] = listPrecision(info.thickness);
+    record["Edge_Thick"] = listPrecision(info.thickEdge);
+    record["Edge_Thin"] = listPrecision(info.thinEdge);
 
     Shapeline::ShapeObject *outline = panel->getOutlineShape();
     if (!outline)
         throw std::logic_error(panel->getName() + ":轮廓异常!");
     float minX = 0, maxX = 0, minY = 0, maxY = 0;
     GetMinMaxPoint(outline->getPoints().get(), minX, maxX, minY, maxY);
-    record["Length"] = static_cast<double>(maxX - minX);
-    record["Width"] = static_cast<double>(maxY - minY);
+    record["Length"] = listPrecision(maxX - minX);
+    record["Width"] = listPrecision(maxY - minY);
 
     float length = 0;
     float width = 0;
     osg::Vec3f offset;
     record["OutShape"] = getOutShapePro(panel, info, length, width, offset);
-    record["Length_Stuff"] = static_cast<double>(length);
-    record["Width_Stuff"] = static_cast<double>(width);
+    record["Length_Stuff"] = listPrecision(length);
+    record["Width_Stuff"] = listPrecision(width);
     // Gaps and bands that leave nothing of the panel (or a size that is no number) give no
     // cut: the panel is listed with its error and without a size to cut.
     const bool cuttable = std::isfinite(info.cutLength) && std::isfinite(info.cutWidth) && info.cutLength > 0
@@ -531,7 +532,7 @@ Json::Value PanelCollecter::collectPanelInfo(Panel *panel)
 
     Json::Value edges(Json::arrayValue);
     for (float e : info.edges)
-        edges.append(static_cast<double>(e));
+        edges.append(listPrecision(e));
     record["Edge"] = edges;
 
     Json::Value holds(Json::arrayValue);

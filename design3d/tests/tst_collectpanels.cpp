@@ -278,6 +278,8 @@ for p in r['List']:
             for (const Json::Value &hole : record[list])
                 for (const char *key : {"Pos", "Dir"})
                     QVERIFY2(!QString::fromStdString(hole[key].asString()).contains('e'), hole[key].asCString());
+    // and the numbers too: the shelf's 0.8 bands are 0.8, not 0.800000011920929.
+    QCOMPARE(visitor.getResult()["List"][4]["Edge"][1].asDouble(), 0.8);
 
     // Numbers: the five carcass panels one by one, the door group the range of its doors.
     NumberVisitor numbers;
