@@ -640,7 +640,9 @@ std::set<ConnectIronware *> ConnectIronwareCreater::install(Panel *panel, bool r
     // Only panels whose boxes meet this one's can share a face with it; a panel outside
     // the set is tested against all.
     const std::vector<Panel *> *near = neighboursOf(panel);
-    const std::vector<Panel *> everyPanel = near ? std::vector<Panel *>() : std::vector<Panel *>(m_panels.begin(), m_panels.end());
+    std::vector<Panel *> everyPanel;
+    if (!near)
+        everyPanel.assign(m_panels.begin(), m_panels.end());
     for (Panel *other : near ? *near : everyPanel) {
         if (other == panel)
             continue;

@@ -74,15 +74,15 @@ std::string holeWarning(const HoleInfo &hole, const osg::BoundingBox &panelBox)
     const float extent = panelBox._max[axis] - panelBox._min[axis];
     const float ordered = hole.hold ? std::max(hole.hold->getDepth(), hole.depth) : hole.depth;
     if (axis == 2 && hole.depth >= extent - tolerance)
-        warning = "孔深超出板厚（孔深 " + numberText(listPrecision(ordered)) + "，板厚 " + numberText(listPrecision(extent))
-                  + "）";
+        warning = "孔深超出板厚（孔深 " + numberText(listPrecision(ordered)) + "，板厚 "
+                  + numberText(listPrecision(extent)) + "）";
     const float r = hole.diameter / 2;
     for (int b = 0; b < 3; ++b) {
         if (b == axis)
             continue;
         if (hole.pos[b] - r < panelBox._min[b] - tolerance || hole.pos[b] + r > panelBox._max[b] + tolerance) {
-            warning += std::string(warning.empty() ? "" : "；") + "孔超出板面（直径 " + numberText(listPrecision(hole.diameter))
-                       + "）";
+            warning += std::string(warning.empty() ? "" : "；") + "孔超出板面（直径 "
+                       + numberText(listPrecision(hole.diameter)) + "）";
             break;
         }
     }

@@ -349,7 +349,10 @@ void TestCollectPanels::groovedBack()
                         .arg(QString::fromStdString(slot["ePos"].asString()));
         grooveRows << QString::fromStdString(record["PanelName"].asString()) + ": " + cuts.join(", ");
     }
-    QCOMPARE(grooveRows.join(" | "), QStringLiteral("左侧板: 9x10 1082 5.5 0..18 5.5 0 | 右侧板: 9x10 1082 5.5 18..18 5.5 18 | 顶板:  | 底板:  | 背板: "));
+    // Each side: 9 wide (the back and its clearance), 10 deep, along its whole height
+    // between top and bottom (x 1082 to 18 of its outline), from its inner face.
+    QCOMPARE(grooveRows, (QStringList{"左侧板: 9x10 1082 5.5 0..18 5.5 0", "右侧板: 9x10 1082 5.5 18..18 5.5 18",
+                                      "顶板: ", "底板: ", "背板: "}));
 }
 
 // An external cabinet ("stype" 1) lists no face panels ("面板"): the numbers its labels
