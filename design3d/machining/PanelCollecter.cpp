@@ -72,9 +72,10 @@ std::string holeWarning(const HoleInfo &hole, const osg::BoundingBox &panelBox)
     constexpr float tolerance = 0.01f;
     std::string warning;
     const float extent = panelBox._max[axis] - panelBox._min[axis];
-    const float ordered = hole.hold ? std::max(hole.hold->getDepth(), hole.depth) : hole.depth;
+    // The depth the hole was drawn with; the collector lists only what lies in the panel.
+    const float drawn = hole.hold ? std::max(hole.hold->getDepth(), hole.depth) : hole.depth;
     if (axis == 2 && hole.depth >= extent - tolerance)
-        warning = "孔深超出板厚（孔深 " + numberText(listPrecision(ordered)) + "，板厚 "
+        warning = "孔深超出板厚（孔深 " + numberText(listPrecision(drawn)) + "，板厚 "
                   + numberText(listPrecision(extent)) + "）";
     const float r = hole.diameter / 2;
     for (int b = 0; b < 3; ++b) {
@@ -88,7 +89,6 @@ std::string holeWarning(const HoleInfo &hole, const osg::BoundingBox &panelBox)
     }
     return warning;
 }
-
 
 std::string panelProperty(const Panel &panel, const char *key)
 {
