@@ -83,6 +83,7 @@ bool classMatches(int c, int cls)
     case 'u': r = std::isupper(c); break;
     case 'w': r = std::isalnum(c); break;
     case 'x': r = std::isxdigit(c); break;
+    case 'z': r = c == 0; break;   // deprecated in Lua, still understood
     default: return cls == c;
     }
     return std::isupper(cls) ? !r : r;
