@@ -56,6 +56,9 @@ private slots:
     void duplicateNames();
     void badInput_data();
     void badInput();
+    void unsafePanelId();
+    void nameIsAnotherId();
+    void samePdfName();
 
 private:
     // Loads the job's labels into the machine's instance, as the host does before exporting.
@@ -286,6 +289,82 @@ void TestLabelExport::badInput()
     m_host.answers.insert(velmor::labeling::MachineOfProductEvent, [this](const QVariantList &params) {
         return params.value(0).toString() == kProduct ? QVariant(QStringList{m_machine, m_type}) : QVariant();
     });
+}
+
+void TestLabelExport::unsafePanelId()
+{
+    const auto record = LabelConfigManager::instance()->get(QStringLiteral("雕刻机1"));
+    record->IsBoardPDF = true;
+    record->IsAllLabelPDF = false;
+    record->IsMergeWasteLabel = false;
+    record->LabelResolution = 2;
+    record->set_LabelNameFormat(QStringLiteral("{name}"));
+    record->set_BoardPDFFolderSetting(QStringLiteral("{name}"));
+    loadJob(QStringLiteral("雕刻机1"), QStringLiteral("雕刻机"));
+    QTemporaryDir parent;
+    const QString folder = parent.filePath(QStringLiteral("out/"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString beside = parent.filePath(QStringLiteral("esc1.png"));
+    QFile f(beside);
+    QVERIFY(f.open(QIODevice::WriteOnly) && f.write("not a label") > 0);
+    f.close();
+    QList<QVariant> args = arguments(folder);
+    args[2] = QVariant::fromValue(QMap<QString, QStringList>{{QStringLiteral("B1"), {QStringLiteral("1001"), QStringLiteral("../esc1")}},
+                                                             {QStringLiteral("B2"), {QStringLiteral("1003")}}});
+    QVERIFY(!LABELAPI_ExportLabel(args));
+    QVERIFY(QFile::exists(beside));
+    QCOMPARE(QFileInfo(beside).size(), qint64(11));
+    QVERIFY(!mapProperty("MapLabelName").contains(QStringLiteral("../esc1")));
+    QCOMPARE(tool::symbols(folder + mapProperty("MapLabelName").value(QStringLiteral("1001"))),
+             QStringList{QStringLiteral("CODE-128:1001")});
+    const QStringList messages = m_host.messages();
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages.first().contains(QStringLiteral("../esc1")), qPrintable(messages.first()));
+}
+
+void TestLabelExport::nameIsAnotherId()
+{
+    const char *property = "P1_MapPanelID_NCInfo";
+    const QVariant before = qApp->property(property);
+    qApp->setProperty(property, QVariant::fromValue(QMap<QString, QJsonObject>{{QStringLiteral("1001"), labelRecord(QStringLiteral("1002"), 1)},
+                                                                              {QStringLiteral("1002"), labelRecord(QStringLiteral("X"), 2)},
+                                                                              {QStringLiteral("1003"), labelRecord(QStringLiteral("1001"), 3)}}));
+    const auto record = LabelConfigManager::instance()->get(QStringLiteral("雕刻机1"));
+    record->IsBoardPDF = false;
+    record->IsAllLabelPDF = false;
+    record->LabelResolution = 2;
+    record->set_LabelNameFormat(QStringLiteral("{name}"));
+    loadJob(QStringLiteral("雕刻机1"), QStringLiteral("雕刻机"));
+    QTemporaryDir out;
+    const QString folder = out.path() + QLatin1Char('/');
+    const bool ok = LABELAPI_ExportLabel(arguments(folder));
+    qApp->setProperty(property, before);
+    QVERIFY(ok);
+    // Panel order 1003, 1001, 1002: 1003 takes 1001's place, 1001 takes 1002's, 1002 becomes X.
+    const FileNames names = mapProperty("MapLabelName");
+    QCOMPARE(names, (FileNames{{QStringLiteral("1003"), QStringLiteral("1001.png")},
+                               {QStringLiteral("1001"), QStringLiteral("1002.png")},
+                               {QStringLiteral("1002"), QStringLiteral("X.png")}}));
+    for (auto it = names.constBegin(); it != names.constEnd(); ++it)
+        QCOMPARE(tool::symbols(folder + it.value()), QStringList{QStringLiteral("CODE-128:") + it.key()});
+    QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 3);
+}
+
+void TestLabelExport::samePdfName()
+{
+    const auto record = LabelConfigManager::instance()->get(QStringLiteral("雕刻机1"));
+    record->IsBoardPDF = true;
+    record->IsAllLabelPDF = false;
+    record->IsMergeWasteLabel = false;
+    record->LabelResolution = 2;
+    record->set_LabelNameFormat(QStringLiteral("{name}"));
+    record->set_BoardPDFFolderSetting(QStringLiteral("{mater}-{color}"));   // alike for both boards
+    loadJob(QStringLiteral("雕刻机1"), QStringLiteral("雕刻机"));
+    QTemporaryDir out;
+    const QString folder = out.path() + QLatin1Char('/');
+    QVERIFY(LABELAPI_ExportLabel(arguments(folder)));
+    QCOMPARE(idsInPdf(folder + QStringLiteral("颗粒板-白.pdf")), (QStringList{"1001", "1002"}));
+    QCOMPARE(idsInPdf(folder + QStringLiteral("颗粒板-白_2.pdf")), QStringList{"1003"});
 }
 
 QTEST_MAIN(TestLabelExport)
