@@ -59,6 +59,7 @@ private slots:
     void unsafePanelId();
     void nameIsAnotherId();
     void samePdfName();
+    void boardWithoutLabels();
 
 private:
     // Loads the job's labels into the machine's instance, as the host does before exporting.
@@ -365,6 +366,28 @@ void TestLabelExport::samePdfName()
     QVERIFY(LABELAPI_ExportLabel(arguments(folder)));
     QCOMPARE(idsInPdf(folder + QStringLiteral("颗粒板-白.pdf")), (QStringList{"1001", "1002"}));
     QCOMPARE(idsInPdf(folder + QStringLiteral("颗粒板-白_2.pdf")), QStringList{"1003"});
+}
+
+void TestLabelExport::boardWithoutLabels()
+{
+    const auto record = LabelConfigManager::instance()->get(QStringLiteral("雕刻机1"));
+    record->IsBoardPDF = true;
+    record->IsAllLabelPDF = false;
+    record->IsMergeWasteLabel = false;
+    record->LabelResolution = 2;
+    record->set_LabelNameFormat(QStringLiteral("{name}"));
+    record->set_BoardPDFFolderSetting(QStringLiteral("{name}"));
+    loadJob(QStringLiteral("雕刻机1"), QStringLiteral("雕刻机"));
+    QTemporaryDir out;
+    const QString folder = out.path() + QLatin1Char('/');
+    QList<QVariant> args = arguments(folder);
+    args[2] = QVariant::fromValue(QMap<QString, QStringList>{{QStringLiteral("B1"), {QStringLiteral("1001"), QStringLiteral("1002")}},
+                                                             {QStringLiteral("B2"), {}}});
+    QVERIFY(LABELAPI_ExportLabel(args));
+    QCOMPARE(idsInPdf(folder + QStringLiteral("左侧板.pdf")), (QStringList{"1001", "1002"}));
+    const QStringList messages = m_host.messages();
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages.first().contains(QStringLiteral("B2")), qPrintable(messages.first()));
 }
 
 QTEST_MAIN(TestLabelExport)
