@@ -432,17 +432,18 @@ struct OrderTask
 
 // The index (into `candidates`) of the panel nearest the region's corner, the first of equal
 // distances; -1 for none. `limit` becomes the picked panel's band limit.
-int nearestPanel(const QList<cPanelView> &panels, const std::vector<int> &candidates, const QRectF &region,
-                 double &limit, int order, int corner)
+int nearestPanel(const QList<cPanelView> &panels, const std::vector<QPointF> &corners,
+                 const std::vector<int> &candidates, const QRectF &region, double &limit, int order, int corner)
 {
     limit = 0;
     double best = std::numeric_limits<double>::max();
     int bestIndex = -1;
     const QPointF target = regionCorner(region, corner);
     for (int i = 0; i < int(candidates.size()); ++i) {
-        const cPanelView &p = panels.at(candidates[size_t(i)]);
-        const double d = QLineF(panelCorner(p, corner), target).length();
+        const int index = candidates[size_t(i)];
+        const double d = QLineF(corners[size_t(index)], target).length();
         if (d < best) {
+            const cPanelView &p = panels.at(index);
             best = d;
             bestIndex = i;
             if (order == 1 && (corner == 1 || corner == 2))
@@ -456,6 +457,15 @@ int nearestPanel(const QList<cPanelView> &panels, const std::vector<int> &candid
         }
     }
     return bestIndex;
+}
+
+std::vector<QPointF> cornerPoints(const QList<cPanelView> &panels, int corner)
+{
+    std::vector<QPointF> points;
+    points.reserve(size_t(panels.size()));
+    for (const cPanelView &p : panels)
+        points.push_back(panelCorner(p, corner));
+    return points;
 }
 
 } // namespace
@@ -472,6 +482,12 @@ void LabelManager::calculatePanelInRect_order(QList<cPanelView> &panels, QList<c
         panel.setMachiningNo(counter++);
         out.append(panel);
     };
+    // Each panel's points once: the regions are tested against them again and again.
+    const std::vector<QPointF> corners = cornerPoints(panels, corner);
+    std::vector<QPointF> probes;
+    probes.reserve(size_t(panels.size()));
+    for (const cPanelView &p : qAsConst(panels))
+        probes.push_back(probePoint(p, corner));
     std::vector<int> stragglers;
     std::vector<OrderTask> tasks;
     {
@@ -495,14 +511,14 @@ void LabelManager::calculatePanelInRect_order(QList<cPanelView> &panels, QList<c
             const cPanelView &panel = panels.at(i);
             if (panel.getMachiningNo() != -1)
                 continue;
-            (panelInRect(probePoint(panel, corner), task.region, corner) ? inside : outside).push_back(i);
+            (panelInRect(probes[size_t(i)], task.region, corner) ? inside : outside).push_back(i);
         }
         if (!outside.empty()) {
             // A remainder that holds no probe point would hand the same panels on for ever.
             OrderTask rest;
             rest.region = remainder(order, corner, task.region, boardWidth, boardLength);
             rest.stragglers = std::none_of(outside.cbegin(), outside.cend(), [&](int i) {
-                return panelInRect(probePoint(panels.at(i), corner), rest.region, corner);
+                return panelInRect(probes[size_t(i)], rest.region, corner);
             });
             rest.panels = std::move(outside);
             tasks.push_back(std::move(rest));
@@ -511,7 +527,7 @@ void LabelManager::calculatePanelInRect_order(QList<cPanelView> &panels, QList<c
             number(inside.front());
         } else if (inside.size() > 1) {
             double limit = 0;
-            const int picked = nearestPanel(panels, inside, task.region, limit, order, corner);
+            const int picked = nearestPanel(panels, corners, inside, task.region, limit, order, corner);
             number(inside[size_t(picked)]);
             inside.erase(inside.begin() + picked);
             OrderTask next;
@@ -536,7 +552,7 @@ void LabelManager::get_panel_metrics(QList<cPanelView> &panels, cPanelView &pick
     std::vector<int> all(size_t(panels.size()));
     for (int i = 0; i < panels.size(); ++i)
         all[size_t(i)] = i;
-    const int at = nearestPanel(panels, all, region, limit, order, corner);
+    const int at = nearestPanel(panels, cornerPoints(panels, corner), all, region, limit, order, corner);
     if (at >= 0)
         picked = panels.takeAt(at);
 }
