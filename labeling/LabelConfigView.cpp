@@ -323,7 +323,13 @@ void LabelConfigView::openTemplateLibrary()
         sendAppEvent(MessageEvent, QObject::tr("错误"), QObject::tr("机器名称[%1]不能作为目录名，无法切换标签模板。").arg(machine));
         return;
     }
-    const QString folder = QStringLiteral("%1Machines/%2/").arg(getAppProperty(QStringLiteral("ConfigDir")), machine);
+    // Without a configuration folder the templates would land under the working folder.
+    const QString config = getAppProperty(QStringLiteral("ConfigDir"));
+    if (config.isEmpty()) {
+        sendAppEvent(MessageEvent, QObject::tr("错误"), QObject::tr("没有设置配置目录（ConfigDir），无法切换标签模板。"));
+        return;
+    }
+    const QString folder = QStringLiteral("%1Machines/%2/").arg(config, machine);
     auto *chooser = new LabelTemplatePreviewDlg(this, folder);
     // Only the host shows it, in a window of its own; the page showing must not.
     chooser->hide();

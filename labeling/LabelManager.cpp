@@ -178,11 +178,13 @@ LabelManager *LabelManager::getInstance(const QString &machineName, const QStrin
             templateFile = QStringLiteral("yuliao_label.lrxml");
         QString path = templatePath;
         if (!templateFile.isEmpty()) {
-            if (velmor::isSafePathComponent(machineName)) {
-                path = QStringLiteral("%1/Machines/%2/LabelConfig/%3")
-                           .arg(velmor::labeling::getAppProperty(QStringLiteral("ConfigDir")), machineName, templateFile);
+            const QString config = velmor::labeling::getAppProperty(QStringLiteral("ConfigDir"));
+            if (velmor::isSafePathComponent(machineName) && !config.isEmpty()) {
+                path = QStringLiteral("%1/Machines/%2/LabelConfig/%3").arg(config, machineName, templateFile);
             } else {
-                qCWarning(lcLabeling) << "machine name cannot be a folder name, no label template:" << machineName;
+                // Never "/Machines" at the filesystem root.
+                qCWarning(lcLabeling) << "no ConfigDir, or the machine name cannot be a folder name: no label template for"
+                                      << machineName;
                 path.clear();
             }
         }
