@@ -55,7 +55,6 @@ constexpr int kMaxPrintedLine = 4000;
 
 std::atomic<int> timeLimitMs{LuaHelper::TimeLimitMs};
 
-
 void *budgetAlloc(void *ud, void *ptr, size_t osize, size_t nsize)
 {
     auto *budget = static_cast<Budget *>(ud);

@@ -64,6 +64,8 @@ private slots:
 private:
     // Loads the job's labels into the machine's instance, as the host does before exporting.
     void loadJob(const QString &machine, const QString &type);
+    // The router's record set for one export, its job loaded.
+    void routerJob(bool boardPdf, const QString &names, const QString &pdfFolder);
     QList<QVariant> arguments(const QString &folder) const;
 
     QTemporaryDir m_config;
@@ -111,6 +113,18 @@ void TestLabelExport::loadJob(const QString &machine, const QString &type)
     const QString bak = data.left(data.size() - 7) + QStringLiteral(".bak");
     const bool saw = type == QStringLiteral("电子锯");
     QVERIFY(LabelManager::getInstance(machine, type, saw ? bak : data, QString())->ChangeLabel(true));
+}
+
+void TestLabelExport::routerJob(bool boardPdf, const QString &names, const QString &pdfFolder)
+{
+    const auto record = LabelConfigManager::instance()->get(QStringLiteral("雕刻机1"));
+    record->IsBoardPDF = boardPdf;
+    record->IsAllLabelPDF = false;
+    record->IsMergeWasteLabel = false;
+    record->LabelResolution = 2;
+    record->set_LabelNameFormat(names);
+    record->set_BoardPDFFolderSetting(pdfFolder);
+    loadJob(QStringLiteral("雕刻机1"), QStringLiteral("雕刻机"));
 }
 
 QList<QVariant> TestLabelExport::arguments(const QString &folder) const
@@ -294,14 +308,7 @@ void TestLabelExport::badInput()
 
 void TestLabelExport::unsafePanelId()
 {
-    const auto record = LabelConfigManager::instance()->get(QStringLiteral("雕刻机1"));
-    record->IsBoardPDF = true;
-    record->IsAllLabelPDF = false;
-    record->IsMergeWasteLabel = false;
-    record->LabelResolution = 2;
-    record->set_LabelNameFormat(QStringLiteral("{name}"));
-    record->set_BoardPDFFolderSetting(QStringLiteral("{name}"));
-    loadJob(QStringLiteral("雕刻机1"), QStringLiteral("雕刻机"));
+    routerJob(true, QStringLiteral("{name}"), QStringLiteral("{name}"));
     QTemporaryDir parent;
     const QString folder = parent.filePath(QStringLiteral("out/"));
     QVERIFY(QDir().mkpath(folder));
@@ -330,12 +337,7 @@ void TestLabelExport::nameIsAnotherId()
     qApp->setProperty(property, QVariant::fromValue(QMap<QString, QJsonObject>{{QStringLiteral("1001"), labelRecord(QStringLiteral("1002"), 1)},
                                                                               {QStringLiteral("1002"), labelRecord(QStringLiteral("X"), 2)},
                                                                               {QStringLiteral("1003"), labelRecord(QStringLiteral("1001"), 3)}}));
-    const auto record = LabelConfigManager::instance()->get(QStringLiteral("雕刻机1"));
-    record->IsBoardPDF = false;
-    record->IsAllLabelPDF = false;
-    record->LabelResolution = 2;
-    record->set_LabelNameFormat(QStringLiteral("{name}"));
-    loadJob(QStringLiteral("雕刻机1"), QStringLiteral("雕刻机"));
+    routerJob(false, QStringLiteral("{name}"), QString());
     QTemporaryDir out;
     const QString folder = out.path() + QLatin1Char('/');
     const bool ok = LABELAPI_ExportLabel(arguments(folder));
@@ -353,14 +355,7 @@ void TestLabelExport::nameIsAnotherId()
 
 void TestLabelExport::samePdfName()
 {
-    const auto record = LabelConfigManager::instance()->get(QStringLiteral("雕刻机1"));
-    record->IsBoardPDF = true;
-    record->IsAllLabelPDF = false;
-    record->IsMergeWasteLabel = false;
-    record->LabelResolution = 2;
-    record->set_LabelNameFormat(QStringLiteral("{name}"));
-    record->set_BoardPDFFolderSetting(QStringLiteral("{mater}-{color}"));   // alike for both boards
-    loadJob(QStringLiteral("雕刻机1"), QStringLiteral("雕刻机"));
+    routerJob(true, QStringLiteral("{name}"), QStringLiteral("{mater}-{color}"));
     QTemporaryDir out;
     const QString folder = out.path() + QLatin1Char('/');
     QVERIFY(LABELAPI_ExportLabel(arguments(folder)));
@@ -370,14 +365,7 @@ void TestLabelExport::samePdfName()
 
 void TestLabelExport::boardWithoutLabels()
 {
-    const auto record = LabelConfigManager::instance()->get(QStringLiteral("雕刻机1"));
-    record->IsBoardPDF = true;
-    record->IsAllLabelPDF = false;
-    record->IsMergeWasteLabel = false;
-    record->LabelResolution = 2;
-    record->set_LabelNameFormat(QStringLiteral("{name}"));
-    record->set_BoardPDFFolderSetting(QStringLiteral("{name}"));
-    loadJob(QStringLiteral("雕刻机1"), QStringLiteral("雕刻机"));
+    routerJob(true, QStringLiteral("{name}"), QStringLiteral("{name}"));
     QTemporaryDir out;
     const QString folder = out.path() + QLatin1Char('/');
     QList<QVariant> args = arguments(folder);
