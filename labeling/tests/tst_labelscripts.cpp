@@ -254,7 +254,9 @@ void TestLabelScripts::hostileRules()
     QFETCH(bool, axis);
     QFETCH(QString, script);
     QFETCH(QString, message);
-    constexpr int limit = 300;
+    // A short limit where the clock is what stops the rule; elsewhere the usual one, so that a
+    // busy machine cannot turn another limit's message into this one.
+    const int limit = message == QLatin1String("script stopped") ? 300 : LuaHelper::TimeLimitMs;
     velmor::lua::setTimeLimitForTests(limit);
     velmor::test::capturedLog().clear();
     QElapsedTimer clock;
