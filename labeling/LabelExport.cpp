@@ -211,8 +211,9 @@ bool Export::rename(const QString &id, const QString &name, FileNames &map, QStr
     QString destination = inside(m_folder + name + QLatin1Char('.') + m_fmt);
     if (destination.isEmpty())
         return false;
-    // A name given out before in this export: this label gets its own file.
-    destination = claim(destination, sourcePath);
+    // A name given out before in this export: this label gets its own file. Its own place
+    // counts as free only while its image is still there.
+    destination = claim(destination, current == sourcePath ? sourcePath : QString());
     if (destination != current) {
         if (m_pending.contains(destination) && destination != sourcePath) {
             // Another label's image, not renamed yet: it moves aside first.

@@ -57,6 +57,7 @@ private slots:
     void badInput_data();
     void badInput();
     void unsafePanelId();
+    void nameIsAnotherId_data();
     void nameIsAnotherId();
     void samePdfName();
     void boardWithoutLabels();
@@ -330,24 +331,37 @@ void TestLabelExport::unsafePanelId()
     QVERIFY2(messages.first().contains(QStringLiteral("../esc1")), qPrintable(messages.first()));
 }
 
+void TestLabelExport::nameIsAnotherId_data()
+{
+    QTest::addColumn<QStringList>("labelNames");   // of 1001, 1002, 1003
+    QTest::addColumn<FileNames>("expected");
+    // Panel order 1003, 1001, 1002.
+    QTest::newRow("a chain: 1003 takes 1001's place, 1001 takes 1002's")
+        << QStringList{"1002", "X", "1001"}
+        << FileNames{{"1003", "1001.png"}, {"1001", "1002.png"}, {"1002", "X.png"}};
+    QTest::newRow("a swap") << QStringList{"1002", "1001", "Z"}
+                            << FileNames{{"1003", "Z.png"}, {"1001", "1002.png"}, {"1002", "1001.png"}};
+    QTest::newRow("a name taken from a label keeping its own")
+        << QStringList{"1002", "1002", "Z"} << FileNames{{"1003", "Z.png"}, {"1001", "1002.png"}, {"1002", "1002_2.png"}};
+}
+
 void TestLabelExport::nameIsAnotherId()
 {
+    QFETCH(QStringList, labelNames);
+    QFETCH(FileNames, expected);
     const char *property = "P1_MapPanelID_NCInfo";
     const QVariant before = qApp->property(property);
-    qApp->setProperty(property, QVariant::fromValue(QMap<QString, QJsonObject>{{QStringLiteral("1001"), labelRecord(QStringLiteral("1002"), 1)},
-                                                                              {QStringLiteral("1002"), labelRecord(QStringLiteral("X"), 2)},
-                                                                              {QStringLiteral("1003"), labelRecord(QStringLiteral("1001"), 3)}}));
+    qApp->setProperty(property, QVariant::fromValue(QMap<QString, QJsonObject>{{QStringLiteral("1001"), labelRecord(labelNames.at(0), 1)},
+                                                                              {QStringLiteral("1002"), labelRecord(labelNames.at(1), 2)},
+                                                                              {QStringLiteral("1003"), labelRecord(labelNames.at(2), 3)}}));
     routerJob(false, QStringLiteral("{name}"), QString());
     QTemporaryDir out;
     const QString folder = out.path() + QLatin1Char('/');
     const bool ok = LABELAPI_ExportLabel(arguments(folder));
     qApp->setProperty(property, before);
     QVERIFY(ok);
-    // Panel order 1003, 1001, 1002: 1003 takes 1001's place, 1001 takes 1002's, 1002 becomes X.
     const FileNames names = mapProperty("MapLabelName");
-    QCOMPARE(names, (FileNames{{QStringLiteral("1003"), QStringLiteral("1001.png")},
-                               {QStringLiteral("1001"), QStringLiteral("1002.png")},
-                               {QStringLiteral("1002"), QStringLiteral("X.png")}}));
+    QCOMPARE(names, expected);
     for (auto it = names.constBegin(); it != names.constEnd(); ++it)
         QCOMPARE(tool::symbols(folder + it.value()), QStringList{QStringLiteral("CODE-128:") + it.key()});
     QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 3);
