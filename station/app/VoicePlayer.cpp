@@ -7,10 +7,17 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
+#include <QLocalSocket>
 #include <QLoggingCategory>
 #include <QMediaPlayer>
+#include <QQueue>
+#include <QThread>
+#include <QTimer>
 #include <QTextToSpeech>
 #include <QUrl>
+
+#include <atomic>
 
 Q_LOGGING_CATEGORY(lcVoice, "velmor.station.voice")
 
@@ -65,6 +72,39 @@ private:
     QList<QPair<Voice, QVoice>> m_voices;
 };
 
+// libspeechd waits for ever on a speech service that accepts and never answers, and crashes
+// when that service dies meanwhile: the service is asked first, with a bound. True when it
+// answered, or when there is none to ask (libspeechd then starts one, or fails on its own).
+bool speechServiceAnswers(int limitMs)
+{
+    const QByteArray address = qgetenv("SPEECHD_ADDRESS");
+    QString path;
+    if (address.startsWith("unix_socket:")) {
+        path = QString::fromLocal8Bit(address.mid(int(qstrlen("unix_socket:"))));
+    } else if (address.isEmpty()) {
+        const QString runtime = QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR"));
+        if (!runtime.isEmpty())
+            path = runtime + QStringLiteral("/speech-dispatcher/speechd.sock");
+    }
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return true;
+    QLocalSocket socket;
+    socket.connectToServer(path);
+    if (!socket.waitForConnected(limitMs))
+        return true; // a stale socket: nobody to wait for
+    QElapsedTimer waited;
+    waited.start();
+    socket.write("SET SELF CLIENT_NAME \"velmor:probe:main\"\r\n");
+    while (!socket.canReadLine()) {
+        const qint64 left = limitMs - waited.elapsed();
+        if (left <= 0 || socket.state() != QLocalSocket::ConnectedState || !socket.waitForReadyRead(int(left)))
+            return false;
+    }
+    socket.write("QUIT\r\n");
+    socket.waitForBytesWritten(100);
+    return true;
+}
+
 std::unique_ptr<SpeechEngine> makeQtSpeechEngine()
 {
     if (QTextToSpeech::availableEngines().isEmpty())
@@ -83,6 +123,12 @@ SpeechEngineFactory &engineFactory()
     return factory;
 }
 
+bool factoryOnOwnThread = false;
+
+// A working speech service that is started on demand takes 3 to 5 s; a stuck one never answers.
+constexpr int DefaultStartLimitMs = 8000;
+int startLimitMs = DefaultStartLimitMs;
+
 // Copies a built-in sound beside the program unless one is there already.
 void provideSound(const QString &folder, const QString &name)
 {
@@ -100,9 +146,107 @@ void provideSound(const QString &folder, const QString &name)
 
 } // namespace
 
-void setSpeechEngineFactoryForTesting(SpeechEngineFactory factory)
+// Owns the engine and the texts waiting for it, on the thread the engine was made on: Qt's
+// engine connects to the speech service while it is built and may wait there for ever.
+class SpeechWorker : public QObject
+{
+    Q_OBJECT
+public:
+    explicit SpeechWorker(SpeechEngineFactory factory)
+        : m_factory(std::move(factory))
+    {
+    }
+
+    SpeechEngine *engine() const { return m_engine.get(); }
+    // Set by the player once it stopped waiting for start(): whatever comes up is let go.
+    std::atomic<bool> abandoned{false};
+
+    void start(int rate, int limitMs)
+    {
+        if (!m_factory && !speechServiceAnswers(limitMs)) {
+            emit up(int(Outcome::NotAnswering));
+            return;
+        }
+        std::unique_ptr<SpeechEngine> engine = m_factory ? m_factory() : makeQtSpeechEngine();
+        if (abandoned)
+            return;
+        if (!engine) {
+            qCDebug(lcVoice) << "not find Speech Engines ";
+            emit up(int(Outcome::NoEngine));
+            return;
+        }
+        const double qtRate = qBound(-1.0, rate / 10.0, 1.0);
+        engine->setVolume(1.0);
+        engine->setRate(qtRate);
+        connect(engine.get(), &SpeechEngine::ready, this, [this] {
+            m_speaking = false;
+            speakNext();
+        });
+        const QList<SpeechEngine::Voice> voices = engine->voices();
+        int preferred = -1;
+        for (int i = 0; i < voices.size() && preferred < 0; ++i) {
+            if (voices.at(i).locale.name() == QLatin1String("zh_CN"))
+                preferred = i;
+        }
+        if (preferred >= 0) {
+            engine->selectVoice(preferred);
+            engine->setRate(qtRate);
+            engine->setVolume(1.0);
+        } else if (!voices.isEmpty()) {
+            // Once per engine, not once per voice passed over (espeak lists hundreds).
+            qCDebug(lcVoice) << PreferredVoiceLog;
+        }
+        m_engine = std::move(engine);
+        emit up(int(Outcome::Up));
+    }
+
+    void say(const QString &text)
+    {
+        if (!m_engine)
+            return;
+        // The engine's say() interrupts the text being spoken: the queue keeps them in turn.
+        m_pending.enqueue(text);
+        if (!m_speaking)
+            speakNext();
+    }
+
+    void stop()
+    {
+        m_engine.reset();
+        m_pending.clear();
+        m_speaking = false;
+    }
+
+    enum class Outcome { Up, NoEngine, NotAnswering };
+
+signals:
+    // An Outcome; an int, so it crosses threads without a registered type.
+    void up(int outcome);
+
+private:
+    void speakNext()
+    {
+        if (!m_engine || m_pending.isEmpty())
+            return;
+        m_speaking = true;
+        m_engine->say(m_pending.dequeue());
+    }
+
+    SpeechEngineFactory m_factory;
+    std::unique_ptr<SpeechEngine> m_engine;
+    QQueue<QString> m_pending;
+    bool m_speaking = false;
+};
+
+void setSpeechEngineFactoryForTesting(SpeechEngineFactory factory, bool ownThread)
 {
     engineFactory() = std::move(factory);
+    factoryOnOwnThread = ownThread;
+}
+
+void setSpeechStartLimitForTesting(int ms)
+{
+    startLimitMs = ms > 0 ? ms : DefaultStartLimitMs;
 }
 
 QMediaPlayer *VoicePlayerTestAccess::player(VoicePlayer *p)
@@ -112,7 +256,23 @@ QMediaPlayer *VoicePlayerTestAccess::player(VoicePlayer *p)
 
 SpeechEngine *VoicePlayerTestAccess::voice(VoicePlayer *p)
 {
-    return p->m_voice.get();
+    return p->m_state == VoicePlayer::SpeechState::Up && p->m_worker ? p->m_worker->engine() : nullptr;
+}
+
+bool VoicePlayerTestAccess::starting(VoicePlayer *p)
+{
+    return p->m_state == VoicePlayer::SpeechState::Starting;
+}
+
+bool VoicePlayerTestAccess::givenUp(VoicePlayer *p)
+{
+    return p->m_state == VoicePlayer::SpeechState::GivenUp;
+}
+
+void VoicePlayerTestAccess::forgetGivenUp(VoicePlayer *p)
+{
+    if (p->m_state == VoicePlayer::SpeechState::GivenUp)
+        p->m_state = VoicePlayer::SpeechState::None;
 }
 
 VoicePlayer *VoicePlayer::instance()
@@ -123,6 +283,7 @@ VoicePlayer *VoicePlayer::instance()
 
 VoicePlayer::VoicePlayer()
     : m_player(new QMediaPlayer)
+    , m_guiSide(std::make_unique<QObject>())
 {
     const QString folder = soundsFolder();
     if (!QDir().mkpath(folder))
@@ -134,7 +295,7 @@ VoicePlayer::VoicePlayer()
     if (QCoreApplication::instance())
         qAddPostRoutine([] {
             VoicePlayer *player = VoicePlayer::instance();
-            player->releaseSpeech();
+            player->shutDownSpeech(1000);
             delete player->m_player;
             player->m_player = nullptr;
         });
@@ -159,55 +320,102 @@ void VoicePlayer::playSound(bool success)
 bool VoicePlayer::initSpeech(int rate)
 {
     releaseSpeech();
-    const SpeechEngineFactory &factory = engineFactory();
-    m_voice = factory ? factory() : makeQtSpeechEngine();
-    if (!m_voice) {
-        qCDebug(lcVoice) << "not find Speech Engines ";
-        return false;
-    }
-    const double qtRate = qBound(-1.0, rate / 10.0, 1.0);
-    m_voice->setVolume(1.0);
-    m_voice->setRate(qtRate);
-    QObject::connect(m_voice.get(), &SpeechEngine::ready, m_voice.get(), [this] {
-        m_speaking = false;
-        speakNext();
+    if (m_state == SpeechState::GivenUp)
+        return false; // a stuck service is tried again at the next start, not per prompt
+    const SpeechEngineFactory factory = engineFactory();
+    m_worker = new SpeechWorker(factory);
+    m_state = SpeechState::Starting;
+    SpeechWorker *worker = m_worker;
+    QObject::connect(m_worker, &SpeechWorker::up, m_guiSide.get(), [this, worker](int result) {
+        const auto outcome = SpeechWorker::Outcome(result);
+        if (worker != m_worker || m_state != SpeechState::Starting)
+            return;
+        if (outcome == SpeechWorker::Outcome::NotAnswering)
+            giveUpEngine();
+        else
+            engineCameUp(outcome == SpeechWorker::Outcome::Up);
     });
-
-    const QList<SpeechEngine::Voice> voices = m_voice->voices();
-    for (int i = 0; i < voices.size(); ++i) {
-        if (voices.at(i).locale.name() == QLatin1String("zh_CN")) {
-            m_voice->selectVoice(i);
-            m_voice->setRate(qtRate);
-            m_voice->setVolume(1.0);
-            return true;
-        }
-        qCDebug(lcVoice) << PreferredVoiceLog;
+    if (factory && !factoryOnOwnThread) {
+        m_worker->start(rate, startLimitMs);
+        return m_state == SpeechState::Up;
     }
+    m_thread = new QThread;
+    m_thread->setObjectName(QStringLiteral("speech"));
+    m_worker->moveToThread(m_thread);
+    m_thread->start();
+    // The worker asks the service with a shorter bound, so it usually decides first.
+    const int probeMs = startLimitMs * 3 / 4;
+    QMetaObject::invokeMethod(m_worker, [worker, rate, probeMs] { worker->start(rate, probeMs); }, Qt::QueuedConnection);
+    QTimer::singleShot(startLimitMs, m_guiSide.get(), [this, worker] {
+        if (worker == m_worker && m_state == SpeechState::Starting)
+            giveUpEngine();
+    });
     return true;
+}
+
+void VoicePlayer::engineCameUp(bool ok)
+{
+    if (ok) {
+        m_state = SpeechState::Up;
+        return;
+    }
+    shutDownSpeech(0);
+    m_state = SpeechState::Failed;
+}
+
+void VoicePlayer::giveUpEngine()
+{
+    qCWarning(lcVoice).noquote() << QStringLiteral("the speech service did not answer within %1 ms: spoken prompts "
+                                                   "are skipped until the station starts again")
+                                        .arg(startLimitMs);
+    shutDownSpeech(0);
+    m_state = SpeechState::GivenUp;
 }
 
 bool VoicePlayer::speak(const std::wstring &text)
 {
-    if (!m_voice && !initSpeech(3))
+    // A missing engine is looked for once, not at every prompt.
+    if (m_state == SpeechState::None && !initSpeech(3))
         return false;
-    // The engine's say() interrupts the text being spoken: the queue keeps them in turn.
-    m_pending.enqueue(QString::fromStdWString(text));
-    if (!m_speaking)
-        speakNext();
+    if (!m_worker)
+        return false;
+    // Texts asked for while the engine comes up wait in the worker's queue behind start().
+    const QString t = QString::fromStdWString(text);
+    if (m_thread)
+        QMetaObject::invokeMethod(m_worker, [worker = m_worker, t] { worker->say(t); }, Qt::QueuedConnection);
+    else
+        m_worker->say(t);
     return true;
-}
-
-void VoicePlayer::speakNext()
-{
-    if (!m_voice || m_pending.isEmpty())
-        return;
-    m_speaking = true;
-    m_voice->say(m_pending.dequeue());
 }
 
 void VoicePlayer::releaseSpeech()
 {
-    m_voice.reset();
-    m_pending.clear();
-    m_speaking = false;
+    shutDownSpeech(0);
 }
+
+void VoicePlayer::shutDownSpeech(int waitMs)
+{
+    if (m_worker) {
+        QObject::disconnect(m_worker, nullptr, m_guiSide.get(), nullptr);
+        if (!m_thread) {
+            delete m_worker;
+        } else {
+            // The thread may be stuck inside the engine: nothing here waits for it without a
+            // bound. Whatever it still holds goes when it gets out.
+            SpeechWorker *worker = m_worker;
+            worker->abandoned = true;
+            QMetaObject::invokeMethod(worker, [worker] { worker->stop(); }, Qt::QueuedConnection);
+            QObject::connect(m_thread, &QThread::finished, worker, &QObject::deleteLater);
+            QObject::connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
+            m_thread->quit();
+            if (waitMs > 0)
+                m_thread->wait(unsigned(waitMs));
+        }
+    }
+    m_worker = nullptr;
+    m_thread = nullptr;
+    if (m_state != SpeechState::GivenUp)
+        m_state = SpeechState::None;
+}
+
+#include "VoicePlayer.moc"

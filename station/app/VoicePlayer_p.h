@@ -39,12 +39,21 @@ signals:
 
 using SpeechEngineFactory = std::function<std::unique_ptr<SpeechEngine>()>;
 
-// Null restores Qt's engine.
-void setSpeechEngineFactoryForTesting(SpeechEngineFactory factory);
+// Null restores Qt's engine. Test engines are made on the caller's thread unless `ownThread`.
+void setSpeechEngineFactoryForTesting(SpeechEngineFactory factory, bool ownThread = false);
+// How long an engine may take to come up before it is given up (0 restores the default).
+void setSpeechStartLimitForTesting(int ms);
 
 class VoicePlayerTestAccess
 {
 public:
     static QMediaPlayer *player(VoicePlayer *p);
+    // The engine once it is up (it lives on the worker's thread when that has one).
     static SpeechEngine *voice(VoicePlayer *p);
+    // The engine is still coming up.
+    static bool starting(VoicePlayer *p);
+    // The engine was given up for this run.
+    static bool givenUp(VoicePlayer *p);
+    // Forgets a given-up engine, as a new start of the station would.
+    static void forgetGivenUp(VoicePlayer *p);
 };
