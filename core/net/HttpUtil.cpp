@@ -2,6 +2,7 @@
 
 #include "common/AtomicFile.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QHttpMultiPart>
@@ -13,6 +14,7 @@
 #include <QSslConfiguration>
 #include <QSslError>
 #include <QSslSocket>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
@@ -27,6 +29,32 @@ const QByteArray multipartBoundary = QByteArrayLiteral("duqigqse_.Hxayaz._");
 int requestTimeoutMs = HttpUtil::RequestTimeoutMs;
 int multipartTimeoutMs = HttpUtil::MultipartTimeoutMs;
 QList<QSslCertificate> extraCaCertificates;
+HttpUtil::GuiWaitObserver guiWaitObserver;
+bool nextWaitUnobserved = false;
+
+// Tells the observer about a wait on the main thread for as long as it lasts.
+class GuiWait
+{
+public:
+    GuiWait()
+        : m_told(guiWaitObserver && QCoreApplication::instance()
+                 && QThread::currentThread() == QCoreApplication::instance()->thread()
+                 && !std::exchange(nextWaitUnobserved, false))
+    {
+        if (m_told)
+            guiWaitObserver(true);
+    }
+    ~GuiWait()
+    {
+        if (m_told && guiWaitObserver)
+            guiWaitObserver(false);
+    }
+    GuiWait(const GuiWait &) = delete;
+    GuiWait &operator=(const GuiWait &) = delete;
+
+private:
+    bool m_told;
+};
 
 // A POST body that can be read once. Qt's HTTP channel sends a request again when the
 // connection closes before any answer, rewinding the body for it; this body refuses to
@@ -108,6 +136,23 @@ void HttpUtil::setTimeoutsForTest(int requestMs, int multipartMs)
     multipartTimeoutMs = multipartMs > 0 ? multipartMs : MultipartTimeoutMs;
 }
 
+HttpUtil::UnobservedWait::UnobservedWait()
+{
+    if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
+        nextWaitUnobserved = true;
+}
+
+HttpUtil::UnobservedWait::~UnobservedWait()
+{
+    if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
+        nextWaitUnobserved = false;
+}
+
+void HttpUtil::setGuiWaitObserver(GuiWaitObserver observer)
+{
+    guiWaitObserver = std::move(observer);
+}
+
 void HttpUtil::setExtraCaCertificatesForTest(const QList<QSslCertificate> &certificates)
 {
     extraCaCertificates = certificates;
@@ -158,13 +203,17 @@ bool HttpUtil::prepare(QNetworkAccessManager &manager, QNetworkRequest &request,
     return true;
 }
 
-int HttpUtil::waitFor(QNetworkReply *reply, int timeoutMs, QIODevice *sink, const DownloadFilter &filter)
+int HttpUtil::waitFor(QNetworkReply *reply, int silenceMs, int totalMs, QIODevice *sink, const DownloadFilter &filter)
 {
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
-    timer.setInterval(timeoutMs);
+    timer.setInterval(silenceMs);
     connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.setInterval(qMax(totalMs, 1));
+    connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     bool sinkFailed = false;
     const auto store = [&](const QByteArray &chunk, bool last) {
@@ -183,7 +232,9 @@ int HttpUtil::waitFor(QNetworkReply *reply, int timeoutMs, QIODevice *sink, cons
             timer.start(); // progress: the time-out starts again
         });
     }
+    const GuiWait guiWait;
     timer.start();
+    deadline.start();
     loop.exec();
 
     // A request started by another slot while this one waited (a heartbeat) keeps this loop
@@ -191,6 +242,7 @@ int HttpUtil::waitFor(QNetworkReply *reply, int timeoutMs, QIODevice *sink, cons
     // reply had finished long before. The reply's own state decides.
     const bool timedOut = !reply->isFinished();
     timer.stop();
+    deadline.stop();
     if (timedOut)
         disconnect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     if (sink && !timedOut && reply->error() == QNetworkReply::NoError)
@@ -238,7 +290,8 @@ int HttpUtil::downloadTo(QString url, QString localPath, int silenceMs, Download
         m_errorText = tr("文件打开失败：") + temp.errorString();
         return m_errorCode;
     }
-    if (waitFor(manager.get(request), silenceMs > 0 ? silenceMs : requestTimeout(), &temp, filter) != 0)
+    const int total = requestTimeout();
+    if (waitFor(manager.get(request), silenceMs > 0 ? qMin(silenceMs, total) : total, total, &temp, filter) != 0)
         return m_errorCode;
     QString why;
     if (check && (!temp.flush() || !check(temp.fileName(), &why))) {
@@ -275,7 +328,7 @@ int HttpUtil::sendRequest(QString url, int method, QByteArray body)
         m_errorText = tr("不支持的请求方法: %1").arg(method);
         return m_errorCode;
     }
-    return waitFor(reply, requestTimeout());
+    return waitFor(reply, requestTimeout(), requestTimeout());
 }
 
 void HttpUtil::setRequestTimeout(int ms)
@@ -312,7 +365,7 @@ int HttpUtil::postMultipart(QString url, QMap<QString, QString> fields)
         for (const QSslError &error : errors)
             qCDebug(lcHttp).noquote() << "SslError:" + error.errorString();
     });
-    const int code = waitFor(reply, multipartTimeoutMs);
+    const int code = waitFor(reply, multipartTimeoutMs, multipartTimeoutMs);
     // The reply reads from the multipart body: it must go before the body does.
     delete reply;
     return code;
