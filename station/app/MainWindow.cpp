@@ -2,6 +2,7 @@
 
 #include "AppIdentity.h"
 #include "HeartBeatStopDlg.h"
+#include "HttpUtil.h"
 #include "OrderSystemIOMsgDlg.h"
 #include "PageUtil.h"
 #include "QEventProcess.h"
@@ -420,7 +421,13 @@ void MainWindow::timerUpdateEvent()
     if (m_heartbeatNoticeOpen)
         return;
     QString reason;
-    if (dbg::BraskoServicesManeger::clientHeartBeat(reason))
+    bool alive = false;
+    {
+        // No page waits for the beat: the operator keeps working while it is out.
+        const dbg::HttpUtil::UnobservedWait unobserved;
+        alive = dbg::BraskoServicesManeger::clientHeartBeat(reason);
+    }
+    if (alive)
         return;
 
     const auto settings = SettingManager::getSetting(Velmor::baseFolder() + QStringLiteral("/Config/setting.ini"));

@@ -1,0 +1,181 @@
+// The page guard over real requests to a fake service that answers late: what an operator
+// does during the wait (clicks, keys, a scanner's code) against what the page sees.
+#include "HttpUtil.h"
+#include "PageRequestGuard.h"
+
+#include "FakeHttpService.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using velmor::test::FakeHttpService;
+using velmor::test::FakeReply;
+
+namespace {
+
+// A page with a search entry and a button that sends a request.
+struct Page
+{
+    QWidget window;
+    QLineEdit *entry = new QLineEdit(&window);
+    QPushButton *send = new QPushButton(QStringLiteral("查询"), &window);
+    QPushButton *other = new QPushButton(QStringLiteral("切换订单"), &window);
+    QStringList scans;
+    int requests = 0;
+    int otherClicks = 0;
+
+    Page(const QString &url)
+    {
+        auto *layout = new QVBoxLayout(&window);
+        layout->addWidget(entry);
+        layout->addWidget(send);
+        layout->addWidget(other);
+        QObject::connect(send, &QPushButton::clicked, send, [this, url] {
+            ++requests;
+            dbg::HttpUtil http;
+            http.sendRequest(url, 0, {});
+        });
+        QObject::connect(other, &QPushButton::clicked, other, [this] { ++otherClicks; });
+        QObject::connect(entry, &QLineEdit::returnPressed, entry, [this] {
+            scans << entry->text();
+            entry->clear();
+        });
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        entry->setFocus();
+    }
+};
+
+} // namespace
+
+class TestPageGuard : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void inputDuringWait();
+    void busySign();
+    void windowOpenedDuringWait();
+    void heartbeatDoesNotHold();
+};
+
+void TestPageGuard::initTestCase()
+{
+    PageRequestGuard::install();
+}
+
+// Clicks during the wait are dropped, a scan typed meanwhile is handled once, after the reply.
+void TestPageGuard::inputDuringWait()
+{
+    FakeHttpService service;
+    QVERIFY(service.listen());
+    FakeReply late = FakeReply::text("ok");
+    late.delayMs = 400;
+    service.route("GET", "/slow", late);
+    Page page(service.baseUrl() + "/slow");
+
+    QStringList seenDuringWait;
+    QTimer::singleShot(100, &page.window, [&] {
+        QVERIFY(PageRequestGuard::instance()->isWaiting());
+        QTest::mouseClick(page.send, Qt::LeftButton);
+        QTest::mouseClick(page.other, Qt::LeftButton);
+        QTest::keyClicks(page.entry, QStringLiteral("1001"));
+        QTest::keyClick(page.entry, Qt::Key_Return);
+        seenDuringWait << page.entry->text() << page.scans;
+    });
+    QTest::mouseClick(page.send, Qt::LeftButton);
+    QCOMPARE(page.requests, 1);
+    QCOMPARE(service.requests("/slow").size(), 1);
+    QCOMPARE(page.otherClicks, 0);
+    QCOMPARE(seenDuringWait, QStringList({QString()}));
+    QVERIFY(!PageRequestGuard::instance()->isWaiting());
+    // The held keys arrive once the slot that waited is done.
+    QTRY_COMPARE(page.scans, QStringList({"1001"}));
+    QCOMPARE(page.entry->text(), QString());
+    // And the page acts again.
+    QTest::mouseClick(page.other, Qt::LeftButton);
+    QCOMPARE(page.otherClicks, 1);
+}
+
+void TestPageGuard::busySign()
+{
+    FakeHttpService service;
+    QVERIFY(service.listen());
+    FakeReply late = FakeReply::text("ok");
+    late.delayMs = PageRequestGuard::BusySignDelayMs + 500;
+    service.route("GET", "/slow", late);
+    FakeReply quick = FakeReply::text("ok");
+    service.route("GET", "/quick", quick);
+    Page page(service.baseUrl() + "/slow");
+
+    bool early = true;
+    bool later = false;
+    QTimer::singleShot(100, &page.window, [&] { early = PageRequestGuard::instance()->busySignShown(); });
+    QTimer::singleShot(PageRequestGuard::BusySignDelayMs + 250, &page.window, [&] {
+        later = PageRequestGuard::instance()->busySignShown() && QApplication::overrideCursor()
+            && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+    });
+    QTest::mouseClick(page.send, Qt::LeftButton);
+    QVERIFY(!early);
+    QVERIFY(later);
+    QVERIFY(!PageRequestGuard::instance()->busySignShown());
+    QVERIFY(!QApplication::overrideCursor());
+}
+
+// A box that opens while the page waits (a notice) takes its own clicks.
+void TestPageGuard::windowOpenedDuringWait()
+{
+    FakeHttpService service;
+    QVERIFY(service.listen());
+    FakeReply late = FakeReply::text("ok");
+    late.delayMs = 400;
+    service.route("GET", "/slow", late);
+    Page page(service.baseUrl() + "/slow");
+
+    QPushButton notice(QStringLiteral("确定"));
+    int noticeClicks = 0;
+    QObject::connect(&notice, &QPushButton::clicked, &notice, [&] { ++noticeClicks; });
+    QTimer::singleShot(100, &page.window, [&] {
+        notice.show();
+        QTest::mouseClick(&notice, Qt::LeftButton);
+    });
+    QTest::mouseClick(page.send, Qt::LeftButton);
+    QCOMPARE(noticeClicks, 1);
+}
+
+// The heartbeat's request waits too, but no page waits for it: the page stays usable.
+void TestPageGuard::heartbeatDoesNotHold()
+{
+    FakeHttpService service;
+    QVERIFY(service.listen());
+    FakeReply late = FakeReply::text("ok");
+    late.delayMs = 400;
+    service.route("GET", "/beat", late);
+    service.route("GET", "/page", FakeReply::text("ok"));
+    Page page(service.baseUrl() + "/page");
+
+    bool guardedDuringBeat = true;
+    QTimer::singleShot(100, &page.window, [&] {
+        guardedDuringBeat = PageRequestGuard::instance()->isWaiting();
+        QTest::mouseClick(page.other, Qt::LeftButton);
+        // A page request inside the beat's wait is guarded as ever.
+        QTest::mouseClick(page.send, Qt::LeftButton);
+    });
+    {
+        const dbg::HttpUtil::UnobservedWait unobserved;
+        dbg::HttpUtil http;
+        QCOMPARE(http.sendRequest(service.baseUrl() + "/beat", 0, {}), 0);
+    }
+    QVERIFY(!guardedDuringBeat);
+    QCOMPARE(page.otherClicks, 1);
+    QCOMPARE(page.requests, 1);
+    QVERIFY(!PageRequestGuard::instance()->isWaiting());
+}
+
+QTEST_MAIN(TestPageGuard)
+#include "tst_pageguard.moc"
