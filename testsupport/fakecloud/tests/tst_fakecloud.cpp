@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QJsonDocument>
+#include <QTextCodec>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -221,7 +222,7 @@ void TestFakeCloud::faultSwitches_data()
     QTest::newRow("garbage") << QStringList{"--garble", "/api/login/client*"} << "garbage";
     QTest::newRow("html") << QStringList{"--html", "/api/login/client*"} << "html";
     QTest::newRow("first switch wins")
-        << QStringList{"--fail", "/api/login/clientHeart*=502", "--stall", "/api/login/*"} << "502";
+        << QStringList{"--fail", "/api/login/clientHeart*=502", "--stall", "/api/login/client*"} << "502";
 }
 
 // The switches through the platform client: the matching route fails as asked, the other
@@ -247,7 +248,9 @@ void TestFakeCloud::faultSwitches()
     } else if (expect == QLatin1String("garbage")) {
         QCOMPARE(code, 0);
         QVERIFY(QJsonDocument::fromJson(body).isNull());
-        QVERIFY(QString::fromUtf8(body).contains(QChar::ReplacementCharacter));
+        QTextCodec::ConverterState state;
+        QTextCodec::codecForName("UTF-8")->toUnicode(body.constData(), body.size(), &state);
+        QVERIFY(state.invalidChars > 0);
     } else if (expect == QLatin1String("html")) {
         QCOMPARE(code, 0);
         QVERIFY(body.startsWith("<html>"));
