@@ -127,7 +127,7 @@ void TestRunScript::restartedStationKeepsTheRun()
     QVERIFY(QFile::link(QStringLiteral(VELMOR_BUILD_DIR "/bin/VelmorFakeCloud"), build.filePath("bin/VelmorFakeCloud")));
     QFile station(build.filePath("bin/Velmor.Station"));
     QVERIFY(station.open(QIODevice::WriteOnly));
-    station.write(R"(#!/bin/sh
+    station.write(R"sh(#!/bin/sh
 if [ -z "$STANDIN_RESTARTED" ]; then
   STANDIN_RESTARTED=1 setsid "$0" </dev/null >/dev/null 2>&1 &
   exit 0
@@ -139,7 +139,7 @@ if [ -x "$0" ] && /usr/bin/python3 -c 'import sys, urllib.request; urllib.reques
 else
   echo down > "$VELMOR_HOME/restarted.txt"
 fi
-)");
+)sh");
     station.close();
     QVERIFY(station.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 
