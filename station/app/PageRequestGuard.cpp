@@ -22,8 +22,11 @@ struct PageRequestGuard::Private
 
 PageRequestGuard::PageRequestGuard()
     : m_busyTimer(new QTimer(this))
+    , m_deliverTimer(new QTimer(this))
     , d(new Private)
 {
+    m_deliverTimer->setSingleShot(true);
+    connect(m_deliverTimer, &QTimer::timeout, this, &PageRequestGuard::deliverHeld);
     m_busyTimer->setSingleShot(true);
     m_busyTimer->setInterval(BusySignDelayMs);
     connect(m_busyTimer, &QTimer::timeout, this, &PageRequestGuard::showBusySign);
@@ -82,7 +85,8 @@ void PageRequestGuard::end()
         m_busySign = false;
     }
     d->guarded.clear();
-    deliverHeld();
+    if (!d->held.isEmpty())
+        m_deliverTimer->start(0);
 }
 
 void PageRequestGuard::showBusySign()
@@ -95,22 +99,26 @@ void PageRequestGuard::showBusySign()
 
 void PageRequestGuard::deliverHeld()
 {
-    // Posted, not sent: the slot that waited finishes first, then the held keys arrive as
-    // if typed after the reply. A wait that starts before they are delivered holds them again.
-    const auto held = std::exchange(d->held, {});
-    for (const auto &h : held) {
-        if (!h.first)
-            continue;
-        QEvent *copy = nullptr;
-        if (h.second->type() == QEvent::InputMethod)
-            copy = new QInputMethodEvent(*static_cast<QInputMethodEvent *>(h.second.get()));
-        else {
-            const auto *k = static_cast<QKeyEvent *>(h.second.get());
-            copy = new QKeyEvent(k->type(), k->key(), k->modifiers(), k->nativeScanCode(), k->nativeVirtualKey(),
-                                 k->nativeModifiers(), k->text(), k->isAutoRepeat(), ushort(k->count()));
+    // From the event loop, not from end(): the slot that waited finishes first, then the held
+    // keys arrive as if typed after the reply. Not while a box of that slot is open, not while
+    // another wait is out, and one at a time, so a held Return that starts a request of its
+    // own keeps the keys behind it behind it.
+    if (m_delivering)
+        return;
+    m_delivering = true;
+    while (!d->held.isEmpty() && m_depth == 0) {
+        QWidget *modal = QApplication::activeModalWidget();
+        const auto next = d->held.first();
+        auto *target = qobject_cast<QWidget *>(next.first.data());
+        if (target && modal && target->window() != modal) {
+            m_deliverTimer->start(50);
+            break;
         }
-        QCoreApplication::postEvent(h.first, copy);
+        d->held.removeFirst();
+        if (target)
+            QCoreApplication::sendEvent(target, next.second.get());
     }
+    m_delivering = false;
 }
 
 bool PageRequestGuard::eventFilter(QObject *watched, QEvent *event)

@@ -50,7 +50,9 @@ private:
 
     int m_depth = 0;
     bool m_busySign = false;
+    bool m_delivering = false;
     QTimer *m_busyTimer = nullptr;
+    QTimer *m_deliverTimer = nullptr;
     struct Private;
     Private *d;
 };

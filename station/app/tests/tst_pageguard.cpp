@@ -6,6 +6,7 @@
 #include "FakeHttpService.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -61,6 +62,7 @@ private slots:
     void inputDuringWait();
     void busySign();
     void windowOpenedDuringWait();
+    void heldScanWaitsForTheSlotsBox();
     void heartbeatDoesNotHold();
 };
 
@@ -146,6 +148,34 @@ void TestPageGuard::windowOpenedDuringWait()
     });
     QTest::mouseClick(page.send, Qt::LeftButton);
     QCOMPARE(noticeClicks, 1);
+}
+
+// The slot that waited shows a box after the reply: the held scan comes after the box, not
+// inside it.
+void TestPageGuard::heldScanWaitsForTheSlotsBox()
+{
+    FakeHttpService service;
+    QVERIFY(service.listen());
+    FakeReply late = FakeReply::text("ok");
+    late.delayMs = 300;
+    service.route("GET", "/slow", late);
+    Page page(service.baseUrl() + "/slow");
+    QStringList scansWhileBoxOpen{"not run"};
+    QObject::connect(page.send, &QPushButton::clicked, page.send, [&] {
+        QDialog box(&page.window);
+        QTimer::singleShot(200, &box, [&] {
+            scansWhileBoxOpen = page.scans;
+            box.accept();
+        });
+        box.exec();
+    });
+    QTimer::singleShot(100, &page.window, [&] {
+        QTest::keyClicks(page.entry, QStringLiteral("1001"));
+        QTest::keyClick(page.entry, Qt::Key_Return);
+    });
+    QTest::mouseClick(page.send, Qt::LeftButton);
+    QCOMPARE(scansWhileBoxOpen, QStringList());
+    QTRY_COMPARE(page.scans, QStringList({"1001"}));
 }
 
 // The heartbeat's request waits too, but no page waits for it: the page stays usable.

@@ -44,6 +44,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -135,6 +136,7 @@ private slots:
     void paging();
     void unknownCodes();
     void resetSearchesOnce();
+    void searchesWhileOneIsOut();
     void badListAnswers_data();
     void badListAnswers();
 
@@ -215,6 +217,7 @@ void TestOrderManager::init()
 
 void TestOrderManager::cleanup()
 {
+    m_cloud.platform.clearFaults();
     QVERIFY(QApplication::activeModalWidget() == nullptr);
 }
 
@@ -417,6 +420,35 @@ void TestOrderManager::unknownCodes()
     QCOMPARE(column(page.get(), 3), QStringList{"UC-1"});
     QCOMPARE(column(page.get(), 4), QStringList{""});
     QCOMPARE(column(page.get(), 5), QStringList{""});
+}
+
+// While a search is out, 查询 does nothing and a search typed meanwhile runs after the reply:
+// one request at a time, and the table ends with the newer search's orders.
+void TestOrderManager::searchesWhileOneIsOut()
+{
+    auto page = makePage();
+    page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+    search(page.get(), "DEMO");
+    auto *text = child<QLineEdit>(page.get(), "selectLineEdit");
+    auto *query = child<QPushButton>(page.get(), "btnQuery");
+    text->setText("VO-2600");
+    m_cloud.platform.addFault("/api/torvik/getOrder", {velmor::test::FakeFault::Delay, 600, 0});
+    m_cloud.platform.clearRequests();
+    QTimer::singleShot(150, page.get(), [&] {
+        QTest::mouseClick(query, Qt::LeftButton);
+        QTest::mouseClick(query, Qt::LeftButton);
+        QTest::keyClick(text, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(text, "DEMO-0001");
+        QTest::keyClick(text, Qt::Key_Return);
+    });
+    QTest::mouseClick(query, Qt::LeftButton);
+    m_cloud.platform.clearFaults();
+    QCOMPARE(requestCount("/api/torvik/getOrder"), 1);
+    QCOMPARE(column(page.get(), 3).size(), 9);
+    QTRY_COMPARE(column(page.get(), 3), QStringList({"DEMO-0001"}));
+    QCOMPARE(requestCount("/api/torvik/getOrder"), 2);
+    QCOMPARE(text->text(), QStringLiteral("DEMO-0001"));
 }
 
 void TestOrderManager::resetSearchesOnce()
