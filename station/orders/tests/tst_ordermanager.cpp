@@ -141,6 +141,7 @@ private slots:
     void badListAnswers();
 
     void downloadNewOnly();
+    void downloadClickedTwice();
     void forcedDownload_data();
     void forcedDownload();
     void progressSteps_data();
@@ -520,6 +521,27 @@ void TestOrderManager::downloadNewOnly()
     QCOMPARE(readFile(orderFolder("DL-2") + "/DL-2.xml"), orderXml("DL-2"));
     QCOMPARE(stateItem(page.get(), "DL-2")->text(), QStringLiteral("已下载"));
     QCOMPARE(stateItem(page.get(), "DL-2")->foreground().color(), QColor(23, 143, 255));
+}
+
+// 下载 clicked again while the run's requests are out starts no second run.
+void TestOrderManager::downloadClickedTwice()
+{
+    addOrder("DL-3");
+    auto page = makePage();
+    page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+    search(page.get(), "DL-3");
+    tick(page.get(), {"DL-3"});
+    m_cloud.platform.clearRequests();
+    m_cloud.platform.addFault("/api/torvik/partCreate", {velmor::test::FakeFault::Delay, 500, 0});
+    auto *button = child<QPushButton>(page.get(), "btn_download");
+    stationtest::BoxCollector boxes;
+    QTimer::singleShot(150, page.get(), [button] { QTest::mouseClick(button, Qt::LeftButton); });
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::qWait(100);
+    QCOMPARE(requestCount("/api/torvik/partCreate"), 1);
+    QCOMPARE(stateItem(page.get(), "DL-3")->text(), QStringLiteral("已下载"));
+    QVERIFY(boxes.seen.isEmpty());
 }
 
 void TestOrderManager::forcedDownload_data()
