@@ -4,6 +4,11 @@
 
 #include "PageRequestGuard.h"
 
+#include <QElapsedTimer>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QTemporaryDir>
+#include <QTextToSpeech>
 #include <QTimer>
 
 using namespace packingtest;
@@ -20,6 +25,7 @@ private slots:
         endFixture();
     }
     void changeOrderDuringScan();
+    void scansWithStuckSpeechService();
 };
 
 // A panel scanned while the cloud is slow, 切换订单 clicked and the next panel scanned during
@@ -54,6 +60,67 @@ void TestPackingWait::changeOrderDuringScan()
             if (cell("tableWidget_temp", row, c) == QLatin1String("1001") || cell("tableWidget_temp", row, c) == QLatin1String("1002"))
                 codes << cell("tableWidget_temp", row, c);
     QCOMPARE(codes, QStringList({"1001", "1002"}));
+}
+
+// Voice on, with Qt's own engine against a stand-in speech service that accepts and never
+// answers, then dies: every scan is handled at once, and the log says once that the voice
+// was given up.
+void TestPackingWait::scansWithStuckSpeechService()
+{
+    if (QTextToSpeech::availableEngines().isEmpty())
+        QSKIP("no Qt speech engine installed");
+    QTemporaryDir dir;
+    QLocalServer standIn;
+    QList<QLocalSocket *> taken;
+    QObject::connect(&standIn, &QLocalServer::newConnection, &standIn, [&] {
+        while (QLocalSocket *s = standIn.nextPendingConnection())
+            taken << s;
+    });
+    QVERIFY(standIn.listen(dir.filePath(QStringLiteral("speechd.sock"))));
+    const QByteArray before = qgetenv("SPEECHD_ADDRESS");
+    qputenv("SPEECHD_ADDRESS", "unix_socket:" + standIn.fullServerName().toLocal8Bit());
+    setSpeechEngineFactoryForTesting(nullptr);
+    setSpeechStartLimitForTesting(600);
+    VoicePlayer::instance()->releaseSpeech();
+    VoiceTips voice;
+    voice.IsOpen = true;
+    voice.ScanedSuccess = "扫描成功";
+    CommonConfig::instance()->setVoiceSetting(voice);
+
+    scan("DEMO-0001");
+    capturedLog().clear();
+    int packed = rows("tableWidget_temp");
+    const auto scanned = [&](const QString &code) {
+        QElapsedTimer clock;
+        clock.start();
+        scan(code);
+        return clock.elapsed();
+    };
+    for (const char *code : {"1001", "1002"}) {
+        const qint64 took = scanned(code);
+        QVERIFY2(took < 1000, qPrintable(QString::number(took)));
+        QCOMPARE(rows("tableWidget_temp"), ++packed);
+    }
+    QTRY_VERIFY(VoicePlayerTestAccess::givenUp(VoicePlayer::instance()));
+    qDeleteAll(taken);
+    standIn.close();
+    QTest::qWait(100);
+    for (const char *code : {"1003", "NOPE"}) {
+        const qint64 took = scanned(code);
+        QVERIFY2(took < 1000, qPrintable(QString::number(took)));
+    }
+    QCOMPARE(rows("tableWidget_temp"), packed + 1);
+    QVERIFY(!takeToasts().isEmpty()); // NOPE is refused with a toast
+    QCOMPARE(capturedLog().filter(QStringLiteral("speech service")).size(), 1);
+
+    if (before.isNull())
+        qunsetenv("SPEECHD_ADDRESS");
+    else
+        qputenv("SPEECHD_ADDRESS", before);
+    setSpeechStartLimitForTesting(0);
+    VoicePlayerTestAccess::forgetGivenUp(VoicePlayer::instance());
+    stationtest::useRecordingEngine(stationtest::RecordingEngine::WaitForFinish, {});
+    QVERIFY(VoicePlayer::instance()->initSpeech(3));
 }
 
 QTEST_MAIN(TestPackingWait)
