@@ -52,6 +52,15 @@ struct Page
     }
 };
 
+// A service on which `path` answers "ok" after `delayMs`.
+bool serveLate(FakeHttpService &service, const QString &path, int delayMs)
+{
+    FakeReply late = FakeReply::text("ok");
+    late.delayMs = delayMs;
+    service.route("GET", path, late);
+    return service.listen();
+}
+
 } // namespace
 
 class TestPageGuard : public QObject
@@ -75,10 +84,7 @@ void TestPageGuard::initTestCase()
 void TestPageGuard::inputDuringWait()
 {
     FakeHttpService service;
-    QVERIFY(service.listen());
-    FakeReply late = FakeReply::text("ok");
-    late.delayMs = 400;
-    service.route("GET", "/slow", late);
+    QVERIFY(serveLate(service, "/slow", 400));
     Page page(service.baseUrl() + "/slow");
 
     QStringList seenDuringWait;
@@ -107,10 +113,7 @@ void TestPageGuard::inputDuringWait()
 void TestPageGuard::busySign()
 {
     FakeHttpService service;
-    QVERIFY(service.listen());
-    FakeReply late = FakeReply::text("ok");
-    late.delayMs = PageRequestGuard::BusySignDelayMs + 500;
-    service.route("GET", "/slow", late);
+    QVERIFY(serveLate(service, "/slow", PageRequestGuard::BusySignDelayMs + 500));
     FakeReply quick = FakeReply::text("ok");
     service.route("GET", "/quick", quick);
     Page page(service.baseUrl() + "/slow");
@@ -133,10 +136,7 @@ void TestPageGuard::busySign()
 void TestPageGuard::windowOpenedDuringWait()
 {
     FakeHttpService service;
-    QVERIFY(service.listen());
-    FakeReply late = FakeReply::text("ok");
-    late.delayMs = 400;
-    service.route("GET", "/slow", late);
+    QVERIFY(serveLate(service, "/slow", 400));
     Page page(service.baseUrl() + "/slow");
 
     QPushButton notice(QStringLiteral("确定"));
@@ -155,10 +155,7 @@ void TestPageGuard::windowOpenedDuringWait()
 void TestPageGuard::heldScanWaitsForTheSlotsBox()
 {
     FakeHttpService service;
-    QVERIFY(service.listen());
-    FakeReply late = FakeReply::text("ok");
-    late.delayMs = 300;
-    service.route("GET", "/slow", late);
+    QVERIFY(serveLate(service, "/slow", 300));
     Page page(service.baseUrl() + "/slow");
     QStringList scansWhileBoxOpen{"not run"};
     QObject::connect(page.send, &QPushButton::clicked, page.send, [&] {
@@ -182,10 +179,7 @@ void TestPageGuard::heldScanWaitsForTheSlotsBox()
 void TestPageGuard::heartbeatDoesNotHold()
 {
     FakeHttpService service;
-    QVERIFY(service.listen());
-    FakeReply late = FakeReply::text("ok");
-    late.delayMs = 400;
-    service.route("GET", "/beat", late);
+    QVERIFY(serveLate(service, "/beat", 400));
     service.route("GET", "/page", FakeReply::text("ok"));
     Page page(service.baseUrl() + "/page");
 

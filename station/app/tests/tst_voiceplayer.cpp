@@ -7,10 +7,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QSemaphore>
-#include <QTemporaryDir>
 #include <QFile>
 #include <QMediaPlayer>
 #include <QProcess>
@@ -234,16 +231,8 @@ void VoicePlayerTest::stuckSpeechService()
 {
     if (QTextToSpeech::availableEngines().isEmpty())
         QSKIP("no Qt speech engine installed");
-    QTemporaryDir dir;
-    QLocalServer standIn;
-    QList<QLocalSocket *> taken;
-    QObject::connect(&standIn, &QLocalServer::newConnection, &standIn, [&] {
-        while (QLocalSocket *s = standIn.nextPendingConnection())
-            taken << s; // read nothing, answer nothing
-    });
-    QVERIFY(standIn.listen(dir.filePath(QStringLiteral("speechd.sock"))));
-    const QByteArray before = qgetenv("SPEECHD_ADDRESS");
-    qputenv("SPEECHD_ADDRESS", "unix_socket:" + standIn.fullServerName().toLocal8Bit());
+    stationtest::StuckSpeechService standIn;
+    QVERIFY(standIn.isListening());
     setSpeechStartLimitForTesting(500);
 
     VoicePlayer *player = VoicePlayer::instance();
@@ -257,16 +246,11 @@ void VoicePlayerTest::stuckSpeechService()
     QVERIFY(!player->speak(L"扫描成功"));
 
     // The stand-in dies: the engine's thread gets out of its wait; the station lives on.
-    qDeleteAll(taken);
-    standIn.close();
+    standIn.kill();
     QTest::qWait(300);
     QVERIFY(!player->speak(L"扫描成功"));
     QCOMPARE(g_log.size(), 1);
 
-    if (before.isNull())
-        qunsetenv("SPEECHD_ADDRESS");
-    else
-        qputenv("SPEECHD_ADDRESS", before);
     setSpeechStartLimitForTesting(0);
     VoicePlayerTestAccess::forgetGivenUp(player);
 }

@@ -5,9 +5,6 @@
 #include "PageRequestGuard.h"
 
 #include <QElapsedTimer>
-#include <QLocalServer>
-#include <QLocalSocket>
-#include <QTemporaryDir>
 #include <QTextToSpeech>
 #include <QTimer>
 
@@ -69,16 +66,8 @@ void TestPackingWait::scansWithStuckSpeechService()
 {
     if (QTextToSpeech::availableEngines().isEmpty())
         QSKIP("no Qt speech engine installed");
-    QTemporaryDir dir;
-    QLocalServer standIn;
-    QList<QLocalSocket *> taken;
-    QObject::connect(&standIn, &QLocalServer::newConnection, &standIn, [&] {
-        while (QLocalSocket *s = standIn.nextPendingConnection())
-            taken << s;
-    });
-    QVERIFY(standIn.listen(dir.filePath(QStringLiteral("speechd.sock"))));
-    const QByteArray before = qgetenv("SPEECHD_ADDRESS");
-    qputenv("SPEECHD_ADDRESS", "unix_socket:" + standIn.fullServerName().toLocal8Bit());
+    stationtest::StuckSpeechService standIn;
+    QVERIFY(standIn.isListening());
     setSpeechEngineFactoryForTesting(nullptr);
     setSpeechStartLimitForTesting(600);
     VoicePlayer::instance()->releaseSpeech();
@@ -102,8 +91,7 @@ void TestPackingWait::scansWithStuckSpeechService()
         QCOMPARE(rows("tableWidget_temp"), ++packed);
     }
     QTRY_VERIFY(VoicePlayerTestAccess::givenUp(VoicePlayer::instance()));
-    qDeleteAll(taken);
-    standIn.close();
+    standIn.kill();
     QTest::qWait(100);
     for (const char *code : {"1003", "NOPE"}) {
         const qint64 took = scanned(code);
@@ -113,10 +101,6 @@ void TestPackingWait::scansWithStuckSpeechService()
     QVERIFY(!takeToasts().isEmpty()); // NOPE is refused with a toast
     QCOMPARE(capturedLog().filter(QStringLiteral("speech service")).size(), 1);
 
-    if (before.isNull())
-        qunsetenv("SPEECHD_ADDRESS");
-    else
-        qputenv("SPEECHD_ADDRESS", before);
     setSpeechStartLimitForTesting(0);
     VoicePlayerTestAccess::forgetGivenUp(VoicePlayer::instance());
     stationtest::useRecordingEngine(stationtest::RecordingEngine::WaitForFinish, {});
