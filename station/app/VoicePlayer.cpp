@@ -10,7 +10,9 @@
 #include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QLoggingCategory>
+#include <QDateTime>
 #include <QMediaPlayer>
+#include <QMutex>
 #include <QQueue>
 #include <QThread>
 #include <QTimer>
@@ -238,6 +240,56 @@ private:
     bool m_speaking = false;
 };
 
+namespace {
+QMutex soundHookMutex;
+std::function<void()> soundHook;
+// A sound starts within milliseconds; one that has not after this is stuck in the sound service.
+constexpr int DefaultSoundStuckLimitMs = 3000;
+int soundStuckLimitMs = DefaultSoundStuckLimitMs;
+} // namespace
+
+// Owns the media player on the sound thread: GStreamer may wait there for a sound service
+// that does not answer, and a new sound waits for the stuck one to stop.
+class SoundWorker : public QObject
+{
+    Q_OBJECT
+public:
+    // When the sound being started began, in ms since the epoch; 0 when none is being started.
+    std::atomic<qint64> busySince{0};
+
+    void play(const QUrl &file)
+    {
+        busySince = QDateTime::currentMSecsSinceEpoch();
+        {
+            std::function<void()> hook;
+            {
+                QMutexLocker lock(&soundHookMutex);
+                hook = soundHook;
+            }
+            if (hook)
+                hook();
+        }
+        if (!m_player)
+            m_player = new QMediaPlayer(this);
+        m_player->setMedia(file);
+        m_player->setVolume(100);
+        m_player->play();
+        busySince = 0;
+    }
+    QPair<QUrl, int> playing() const
+    {
+        return m_player ? qMakePair(m_player->media().request().url(), m_player->volume()) : QPair<QUrl, int>();
+    }
+    void stop()
+    {
+        delete m_player;
+        m_player = nullptr;
+    }
+
+private:
+    QMediaPlayer *m_player = nullptr;
+};
+
 void setSpeechEngineFactoryForTesting(SpeechEngineFactory factory, bool ownThread)
 {
     engineFactory() = std::move(factory);
@@ -249,9 +301,34 @@ void setSpeechStartLimitForTesting(int ms)
     startLimitMs = ms > 0 ? ms : DefaultStartLimitMs;
 }
 
-QMediaPlayer *VoicePlayerTestAccess::player(VoicePlayer *p)
+QString VoicePlayerTestAccess::lastSound(VoicePlayer *p)
 {
-    return p->m_player;
+    return p->m_lastSound;
+}
+
+void VoicePlayerTestAccess::forgetSound(VoicePlayer *p)
+{
+    p->m_lastSound.clear();
+}
+
+QPair<QUrl, int> VoicePlayerTestAccess::playing(VoicePlayer *p)
+{
+    QPair<QUrl, int> now;
+    if (p->m_sound)
+        QMetaObject::invokeMethod(
+            p->m_sound, [&now, worker = p->m_sound] { now = worker->playing(); }, Qt::BlockingQueuedConnection);
+    return now;
+}
+
+void VoicePlayerTestAccess::setSoundHook(std::function<void()> hook)
+{
+    QMutexLocker lock(&soundHookMutex);
+    soundHook = std::move(hook);
+}
+
+void VoicePlayerTestAccess::setSoundStuckLimit(int ms)
+{
+    soundStuckLimitMs = ms > 0 ? ms : DefaultSoundStuckLimitMs;
 }
 
 SpeechEngine *VoicePlayerTestAccess::voice(VoicePlayer *p)
@@ -282,8 +359,7 @@ VoicePlayer *VoicePlayer::instance()
 }
 
 VoicePlayer::VoicePlayer()
-    : m_player(new QMediaPlayer)
-    , m_guiSide(std::make_unique<QObject>())
+    : m_guiSide(std::make_unique<QObject>())
 {
     const QString folder = soundsFolder();
     if (!QDir().mkpath(folder))
@@ -296,25 +372,54 @@ VoicePlayer::VoicePlayer()
         qAddPostRoutine([] {
             VoicePlayer *player = VoicePlayer::instance();
             player->shutDownSpeech(1000);
-            delete player->m_player;
-            player->m_player = nullptr;
+            player->shutDownSound(1000);
         });
 }
 
 VoicePlayer::~VoicePlayer()
 {
     releaseSpeech();
-    delete m_player;
+    shutDownSound(0);
 }
 
 void VoicePlayer::playSound(bool success)
 {
-    if (!m_player)
-        return;
     const QString file = QDir(soundsFolder()).filePath(success ? QStringLiteral("success.mp3") : QStringLiteral("error.mp3"));
-    m_player->setMedia(QUrl::fromLocalFile(file));
-    m_player->setVolume(100);
-    m_player->play();
+    m_lastSound = file;
+    if (!m_sound) {
+        m_sound = new SoundWorker;
+        m_soundThread = new QThread;
+        m_soundThread->setObjectName(QStringLiteral("sound"));
+        m_sound->moveToThread(m_soundThread);
+        m_soundThread->start();
+    }
+    const qint64 since = m_sound->busySince;
+    if (since != 0 && QDateTime::currentMSecsSinceEpoch() - since > soundStuckLimitMs) {
+        if (!m_soundStuckLogged)
+            qCWarning(lcVoice).noquote() << QStringLiteral("the sound service did not answer within %1 ms: sounds are "
+                                                           "skipped until it does")
+                                                .arg(soundStuckLimitMs);
+        m_soundStuckLogged = true;
+        return;
+    }
+    m_soundStuckLogged = false;
+    const QUrl url = QUrl::fromLocalFile(file);
+    QMetaObject::invokeMethod(m_sound, [worker = m_sound, url] { worker->play(url); }, Qt::QueuedConnection);
+}
+
+void VoicePlayer::shutDownSound(int waitMs)
+{
+    if (!m_sound)
+        return;
+    SoundWorker *worker = m_sound;
+    QMetaObject::invokeMethod(worker, [worker] { worker->stop(); }, Qt::QueuedConnection);
+    QObject::connect(m_soundThread, &QThread::finished, worker, &QObject::deleteLater);
+    QObject::connect(m_soundThread, &QThread::finished, m_soundThread, &QObject::deleteLater);
+    m_soundThread->quit();
+    if (waitMs > 0)
+        m_soundThread->wait(unsigned(waitMs));
+    m_sound = nullptr;
+    m_soundThread = nullptr;
 }
 
 bool VoicePlayer::initSpeech(int rate)

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-class QMediaPlayer;
 class QObject;
 class QThread;
+class SoundWorker;
 class SpeechWorker;
 
 class VoicePlayer
@@ -22,6 +22,7 @@ public:
     VoicePlayer &operator=(const VoicePlayer &) = delete;
 
     // Sounds/success.mp3 or Sounds/error.mp3 of the base folder; replaces a sound still playing.
+    // Played on a thread of its own (the sound service may not answer); returns at once.
     void playSound(bool success);
     // Rate -10..10. The speech service's engine comes up on a thread of its own and is given
     // up (prompts skipped until the next start) when it does not within a few seconds. False
@@ -40,8 +41,12 @@ private:
     void giveUpEngine();
     // Lets the engine go; waits at most `waitMs` for its thread (only when the program ends).
     void shutDownSpeech(int waitMs);
+    void shutDownSound(int waitMs);
 
-    QMediaPlayer *m_player = nullptr;
+    SoundWorker *m_sound = nullptr;
+    QThread *m_soundThread = nullptr;
+    QString m_lastSound; // what playSound asked for last, for the tests
+    bool m_soundStuckLogged = false;
     std::unique_ptr<QObject> m_guiSide; // timers and replies of the engine's thread
     SpeechWorker *m_worker = nullptr;
     QThread *m_thread = nullptr; // null: the worker runs on the caller's thread (test engines)

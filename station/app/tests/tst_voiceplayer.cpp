@@ -9,7 +9,6 @@
 #include <QElapsedTimer>
 #include <QSemaphore>
 #include <QFile>
-#include <QMediaPlayer>
 #include <QProcess>
 #include <QTextToSpeech>
 #include <QTest>
@@ -46,6 +45,7 @@ private slots:
 
     void soundFilesCopiedOnce();
     void playSound();
+    void stuckSoundService();
     void preferredVoice_data();
     void preferredVoice();
     void speechQueue();
@@ -93,15 +93,34 @@ void VoicePlayerTest::soundFilesCopiedOnce()
 void VoicePlayerTest::playSound()
 {
     VoicePlayer *player = VoicePlayer::instance();
-    QMediaPlayer *media = VoicePlayerTestAccess::player(player);
     player->playSound(true);
-    QCOMPARE(media->media().request().url(), QUrl::fromLocalFile(sound(QStringLiteral("success.mp3"))));
-    QCOMPARE(media->volume(), 100);
+    QCOMPARE(VoicePlayerTestAccess::lastSound(player), sound(QStringLiteral("success.mp3")));
+    QCOMPARE(VoicePlayerTestAccess::playing(player), qMakePair(QUrl::fromLocalFile(sound(QStringLiteral("success.mp3"))), 100));
     // A new sound replaces the one still playing.
     player->playSound(false);
-    QCOMPARE(media->media().request().url(), QUrl::fromLocalFile(sound(QStringLiteral("error.mp3"))));
-    QCOMPARE(media->volume(), 100);
-    QCOMPARE(VoicePlayerTestAccess::player(player), media);
+    QCOMPARE(VoicePlayerTestAccess::playing(player), qMakePair(QUrl::fromLocalFile(sound(QStringLiteral("error.mp3"))), 100));
+}
+
+// A sound service that does not answer holds the sound thread, never the caller: later sounds
+// are skipped with one line in the log until it answers again.
+void VoicePlayerTest::stuckSoundService()
+{
+    auto release = std::make_shared<QSemaphore>();
+    VoicePlayerTestAccess::setSoundHook([release] { release->acquire(); });
+    VoicePlayerTestAccess::setSoundStuckLimit(200);
+    VoicePlayer *player = VoicePlayer::instance();
+    player->playSound(true);
+    QTest::qWait(300);
+    for (int i = 0; i < 20; ++i)
+        player->playSound(false);
+    QCOMPARE(g_log.filter(QStringLiteral("sound service")).size(), 1);
+    VoicePlayerTestAccess::setSoundHook({});
+    release->release();
+    QTRY_COMPARE(VoicePlayerTestAccess::playing(player).first, QUrl::fromLocalFile(sound(QStringLiteral("success.mp3"))));
+    // Answering again, it plays again.
+    player->playSound(false);
+    QCOMPARE(VoicePlayerTestAccess::playing(player).first, QUrl::fromLocalFile(sound(QStringLiteral("error.mp3"))));
+    VoicePlayerTestAccess::setSoundStuckLimit(0);
 }
 
 void VoicePlayerTest::preferredVoice_data()
@@ -185,8 +204,7 @@ void VoicePlayerTest::noEngine()
     QVERIFY(!VoicePlayerTestAccess::voice(player));
     // Sounds still play.
     player->playSound(true);
-    QCOMPARE(VoicePlayerTestAccess::player(player)->media().request().url(),
-             QUrl::fromLocalFile(sound(QStringLiteral("success.mp3"))));
+    QCOMPARE(VoicePlayerTestAccess::playing(player).first, QUrl::fromLocalFile(sound(QStringLiteral("success.mp3"))));
 }
 
 // An engine whose start never returns (a speech service that accepts and never answers):
