@@ -28,6 +28,7 @@ const QByteArray multipartBoundary = QByteArrayLiteral("duqigqse_.Hxayaz._");
 
 int requestTimeoutMs = HttpUtil::RequestTimeoutMs;
 int multipartTimeoutMs = HttpUtil::MultipartTimeoutMs;
+int downloadDeadlineMs = 0; // 0: the object's request time-out
 QList<QSslCertificate> extraCaCertificates;
 HttpUtil::GuiWaitObserver guiWaitObserver;
 bool nextWaitUnobserved = false;
@@ -130,8 +131,9 @@ QByteArray HttpUtil::getReplyData() const
     return m_replyData;
 }
 
-void HttpUtil::setTimeoutsForTest(int requestMs, int multipartMs)
+void HttpUtil::setTimeoutsForTest(int requestMs, int multipartMs, int downloadTotalMs)
 {
+    downloadDeadlineMs = qMax(0, downloadTotalMs);
     requestTimeoutMs = requestMs > 0 ? requestMs : RequestTimeoutMs;
     multipartTimeoutMs = multipartMs > 0 ? multipartMs : MultipartTimeoutMs;
 }
@@ -290,8 +292,9 @@ int HttpUtil::downloadTo(QString url, QString localPath, int silenceMs, Download
         m_errorText = tr("文件打开失败：") + temp.errorString();
         return m_errorCode;
     }
-    const int total = requestTimeout();
-    if (waitFor(manager.get(request), silenceMs > 0 ? qMin(silenceMs, total) : total, total, &temp, filter) != 0)
+    const int total = downloadDeadline();
+    const int silence = silenceMs > 0 ? silenceMs : requestTimeout();
+    if (waitFor(manager.get(request), qMin(silence, total), total, &temp, filter) != 0)
         return m_errorCode;
     QString why;
     if (check && (!temp.flush() || !check(temp.fileName(), &why))) {
@@ -339,6 +342,12 @@ void HttpUtil::setRequestTimeout(int ms)
 int HttpUtil::requestTimeout() const
 {
     return m_requestTimeoutMs > 0 ? qMin(m_requestTimeoutMs, requestTimeoutMs) : requestTimeoutMs;
+}
+
+int HttpUtil::downloadDeadline() const
+{
+    const int own = m_requestTimeoutMs > 0 ? m_requestTimeoutMs : RequestTimeoutMs;
+    return downloadDeadlineMs > 0 ? qMin(own, downloadDeadlineMs) : own;
 }
 
 int HttpUtil::postMultipart(QString url, QMap<QString, QString> fields)

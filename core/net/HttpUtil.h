@@ -34,8 +34,8 @@ public:
 
     void setContentType(QString contentType);
     // This object's request time-out, for optional calls that must not hold up the caller
-    // for the full default (0 restores it). Shorter test time-outs still win. It is also the
-    // total deadline of a download, however steadily its body arrives.
+    // for the full default (0 restores it). Shorter test time-outs still win. It (or the
+    // default) is also the total deadline of a download, however steadily its body arrives.
     void setRequestTimeout(int ms);
     // method 0: GET, 1: POST of body. 0 on success, the reply's network error code,
     // or 4 on time-out.
@@ -60,7 +60,9 @@ public:
 
     // Test hooks: shorter time-outs (0 restores the defaults) and extra trusted CA
     // certificates for a test's own TLS service. Never used by the program.
-    static void setTimeoutsForTest(int requestMs, int multipartMs);
+    // `downloadTotalMs` shortens the total deadline of downloads, which the request time-out
+    // of the test hook leaves alone (it shortens their silence limit).
+    static void setTimeoutsForTest(int requestMs, int multipartMs, int downloadTotalMs = 0);
     static void setExtraCaCertificatesForTest(const QList<QSslCertificate> &certificates);
 
     // Told when a request starts (true) and stops (false) waiting on the application's main
@@ -88,6 +90,7 @@ public:
 
 private:
     int requestTimeout() const;
+    int downloadDeadline() const;
     int m_requestTimeoutMs = 0;
     // False (with the error set) for an address that is not http or https.
     bool prepare(QNetworkAccessManager &manager, QNetworkRequest &request, const QString &url);

@@ -131,6 +131,18 @@ bool factoryOnOwnThread = false;
 constexpr int DefaultStartLimitMs = 8000;
 int startLimitMs = DefaultStartLimitMs;
 
+// Ends a worker's thread without waiting for it beyond `waitMs`: `stop` runs on the thread
+// once it gets out of what holds it, and the worker and the thread go when it ends.
+void letThreadGo(QThread *thread, QObject *worker, const std::function<void()> &stop, int waitMs)
+{
+    QMetaObject::invokeMethod(worker, stop, Qt::QueuedConnection);
+    QObject::connect(thread, &QThread::finished, worker, &QObject::deleteLater);
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->quit();
+    if (waitMs > 0)
+        thread->wait(unsigned(waitMs));
+}
+
 // Copies a built-in sound beside the program unless one is there already.
 void provideSound(const QString &folder, const QString &name)
 {
@@ -412,12 +424,7 @@ void VoicePlayer::shutDownSound(int waitMs)
     if (!m_sound)
         return;
     SoundWorker *worker = m_sound;
-    QMetaObject::invokeMethod(worker, [worker] { worker->stop(); }, Qt::QueuedConnection);
-    QObject::connect(m_soundThread, &QThread::finished, worker, &QObject::deleteLater);
-    QObject::connect(m_soundThread, &QThread::finished, m_soundThread, &QObject::deleteLater);
-    m_soundThread->quit();
-    if (waitMs > 0)
-        m_soundThread->wait(unsigned(waitMs));
+    letThreadGo(m_soundThread, worker, [worker] { worker->stop(); }, waitMs);
     m_sound = nullptr;
     m_soundThread = nullptr;
 }
@@ -509,12 +516,7 @@ void VoicePlayer::shutDownSpeech(int waitMs)
             // bound. Whatever it still holds goes when it gets out.
             SpeechWorker *worker = m_worker;
             worker->abandoned = true;
-            QMetaObject::invokeMethod(worker, [worker] { worker->stop(); }, Qt::QueuedConnection);
-            QObject::connect(m_thread, &QThread::finished, worker, &QObject::deleteLater);
-            QObject::connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
-            m_thread->quit();
-            if (waitMs > 0)
-                m_thread->wait(unsigned(waitMs));
+            letThreadGo(m_thread, worker, [worker] { worker->stop(); }, waitMs);
         }
     }
     m_worker = nullptr;

@@ -313,7 +313,7 @@ void TestStartUp::languageServiceThatNeverAnswers()
 void TestStartUp::languagePackageThatTrickles()
 {
     QVERIFY(QDir().mkpath(Velmor::basePath("translations")));
-    dbg::HttpUtil::setTimeoutsForTest(3000, 3000);
+    dbg::HttpUtil::setTimeoutsForTest(3000, 3000, 3000);
     m_fixture.gateway.route("POST", languagePath(),
                             FakeReply::json(QJsonObject{{"success", true}, {"data", m_fixture.gateway.baseUrl() + "/pkg/lang.xml"}}));
     FakeReply trickle = FakeReply::text(tsFile("Settings"), 200, "text/xml");
