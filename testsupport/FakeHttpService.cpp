@@ -399,6 +399,18 @@ bool FakeHttpService::addFault(const QString &pattern, const FakeFault &fault)
     return true;
 }
 
+void FakeHttpService::whenRequestArrives(const QString &path, std::function<void()> action)
+{
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(this, &FakeHttpService::requestReceived, this,
+                          [connection, path, action = std::move(action)](const RecordedRequest &request) {
+                              if (request.path != path)
+                                  return;
+                              QObject::disconnect(*connection);
+                              action();
+                          });
+}
+
 void FakeHttpService::answer(Connection *c, const RecordedRequest &request)
 {
     const FakeFault *fault = nullptr;

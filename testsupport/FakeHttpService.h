@@ -135,6 +135,10 @@ public:
     bool addFault(const QString &pattern, const FakeFault &fault);
     void clearFaults() { m_faults.clear(); }
 
+    // Runs `action` once, as soon as the next request to `path` has arrived: the client is then
+    // waiting for its answer, so a test can act during that wait without guessing its timing.
+    void whenRequestArrives(const QString &path, std::function<void()> action);
+
     QList<RecordedRequest> requests() const { return m_requests; }
     // Requests to `path` only, in arrival order.
     QList<RecordedRequest> requests(const QString &path) const;

@@ -88,7 +88,7 @@ void TestPageGuard::inputDuringWait()
     Page page(service.baseUrl() + "/slow");
 
     QStringList seenDuringWait;
-    QTimer::singleShot(100, &page.window, [&] {
+    service.whenRequestArrives("/slow", [&] {
         QVERIFY(PageRequestGuard::instance()->isWaiting());
         QTest::mouseClick(page.send, Qt::LeftButton);
         QTest::mouseClick(page.other, Qt::LeftButton);
@@ -113,17 +113,19 @@ void TestPageGuard::inputDuringWait()
 void TestPageGuard::busySign()
 {
     FakeHttpService service;
-    QVERIFY(serveLate(service, "/slow", PageRequestGuard::BusySignDelayMs + 500));
+    QVERIFY(serveLate(service, "/slow", PageRequestGuard::BusySignDelayMs + 1500));
     FakeReply quick = FakeReply::text("ok");
     service.route("GET", "/quick", quick);
     Page page(service.baseUrl() + "/slow");
 
     bool early = true;
     bool later = false;
-    QTimer::singleShot(100, &page.window, [&] { early = PageRequestGuard::instance()->busySignShown(); });
-    QTimer::singleShot(PageRequestGuard::BusySignDelayMs + 250, &page.window, [&] {
-        later = PageRequestGuard::instance()->busySignShown() && QApplication::overrideCursor()
-            && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+    service.whenRequestArrives("/slow", [&] {
+        early = PageRequestGuard::instance()->busySignShown();
+        QTimer::singleShot(PageRequestGuard::BusySignDelayMs + 200, &page.window, [&] {
+            later = PageRequestGuard::instance()->busySignShown() && QApplication::overrideCursor()
+                && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+        });
     });
     QTest::mouseClick(page.send, Qt::LeftButton);
     QVERIFY(!early);
@@ -142,7 +144,7 @@ void TestPageGuard::windowOpenedDuringWait()
     QPushButton notice(QStringLiteral("确定"));
     int noticeClicks = 0;
     QObject::connect(&notice, &QPushButton::clicked, &notice, [&] { ++noticeClicks; });
-    QTimer::singleShot(100, &page.window, [&] {
+    service.whenRequestArrives("/slow", [&] {
         notice.show();
         QTest::mouseClick(&notice, Qt::LeftButton);
     });
@@ -166,7 +168,7 @@ void TestPageGuard::heldScanWaitsForTheSlotsBox()
         });
         box.exec();
     });
-    QTimer::singleShot(100, &page.window, [&] {
+    service.whenRequestArrives("/slow", [&] {
         QTest::keyClicks(page.entry, QStringLiteral("1001"));
         QTest::keyClick(page.entry, Qt::Key_Return);
     });
@@ -184,7 +186,7 @@ void TestPageGuard::heartbeatDoesNotHold()
     Page page(service.baseUrl() + "/page");
 
     bool guardedDuringBeat = true;
-    QTimer::singleShot(100, &page.window, [&] {
+    service.whenRequestArrives("/beat", [&] {
         guardedDuringBeat = PageRequestGuard::instance()->isWaiting();
         QTest::mouseClick(page.other, Qt::LeftButton);
         // A page request inside the beat's wait is guarded as ever.

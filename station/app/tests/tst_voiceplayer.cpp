@@ -106,10 +106,15 @@ void VoicePlayerTest::playSound()
 void VoicePlayerTest::stuckSoundService()
 {
     auto release = std::make_shared<QSemaphore>();
-    VoicePlayerTestAccess::setSoundHook([release] { release->acquire(); });
+    auto stuck = std::make_shared<QAtomicInt>(0);
+    VoicePlayerTestAccess::setSoundHook([release, stuck] {
+        stuck->storeRelease(1);
+        release->acquire();
+    });
     VoicePlayerTestAccess::setSoundStuckLimit(200);
     VoicePlayer *player = VoicePlayer::instance();
     player->playSound(true);
+    QTRY_COMPARE(stuck->loadAcquire(), 1);
     QTest::qWait(300);
     for (int i = 0; i < 20; ++i)
         player->playSound(false);

@@ -436,7 +436,7 @@ void TestOrderManager::searchesWhileOneIsOut()
     text->setText("VO-2600");
     m_cloud.platform.addFault("/api/torvik/getOrder", {velmor::test::FakeFault::Delay, 600, 0});
     m_cloud.platform.clearRequests();
-    QTimer::singleShot(150, page.get(), [&] {
+    m_cloud.platform.whenRequestArrives("/api/torvik/getOrder", [&] {
         QTest::mouseClick(query, Qt::LeftButton);
         QTest::mouseClick(query, Qt::LeftButton);
         QTest::keyClick(text, Qt::Key_A, Qt::ControlModifier);
@@ -536,7 +536,7 @@ void TestOrderManager::downloadClickedTwice()
     m_cloud.platform.addFault("/api/torvik/partCreate", {velmor::test::FakeFault::Delay, 500, 0});
     auto *button = child<QPushButton>(page.get(), "btn_download");
     stationtest::BoxCollector boxes;
-    QTimer::singleShot(150, page.get(), [button] { QTest::mouseClick(button, Qt::LeftButton); });
+    m_cloud.platform.whenRequestArrives("/api/torvik/partCreate", [button] { QTest::mouseClick(button, Qt::LeftButton); });
     QTest::mouseClick(button, Qt::LeftButton);
     QTest::qWait(100);
     QCOMPARE(requestCount("/api/torvik/partCreate"), 1);

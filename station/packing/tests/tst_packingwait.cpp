@@ -35,7 +35,7 @@ void TestPackingWait::changeOrderDuringScan()
     m_cloud.platform.addFault("/api/torvik/*", {FakeFault::Delay, 600, 0});
     auto *change = m_page->findChild<QPushButton *>("btn_changeOrder");
     bool waited = false;
-    QTimer::singleShot(150, m_page.data(), [&] {
+    m_cloud.platform.whenRequestArrives("/api/torvik/getPkgBarCode", [&] {
         waited = PageRequestGuard::instance()->isWaiting();
         QTest::mouseClick(change, Qt::LeftButton);
         scan("1002");

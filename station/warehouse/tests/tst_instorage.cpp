@@ -400,7 +400,7 @@ void TestInStorage::actionsWhileStoring()
 
     m_cloud.platform.addFault(storePath, {velmor::test::FakeFault::Delay, 600, 0});
     auto *confirm = child<QPushButton>(&page, "btn_comPacakage");
-    QTimer::singleShot(150, &page, [&] {
+    m_cloud.platform.whenRequestArrives(storePath, [&] {
         QTest::mouseClick(confirm, Qt::LeftButton);
         QTest::mouseClick(child<QPushButton>(&page, "btn_changeOrder"), Qt::LeftButton);
         scan(&page, "DEMO-0002-B02");
