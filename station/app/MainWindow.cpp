@@ -3,6 +3,7 @@
 #include "AppIdentity.h"
 #include "HeartBeatStopDlg.h"
 #include "HttpUtil.h"
+#include "PageRequestGuard.h"
 #include "OrderSystemIOMsgDlg.h"
 #include "PageUtil.h"
 #include "QEventProcess.h"
@@ -417,8 +418,9 @@ void MainWindow::slot_switchSortPage(QStringList, QStringList)
 
 void MainWindow::timerUpdateEvent()
 {
-    // One notice at a time: the timer goes on while it is open.
-    if (m_heartbeatNoticeOpen)
+    // One notice at a time: the timer goes on while it is open. Nor inside a page's wait: its
+    // notice and a new login would change the page under the slot that waits; the next tick beats.
+    if (m_heartbeatNoticeOpen || PageRequestGuard::instance()->isWaiting())
         return;
     QString reason;
     bool alive = false;
