@@ -275,5 +275,7 @@ void showCrashApology(const QString &code, const QString &address)
         closeDailyLog();
         return;
     }
-    showMessageBox(nullptr, QStringLiteral("程序崩溃"), text, 0x400, 0, false);
+    // The station's boxes show plain text.
+    showMessageBox(nullptr, QStringLiteral("程序崩溃"), QTextDocumentFragment::fromHtml(text).toPlainText(), 0x400, 0,
+                   false);
 }

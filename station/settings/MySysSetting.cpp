@@ -144,6 +144,7 @@ MySysSetting::MySysSetting(QWidget *parent)
     });
     // 2.
     setComboBoxesListView(this);
+    ignoreWheelUnlessFocused(this);
 
     // 3. The storage order, when UserConfig.ini has none yet.
     QString orderError;
@@ -807,6 +808,8 @@ void MySysSetting::systemChange_IndexChanged(int index)
 
 void MySysSetting::slotAppSystemChange()
 {
+    if (!confirmRestart(this))
+        return;
     const int index = combo_systemChange->currentIndex();
     if (!writeSetting(QStringLiteral("SystemConfig"), {{QStringLiteral("CurrentSystem"), index}}))
         return;
@@ -845,6 +848,12 @@ void MySysSetting::systemLanguage_IndexChanged(int index)
     if (index < 0 || index >= m_languageCodes.size())
         return;
     const QString code = m_languageCodes.at(index);
+    if (!confirmRestart(this)) {
+        // Not switched: the list shows the language in use again.
+        const QSignalBlocker quiet(cb_Language);
+        cb_Language->setCurrentIndex(qMax(0, m_languageCodes.indexOf(CommonConfig::instance()->getUserLanguage())));
+        return;
+    }
     CommonConfig::instance()->setUserLanguage(code);
     if (writeSetting(QStringLiteral("Translator"), {{QStringLiteral("TranslatorName"), code}}))
         restart();

@@ -481,7 +481,7 @@ void MySorting::btn_importSort_clicked()
     const QSignalBlocker blocker(btn_importSort);
     const QStringList files = QFileDialog::getOpenFileNames(
         this, tr("导入拆单文件"), QStringLiteral("."),
-        tr("Velmor数据格式文件(*.xml);;EXCEL文件(*.xlsx *.xls *.csv *.pnx);;所有支持格式(*.xml;*.xlsx;*.xls;*.csv;*.pnx)"));
+        tr("Velmor数据格式文件(*.xml);;EXCEL文件(*.xlsx *.xls *.csv *.pnx);;所有支持格式(*.xml *.xlsx *.xls *.csv *.pnx)"));
     if (files.isEmpty())
         return;
     if (!readSortCondition())

@@ -277,7 +277,26 @@ void SortTableCtrl::on_selectBoardByScan(QString id, int stackID, bool)
     const auto found = m_rowsById.constFind(id);
     if (found == m_rowsById.constEnd() || found->isEmpty())
         return;
-    sortRow(m_table->row(found->first()), stackID, true);
+    // Two cabinets of one order can hold the same panel ID on different stacks. A scan sorts
+    // the first row of that ID still waiting, on its own stack; the signalled stack only
+    // chooses among waiting rows (a replayed record names the stack it counted on).
+    int waiting = -1;
+    for (QTableWidgetItem *item : *found) {
+        const int row = m_table->row(item);
+        const SortPanelPtr entry = entryOfRow(row);
+        if (!entry || entry->num == entry->sortedNum)
+            continue;
+        if (entry->stackNo.toInt() == stackID) {
+            sortRow(row, stackID, true);
+            return;
+        }
+        if (waiting < 0)
+            waiting = row;
+    }
+    if (waiting >= 0)
+        sortRow(waiting, entryOfRow(waiting)->stackNo.toInt(), true);
+    else
+        sortRow(m_table->row(found->first()), stackID, true); // every one sorted: the refusal
 }
 
 void SortTableCtrl::slot_selected_clicked()

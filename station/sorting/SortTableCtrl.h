@@ -25,6 +25,9 @@ public:
     // Takes back the count of the last accepted panel (its record could not be written):
     // the entry's count and its row are as before the scan.
     void undoLastSort();
+    // The entry the last sort counted (null before the first): the page counts and records
+    // that entry, not another of the same ID.
+    SortPanelPtr lastSorted() const { return m_lastSort.entry; }
 
 signals:
     // isSelect: the panel was just counted as sorted; isScan: from the scan entry or a row

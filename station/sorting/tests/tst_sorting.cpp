@@ -220,6 +220,7 @@ private slots:
     void tableRepeatedVoice();
     void tableButtonAndCurrentCell();
     void tableDuplicateIds();
+    void sharedIdTwoCabinets();
     void scanAndRecord();
     void recordFailureUncounts();
     void continueRecord();
@@ -603,6 +604,56 @@ void TestSorting::tableDuplicateIds()
     QCOMPARE(lower->sortedNum, 1);
 }
 
+// Two files of one order (as the gateway delivers them) both hold X1, on stacks 1 and 2:
+// each scan counts on the stack of the row it sorts, and the record says the same.
+void TestSorting::sharedIdTwoCabinets()
+{
+    setSort(2);
+    const SortCabinetList order{
+        cabinet(QStringLiteral("O2"), QStringLiteral("柜1"), QString(), QStringLiteral("c1"),
+                {panel(QStringLiteral("X1")), panel(QStringLiteral("a"))}),
+        cabinet(QStringLiteral("O2"), QStringLiteral("柜2"), QString(), QStringLiteral("c2"),
+                {panel(QStringLiteral("X1")), panel(QStringLiteral("b"))})};
+    MySorting page;
+    QVERIFY(MySortingTestAccess::load(page, order));
+    QCOMPARE(page.stacks().size(), 2);
+    auto *entry = page.findChild<QLineEdit *>(QStringLiteral("scanEnter"));
+    QTableWidget *stacks = MySortingTestAccess::stackTable(page);
+    typeScan(entry, QStringLiteral("X1"));
+    QCOMPARE(MySortingTestAccess::stackLabel(page)->text(), QStringLiteral("1"));
+    typeScan(entry, QStringLiteral("X1"));
+    QCOMPARE(MySortingTestAccess::stackLabel(page)->text(), QStringLiteral("2"));
+    QCOMPARE(stacks->item(0, 3)->text(), QStringLiteral("1/2"));
+    QCOMPARE(stacks->item(1, 3)->text(), QStringLiteral("1/2"));
+    QCOMPARE(page.sortedCount(), 2);
+    // The order's table: both X1 rows sorted (greyed at the bottom), each with its stack.
+    auto *table = MySortingTestAccess::tree(page)->findChild<SortTableCtrl *>();
+    QVERIFY(table);
+    QStringList sortedRows;
+    for (int r = 0; r < table->table()->rowCount(); ++r)
+        if (!(table->table()->item(r, 1)->flags() & Qt::ItemIsEnabled))
+            sortedRows << table->table()->item(r, 1)->text() + QLatin1Char('@') + table->table()->item(r, 4)->text();
+    QCOMPARE(sortedRows, QStringList({QStringLiteral("X1@1"), QStringLiteral("X1@2")}));
+    // A third scan: both taken, nothing more counts.
+    typeScan(entry, QStringLiteral("X1"));
+    QCOMPARE(page.sortedCount(), 2);
+
+    MySortingTestAccess::flush(page);
+    QFile file(page.taskPath() + QStringLiteral("/sortRecord.json"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    SortRecord parsed;
+    QString error;
+    QVERIFY2(SortRecord::fromJson(file.readAll(), &parsed, &error), qPrintable(error));
+    QStringList recorded;
+    for (const auto &o : parsed.orders)
+        for (const auto &s : o.stacks)
+            for (const auto &p : s.panels)
+                if (p.sortedNum > 0)
+                    recorded << p.id + QLatin1Char('@') + QString::number(s.stackNo);
+    recorded.sort();
+    QCOMPARE(recorded, sortedRows);
+}
+
 void TestSorting::scanAndRecord()
 {
     setSort(2);
@@ -868,16 +919,17 @@ void TestSorting::recordFolders()
     const QDateTime now = QDateTime::currentDateTime();
     for (int s = 0; s < 2; ++s)
         QDir().mkpath(root + QLatin1Char('/') + now.addSecs(s).toString(QStringLiteral("yyyyMMdd_HHmmss"))
-                      + QStringLiteral("_.._x"));
+                      + QLatin1Char('_') + velmor::orderPathName(QStringLiteral("../x")));
     MySorting page;
     QVERIFY(MySortingTestAccess::load(page, order));
     typeScan(page.findChild<QLineEdit *>(QStringLiteral("scanEnter")), QStringLiteral("x1"));
     QCOMPARE(page.sortedCount(), 1);
     QVERIFY2(velmor::isInside(root, page.taskPath()), qPrintable(page.taskPath()));
-    QVERIFY2(page.taskPath().endsWith(QStringLiteral("_.._x-2")), qPrintable(page.taskPath()));
+    QVERIFY2(page.taskPath().endsWith(QLatin1Char('_') + velmor::orderPathName(QStringLiteral("../x")) + QStringLiteral("-2")),
+             qPrintable(page.taskPath()));
     // Group-cabinet mode keeps one XML per order, named as one path component.
     QCOMPARE(QDir(page.taskPath() + QStringLiteral("/srcFiles")).entryList(QDir::Files | QDir::Hidden),
-             QStringList{QStringLiteral(".._x.xml")});
+             QStringList{velmor::orderPathName(QStringLiteral("../x")) + QStringLiteral(".xml")});
 }
 
 void TestSorting::continueRefusals_data()
