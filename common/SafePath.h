@@ -49,6 +49,16 @@ inline QString sanitizePathComponent(const QString &name, QChar replacement = QL
     return out;
 }
 
+// The same for a file that must be seen by a folder listing: a leading dot (a hidden file,
+// which no "*.xml" listing shows) becomes `replacement` too.
+inline QString sanitizeVisibleFileName(const QString &name, QChar replacement = QLatin1Char('_'))
+{
+    QString out = sanitizePathComponent(name, replacement);
+    for (int i = 0; i < out.size() && out.at(i) == QLatin1Char('.'); ++i)
+        out[i] = replacement;
+    return out;
+}
+
 // Joins `folder` and one outside `name`; empty when the name is unusable or the
 // result would leave the folder.
 inline QString joinInside(const QString &folder, const QString &name)
@@ -85,13 +95,13 @@ inline QString orderPathName(const QString &orderNo)
     constexpr int maxBytes = 120;
     static const QRegularExpression madeName(QStringLiteral("~[0-9a-f]{8}$"));
     const bool reserved = reservedStationFolders().contains(orderNo, Qt::CaseInsensitive);
-    if (!reserved && isSafePathComponent(orderNo) && sanitizePathComponent(orderNo) == orderNo
+    if (!reserved && isSafePathComponent(orderNo) && sanitizeVisibleFileName(orderNo) == orderNo
         && orderNo.toUtf8().size() <= maxBytes && !madeName.match(orderNo).hasMatch())
         return orderNo;
 
     const QString digest = QString::fromLatin1(
         QCryptographicHash::hash(orderNo.toUtf8(), QCryptographicHash::Sha1).toHex().left(8));
-    QString stem = sanitizePathComponent(orderNo);
+    QString stem = sanitizeVisibleFileName(orderNo);
     const int room = maxBytes - 1 - digest.size();
     while (stem.toUtf8().size() > room) {
         stem.chop(1);

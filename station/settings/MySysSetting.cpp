@@ -887,6 +887,17 @@ void MySysSetting::resizeEvent(QResizeEvent *event)
             refreshStorageTable();
         lastStorageWidth = width;
     }
+    fitStorageHeight();
+}
+
+void MySysSetting::fitStorageHeight()
+{
+    if (!m_storageTableBuilt)
+        return;
+    const auto *page = findChild<QScrollArea *>(QStringLiteral("scrollArea"));
+    const int visible = page ? page->viewport()->height() : height();
+    const int needed = m_areaHost->sizeHint().height() + 2 * m_areaScroll->frameWidth();
+    m_areaScroll->setMinimumHeight(qBound(120, needed, qMax(120, visible - 40)));
 }
 
 void MySysSetting::buildStorageTable()
@@ -929,6 +940,7 @@ void MySysSetting::buildStorageTable()
     outer->addWidget(m_areaScroll, 4);
     outer->addLayout(m_areaButtons);
     m_storageTableBuilt = true;
+    fitStorageHeight();
 }
 
 void MySysSetting::refreshStorageTable()
@@ -950,6 +962,7 @@ void MySysSetting::refreshStorageTable()
     m_selectedLocations.clear();
     fillStorageGrid();
     m_areaHost->show();
+    fitStorageHeight();
 }
 
 void MySysSetting::fillStorageGrid()

@@ -163,6 +163,7 @@ void MySorting::showPanel(const SortPanelPtr &panel, int stackNo)
     m_stackNoLabel->setGraphicsEffect(shadow);
     if (m_stacks.size() >= 100)
         m_stackNoLabel->setStyleSheet(QLatin1String(stackNo >= 100 ? StackLabelStyle270 : StackLabelStyle400));
+    m_stackNoLabel->setAlignment(Qt::AlignCenter); // whatever a pass over all labels set
     m_stackNoLabel->setText(QString::number(stackNo));
     panelView->setPanel(m_panelShapes.value(panel->ID).data(), true, true, true);
 }

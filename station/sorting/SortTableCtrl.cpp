@@ -51,7 +51,11 @@ public:
         font.setUnderline(true);
         painter->setFont(font);
         const bool hover = option.state & QStyle::State_MouseOver;
-        painter->setPen(hover ? QColor(0x45, 0xA5, 0xFF) : QColor(0x19, 0x8F, 0xFF));
+        // On the selection's blue the link blue would vanish: the selection's text colour then.
+        if (option.state & QStyle::State_Selected)
+            painter->setPen(option.palette.color(QPalette::HighlightedText));
+        else
+            painter->setPen(hover ? QColor(0x45, 0xA5, 0xFF) : QColor(0x19, 0x8F, 0xFF));
         QRect button = option.rect;
         button.setWidth(qMin(50, button.width()));
         button.adjust(4, 0, 0, 0);
@@ -105,6 +109,11 @@ SortTableCtrl::SortTableCtrl(QWidget *parent)
 }
 
 SortTableCtrl::~SortTableCtrl() = default;
+
+int SortTableCtrl::minimumTableWidth()
+{
+    return 60 + 140 + 120 + 60 + 60 + 4;
+}
 
 void SortTableCtrl::initTable()
 {

@@ -21,6 +21,8 @@ public:
     ~SortTableCtrl() override;
 
     void setPanels(QList<SortPanelPtr> panels);
+    // The fixed columns and a readable panel name column, with the frame.
+    static int minimumTableWidth();
     QTableWidget *table() const { return m_table; }
     // Takes back the count of the last accepted panel (its record could not be written):
     // the entry's count and its row are as before the scan.

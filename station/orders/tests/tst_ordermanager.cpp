@@ -687,6 +687,7 @@ void TestOrderManager::orderPathNames_data()
     QTest::newRow("reserved, other case") << "LocalDelivery" << "";
     QTest::newRow("like a made name") << "A~0123abcd" << "";
     QTest::newRow("dot dot") << ".." << "";
+    QTest::newRow("hidden") << ".x" << "";
     QTest::newRow("trailing dot") << "A." << "";
     QTest::newRow("control character") << "A\tB" << "";
     QTest::newRow("250 characters") << QString(250, QLatin1Char('9')) << "";
@@ -703,7 +704,7 @@ void TestOrderManager::orderPathNames()
     QFETCH(QString, kept);
     const QString name = velmor::orderPathName(orderNo);
     QVERIFY(velmor::isSafePathComponent(name));
-    QCOMPARE(velmor::sanitizePathComponent(name), name);
+    QCOMPARE(velmor::sanitizeVisibleFileName(name), name);
     QVERIFY(!velmor::reservedStationFolders().contains(name, Qt::CaseInsensitive));
     QVERIFY(name.toUtf8().size() <= 120);
     QVERIFY(QString::fromUtf8(name.toUtf8()) == name); // no half of a surrogate pair
@@ -743,7 +744,8 @@ void TestOrderManager::orderNumbersNamingFolders()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(it.value());
     }
-    addOrder(orderNo);
+    addOrder(orderNo, 3, {{orderNo + QStringLiteral(".xml"), QStringLiteral("odd/%1.xml").arg(QTest::currentDataTag()).replace(' ', '-'),
+                           orderXml(orderNo)}});
     auto page = makePage();
     search(page.get(), orderNo);
     QCOMPARE(column(page.get(), 3), QStringList{orderNo});

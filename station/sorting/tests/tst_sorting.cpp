@@ -221,6 +221,7 @@ private slots:
     void tableButtonAndCurrentCell();
     void tableDuplicateIds();
     void sharedIdTwoCabinets();
+    void tableReadable();
     void scanAndRecord();
     void recordFailureUncounts();
     void continueRecord();
@@ -462,7 +463,7 @@ void TestSorting::overlay()
     QTableWidget *table = MySortingTestAccess::stackTable(page);
     auto check = [&] {
         const QRect t(table->mapTo(&page, QPoint(0, 0)), table->size());
-        return overlay->isVisible() && overlay->geometry().center().x() - t.center().x() <= 1
+        return overlay->isVisible() && qAbs(overlay->geometry().center().x() - t.center().x()) <= 1
                && qAbs(overlay->geometry().center().y() - (t.center().y() - 150)) <= 1;
     };
     QTRY_VERIFY(check());
@@ -652,6 +653,34 @@ void TestSorting::sharedIdTwoCabinets()
                     recorded << p.id + QLatin1Char('@') + QString::number(s.stackNo);
     recorded.sort();
     QCOMPARE(recorded, sortedRows);
+}
+
+// In a narrow order pane the panel name keeps a readable column, and a selected row's
+// "选择" is not drawn in the selection's own blue.
+void TestSorting::tableReadable()
+{
+    setSort(2);
+    MySorting page;
+    page.resize(900, 700);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QVERIFY(MySortingTestAccess::load(page, smallOrder()));
+    auto *ctrl = MySortingTestAccess::tree(page)->findChild<SortTableCtrl *>();
+    QVERIFY(ctrl);
+    MySortingTestAccess::tree(page)->expandAll();
+    QTRY_VERIFY2(ctrl->table()->columnWidth(2) >= 100, qPrintable(QString::number(ctrl->table()->columnWidth(2))));
+
+    QTableWidget *table = ctrl->table();
+    table->selectRow(0);
+    const QRect cell = table->visualRect(table->model()->index(0, 0));
+    const QImage shot = table->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int linkBlue = 0;
+    for (int y = cell.top(); y <= cell.bottom(); ++y)
+        for (int x = cell.left(); x <= cell.right(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            linkBlue += qAbs(c.red() - 0x19) < 12 && qAbs(c.green() - 0x8F) < 12 && qAbs(c.blue() - 0xFF) < 12;
+        }
+    QCOMPARE(linkBlue, 0);
 }
 
 void TestSorting::scanAndRecord()
