@@ -16,6 +16,18 @@ namespace velmor::design3d {
 // Settings and design files are small; a bigger file is refused before it is read.
 constexpr qint64 kMaxDesignFileBytes = 64 * 1024 * 1024;
 
+// Empty when a design or settings file of `bytes` bytes would be read back; otherwise why
+// not. Writers ask before they write, so nothing is saved that cannot be opened again.
+std::string designFileSizeFault(qint64 bytes);
+
+// The bytes of a design document as tinyxml2 must have them (UTF-8). The format has been
+// UTF-8 from its start: a file that says so stays UTF-8 with a damaged sequence replaced
+// (`replacedAt` gets the offset of the first, else -1); other code pages are decoded.
+QByteArray designDocumentUtf8(const QByteArray &bytes, qsizetype *replacedAt);
+
+// The notice for a document read with damaged sequences replaced; none for -1.
+void noticeReplacedUtf8(const std::string &fileName, qsizetype replacedAt);
+
 // '\' is a folder separator (names come from Windows stations); a relative name lies
 // under the base folder.
 QString designFilePath(const std::string &fileName);
