@@ -120,7 +120,7 @@ QStringList downloadStaged(const QString &orderNo, const FetchFiles &fetch, QStr
     const QString name = QFileInfo(target).fileName();
     const QString incoming = stagingFolder("new", name);
     const QString aside = stagingFolder("old", name);
-    if (!removeTree(incoming) || !QDir().mkpath(incoming) || !QDir().mkpath(target)) {
+    if (!removeTree(incoming) || !QDir().mkpath(incoming)) {
         *error = tr("创建下载目录失败：%1").arg(incoming);
         return {};
     }
@@ -139,7 +139,7 @@ QStringList downloadStaged(const QString &orderNo, const FetchFiles &fetch, QStr
     // The old files step aside, the mark says they all did, the new ones move in, the old
     // ones go. A kill in between is finished by recoverInterruptedDownloads().
     const QString replaceFailed = tr("替换订单目录失败：%1").arg(target);
-    if (!removeTree(aside) || !QDir().mkpath(aside))
+    if (!QDir().mkpath(target) || !removeTree(aside) || !QDir().mkpath(aside))
         return fail(replaceFailed);
     if (!moveOrderFiles(target, aside)) {
         restoreOrderFiles(aside, target, false);
