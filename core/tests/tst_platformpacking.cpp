@@ -447,6 +447,10 @@ void TestPlatformPacking::reporting()
     QVERIFY(!send({}));
     QCOMPARE(Brasko::getErrorMsg(), QStringLiteral("重复回传"));
     QCOMPARE(m_service.lastRequest().json().value("packInfoList"), QJsonValue(QJsonArray()));
+    // A reply that starts with a zero byte is malformed, not empty.
+    m_service.route("POST", path, FakeReply::json(QByteArray("\0{\"success\":true}", 17)));
+    QVERIFY(!send({}));
+    QCOMPARE(Brasko::getErrorMsg(), QStringLiteral("服务器应答不是JSON：\\x00{\"success\":true}"));
 }
 
 void TestPlatformPacking::upgradeList()
