@@ -1,4 +1,5 @@
 #include "SecretText.h"
+#include "common/NestingDepth.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -112,7 +113,7 @@ QString maskSecrets(const QString &text, const QStringList &heldSecrets)
 {
     QString out = text;
     QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+    const QJsonDocument doc = velmor::jsonFromOutside(text.toUtf8(), &error);
     if (error.error == QJsonParseError::NoError && (doc.isObject() || doc.isArray())) {
         // Held secrets are masked in the values before writing: written out, a `"` or `\`
         // in one would be escaped and no longer found.

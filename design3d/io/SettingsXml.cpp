@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <climits>
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
 #include <locale>
 #include <sstream>
@@ -137,6 +138,20 @@ int intAttribute(const tinyxml2::XMLElement *element, const char *name, int fall
     if (value < INT_MIN)
         return INT_MIN;
     return static_cast<int>(value);
+}
+
+bool usableSetting(const std::string &fileName, const std::string &key, double value, double min, double max)
+{
+    if (std::isfinite(value) && value >= min && value <= max)
+        return true;
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text << fileName << ": " << key << " = " << value << " 不可用（应在 " << min;
+    if (max < std::numeric_limits<double>::max())
+        text << " 与 " << max;
+    text << " 之间），保留原值";
+    osg::notify(osg::WARN) << text.str() << std::endl;
+    return false;
 }
 
 std::string floatAttributeText(float value)

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <limits>
 #include <string>
 
 namespace tinyxml2 {
@@ -46,6 +47,12 @@ double leadingCNumber(const char *text, double fallback);
 // Attribute numbers in the C locale (tinyxml2 reads and writes them in the process's).
 double numberAttribute(const tinyxml2::XMLElement *element, const char *name, double fallback);
 int intAttribute(const tinyxml2::XMLElement *element, const char *name, int fallback);
+// A number a settings file gives that the rules can use: finite and within [min, max].
+// Otherwise a warning names the file, the key and the value, and the caller keeps what it
+// had (its default).
+bool usableSetting(const std::string &fileName, const std::string &key, double value, double min,
+                   double max = std::numeric_limits<double>::max());
+
 // What tinyxml2 writes for a float attribute ("%.8g"), in the C locale.
 std::string floatAttributeText(float value);
 
