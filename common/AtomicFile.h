@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QString>
 #include <QTemporaryFile>
@@ -117,6 +118,12 @@ inline bool commitTempFile(QTemporaryFile &file, const QString &path, QString *e
         return false;
     }
     file.close();
+    // A temp file is private to its owner; the file it becomes keeps the permissions of the
+    // one it replaces, or gets those of any new file of the station.
+    const QFileInfo old(path);
+    file.setPermissions(old.exists() ? old.permissions()
+                                     : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                           | QFileDevice::ReadOther);
     if (!replaceFile(file.fileName(), path, error))
         return false;
     file.setAutoRemove(false);

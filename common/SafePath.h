@@ -2,9 +2,12 @@
 // One rule for every name that comes from outside (server answers, order numbers,
 // XML content, label patterns, machine names) and becomes part of a path.
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QString>
+#include <QStringList>
 
 namespace velmor {
 
@@ -46,6 +49,16 @@ inline QString sanitizePathComponent(const QString &name, QChar replacement = QL
     return out;
 }
 
+// The same for a file that must be seen by a folder listing: a leading dot (a hidden file,
+// which no "*.xml" listing shows) becomes `replacement` too.
+inline QString sanitizeVisibleFileName(const QString &name, QChar replacement = QLatin1Char('_'))
+{
+    QString out = sanitizePathComponent(name, replacement);
+    for (int i = 0; i < out.size() && out.at(i) == QLatin1Char('.'); ++i)
+        out[i] = replacement;
+    return out;
+}
+
 // Joins `folder` and one outside `name`; empty when the name is unusable or the
 // result would leave the folder.
 inline QString joinInside(const QString &folder, const QString &name)
@@ -57,6 +70,49 @@ inline QString joinInside(const QString &folder, const QString &name)
     if (!joined.startsWith(base + QLatin1Char('/')))
         return QString();
     return joined;
+}
+
+// The station's own folders under temp/ beside the order folders; no order may name one.
+inline const QStringList &reservedStationFolders()
+{
+    static const QStringList names{QStringLiteral("local"), QStringLiteral("localSort"),
+                                   QStringLiteral("localInstore"), QStringLiteral("localDelivery"),
+                                   QStringLiteral("lua")};
+    return names;
+}
+
+// The folder or file name of an order number, the same on every page. A number that is
+// already a fine name stays as it is (existing folders keep their names); any other gets
+// unsafe characters replaced, is cut to a length every file system takes with room for
+// the pages' prefixes and suffixes, and carries "~" and a digest of the whole number, so
+// two numbers that differ only in what was replaced or cut never share a name, and a
+// kept name never looks like a made one. Empty only for an empty number.
+inline QString orderPathName(const QString &orderNo)
+{
+    if (orderNo.isEmpty())
+        return QString();
+    // UTF-8 bytes: names of 255 bytes are the common limit; records add ~40 around them.
+    constexpr int maxBytes = 120;
+    static const QRegularExpression madeName(QStringLiteral("~[0-9a-f]{8}$"));
+    const bool reserved = reservedStationFolders().contains(orderNo, Qt::CaseInsensitive);
+    if (!reserved && isSafePathComponent(orderNo) && sanitizeVisibleFileName(orderNo) == orderNo
+        && orderNo.toUtf8().size() <= maxBytes && !madeName.match(orderNo).hasMatch())
+        return orderNo;
+
+    const QString digest = QString::fromLatin1(
+        QCryptographicHash::hash(orderNo.toUtf8(), QCryptographicHash::Sha1).toHex().left(8));
+    QString stem = sanitizeVisibleFileName(orderNo);
+    const int room = maxBytes - 1 - digest.size();
+    while (stem.toUtf8().size() > room) {
+        stem.chop(1);
+        if (!stem.isEmpty() && stem.at(stem.size() - 1).isHighSurrogate())
+            stem.chop(1);
+    }
+    while (stem.endsWith(QLatin1Char('.')) || stem.endsWith(QLatin1Char(' ')))
+        stem.chop(1);
+    if (stem.isEmpty())
+        stem = QStringLiteral("_");
+    return stem + QLatin1Char('~') + digest;
 }
 
 // True when `path` (after cleaning) lies inside `folder`.

@@ -1,7 +1,9 @@
 #pragma once
 // The one masking of text shown to a user or kept for a viewer: JSON members whose names
-// hold "password", "pwd", "token", "ticket", "secret" or "authCode" (any case, any depth) and
-// every occurrence of a secret the caller holds read "***".
+// hold "password", "passwd", "pwd", "token", "ticket", "secret", "authCode", "credential" or
+// "authorization", or have "pass" or "pw" as a word (any case, any depth, also inside JSON
+// carried in a string), "Authorization:" header lines of other text, and every occurrence
+// of a secret the caller holds read "***".
 
 #include "velmor_core_export.h"
 

@@ -149,7 +149,7 @@ bool BraskoServicesManeger::getXml(QString orderNo, QString folder, bool recordK
         QString name = file.value(QLatin1String("fileName")).toString();
         if (name.isEmpty())
             name = file.value(QLatin1String("fileUid")).toString();
-        const QString target = velmor::joinInside(folder, velmor::sanitizePathComponent(name));
+        const QString target = velmor::joinInside(folder, velmor::sanitizeVisibleFileName(name));
         if (target.isEmpty()) {
             m_ErrorMsg = tr("文件名不可用：%1").arg(name);
             qCWarning(lcPlatform).noquote() << m_ErrorMsg;
@@ -286,7 +286,7 @@ QStringList BraskoServicesManeger::getTorvikProduceFile(QString orderNo, QString
         if (!v.isObject())
             continue;
         const QString name = v.toObject().value(QLatin1String("fileName")).toString();
-        const QString target = velmor::joinInside(folder, velmor::sanitizePathComponent(name));
+        const QString target = velmor::joinInside(folder, velmor::sanitizeVisibleFileName(name));
         if (!target.isEmpty()
             && downloadAndSaveFile(v.toObject().value(QLatin1String("fileUrl")).toString(), target, EncodeNone)) {
             saved.append(target);

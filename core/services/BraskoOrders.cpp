@@ -122,11 +122,17 @@ QList<QuentaOrderInfo> BraskoServicesManeger::getTorvikProduceOrderList2(int &to
     }
     const QDateTime begin = servicetime::dayInZone(firstDay, QTime(0, 0, 0));
     const QDateTime end = servicetime::dayInZone(lastDay, QTime(23, 59, 59));
-    body.insert(QStringLiteral("beginDate"), begin.toString(QStringLiteral("yyyy-MM-dd 00:00:00")));
-    body.insert(QStringLiteral("endDate"), end.toString(QStringLiteral("yyyy-MM-dd 23:59:59")));
+    body.insert(QStringLiteral("beginDate"), begin.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    body.insert(QStringLiteral("endDate"), end.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
 
     QJsonValue result;
-    if (callService(QStringLiteral("OmsUrl"), QStringLiteral("/api/torvik/getOrder?sysCode=oms"), indentedJson(body), &result)) {
+    if (callService(QStringLiteral("OmsUrl"), QStringLiteral("/api/torvik/getOrder?sysCode=oms"), indentedJson(body), &result)
+        && (m_ErrorMsg = malformedMember(QJsonObject{{QStringLiteral("result"), result}}, {{"result", MemberKind::Object}}))
+               .isEmpty()
+        && (m_ErrorMsg = malformedMember(result.toObject(),
+                                         {{"result", MemberKind::Array}},
+                                         QStringLiteral("result")))
+               .isEmpty()) {
         const QJsonObject page = result.toObject();
         totalCount = whole(page.value(QLatin1String("recordCount")));
         const QJsonArray rows = page.value(QLatin1String("result")).toArray();

@@ -269,7 +269,8 @@ QString BraskoServicesManeger::QueryDataByLableCode(QString code, QString &folde
     const QJsonDocument doc = velmor::jsonFromOutside(QByteArray::fromBase64(reply.result().toString().toLocal8Bit()));
 
     // The folder name comes from the caller and may only name one folder under temp/.
-    const QString folder = velmor::joinInside(Velmor::basePath(QStringLiteral("temp")), folderName);
+    const QString folder =
+        velmor::joinInside(Velmor::basePath(QStringLiteral("temp")), velmor::orderPathName(folderName));
     if (folder.isEmpty())
         return QStringLiteral("error:") + tr("文件夹名不可用：%1").arg(folderName);
     QDir().mkpath(folder);

@@ -81,13 +81,15 @@ bool BraskoServicesManeger::reportingSync(const QString &path, const QString &or
         m_ErrorMsg = http.m_errorText;
         return false;
     }
-    QByteArray data = http.getReplyData();
+    const QByteArray reply = http.getReplyData();
+    QByteArray data = reply;
     const int zero = data.indexOf('\0');
     if (zero >= 0)
         data.truncate(zero);
     const QJsonDocument doc = velmor::jsonFromOutside(data);
     if (!doc.isObject()) {
-        m_ErrorMsg = notJsonText(data);
+        // The whole reply: one that starts with a zero byte is not an empty one.
+        m_ErrorMsg = notJsonText(reply);
         return false;
     }
     if (doc.object().value(QLatin1String("success")).toBool(false))

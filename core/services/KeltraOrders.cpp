@@ -20,12 +20,30 @@ void addSearch(QJsonObject &body, const char *const (&keys)[6], int index, const
         body.insert(QLatin1String(keys[index]), searchText);
 }
 
-// A page of the operation log or the pack records: "data" {"total", "records"}.
-QJsonArray pageRecords(const QJsonObject &reply, int &total)
+// A page of the operation log or the pack records: "data" {"total", "records"}; false with
+// the malformed member named when one is of another type.
+bool pageRecords(const QJsonObject &reply, int &total, QJsonArray &records, QString *error)
 {
     const QJsonObject data = reply.value(QLatin1String("data")).toObject();
+    *error = malformedMember(reply, {{"data", MemberKind::Object}});
+    if (error->isEmpty())
+        *error = malformedMember(data, {{"records", MemberKind::Array}}, QStringLiteral("data"));
+    if (!error->isEmpty())
+        return false;
     total = whole(data.value(QLatin1String("total")));
-    return data.value(QLatin1String("records")).toArray();
+    records = data.value(QLatin1String("records")).toArray();
+    return true;
+}
+
+// The "result" {"total", "orderList"} of an order page; the malformed member named, or empty.
+// A total of another type keeps the coercion rule (0); a list that is no list is an error.
+QString orderPageShape(const QJsonObject &reply)
+{
+    const QString outer = malformedMember(reply, {{"result", MemberKind::Object}});
+    if (!outer.isEmpty())
+        return outer;
+    return malformedMember(reply.value(QLatin1String("result")).toObject(), {{"orderList", MemberKind::Array}},
+                           QStringLiteral("result"));
 }
 
 Nivexa_Order_Record orderRecord(const QJsonObject &o)
@@ -106,16 +124,17 @@ QList<Nivexa_Order_Record> KeltraServiceManager::getMesOrderPageList(int &total,
     }
     body.insert(QStringLiteral("currentPage"), currentPage);
     body.insert(QStringLiteral("pageSize"), pageSize);
-    // The shifted date goes out with the day's fixed time, whatever the shift did to the hour.
+    // The station's day as the service's clock reads it: date and time both shifted.
     body.insert(QStringLiteral("submitFactoryDateBegin"),
-                servicetime::dayInZone(from, QTime(0, 0, 0)).toString(QStringLiteral("yyyy-MM-dd 00:00:00")));
+                servicetime::dayInZone(from, QTime(0, 0, 0)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     body.insert(QStringLiteral("submitFactoryDateEnd"),
-                servicetime::dayInZone(to, QTime(23, 59, 59)).toString(QStringLiteral("yyyy-MM-dd 23:59:59")));
+                servicetime::dayInZone(to, QTime(23, 59, 59)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
 
     if (!needToken())
         return rows;
     QJsonObject reply;
-    if (call(QStringLiteral("/nivexa-webapi/api/torvik/pageOrder"), body, reply)) {
+    if (call(QStringLiteral("/nivexa-webapi/api/torvik/pageOrder"), body, reply)
+        && (m_ErrorMsg = orderPageShape(reply)).isEmpty()) {
         const QJsonObject result = reply.value(QLatin1String("result")).toObject();
         total = text(result.value(QLatin1String("total"))).toInt();
         appendObjects(rows, result.value(QLatin1String("orderList")).toArray(), orderRecord);
@@ -143,7 +162,8 @@ QList<QuentaOrderInfo> KeltraServiceManager::pageOrderForDelivery(int &total, in
     body.insert(QStringLiteral("factoryDeliveryDateBegin"), from.toString(QStringLiteral("yyyy-MM-dd")));
     body.insert(QStringLiteral("factoryDeliveryDateEnd"), to.toString(QStringLiteral("yyyy-MM-dd")));
     QJsonObject reply;
-    if (call(QStringLiteral("/nivexa-webapi/api/torvik/pageOrderForDelivery"), body, reply)) {
+    if (call(QStringLiteral("/nivexa-webapi/api/torvik/pageOrderForDelivery"), body, reply)
+        && (m_ErrorMsg = orderPageShape(reply)).isEmpty()) {
         const QJsonObject result = reply.value(QLatin1String("result")).toObject();
         total = whole(result.value(QLatin1String("total")));
         appendObjects(rows, result.value(QLatin1String("orderList")).toArray(), deliveryRow);
@@ -162,7 +182,9 @@ bool KeltraServiceManager::getOrderLog(QString orderId, int page, int pageSize, 
     QJsonObject reply;
     if (!call(QStringLiteral("/nivexa-webapi/api/torvik/getTorvikOperationLog"), body, reply))
         return false;
-    const QJsonArray records = pageRecords(reply, total);
+    QJsonArray records;
+    if (!pageRecords(reply, total, records, &m_ErrorMsg))
+        return false;
     for (const QJsonValue &v : records) {
         const QJsonObject o = v.toObject();
         Sorvel_OrdersCloundOpreateLog row;
@@ -191,7 +213,9 @@ bool KeltraServiceManager::getPackRecordList(int &total, QDate from, QDate to, i
     QJsonObject reply;
     if (!call(QStringLiteral("/nivexa-webapi/api/torvik/getPackRecordList"), body, reply))
         return false;
-    const QJsonArray records = pageRecords(reply, total);
+    QJsonArray records;
+    if (!pageRecords(reply, total, records, &m_ErrorMsg))
+        return false;
     for (const QJsonValue &v : records)
         packs.append(QSharedPointer<PackModel>::create(v.toObject()));
     return true;

@@ -163,7 +163,17 @@ QList<QuentaOrderInfo> OrderServiceManager::pageOrderForDelivery(int &total, int
     if (!searchText.isEmpty() && searchKind >= 0 && searchKind <= 4)
         body.insert(QLatin1String(searchKeys[searchKind]), searchText);
     QJsonObject reply;
-    const bool ok = post(api + QStringLiteral("pageOrderForDelivery"), body, errorMessageKey, reply);
+    bool ok = post(api + QStringLiteral("pageOrderForDelivery"), body, errorMessageKey, reply);
+    if (ok) {
+        requestError = malformedMember(reply, {{"result", MemberKind::Object}});
+        if (requestError.isEmpty())
+            requestError = malformedMember(reply.value(QLatin1String("result")).toObject(),
+                                           {{"orderList", MemberKind::Array}},
+                                           QStringLiteral("result"));
+        ok = requestError.isEmpty();
+        if (!ok)
+            m_ErrorMsg = requestError;
+    }
     if (ok) {
         const QJsonObject result = reply.value(QLatin1String("result")).toObject();
         total = whole(result.value(QLatin1String("total")));
@@ -254,10 +264,12 @@ QList<QuentaOrderInfo> OrderServiceManager::getTorvikProduceOrderList2(int &tota
 
 bool OrderServiceManager::partCreate(QString orderNo, QString shopOrderId, bool force)
 {
-    // Both names come from outside: each stays one component inside temp.
-    const QString orderFolder = velmor::joinInside(Velmor::basePath(QStringLiteral("temp")), orderNo);
-    const QString path =
-        orderFolder.isEmpty() ? QString() : velmor::joinInside(orderFolder, shopOrderId + QStringLiteral(".xml"));
+    // Both names come from outside: each becomes one component inside temp by the order rule.
+    const QString orderFolder =
+        velmor::joinInside(Velmor::basePath(QStringLiteral("temp")), velmor::orderPathName(orderNo));
+    const QString path = orderFolder.isEmpty()
+                             ? QString()
+                             : velmor::joinInside(orderFolder, velmor::orderPathName(shopOrderId) + QStringLiteral(".xml"));
     if (path.isEmpty()) {
         m_ErrorMsg = tr("订单号或门店订单号不能用作文件名：%1/%2").arg(orderNo, shopOrderId);
         return false;

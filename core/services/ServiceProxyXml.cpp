@@ -95,9 +95,9 @@ bool ServiceProxy::getXml(QString orderNo, bool download, QString folder)
 
 bool ServiceProxy::orderPlatformXml(const QString &orderNo, bool download, const QString &folder)
 {
-    // The order number names the file: it may be one file name in the folder, nothing else.
-    const QString path = velmor::joinInside(folder, orderNo + QStringLiteral(".xml"));
-    if (!velmor::isSafePathComponent(orderNo) || path.isEmpty())
+    // The order number names the file, through the one rule for order names.
+    const QString path = velmor::joinInside(folder, velmor::orderPathName(orderNo) + QStringLiteral(".xml"));
+    if (path.isEmpty())
         return fail(tr("请检查路径是否有特殊字符，%1").arg(folder + QLatin1Char('/') + orderNo + QStringLiteral(".xml")));
     OrderServiceManager *orders = OrderServiceManager::instance();
     QString address;
@@ -117,7 +117,8 @@ bool ServiceProxy::orderPlatformXml(const QString &orderNo, bool download, const
 
 bool ServiceProxy::gatewayXml(const QString &orderNo, const QString &folder)
 {
-    if (!velmor::isSafePathComponent(orderNo) || velmor::joinInside(folder, orderNo + QStringLiteral("-1.xml")).isEmpty())
+    const QString fileStem = velmor::orderPathName(orderNo);
+    if (velmor::joinInside(folder, fileStem + QStringLiteral("-1.xml")).isEmpty())
         return fail(tr("请检查路径是否有特殊字符，%1").arg(folder + QLatin1Char('/') + orderNo + QStringLiteral("-1.xml")));
     QStringList addresses;
     if (!KeltraServiceManager::getXml(orderNo, addresses))
@@ -135,8 +136,8 @@ bool ServiceProxy::gatewayXml(const QString &orderNo, const QString &folder)
             QFile::remove(temp);
     };
     for (int i = 0; i < addresses.size(); ++i) {
-        const QString path = velmor::joinInside(folder, QStringLiteral("%1-%2.xml").arg(orderNo).arg(i + 1));
-        const QString temp = velmor::joinInside(folder, QStringLiteral(".%1-%2.xml.download").arg(orderNo).arg(i + 1));
+        const QString path = velmor::joinInside(folder, QStringLiteral("%1-%2.xml").arg(fileStem).arg(i + 1));
+        const QString temp = velmor::joinInside(folder, QStringLiteral(".%1-%2.xml.download").arg(fileStem).arg(i + 1));
         temps.append(temp);
         if (!downloadFile(addresses.at(i), temp)) {
             dropTemps();

@@ -57,10 +57,57 @@ QString ServiceReply::failure() const
 
 QString notJsonText(const QByteArray &reply)
 {
-    const QString start = QString::fromUtf8(reply.left(120)).simplified();
-    if (start.isEmpty())
+    if (reply.trimmed().isEmpty())
         return QCoreApplication::translate("ServiceReply", "服务器返回了空的应答");
-    return QCoreApplication::translate("ServiceReply", "服务器应答不是JSON：%1").arg(start);
+    QString start;
+    // With its size: fromUtf8(QByteArray) would stop at the first zero byte.
+    const QByteArray head = reply.left(120);
+    for (const QChar c : QString::fromUtf8(head.constData(), head.size())) {
+        if (c.unicode() < 0x20 && c != QLatin1Char('\n') && c != QLatin1Char('\r') && c != QLatin1Char('\t'))
+            start += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            start += c;
+    }
+    return QCoreApplication::translate("ServiceReply", "服务器应答不是JSON：%1").arg(start.simplified());
+}
+
+QString malformedMember(const QJsonObject &object, std::initializer_list<MemberShape> shapes, const QString &where)
+{
+    for (const MemberShape &shape : shapes) {
+        const QJsonValue value = object.value(QLatin1String(shape.key));
+        if (value.isUndefined() || value.isNull())
+            continue;
+        bool fits = false;
+        const char *expected = "";
+        switch (shape.kind) {
+        case MemberKind::Object:
+            fits = value.isObject();
+            expected = QT_TRANSLATE_NOOP("ServiceReply", "对象");
+            break;
+        case MemberKind::Array:
+            fits = value.isArray();
+            expected = QT_TRANSLATE_NOOP("ServiceReply", "数组");
+            break;
+        case MemberKind::Number:
+            fits = value.isDouble();
+            expected = QT_TRANSLATE_NOOP("ServiceReply", "数字");
+            break;
+        case MemberKind::Text:
+            fits = value.isString();
+            expected = QT_TRANSLATE_NOOP("ServiceReply", "文本");
+            break;
+        case MemberKind::NumberOrText:
+            fits = value.isDouble() || value.isString();
+            expected = QT_TRANSLATE_NOOP("ServiceReply", "数字");
+            break;
+        }
+        if (!fits) {
+            const QString name = where.isEmpty() ? QLatin1String(shape.key) : where + QLatin1Char('.') + QLatin1String(shape.key);
+            return QCoreApplication::translate("ServiceReply", "服务器应答格式错误：字段 %1 应为%2")
+                .arg(name, QCoreApplication::translate("ServiceReply", expected));
+        }
+    }
+    return QString();
 }
 
 ServiceReply postJson(const QString &url, const QByteArray &body, const QMap<QByteArray, QByteArray> &headers,

@@ -11,6 +11,8 @@
 #include <QMap>
 #include <QString>
 
+#include <initializer_list>
+
 namespace dbg {
 
 class HttpUtil;
@@ -32,7 +34,8 @@ struct ServiceReply
     bool ok() const { return sent && isJson && success(); }
     // Why the call failed: the transport's text, the not-JSON text or the error member.
     QString failure() const;
-    QString text() const { return QString::fromUtf8(data); }
+    // The whole body: fromUtf8(QByteArray) would end it at a zero byte.
+    QString text() const { return QString::fromUtf8(data.constData(), data.size()); }
 };
 
 // Appends make(object) for each object of a reply's list; other entries are skipped.
@@ -44,8 +47,23 @@ void appendObjects(QList<Row> &rows, const QJsonArray &list, Make make)
             rows.append(make(v.toObject()));
 }
 
-// A clear text for a reply that is not a JSON object; it quotes the start of the reply.
+// A clear text for a reply that is not a JSON object; it quotes the start of the reply,
+// control characters (a leading zero byte) shown as \xNN so that none hides the rest.
 QString notJsonText(const QByteArray &reply);
+
+// What a member of a reply must be when it is there.
+enum class MemberKind { Object, Array, Number, Text, NumberOrText };
+struct MemberShape
+{
+    const char *key;
+    MemberKind kind;
+};
+
+// The malformed-reply text naming the first member of `object` that is present (not null)
+// with another type than its shape says, `where` + "." before its name; empty when every
+// member fits. A success reply with a list that is not a list is not an empty list.
+QString malformedMember(const QJsonObject &object, std::initializer_list<MemberShape> shapes,
+                        const QString &where = QString());
 
 // POST of `body` with the given content type and extra raw headers.
 ServiceReply postJson(const QString &url, const QByteArray &body, const QMap<QByteArray, QByteArray> &headers = {},

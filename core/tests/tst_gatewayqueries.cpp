@@ -27,9 +27,10 @@ using Call = std::function<bool()>;
 QJsonObject expectedOrderListBody(const QJsonObject &extra)
 {
     QJsonObject body{{"currentPage", 2}, {"pageSize", 20},
-                     // The station works in Tokyo, an hour east of the MES's Shanghai time.
-                     {"submitFactoryDateBegin", "2024-05-01 00:00:00"},
-                     {"submitFactoryDateEnd", "2024-05-03 23:59:59"}};
+                     // The station works in Tokyo, an hour east of the MES's Shanghai time: the
+                     // station's days as Shanghai's clock reads them, the hour shifted too.
+                     {"submitFactoryDateBegin", "2024-05-01 23:00:00"},
+                     {"submitFactoryDateEnd", "2024-05-03 22:59:59"}};
     for (auto it = extra.begin(); it != extra.end(); ++it)
         body.insert(it.key(), it.value());
     return body;
@@ -63,6 +64,8 @@ private slots:
     void productionLines();
     void failures_data();
     void failures();
+    void wrongTypes_data();
+    void wrongTypes();
     void getPart_data();
     void getPart();
     void partIds();
@@ -240,6 +243,8 @@ void TestGatewayQueries::failures_data()
     QTest::newRow("html page") << FakeReply::text("<html>oops</html>", 200, "text/html")
                                << "服务器应答不是JSON：<html>oops</html>";
     QTest::newRow("empty body") << FakeReply::json(QByteArray()) << "服务器返回了空的应答";
+    QTest::newRow("zero byte first") << FakeReply::json(QByteArray("\0{\"success\":true}", 17))
+                                     << "服务器应答不是JSON：\\x00{\"success\":true}";
     QTest::newRow("http 500") << FakeReply::text("x", 500) << "^Http状态代码:500\r\n  ";
     QTest::newRow("connection cut") << FakeReply::cut() << "^Http状态代码:";
     QTest::newRow("trickled refusal") << [] {
@@ -272,7 +277,7 @@ void TestGatewayQueries::failures()
     QCOMPARE(total, 9);
     QCOMPARE(logs.size(), 1);
     if (reply.status == 200 && reply.behaviour != FakeReply::Cut)
-        QCOMPARE(Keltra::getResponseMsg(), QString::fromUtf8(reply.body));
+        QCOMPARE(Keltra::getResponseMsg(), QString::fromUtf8(reply.body.constData(), reply.body.size()));
     else
         QCOMPARE(Keltra::getResponseMsg(), QString());
 
@@ -294,6 +299,44 @@ void TestGatewayQueries::failures()
     QVERIFY(order.isNull());
     QCOMPARE(Keltra::getPkgBarCode(1, "F", 1), QString());
     checkError();
+}
+
+void TestGatewayQueries::wrongTypes_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<FakeReply>("reply");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("records a text") << "getTorvikOperationLog"
+                                    << gatewayReply(QJsonObject{{"total", 3}, {"records", "x"}}, "data")
+                                    << "服务器应答格式错误：字段 data.records 应为数组";
+    QTest::newRow("data an array") << "getPackRecordList" << gatewayReply(QJsonArray{1}, "data")
+                                   << "服务器应答格式错误：字段 data 应为对象";
+    QTest::newRow("order list a number") << "pageOrder"
+                                         << gatewayReply(QJsonObject{{"total", "2"}, {"orderList", 5}})
+                                         << "服务器应答格式错误：字段 result.orderList 应为数组";
+    QTest::newRow("result a text") << "pageOrderForDelivery" << gatewayReply(QStringLiteral("x"))
+                                   << "服务器应答格式错误：字段 result 应为对象";
+}
+
+// A success reply whose list is not a list is a malformed reply, not an empty page.
+void TestGatewayQueries::wrongTypes()
+{
+    QFETCH(QString, path);
+    QFETCH(FakeReply, reply);
+    QFETCH(QString, error);
+    m_gateway->route(api + path, reply);
+    int total = 9;
+    QList<Keltra::Sorvel_OrdersCloundOpreateLog> logs;
+    QList<QSharedPointer<PackModel>> packs;
+    if (path == "getTorvikOperationLog")
+        QVERIFY(!Keltra::getOrderLog("O", 1, 1, total, logs));
+    else if (path == "getPackRecordList")
+        QVERIFY(!Keltra::getPackRecordList(total, may2, may3, 1, 1, 0, "", "", packs));
+    else if (path == "pageOrder")
+        QVERIFY(Keltra::getMesOrderPageList(total, may2, may3, 1, 1, -1, "", {}).isEmpty());
+    else
+        QVERIFY(Keltra::pageOrderForDelivery(total, 1, 10, may2, may3, 0, "").isEmpty());
+    QCOMPARE(Keltra::getErrorMsg(), error);
 }
 
 void TestGatewayQueries::getPart_data()

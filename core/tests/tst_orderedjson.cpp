@@ -80,6 +80,20 @@ void TestOrderedJson::secretsMasked_data()
     QTest::newRow("held password under another name") << R"({"note":"pw-mes"})" << QStringList{"pw-mes"}
                                                       << QStringList{"pw-mes"} << QStringList{"note"};
     QTest::newRow("markup stays text") << "<b>x</b>" << QStringList() << QStringList() << QStringList{"<b>x</b>"};
+    QTest::newRow("more names") << R"({"passwd":"q1","pass":"q2","user_pass":"q3","pw":"q4","userPw":"q5",)"
+                                   R"("credentials":{"k":"q6"},"Authorization":"Basic q7","compass":"north"})"
+                                << QStringList() << QStringList{"q1", "q2", "q3", "q4", "q5", "q6", "q7"}
+                                << QStringList{"north", "userPw"};
+    QTest::newRow("authorization header line") << "POST /api/login\r\nAuthorization: Bearer hdr-1\r\nHost: x\r\n"
+                                               << QStringList() << QStringList{"hdr-1"}
+                                               << QStringList{"Authorization: ***", "Host: x"};
+    QTest::newRow("JSON in a JSON string") << R"({"data":"{\"password\":\"n1\",\"inner\":\"[{\\\"token\\\":\\\"n2\\\"}]\"}","u":"v"})"
+                                           << QStringList() << QStringList{"n1", "n2"} << QStringList{"inner", "\"v\""};
+    QTest::newRow("held password with quote and backslash") << R"({"note":"a\"b\\c"})" << QStringList{"a\"b\\c"}
+                                                             << QStringList{"a\"b", R"(a\"b)", "b\\c"}
+                                                             << QStringList{"note"};
+    QTest::newRow("held escaped password in cut JSON") << R"({"note":"a\"b\\c)" << QStringList{"a\"b\\c"}
+                                                       << QStringList{R"(a\"b\\c)", "b\\"} << QStringList{"note"};
 }
 
 // Secrets never reach a viewer: by member name at any depth, and wherever a held one stands.

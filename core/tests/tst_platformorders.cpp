@@ -145,9 +145,10 @@ void TestPlatformOrders::orderListBody()
     QCOMPARE(request.header("VelmorMes"), QByteArray("TK-O"));
     QCOMPARE(body.value("pageIndex").toInt(), 2);
     QCOMPARE(body.value("pageSize").toInt(), 20);
-    // The station runs at UTC+9; the service counts days in Shanghai (UTC+8).
-    QCOMPARE(body.value("beginDate").toString(), QStringLiteral("2024-02-29 00:00:00"));
-    QCOMPARE(body.value("endDate").toString(), QStringLiteral("2024-03-01 23:59:59"));
+    // The station runs at UTC+9; the service counts in Shanghai (UTC+8): the station's day
+    // from its first to its last second, neither a day more nor a day less.
+    QCOMPARE(body.value("beginDate").toString(), QStringLiteral("2024-02-29 23:00:00"));
+    QCOMPARE(body.value("endDate").toString(), QStringLiteral("2024-03-01 22:59:59"));
     QCOMPARE(body.value("orderStates"), states);
     const QStringList searchKeys{"orderNo", "saleBillNo", "diyOrderNo", "orderName", "customerName", "batchNo"};
     for (const QString &key : searchKeys)

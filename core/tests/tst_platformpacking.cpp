@@ -7,6 +7,8 @@
 #include "FileBytes.h"
 #include "PlatformFake.h"
 
+#include "common/SafePath.h"
+
 #include <QTest>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -367,14 +369,17 @@ void TestPlatformPacking::lableCodeFolderAndCache()
     QCOMPARE(Brasko::QueryDataByLableCode("C1", folder, mode, json), QString());
     QVERIFY(!QFile::exists(cache));
 
-    // A folder name that leaves temp/ is refused before anything is touched.
+    // A folder name that would leave temp/ names a folder inside it by the one order rule.
     const QString outside = Velmor::basePath("outside.json");
     QVERIFY(QFile(outside).open(QIODevice::WriteOnly));
     QString escape = "../outside.json/..";
-    QVERIFY(Brasko::QueryDataByLableCode("C1", escape, mode, json).startsWith("error:"));
+    Brasko::QueryDataByLableCode("C1", escape, mode, json);
     QString up = "..";
-    QVERIFY(Brasko::QueryDataByLableCode("C1", up, mode, json).startsWith("error:"));
+    Brasko::QueryDataByLableCode("C1", up, mode, json);
     QVERIFY(QFile::exists(outside));
+    QCOMPARE(QFileInfo(outside).size(), 0);
+    QVERIFY(!QFileInfo::exists(Velmor::basePath("NivexaStore.json")));
+    QVERIFY(QFileInfo::exists(Velmor::basePath("temp/" + velmor::orderPathName(escape))));
 
     m_service.route("POST", "/api/torvik/GetOrderResources", platformRefusal("无资源"));
     QCOMPARE(Brasko::QueryDataByLableCode("C1", folder, mode, json), QStringLiteral("error:无资源"));
@@ -442,6 +447,10 @@ void TestPlatformPacking::reporting()
     QVERIFY(!send({}));
     QCOMPARE(Brasko::getErrorMsg(), QStringLiteral("重复回传"));
     QCOMPARE(m_service.lastRequest().json().value("packInfoList"), QJsonValue(QJsonArray()));
+    // A reply that starts with a zero byte is malformed, not empty.
+    m_service.route("POST", path, FakeReply::json(QByteArray("\0{\"success\":true}", 17)));
+    QVERIFY(!send({}));
+    QCOMPARE(Brasko::getErrorMsg(), QStringLiteral("服务器应答不是JSON：\\x00{\"success\":true}"));
 }
 
 void TestPlatformPacking::upgradeList()

@@ -14,6 +14,8 @@
 #include "PlatformFake.h"
 #include "PythonRun.h"
 
+#include "common/SafePath.h"
+
 #include <QDomDocument>
 #include <QTest>
 #include <QJsonArray>
@@ -392,8 +394,11 @@ void TestServiceProxy::xmlFailures_data()
                                              << QStringLiteral("订单 K2 下载xml出错：无此订单！") << 1;
     QTest::newRow("order platform, silent file") << 1 << "K3" << gatewayReply(QJsonObject{{"xmlOssKey", stalled}})
                                                  << QStringLiteral("请检查路径是否有特殊字符，%1/K3.xml") << 1;
+    // An order number that is no file name is stored under its name by the one order rule.
     QTest::newRow("order platform, ../x") << 1 << "../x" << gatewayReply(QJsonObject{{"xmlOssKey", stalled}})
-                                          << QStringLiteral("请检查路径是否有特殊字符，%1/../x.xml") << 0;
+                                          << QStringLiteral("请检查路径是否有特殊字符，%1/") + velmor::orderPathName("../x")
+                                                 + QStringLiteral(".xml")
+                                          << 1;
     QTest::newRow("order platform, file address") << 1 << "K4" << gatewayReply(QJsonObject{{"xmlOssKey", "file:///etc/passwd"}})
                                                   << QStringLiteral("请检查路径是否有特殊字符，%1/K4.xml") << 1;
     QTest::newRow("gateway, empty list") << 2 << "G1" << gatewayReply(QJsonObject{{"xmlFilePaths", QJsonArray()}})
@@ -401,7 +406,9 @@ void TestServiceProxy::xmlFailures_data()
     QTest::newRow("gateway, silent file") << 3 << "G2" << gatewayReply(QJsonObject{{"xmlFilePaths", QJsonArray{stalled}}})
                                           << QStringLiteral("请检查路径是否有特殊字符，%1/G2-1.xml") << 1;
     QTest::newRow("gateway, ../x") << 2 << "../x" << gatewayReply(QJsonObject{{"xmlFilePaths", QJsonArray{stalled}}})
-                                   << QStringLiteral("请检查路径是否有特殊字符，%1/../x-1.xml") << 0;
+                                   << QStringLiteral("请检查路径是否有特殊字符，%1/") + velmor::orderPathName("../x")
+                                          + QStringLiteral("-1.xml")
+                                   << 1;
     QTest::newRow("type outside 0 to 3") << 4 << "D1" << FakeReply() << QStringLiteral("不支持的后台类型：4，无法下载订单 D1") << 0;
 }
 
@@ -427,8 +434,8 @@ void TestServiceProxy::xmlFailures()
     QCOMPARE(requestCount(), sent);
     // Nothing under a final name, and no temp file left.
     QVERIFY(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
-    if (orderNo == "../x")
-        QVERIFY(!QDir(folder).exists());
+    if (orderNo == "../x") // nothing beside the folder
+        QVERIFY(QDir(folder + "/..").entryList({"*.xml"}, QDir::Files | QDir::Hidden).isEmpty());
     if (type == 2 && orderNo == "G1")
         QVERIFY(!QDir(folder).exists());
     if (type == 1)

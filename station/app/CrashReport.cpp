@@ -274,11 +274,16 @@ QString apologyText(const QString &code, const QString &address)
         + QCoreApplication::translate("CrashReport", "<div>错误代码：%1</div><div>错误地址：%2</div></FONT>").arg(code, address);
 }
 
+// The station's boxes show plain text.
+QString apologyPlainText(const QString &code, const QString &address)
+{
+    return QTextDocumentFragment::fromHtml(apologyText(code, address)).toPlainText();
+}
+
 void logApology(const QString &code, const QString &address)
 {
     openDailyLog();
-    qCritical().noquote() << QStringLiteral("程序崩溃:")
-                          << QTextDocumentFragment::fromHtml(apologyText(code, address)).toPlainText();
+    qCritical().noquote() << QStringLiteral("程序崩溃:") << apologyPlainText(code, address);
     closeDailyLog();
 }
 
@@ -308,7 +313,7 @@ void showCrashApology(const QString &code, const QString &address)
         logApology(code, address);
         return;
     }
-    showMessageBox(nullptr, QStringLiteral("程序崩溃"), apologyText(code, address), 0x400, 0, false);
+    showMessageBox(nullptr, QStringLiteral("程序崩溃"), apologyPlainText(code, address), 0x400, 0, false);
 }
 
 int runCrashReporter(int argc, char *argv[])
@@ -325,6 +330,6 @@ int runCrashReporter(int argc, char *argv[])
     QApplication app(argc, argv);
     station::setApplicationIdentity();
     if (!isWindowlessPlatform(QGuiApplication::platformName()))
-        showMessageBox(nullptr, QStringLiteral("程序崩溃"), apologyText(code, address), 0x400, 0, false);
+        showMessageBox(nullptr, QStringLiteral("程序崩溃"), apologyPlainText(code, address), 0x400, 0, false);
     return 0;
 }

@@ -436,6 +436,8 @@ void MainWindow::timerUpdateEvent()
     settings->removeGroup(QStringLiteral("Login"), QStringLiteral("CloudPassword"));
 
     static const QRegularExpression triple(QStringLiteral("\\[([^,]*),([^,]*),([^}]*)\\]"));
+    // The reason is the service's text inside our markup: escaped, it stays text.
+    reason = reason.toHtmlEscaped();
     reason.replace(triple, QStringLiteral("<br/>\\1<br/>\\2<br/>\\3"));
     const QString message = tr("<b>Sorry，您的账号被迫下线！</b><br/><br/>原因： ") + reason;
 

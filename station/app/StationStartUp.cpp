@@ -31,12 +31,15 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QSocketNotifier>
+#include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QTimer>
 
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace station {
@@ -93,6 +96,50 @@ int parseStartMode(const char *text)
     return int(value);
 }
 
+namespace {
+
+// A file of ours that nobody else can read, or nothing: a path from the environment is not
+// trusted to name such a file.
+QString takeHandedPassword(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info = {};
+    if (::lstat(name.constData(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::getuid()
+        || (info.st_mode & 077) != 0 || info.st_size > 4096) {
+        qWarning().noquote() << "the restart password file" << path << "is not an owner-only file of this user";
+        return QString();
+    }
+    QFile file(path);
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly))
+        bytes = file.read(4096);
+    if (!QFile::remove(path))
+        qWarning().noquote() << "the restart password file" << path << "could not be removed";
+    const QString password = QString::fromUtf8(bytes);
+    bytes.fill('\0');
+    return password;
+}
+
+// Writes the password into a new owner-only file for the next copy; its path, or empty.
+QString handOverPassword(const QString &password, QString *error)
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty())
+        folder = QDir::tempPath();
+    QTemporaryFile file(folder + QStringLiteral("/velmor-restart-XXXXXX"));
+    file.setAutoRemove(false);
+    // QTemporaryFile creates it 0600.
+    if (!file.open() || file.write(password.toUtf8()) < 0 || !file.flush()) {
+        *error = file.errorString();
+        file.remove();
+        return QString();
+    }
+    file.close();
+    return file.fileName();
+}
+
+} // namespace
+
 LaunchArguments readLaunchArguments(int argc, char **argv)
 {
     LaunchArguments arguments;
@@ -105,11 +152,11 @@ LaunchArguments readLaunchArguments(int argc, char **argv)
     if (argc > 3) {
         arguments.password = QString::fromLocal8Bit(argv[3]);
         std::memset(argv[3], 0, std::strlen(argv[3]));
-    } else if (argc == 3 && qEnvironmentVariableIsSet(restartPasswordVariable)) {
+    } else if (argc == 3 && qEnvironmentVariableIsSet(restartPasswordFileVariable)) {
         // A copy started by a restart of a platform-mode station.
-        arguments.password = qEnvironmentVariable(restartPasswordVariable);
+        arguments.password = takeHandedPassword(qEnvironmentVariable(restartPasswordFileVariable));
     }
-    qunsetenv(restartPasswordVariable);
+    qunsetenv(restartPasswordFileVariable);
     return arguments;
 }
 
@@ -233,8 +280,15 @@ bool restartStation(QString *error)
     copy.setArguments(context.commandLine);
     copy.setWorkingDirectory(QDir::currentPath());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    if (context.arguments.isPlatformLaunch)
-        environment.insert(QLatin1String(restartPasswordVariable), context.arguments.password);
+    QString passwordFile;
+    if (context.arguments.isPlatformLaunch) {
+        passwordFile = handOverPassword(context.arguments.password, error);
+        if (passwordFile.isEmpty()) {
+            qWarning().noquote() << "the station could not be restarted, no password file:" << *error;
+            return false;
+        }
+        environment.insert(QLatin1String(restartPasswordFileVariable), passwordFile);
+    }
     copy.setProcessEnvironment(environment);
 
     // The new copy takes the lock after its 200 ms wait; this one gives it up first.
@@ -243,6 +297,8 @@ bool restartStation(QString *error)
     qint64 pid = 0;
     if (!copy.startDetached(&pid)) {
         *error = copy.errorString();
+        if (!passwordFile.isEmpty())
+            QFile::remove(passwordFile);
         QString lockError;
         if (context.lock && context.lock->acquire(&lockError) != InstanceLock::Acquired)
             qWarning().noquote() << "the instance lock could not be taken again:" << lockError;

@@ -73,15 +73,16 @@ bool takeSingleInstance(InstanceLock &lock, int *exitCode);
 // the station this way).
 void installTerminationHandler();
 
-// The password of a restarted platform-mode copy travels in this environment entry, never on
-// the command line; start-up reads it and removes it.
-inline constexpr char restartPasswordVariable[] = "VELMOR_RESTART_PASSWORD";
+// The password of a restarted platform-mode copy travels in an owner-only file whose path
+// this environment entry names, never on the command line or in the environment (which
+// /proc/<pid>/environ shows for the copy's whole life); start-up reads the file and removes it.
+inline constexpr char restartPasswordFileVariable[] = "VELMOR_RESTART_PASSWORD_FILE";
 
 // What a restart needs of this run: the arguments start-up kept and the instance lock.
 // `program` replaces the program's own file (tests start a stand-in).
 void setRestartContext(const LaunchArguments &arguments, InstanceLock *lock, const QString &program = QString());
 // Gives up the instance lock, starts a new copy of the program with this run's arguments
-// (the password through the environment) and asks the event loop to end with 0. When the
+// (the password through an owner-only file removed on reading) and asks the event loop to end with 0. When the
 // copy cannot be started the lock is taken again, `error` says why and false comes back.
 bool restartStation(QString *error);
 

@@ -90,7 +90,7 @@ ToastTipWidget::ToastTipWidget(QWidget *parent)
 
     m_text = new QLabel(box);
     m_text->setObjectName(QStringLiteral("label"));
-    m_text->setTextFormat(Qt::AutoText);
+    m_text->setTextFormat(Qt::PlainText); // toasts quote outside text too
     m_text->setText(QStringLiteral("TextLabel"));
     row->addWidget(m_text, 5);
 

@@ -59,6 +59,7 @@ VelmorMessageBox::VelmorMessageBox(const QString &title, const QString &text, QW
     titleRow->setSpacing(6);
     m_title = new QLabel(card);
     m_title->setObjectName(QStringLiteral("lbl_Title"));
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setText(tr("提示信息"));
     titleRow->addWidget(m_title);
     titleRow->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
@@ -82,6 +83,8 @@ VelmorMessageBox::VelmorMessageBox(const QString &title, const QString &text, QW
     m_message = new QLabel(content);
     m_message->setObjectName(QStringLiteral("lbl_Msg"));
     m_message->setWordWrap(true);
+    // Messages carry service replies and file contents: shown as text, never as markup.
+    m_message->setTextFormat(Qt::PlainText);
     contentLayout->addWidget(m_message);
     scroll->setWidget(content);
     cardLayout->addWidget(scroll);

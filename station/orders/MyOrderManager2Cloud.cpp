@@ -177,8 +177,8 @@ void MyOrderManager2::fillCloudTable(const QList<dbg::QuentaOrderInfo> &rows)
     for (const dbg::QuentaOrderInfo &o : rows) {
         QStandardItem *tick = newTickItem();
         auto *state = new QStandardItem();
-        const QString folder = orderfolders::orderFolder(o.orderNo);
-        setDownloadState(state, !folder.isEmpty() && QDir(folder).exists());
+        // Downloaded means order files in its folder, not a folder of that name.
+        setDownloadState(state, !orderfolders::orderFileNames(o.orderNo).isEmpty());
         QList<QStandardItem *> items{tick, state};
         for (const QString &cell : {o.orderName, o.orderNo, rooms.value(o.orderRoom), states.value(o.orderState),
                                     o.diyOrderNo, o.batchNo, o.saleBillNo, o.customerName, o.customerPhone,

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace orderfolders {
@@ -17,12 +18,16 @@ QString tr(const char *text)
     return QCoreApplication::translate("MyOrderManager2", text);
 }
 
-// Beside temp/, so that no order number names a staging folder: new/<number> receives a
-// download, old/<number> holds the replaced order folder for the moment of the swap.
-QString stagingFolder(const char *side, const QString &orderNo)
+// Beside temp/, so that no order number names a staging folder: new/<name> receives a
+// download, old/<name> holds the order files being replaced for the moment of the swap.
+QString stagingFolder(const char *side, const QString &folderName)
 {
-    return Velmor::basePath(QStringLiteral("downloading/%1/").arg(QLatin1String(side))) + orderNo;
+    return Velmor::basePath(QStringLiteral("downloading/%1/").arg(QLatin1String(side))) + folderName;
 }
+
+// Written into old/<name> once every replaced file is there: from then on the order
+// folder's order files are the new ones.
+const QString swapMark = QStringLiteral(".replaced");
 
 bool removeTree(const QString &path)
 {
@@ -40,6 +45,39 @@ QStringList xmlNames(const QString &folder)
     return names;
 }
 
+// Moves the order files (only those) of `from` into `to`; an existing file of the same
+// name in `to` is replaced.
+bool moveOrderFiles(const QString &from, const QString &to)
+{
+    bool ok = true;
+    for (const QString &name : xmlNames(from)) {
+        const QString target = to + QLatin1Char('/') + name;
+        if (QFileInfo::exists(target) && !QFile::remove(target)) {
+            ok = false;
+            continue;
+        }
+        ok = QFile::rename(from + QLatin1Char('/') + name, target) && ok;
+    }
+    return ok;
+}
+
+bool removeOrderFiles(const QString &folder)
+{
+    bool ok = true;
+    for (const QString &name : xmlNames(folder))
+        ok = QFile::remove(folder + QLatin1Char('/') + name) && ok;
+    return ok;
+}
+
+// Puts the order files kept in `aside` back into `target`, after removing whatever new
+// order files had already arrived there.
+bool restoreOrderFiles(const QString &aside, const QString &target, bool newFilesArrived)
+{
+    if (newFilesArrived && !removeOrderFiles(target))
+        return false;
+    return moveOrderFiles(aside, target);
+}
+
 } // namespace
 
 QString tempFolder()
@@ -49,9 +87,7 @@ QString tempFolder()
 
 QString orderFolder(const QString &orderNo)
 {
-    if (!velmor::isSafePathComponent(orderNo))
-        return QString();
-    return velmor::joinInside(tempFolder(), orderNo);
+    return velmor::joinInside(tempFolder(), velmor::orderPathName(orderNo));
 }
 
 QStringList orderFileNames(const QString &orderNo)
@@ -81,9 +117,10 @@ QStringList downloadStaged(const QString &orderNo, const FetchFiles &fetch, QStr
         *error = unusableNumberText(orderNo);
         return {};
     }
-    const QString incoming = stagingFolder("new", orderNo);
-    const QString aside = stagingFolder("old", orderNo);
-    if (!removeTree(incoming) || !QDir().mkpath(incoming) || !QDir().mkpath(tempFolder())) {
+    const QString name = QFileInfo(target).fileName();
+    const QString incoming = stagingFolder("new", name);
+    const QString aside = stagingFolder("old", name);
+    if (!removeTree(incoming) || !QDir().mkpath(incoming)) {
         *error = tr("创建下载目录失败：%1").arg(incoming);
         return {};
     }
@@ -98,18 +135,25 @@ QStringList downloadStaged(const QString &orderNo, const FetchFiles &fetch, QStr
     if (xmlNames(incoming).isEmpty())
         return fail(tr("服务器未返回订单文件"));
 
-    // The swap: the old folder steps aside, the new one takes its name, the old one goes.
-    // A kill in between is finished by recoverInterruptedDownloads().
-    if (!removeTree(aside) || !QDir().mkpath(QFileInfo(aside).absolutePath()))
-        return fail(tr("替换订单目录失败：%1").arg(target));
-    const bool hadFolder = QFileInfo::exists(target);
-    if (hadFolder && !QDir().rename(target, aside))
-        return fail(tr("替换订单目录失败：%1").arg(target));
-    if (!QDir().rename(incoming, target)) {
-        if (hadFolder)
-            QDir().rename(aside, target);
-        return fail(tr("替换订单目录失败：%1").arg(target));
+    // The swap touches the order files only; anything else in the order folder stays.
+    // The old files step aside, the mark says they all did, the new ones move in, the old
+    // ones go. A kill in between is finished by recoverInterruptedDownloads().
+    const QString replaceFailed = tr("替换订单目录失败：%1").arg(target);
+    if (!QDir().mkpath(target) || !removeTree(aside) || !QDir().mkpath(aside))
+        return fail(replaceFailed);
+    if (!moveOrderFiles(target, aside)) {
+        restoreOrderFiles(aside, target, false);
+        removeTree(aside);
+        return fail(replaceFailed);
     }
+    QFile mark(aside + QLatin1Char('/') + swapMark);
+    if (!mark.open(QIODevice::WriteOnly) || !moveOrderFiles(incoming, target)) {
+        restoreOrderFiles(aside, target, true);
+        removeTree(aside);
+        return fail(replaceFailed);
+    }
+    mark.close();
+    removeTree(incoming);
     removeTree(aside);
     return orderFilePaths(orderNo);
 }
@@ -118,15 +162,18 @@ void recoverInterruptedDownloads()
 {
     const QString oldRoot = Velmor::basePath(QStringLiteral("downloading/old"));
     const QStringList aside = QDir(oldRoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &orderNo : aside) {
-        const QString target = orderFolder(orderNo);
-        const QString from = oldRoot + QLatin1Char('/') + orderNo;
-        if (!target.isEmpty() && !QFileInfo::exists(target)) {
-            if (!QDir().rename(from, target))
-                qWarning().noquote() << tr("恢复订单目录失败：%1").arg(target);
-        } else {
+    for (const QString &name : aside) {
+        const QString target = velmor::joinInside(tempFolder(), name);
+        const QString from = oldRoot + QLatin1Char('/') + name;
+        const QString incoming = stagingFolder("new", name);
+        // Marked and nothing left to move in: the swap was complete. Otherwise the old files
+        // come back, in place of any new ones that had arrived.
+        const bool marked = QFileInfo::exists(from + QLatin1Char('/') + swapMark);
+        const bool complete = marked && xmlNames(incoming).isEmpty();
+        if (!target.isEmpty() && !complete && (QDir().mkpath(target), !restoreOrderFiles(from, target, marked)))
+            qWarning().noquote() << tr("恢复订单目录失败：%1").arg(target);
+        else
             removeTree(from);
-        }
     }
     removeTree(Velmor::basePath(QStringLiteral("downloading/new")));
 }

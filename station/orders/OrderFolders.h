@@ -1,8 +1,9 @@
 #pragma once
-// The local order folders (temp/<order number> in the base folder) and the one road by
-// which every order tab downloads into them: the files come into a staging folder that no
-// order number can name, and replace the order folder as a whole only once the download
-// brought at least one order file. A failed or killed download leaves the previous files.
+// The local order folders (temp/<name of the order number> in the base folder) and the one
+// road by which every order tab downloads into them: the files come into a staging folder
+// that no order number can name, and replace the order files of the order folder (nothing
+// else in it) only once the download brought at least one order file. A failed or killed
+// download leaves the previous files.
 
 #include <QString>
 #include <QStringList>
@@ -13,7 +14,7 @@ namespace orderfolders {
 
 // <base>/temp
 QString tempFolder();
-// <base>/temp/<order number>; empty when the number is not one safe path component.
+// <base>/temp/<velmor::orderPathName(number)>; empty for an empty number.
 QString orderFolder(const QString &orderNo);
 // Names of the order files ("*.xml", readable files directly in the folder), by name;
 // empty for an unusable order number or a missing folder.
@@ -27,11 +28,11 @@ QString unusableNumberText(const QString &orderNo);
 using FetchFiles = std::function<bool(const QString &folder, QString *error)>;
 
 // Runs `fetch` into a fresh staging folder and, when it succeeded with at least one order
-// file, puts that folder in place of the order folder. Answers the order files' paths; an
+// file, puts its order files in place of the order folder's. Answers the order files' paths; an
 // empty list with `error` set on failure (the order folder is then as it was).
 QStringList downloadStaged(const QString &orderNo, const FetchFiles &fetch, QString *error);
 
-// Finishes what a killed download left: an order folder moved aside but not replaced comes
+// Finishes what a killed download left: order files moved aside but not replaced come
 // back, staging folders go. Runs when the order page is built.
 void recoverInterruptedDownloads();
 

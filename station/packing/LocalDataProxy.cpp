@@ -90,7 +90,7 @@ bool LocalDataProxy::loadLocalPackages()
             return false;
         }
         g_localDataFile = dataFile;
-        const QString orderNo = velmor::sanitizePathComponent(cabinets.first()->get_OrderNo());
+        const QString orderNo = velmor::orderPathName(cabinets.first()->get_OrderNo());
         const QString renamed = m_folder + QLatin1Char('_') + orderNo;
         if (!orderNo.isEmpty() && QDir().rename(m_folder, renamed)) {
             m_folder = renamed;

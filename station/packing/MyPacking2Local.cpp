@@ -77,7 +77,7 @@ void MyPacking2::importLocalOrderFiles()
         return;
     const QStringList files = QFileDialog::getOpenFileNames(
         this, tr("导入拆单文件"), QStringLiteral("."),
-        tr("Velmor数据格式文件(*.xml);;EXCEL文件(*.xlsx *.xls *.csv *.pnx);;所有支持格式(*.xml;*.xlsx;*.csv;*.pnx)"));
+        tr("Velmor数据格式文件(*.xml);;EXCEL文件(*.xlsx *.xls *.csv *.pnx);;所有支持格式(*.xml *.xlsx *.csv *.pnx)"));
     if (files.isEmpty())
         return;
     const QString folder = QStringLiteral("%1/%2_%3")

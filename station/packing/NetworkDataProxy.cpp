@@ -90,8 +90,7 @@ bool NetworkDataProxy::loadParts(QString &query, bool &isOrderNo, QString &order
 
     // The order number comes from the service and names one folder under temp/.
     const QString temp = Velmor::basePath(QStringLiteral("temp"));
-    const QString folder = velmor::isSafePathComponent(order->orderNo) ? velmor::joinInside(temp, order->orderNo)
-                                                                       : QString();
+    const QString folder = velmor::joinInside(temp, velmor::orderPathName(order->orderNo));
     if (folder.isEmpty()) {
         m_ErrorMsg = tr("请检查路径是否有特殊字符，%1").arg(temp + QLatin1Char('/') + order->orderNo);
         return false;

@@ -144,6 +144,7 @@ MySysSetting::MySysSetting(QWidget *parent)
     });
     // 2.
     setComboBoxesListView(this);
+    ignoreWheelUnlessFocused(this);
 
     // 3. The storage order, when UserConfig.ini has none yet.
     QString orderError;
@@ -807,6 +808,8 @@ void MySysSetting::systemChange_IndexChanged(int index)
 
 void MySysSetting::slotAppSystemChange()
 {
+    if (!confirmRestart(this))
+        return;
     const int index = combo_systemChange->currentIndex();
     if (!writeSetting(QStringLiteral("SystemConfig"), {{QStringLiteral("CurrentSystem"), index}}))
         return;
@@ -845,6 +848,12 @@ void MySysSetting::systemLanguage_IndexChanged(int index)
     if (index < 0 || index >= m_languageCodes.size())
         return;
     const QString code = m_languageCodes.at(index);
+    if (!confirmRestart(this)) {
+        // Not switched: the list shows the language in use again.
+        const QSignalBlocker quiet(cb_Language);
+        cb_Language->setCurrentIndex(qMax(0, m_languageCodes.indexOf(CommonConfig::instance()->getUserLanguage())));
+        return;
+    }
     CommonConfig::instance()->setUserLanguage(code);
     if (writeSetting(QStringLiteral("Translator"), {{QStringLiteral("TranslatorName"), code}}))
         restart();
@@ -878,6 +887,17 @@ void MySysSetting::resizeEvent(QResizeEvent *event)
             refreshStorageTable();
         lastStorageWidth = width;
     }
+    fitStorageHeight();
+}
+
+void MySysSetting::fitStorageHeight()
+{
+    if (!m_storageTableBuilt)
+        return;
+    const auto *page = findChild<QScrollArea *>(QStringLiteral("scrollArea"));
+    const int visible = page ? page->viewport()->height() : height();
+    const int needed = m_areaHost->sizeHint().height() + 2 * m_areaScroll->frameWidth();
+    m_areaScroll->setMinimumHeight(qBound(120, needed, qMax(120, visible - 40)));
 }
 
 void MySysSetting::buildStorageTable()
@@ -920,6 +940,7 @@ void MySysSetting::buildStorageTable()
     outer->addWidget(m_areaScroll, 4);
     outer->addLayout(m_areaButtons);
     m_storageTableBuilt = true;
+    fitStorageHeight();
 }
 
 void MySysSetting::refreshStorageTable()
@@ -941,6 +962,7 @@ void MySysSetting::refreshStorageTable()
     m_selectedLocations.clear();
     fillStorageGrid();
     m_areaHost->show();
+    fitStorageHeight();
 }
 
 void MySysSetting::fillStorageGrid()

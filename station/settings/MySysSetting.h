@@ -64,6 +64,8 @@ private:
     void buildStorageTable();
     void refreshStorageTable();
     void fillStorageGrid();
+    // The storage section as tall as its locations need, up to the page's visible height.
+    void fitStorageHeight();
     bool storageWritten(bool written, const QString &error);
     void loadVoice();
     void loadPrint();

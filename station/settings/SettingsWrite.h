@@ -16,6 +16,13 @@ void showSettingsNotWritten(QWidget *parent, const QString &path, const QString 
 bool writeSettingsChecked(QWidget *parent, const QSharedPointer<SettingManager> &file,
                           const QVector<SettingManager::Entry> &entries);
 
+// Asks before a change that restarts the station; true when the operator agreed.
+bool confirmRestart(QWidget *parent);
+
+// Combo boxes and spin boxes under `page` take the mouse wheel only when they have the
+// focus: a wheel that scrolls the page over them changes nothing.
+void ignoreWheelUnlessFocused(QWidget *page);
+
 // Restarts the station for a setting that takes effect at start; when the new copy cannot be
 // started, a box says the setting was saved and counts from the next start.
 void restartForSettings(QWidget *parent);

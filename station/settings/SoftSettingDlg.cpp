@@ -210,6 +210,8 @@ void SoftSettingDlg::slot_saveCfg()
 
 void SoftSettingDlg::on_btn_AppChange_2_clicked()
 {
+    if (!confirmRestart(this))
+        return;
     const int system = chosenSystem();
     qDebug() << "SoftSettingDlg::on_btn_AppChange_2_clicked() sysIndex:" << system;
     QVector<SettingManager::Entry> entries{{QStringLiteral("SystemConfig"), QStringLiteral("CurrentSystem"), system}};
@@ -278,7 +280,7 @@ bool SoftSettingDlg::copyConfigFolder(const QString &source, const QString &targ
 void SoftSettingDlg::on_btn_backupCfg_clicked()
 {
     const QString file = QFileDialog::getSaveFileName(this, tr("请选择配置文件存储路径"), tr("Torvik配置"),
-                                                      QStringLiteral("*.torvikconfig;"));
+                                                      tr("Torvik配置文件(*.torvikconfig)"));
     if (file.isEmpty())
         return;
     QString error;
@@ -296,7 +298,7 @@ void SoftSettingDlg::on_btn_backupCfg_clicked()
 void SoftSettingDlg::on_btn_importCfg_clicked()
 {
     const QString file = QFileDialog::getOpenFileName(this, tr("导入Torvik配置"), QStringLiteral("."),
-                                                      tr("Torvik配置文件(*.torvikconfig);)"));
+                                                      tr("Torvik配置文件(*.torvikconfig)"));
     if (file.isEmpty())
         return;
     QString error;

@@ -91,7 +91,12 @@ MySorting::MySorting(QWidget *parent)
     overlayLayout->addWidget(m_stackNoLabel);
     m_stackOverlay->hide();
 
-    stackingTable->installEventFilter(this);
+    // The figure follows the table wherever the splitters and the window put it: a pane
+    // that moves the table without resizing it must move the figure too.
+    for (QWidget *w = stackingTable; w && w != this; w = w->parentWidget())
+        w->installEventFilter(this);
+    // Wide enough that the panel name keeps a readable column beside the fixed ones.
+    sortBoardTree->header()->setMinimumSectionSize(sortBoardTree->indentation() + SortTableCtrl::minimumTableWidth());
     splitter_total->setStretchFactor(0, 1);
     splitter_total->setStretchFactor(1, 2);
     splitter_total->setStretchFactor(2, 1);
@@ -258,6 +263,8 @@ void MySorting::placeStackOverlay()
     const int x = topLeft.x() + (stackingTable->width() - m_stackOverlay->width()) / 2;
     const int y = topLeft.y() + (stackingTable->height() - m_stackOverlay->height()) / 2 - 150;
     m_stackOverlay->move(x, y);
+    // The main window's language pass sets every label of every page to the left.
+    m_stackNoLabel->setAlignment(Qt::AlignCenter);
     m_stackOverlay->raise();
     m_stackOverlay->show();
 }
@@ -287,7 +294,11 @@ void MySorting::hideEvent(QHideEvent *event)
 
 bool MySorting::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == stackingTable && event->type() == QEvent::Resize)
+    const bool geometry = event->type() == QEvent::Resize || event->type() == QEvent::Move;
+    const bool tableResized = watched == stackingTable && event->type() == QEvent::Resize;
+    const bool tableMoved = geometry && m_stackOverlay && m_stackOverlay->isVisible() && watched->isWidgetType()
+                            && (watched == stackingTable || static_cast<QWidget *>(watched)->isAncestorOf(stackingTable));
+    if (tableResized || tableMoved)
         placeStackOverlay();
     return BaseWidget::eventFilter(watched, event);
 }
@@ -481,7 +492,7 @@ void MySorting::btn_importSort_clicked()
     const QSignalBlocker blocker(btn_importSort);
     const QStringList files = QFileDialog::getOpenFileNames(
         this, tr("导入拆单文件"), QStringLiteral("."),
-        tr("Velmor数据格式文件(*.xml);;EXCEL文件(*.xlsx *.xls *.csv *.pnx);;所有支持格式(*.xml;*.xlsx;*.xls;*.csv;*.pnx)"));
+        tr("Velmor数据格式文件(*.xml);;EXCEL文件(*.xlsx *.xls *.csv *.pnx);;所有支持格式(*.xml *.xlsx *.xls *.csv *.pnx)"));
     if (files.isEmpty())
         return;
     if (!readSortCondition())

@@ -87,11 +87,16 @@ void MySorting::selectBoardChanged(QString id, int stackNo, bool isSelect, bool 
         return;
     const QSharedPointer<SortStackInfo> stack = m_stacks.at(stackNo - 1);
     SortPanelPtr panel;
-    for (const SortPanelPtr &p : stack->panels) {
-        if (p->ID == id) {
-            panel = p;
-            break;
-        }
+    // A counted sort names its own entry: another entry of the same ID (a second cabinet
+    // of the order on this stack) must not take its count or its record line.
+    if (const auto *table = qobject_cast<SortTableCtrl *>(sender()); table && isSelect) {
+        const SortPanelPtr sorted = table->lastSorted();
+        if (sorted && sorted->ID == id && sorted->stackNo.toInt() == stackNo && stack->panels.contains(sorted))
+            panel = sorted;
+    }
+    for (int i = 0; !panel && i < stack->panels.size(); ++i) {
+        if (stack->panels.at(i)->ID == id)
+            panel = stack->panels.at(i);
     }
     if (!panel)
         return;
@@ -158,6 +163,7 @@ void MySorting::showPanel(const SortPanelPtr &panel, int stackNo)
     m_stackNoLabel->setGraphicsEffect(shadow);
     if (m_stacks.size() >= 100)
         m_stackNoLabel->setStyleSheet(QLatin1String(stackNo >= 100 ? StackLabelStyle270 : StackLabelStyle400));
+    m_stackNoLabel->setAlignment(Qt::AlignCenter); // whatever a pass over all labels set
     m_stackNoLabel->setText(QString::number(stackNo));
     panelView->setPanel(m_panelShapes.value(panel->ID).data(), true, true, true);
 }
@@ -187,7 +193,7 @@ bool MySorting::createPanelSortRecordToFile(const SortPanelPtr &panel)
 {
     const QString root = velmor::baseSubFolder(QStringLiteral("temp/localSort"));
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
-    QString orderPart = velmor::sanitizePathComponent(panel->orderNo);
+    QString orderPart = velmor::orderPathName(panel->orderNo);
     if (orderPart.isEmpty())
         orderPart = QStringLiteral("_");
     const QString name = stamp + QLatin1Char('_') + orderPart;
@@ -212,7 +218,7 @@ bool MySorting::createPanelSortRecordToFile(const SortPanelPtr &panel)
         for (const QSharedPointer<CCabinet> &cabinet : m_importedCabinets)
             byOrder[cabinet->get_OrderNo()].append(cabinet);
         for (auto it = byOrder.cbegin(); it != byOrder.cend(); ++it) {
-            QString fileName = velmor::sanitizePathComponent(it.key());
+            QString fileName = velmor::orderPathName(it.key());
             if (fileName.isEmpty())
                 fileName = QStringLiteral("_");
             const QString target = velmor::joinInside(srcFiles, fileName + QStringLiteral(".xml"));

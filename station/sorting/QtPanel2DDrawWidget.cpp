@@ -25,8 +25,9 @@ QtPanel2DDrawWidget::QtPanel2DDrawWidget(QWidget *parent)
     setStyleSheet(QString());
     setWindowTitle(tr("QtPanel2DDrawWidget"));
     QMetaObject::connectSlotsByName(this);
-    if (parent) {
-        // Fills the placeholder frame of the page's form.
+    if (parent && !parent->layout()) {
+        // Fills the placeholder frame of the page's form; a parent with a layout of its own
+        // (the packing page's detail pane) places the drawing itself.
         auto *layout = new QGridLayout(parent);
         layout->setContentsMargins(1, 1, 1, 1);
         layout->addWidget(this);

@@ -51,7 +51,11 @@ public:
         font.setUnderline(true);
         painter->setFont(font);
         const bool hover = option.state & QStyle::State_MouseOver;
-        painter->setPen(hover ? QColor(0x45, 0xA5, 0xFF) : QColor(0x19, 0x8F, 0xFF));
+        // On the selection's blue the link blue would vanish: the selection's text colour then.
+        if (option.state & QStyle::State_Selected)
+            painter->setPen(option.palette.color(QPalette::HighlightedText));
+        else
+            painter->setPen(hover ? QColor(0x45, 0xA5, 0xFF) : QColor(0x19, 0x8F, 0xFF));
         QRect button = option.rect;
         button.setWidth(qMin(50, button.width()));
         button.adjust(4, 0, 0, 0);
@@ -105,6 +109,11 @@ SortTableCtrl::SortTableCtrl(QWidget *parent)
 }
 
 SortTableCtrl::~SortTableCtrl() = default;
+
+int SortTableCtrl::minimumTableWidth()
+{
+    return 60 + 140 + 120 + 60 + 60 + 4;
+}
 
 void SortTableCtrl::initTable()
 {
@@ -277,7 +286,26 @@ void SortTableCtrl::on_selectBoardByScan(QString id, int stackID, bool)
     const auto found = m_rowsById.constFind(id);
     if (found == m_rowsById.constEnd() || found->isEmpty())
         return;
-    sortRow(m_table->row(found->first()), stackID, true);
+    // Two cabinets of one order can hold the same panel ID on different stacks. A scan sorts
+    // the first row of that ID still waiting, on its own stack; the signalled stack only
+    // chooses among waiting rows (a replayed record names the stack it counted on).
+    int waiting = -1;
+    for (QTableWidgetItem *item : *found) {
+        const int row = m_table->row(item);
+        const SortPanelPtr entry = entryOfRow(row);
+        if (!entry || entry->num == entry->sortedNum)
+            continue;
+        if (entry->stackNo.toInt() == stackID) {
+            sortRow(row, stackID, true);
+            return;
+        }
+        if (waiting < 0)
+            waiting = row;
+    }
+    if (waiting >= 0)
+        sortRow(waiting, entryOfRow(waiting)->stackNo.toInt(), true);
+    else
+        sortRow(m_table->row(found->first()), stackID, true); // every one sorted: the refusal
 }
 
 void SortTableCtrl::slot_selected_clicked()

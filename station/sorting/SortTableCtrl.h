@@ -21,10 +21,15 @@ public:
     ~SortTableCtrl() override;
 
     void setPanels(QList<SortPanelPtr> panels);
+    // The fixed columns and a readable panel name column, with the frame.
+    static int minimumTableWidth();
     QTableWidget *table() const { return m_table; }
     // Takes back the count of the last accepted panel (its record could not be written):
     // the entry's count and its row are as before the scan.
     void undoLastSort();
+    // The entry the last sort counted (null before the first): the page counts and records
+    // that entry, not another of the same ID.
+    SortPanelPtr lastSorted() const { return m_lastSort.entry; }
 
 signals:
     // isSelect: the panel was just counted as sorted; isScan: from the scan entry or a row

@@ -1,6 +1,7 @@
 #include "DeliveryRecord.h"
 
 #include "BaseFolder.h"
+#include "common/SafePath.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -32,7 +33,7 @@ bool DeliveryRecord::create(const OutStorePackRecord &entry, const QStringList &
 {
     const QString stem = QStringLiteral("%1_%2_%3")
                              .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")),
-                                  entry.orderNo, QString::number(runOrders.size()));
+                                  velmor::orderPathName(entry.orderNo), QString::number(runOrders.size()));
     QStringList sorted = runOrders;
     sorted.sort();
     QJsonArray orders;

@@ -1,6 +1,7 @@
 #include "InstoreRecord.h"
 
 #include "BaseFolder.h"
+#include "common/SafePath.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -27,7 +28,8 @@ bool InstoreRecord::create(const PackModel &pack)
     if (m_orderNo.isEmpty())
         return fail(tr("当前订单号不能为空！"));
     const QString stem =
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")) + QLatin1Char('_') + m_orderNo;
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")) + QLatin1Char('_')
+        + velmor::orderPathName(m_orderNo);
     return PageRunRecord::create(Velmor::basePath(QStringLiteral("temp/localInstore")), stem,
                                  QJsonObject{{orderKey, m_orderNo}}, packModelToJson(pack),
                                  tr("创建本地入库断点记录文件 %1 失败!"));

@@ -16,6 +16,7 @@
 
 #include <QComboBox>
 #include <QDateTime>
+#include <QDir>
 #include <QDebug>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -635,21 +636,24 @@ void MyInStorage2::on_btn_continueInstore_clicked()
     const QSignalBlocker quiet(btn_continueInstore);
     const QString file = QFileDialog::getOpenFileName(this, tr("选择入库订单断点记录文件"),
                                                       Velmor::basePath(QStringLiteral("temp/localInstore/")),
-                                                      tr("入库记录文件(*.json);"));
+                                                      tr("入库记录文件(*.json)"));
     if (file.isEmpty())
         return;
+    const QString previousRecord = m_recordFile;
     m_record.close();
-    m_waitStorePacks.clear();
-    clearTables();
-    m_packList.clear();
     m_recordFile = file;
-    m_reportedToLunder.clear();
-
     QList<QSharedPointer<PackModel>> recorded;
     if (!readLocalInstoreRecord(recorded)) {
+        // Named and left alone; the page goes on with what it had.
+        m_errorText = tr("本地入库断点记录文件 %1 无法读取：%2").arg(QDir::toNativeSeparators(file), m_errorText);
+        m_recordFile = previousRecord;
         showRecordError();
         return;
     }
+    m_waitStorePacks.clear();
+    clearTables();
+    m_packList.clear();
+    m_reportedToLunder.clear();
     scanEnter->setText(m_instoreOrderNo);
     slotEdit_clicked();
     for (const QSharedPointer<PackModel> &pack : qAsConst(recorded)) {

@@ -530,21 +530,32 @@ void MyOutStorage2::on_btn_continueOutStore_clicked()
     const QSignalBlocker quiet(btn_continueOutStore);
     const QString file = QFileDialog::getOpenFileName(this, tr("选择出库订单断点记录文件"),
                                                       Velmor::basePath(QStringLiteral("temp/localDelivery/")),
-                                                      tr("出库记录文件(*.json);"));
+                                                      tr("出库记录文件(*.json)"));
     if (file.isEmpty())
         return;
+    const QString previousRecord = m_recordFile;
     m_record.close();
     m_recordFile = file;
     QStringList orders;
     QList<OutStorePackRecord> entries;
     if (!readLocalDeliveryRecord(orders, entries)) {
-        qDebug().noquote() << m_errorText;
-        showMessageBox(this, tr("错误"), m_errorText);
+        // The unreadable file stays as it is for whoever looks into it; the run's moves go
+        // into a new record instead of failing against it one by one.
+        const QString text = tr("本地出库断点记录文件 %1 无法读取：%2\n该文件保持不变，本次出库将记录到新的断点记录文件。")
+                                 .arg(QDir::toNativeSeparators(file), m_errorText);
+        qDebug().noquote() << text;
+        showMessageBox(this, tr("错误"), text);
+        m_recordFile.clear();
         orders.clear();
         entries.clear();
     }
-    if (runPicker(orders))
-        loadOutOrderPacks(); // the chosen record stays the run's record
+    if (!runPicker(orders)) {
+        // Nothing chosen: the page and its record stay as they were.
+        m_record.close();
+        m_recordFile = previousRecord;
+        return;
+    }
+    loadOutOrderPacks(); // a readable chosen record stays the run's record
     for (const OutStorePackRecord &entry : qAsConst(entries)) {
         QStandardItem *item = m_rowItems.value(entry.packNo);
         if (!item || item->model() != m_waitModel.data())

@@ -167,6 +167,7 @@ void TestBackEndLogin::heartbeatFails_data()
     QTest::addColumn<QString>("shown");
     QTest::newRow("bracketed triple") << "[a,b,c]" << "<br/>a<br/>b<br/>c";
     QTest::newRow("plain reason") << "账号在别处登录" << "账号在别处登录";
+    QTest::newRow("markup in the reason") << "<img src=x>[a<b,c,d]" << "&lt;img src=x&gt;<br/>a&lt;b<br/>c<br/>d";
 }
 
 void TestBackEndLogin::heartbeatFails()

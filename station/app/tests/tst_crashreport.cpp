@@ -157,7 +157,8 @@ void TestCrashReport::apologyBox()
     showCrashApology(QStringLiteral("b"), QStringLiteral("10"));
     QCOMPARE(seen.title, QStringLiteral("程序崩溃"));
     QVERIFY(seen.text.contains(QStringLiteral("对于发生的错误，表示诚挚的歉意")));
-    QVERIFY(seen.text.contains(QStringLiteral("<div>错误代码：b</div><div>错误地址：10</div>")));
+    QVERIFY2(seen.text.contains(QStringLiteral("错误代码：b\n错误地址：10")), qPrintable(seen.text));
+    QVERIFY(!seen.text.contains(QLatin1Char('<'))); // the box shows text, not markup
     QVERIFY(!seen.cancelVisible);
 }
 

@@ -1,4 +1,5 @@
 #include "StationTestSupport.h"
+#include "ToastTipWidget.h"
 #include "VelmorMessageBox.h"
 
 #include <QApplication>
@@ -32,6 +33,8 @@ private slots:
     void form();
     void drag_data();
     void drag();
+    void outsideTextIsPlain_data();
+    void outsideTextIsPlain();
 };
 
 void TestMessageBox::results_data()
@@ -114,6 +117,30 @@ void TestMessageBox::form()
     QVERIFY(shadow);
     QCOMPARE(shadow->color(), QColor(0, 0, 0, 51));
     QCOMPARE(shadow->blurRadius(), 30.0);
+}
+
+void TestMessageBox::outsideTextIsPlain_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("an HTML error page") << "下载失败：<html><body><h1>502 Bad Gateway</h1></body></html>";
+    QTest::newRow("markup alone") << "<b>x</b><img src=\"file:///etc/passwd\">";
+}
+
+// A service's error page in a box or a toast reads as the text it is, tags and all.
+void TestMessageBox::outsideTextIsPlain()
+{
+    QFETCH(QString, text);
+    VelmorMessageBox box(text, text);
+    auto *message = box.findChild<QLabel *>(QStringLiteral("lbl_Msg"));
+    QCOMPARE(message->textFormat(), Qt::PlainText);
+    QCOMPARE(message->text(), text);
+    QWidget owner;
+    owner.show();
+    showToast(&owner, QStringLiteral("错误"), text);
+    const auto labels = owner.findChildren<QLabel *>(QStringLiteral("label"));
+    QVERIFY(!labels.isEmpty());
+    for (QLabel *label : labels)
+        QCOMPARE(label->textFormat(), Qt::PlainText);
 }
 
 void TestMessageBox::drag_data()

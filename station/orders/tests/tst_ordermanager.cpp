@@ -3,6 +3,7 @@
 // change marks, the hand-over to sorting, end to end in the main window.
 
 #include "MyOrderManager2.h"
+#include "OrderFolders.h"
 #include "OrderOperateLogDlg.h"
 #include "OrderSystemIOMsgDlg.h"
 
@@ -26,6 +27,8 @@
 #include "FileBytes.h"
 #include "LogCapture.h"
 #include "PlatformFake.h"
+
+#include "common/SafePath.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -149,6 +152,10 @@ private slots:
     void changeMarks();
     void unusableOrderNumbers_data();
     void unusableOrderNumbers();
+    void orderPathNames_data();
+    void orderPathNames();
+    void orderNumbersNamingFolders_data();
+    void orderNumbersNamingFolders();
     void fileMissingKeepsOldFiles();
     void redownloadFewerFiles();
     void killedDownloadKeepsFiles();
@@ -694,8 +701,6 @@ void TestOrderManager::changeMarks()
 void TestOrderManager::unusableOrderNumbers_data()
 {
     QTest::addColumn<QString>("orderNo");
-    QTest::newRow("up a folder") << "../x";
-    QTest::newRow("two components") << "a/b";
     QTest::newRow("empty") << "";
 }
 
@@ -721,6 +726,96 @@ void TestOrderManager::unusableOrderNumbers()
              0);
     QVERIFY(!QFileInfo::exists(Velmor::basePath("x")));
     QDir(Velmor::basePath("temp/a")).removeRecursively();
+}
+
+void TestOrderManager::orderPathNames_data()
+{
+    QTest::addColumn<QString>("orderNo");
+    QTest::addColumn<QString>("kept"); // empty: a made name
+    QTest::newRow("plain") << "XS-2024-001" << "XS-2024-001";
+    QTest::newRow("Chinese") << "订单一" << "订单一";
+    QTest::newRow("slashes") << "XS/2024/001" << "";
+    QTest::newRow("what slashes become") << "XS_2024_001" << "XS_2024_001";
+    QTest::newRow("backslash") << "XS\\2024" << "";
+    QTest::newRow("reserved") << "localSort" << "";
+    QTest::newRow("reserved, other case") << "LocalDelivery" << "";
+    QTest::newRow("like a made name") << "A~0123abcd" << "";
+    QTest::newRow("dot dot") << ".." << "";
+    QTest::newRow("hidden") << ".x" << "";
+    QTest::newRow("trailing dot") << "A." << "";
+    QTest::newRow("control character") << "A\tB" << "";
+    QTest::newRow("250 characters") << QString(250, QLatin1Char('9')) << "";
+    QTest::newRow("249 characters") << QString(249, QLatin1Char('9')) << "";
+    QTest::newRow("200 Chinese characters") << QString(200, QChar(0x5355)) << "";
+    QTest::newRow("emoji at the cut") << QString(57, QLatin1Char('x')) + QString::fromUtf8("\xF0\x9F\x98\x80").repeated(30) << "";
+}
+
+// One name per order number: a path component, never a station folder, within the length
+// every page's record name has room for, different for every number in the table.
+void TestOrderManager::orderPathNames()
+{
+    QFETCH(QString, orderNo);
+    QFETCH(QString, kept);
+    const QString name = velmor::orderPathName(orderNo);
+    QVERIFY(velmor::isSafePathComponent(name));
+    QCOMPARE(velmor::sanitizeVisibleFileName(name), name);
+    QVERIFY(!velmor::reservedStationFolders().contains(name, Qt::CaseInsensitive));
+    QVERIFY(name.toUtf8().size() <= 120);
+    QVERIFY(QString::fromUtf8(name.toUtf8()) == name); // no half of a surrogate pair
+    QCOMPARE(velmor::orderPathName(orderNo), name);
+    if (!kept.isEmpty())
+        QCOMPARE(name, kept);
+    else
+        QVERIFY(name != orderNo);
+
+    static QHash<QString, QString> seen; // name -> number, over the whole table
+    QVERIFY2(!seen.contains(name) || seen.value(name) == orderNo, qPrintable(name));
+    seen.insert(name, orderNo);
+    QVERIFY(velmor::orderPathName(QString()).isEmpty());
+}
+
+void TestOrderManager::orderNumbersNamingFolders_data()
+{
+    QTest::addColumn<QString>("orderNo");
+    QTest::newRow("the packing runs' folder") << "local";
+    QTest::newRow("the scripts' folder, other case") << "LUA";
+    QTest::newRow("slashes") << "XS/2024/001";
+    QTest::newRow("up a folder") << "../x";
+}
+
+// An order whose number names one of the station's folders or is not a file name downloads
+// into a folder of its own; the station's folders keep every byte.
+void TestOrderManager::orderNumbersNamingFolders()
+{
+    QFETCH(QString, orderNo);
+    const QMap<QString, QByteArray> stationFiles{
+        {"temp/local/20260101_080000_P-1/packages.json", "{\"packages\": [\"P-1\"]}"},
+        {"temp/lua/edge.lua", "return 1"},
+        {"temp/localSort/20260101_080000_S/sortRecord.json", "{}"}};
+    for (auto it = stationFiles.cbegin(); it != stationFiles.cend(); ++it) {
+        QDir().mkpath(QFileInfo(Velmor::basePath(it.key())).absolutePath());
+        QFile f(Velmor::basePath(it.key()));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(it.value());
+    }
+    addOrder(orderNo, 3, {{orderNo + QStringLiteral(".xml"), QStringLiteral("odd/%1.xml").arg(QTest::currentDataTag()).replace(' ', '-'),
+                           orderXml(orderNo)}});
+    auto page = makePage();
+    search(page.get(), orderNo);
+    QCOMPARE(column(page.get(), 3), QStringList{orderNo});
+    QCOMPARE(column(page.get(), 1), QStringList{"未下载"});
+    download(page.get(), {orderNo});
+    QCOMPARE(column(page.get(), 1), QStringList{"已下载"});
+    for (auto it = stationFiles.cbegin(); it != stationFiles.cend(); ++it)
+        QCOMPARE(readFile(Velmor::basePath(it.key())), it.value());
+    const QString folder = orderfolders::orderFolder(orderNo);
+    QCOMPARE(QFileInfo(folder).absolutePath(), Velmor::basePath("temp"));
+    QCOMPARE(orderfolders::orderFileNames(orderNo).size(), 1);
+    // Readable as every other station file is, not private as the download's temp file was.
+    const QFileDevice::Permissions mode = QFileInfo(orderfolders::orderFilePaths(orderNo).first()).permissions();
+    QVERIFY(mode & QFileDevice::ReadGroup);
+    QVERIFY(mode & QFileDevice::ReadOther);
+    QDir(folder).removeRecursively();
 }
 
 // A file that answers 404: the failure is listed and the files of the last download stay.
@@ -757,10 +852,17 @@ void TestOrderManager::redownloadFewerFiles()
     search(page.get(), "RF-1");
     download(page.get(), {"RF-1"});
     QCOMPARE(folderFiles("RF-1"), QStringList({"RF-1-a.xml", "RF-1-b.xml"}));
+    // What else lives in the order folder is not the download's to replace.
+    {
+        QFile note(orderFolder("RF-1") + "/notes.txt");
+        QVERIFY(note.open(QIODevice::WriteOnly));
+        note.write("kept");
+    }
 
     m_cloud.cloud->store().setOrderFiles("RF-1", {{"RF-1-c.xml", "rf/c.xml", orderXml("RF-1", "<!--c-->")}});
     download(page.get(), {"RF-1"});
-    QCOMPARE(folderFiles("RF-1"), QStringList{"RF-1-c.xml"});
+    QCOMPARE(folderFiles("RF-1"), QStringList({"RF-1-c.xml", "notes.txt"}));
+    QCOMPARE(readFile(orderFolder("RF-1") + "/notes.txt"), QByteArray("kept"));
 
     QSignalSpy handed(page.get(), &MyOrderManager2::sig_sortCrmOrderXmls);
     tick(page.get(), {"RF-1"});

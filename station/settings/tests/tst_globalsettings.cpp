@@ -333,8 +333,8 @@ void TestGlobalSettings::softwareBackEndSwitch()
     child<QPushButton>(&page, "btn_AppChange_2")->click();
     station::setRestartContext({}, nullptr, QStringLiteral("/bin/true"));
     QCOMPARE(velmor::test::readIniWithPython(settingPath()).value("SystemConfig/CurrentSystem"), QStringLiteral("0"));
-    QCOMPARE(boxes.seen.size(), 1);
-    QVERIFY(boxes.seen.first().text.startsWith(QStringLiteral("程序未能重新启动")));
+    QCOMPARE(boxes.seen.size(), 2); // asked first
+    QVERIFY(boxes.seen.last().text.startsWith(QStringLiteral("程序未能重新启动")));
 }
 
 void TestGlobalSettings::updateCheck_data()

@@ -32,6 +32,7 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 
 using namespace stationtest;
 
@@ -84,6 +85,7 @@ private slots:
     void backEndSections();
     void applyBackEnd();
     void restartFails();
+    void wheelAndRestartQuestion();
     void restartKeepsPlatformLogin();
     void prodlineDialog_data();
     void prodlineDialog();
@@ -382,7 +384,11 @@ void TestMySysSetting::applyBackEnd()
     QVERIFY(!part<QLineEdit>(&page, "le_dkUserName")->isHidden());
     part<QLineEdit>(&page, "le_dkUserName")->setText(QStringLiteral("  mes01 "));
     part<QLineEdit>(&page, "le_dkPasswd")->setText(QStringLiteral(" geheim-7 "));
-    part<QPushButton>(&page, "btn_AppChange")->click();
+    {
+        BoxCollector boxes; // the question before the restart: yes
+        part<QPushButton>(&page, "btn_AppChange")->click();
+        QCOMPARE(boxes.seen.size(), 1);
+    }
     // The restart asked the event loop to end: a new loop ends at once.
     QCOMPARE(QEventLoop().exec(), -1);
     allowEventLoops();
@@ -403,18 +409,53 @@ void TestMySysSetting::restartFails()
 {
     station::setRestartContext({}, nullptr, m_dir->filePath(QStringLiteral("no-such-program")));
     MySysSetting page;
-    QString seen;
-    whenBoxShows([&](VelmorMessageBox *box) {
-        seen = describe(box).text;
-        clickButton(box, "btn_OK");
-    });
+    BoxCollector boxes; // the question (yes), then the failure
     part<QComboBox>(&page, "cb_Language")->setCurrentIndex(2);
     station::setRestartContext({}, nullptr, QStringLiteral("/bin/true"));
+    QCOMPARE(boxes.seen.size(), 2);
+    const QString seen = boxes.seen.last().text;
     QVERIFY2(seen.startsWith(QStringLiteral("程序未能重新启动")), qPrintable(seen));
     // The choice is written all the same and takes effect at the next start.
     QCOMPARE(SettingManager::getSetting()->valueToString("Translator", "TranslatorName"), QStringLiteral("torvik_en"));
     QCOMPARE(CommonConfig::instance()->getUserLanguage(), QStringLiteral("torvik_en"));
     SettingManager::getSetting()->setValue("Translator", "TranslatorName", QStringLiteral("torvik_zh"));
+}
+
+// A wheel that scrolls the page over the language list or a spin box changes nothing; a
+// language chosen on purpose asks first, and "no" leaves setting and list as they were.
+void TestMySysSetting::wheelAndRestartQuestion()
+{
+    station::setRestartContext({}, nullptr, m_dir->filePath(QStringLiteral("no-such-program")));
+    const QString before = SettingManager::getSetting()->valueToString("Translator", "TranslatorName");
+    MySysSetting page;
+    page.resize(800, 600);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    auto *language = part<QComboBox>(&page, "cb_Language");
+    auto *printCount = part<QSpinBox>(&page, "spx_printCnt");
+    const int languageIndex = language->currentIndex();
+    const int count = printCount->value();
+    BoxCollector boxes;
+    for (QWidget *target : {static_cast<QWidget *>(language), static_cast<QWidget *>(printCount)}) {
+        for (int notch : {-120, 120, -120}) {
+            const QPoint at = target->rect().center();
+            QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), QPoint(0, notch), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(target, &wheel);
+        }
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(language->currentIndex(), languageIndex);
+    QCOMPARE(printCount->value(), count);
+    QVERIFY(boxes.seen.isEmpty());
+
+    // Chosen on purpose, refused at the question.
+    boxes.accept = [](const SeenBox &) { return false; };
+    language->setCurrentIndex(languageIndex == 2 ? 1 : 2);
+    QCOMPARE(boxes.seen.size(), 1);
+    QCOMPARE(language->currentIndex(), languageIndex);
+    QCOMPARE(SettingManager::getSetting()->valueToString("Translator", "TranslatorName"), before);
+    station::setRestartContext({}, nullptr, QStringLiteral("/bin/true"));
 }
 
 void TestMySysSetting::restartKeepsPlatformLogin()
@@ -432,9 +473,10 @@ void TestMySysSetting::restartKeepsPlatformLogin()
     QTRY_COMPARE_WITH_TIMEOUT(velmor::test::readFile(record).count('\n'), 2, 20000);
     const QList<QByteArray> lines = velmor::test::readFile(record).split('\n');
     // Start-up blanked the password in the first copy's arguments.
-    QCOMPARE(QString::fromUtf8(lines.at(0)), QStringLiteral("demo s3cret pw 1,demo,"));
-    // Same account and password; the password is on no command line of the new copy.
-    QCOMPARE(QString::fromUtf8(lines.at(1)), QStringLiteral("demo s3cret pw 1,demo"));
+    QCOMPARE(QString::fromUtf8(lines.at(0)), QStringLiteral("demo s3cret pw 1,demo, -"));
+    // Same account and password; the password is on no command line of the new copy, not in
+    // its environment, and the file that carried it is gone once read.
+    QCOMPARE(QString::fromUtf8(lines.at(1)), QStringLiteral("demo s3cret pw 1,demo -"));
 }
 
 void TestMySysSetting::prodlineDialog_data()

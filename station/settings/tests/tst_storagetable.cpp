@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QScrollArea>
 #include <QTest>
 #include <QRandomGenerator>
 
@@ -71,6 +72,7 @@ private slots:
     void pageAdd_data();
     void pageAdd();
     void narrowSection();
+    void manyLocationsGetTheHeight();
     void failedWriteIsShown();
     void killedRunIsWholeOrAbsent();
 
@@ -234,6 +236,24 @@ void TestStorageTable::pageGrid()
     }
     QCOMPARE(shown, (QStringList{"A区01-001", "A区01-002"}));
     QVERIFY(!shown.contains(QStringLiteral("B区01-001")));
+}
+
+// 500 locations: the section takes the page's visible height, not a box of three rows.
+void TestStorageTable::manyLocationsGetTheHeight()
+{
+    QStringList names;
+    for (int i = 1; i <= 500; ++i)
+        names << QStringLiteral("A区%1-%2").arg(i / 100 + 1, 2, 10, QLatin1Char('0')).arg(i % 100, 3, 10, QLatin1Char('0'));
+    QString error;
+    QVERIFY2(StorageTableFile(path()).add(names, &error), qPrintable(error));
+    MySysSetting page;
+    page.resize(1200, 900);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QGroupBox *area = page.findChild<QGroupBox *>(QStringLiteral("gBox_Area"));
+    auto *grid = area->findChild<QScrollArea *>();
+    QVERIFY(grid);
+    QTRY_VERIFY2(grid->height() >= 600, qPrintable(QString::number(grid->height())));
 }
 
 void TestStorageTable::pageAdd_data()

@@ -220,6 +220,8 @@ private slots:
     void tableRepeatedVoice();
     void tableButtonAndCurrentCell();
     void tableDuplicateIds();
+    void sharedIdTwoCabinets();
+    void tableReadable();
     void scanAndRecord();
     void recordFailureUncounts();
     void continueRecord();
@@ -461,7 +463,7 @@ void TestSorting::overlay()
     QTableWidget *table = MySortingTestAccess::stackTable(page);
     auto check = [&] {
         const QRect t(table->mapTo(&page, QPoint(0, 0)), table->size());
-        return overlay->isVisible() && overlay->geometry().center().x() - t.center().x() <= 1
+        return overlay->isVisible() && qAbs(overlay->geometry().center().x() - t.center().x()) <= 1
                && qAbs(overlay->geometry().center().y() - (t.center().y() - 150)) <= 1;
     };
     QTRY_VERIFY(check());
@@ -600,6 +602,84 @@ void TestSorting::tableDuplicateIds()
     // The second piece of that ID can be sorted too.
     table.on_selectBoardByScan(QStringLiteral("D"), 1, true);
     QCOMPARE(lower->sortedNum, 1);
+}
+
+// Two files of one order (as the gateway delivers them) both hold X1, on stacks 1 and 2:
+// each scan counts on the stack of the row it sorts, and the record says the same.
+void TestSorting::sharedIdTwoCabinets()
+{
+    setSort(2);
+    const SortCabinetList order{
+        cabinet(QStringLiteral("O2"), QStringLiteral("柜1"), QString(), QStringLiteral("c1"),
+                {panel(QStringLiteral("X1")), panel(QStringLiteral("a"))}),
+        cabinet(QStringLiteral("O2"), QStringLiteral("柜2"), QString(), QStringLiteral("c2"),
+                {panel(QStringLiteral("X1")), panel(QStringLiteral("b"))})};
+    MySorting page;
+    QVERIFY(MySortingTestAccess::load(page, order));
+    QCOMPARE(page.stacks().size(), 2);
+    auto *entry = page.findChild<QLineEdit *>(QStringLiteral("scanEnter"));
+    QTableWidget *stacks = MySortingTestAccess::stackTable(page);
+    typeScan(entry, QStringLiteral("X1"));
+    QCOMPARE(MySortingTestAccess::stackLabel(page)->text(), QStringLiteral("1"));
+    typeScan(entry, QStringLiteral("X1"));
+    QCOMPARE(MySortingTestAccess::stackLabel(page)->text(), QStringLiteral("2"));
+    QCOMPARE(stacks->item(0, 3)->text(), QStringLiteral("1/2"));
+    QCOMPARE(stacks->item(1, 3)->text(), QStringLiteral("1/2"));
+    QCOMPARE(page.sortedCount(), 2);
+    // The order's table: both X1 rows sorted (greyed at the bottom), each with its stack.
+    auto *table = MySortingTestAccess::tree(page)->findChild<SortTableCtrl *>();
+    QVERIFY(table);
+    QStringList sortedRows;
+    for (int r = 0; r < table->table()->rowCount(); ++r)
+        if (!(table->table()->item(r, 1)->flags() & Qt::ItemIsEnabled))
+            sortedRows << table->table()->item(r, 1)->text() + QLatin1Char('@') + table->table()->item(r, 4)->text();
+    QCOMPARE(sortedRows, QStringList({QStringLiteral("X1@1"), QStringLiteral("X1@2")}));
+    // A third scan: both taken, nothing more counts.
+    typeScan(entry, QStringLiteral("X1"));
+    QCOMPARE(page.sortedCount(), 2);
+
+    MySortingTestAccess::flush(page);
+    QFile file(page.taskPath() + QStringLiteral("/sortRecord.json"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    SortRecord parsed;
+    QString error;
+    QVERIFY2(SortRecord::fromJson(file.readAll(), &parsed, &error), qPrintable(error));
+    QStringList recorded;
+    for (const auto &o : parsed.orders)
+        for (const auto &s : o.stacks)
+            for (const auto &p : s.panels)
+                if (p.sortedNum > 0)
+                    recorded << p.id + QLatin1Char('@') + QString::number(s.stackNo);
+    recorded.sort();
+    QCOMPARE(recorded, sortedRows);
+}
+
+// In a narrow order pane the panel name keeps a readable column, and a selected row's
+// "选择" is not drawn in the selection's own blue.
+void TestSorting::tableReadable()
+{
+    setSort(2);
+    MySorting page;
+    page.resize(900, 700);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QVERIFY(MySortingTestAccess::load(page, smallOrder()));
+    auto *ctrl = MySortingTestAccess::tree(page)->findChild<SortTableCtrl *>();
+    QVERIFY(ctrl);
+    MySortingTestAccess::tree(page)->expandAll();
+    QTRY_VERIFY2(ctrl->table()->columnWidth(2) >= 100, qPrintable(QString::number(ctrl->table()->columnWidth(2))));
+
+    QTableWidget *table = ctrl->table();
+    table->selectRow(0);
+    const QRect cell = table->visualRect(table->model()->index(0, 0));
+    const QImage shot = table->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int linkBlue = 0;
+    for (int y = cell.top(); y <= cell.bottom(); ++y)
+        for (int x = cell.left(); x <= cell.right(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            linkBlue += qAbs(c.red() - 0x19) < 12 && qAbs(c.green() - 0x8F) < 12 && qAbs(c.blue() - 0xFF) < 12;
+        }
+    QCOMPARE(linkBlue, 0);
 }
 
 void TestSorting::scanAndRecord()
@@ -867,16 +947,17 @@ void TestSorting::recordFolders()
     const QDateTime now = QDateTime::currentDateTime();
     for (int s = 0; s < 2; ++s)
         QDir().mkpath(root + QLatin1Char('/') + now.addSecs(s).toString(QStringLiteral("yyyyMMdd_HHmmss"))
-                      + QStringLiteral("_.._x"));
+                      + QLatin1Char('_') + velmor::orderPathName(QStringLiteral("../x")));
     MySorting page;
     QVERIFY(MySortingTestAccess::load(page, order));
     typeScan(page.findChild<QLineEdit *>(QStringLiteral("scanEnter")), QStringLiteral("x1"));
     QCOMPARE(page.sortedCount(), 1);
     QVERIFY2(velmor::isInside(root, page.taskPath()), qPrintable(page.taskPath()));
-    QVERIFY2(page.taskPath().endsWith(QStringLiteral("_.._x-2")), qPrintable(page.taskPath()));
+    QVERIFY2(page.taskPath().endsWith(QLatin1Char('_') + velmor::orderPathName(QStringLiteral("../x")) + QStringLiteral("-2")),
+             qPrintable(page.taskPath()));
     // Group-cabinet mode keeps one XML per order, named as one path component.
     QCOMPARE(QDir(page.taskPath() + QStringLiteral("/srcFiles")).entryList(QDir::Files | QDir::Hidden),
-             QStringList{QStringLiteral(".._x.xml")});
+             QStringList{velmor::orderPathName(QStringLiteral("../x")) + QStringLiteral(".xml")});
 }
 
 void TestSorting::continueRefusals_data()

@@ -10,8 +10,10 @@
 #include "ServiceProxy.h"
 #include "ToastTipWidget.h"
 
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPointer>
 #include <QProcess>
 #include <QStandardItemModel>
@@ -27,6 +29,26 @@ using stationtest::widgets::column;
 using stationtest::widgets::model;
 using stationtest::widgets::toastTexts;
 using stationtest::widgets::dropToasts;
+
+// The names a file dialog's own list shows once its folder is read, its filter applied.
+inline QStringList listedFiles(QFileDialog *dialog)
+{
+    auto *view = dialog->findChild<QListView *>(QStringLiteral("listView"));
+    QStringList names;
+    if (!view)
+        return names;
+    QTest::qWaitFor(
+        [&] {
+            names.clear();
+            const QModelIndex root = view->rootIndex();
+            for (int r = 0; r < view->model()->rowCount(root); ++r)
+                names << view->model()->index(r, 0, root).data().toString();
+            return !names.isEmpty();
+        },
+        3000);
+    names.sort();
+    return names;
+}
 
 inline QString labelText(QWidget *page, const char *name)
 {

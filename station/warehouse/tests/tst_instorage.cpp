@@ -505,11 +505,14 @@ void TestInStorage::killedBetweenScans()
 
     MyInStorage2 page;
     page.show();
-    whenModalShows<QFileDialog>([recordFile](QFileDialog *dialog) {
+    QStringList listed;
+    whenModalShows<QFileDialog>([recordFile, &listed](QFileDialog *dialog) {
+        listed = listedFiles(dialog);
         dialog->selectFile(recordFile);
         QMetaObject::invokeMethod(dialog, "accept");
     });
     child<QPushButton>(&page, "btn_continueInstore")->click();
+    QCOMPARE(listed, QStringList{QFileInfo(recordFile).fileName()}); // the filter shows the records
     // Every confirmed pack is chosen again, with its location and time.
     QCOMPARE(stored(&page), QStringList({"DEMO-0002-B04", "DEMO-0002-B02", "DEMO-0002-B01"}));
     QStringList rows;

@@ -11,6 +11,7 @@
 #include "NivexaOrderDetailDialog.h"
 #include "OrderDetailDialog.h"
 
+#include "FileBytes.h"
 #include "PythonRun.h"
 
 #include <QDesktopServices>
@@ -28,6 +29,7 @@ using namespace stationtest;
 using namespace warehousetest;
 using velmor::test::FakeCloud;
 using velmor::test::FakePack;
+using velmor::test::readFile;
 
 namespace {
 
@@ -106,6 +108,7 @@ private slots:
     void deliveryFailures();
     void newLoadStartsNewRecord();
     void killedBetweenScans();
+    void continueDamagedOrCancelled();
 
 private:
     void useOrders(const QList<QPair<QString, QString>> &orders, int packsEach);
@@ -505,6 +508,72 @@ void TestOutStorage::killedBetweenScans()
     QCOMPARE(waiting(&page), QStringList({"DEMO-0002-B02"}));
     QCOMPARE(labelText(&page, "label_outStorage"), QStringLiteral("2"));
     QVERIFY(child<QPushButton>(&page, "btn_compeleteOut")->isEnabled());
+}
+
+// 继续出库 with a damaged record: the file is named and left as it is, the run's moves go
+// into a new record. A picker closed without a choice leaves tables and record as they were.
+void TestOutStorage::continueDamagedOrCancelled()
+{
+    QVERIFY(useBackEnd(m_cloud, 0));
+    useOrders({{"DEMO-0002", QStringLiteral("林记家居")}}, 3);
+    const QByteArray damaged("{\"loadOrders\": [{\"orderNo\": \"DEMO-0002\"}], \"outStorePackes\": [{\"packNo\": \"DEMO");
+    const QString damagedFile = Velmor::basePath("temp/localDelivery/20260101_080000_DEMO-0002_1.json");
+    QDir().mkpath(QFileInfo(damagedFile).absolutePath());
+    {
+        QFile f(damagedFile);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(damaged);
+    }
+    MyOutStorage2 page;
+    page.show();
+    QStringList listed;
+    whenModalShows<QFileDialog>([&](QFileDialog *dialog) {
+        listed = listedFiles(dialog);
+        dialog->selectFile(damagedFile);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    pickOrders<OrderDetailDialog>({"DEMO-0002"});
+    BoxCollector boxes;
+    child<QPushButton>(&page, "btn_continueOutStore")->click();
+    QCOMPARE(listed, QStringList{QFileInfo(damagedFile).fileName()});
+    QCOMPARE(boxes.seen.size(), 1);
+    QVERIFY2(boxes.seen.first().text.contains(QDir::toNativeSeparators(damagedFile)), qPrintable(boxes.seen.first().text));
+    QCOMPARE(waiting(&page).size(), 3);
+    scan(&page, "DEMO-0002-B01");
+    QCOMPARE(boxes.seen.size(), 1); // the move is recorded without complaint
+    QCOMPARE(readFile(damagedFile), damaged);
+    QStringList files = QDir(Velmor::basePath("temp/localDelivery")).entryList({"*.json"}, QDir::Files, QDir::Name);
+    QCOMPARE(files.size(), 2);
+    files.removeOne(QFileInfo(damagedFile).fileName());
+    const QString newRecord = Velmor::basePath("temp/localDelivery/" + files.first());
+
+    // A readable record chosen, then the picker closed: nothing of that record is applied.
+    const QString other = Velmor::basePath("temp/localDelivery/20260101_090000_DEMO-0002_1.json");
+    {
+        QFile f(other);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(R"({"loadOrders": [{"orderNo": "DEMO-0002"}], "outStorePackes": [)"
+                R"({"isDelivery": "", "packNo": "DEMO-0002-B02", "orderNo": "DEMO-0002", "deliveryDate": "2020-01-01 00:00:00"}]})");
+    }
+    const QByteArray otherBefore = readFile(other);
+    whenModalShows<QFileDialog>([&](QFileDialog *dialog) {
+        dialog->selectFile(other);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    whenModalShows<OrderDetailDialog>([](OrderDetailDialog *picker) { picker->reject(); });
+    child<QPushButton>(&page, "btn_continueOutStore")->click();
+    QCOMPARE(out(&page), QStringList{"DEMO-0002-B01"});
+    QCOMPARE(waiting(&page), QStringList({"DEMO-0002-B02", "DEMO-0002-B03"}));
+    scan(&page, "DEMO-0002-B03");
+    QCOMPARE(readFile(other), otherBefore);
+    QVERIFY(QFileInfo::exists(newRecord));
+    child<QPushButton>(&page, "btn_changeOrder")->click(); // the record is written whole
+    QFile f(newRecord);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QStringList moved;
+    for (const QJsonValue &v : QJsonDocument::fromJson(f.readAll()).object().value("outStorePackes").toArray())
+        moved << v.toObject().value("packNo").toString();
+    QCOMPARE(moved, QStringList({"DEMO-0002-B01", "DEMO-0002-B03"}));
 }
 
 QTEST_MAIN(TestOutStorage)

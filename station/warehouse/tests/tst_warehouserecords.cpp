@@ -95,6 +95,8 @@ private slots:
     void deliveryRecordCases_data();
     void deliveryRecordCases();
     void deliveryRecordFailures();
+    void unusualOrderNumbers_data();
+    void unusualOrderNumbers();
 };
 
 void TestWarehouseRecords::packJsonRoundTrip()
@@ -382,6 +384,52 @@ void TestWarehouseRecords::deliveryRecordFailures()
     other.recordFile = home.path() + "/nothing.json";
     QVERIFY(!other.record.read(orders, entries));
     QCOMPARE(other.errorText, QStringLiteral("本地出库断点记录文件打开失败!"));
+}
+
+void TestWarehouseRecords::unusualOrderNumbers_data()
+{
+    QTest::addColumn<QString>("orderNo");
+    QTest::newRow("slashes") << "XS/2024/001";
+    QTest::newRow("every unsafe character") << "A\\B:C*D?E\"F<G>H|I";
+    QTest::newRow("250 characters") << QString(250, QLatin1Char('7'));
+    QTest::newRow("250 Chinese characters") << QString(250, QChar(0x8ba2));
+    QTest::newRow("a station folder's name") << "localInstore";
+    QTest::newRow("dots") << "..";
+}
+
+void TestWarehouseRecords::unusualOrderNumbers()
+{
+    QFETCH(QString, orderNo);
+    TempHome home;
+    InstorePage in;
+    in.orderNo = orderNo;
+    QVERIFY2(in.record.update(fullPack("A"), false), qPrintable(in.errorText));
+    QVERIFY2(in.record.update(fullPack("B"), false), qPrintable(in.errorText));
+    in.record.close();
+    QCOMPARE(QFileInfo(in.recordFile).dir().dirName(), QStringLiteral("localInstore"));
+    QVERIFY(QFileInfo(in.recordFile).fileName().toUtf8().size() < 200);
+    InstorePage inAgain;
+    inAgain.recordFile = in.recordFile;
+    QList<QSharedPointer<PackModel>> packs;
+    QVERIFY2(inAgain.record.read(packs), qPrintable(inAgain.errorText));
+    QCOMPARE(inAgain.orderNo, orderNo);
+    QCOMPARE(packs.size(), 2);
+    QVERIFY(inAgain.record.update(fullPack("C"), false)); // resumed: the same file grows
+    QCOMPARE(inAgain.recordFile, in.recordFile);
+
+    OutboundPage out;
+    const OutStorePackRecord entry{QStringLiteral("已入库"), QStringLiteral("P1"), orderNo, QStringLiteral("t1")};
+    QVERIFY2(out.record.update(entry, false, {orderNo}), qPrintable(out.errorText));
+    out.record.close();
+    QCOMPARE(QFileInfo(out.recordFile).dir().dirName(), QStringLiteral("localDelivery"));
+    OutboundPage outAgain;
+    outAgain.recordFile = out.recordFile;
+    QStringList orders;
+    QList<OutStorePackRecord> entries;
+    QVERIFY2(outAgain.record.read(orders, entries), qPrintable(outAgain.errorText));
+    QCOMPARE(orders, QStringList{orderNo});
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries.first().orderNo, orderNo);
 }
 
 QTEST_GUILESS_MAIN(TestWarehouseRecords)

@@ -5,7 +5,9 @@
 //                                  program as reporter ("record <file>") and crashes
 //   record <file> <code> <address> stands in for the reporter: records its arguments
 //   (VELMOR_HELPER_RESTART=<file>) 1 <account> <password>: reads the arguments as start-up does,
-//                                  appends "<account> <password> <arguments>" to the file and,
+//                                  appends "<account> <password> <arguments> <left>" to the file
+//                                  (<left>: where the password is still found: "environ", "file",
+//                                  or "-"; a restarted copy's own view) and,
 //                                  when it was empty, restarts itself as the station restarts
 //   settings-writer <file>         writes Loop/k<n> = n for n = 0, 1, ... through the settings
 //                                  layer, printing "done <n>" after each write it reports done
@@ -93,13 +95,22 @@ int screenshotOfLoginDialog(const QString &png)
 
 int restartProbe(int argc, char *argv[], const QString &file)
 {
+    const QString handed = qEnvironmentVariable(station::restartPasswordFileVariable);
     const station::LaunchArguments launch = station::readLaunchArguments(argc, argv);
+    QStringList left;
+    QFile procEnvironment(QStringLiteral("/proc/self/environ"));
+    if (!launch.password.isEmpty() && procEnvironment.open(QIODevice::ReadOnly)
+        && procEnvironment.readAll().contains(launch.password.toUtf8()))
+        left << QStringLiteral("environ");
+    if (!handed.isEmpty() && QFile::exists(handed))
+        left << QStringLiteral("file");
     QFile record(file);
     const bool first = !record.exists() || record.size() == 0;
     if (!record.open(QIODevice::Append))
         return 5;
     record.write((launch.account + QLatin1Char(' ') + launch.password + QLatin1Char(' ')
-                  + QCoreApplication::arguments().mid(1).join(QLatin1Char(',')) + QLatin1Char('\n'))
+                  + QCoreApplication::arguments().mid(1).join(QLatin1Char(',')) + QLatin1Char(' ')
+                  + (left.isEmpty() ? QStringLiteral("-") : left.join(QLatin1Char(','))) + QLatin1Char('\n'))
                      .toUtf8());
     record.close();
     if (!first)
