@@ -218,7 +218,9 @@ function(velmor_add_test name)
     # Instrumented code runs two to three times slower (thread: more).
     math(EXPR ARG_TIMEOUT "${ARG_TIMEOUT} * 3")
   endif()
-  set(env "QT_QPA_PLATFORM=offscreen" "LC_ALL=C.UTF-8")
+  # No session bus: nothing here uses D-Bus, and Qt's xcb plugin would otherwise reach for
+  # one (libdbus keeps what its X11 autolaunch allocated; LeakSanitizer reports it).
+  set(env "QT_QPA_PLATFORM=offscreen" "LC_ALL=C.UTF-8" "DBUS_SESSION_BUS_ADDRESS=disabled:")
   if(VELMOR_SANITIZE)
     list(APPEND env ${VELMOR_SANITIZER_ENV})
   endif()
