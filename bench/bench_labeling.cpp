@@ -4,14 +4,23 @@
 // Panel ordering of the label module: 100 boards of 80 panels (a 10 x 8 grid with small
 // offsets, so every corner distance differs), in rows (order 1) and in columns (order 2),
 // board by board as the label ordering runs, against a bare std::sort of the same panels by
-// their distance to the corner.
+// their distance to the corner. One row of 5,000 panels the same way: the ordering must stay
+// near the plain sort there too.
+//
+// The label export: 2,000 labels written as images and renamed after their names, against
+// the report engine writing the same images alone (the export's own work is the renaming).
 #include "LabelConfigManager.h"
 #include "LabelManager.h"
+#include "HostBridge.h"
 #include "LabelingAPI.h"
 
 #include <lua.hpp>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonObject>
 #include <QVariant>
 #include <QLineF>
 #include <QTemporaryDir>
@@ -61,9 +70,34 @@ void BM_SortPanelIDs(benchmark::State &state)
     }
 }
 
+QList<QList<cPanelView>> makeRow()
+{
+    QList<cPanelView> row;
+    for (int i = 0; i < 5000; ++i) {
+        cPanelView p;
+        p.setStrID(QStringLiteral("r%1").arg(i));
+        p.setOffset(double(i) * 50, 0);
+        p.setActualSize(40, 300);
+        row.append(p);
+    }
+    std::reverse(row.begin(), row.end());
+    return {row};
+}
+
+void BM_SortOneRow(benchmark::State &state)
+{
+    const QList<QList<cPanelView>> boards = makeRow();
+    LabelManager *manager = LabelManager::getInstance(QStringLiteral("bench"), QStringLiteral("雕刻机"), QString(), QString());
+    for (auto _ : state) {
+        QList<cPanelView> out;
+        manager->sortPanelByX(boards.first(), out, 1220, 250000, 1, 1);
+        benchmark::DoNotOptimize(out);
+    }
+}
+
 void BM_PlainSortByDistance(benchmark::State &state)
 {
-    const QList<QList<cPanelView>> boards = makeBoards();
+    const QList<QList<cPanelView>> boards = state.range(0) ? makeRow() : makeBoards();
     for (auto _ : state) {
         QStringList ids;
         for (QList<cPanelView> board : boards) {
@@ -126,20 +160,140 @@ void BM_BareLua(benchmark::State &state)
     lua_close(L);
 }
 
+// A job of 2,000 labels on 25 boards, as cutting data and its cabinet file.
+QString writeJob(const QString &folder)
+{
+    QByteArray boards = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Root><BoardList>\n";
+    QByteArray cabinet = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Root><Cabinet Name=\"c\" OrderNo=\"o\"><Panels>\n";
+    for (int b = 0; b < 25; ++b) {
+        boards += QStringLiteral("<BoardInfo BoardID=\"B%1\" Material=\"m\" Color=\"w\" Length=\"2440\" Width=\"1220\" "
+                                 "Thickness=\"18\"><PanelList>\n").arg(b).toUtf8();
+        for (int i = 0; i < 80; ++i) {
+            const int n = b * 80 + i;
+            boards += QStringLiteral("<PanelOffset PanelID=\"P%1\" OffsetX=\"%2\" OffsetY=\"%3\" CutIndex=\"%4\"/>\n")
+                          .arg(n).arg((i % 10) * 240).arg((i / 10) * 150).arg(i + 1).toUtf8();
+            cabinet += QStringLiteral("<Panel ID=\"P%1\" Name=\"N%1\" Length=\"220\" Width=\"130\" Thickness=\"18\" "
+                                      "ActualLength=\"220\" ActualWidth=\"130\"/>\n").arg(n).toUtf8();
+        }
+        boards += "</PanelList></BoardInfo>\n";
+    }
+    boards += "</BoardList></Root>\n";
+    cabinet += "</Panels></Cabinet></Root>\n";
+    QDir().mkpath(folder);
+    QFile quenta(folder + QStringLiteral("/job.Quenta"));
+    QFile bak(folder + QStringLiteral("/job.bak"));
+    if (!quenta.open(QIODevice::WriteOnly) || !bak.open(QIODevice::WriteOnly))
+        return QString();
+    quenta.write(boards);
+    bak.write(cabinet);
+    return quenta.fileName();
+}
+
+// The host's side of the export: which machine a product belongs to (7004).
+class ExportHost : public QObject
+{
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == qApp && int(event->type()) == velmor::labeling::MachineOfProductEvent)
+            qApp->setProperty("ReturnParams", QStringList{QStringLiteral("导出1"), QStringLiteral("雕刻机")});
+        return false;
+    }
+};
+
+struct ExportJob
+{
+    QTemporaryDir work;
+    QList<QVariant> arguments;
+    bool ready = false;
+
+    ExportJob()
+    {
+        const QString config = qApp->property("ConfigDir").toString();
+        const QString templ = QStringLiteral(VELMOR_SOURCE_DIR "/labelreport/tests/data/panel.lrxml");
+        const QString target = config + QStringLiteral("/Machines/导出1/LabelConfig/label.lrxml");
+        QDir().mkpath(QFileInfo(target).path());
+        QFile::remove(target);
+        const QString job = writeJob(work.filePath(QStringLiteral("job")));
+        const auto record = LabelConfigManager::instance()->get(QStringLiteral("导出1"));
+        record->IsBoardPDF = false;
+        record->IsAllLabelPDF = false;
+        record->LabelResolution = 2;
+        record->set_LabelNameFormat(QStringLiteral("{name}"));
+        QMap<QString, QStringList> boards;
+        QMap<QString, QJsonObject> records;
+        QList<QSharedPointer<PRODENTITY::CPanel>> panels;
+        for (int n = 0; n < 2000; ++n) {
+            const QString id = QStringLiteral("P%1").arg(n);
+            boards[QStringLiteral("B%1").arg(n / 80)] << id;
+            records.insert(id, QJsonObject{{QStringLiteral("Name"), QStringLiteral("N%1").arg(n)}});
+            auto panel = QSharedPointer<PRODENTITY::CPanel>::create();
+            panel->set_ID(id);
+            panels << panel;
+        }
+        registerLabelExportTypes();
+        qApp->setProperty("bench_MapPanelID_NCInfo", QVariant::fromValue(records));
+        arguments = {QStringLiteral("bench"), QString(), QVariant::fromValue(boards),
+                     QVariant::fromValue(QMap<QString, QMap<int, QString>>()), QVariant::fromValue(panels)};
+        ready = QFile::copy(templ, target) && !job.isEmpty()
+            && LabelManager::getInstance(QStringLiteral("导出1"), QStringLiteral("雕刻机"), job, QString())->ChangeLabel(true);
+    }
+};
+
+void BM_ExportLabels(benchmark::State &state)
+{
+    ExportJob job;
+    ExportHost host;
+    qApp->installEventFilter(&host);
+    if (!job.ready)
+        state.SkipWithError("the job did not load");
+    int round = 0;
+    for (auto _ : state) {
+        QList<QVariant> arguments = job.arguments;
+        arguments[1] = job.work.filePath(QStringLiteral("out%1/").arg(++round));
+        if (!LABELAPI_ExportLabel(arguments))
+            state.SkipWithError("the export failed");
+    }
+    qApp->removeEventFilter(&host);
+}
+
+void BM_SaveImagesOnly(benchmark::State &state)
+{
+    ExportJob job;
+    if (!job.ready)
+        state.SkipWithError("the job did not load");
+    LabelManager *manager = LabelManager::getInstance(QStringLiteral("导出1"), QStringLiteral("雕刻机"), QString(), QString());
+    const auto record = LabelConfigManager::instance()->get(QStringLiteral("导出1"));
+    int round = 0;
+    for (auto _ : state) {
+        // As the export writes them: the machine's format, resolution and depth.
+        const QString folder = job.work.filePath(QStringLiteral("bare%1/").arg(++round));
+        QDir().mkpath(folder);
+        if (!manager->LabelAPI_SaveImage(folder, record->get_LableFormat(),
+                                         record->LabelResolution, QImage::Format(record->LabelDepthFormat)))
+            state.SkipWithError("writing the images failed");
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_GetDataSource)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareLua)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortPanelIDs)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainSortByDistance)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainSortByDistance)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortOneRow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainSortByDistance)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportLabels)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SaveImagesOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {
     // The label module reads its settings through the application object.
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     int qtArgc = 1;
     char name[] = "bench_labeling";
     char *qtArgv[] = {name, nullptr};
-    QCoreApplication app(qtArgc, qtArgv);
+    QGuiApplication app(qtArgc, qtArgv);   // the export draws the labels
     QTemporaryDir config;
     app.setProperty("ConfigDir", config.path());
     return bench::runBenchmarks(argc, argv);

@@ -3,9 +3,9 @@
 // pass of OpenSceneGraph's own IntersectionVisitor with one LineSegmentIntersector per hole
 // over the same panels (what any hole-to-panel assignment has to beat).
 //
-// Placing the connectors of the same cabinet: braskod::ConnectIronwareCreater::installAll
-// (about 400 connectors) against a bare pass over the same panels that computes their world
-// boxes and tests every pair for overlap, the neighbour test alone.
+// Placing the connectors of rows of cabinets (200, 1,728 and 5,000 panels):
+// braskod::ConnectIronwareCreater::installAll against a bare pass over the same panels that
+// computes their world boxes and tests every pair for overlap, the neighbour test alone.
 //
 // The panel list of the same cabinet and its holes: braskod::CollectPanelVisitor (one
 // production record per panel, holes included) and braskod::NumberVisitor, against a bare
@@ -21,6 +21,7 @@
 
 #include <osg/ComputeBoundsVisitor>
 #include <osg/Notify>
+#include <osg/PositionAttitudeTransform>
 #include <osgUtil/IntersectionVisitor>
 #include <osgUtil/LineSegmentIntersector>
 
@@ -129,32 +130,63 @@ std::vector<Panel *> panelsOf(osg::Node *cabinet)
     return list.panels;
 }
 
+// Rows of 25 cabinets "柜2" with a third shelf (8 panels each) side by side along x, the rows
+// stacked in z: 200, 1,728 and 5,000 panels.
+osg::ref_ptr<osg::Group> cabinetRows(int panels)
+{
+    osg::ref_ptr<osg::Group> root = new osg::Group;
+    const int cabinets = panels / 8;
+    for (int i = 0; i < cabinets; ++i) {
+        osg::ref_ptr<Cupboard> cabinet = new Cupboard;
+        ExpressionData *data = velmor::test::cabinetData(cabinet.get(), "柜" + std::to_string(i), "600", "400", "1100");
+        using velmor::test::panelData;
+        data->addParamData(panelData({"左侧板", "zuoceban", "X", "0", "-D", "0", "CT", "D", "H"}).get());
+        data->addParamData(panelData({"右侧板", "youceban", "X", "W-CT", "-D", "0", "CT", "D", "H"}).get());
+        data->addParamData(panelData({"顶板", "dingban", "Z", "CT", "0", "H-CT", "W-2*CT", "D", "CT"}).get());
+        data->addParamData(panelData({"底板", "diban", "Z", "CT", "0", "0", "W-2*CT", "D", "CT"}).get());
+        data->addParamData(panelData({"背板", "beiban", "Y", "CT", "-CT", "CT", "W-2*CT", "CT", "H-2*CT"}).get());
+        for (const char *z : {"300", "600", "850"})
+            data->addParamData(panelData({"层板", "cengban", "Z", "CT", "0", z, "W-2*CT", "D-20", "CT"}).get());
+        cabinet->rebuild();
+        osg::ref_ptr<osg::PositionAttitudeTransform> place = new osg::PositionAttitudeTransform;
+        place->setPosition(osg::Vec3d(600.0 * (i % 25), 0, 1100.0 * (i / 25)));
+        place->addChild(cabinet.get());
+        root->addChild(place.get());
+    }
+    return root;
+}
+
 void BM_ConnectorInstallAll(benchmark::State &state)
 {
     osg::setNotifyLevel(osg::FATAL);
     const ConfigInfo config = placementRules();
     std::size_t placed = 0;
+    std::size_t panelCount = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        osg::ref_ptr<Cupboard> cabinet = velmor::test::largeCabinet();
-        osg::ref_ptr<osg::Group> root = velmor::test::sceneOf(cabinet.get());
-        const std::vector<Panel *> panels = panelsOf(cabinet.get());
+        osg::ref_ptr<osg::Group> root = cabinetRows(int(state.range(0)));
+        const std::vector<Panel *> panels = panelsOf(root.get());
+        panelCount = panels.size();
         state.ResumeTiming();
         braskod::ConnectIronwareCreater creater(config);
         creater.setPanels({panels.begin(), panels.end()});
         placed = creater.installAll().size();
         benchmark::DoNotOptimize(placed);
+        state.PauseTiming();
+        root = nullptr; // the scene's teardown is no part of the placement
+        state.ResumeTiming();
     }
+    state.counters["panels"] = double(panelCount);
     state.counters["connectors"] = double(placed);
 }
-BENCHMARK(BM_ConnectorInstallAll)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConnectorInstallAll)->Arg(200)->Arg(1728)->Arg(5000)->Unit(benchmark::kMillisecond);
 
+// The neighbour test alone: every panel's world box, every pair tested for overlap.
 void BM_BareNeighbourPass(benchmark::State &state)
 {
     osg::setNotifyLevel(osg::FATAL);
-    osg::ref_ptr<Cupboard> cabinet = velmor::test::largeCabinet();
-    osg::ref_ptr<osg::Group> root = velmor::test::sceneOf(cabinet.get());
-    const std::vector<Panel *> panels = panelsOf(cabinet.get());
+    osg::ref_ptr<osg::Group> root = cabinetRows(int(state.range(0)));
+    const std::vector<Panel *> panels = panelsOf(root.get());
     std::size_t pairs = 0;
     for (auto _ : state) {
         std::vector<osg::BoundingBox> boxes;
@@ -171,9 +203,10 @@ void BM_BareNeighbourPass(benchmark::State &state)
                 pairs += a.intersects(b) ? 1 : 0;
         benchmark::DoNotOptimize(pairs);
     }
+    state.counters["panels"] = double(panels.size());
     state.counters["touching pairs"] = double(pairs);
 }
-BENCHMARK(BM_BareNeighbourPass)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareNeighbourPass)->Arg(200)->Arg(1728)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 void BM_CollectPanelsAndNumbers(benchmark::State &state)
 {

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
@@ -219,6 +220,92 @@ void BM_BareZip(benchmark::State &state)
     }
 }
 BENCHMARK(BM_BareZip)->Unit(benchmark::kMillisecond);
+
+// Workbooks that spend the read budget (one per workbook): 2,000,000 shared strings,
+// 1,500,000 cell formats, six sheets of 700,000 cells of which only the first is asked
+// for. Each must be refused (or read, for the asked sheet alone) in under 2 s and 200 MB.
+// Peer: unzipping the same file and pulling every part through QXmlStreamReader.
+QString bombPath(int which)
+{
+    static QTemporaryDir dir;
+    static QHash<int, QString> made;
+    if (made.contains(which))
+        return made.value(which);
+    QList<Part> parts = workbookParts();
+    auto part = [&parts](const QString &name) -> QByteArray & {
+        for (Part &p : parts)
+            if (p.name == name)
+                return p.data;
+        parts.append({name, QByteArray()});
+        return parts.last().data;
+    };
+    if (which == 0) {
+        part(QStringLiteral("xl/sharedStrings.xml")) =
+            QByteArray("<sst xmlns=\"") + Main + "\">" + QByteArray("<si><t>a</t></si>").repeated(2000000) + "</sst>";
+    } else if (which == 1) {
+        part(QStringLiteral("xl/styles.xml")) =
+            QByteArray("<styleSheet xmlns=\"") + Main + "\"><cellXfs>" + QByteArray("<xf/>").repeated(1500000) + "</cellXfs></styleSheet>";
+    } else {
+        QByteArray big = QByteArray("<worksheet xmlns=\"") + Main + "\"><sheetData>";
+        for (int r = 1; r <= 700; ++r)
+            big += "<row r=\"" + QByteArray::number(r) + "\">" + QByteArray("<c><v>1</v></c>").repeated(1000) + "</row>";
+        big += "</sheetData></worksheet>";
+        QByteArray sheets, rels;
+        const QByteArray rel = QByteArray(Rel) + "/";
+        for (int i = 1; i <= 6; ++i) {
+            sheets += "<sheet name=\"S" + QByteArray::number(i) + "\" sheetId=\"" + QByteArray::number(i) + "\" r:id=\"rId"
+                + QByteArray::number(10 + i) + "\"/>";
+            rels += "<Relationship Id=\"rId" + QByteArray::number(10 + i) + "\" Type=\"" + rel + "worksheet\" Target=\"worksheets/sheet"
+                + QByteArray::number(i) + ".xml\"/>";
+            if (i > 1)
+                part(QStringLiteral("xl/worksheets/sheet%1.xml").arg(i)) = big;
+        }
+        part(QStringLiteral("xl/workbook.xml")) =
+            QByteArray("<workbook xmlns=\"") + Main + "\" xmlns:r=\"" + Rel + "\"><sheets>" + sheets + "</sheets></workbook>";
+        part(QStringLiteral("xl/_rels/workbook.xml.rels")) =
+            "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" + rels
+            + "<Relationship Id=\"rId2\" Type=\"" + rel + "sharedStrings\" Target=\"sharedStrings.xml\"/>"
+              "<Relationship Id=\"rId3\" Type=\"" + rel + "styles\" Target=\"styles.xml\"/></Relationships>";
+    }
+    const QString path = dir.filePath(QStringLiteral("bomb%1.xlsx").arg(which));
+    zipParts(parts, path);
+    made.insert(which, path);
+    return path;
+}
+
+void BM_XlsxBudgetedWorkbook(benchmark::State &state)
+{
+    const QString path = bombPath(int(state.range(0)));
+    const PeakRssGrowth peak;
+    bool loaded = false;
+    for (auto _ : state) {
+        QXlsx::Document doc(path);
+        loaded = doc.isLoadPackage() && doc.selectSheet(0);
+        benchmark::DoNotOptimize(doc.read(1, 1));
+    }
+    state.counters["read"] = loaded ? 1 : 0;
+    peak.report(state);
+}
+BENCHMARK(BM_XlsxBudgetedWorkbook)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_BareUnzipAndStreamBudgeted(benchmark::State &state)
+{
+    const QString path = bombPath(int(state.range(0)));
+    const PeakRssGrowth peak;
+    for (auto _ : state) {
+        QuaZip zip(path);
+        zip.open(QuaZip::mdUnzip);
+        for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
+            QuaZipFile file(&zip);
+            file.open(QIODevice::ReadOnly);
+            QXmlStreamReader xml(file.readAll());
+            while (!xml.atEnd())
+                xml.readNext();
+        }
+    }
+    peak.report(state);
+}
+BENCHMARK(BM_BareUnzipAndStreamBudgeted)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -7,6 +7,8 @@
 
 #include "KnifePath.h"
 
+#include "common/NestingDepth.h"
+
 #include <json/reader.h>
 
 #include <QFile>
@@ -237,6 +239,7 @@ bool SceneReader::parseText(const std::string &text, Json::Value &doc, std::stri
     Json::CharReaderBuilder builder;
     builder["collectComments"] = true;
     builder["allowComments"] = true;
+    builder["stackLimit"] = velmor::MaxNestingDepth;
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     errors.clear();
     Json::Value parsed;

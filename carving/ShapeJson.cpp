@@ -1,3 +1,4 @@
+#include "JsonKey_p.h"
 #include "ShapeJson.h"
 
 #include "ShapeObjectJsonWriter.h"
@@ -9,12 +10,15 @@
 #include "Polyline.h"
 #include "Rectangle.h"
 
+#include <utility>
 #include <charconv>
 #include <cstring>
 #include <string>
 #include <vector>
 
 namespace Shapeline {
+
+using felsig::operator""_key;
 
 namespace {
 
@@ -168,49 +172,49 @@ void WriteToJson(const std::list<osg::ref_ptr<ShapeObject>> &list, Json::Value &
 
 void WriteToJson(const Line &line, Json::Value &v)
 {
-    v["type"] = "Line";
+    v["type"_key] = "Line";
     Json::Value points(Json::arrayValue);
     const osg::ref_ptr<osg::Vec3dArray> pts = line.getPoints();
     if (pts) {
         for (const osg::Vec3d &p : *pts)
             points.append(std::to_string(p));
     }
-    v["points"] = points;
+    v["points"_key] = std::move(points);
     WriteToJson(line.getProduceData(), v);
 }
 
 void WriteToJson(const Arc &arc, Json::Value &v)
 {
-    v["type"] = "Arc";
+    v["type"_key] = "Arc";
     Json::Value points(Json::arrayValue);
     points.append(std::to_string(arc.getPointBegin()));
     points.append(std::to_string(arc.getPointCenter()));
     points.append(std::to_string(arc.getPointEnd()));
-    v["points"] = points;
+    v["points"_key] = std::move(points);
     WriteToJson(arc.getProduceData(), v);
 }
 
 void WriteToJson(const Circle &circle, Json::Value &v)
 {
-    v["type"] = "Circle";
-    v["center"] = std::to_string(circle.getCenter());
-    v["radius"] = circle.getRadius();
+    v["type"_key] = "Circle";
+    v["center"_key] = std::to_string(circle.getCenter());
+    v["radius"_key] = circle.getRadius();
     WriteToJson(circle.getProduceData(), v);
 }
 
 void WriteToJson(const Rectangle &rectangle, Json::Value &v)
 {
-    v["type"] = "Rectangle";
-    v["center"] = std::to_string(rectangle.getCenter());
-    v["width"] = rectangle.getWidth();
-    v["height"] = rectangle.getHeight();
+    v["type"_key] = "Rectangle";
+    v["center"_key] = std::to_string(rectangle.getCenter());
+    v["width"_key] = rectangle.getWidth();
+    v["height"_key] = rectangle.getHeight();
     WriteToJson(rectangle.getProduceData(), v);
 }
 
 void WriteToJson(const Polyline &polyline, Json::Value &v)
 {
-    v["type"] = "Polyline";
-    Json::Value &children = v["children"];
+    v["type"_key] = "Polyline";
+    Json::Value &children = v["children"_key];
     children = Json::Value(Json::arrayValue);
     ShapeObjectJsonWriter writer(children);
     for (const osg::ref_ptr<ShapeObject> &s : polyline.getShapelines()) {
@@ -222,15 +226,15 @@ void WriteToJson(const Polyline &polyline, Json::Value &v)
 
 void WriteToJson(const osg::Vec3d &point, Json::Value &v)
 {
-    v["type"] = "point";
-    v["x"] = point.x();
-    v["y"] = point.y();
-    v["z"] = point.z();
+    v["type"_key] = "point";
+    v["x"_key] = point.x();
+    v["y"_key] = point.y();
+    v["z"_key] = point.z();
 }
 
 void WriteToJson(const Json::Value &data, Json::Value &v)
 {
-    v["ProduceData"] = data;
+    v["ProduceData"_key] = data;
 }
 
 } // namespace Shapeline

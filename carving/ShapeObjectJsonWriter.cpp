@@ -1,3 +1,4 @@
+#include "JsonKey_p.h"
 #include "ShapeObjectJsonWriter.h"
 
 #include "ShapeJson.h"
@@ -8,9 +9,12 @@
 #include "Polyline.h"
 #include "Rectangle.h"
 
+#include <utility>
 #include <osg/ref_ptr>
 
 namespace Shapeline {
+
+using felsig::operator""_key;
 
 namespace {
 
@@ -21,7 +25,7 @@ void appendCopy(const S &shape, Json::Value *target)
     osg::ref_ptr<S> copy = new S(shape);
     Json::Value entry;
     WriteToJson(*copy, entry);
-    target->append(entry);
+    target->append(std::move(entry));
 }
 
 } // namespace
@@ -61,9 +65,9 @@ void ShapeObjectJsonWriter::apply(Shapeline::Line &line)
 void ShapeObjectJsonWriter::apply(Shapeline::Polyline &polyline)
 {
     Json::Value entry;
-    entry["type"] = "Polyline";
-    entry["children"] = Json::Value(Json::arrayValue);
-    m_elements.push_back(&entry["children"]);
+    entry["type"_key] = "Polyline";
+    entry["children"_key] = Json::Value(Json::arrayValue);
+    m_elements.push_back(&entry["children"_key]);
     try {
         traverse(polyline);
     } catch (...) {
@@ -71,7 +75,7 @@ void ShapeObjectJsonWriter::apply(Shapeline::Polyline &polyline)
         throw;
     }
     m_elements.pop_back();
-    getCurEle()->append(entry);
+    getCurEle()->append(std::move(entry));
 }
 
 } // namespace Shapeline

@@ -4,7 +4,8 @@
 // UTF-8 but keep the declaration of an older encoding. So:
 //   1. a byte-order mark decides (UTF-8, UTF-16, UTF-32);
 //   2. bytes that are valid UTF-8 are UTF-8, whatever a declaration says;
-//   3. otherwise the encoding the file declares, when it names one we can decode;
+//   3. otherwise the encoding the file declares, when it names one we can decode (UTF-8
+//      only for formats that were UTF-8 from their start, see DeclaredUtf8);
 //   4. otherwise GB18030, the encoding such files come in.
 // Header-only so that libraries that may not link Velmor.Core use the same rule.
 
@@ -19,10 +20,12 @@
 
 namespace velmor {
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF, no cut-off sequence.
-inline bool isValidUtf8(const char *data, qsizetype size)
+// Where the first sequence that is not strict UTF-8 begins (overlong forms, surrogates,
+// anything above U+10FFFF, a cut-off sequence); -1 when there is none.
+inline qsizetype invalidUtf8Offset(const char *data, qsizetype size)
 {
-    const auto *p = reinterpret_cast<const unsigned char *>(data);
+    const auto *begin = reinterpret_cast<const unsigned char *>(data);
+    const auto *p = begin;
     const auto *end = p + size;
     while (p < end) {
         // Runs of ASCII, the bulk of every order file, eight bytes at a time.
@@ -57,19 +60,24 @@ inline bool isValidUtf8(const char *data, qsizetype size)
             else if (c == 0xF4)
                 high = 0x8F;
         } else {
-            return false;
+            return p - begin;
         }
         if (end - p <= more)
-            return false;
+            return p - begin;
         if (p[1] < low || p[1] > high)
-            return false;
+            return p - begin;
         for (int i = 2; i <= more; ++i) {
             if ((p[i] & 0xC0) != 0x80)
-                return false;
+                return p - begin;
         }
         p += more + 1;
     }
-    return true;
+    return -1;
+}
+
+inline bool isValidUtf8(const char *data, qsizetype size)
+{
+    return invalidUtf8Offset(data, size) < 0;
 }
 
 inline bool isValidUtf8(const QByteArray &bytes)
@@ -154,17 +162,29 @@ inline QTextCodec *codecByByteOrderMark(const QByteArray &bytes, int *markLength
     return nullptr;
 }
 
+// What a declaration of UTF-8 on bytes that are not valid UTF-8 means.
+enum class DeclaredUtf8 {
+    // Order and label files: older tools wrote their code page under a UTF-8 declaration.
+    MeansLegacy,
+    // Formats that were UTF-8 from their start (version-1 design documents): the text is
+    // UTF-8 with a damaged sequence, which becomes U+FFFD; the rest stays as written.
+    MeansUtf8,
+};
+
 // The bytes as text by the rule above; `declared` is the encoding the file names, if any.
-inline QString decodeText(const QByteArray &bytes, const QByteArray &declared = QByteArray())
+inline QString decodeText(const QByteArray &bytes, const QByteArray &declared = QByteArray(),
+                          DeclaredUtf8 utf8Declared = DeclaredUtf8::MeansLegacy)
 {
     int mark = 0;
     if (QTextCodec *codec = codecByByteOrderMark(bytes, &mark))
         return codec->toUnicode(bytes.constData() + mark, bytes.size() - mark);
     if (isValidUtf8(bytes))
         return QString::fromUtf8(bytes);
-    // A declaration read from bytes that are not UTF-8 cannot truthfully name
-    // UTF-8, UTF-16 or UTF-32: such files were written in the legacy encoding.
     QTextCodec *codec = declared.isEmpty() ? nullptr : QTextCodec::codecForName(declared);
+    if (codec && codec->mibEnum() == 106 && utf8Declared == DeclaredUtf8::MeansUtf8)
+        return QString::fromUtf8(bytes);
+    // Otherwise a declaration read from bytes that are not UTF-8 cannot truthfully name
+    // UTF-8, UTF-16 or UTF-32: such files were written in the legacy encoding.
     if (!codec || codec->mibEnum() == 106 || codec->name().startsWith("UTF-"))
         codec = QTextCodec::codecForName("GB18030");
     return codec->toUnicode(bytes);
@@ -210,10 +230,10 @@ inline QTextCodec *xmlUtf16CodecWithoutMark(const QByteArray &bytes)
 // The text of an XML file by the rule above, without its declaration: the text is no
 // longer in the encoding that names, and a reader handed text still refuses a name
 // it does not know ("ANSI").
-inline QString decodeXmlText(const QByteArray &bytes)
+inline QString decodeXmlText(const QByteArray &bytes, DeclaredUtf8 utf8Declared = DeclaredUtf8::MeansLegacy)
 {
     QTextCodec *utf16 = xmlUtf16CodecWithoutMark(bytes);
-    QString text = utf16 ? utf16->toUnicode(bytes) : decodeText(bytes, xmlDeclaredEncoding(bytes));
+    QString text = utf16 ? utf16->toUnicode(bytes) : decodeText(bytes, xmlDeclaredEncoding(bytes), utf8Declared);
     if (text.startsWith(QLatin1String("<?xml")) && text.size() > 5
         && (text.at(5).isSpace() || text.at(5) == QLatin1Char('?'))) {
         const int end = text.indexOf(QLatin1String("?>"));

@@ -9,7 +9,9 @@
 #include <QString>
 #include <QStringRef>
 
+#include <charconv>
 #include <cmath>
+#include <system_error>
 #include <limits>
 
 namespace labeldata {
@@ -42,8 +44,43 @@ inline int saturatedAdd(int a, int b)
     return int(sum);
 }
 
+// Plain decimals ("-12.5", "600") are what files hold almost everywhere: read them
+// without Qt's general conversion. Both round correctly, so the value is the same; any
+// other text (spaces, exponents, "inf") takes Qt's path.
+inline bool plainDecimal(const QStringRef &text, double &value)
+{
+    const int n = text.size();
+    if (n == 0 || n > 40)
+        return false;
+    char buffer[40];
+    const QChar *c = text.unicode();
+    bool digit = false;
+    bool point = false;
+    for (int i = 0; i < n; ++i) {
+        const ushort u = c[i].unicode();
+        if (u >= '0' && u <= '9') {
+            digit = true;
+        } else if (u == '.' && !point && i > 0 && digit) {
+            point = true;
+            if (i + 1 == n)
+                return false;
+            digit = false;
+        } else if (!(u == '-' && i == 0)) {
+            return false;
+        }
+        buffer[i] = char(u);
+    }
+    if (!digit)
+        return false;
+    const std::from_chars_result r = std::from_chars(buffer, buffer + n, value);
+    return r.ec == std::errc() && r.ptr == buffer + n;
+}
+
 inline double doubleFrom(const QStringRef &text)
 {
+    double plain = 0.0;
+    if (plainDecimal(text, plain))
+        return plain;
     bool ok = false;
     const double v = text.toDouble(&ok);
     return ok && std::isfinite(v) ? v : 0.0;

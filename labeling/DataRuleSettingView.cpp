@@ -130,7 +130,11 @@ bool DataRuleSettingView::saveRules()
         rules.append(rule);
     }
     record->set_DataRules(rules);
-    LabelConfigManager::instance()->save(name);
+    QString why;
+    if (!LabelConfigManager::instance()->save(name, &why)) {
+        sendAppEvent(MessageEvent, QObject::tr("错误"), QObject::tr("标签数据源设置保存失败：%1").arg(why));
+        return false;
+    }
     return true;
 }
 

@@ -11,20 +11,23 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QSaveFile>
 
 using velmor::labeling::getAppProperty;
 
 namespace {
 
+// Empty without "ConfigDir": the records never go to "/Machines" at the filesystem root.
 QString machinesFolder()
 {
-    return QStringLiteral("%1/Machines/").arg(getAppProperty(QStringLiteral("ConfigDir")));
+    const QString config = getAppProperty(QStringLiteral("ConfigDir"));
+    return config.isEmpty() ? QString() : QStringLiteral("%1/Machines/").arg(config);
 }
 
-// Empty when the name cannot stand as one folder name.
+// Empty when the name cannot stand as one folder name, or there is no configuration folder.
 QString machineFolder(const QString &machine)
 {
-    if (!velmor::isSafePathComponent(machine))
+    if (!velmor::isSafePathComponent(machine) || machinesFolder().isEmpty())
         return QString();
     return machinesFolder() + machine;
 }
@@ -70,8 +73,10 @@ void LabelConfigManager::load(const QString &machine)
 {
     const QString path = configFile(machine);
     if (path.isEmpty()) {
-        // Never written: the name would not stay one folder under "Machines/".
-        qCWarning(lcLabeling) << "machine name cannot be a folder name, using default label settings:" << machine;
+        // Never written: the name would not stay one folder under "Machines/", or there is no
+        // configuration folder to hold it.
+        qCWarning(lcLabeling) << "no label settings file for machine" << machine
+                              << "(no ConfigDir, or the name cannot be a folder name): using defaults";
         m_models.insert(machine, QSharedPointer<PRODENTITY::LabelModel>::create());
         return;
     }
@@ -90,26 +95,46 @@ void LabelConfigManager::load(const QString &machine)
     save(machine);
 }
 
-void LabelConfigManager::save(const QString &machine)
+bool LabelConfigManager::save(const QString &machine, QString *why)
 {
+    const auto fail = [why](const QString &text) {
+        qCWarning(lcLabeling).noquote() << "label settings not saved:" << text;
+        if (why)
+            *why = text;
+        return false;
+    };
     const auto it = m_models.constFind(machine);
     if (it == m_models.constEnd()) {
         qCDebug(lcLabeling).noquote() << QStringLiteral("PTP配置[%1]不存在，无法保存").arg(machine);
-        return;
+        if (why)
+            *why = QStringLiteral("PTP配置[%1]不存在，无法保存").arg(machine);
+        return false;
     }
+    if (machinesFolder().isEmpty())
+        return fail(QCoreApplication::translate("LabelConfigManager", "没有设置配置目录（ConfigDir）"));
     const QString folder = machineFolder(machine);
-    if (folder.isEmpty()) {
-        qCWarning(lcLabeling) << "machine name cannot be a folder name, label settings not saved:" << machine;
-        return;
-    }
+    if (folder.isEmpty())
+        return fail(QCoreApplication::translate("LabelConfigManager", "机器名称[%1]不能作为目录名").arg(machine));
     const QString path = folder + QStringLiteral("/LabelConfig.xml");
+    const QString shown = QDir::toNativeSeparators(path);
+    if (!QDir().mkpath(folder))
+        return fail(QCoreApplication::translate("LabelConfigManager", "%1：无法创建目录").arg(shown));
     const QSharedPointer<PRODENTITY::BaseModel> tree = it.value()->Serialize();
-    if (!QDir().mkpath(folder) || !PRODENTITY::XmlStream::SerializeXml_Encrypt(*tree, path, true))
-        qCWarning(lcLabeling) << "cannot write label settings:" << path;
+    if (!PRODENTITY::XmlStream::SerializeXml_Encrypt(*tree, path, true)) {
+        // The writer gives no reason; opening the file the same way does.
+        QSaveFile probe(path);
+        const QString reason = probe.open(QIODevice::WriteOnly)
+            ? QCoreApplication::translate("LabelConfigManager", "写入失败")
+            : probe.errorString();
+        return fail(QStringLiteral("%1：%2").arg(shown, reason));
+    }
+    return true;
 }
 
 void LabelConfigManager::loadMachinesOfTypes(const QStringList &types)
 {
+    if (machinesFolder().isEmpty())
+        return;
     QStringList folders = QDir(machinesFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     std::sort(folders.begin(), folders.end(), [](const QString &a, const QString &b) {
         return a.compare(b, Qt::CaseInsensitive) < 0;

@@ -21,7 +21,8 @@ public:
     // The cached record of `machine`, loaded first when there is none; never null.
     QSharedPointer<PRODENTITY::LabelModel> get(const QString &machine);
     // Writes the cached record of `machine` to its file (creating the machine's folder).
-    void save(const QString &machine);
+    // False when nothing was written, with the path and the reason in `why`.
+    bool save(const QString &machine, QString *why = nullptr);
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 

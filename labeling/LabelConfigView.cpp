@@ -12,10 +12,13 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDoubleValidator>
 #include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLineEdit>
+#include <QLocale>
 #include <QUrl>
 
 using namespace velmor::labeling;
@@ -76,6 +79,12 @@ LabelConfigView::LabelConfigView(QWidget *parent)
     ui->setupUi(this);
     ui->cb_labelPrinter->addItem(QString());
     ui->cb_labelPrinter->addItems(LabelManager::getAllPrinterName());
+    // Distances are stored as C-locale numbers: "12,5" or letters cannot be typed.
+    auto *numbers = new QDoubleValidator(this);
+    numbers->setLocale(QLocale::c());
+    numbers->setNotation(QDoubleValidator::ScientificNotation);
+    for (QLineEdit *input : distanceInputs())
+        input->setValidator(numbers);
 
     connect(ui->btn_LabelDesign, &QPushButton::clicked, this, &LabelConfigView::designLabel);
     connect(ui->btn_YuliaoLabelDesign, &QPushButton::clicked, this, &LabelConfigView::designLeftoverLabel);
@@ -96,6 +105,11 @@ LabelConfigView::LabelConfigView(QWidget *parent)
 }
 
 LabelConfigView::~LabelConfigView() = default;
+
+QList<QLineEdit *> LabelConfigView::distanceInputs() const
+{
+    return {ui->m_LineLWBasic1, ui->m_LineLWBasic2, ui->m_LineWLBasic1, ui->m_LineWLBasic2};
+}
 
 QString LabelConfigView::machineType() const
 {
@@ -196,6 +210,16 @@ bool LabelConfigView::saveConfig()
     // Before the first load there is no record to write into.
     if (!m_labelModel)
         return false;
+    // Set from outside the keyboard, a distance can still hold text that is no number.
+    for (QLineEdit *input : distanceInputs()) {
+        bool number = false;
+        input->text().toDouble(&number);
+        if (!number) {
+            sendAppEvent(MessageEvent, QObject::tr("错误"),
+                         QObject::tr("贴标位置距离[%1]不是有效的数字（请用小数点，例如 12.5）。").arg(input->text()));
+            return false;
+        }
+    }
     PRODENTITY::LabelModel &record = *m_labelModel;
     record.set_LableFormat(ui->m_lableFormat->currentText());
     record.LabelResolution = ui->m_labelResolution->value();
@@ -217,7 +241,11 @@ bool LabelConfigView::saveConfig()
     record.set_LabelDatumWL(storedCorner(ui->m_lableBasicWL->currentText()));
     record.LabelDatumWLDistance1 = ui->m_LineWLBasic1->text().toDouble();
     record.LabelDatumWLDistance2 = ui->m_LineWLBasic2->text().toDouble();
-    LabelConfigManager::instance()->save(m_machDir);
+    QString why;
+    if (!LabelConfigManager::instance()->save(m_machDir, &why)) {
+        sendAppEvent(MessageEvent, QObject::tr("错误"), QObject::tr("标签设置保存失败：%1").arg(why));
+        return false;
+    }
     return true;
 }
 
@@ -295,7 +323,13 @@ void LabelConfigView::openTemplateLibrary()
         sendAppEvent(MessageEvent, QObject::tr("错误"), QObject::tr("机器名称[%1]不能作为目录名，无法切换标签模板。").arg(machine));
         return;
     }
-    const QString folder = QStringLiteral("%1Machines/%2/").arg(getAppProperty(QStringLiteral("ConfigDir")), machine);
+    // Without a configuration folder the templates would land under the working folder.
+    const QString config = getAppProperty(QStringLiteral("ConfigDir"));
+    if (config.isEmpty()) {
+        sendAppEvent(MessageEvent, QObject::tr("错误"), QObject::tr("没有设置配置目录（ConfigDir），无法切换标签模板。"));
+        return;
+    }
+    const QString folder = QStringLiteral("%1Machines/%2/").arg(config, machine);
     auto *chooser = new LabelTemplatePreviewDlg(this, folder);
     // Only the host shows it, in a window of its own; the page showing must not.
     chooser->hide();

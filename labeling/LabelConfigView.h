@@ -8,10 +8,13 @@
 
 #include "LabelModel.h"
 
+#include <QList>
 #include <QSharedPointer>
 #include <QWidget>
 
 #include <memory>
+
+class QLineEdit;
 
 class QComboBox;
 class QLabel;
@@ -35,6 +38,7 @@ private:
     void loadConfig();
     bool isModified() const;
     bool saveConfig();
+    QList<QLineEdit *> distanceInputs() const;
 
     void designLabel();
     void designLeftoverLabel();

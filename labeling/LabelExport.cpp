@@ -53,6 +53,10 @@ private:
     bool rename(const QString &id, const QString &name, FileNames &map, QString *destinationFolder = nullptr);
     bool moveFile(const QString &from, const QString &to);
     QString inside(const QString &path);
+    QString claim(const QString &path, const QString &own = QString());
+    void collectSources();
+    void restoreDisplaced();
+    void skip(const QString &what, bool failure = true);
     QString labelName(const QString &id);
     QStringList boardPages(const QString &board, bool merge) const;
     void writeProperty(const char *name, const FileNames &map);
@@ -71,6 +75,9 @@ private:
     LabelRecords m_records;
     QMap<QString, QString> m_pdfNames;   // board -> PDF name
     QSet<QString> m_claimed;            // destinations given out in this export
+    QSet<QString> m_pending;            // label images still under their panel id
+    QMap<QString, QString> m_displaced; // such an image moved aside: its place -> where it is now
+    QStringList m_skipped;              // told to the host in one message
     bool m_ok = true;
     const CMachineType *m_types = CMachineType::getInstance();
 };
@@ -93,8 +100,62 @@ QString Export::inside(const QString &path)
     if (velmor::isInside(m_root, clean))
         return clean;
     qCWarning(lcLabeling) << "label export skips a file outside the export folder:" << path;
-    m_ok = false;
+    skip(QDir::toNativeSeparators(path));
     return QString();
+}
+
+void Export::skip(const QString &what, bool failure)
+{
+    if (!m_skipped.contains(what))
+        m_skipped << what;
+    if (failure)
+        m_ok = false;
+}
+
+// `path`, or the first free "<stem>_<n>.<ext>" when another file of this export took it.
+QString Export::claim(const QString &path, const QString &own)
+{
+    const QFileInfo info(path);
+    const QString suffix = info.suffix();
+    const QString stem = suffix.isEmpty() ? path : path.left(path.size() - suffix.size() - 1);
+    QString destination = path;
+    for (int n = 2; m_claimed.contains(destination) && destination != own; ++n)
+        destination = suffix.isEmpty() ? QStringLiteral("%1_%2").arg(stem).arg(n)
+                                       : QStringLiteral("%1_%2.%3").arg(stem).arg(n).arg(suffix);
+    m_claimed.insert(destination);
+    return destination;
+}
+
+// The images that wait to be renamed: a label whose name is another label's id must not
+// overwrite that image before it has moved.
+void Export::collectSources()
+{
+    QStringList ids;
+    for (const QStringList &board : qAsConst(m_boards))
+        ids += board;
+    for (const QSharedPointer<PRODENTITY::CPanel> &panel : qAsConst(m_panels)) {
+        if (panel)
+            ids << panel->get_ID();
+    }
+    for (const QString &id : qAsConst(ids)) {
+        if (!velmor::isSafePathComponent(id))
+            continue;
+        const QString path = QDir::cleanPath(QFileInfo(m_folder + id + QLatin1Char('.') + m_fmt).absoluteFilePath());
+        if (QFileInfo(path).isFile())
+            m_pending.insert(path);
+    }
+}
+
+// An image moved aside whose label was never renamed goes back to its place when that is free.
+void Export::restoreDisplaced()
+{
+    for (auto it = m_displaced.constBegin(); it != m_displaced.constEnd(); ++it) {
+        if (QFileInfo::exists(it.key()) || !moveFile(it.value(), it.key())) {
+            qCWarning(lcLabeling) << "label image left at" << it.value();
+            skip(QDir::toNativeSeparators(it.value()));
+        }
+    }
+    m_displaced.clear();
 }
 
 QString Export::labelName(const QString &id)
@@ -135,24 +196,42 @@ bool Export::moveFile(const QString &from, const QString &to)
 
 bool Export::rename(const QString &id, const QString &name, FileNames &map, QString *destinationFolder)
 {
-    const QString source = m_folder + id + QLatin1Char('.') + m_fmt;
-    if (!QFileInfo(source).isFile())
+    // The id names the file like any other name: one component inside the export folder.
+    if (!velmor::isSafePathComponent(id)) {
+        qCWarning(lcLabeling) << "label export skips a panel id that cannot be a file name:" << id;
+        skip(id);
+        return false;
+    }
+    const QString sourcePath = inside(m_folder + id + QLatin1Char('.') + m_fmt);
+    if (sourcePath.isEmpty())
+        return false;
+    const QString current = m_displaced.value(sourcePath, sourcePath);
+    if (!QFileInfo(current).isFile())
         return false;
     QString destination = inside(m_folder + name + QLatin1Char('.') + m_fmt);
     if (destination.isEmpty())
         return false;
-    const QString sourcePath = QDir::cleanPath(QFileInfo(source).absoluteFilePath());
-    // A name given out before in this export: this label gets its own file.
-    const QString stem = destination.left(destination.size() - m_fmt.size() - 1);
-    for (int n = 2; m_claimed.contains(destination) && destination != sourcePath; ++n)
-        destination = QStringLiteral("%1_%2.%3").arg(stem).arg(n).arg(m_fmt);
-    m_claimed.insert(destination);
-    if (destination != sourcePath) {
-        if (!QDir().mkpath(QFileInfo(destination).path()) || !moveFile(sourcePath, destination)) {
+    // A name given out before in this export: this label gets its own file. Its own place
+    // counts as free only while its image is still there.
+    destination = claim(destination, current == sourcePath ? sourcePath : QString());
+    if (destination != current) {
+        if (m_pending.contains(destination) && destination != sourcePath) {
+            // Another label's image, not renamed yet: it moves aside first.
+            const QString aside = QStringLiteral("%1.moving-%2").arg(destination).arg(m_displaced.size() + 1);
+            if (!moveFile(destination, aside)) {
+                m_ok = false;
+                return false;
+            }
+            m_pending.remove(destination);
+            m_displaced.insert(destination, aside);
+        }
+        if (!QDir().mkpath(QFileInfo(destination).path()) || !moveFile(current, destination)) {
             m_ok = false;
             return false;
         }
+        m_displaced.remove(sourcePath);
     }
+    m_pending.remove(sourcePath);
     map.insert(id, QFileInfo(destination).fileName());
     if (destinationFolder)
         *destinationFolder = QFileInfo(destination).path();
@@ -184,6 +263,7 @@ bool Export::run()
         m_records = app->property((m_key + QStringLiteral("_MapPanelID_NCInfo")).toUtf8().constData()).value<LabelRecords>();
     }
 
+    collectSources();
     if (m_type == m_types->firstLabelType)
         firstType();
     else if (m_type == m_types->secondLabelType)
@@ -192,6 +272,13 @@ bool Export::run()
         thirdType();
     if (!m_record->IsBoardPDF)
         finalRenaming();
+    restoreDisplaced();
+    if (!m_skipped.isEmpty()) {
+        velmor::labeling::sendAppEvent(velmor::labeling::MessageEvent,
+                                       QCoreApplication::translate("LabelExport", "提示信息"),
+                                       QCoreApplication::translate("LabelExport", "导出标签时跳过了：\n%1")
+                                           .arg(m_skipped.join(QLatin1Char('\n'))));
+    }
     return m_ok;
 }
 
@@ -210,14 +297,22 @@ void Export::firstType()
                 QJsonObject record = m_records.value(board.value().first());
                 name = LABELAPI_GetLabelPDFDirName(m_record->get_BoardPDFFolderSetting(), m_machine, record);
             }
-            const QString path = inside(m_folder + name + QStringLiteral(".pdf"));
+            QString path = inside(m_folder + name + QStringLiteral(".pdf"));
             if (path.isEmpty())
                 continue;
-            QDir().mkpath(QFileInfo(path).path());
-            m_pdfNames.insert(board.key(), name);
             if (merge && !m_merged.contains(board.key()))
                 continue;
-            pdfs.insert(path, boardPages(board.key(), merge));
+            const QStringList pages = boardPages(board.key(), merge);
+            if (pages.isEmpty()) {
+                skip(QCoreApplication::translate("LabelExport", "%1（没有标签）").arg(board.key()), false);
+                continue;
+            }
+            const QString claimed = claim(path);   // boards whose PDF names expand alike
+            name += claimed.mid(path.size() - 4, claimed.size() - path.size());
+            path = claimed;
+            QDir().mkpath(QFileInfo(path).path());
+            m_pdfNames.insert(board.key(), name);
+            pdfs.insert(path, pages);
         }
         if (!pdfs.isEmpty() && !instance->LabelAPI_SavePDF(pdfs))
             m_ok = false;
@@ -230,7 +325,7 @@ void Export::firstType()
             pages += boardPages(board.key(), merge);
         }
         QMap<QString, QStringList> all{{m_folder + QStringLiteral("AllLabel.pdf"), pages}};
-        if (!instance->LabelAPI_SavePDF(all))
+        if (!pages.isEmpty() && !instance->LabelAPI_SavePDF(all))
             m_ok = false;
     }
     if (m_record->IsBoardPDF) {
@@ -261,9 +356,16 @@ void Export::secondType()
             else if (slash >= 0)
                 name = file.left(slash);
             name.replace(QLatin1Char('\\'), QLatin1Char('/'));   // folder separators
-            const QString path = inside(m_folder + name + QStringLiteral(".pdf"));
+            QString path = inside(m_folder + name + QStringLiteral(".pdf"));
             if (path.isEmpty())
                 continue;
+            if (board.value().isEmpty()) {
+                skip(QCoreApplication::translate("LabelExport", "%1（没有标签）").arg(board.key()), false);
+                continue;
+            }
+            const QString claimed = claim(path);
+            name += claimed.mid(path.size() - 4, claimed.size() - path.size());
+            path = claimed;
             // Created here too: an NC name with a sub-folder would otherwise get no PDF at all.
             QDir().mkpath(QFileInfo(path).path());
             m_pdfNames.insert(board.key(), name);
@@ -280,7 +382,8 @@ void Export::secondType()
                 pages += board.value();
         }
         QMap<QString, QStringList> all{{m_folder + QStringLiteral("AllLabel.pdf"), pages}};
-        if (!LabelManager::getInstance(m_machine, m_types->firstLabelType, QString(), QString())->LabelAPI_SavePDF(all))
+        if (!pages.isEmpty()
+            && !LabelManager::getInstance(m_machine, m_types->firstLabelType, QString(), QString())->LabelAPI_SavePDF(all))
             m_ok = false;
     }
     if (m_record->IsBoardPDF) {
@@ -297,9 +400,10 @@ void Export::secondType()
                 continue;
             // The board's PDF follows its images.
             const QString from = inside(m_folder + pdfName.value() + QStringLiteral(".pdf"));
-            const QString to = inside(imageFolder + QLatin1Char('/') + pdfName.value() + QStringLiteral(".pdf"));
+            QString to = inside(imageFolder + QLatin1Char('/') + pdfName.value() + QStringLiteral(".pdf"));
             if (from.isEmpty() || to.isEmpty() || from == to || !QFileInfo(from).isFile())
                 continue;
+            to = claim(to);
             if (!QDir().mkpath(QFileInfo(to).path()) || !moveFile(from, to))
                 m_ok = false;
         }
@@ -318,7 +422,8 @@ void Export::thirdType()
             ids << panel->get_ID();
     }
     QMap<QString, QStringList> all{{m_folder + QStringLiteral("AllLabel.pdf"), ids}};
-    if (!LabelManager::getInstance(m_machine, m_types->thirdLabelType, QString(), QString())->LabelAPI_SavePDF(all))
+    if (!ids.isEmpty()
+        && !LabelManager::getInstance(m_machine, m_types->thirdLabelType, QString(), QString())->LabelAPI_SavePDF(all))
         m_ok = false;
 }
 

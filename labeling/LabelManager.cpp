@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 QMap<QString, QSharedPointer<LabelManager::LabelInfo>> LabelManager::_mapLabels;
 QString LabelManager::m_curLabel;
@@ -177,11 +178,13 @@ LabelManager *LabelManager::getInstance(const QString &machineName, const QStrin
             templateFile = QStringLiteral("yuliao_label.lrxml");
         QString path = templatePath;
         if (!templateFile.isEmpty()) {
-            if (velmor::isSafePathComponent(machineName)) {
-                path = QStringLiteral("%1/Machines/%2/LabelConfig/%3")
-                           .arg(velmor::labeling::getAppProperty(QStringLiteral("ConfigDir")), machineName, templateFile);
+            const QString config = velmor::labeling::getAppProperty(QStringLiteral("ConfigDir"));
+            if (velmor::isSafePathComponent(machineName) && !config.isEmpty()) {
+                path = QStringLiteral("%1/Machines/%2/LabelConfig/%3").arg(config, machineName, templateFile);
             } else {
-                qCWarning(lcLabeling) << "machine name cannot be a folder name, no label template:" << machineName;
+                // Never "/Machines" at the filesystem root.
+                qCWarning(lcLabeling) << "no ConfigDir, or the machine name cannot be a folder name: no label template for"
+                                      << machineName;
                 path.clear();
             }
         }
@@ -418,75 +421,31 @@ void LabelManager::sortPanelByX(QList<cPanelView> panels, QList<cPanelView> &out
     calculatePanelInRect_order(panels, out, region, boardWidth, boardLength, counter, order, corner);
 }
 
-void LabelManager::calculatePanelInRect_order(QList<cPanelView> &panels, QList<cPanelView> &out, QRectF region,
-                                              double boardWidth, double boardLength, int &counter, int order,
-                                              int corner)
-{
-    QList<cPanelView> stragglers;
-    orderInRegion(panels, out, region, boardWidth, boardLength, counter, order, corner, stragglers);
-    // Panels that never fall into a band or remainder (at the far edge, off the board, or
-    // an order or corner without bands) follow the others, nearest the corner first.
-    std::stable_sort(stragglers.begin(), stragglers.end(), [&](const cPanelView &a, const cPanelView &b) {
-        return cornerDistance(a, boardWidth, boardLength, corner) < cornerDistance(b, boardWidth, boardLength, corner);
-    });
-    for (cPanelView &panel : stragglers) {
-        panel.setMachiningNo(counter++);
-        out.append(panel);
-    }
-}
+namespace {
 
-void LabelManager::orderInRegion(QList<cPanelView> &panels, QList<cPanelView> &out, const QRectF &region,
-                                 double boardWidth, double boardLength, int &counter, int order, int corner,
-                                 QList<cPanelView> &stragglers)
+// One region still to be ordered: indices into the board's panels. `stragglers` marks panels
+// that no band or remainder can reach; they are gathered when the task comes up.
+struct OrderTask
 {
-    if (panels.isEmpty())
-        return;
-    QList<cPanelView> inside;
-    QList<cPanelView> outside;
-    for (const cPanelView &panel : qAsConst(panels)) {
-        if (panel.getMachiningNo() != -1)
-            continue;
-        if (panelInRect(probePoint(panel, corner), region, corner))
-            inside.append(panel);
-        else
-            outside.append(panel);
-    }
-    if (inside.size() == 1) {
-        inside.first().setMachiningNo(counter++);
-        out.append(inside.first());
-    } else if (inside.size() > 1) {
-        cPanelView picked;
-        double limit = 0;
-        get_panel_metrics(inside, picked, region, limit, order, corner);
-        picked.setMachiningNo(counter++);
-        out.append(picked);
-        orderInRegion(inside, out, band(order, corner, limit, boardWidth, boardLength), boardWidth, boardLength,
-                      counter, order, corner, stragglers);
-    }
-    if (outside.isEmpty())
-        return;
-    // A remainder that holds no probe point would hand the same panels on for ever.
-    const QRectF rest = remainder(order, corner, region, boardWidth, boardLength);
-    const bool reachable = std::any_of(outside.cbegin(), outside.cend(), [&](const cPanelView &panel) {
-        return panelInRect(probePoint(panel, corner), rest, corner);
-    });
-    if (reachable)
-        orderInRegion(outside, out, rest, boardWidth, boardLength, counter, order, corner, stragglers);
-    else
-        stragglers.append(outside);
-}
+    std::vector<int> panels;
+    QRectF region;
+    bool stragglers = false;
+};
 
-void LabelManager::get_panel_metrics(QList<cPanelView> &panels, cPanelView &picked, const QRectF &region,
-                                     double &limit, int order, int corner)
+// The index (into `candidates`) of the panel nearest the region's corner, the first of equal
+// distances; -1 for none. `limit` becomes the picked panel's band limit.
+int nearestPanel(const QList<cPanelView> &panels, const std::vector<QPointF> &corners,
+                 const std::vector<int> &candidates, const QRectF &region, double &limit, int order, int corner)
 {
     limit = 0;
     double best = std::numeric_limits<double>::max();
     int bestIndex = -1;
     const QPointF target = regionCorner(region, corner);
-    for (int i = 0; i < panels.size(); ++i) {
-        const cPanelView &p = panels.at(i);
-        const double d = QLineF(panelCorner(p, corner), target).length();
+    for (int i = 0; i < int(candidates.size()); ++i) {
+        const int index = candidates[size_t(i)];
+        const double d = QLineF(corners[size_t(index)], target).length();
         if (d < best) {
+            const cPanelView &p = panels.at(index);
             best = d;
             bestIndex = i;
             if (order == 1 && (corner == 1 || corner == 2))
@@ -499,9 +458,105 @@ void LabelManager::get_panel_metrics(QList<cPanelView> &panels, cPanelView &pick
                 limit = p.getOffsetX();
         }
     }
-    if (bestIndex < 0)
-        return;
-    picked = panels.takeAt(bestIndex);
+    return bestIndex;
+}
+
+std::vector<QPointF> cornerPoints(const QList<cPanelView> &panels, int corner)
+{
+    std::vector<QPointF> points;
+    points.reserve(size_t(panels.size()));
+    for (const cPanelView &p : panels)
+        points.push_back(panelCorner(p, corner));
+    return points;
+}
+
+} // namespace
+
+void LabelManager::calculatePanelInRect_order(QList<cPanelView> &panels, QList<cPanelView> &out, QRectF region,
+                                              double boardWidth, double boardLength, int &counter, int order,
+                                              int corner)
+{
+    // Over indices and with a stack of its own: copying the panel lists at every level made
+    // one row of 5,000 panels take half a minute and gigabytes. The stack keeps the order of
+    // the recursion it replaces: a band is finished before the remainder beside it.
+    const auto number = [&](int index) {
+        cPanelView panel = panels.at(index);
+        panel.setMachiningNo(counter++);
+        out.append(panel);
+    };
+    // Each panel's points once: the regions are tested against them again and again.
+    const std::vector<QPointF> corners = cornerPoints(panels, corner);
+    std::vector<QPointF> probes;
+    probes.reserve(size_t(panels.size()));
+    for (const cPanelView &p : qAsConst(panels))
+        probes.push_back(probePoint(p, corner));
+    std::vector<int> stragglers;
+    std::vector<OrderTask> tasks;
+    {
+        OrderTask all;
+        all.panels.resize(size_t(panels.size()));
+        for (int i = 0; i < panels.size(); ++i)
+            all.panels[size_t(i)] = i;
+        all.region = region;
+        tasks.push_back(std::move(all));
+    }
+    while (!tasks.empty()) {
+        OrderTask task = std::move(tasks.back());
+        tasks.pop_back();
+        if (task.stragglers) {
+            stragglers.insert(stragglers.end(), task.panels.cbegin(), task.panels.cend());
+            continue;
+        }
+        std::vector<int> inside;
+        std::vector<int> outside;
+        for (const int i : task.panels) {
+            const cPanelView &panel = panels.at(i);
+            if (panel.getMachiningNo() != -1)
+                continue;
+            (panelInRect(probes[size_t(i)], task.region, corner) ? inside : outside).push_back(i);
+        }
+        if (!outside.empty()) {
+            // A remainder that holds no probe point would hand the same panels on for ever.
+            OrderTask rest;
+            rest.region = remainder(order, corner, task.region, boardWidth, boardLength);
+            rest.stragglers = std::none_of(outside.cbegin(), outside.cend(), [&](int i) {
+                return panelInRect(probes[size_t(i)], rest.region, corner);
+            });
+            rest.panels = std::move(outside);
+            tasks.push_back(std::move(rest));
+        }
+        if (inside.size() == 1) {
+            number(inside.front());
+        } else if (inside.size() > 1) {
+            double limit = 0;
+            const int picked = nearestPanel(panels, corners, inside, task.region, limit, order, corner);
+            number(inside[size_t(picked)]);
+            inside.erase(inside.begin() + picked);
+            OrderTask next;
+            next.region = band(order, corner, limit, boardWidth, boardLength);
+            next.panels = std::move(inside);
+            tasks.push_back(std::move(next));
+        }
+    }
+    // Panels that never fall into a band or remainder (at the far edge, off the board, or
+    // an order or corner without bands) follow the others, nearest the corner first.
+    std::stable_sort(stragglers.begin(), stragglers.end(), [&](int a, int b) {
+        return cornerDistance(panels.at(a), boardWidth, boardLength, corner)
+            < cornerDistance(panels.at(b), boardWidth, boardLength, corner);
+    });
+    for (const int i : stragglers)
+        number(i);
+}
+
+void LabelManager::get_panel_metrics(QList<cPanelView> &panels, cPanelView &picked, const QRectF &region,
+                                     double &limit, int order, int corner)
+{
+    std::vector<int> all(size_t(panels.size()));
+    for (int i = 0; i < panels.size(); ++i)
+        all[size_t(i)] = i;
+    const int at = nearestPanel(panels, cornerPoints(panels, corner), all, region, limit, order, corner);
+    if (at >= 0)
+        picked = panels.takeAt(at);
 }
 
 bool LabelManager::panelInRect(QPointF point, QRectF region, int corner)

@@ -78,8 +78,6 @@ private:
     bool LoadQuentaData(const QString &path);
     bool LoadTemplate(const QString &path);
     void replaceLists();
-    void orderInRegion(QList<cPanelView> &panels, QList<cPanelView> &out, const QRectF &region, double boardWidth,
-                       double boardLength, int &counter, int order, int corner, QList<cPanelView> &stragglers);
 
     QSharedPointer<QList<QSharedPointer<cPanel>>> m_panels;
     QSharedPointer<QList<QSharedPointer<cBoard>>> m_boards;

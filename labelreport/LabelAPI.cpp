@@ -29,21 +29,40 @@ QString cabinetFileOf(const QString &boardPath)
     return boardPath.left(boardPath.size() - int(qstrlen(".Quenta"))) + QLatin1String(".bak");
 }
 
-void fillPanelTable(const QList<QSharedPointer<cPanel>> &panels)
+// A panel job that cannot fill its table answers this: it would print nothing.
+constexpr int DatabaseUnusable = -5;
+
+// Runs a job's fill; when a statement met a damaged file, once more on a file made anew.
+template<typename Fill>
+bool fillWithRepair(const QString &job, Fill fill)
 {
     cSqlOperator *sql = cSqlOperator::getInstance();
-    sql->dropDatabase();
-    sql->initPanelLabelDesign(panelLabelInfoList());
-    sql->creatDatabse();
-    sql->transaction();
-    for (const QSharedPointer<cPanel> &panel : panels) {
-        if (!panel)
-            continue;
-        sLabelDesign row;
-        panel->getLabelDesginInfo(row);
-        sql->insertPanelLabelDesign(&row);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!sql->dropDatabase())
+            break;
+        fill(sql);
+        if (!sql->sawDamage())
+            return true;
     }
-    sql->commit();
+    qCWarning(lcLabelReport).noquote() << "label database unusable:" << job << "not made";
+    return false;
+}
+
+bool fillPanelTable(const QList<QSharedPointer<cPanel>> &panels)
+{
+    return fillWithRepair(QStringLiteral("panel labels"), [&](cSqlOperator *sql) {
+        sql->initPanelLabelDesign(panelLabelInfoList());
+        sql->creatDatabse();
+        sql->transaction();
+        for (const QSharedPointer<cPanel> &panel : panels) {
+            if (!panel)
+                continue;
+            sLabelDesign row;
+            panel->getLabelDesginInfo(row);
+            sql->insertPanelLabelDesign(&row);
+        }
+        sql->commit();
+    });
 }
 
 void showPanelPages()
@@ -91,7 +110,8 @@ int LabelAPI_LoadQuentaFile(const QString &path, QList<QSharedPointer<cPanel>> &
         qCWarning(lcLabelReport).noquote() << "cutting-board file" << path << "not read, code" << read;
         return -3;
     }
-    fillPanelTable(panels);
+    if (!fillPanelTable(panels))
+        return DatabaseUnusable;
     showPanelPages();
     return 0;
 }
@@ -105,7 +125,8 @@ int LabelAPI_LoadXmlOrBakFile(const QString &path, QList<QSharedPointer<cPanel>>
         qCWarning(lcLabelReport).noquote() << "cabinet file" << path << "not read, code" << read;
         return -3;
     }
-    fillPanelTable(panels);
+    if (!fillPanelTable(panels))
+        return DatabaseUnusable;
     showPanelPages();
     return 0;
 }
@@ -129,33 +150,32 @@ int LabelAPI_LoadPackageXmlFile(const QString &path, QList<sPackageLabelDesign> 
     QStringList packageFields, panelFields, metalFields, doorFields, tableFields, lineFields;
     packageLabelInfoList(packageFields, panelFields, metalFields, doorFields, tableFields, lineFields);
 
-    cSqlOperator *sql = cSqlOperator::getInstance();
-    if (!sql->dropDatabase()) {
-        qCWarning(lcLabelReport).noquote() << "label database unusable: package labels of" << path << "not made";
+    const bool filled = fillWithRepair(QStringLiteral("package labels of ") + path, [&](cSqlOperator *sql) {
+        sql->initPackageLabelDesign(packageFields);
+        sql->initPackagePanelLabelDesign(panelFields);
+        sql->initPackageMetalLabelDesign(metalFields);
+        sql->initPackageSlidingDoorLabelDesign(doorFields);
+        sql->initPackageBaseLineLabelDesign(lineFields);
+        sql->initPackageTableExLabelDesign(tableFields);
+        sql->creatDatabse();
+        sql->transaction();
+
+        insertAll(panelRows, &cSqlOperator::insertPackagePanelLabelDesign);
+        publishTable(QStringLiteral("Package_Panel"));
+        insertAll(metalRows, &cSqlOperator::insertPackageMetalLabelDesign);
+        publishTable(QStringLiteral("Package_Metal"));
+        insertAll(tableRows, &cSqlOperator::insertPackageTableExLabelDesign);
+        publishTable(QStringLiteral("Package_Table"));
+        insertAll(doorRows, &cSqlOperator::insertPackageSlidingDoorLabelDesign);
+        publishTable(QStringLiteral("Package_SlidingDoor"));
+        insertAll(lineRows, &cSqlOperator::insertPackageBaseLineLabelDesign);
+        publishTable(QStringLiteral("Package_BaseLine"));
+
+        insertAll(packageRows, &cSqlOperator::insertPackageLabelDesign);
+        sql->commit();
+    });
+    if (!filled)
         return -1;
-    }
-    sql->initPackageLabelDesign(packageFields);
-    sql->initPackagePanelLabelDesign(panelFields);
-    sql->initPackageMetalLabelDesign(metalFields);
-    sql->initPackageSlidingDoorLabelDesign(doorFields);
-    sql->initPackageBaseLineLabelDesign(lineFields);
-    sql->initPackageTableExLabelDesign(tableFields);
-    sql->creatDatabse();
-    sql->transaction();
-
-    insertAll(panelRows, &cSqlOperator::insertPackagePanelLabelDesign);
-    publishTable(QStringLiteral("Package_Panel"));
-    insertAll(metalRows, &cSqlOperator::insertPackageMetalLabelDesign);
-    publishTable(QStringLiteral("Package_Metal"));
-    insertAll(tableRows, &cSqlOperator::insertPackageTableExLabelDesign);
-    publishTable(QStringLiteral("Package_Table"));
-    insertAll(doorRows, &cSqlOperator::insertPackageSlidingDoorLabelDesign);
-    publishTable(QStringLiteral("Package_SlidingDoor"));
-    insertAll(lineRows, &cSqlOperator::insertPackageBaseLineLabelDesign);
-    publishTable(QStringLiteral("Package_BaseLine"));
-
-    insertAll(packageRows, &cSqlOperator::insertPackageLabelDesign);
-    sql->commit();
     cLabelReportObject *report = cLabelReportObject::getInstance();
     report->loadPanelsToDesign(QStringLiteral("Package"));
     report->setCurrentUseSqlTable(QStringLiteral("Package"));
@@ -179,7 +199,8 @@ int LabelAPI_UpdateBoardThumnail(const QString &path, const QString &boardId, QW
         qCWarning(lcLabelReport).noquote() << "cutting-board file" << path << "not read, code" << read;
         return -3;
     }
-    fillPanelTable(panels);
+    if (!fillPanelTable(panels))
+        return DatabaseUnusable;
     cLabelReportObject *report = cLabelReportObject::getInstance();
     report->loadPanelsToDesign(PanelTable);
     report->setCurrentUseSqlTable(PanelTable);

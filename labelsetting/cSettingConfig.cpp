@@ -2,6 +2,7 @@
 
 #include "common/AtomicFile.h"
 #include "common/BaseFolder.h"
+#include "common/NestingDepth.h"
 #include "common/XmlText.h"
 
 #include <QDir>
@@ -64,14 +65,20 @@ bool withDocument(Apply apply)
     QFile file(filePathInUse());
     if (!file.open(QIODevice::ReadOnly))
         return false;
+    const QByteArray bytes = file.readAll();
+    file.close();
+    // QDom builds and searches its tree recursively.
+    if (!velmor::xmlDepthWithin(bytes)) {
+        qCWarning(lcLabelSetting).noquote() << "cannot read" << file.fileName() << ":" << velmor::nestingErrorText();
+        return false;
+    }
     QDomDocument doc;
     QString error;
     int line = 0;
-    if (!doc.setContent(&file, &error, &line)) {
+    if (!doc.setContent(bytes, &error, &line)) {
         qCWarning(lcLabelSetting).noquote() << "cannot read" << file.fileName() << "line" << line << ":" << error;
         return false;
     }
-    file.close();
     const bool result = apply(doc);
     return writeDocument(doc) && result;
 }

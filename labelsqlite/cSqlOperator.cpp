@@ -385,6 +385,14 @@ QVector<QVariant> panelValues(const sLabelDesign &row)
     };
 }
 
+// SQLITE_CORRUPT and SQLITE_NOTADB, with their extended codes.
+bool isDamageError(const QSqlError &error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
+    return ok && (code == 11 || code == 26);
+}
+
 std::atomic<cSqlOperator *> instanceCreated{nullptr};
 std::atomic<int> connectionCount{0};
 
@@ -473,24 +481,34 @@ bool cSqlOperator::initDatabase()
     return true;
 }
 
+// Damage anywhere in the file, not only on its first page: a broken page of one table
+// answers "corrupt" to the statements that touch it, and every later job fails the same way.
+bool cSqlOperator::isIntact()
+{
+    QSqlQuery check(m_database);
+    if (!check.exec(QStringLiteral("PRAGMA quick_check"))) {
+        qCWarning(lcLabelSqlite).noquote() << "label database check failed:" << check.lastError().text();
+        return false;
+    }
+    if (check.next() && check.value(0).toString() == QLatin1String("ok") && !check.next())
+        return true;
+    qCWarning(lcLabelSqlite).noquote() << "label database check found damage:" << check.value(0).toString();
+    return false;
+}
+
 bool cSqlOperator::repairIfDamaged()
 {
-    if (!m_database.isOpen())
-        return initDatabase();
-    QSqlError failure;
-    {
-        QSqlQuery probe(m_database);
-        if (probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
-            return true;
-        failure = probe.lastError();
-    }
-    // 26: not a database, 11: damaged. Every job rebuilds the tables, so nothing is lost
-    // by starting the file again; otherwise every later job would fail the same way.
-    const QString code = failure.nativeErrorCode();
-    if (code != QLatin1String("26") && code != QLatin1String("11"))
+    if (!m_database.isOpen() && !initDatabase())
+        return remakeFile();
+    if (!m_damaged && isIntact())
         return true;
-    qCWarning(lcLabelSqlite).noquote() << "label database" << getDatabaseFilePath() << "is damaged ("
-                                       << failure.text() << "); it is made anew";
+    return remakeFile();
+}
+
+// Every job rebuilds its tables, so nothing is lost by starting the file again.
+bool cSqlOperator::remakeFile()
+{
+    qCWarning(lcLabelSqlite).noquote() << "label database" << getDatabaseFilePath() << "is damaged; it is made anew";
     for (auto &insert : m_insert)
         insert.reset();
     m_query.reset();
@@ -500,11 +518,11 @@ bool cSqlOperator::repairIfDamaged()
         if (QFile::exists(path + suffix) && !QFile::remove(path + suffix))
             qCWarning(lcLabelSqlite).noquote() << "cannot remove" << path + suffix;
     }
+    m_damaged = false;
     if (!initDatabase())
         return false;
-    QSqlQuery probe(m_database);
-    if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
-        qCCritical(lcLabelSqlite) << "label database still unusable:" << probe.lastError().text();
+    if (!isIntact()) {
+        qCCritical(lcLabelSqlite) << "label database still unusable";
         m_database.close();
         return false;
     }
@@ -619,9 +637,11 @@ bool cSqlOperator::initPackageBaseLineLabelDesign(const QStringList &columns)
     return initColumns(PackageBaseLine, columns);
 }
 
-void cSqlOperator::logSqlError(const QString &sql, const QString &error) const
+void cSqlOperator::logSqlError(const QString &sql, const QSqlError &error) const
 {
-    qCWarning(lcLabelSqlite).noquote() << QStringLiteral("sql error: ") + sql + QLatin1Char(' ') + error;
+    qCWarning(lcLabelSqlite).noquote() << QStringLiteral("sql error: ") + sql + QLatin1Char(' ') + error.text();
+    if (isDamageError(error))
+        m_damaged = true;
 }
 
 bool cSqlOperator::insertRow(Table table, const QVector<QVariant> &fixedValues, const QHash<QString, QString> &extra,
@@ -646,7 +666,7 @@ bool cSqlOperator::insertRow(Table table, const QVector<QVariant> &fixedValues, 
                                      marks.join(QLatin1Char(',')));
         auto query = std::make_unique<QSqlQuery>(m_database);
         if (!query->prepare(sql)) {
-            logSqlError(sql, query->lastError().text());
+            logSqlError(sql, query->lastError());
             return false;
         }
         m_insert[table] = std::move(query);
@@ -675,7 +695,7 @@ bool cSqlOperator::insertRow(Table table, const QVector<QVariant> &fixedValues, 
         bindText(position++, extra.value(name));
 
     if (!query.exec()) {
-        logSqlError(query.lastQuery(), query.lastError().text());
+        logSqlError(query.lastQuery(), query.lastError());
         return false;
     }
     return true;
@@ -739,7 +759,7 @@ bool cSqlOperator::executeSql(const QString &sql)
         m_query = std::make_unique<QSqlQuery>(m_database);
     const bool ok = m_query->exec(sql);
     if (!ok)
-        logSqlError(sql, m_query->lastError().text());
+        logSqlError(sql, m_query->lastError());
     // Nobody reads rows through this query; an open read would block the next job's DROP.
     m_query->finish();
     return ok;
@@ -754,7 +774,7 @@ QSqlQueryModel *cSqlOperator::getSqlQueryModel(const QString &sql)
         model = new QSqlQueryModel(this);
     model->setQuery(sql, m_database);
     if (model->lastError().isValid())
-        logSqlError(sql, model->lastError().text());
+        logSqlError(sql, model->lastError());
     // All rows now: a half-read result would keep the table locked against the next job.
     while (model->canFetchMore())
         model->fetchMore();
@@ -777,7 +797,7 @@ bool cSqlOperator::getPageIndex(const QString &key, int &pageIndex, const QStrin
         if (query.exec(sql) && query.next())
             pageIndex = query.value(0).toInt();
         else
-            logSqlError(sql, query.lastError().text());
+            logSqlError(sql, query.lastError());
         return true;
     }
 
@@ -793,14 +813,14 @@ bool cSqlOperator::getPageIndex(const QString &key, int &pageIndex, const QStrin
     const bool ownTransaction = m_database.transaction();
     QSqlQuery query(m_database);
     if (!query.prepare(sql)) {
-        logSqlError(sql, query.lastError().text());
+        logSqlError(sql, query.lastError());
         if (ownTransaction)
             m_database.rollback();
         return false;
     }
     query.addBindValue(key);
     if (!query.exec()) {
-        logSqlError(sql, query.lastError().text());
+        logSqlError(sql, query.lastError());
         query.finish();
         if (ownTransaction)
             m_database.rollback();
@@ -821,7 +841,7 @@ int cSqlOperator::getPanelCounts()
     QSqlQuery query(m_database);
     const QString sql = QStringLiteral("SELECT count(*) from Panel;");
     if (!query.exec(sql) || !query.next()) {
-        logSqlError(sql, query.lastError().text());
+        logSqlError(sql, query.lastError());
         return 0;
     }
     return query.value(0).toInt();
@@ -834,7 +854,12 @@ bool cSqlOperator::transaction()
 
 bool cSqlOperator::commit()
 {
-    return m_database.isOpen() && m_database.commit();
+    if (!m_database.isOpen())
+        return false;
+    if (m_database.commit())
+        return true;
+    logSqlError(QStringLiteral("COMMIT"), m_database.lastError());
+    return false;
 }
 
 } // namespace LabelSqlite

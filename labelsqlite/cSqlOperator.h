@@ -8,6 +8,7 @@
 #include "labeldata/PackageLabelDesign.h"
 
 #include <QHash>
+#include <QSqlError>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -72,6 +73,10 @@ public:
     bool transaction();
     bool commit();
 
+    // Whether a statement since the job started answered "corrupt" or "not a database":
+    // the job's rows cannot be trusted, and the next dropDatabase() makes the file anew.
+    bool sawDamage() const { return m_damaged; }
+
     static cSqlOperator *m_pSqlOperator;
 
 private:
@@ -83,7 +88,10 @@ private:
     bool repairIfDamaged();
     bool insertRow(Table table, const QVector<QVariant> &fixedValues, const QHash<QString, QString> &extra,
                    bool escapeQuotes);
-    void logSqlError(const QString &sql, const QString &error) const;
+    // Logs the failure and notes damage of the file.
+    void logSqlError(const QString &sql, const QSqlError &error) const;
+    bool isIntact();
+    bool remakeFile();
 
     QString m_connectionName;
     QSqlDatabase m_database;
@@ -93,6 +101,7 @@ private:
     std::unique_ptr<QSqlQuery> m_insert[TableCount];
     std::unique_ptr<QSqlQuery> m_query;
     QHash<QString, QSqlQueryModel *> m_models;
+    mutable bool m_damaged = false;
 };
 
 } // namespace LabelSqlite

@@ -153,14 +153,29 @@ bool chainClockwise(ChainWalk &w, const std::list<osg::ref_ptr<ShapeObject>> &sh
 
 } // namespace detail
 
+namespace {
+
+// Every shape starts with the same produce data: copying one ready map is cheaper than
+// building it member by member, and the names are literals that the copies share.
+const Json::Value &defaultProduceData()
+{
+    static const Json::Value data = [] {
+        Json::Value v(Json::objectValue);
+        v[Json::StaticString("ProduceStyle")] = 0;
+        v[Json::StaticString("thickness")] = 0.0;
+        v[Json::StaticString("depth")] = 0.0;
+        v[Json::StaticString("face")] = -1;
+        return v;
+    }();
+    return data;
+}
+
+} // namespace
+
 ShapeObject::ShapeObject(Shapeline::ShapeType type)
     : m_shapeType(type)
-    , m_produceData(Json::objectValue)
+    , m_produceData(defaultProduceData())
 {
-    m_produceData["ProduceStyle"] = 0;
-    m_produceData["thickness"] = 0.0;
-    m_produceData["depth"] = 0.0;
-    m_produceData["face"] = -1;
 }
 
 ShapeObject::ShapeObject(const ShapeObject &other)

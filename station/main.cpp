@@ -5,18 +5,18 @@
 
 #include <QApplication>
 
+#include <cstring>
+
 int main(int argc, char *argv[])
 {
+    // Started by the crash handler of a station that crashed: apologise and end.
+    if (argc > 1 && std::strcmp(argv[1], crashReportSwitch) == 0)
+        return runCrashReporter(argc, argv);
+
     QApplication app(argc, argv);
     // Answers the libraries' message requests for the whole run, the login included.
     QEventProcess bridge;
     station::setApplicationIdentity();
 
-    // Started by the crash handler of a station that crashed: apologise and end.
-    const QStringList args = QCoreApplication::arguments();
-    if (args.value(1) == QLatin1String(crashReportSwitch)) {
-        showCrashApology(args.value(2), args.value(3));
-        return 0;
-    }
     return station::runStation(argc, argv);
 }

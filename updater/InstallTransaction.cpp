@@ -1,4 +1,5 @@
 #include "InstallTransaction.h"
+#include "common/NestingDepth.h"
 #include "InstallTransaction_p.h"
 
 #include "common/AtomicFile.h"
@@ -385,7 +386,7 @@ bool InstallTransaction::readJournal()
     if (!file.open(QIODevice::ReadOnly))
         return fail(JournalFailure, m_journalPath, file.errorString());
     QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
+    const QJsonDocument doc = velmor::jsonFromOutside(file.readAll(), &parseError);
     if (!doc.isObject())
         return fail(JournalFailure, m_journalPath, parseError.errorString());
     const QJsonObject journal = doc.object();

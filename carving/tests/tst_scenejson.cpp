@@ -9,6 +9,9 @@
 #include <QProcess>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
 
 using velmor::test::readFile;
 using namespace felsig;
@@ -81,6 +84,7 @@ private slots:
     void badInput_data();
     void badInput();
     void compactForm();
+    void compactFormMatchesJsoncppOnRandomDocuments();
 
 private:
     QTemporaryDir m_dir;
@@ -429,6 +433,90 @@ void TestSceneJson::compactForm()
     QVERIFY(SceneWriter::toFileText(numbers).find("\"b\" : 12.35,") != std::string::npos);
 }
 #pragma GCC diagnostic pop
+
+namespace {
+
+// Random documents with what stored scenes and their produce data can hold: every value
+// type, extreme numbers, and strings of random bytes (invalid UTF-8, NULs, controls).
+Json::Value randomValue(std::mt19937 &rng, int depth)
+{
+    std::uniform_int_distribution<int> kind(0, depth > 4 ? 5 : 7);
+    auto randomString = [&rng]() {
+        static const std::string pieces[] = {"a", "中", "\"", "\\", "\n", "\t", "/", std::string(1, '\0'),
+                                             "\x7f", "\xff", "\xc3", "\xe4\xb8", "\xf0\x9f\x98\x80", "\xed\xa0\x80",
+                                             "\xc0\xaf", "\xf7\xbf\xbf\xbf", "\x01", "x y"};
+        std::string text;
+        const int n = std::uniform_int_distribution<int>(0, 6)(rng);
+        for (int i = 0; i < n; ++i) {
+            if (rng() % 4 == 0)
+                text += char(rng() % 256);
+            else
+                text += pieces[rng() % (sizeof pieces / sizeof *pieces)];
+        }
+        return text;
+    };
+    switch (kind(rng)) {
+    case 0:
+        return Json::Value();
+    case 1:
+        return Json::Value(bool(rng() % 2));
+    case 2: {
+        static const Json::Int64 ints[] = {0, -1, 7, std::numeric_limits<Json::Int64>::min(),
+                                           std::numeric_limits<Json::Int64>::max()};
+        return rng() % 2 ? Json::Value(ints[rng() % 5]) : Json::Value(Json::Int64(Json::Int64(rng()) - 2147483648LL));
+    }
+    case 3:
+        return rng() % 2 ? Json::Value(std::numeric_limits<Json::UInt64>::max()) : Json::Value(Json::UInt64(rng()));
+    case 4: {
+        static const double reals[] = {0.0, -0.0, 0.1, 1e300, -1e-300, 6.0, 1e17, 123456789012345678.0,
+                                       std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                                       std::nan(""), 5e-324};
+        if (rng() % 2)
+            return Json::Value(reals[rng() % (sizeof reals / sizeof *reals)]);
+        return Json::Value(std::uniform_real_distribution<double>(-1e6, 1e6)(rng));
+    }
+    case 5:
+        return Json::Value(randomString());
+    case 6: {
+        Json::Value array(Json::arrayValue);
+        const int n = std::uniform_int_distribution<int>(0, 4)(rng);
+        for (int i = 0; i < n; ++i)
+            array.append(randomValue(rng, depth + 1));
+        return array;
+    }
+    default: {
+        Json::Value object(Json::objectValue);
+        const int n = std::uniform_int_distribution<int>(0, 4)(rng);
+        for (int i = 0; i < n; ++i)
+            object[randomString()] = randomValue(rng, depth + 1);
+        return object;
+    }
+    }
+}
+
+} // namespace
+
+void TestSceneJson::compactFormMatchesJsoncppOnRandomDocuments()
+{
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "";
+    std::mt19937 rng(20261217);
+    for (int i = 0; i < 3000; ++i) {
+        const Json::Value doc = randomValue(rng, 0);
+        const std::string expected = Json::writeString(builder, doc) + "\n";
+        const std::string written = SceneWriter::toCompactText(doc);
+        if (written != expected)
+            QFAIL(qPrintable(QStringLiteral("document %1: %2 against %3")
+                                 .arg(i)
+                                 .arg(QString::fromLatin1(QByteArray::fromStdString(written).toHex()),
+                                      QString::fromLatin1(QByteArray::fromStdString(expected).toHex()))));
+    }
+    // Comments stay as jsoncpp writes them.
+    Json::Value commented;
+    commented["a"] = 1;
+    commented["a"].setComment(std::string("// one"), Json::commentBefore);
+    QCOMPARE(SceneWriter::toCompactText(commented), Json::writeString(builder, commented) + "\n");
+}
 
 QTEST_MAIN(TestSceneJson)
 #include "tst_scenejson.moc"

@@ -56,7 +56,9 @@ bool makeUtf8(const QString &path, QByteArray &bytes, QString *error)
 
 // QSettings reads an unquoted value with a comma as a list and cuts one at a semicolon,
 // so a hand-edited "plain,pw;x" would read empty and be written back changed. Such values
-// are put in quotes, which keeps their text (escapes mean the same inside quotes).
+// are put in quotes, which keeps their text (escapes mean the same inside quotes). A
+// semicolon after a blank starts a comment, as it always did: "30 ; seconds" reads "30",
+// and the comment stays outside the quotes.
 QString quoteBareLists(const QString &text)
 {
     QStringList lines = text.split(QLatin1Char('\n'));
@@ -70,11 +72,20 @@ QString quoteBareLists(const QString &text)
         if (eq < 0)
             continue;
         const bool cr = line.endsWith(QLatin1Char('\r'));
-        const QString value = line.mid(eq + 1).trimmed();
-        if (value.contains(QLatin1Char('"')) || value.startsWith(QLatin1Char('@'))
+        QString value = line.mid(eq + 1).trimmed();
+        QString comment;
+        for (int i = 1; i < value.size(); ++i) {
+            if (value.at(i) == QLatin1Char(';') && (value.at(i - 1) == QLatin1Char(' ') || value.at(i - 1) == QLatin1Char('\t'))) {
+                comment = QLatin1Char(' ') + value.mid(i);
+                value = value.left(i).trimmed();
+                break;
+            }
+        }
+        if (value.contains(QLatin1Char('"')) || value.startsWith(QLatin1Char('@')) || value.startsWith(QLatin1Char(';'))
             || !(value.contains(QLatin1Char(',')) || value.contains(QLatin1Char(';'))))
             continue;
-        line = line.left(eq + 1) + QLatin1Char('"') + value + QLatin1Char('"') + (cr ? QStringLiteral("\r") : QString());
+        line = line.left(eq + 1) + QLatin1Char('"') + value + QLatin1Char('"') + comment
+            + (cr ? QStringLiteral("\r") : QString());
         changed = true;
     }
     return changed ? lines.join(QLatin1Char('\n')) : text;

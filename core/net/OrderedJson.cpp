@@ -1,4 +1,5 @@
 #include "OrderedJson.h"
+#include "common/NestingDepth.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -81,7 +82,7 @@ bool OrderedJsonObject::addMembersText(const QString &members)
 {
     const QByteArray text = members.toUtf8().trimmed();
     QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson('{' + text + '}', &error);
+    const QJsonDocument doc = velmor::jsonFromOutside('{' + text + '}', &error);
     if (text.isEmpty() || error.error != QJsonParseError::NoError || !doc.isObject())
         return false;
     if (!m_members.isEmpty())

@@ -1,4 +1,5 @@
 #include "SecretText.h"
+#include "common/NestingDepth.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -43,7 +44,7 @@ QString maskSecrets(const QString &text, const QStringList &heldSecrets)
 {
     QString out = text;
     QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+    const QJsonDocument doc = velmor::jsonFromOutside(text.toUtf8(), &error);
     if (error.error == QJsonParseError::NoError && (doc.isObject() || doc.isArray())) {
         const QJsonValue value = masked(doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array()));
         const QJsonDocument shown = value.isObject() ? QJsonDocument(value.toObject()) : QJsonDocument(value.toArray());

@@ -2,7 +2,8 @@
 // Runs label scripts (Lua chunks with an entry function) in a sandbox and hands their
 // result back as JSON. Scripts get the base, string, table, math and utf8 libraries and a
 // `require` that loads only from the script folder; no files, processes or binary chunks.
-// A runaway script is ended by an instruction limit and a memory cap.
+// A runaway script is ended by an instruction limit, a wall-clock limit that holds inside
+// library calls too, and a memory cap; a returned table is bounded in depth and size.
 
 #include "velmor_core_export.h"
 
@@ -33,6 +34,7 @@ public:
     // Limits of one run.
     static constexpr long long InstructionLimit = 10'000'000;
     static constexpr size_t MemoryLimit = 64u * 1024u * 1024u;
+    static constexpr int TimeLimitMs = 5000;
 
 private:
     friend class CSingleton<LuaHelper>;

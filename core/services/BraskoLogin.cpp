@@ -1,5 +1,6 @@
 // Account login, logout, access token and heartbeat of the platform client.
 #include "BraskoServicesManeger.h"
+#include "common/NestingDepth.h"
 
 #include "AESText.h"
 #include "BuiltInValues.h"
@@ -112,7 +113,7 @@ CustomerInfo BraskoServicesManeger::Login_Encrypt(QString account, QString passw
         return info;
     }
     const QJsonObject user =
-        QJsonDocument::fromJson(decryptAESText(reply.result().toString()).toUtf8()).object();
+        velmor::jsonFromOutside(decryptAESText(reply.result().toString()).toUtf8()).object();
     if (!user.isEmpty()) {
         m_UserTicket = user.value(QLatin1String("userTicket")).toString();
         m_UserAccount = account;
@@ -315,7 +316,7 @@ bool BraskoServicesManeger::clientHeartBeat(QString &msg)
         message = reply.errorMessage();
         heartBeatFailures += heartBeatLimit;
     } else {
-        const QJsonObject state = QJsonDocument::fromJson(decryptAESText(reply.result().toString()).toUtf8()).object();
+        const QJsonObject state = velmor::jsonFromOutside(decryptAESText(reply.result().toString()).toUtf8()).object();
         const QDateTime serviceTime =
             QDateTime::fromMSecsSinceEpoch(Velmor::json::whole64(state.value(QLatin1String("time"))));
         if (!state.isEmpty() && state.value(QLatin1String("live")).toBool(false)

@@ -1,5 +1,6 @@
 // Packing, packages, storage and delivery on the order service.
 #include "BraskoServicesManeger.h"
+#include "common/NestingDepth.h"
 
 #include "BaseFolder.h"
 #include "JsonValue.h"
@@ -265,7 +266,7 @@ QString BraskoServicesManeger::QueryDataByLableCode(QString code, QString &folde
         return QString();
     if (!reply.success())
         return QStringLiteral("error:") + reply.errorMessage();
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromBase64(reply.result().toString().toLocal8Bit()));
+    const QJsonDocument doc = velmor::jsonFromOutside(QByteArray::fromBase64(reply.result().toString().toLocal8Bit()));
 
     // The folder name comes from the caller and may only name one folder under temp/.
     const QString folder = velmor::joinInside(Velmor::basePath(QStringLiteral("temp")), folderName);

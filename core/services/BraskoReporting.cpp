@@ -1,5 +1,6 @@
 // Reporting to the work-reporting assistant, the upgrade list and the language package.
 #include "BraskoServicesManeger.h"
+#include "common/NestingDepth.h"
 
 #include "BuiltInValues.h"
 #include "HttpUtil.h"
@@ -8,6 +9,7 @@
 #include "PlatformLog.h"
 #include "ServiceReply_p.h"
 #include "common/AtomicFile.h"
+#include "common/TranslationFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -45,21 +47,14 @@ QJsonObject packObject(const ReportingPackInfo &pack, bool packing)
     return o;
 }
 
-// Well-formed XML with a root element: what the translator can load at all.
-// A translation file parses and has the translator's root element; a redirect or error
-// page that happens to be XML is not one.
+// What the translator itself reads: a package it would refuse (not XML, an error page,
+// nested deeper than it reads) never replaces the one installed.
 bool looksLikeTranslationFile(const QString &path, QString *why)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *why = file.errorString();
-        return false;
-    }
-    QXmlStreamReader xml(&file);
-    const bool root = xml.readNextStartElement() && xml.name() == QLatin1String("TS");
-    while (!xml.atEnd())
-        xml.readNext();
-    if (!root || xml.hasError()) {
+    QHash<QString, QString> texts;
+    QString error;
+    if (!velmor::readTranslationFile(path, texts, error)) {
+        qCWarning(lcPlatform).noquote() << "language package refused:" << error;
         *why = BraskoServicesManeger::tr("语言包不是有效的翻译文件");
         return false;
     }
@@ -90,7 +85,7 @@ bool BraskoServicesManeger::reportingSync(const QString &path, const QString &or
     const int zero = data.indexOf('\0');
     if (zero >= 0)
         data.truncate(zero);
-    const QJsonDocument doc = QJsonDocument::fromJson(data);
+    const QJsonDocument doc = velmor::jsonFromOutside(data);
     if (!doc.isObject()) {
         m_ErrorMsg = notJsonText(data);
         return false;
@@ -174,7 +169,7 @@ bool BraskoServicesManeger::getPackageUrlByCode(QString path, QString &language)
         qCDebug(lcPlatform).noquote() << tr("token 获取失败（%1）：%2").arg(code).arg(ask.m_errorText);
         return false;
     }
-    const QJsonObject reply = QJsonDocument::fromJson(ask.getReplyData()).object();
+    const QJsonObject reply = velmor::jsonFromOutside(ask.getReplyData()).object();
     if (reply.isEmpty() || !reply.value(QLatin1String("success")).toBool(false))
         return false;
     const QString packageUrl = reply.value(QLatin1String("data")).toString();

@@ -1,4 +1,5 @@
 #include "OrderKeyCache_p.h"
+#include "common/NestingDepth.h"
 
 #include "PlatformLog.h"
 #include "common/AtomicFile.h"
@@ -25,7 +26,7 @@ bool load(const QString &path, QJsonArray *entries, bool *present, QString *erro
     const QByteArray data = file.readAll();
     file.close();
     QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(data, &parseError);
+    const QJsonDocument doc = velmor::jsonFromOutside(data, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
         const QString aside = path + QStringLiteral(".damaged-")
             + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmsszzz"));

@@ -1,6 +1,7 @@
 // The legacy form-POST order service: form builders, order download into the local
 // order database, part and package lists.
 #include "OrderServiceManager.h"
+#include "common/NestingDepth.h"
 
 #include "BraskoServicesManeger.h"
 #include "Cabinet.h"
@@ -148,7 +149,7 @@ bool OrderServiceManager::DownloadOrder(QString path, QString shopOrderId)
     if (!legacyPost(url, body, tr("下载拆单文件失败！%1"), m_ErrorMsg, reply))
         return false;
     const QJsonObject payload =
-        QJsonDocument::fromJson(text(reply.value(QLatin1String("JSON"))).toUtf8()).object();
+        velmor::jsonFromOutside(text(reply.value(QLatin1String("JSON"))).toUtf8()).object();
     const QString xml = text(payload.value(QLatin1String("DisXml")));
     if (xml.isEmpty()) {
         m_ErrorMsg = tr("下载拆单文件失败！%1").arg(text(reply.value(QLatin1String("InfoMessage"))));

@@ -1,4 +1,5 @@
 #include "ServiceReply_p.h"
+#include "common/NestingDepth.h"
 
 #include "HttpUtil.h"
 
@@ -21,7 +22,7 @@ ServiceReply readReply(HttpUtil &http, int result, const QString &errorKey)
     reply.data = http.getReplyData();
     // Some services pad their answer with zero bytes: the document ends at the first.
     const int zero = reply.data.indexOf('\0');
-    const QJsonDocument doc = QJsonDocument::fromJson(zero < 0 ? reply.data : reply.data.left(zero));
+    const QJsonDocument doc = velmor::jsonFromOutside(zero < 0 ? reply.data : reply.data.left(zero));
     reply.isJson = doc.isObject();
     reply.object = doc.object();
     return reply;

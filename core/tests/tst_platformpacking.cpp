@@ -497,6 +497,13 @@ void TestPlatformPacking::languagePackage_data()
     QTest::newRow("redirect page that is XML") << moved << false << false;
     QTest::newRow("XML of another kind") << FakeReply::text("<html><body/></html>", 200, "text/html") << false << false;
     QTest::newRow("server error") << FakeReply::text("<TS/>", 500, "application/xml") << false << false;
+    // Well-formed, but deeper than the translator reads: the installed package stays.
+    for (int levels : {300, 5000}) {
+        const QByteArray deep = "<?xml version=\"1.0\"?>\n<TS><context><name>c</name><message><source>"
+            + QByteArray("<b>").repeated(levels) + "s" + QByteArray("</b>").repeated(levels)
+            + "</source><translation>t</translation></message></context></TS>\n";
+        QTest::addRow("source nested %d levels", levels) << FakeReply::text(deep, 200, "application/xml") << false << false;
+    }
 }
 
 void TestPlatformPacking::languagePackage()

@@ -135,6 +135,11 @@ void TestSettings::typedReaders_data()
     QTest::newRow("comma and semicolon") << QByteArray("v=plain,pw;x") << true << 0 << 0.0 << "plain,pw;x";
     QTest::newRow("semicolon") << QByteArray("v=a;b  ") << true << 0 << 0.0 << "a;b";
     QTest::newRow("quoted comma") << QByteArray("v=\"1, 2\"") << true << 0 << 0.0 << "1, 2";
+    // A semicolon after a blank starts a comment, as INI files have always read.
+    QTest::newRow("number, comment") << QByteArray("v=30 ; seconds") << true << 30 << 30.0 << "30";
+    QTest::newRow("text, tab comment") << QByteArray("v=abc\t;note;x") << true << 0 << 0.0 << "abc";
+    QTest::newRow("list, comment") << QByteArray("v=1, 2 ;note") << true << 0 << 0.0 << "1, 2";
+    QTest::newRow("semicolons, comment") << QByteArray("v=plain,pw;x ; old password") << true << 0 << 0.0 << "plain,pw;x";
 }
 
 void TestSettings::typedReaders()
@@ -155,11 +160,14 @@ void TestSettings::typedReaders()
 void TestSettings::handEditedListsKeptByWrites()
 {
     velmor::test::TempHome home;
-    const QString path = home.write("Config/l.ini", "[Login]\npassword=plain,pw;x\nlist=a, b\n");
+    const QString path = home.write("Config/l.ini", "[Login]\npassword=plain,pw;x\nlist=a, b\nwait=30 ; seconds\n"
+                                                    "pair=a, b ; two\n");
     const auto s = SettingManager::getSetting(path);
     QVERIFY(s->setValue("Login", "user", QStringLiteral("王")));
     QCOMPARE(s->valueToString("Login", "password"), QStringLiteral("plain,pw;x"));
     QCOMPARE(s->valueToString("Login", "list"), QStringLiteral("a, b"));
+    QCOMPARE(s->valueToString("Login", "wait"), QStringLiteral("30"));
+    QCOMPARE(s->valueToString("Login", "pair"), QStringLiteral("a, b"));
     QCOMPARE(s->valueToString("Login", "user"), QStringLiteral("王"));
     // Any INI reader sees the same text.
     QSettings raw(path, QSettings::IniFormat);

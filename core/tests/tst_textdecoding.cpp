@@ -27,6 +27,8 @@ private slots:
     void fileValidityAcrossPieces();
     void decodingRule_data();
     void decodingRule();
+    void utf8DeclarationBelieved_data();
+    void utf8DeclarationBelieved();
     void readerGetsTheRuleText_data();
     void readerGetsTheRuleText();
 };
@@ -164,6 +166,33 @@ void TestTextDecoding::decodingRule()
     QFETCH(QByteArray, declared);
     QFETCH(QString, text);
     QCOMPARE(velmor::decodeText(bytes, declared), text);
+}
+
+void TestTextDecoding::utf8DeclarationBelieved_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qsizetype>("badAt");
+    QTest::addColumn<QString>("believed");
+    const QByteArray name = QStringLiteral("标准柜").toUtf8();
+    const QString replaced = QStringLiteral("标准柜") + QChar(0xFFFD);
+    QTest::newRow("one 0xFF after the name") << name + '\xFF' << qsizetype(9) << replaced;
+    QTest::newRow("a cut-off sequence") << name + name.left(2) << qsizetype(9) << replaced + QChar(0xFFFD);
+    QTest::newRow("valid") << name << qsizetype(-1) << QStringLiteral("标准柜");
+}
+
+// Formats that were always UTF-8 keep a damaged file UTF-8; the others take it for the
+// legacy code page, as order files from older tools are.
+void TestTextDecoding::utf8DeclarationBelieved()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(qsizetype, badAt);
+    QFETCH(QString, believed);
+    QCOMPARE(velmor::invalidUtf8Offset(bytes.constData(), bytes.size()), badAt);
+    QCOMPARE(velmor::decodeText(bytes, "UTF-8", velmor::DeclaredUtf8::MeansUtf8), believed);
+    const QString legacy = velmor::decodeText(bytes, "UTF-8");
+    QCOMPARE(legacy == believed, badAt < 0);
+    if (badAt >= 0)
+        QCOMPARE(legacy, QTextCodec::codecForName("GB18030")->toUnicode(bytes));
 }
 
 void TestTextDecoding::readerGetsTheRuleText_data()

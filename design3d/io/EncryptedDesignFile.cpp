@@ -7,7 +7,11 @@
 
 #include "view/SceneUtils.h"
 
+#include "common/AtomicFile.h"
+
 #include <QFile>
+
+#include <osg/Notify>
 
 #include <tinyxml2.h>
 
@@ -63,8 +67,12 @@ bool loadEncryptXMLFile(const std::string &path, tinyxml2::XMLDocument &document
         fault = "the design cipher keys are not configured";
     else if ((fault = hexFault(text)).empty())
         plain = CFB_AESDecryptStr(text.c_str());
-    if (document.Parse(plain.data(), plain.size()) == tinyxml2::XML_SUCCESS)
+    qsizetype replaced = -1;
+    const QByteArray utf8 = designDocumentUtf8(QByteArray::fromRawData(plain.data(), int(plain.size())), &replaced);
+    if (document.Parse(utf8.constData(), static_cast<size_t>(utf8.size())) == tinyxml2::XML_SUCCESS) {
+        noticeReplacedUtf8(path, replaced);
         return true;
+    }
     if (cause) {
         *cause = fault.empty()
             ? "the deciphered text is no XML (wrong key or damaged file): " + std::string(document.ErrorStr())
@@ -73,20 +81,38 @@ bool loadEncryptXMLFile(const std::string &path, tinyxml2::XMLDocument &document
     return false;
 }
 
+bool saveEncryptXMLFile(const tinyxml2::XMLDocument &document, const std::string &path, std::string *cause)
+{
+    const auto failed = [&](const std::string &why) {
+        osg::notify(osg::NOTICE) << path << ": " << why << std::endl;
+        if (cause)
+            *cause = why;
+        return false;
+    };
+    tinyxml2::XMLPrinter printer;
+    document.Print(&printer);
+    // Two hex digits for every byte of the printed document (CStrSize counts the closing zero).
+    const std::string tooBig = designFileSizeFault(2 * (qint64(printer.CStrSize()) - 1));
+    if (!tooBig.empty())
+        return failed(tooBig);
+    if (!ensureDesignCipherKeys())
+        return failed("the design cipher keys are not configured");
+    const std::string cipher = CFB_AESEncryptStr(printer.CStr());
+    if (cipher.empty())
+        return failed("nothing to encipher");
+    QString error;
+    if (!velmor::writeFileAtomically(designFilePath(path), QByteArray(cipher.data(), int(cipher.size())), &error))
+        return failed(error.toStdString());
+    return true;
+}
+
 } // namespace velmor::design3d
 
 namespace osgUtilEx {
 
 bool saveEncryptXMLFile(const tinyxml2::XMLDocument &document, const std::string &path)
 {
-    tinyxml2::XMLPrinter printer;
-    document.Print(&printer);
-    if (!velmor::design3d::ensureDesignCipherKeys())
-        return false;
-    const std::string cipher = CFB_AESEncryptStr(printer.CStr());
-    if (cipher.empty())
-        return false;
-    return writeText(path, cipher);
+    return velmor::design3d::saveEncryptXMLFile(document, path, nullptr);
 }
 
 bool loadEncryptXMLFile(const std::string &path, tinyxml2::XMLDocument &document)

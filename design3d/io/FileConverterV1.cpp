@@ -126,10 +126,15 @@ bool FileConverterV1::convert()
         return true;
     tinyxml2::XMLPrinter printer;
     m_output->Print(&printer);
+    // The converted design is read again as a design document: no more than it may hold.
+    std::string why = velmor::design3d::designFileSizeFault(printer.CStrSize() - 1);
     QString error;
-    if (!velmor::writeFileAtomically(velmor::design3d::designFilePath(m_outputPath),
-                                     QByteArray(printer.CStr(), printer.CStrSize() - 1), &error)) {
-        osg::notify(osg::NOTICE) << m_outputPath << ": " << error.toStdString() << std::endl;
+    if (why.empty()
+        && !velmor::writeFileAtomically(velmor::design3d::designFilePath(m_outputPath),
+                                        QByteArray(printer.CStr(), printer.CStrSize() - 1), &error))
+        why = error.toStdString();
+    if (!why.empty()) {
+        osg::notify(osg::NOTICE) << m_outputPath << ": " << why << std::endl;
         return false;
     }
     return true;

@@ -3,6 +3,7 @@
 #include "EncryptedDesignFile.h"
 #include "EncryptedDesignFile_p.h"
 #include "ReadUnitEleVisitor.h"
+#include "SceneDocument_p.h"
 #include "SettingsXml_p.h"
 #include "WriteUnitEleVisitor.h"
 
@@ -40,20 +41,7 @@ bool SceneDocument::save(osg::Node *node, tinyxml2::XMLDocument &document)
 
 bool SceneDocument::save(osg::Node *node, const char *path)
 {
-    if (!path)
-        return false;
-    DesignDocument document;
-    if (!save(node, document))
-        return false;
-    tinyxml2::XMLPrinter printer;
-    document.Print(&printer);
-    QString error;
-    if (!velmor::writeFileAtomically(velmor::design3d::designFilePath(path),
-                                     QByteArray(printer.CStr(), printer.CStrSize() - 1), &error)) {
-        osg::notify(osg::NOTICE) << path << ": " << error.toStdString() << std::endl;
-        return false;
-    }
-    return true;
+    return velmor::design3d::saveDesignXml(node, path, nullptr);
 }
 
 osg::Node *SceneDocument::load(tinyxml2::XMLDocument &document)
@@ -76,36 +64,87 @@ osg::Node *SceneDocument::load(const char *path)
     if (!file.open(QIODevice::ReadOnly) || file.size() > velmor::design3d::kMaxDesignFileBytes)
         return nullptr;
     // Not read(limit): that allocates the whole limit for every file.
-    QByteArray bytes = file.readAll();
     // tinyxml2 reads UTF-8 only; a file saved by an older tool in its code page is decoded first.
-    if (!velmor::isValidUtf8(bytes))
-        bytes = velmor::decodeXmlText(bytes).toUtf8();
+    qsizetype replaced = -1;
+    const QByteArray bytes = velmor::design3d::designDocumentUtf8(file.readAll(), &replaced);
     DesignDocument document;
     if (document.Parse(bytes.constData(), static_cast<size_t>(bytes.size())) != tinyxml2::XML_SUCCESS)
         return nullptr;
+    velmor::design3d::noticeReplacedUtf8(path, replaced);
     return load(document);
 }
 
 bool SceneDocument::saveqzt(osg::Node *node, const char *path)
 {
-    if (!path)
-        return false;
-    DesignDocument document;
-    if (!save(node, document))
-        return false;
-    return osgUtilEx::saveEncryptXMLFile(document, path);
+    return velmor::design3d::saveDesignQzt(node, path, nullptr);
 }
 
 osg::Node *SceneDocument::loadqzt(const char *path)
 {
+    return velmor::design3d::loadDesignQzt(path, nullptr);
+}
+
+namespace velmor::design3d {
+
+namespace {
+
+bool failed(std::string *cause, const std::string &why)
+{
+    if (cause)
+        *cause = why;
+    return false;
+}
+
+} // namespace
+
+bool saveDesignXml(osg::Node *node, const char *path, std::string *cause)
+{
     if (!path)
-        return nullptr;
+        return failed(cause, "no file name");
     DesignDocument document;
-    std::string cause;
-    if (!velmor::design3d::loadEncryptXMLFile(path, document, &cause)) {
-        if (osg::isNotifyEnabled(osg::NOTICE))
-            osg::notify(osg::NOTICE) << "read file [" << path << "] error:" << cause << std::endl;
+    if (!SceneDocument::save(node, document))
+        return failed(cause, node ? "the design cannot be written as XML (a key that is no XML name)" : "no design");
+    tinyxml2::XMLPrinter printer;
+    document.Print(&printer);
+    const QByteArray bytes(printer.CStr(), printer.CStrSize() - 1);
+    std::string why = designFileSizeFault(bytes.size());
+    QString error;
+    if (why.empty() && !velmor::writeFileAtomically(designFilePath(path), bytes, &error))
+        why = error.toStdString();
+    if (why.empty())
+        return true;
+    osg::notify(osg::NOTICE) << path << ": " << why << std::endl;
+    return failed(cause, why);
+}
+
+bool saveDesignQzt(osg::Node *node, const char *path, std::string *cause)
+{
+    if (!path)
+        return failed(cause, "no file name");
+    DesignDocument document;
+    if (!SceneDocument::save(node, document))
+        return failed(cause, node ? "the design cannot be written as XML (a key that is no XML name)" : "no design");
+    return saveEncryptXMLFile(document, path, cause);
+}
+
+osg::Node *loadDesignQzt(const char *path, std::string *cause)
+{
+    if (!path) {
+        failed(cause, "no file name");
         return nullptr;
     }
-    return load(document);
+    DesignDocument document;
+    std::string why;
+    if (!loadEncryptXMLFile(path, document, &why)) {
+        if (osg::isNotifyEnabled(osg::NOTICE))
+            osg::notify(osg::NOTICE) << "read file [" << path << "] error:" << why << std::endl;
+        failed(cause, why);
+        return nullptr;
+    }
+    osg::Node *node = SceneDocument::load(document);
+    if (!node)
+        failed(cause, "the design holds no unit");
+    return node;
 }
+
+} // namespace velmor::design3d

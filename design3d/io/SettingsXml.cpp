@@ -3,10 +3,12 @@
 #include "common/AtomicFile.h"
 #include "common/BaseFolder.h"
 #include "common/NumberText.h"
+#include "common/TextDecoding.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTextCodec>
 
 #include <osg/Notify>
 #include <tinyxml2.h>
@@ -14,6 +16,7 @@
 #include <cerrno>
 #include <climits>
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
 #include <locale>
 #include <sstream>
@@ -27,6 +30,33 @@ QString designFilePath(const std::string &fileName)
     if (name.isEmpty() || QDir::isAbsolutePath(name))
         return name;
     return QDir::cleanPath(velmor::baseFolder() + QLatin1Char('/') + name);
+}
+
+std::string designFileSizeFault(qint64 bytes)
+{
+    if (bytes <= kMaxDesignFileBytes)
+        return std::string();
+    return "the file would be " + std::to_string(bytes) + " bytes, over the " + std::to_string(kMaxDesignFileBytes)
+        + " bytes a design file may have to be opened again";
+}
+
+QByteArray designDocumentUtf8(const QByteArray &bytes, qsizetype *replacedAt)
+{
+    *replacedAt = -1;
+    const qsizetype bad = velmor::invalidUtf8Offset(bytes.constData(), bytes.size());
+    if (bad < 0)
+        return bytes;
+    const QByteArray declared = velmor::xmlDeclaredEncoding(bytes);
+    const QTextCodec *codec = declared.isEmpty() ? nullptr : QTextCodec::codecForName(declared);
+    if (codec && codec->mibEnum() == 106)
+        *replacedAt = bad;
+    return velmor::decodeXmlText(bytes, velmor::DeclaredUtf8::MeansUtf8).toUtf8();
+}
+
+void noticeReplacedUtf8(const std::string &fileName, qsizetype replacedAt)
+{
+    if (replacedAt >= 0)
+        osg::notify(osg::NOTICE) << fileName << ": invalid UTF-8 from byte " << replacedAt << " replaced" << std::endl;
 }
 
 bool loadSettingsXml(const std::string &fileName, tinyxml2::XMLDocument &document)
@@ -57,6 +87,11 @@ bool saveSettingsXml(const tinyxml2::XMLDocument &document, const std::string &f
     QString error;
     // CSize counts the closing zero.
     const QByteArray bytes(printer.CStr(), printer.CStrSize() > 0 ? printer.CStrSize() - 1 : 0);
+    const std::string tooBig = designFileSizeFault(bytes.size());
+    if (!tooBig.empty()) {
+        osg::notify(osg::NOTICE) << fileName << ": " << tooBig << std::endl;
+        return false;
+    }
     if (!velmor::writeFileAtomically(path, bytes, &error)) {
         osg::notify(osg::NOTICE) << fileName << ": " << error.toStdString() << std::endl;
         return false;
@@ -103,6 +138,20 @@ int intAttribute(const tinyxml2::XMLElement *element, const char *name, int fall
     if (value < INT_MIN)
         return INT_MIN;
     return static_cast<int>(value);
+}
+
+bool usableSetting(const std::string &fileName, const std::string &key, double value, double min, double max)
+{
+    if (std::isfinite(value) && value >= min && value <= max)
+        return true;
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text << fileName << ": " << key << " = " << value << " 不可用（应在 " << min;
+    if (max < std::numeric_limits<double>::max())
+        text << " 与 " << max;
+    text << " 之间），保留原值";
+    osg::notify(osg::WARN) << text.str() << std::endl;
+    return false;
 }
 
 std::string floatAttributeText(float value)

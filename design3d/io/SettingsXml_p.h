@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <limits>
 #include <string>
 
 namespace tinyxml2 {
@@ -15,6 +16,18 @@ namespace velmor::design3d {
 
 // Settings and design files are small; a bigger file is refused before it is read.
 constexpr qint64 kMaxDesignFileBytes = 64 * 1024 * 1024;
+
+// Empty when a design or settings file of `bytes` bytes would be read back; otherwise why
+// not. Writers ask before they write, so nothing is saved that cannot be opened again.
+std::string designFileSizeFault(qint64 bytes);
+
+// The bytes of a design document as tinyxml2 must have them (UTF-8). The format has been
+// UTF-8 from its start: a file that says so stays UTF-8 with a damaged sequence replaced
+// (`replacedAt` gets the offset of the first, else -1); other code pages are decoded.
+QByteArray designDocumentUtf8(const QByteArray &bytes, qsizetype *replacedAt);
+
+// The notice for a document read with damaged sequences replaced; none for -1.
+void noticeReplacedUtf8(const std::string &fileName, qsizetype replacedAt);
 
 // '\' is a folder separator (names come from Windows stations); a relative name lies
 // under the base folder.
@@ -34,6 +47,12 @@ double leadingCNumber(const char *text, double fallback);
 // Attribute numbers in the C locale (tinyxml2 reads and writes them in the process's).
 double numberAttribute(const tinyxml2::XMLElement *element, const char *name, double fallback);
 int intAttribute(const tinyxml2::XMLElement *element, const char *name, int fallback);
+// A number a settings file gives that the rules can use: finite and within [min, max].
+// Otherwise a warning names the file, the key and the value, and the caller keeps what it
+// had (its default).
+bool usableSetting(const std::string &fileName, const std::string &key, double value, double min,
+                   double max = std::numeric_limits<double>::max());
+
 // What tinyxml2 writes for a float attribute ("%.8g"), in the C locale.
 std::string floatAttributeText(float value);
 

@@ -6,6 +6,7 @@
 #include "Polyline.h"
 #include "Rectangle.h"
 
+#include "common/NestingDepth.h"
 #include "common/NumberText.h"
 
 #include <QLocale>
@@ -94,7 +95,11 @@ void writePoints(const osg::Vec3dArray *points, TiXmlElement &element)
 
 Json::Value parseJsonText(const std::string &text)
 {
+    // jsoncpp's own limit (1000) lets a short attribute recurse deep on the stack.
+    if (!velmor::jsonDepthWithin(text))
+        Json::throwRuntimeError(velmor::nestingErrorText().toStdString());
     Json::CharReaderBuilder builder;
+    builder["stackLimit"] = velmor::MaxNestingDepth + 1;
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value value;
     std::string errors;

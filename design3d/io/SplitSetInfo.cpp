@@ -22,13 +22,14 @@ struct BaitingValue
 {
     const char *name;
     float SplitSetInfo::*field;
+    bool gap;
 };
 
 constexpr BaitingValue kBaiting[] = {
-    {"Hside", &SplitSetInfo::m_hside}, {"Hback", &SplitSetInfo::m_hback},
-    {"Vside", &SplitSetInfo::m_vside}, {"Vback", &SplitSetInfo::m_vback},
-    {"Prep", &SplitSetInfo::m_prep},   {"Mlength", &SplitSetInfo::m_mlength},
-    {"Mwidth", &SplitSetInfo::m_mwidth},
+    {"Hside", &SplitSetInfo::m_hside, true},     {"Hback", &SplitSetInfo::m_hback, true},
+    {"Vside", &SplitSetInfo::m_vside, true},     {"Vback", &SplitSetInfo::m_vback, true},
+    {"Prep", &SplitSetInfo::m_prep, true},       {"Mlength", &SplitSetInfo::m_mlength, false},
+    {"Mwidth", &SplitSetInfo::m_mwidth, false},
 };
 
 } // namespace
@@ -49,10 +50,16 @@ bool SplitSetInfo::ReadSplitSet(SplitSetInfo &info, std::string fileName)
             if (!name)
                 continue; // an entry without a panel kind names nothing
             const int type = velmor::design3d::intAttribute(entry, "type", 0);
-            // Read as floats, as the file's writers meant them.
+            // Read as floats, as the file's writers meant them. A band thinner than nothing
+            // or no number at all is refused; the entry keeps what it had.
+            std::pair<double, double> &band = info.m_edges[{name, type}];
+            const std::string key = std::string("Edge ") + name + " type " + std::to_string(type);
             const double valB = static_cast<float>(numberAttribute(entry, "val_b", 0));
             const double valH = static_cast<float>(numberAttribute(entry, "val_h", 0));
-            info.m_edges[{name, type}] = {valB, valH};
+            if (velmor::design3d::usableSetting(fileName, key + " val_b", valB, 0))
+                band.first = valB;
+            if (velmor::design3d::usableSetting(fileName, key + " val_h", valH, 0))
+                band.second = valH;
         }
     }
     if (const tinyxml2::XMLElement *baiting = root->FirstChildElement("Baiting")) {
@@ -60,7 +67,11 @@ bool SplitSetInfo::ReadSplitSet(SplitSetInfo &info, std::string fileName)
             const tinyxml2::XMLElement *child = baiting->FirstChildElement(value.name);
             if (!child || !child->GetText())
                 continue; // nothing said: the value stays
-            info.*value.field = static_cast<float>(velmor::design3d::leadingCNumber(child->GetText(), 0));
+            const float number = static_cast<float>(velmor::design3d::leadingCNumber(child->GetText(), 0));
+            // Gaps and the pre-milling allowance take from the panel: a negative one would
+            // cut it longer than its gap. "Mlength" and "Mwidth" have no user and stay free.
+            if (!value.gap || velmor::design3d::usableSetting(fileName, value.name, number, 0))
+                info.*value.field = number;
         }
     }
     return true;

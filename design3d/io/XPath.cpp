@@ -2,6 +2,8 @@
 
 #include <tinyxml2.h>
 
+#include <set>
+
 namespace tinyxml2 {
 namespace tixml2ex {
 
@@ -206,7 +208,10 @@ bool predicatesHold(const XPathStep &step, const XMLNode *candidate)
     return true;
 }
 
-// Depth-first with backtracking, kept iterative: a long path is no deep recursion.
+// Depth-first with backtracking, kept iterative: a long path is no deep recursion. What is
+// left of a path from a node does not depend on how the node was reached, so a (step, node)
+// that failed once is never tried again: "//a//a//a//b" over nested a's is no longer
+// exponential in the number of steps.
 XMLElement *evaluate(XPathSelection &selection)
 {
     if (selection.empty())
@@ -216,15 +221,20 @@ XMLElement *evaluate(XPathSelection &selection)
     const std::size_t last = selection.size() - 1;
     if (last == 0)
         return selection.front().current->ToElement();
+    std::set<std::pair<std::size_t, const XMLNode *>> failed; // steps k.. cannot follow the node
     std::size_t k = 1;
     selection[k].current = nullptr;
     while (k >= 1) {
         XPathStep &step = selection[k];
+        const auto usable = [&](const XMLNode *candidate) {
+            return predicatesHold(step, candidate) && (k == last || !failed.count({k + 1, candidate}));
+        };
         XMLNode *candidate = nextCandidate(step, selection[k - 1].current, step.current);
-        while (candidate && !predicatesHold(step, candidate))
+        while (candidate && !usable(candidate))
             candidate = nextCandidate(step, selection[k - 1].current, candidate);
         step.current = candidate;
         if (!candidate) {
+            failed.insert({k, selection[k - 1].current});
             --k;
             continue;
         }
@@ -234,6 +244,22 @@ XMLElement *evaluate(XPathSelection &selection)
         selection[k].current = nullptr;
     }
     return nullptr;
+}
+
+// XML's Name: a letter, "_" or ":" (or any non-ASCII character) first, then those, digits,
+// "-" and "."; nothing that ends a tag, quotes or spaces.
+bool isXmlName(const std::string &name)
+{
+    if (name.empty())
+        return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        const bool start = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || c >= 0x80;
+        const bool rest = start || (c >= '0' && c <= '9') || c == '-' || c == '.';
+        if (!(i == 0 ? start : rest))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -250,6 +276,21 @@ XMLElement *appendElement(XMLNode *start, const std::string &path, const Attribu
                           const std::string &text)
 {
     const XPathSelection selection = split(start, path);
+    // Every name goes into the saved file: one that XML does not allow would leave a
+    // document that no reader can open. Checked before anything is added.
+    for (std::size_t k = 1; k < selection.size(); ++k) {
+        const XPathStep &step = selection[k];
+        if (step.name.empty())
+            continue;
+        if (!isXmlName(step.name))
+            throw XmlException("invalid element name");
+        for (const auto &[name, value] : step.predicates)
+            if (!isXmlName(name))
+                throw XmlException("invalid attribute name");
+    }
+    for (const auto &[name, value] : attributes)
+        if (!isXmlName(name))
+            throw XmlException("invalid attribute name");
     XMLDocument *document = start->GetDocument();
     XMLNode *parent = start;
     XMLElement *first = nullptr;

@@ -3,6 +3,10 @@
 #include "model/BaseCupboard.h"
 #include "panel/Panel.h"
 
+#include <osg/Notify>
+
+#include <cctype>
+
 namespace braskod {
 
 CollectPanelVisitor::CollectPanelVisitor()
@@ -47,6 +51,20 @@ void CollectPanelVisitor::apply(BaseCupboard &cupboard)
     restore();
 }
 
+void CollectPanelVisitor::noteProblems(const Json::Value &record)
+{
+    const std::string who = record["Pid"].asString() + " " + record["PanelName"].asString() + ": ";
+    const auto note = [this](std::string line) {
+        osg::notify(osg::WARN) << line << std::endl;
+        m_problems.push_back(std::move(line));
+    };
+    if (record.isMember("Error"))
+        note(who + record["Error"].asString());
+    for (const Json::Value &hole : record["HoleList"])
+        if (hole.isMember("Warning"))
+            note(who + hole["Warning"].asString() + " @ " + hole["Pos"].asString());
+}
+
 void CollectPanelVisitor::apply(Panel &panel)
 {
     m_panels.push_back(&panel);
@@ -56,8 +74,12 @@ void CollectPanelVisitor::apply(Panel &panel)
     collecter->setInfo(getGlobalInfoPtr());
     Json::Value record = collecter->collectPanelInfo(&panel);
     ++m_panelCount;
-    panel.setPid(m_fileId + std::to_string(m_panelCount));
+    // A file id ending in a digit runs into the count ("1" + "11" and "11" + "1" both read
+    // 111): such ids take a "-" between; letter-ended ids keep their plain form (F1, F2).
+    const bool digitEnded = !m_fileId.empty() && std::isdigit(static_cast<unsigned char>(m_fileId.back()));
+    panel.setPid(m_fileId + (digitEnded ? "-" : "") + std::to_string(m_panelCount));
     record["Pid"] = panel.getPid();
+    noteProblems(record);
     if (!m_result.isObject())
         m_result = Json::Value(Json::objectValue);
     Json::Value &list = m_result["List"];

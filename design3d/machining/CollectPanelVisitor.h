@@ -40,9 +40,13 @@ public:
     void setCollecter(std::unique_ptr<PanelCollecter> collecter) { m_collecter = std::move(collecter); }
     PanelCollecter *getOrCreateCollecter();
     std::vector<Panel *> getList() const { return m_panels; }
+    // What the list marks ("Error" on a panel that cannot be cut, "Warning" on a hole the
+    // panel cannot take), one line each: "<Pid> <panel name>: <text>". The count goes on.
+    const std::vector<std::string> &getProblems() const { return m_problems; }
 
 protected:
     void store() override;
+    void noteProblems(const Json::Value &record);
     void restore() override;
 
 private:
@@ -51,6 +55,7 @@ private:
     int m_panelCount = 0;
     Json::Value m_result;
     std::vector<Panel *> m_panels;
+    std::vector<std::string> m_problems;
 };
 
 } // namespace braskod

@@ -8,6 +8,7 @@
 #include <tinyxml2.h>
 
 using velmor::design3d::intAttribute;
+using velmor::design3d::usableSetting;
 
 std::string ConfigInfo::g_holesetfile = "./config/holeset.xml";
 
@@ -127,23 +128,39 @@ bool ConfigInfo::ReadConfigInfo(ConfigInfo &info, std::string path)
                                                                   : LayoutConfigKind::CupboardConfig;
     info.plywoodType = IronwareType::_from_integral(intAttribute(layoutSet, "Plywood", 0));
     info.direction = intAttribute(layoutSet, "direction", 1) != 0;
-    info.distance = intAttribute(layoutSet, "Dis", 32);
+    // The grid steps every layout; a step that does not move on places nothing.
+    const int grid = intAttribute(layoutSet, "Dis", 32);
+    if (usableSetting(path, "LayoutSet Dis", grid, 1))
+        info.distance = grid;
 
     for (const tinyxml2::XMLElement *layout = layoutSet->FirstChildElement("Layout"); layout;
          layout = layout->NextSiblingElement("Layout")) {
         const char *type = layout->Attribute("Type");
-        const int spacing = intAttribute(layout, "Dis", info.distance);
+        const std::string where = std::string("Layout ") + (type ? type : "");
+        int spacing = intAttribute(layout, "Dis", info.distance);
+        if (!usableSetting(path, where + " Dis", spacing, 1))
+            spacing = info.distance;
         IronSetupRules rules;
         for (const tinyxml2::XMLElement *parameter = layout->FirstChildElement("Parameter"); parameter;
              parameter = parameter->NextSiblingElement("Parameter")) {
             IronSetupRule rule;
             rule.connectionType = ruleType(parameter);
             rule.center = parameter->BoolAttribute("Center", false);
-            rule.marginEnd = intAttribute(parameter, "MarginEnd", 0);
-            rule.margin = intAttribute(parameter, "Margin", 0);
-            rule.woodenTenon = intAttribute(parameter, "WoodenTenon", 0);
-            rule.connectionCount = intAttribute(parameter, "ConnectionCount", 0);
-            rules[intAttribute(parameter, "Length", 0)] = rule;
+            const int length = intAttribute(parameter, "Length", 0);
+            const std::string at = where + " Length " + std::to_string(length) + " ";
+            // Counts and margins below zero lay nothing out (or outside the joint): the
+            // rule keeps its default there; a length below 1 is no joint and no rule.
+            const auto take = [&](const char *key, int &field) {
+                const int value = intAttribute(parameter, key, 0);
+                if (usableSetting(path, at + key, value, 0))
+                    field = value;
+            };
+            take("MarginEnd", rule.marginEnd);
+            take("Margin", rule.margin);
+            take("WoodenTenon", rule.woodenTenon);
+            take("ConnectionCount", rule.connectionCount);
+            if (usableSetting(path, where + " Length", length, 1))
+                rules[length] = rule;
         }
         info.layouts[type ? type : ""] = {spacing, std::move(rules)};
     }

@@ -74,6 +74,8 @@ void ConnectIronwareCreater::setPanels(const PanelSet &panels)
 
 void ConnectIronwareCreater::addPanels(const PanelSet &panels)
 {
+    m_neighbours.clear();
+    m_neighboursBuilt = false;
     for (Panel *panel : panels)
         if (panel && panel->getNumParents() > 0)
             m_panels.insert(panel);
@@ -241,9 +243,67 @@ bool ConnectIronwareCreater::isBoundingBoxCollision(const osg::Node *a, const os
 
 void ConnectIronwareCreater::reflashCache()
 {
+    m_neighbours.clear();
+    m_neighboursBuilt = false;
     m_worldMatrixCache.clear();
     m_inverseWorldMatrixCache.clear();
     m_boundingBoxCache.clear();
+}
+
+const std::vector<Panel *> *ConnectIronwareCreater::neighboursOf(Panel *panel)
+{
+    if (!m_neighboursBuilt) {
+        // Sort and sweep: the boxes in order of their low end along the axis on which the
+        // design spreads most (in box sizes); each box is tested only against those still
+        // open there, so a design of n panels costs about n, not n * n, box tests.
+        struct Entry
+        {
+            Panel *panel;
+            osg::BoundingBox box;
+        };
+        std::vector<Entry> entries;
+        entries.reserve(m_panels.size());
+        osg::BoundingBox all;
+        osg::Vec3d extents;
+        for (Panel *p : m_panels) {
+            entries.push_back({p, getOrCreateBoundingSphere(p)});
+            const osg::BoundingBox &b = entries.back().box;
+            all.expandBy(b);
+            extents += osg::Vec3d(b._max - b._min);
+        }
+        int axis = 0;
+        double spread = -1;
+        for (int a = 0; a < 3 && !entries.empty(); ++a) {
+            const double mean = extents[a] / double(entries.size());
+            const double s = double(all._max[a] - all._min[a]) / std::max(mean, 1e-6);
+            if (s > spread) {
+                spread = s;
+                axis = a;
+            }
+        }
+        std::sort(entries.begin(), entries.end(),
+                  [axis](const Entry &a, const Entry &b) { return a.box._min[axis] < b.box._min[axis]; });
+        std::vector<const Entry *> open;
+        for (const Entry &e : entries) {
+            m_neighbours[e.panel];
+            open.erase(std::remove_if(open.begin(), open.end(),
+                                      [&](const Entry *o) { return o->box._max[axis] < e.box._min[axis]; }),
+                       open.end());
+            for (const Entry *o : open) {
+                if (boxesMeet(o->box, e.box)) {
+                    m_neighbours[o->panel].push_back(e.panel);
+                    m_neighbours[e.panel].push_back(o->panel);
+                }
+            }
+            open.push_back(&e);
+        }
+        // The order of the panel set, as a walk over it meets them.
+        for (auto &[p, list] : m_neighbours)
+            std::sort(list.begin(), list.end(), PanelSet::key_compare());
+        m_neighboursBuilt = true;
+    }
+    const auto found = m_neighbours.find(panel);
+    return found == m_neighbours.end() ? nullptr : &found->second;
 }
 
 void ConnectIronwareCreater::correctInterBox(osg::BoundingBox &box, osg::Geometry *geometry,
@@ -307,14 +367,16 @@ IronSetupRule ConnectIronwareCreater::getIronSetupRule(float length, float, Pane
     const IronSetupRules rules = m_config.getRules(type);
     if (rules.empty())
         return IronSetupRule();
+    // A joint measured a hair above the smallest key (float noise of the geometry) still
+    // takes that key's rule: up to the same 0.1 the larger keys allow.
     const auto smallest = rules.begin();
-    if (length <= smallest->first + 0.001f)
+    if (length <= smallest->first + 0.1f)
         return smallest->second;
     for (auto it = rules.rbegin(); it != rules.rend(); ++it) {
         if (static_cast<float>(it->first) < length - 0.1f)
             return it == rules.rbegin() ? it->second : std::prev(it)->second;
     }
-    // Just above the smallest key, but not by more than 0.1: nothing is placed.
+    // Only a length that is no number gets here.
     return IronSetupRule();
 }
 
@@ -575,7 +637,13 @@ std::set<ConnectIronware *> ConnectIronwareCreater::install(Panel *panel, bool r
         reflashCache();
 
     std::vector<faceLenInfo> common;
-    for (Panel *other : m_panels) {
+    // Only panels whose boxes meet this one's can share a face with it; a panel outside
+    // the set is tested against all.
+    const std::vector<Panel *> *near = neighboursOf(panel);
+    std::vector<Panel *> everyPanel;
+    if (!near)
+        everyPanel.assign(m_panels.begin(), m_panels.end());
+    for (Panel *other : near ? *near : everyPanel) {
         if (other == panel)
             continue;
         if (other->get_beSetIronwareVal(1) == 0)

@@ -13,6 +13,7 @@
 
 #include <list>
 #include <map>
+#include <vector>
 #include <set>
 #include <tuple>
 
@@ -82,7 +83,12 @@ public:
     // Panels outside every scene (no parent) take no part.
     void addPanels(const PanelSet &panels);
     const PanelSet &getPanels() const { return m_panels; }
-    void clear() { m_panels.clear(); }
+    void clear()
+    {
+        m_panels.clear();
+        m_neighbours.clear();
+        m_neighboursBuilt = false;
+    }
 
     // Places the connectors of one panel; the empty hole-set rules throw std::logic_error.
     std::set<ConnectIronware *> install(Panel *panel, bool refresh);
@@ -152,6 +158,11 @@ private:
     std::map<const osg::Node *, osg::Matrixd> m_worldMatrixCache;
     std::map<const osg::Node *, osg::Matrixd> m_inverseWorldMatrixCache;
     std::map<const osg::Node *, osg::BoundingBox> m_boundingBoxCache;
+    // The panels whose boxes meet each panel's, in the panel set's order; built with the
+    // box cache and dropped with it.
+    std::map<const Panel *, std::vector<Panel *>> m_neighbours;
+    bool m_neighboursBuilt = false;
+    const std::vector<Panel *> *neighboursOf(Panel *panel);
 };
 
 } // namespace braskod

@@ -74,12 +74,24 @@ float parameterValue(const tinyxml2::XMLElement *parameter)
     return static_cast<float>(velmor::design3d::numberAttribute(parameter, "Value", 0));
 }
 
+// The record's name in the settings file ("Model" element's "Name"), for the warnings.
+std::string modelName(const tinyxml2::XMLElement *element)
+{
+    const char *name = element ? element->Attribute("Name") : nullptr;
+    return name ? name : "Model";
+}
+
 template <class T, std::size_t N>
 void readXml(T &info, const tinyxml2::XMLElement *element, const Field<T> (&fields)[N])
 {
     for (const Field<T> &field : fields) {
-        if (const tinyxml2::XMLElement *parameter = parameterElement(element, field.key))
-            info.*field.member = parameterValue(parameter);
+        if (const tinyxml2::XMLElement *parameter = parameterElement(element, field.key)) {
+            const float value = parameterValue(parameter);
+            // Every size, diameter, depth and distance of a connector is a number not below
+            // zero: a negative one drills outside the panel or into the wrong one.
+            if (velmor::design3d::usableSetting(modelName(element), field.key, value, 0))
+                info.*field.member = value;
+        }
     }
 }
 
@@ -288,10 +300,15 @@ bool MovablePinInfo::toJson(Json::Value &value) const
 bool MovablePinInfo::fromXML(const tinyxml2::XMLElement *element)
 {
     readXml(*this, element, kPinFloats);
-    if (const tinyxml2::XMLElement *p = parameterElement(element, "Num"))
-        Num = wholeNumber(parameterValue(p));
-    if (const tinyxml2::XMLElement *p = parameterElement(element, "Dis"))
-        Dis = wholeNumber(parameterValue(p));
+    // A row counts holes; its spacing must move on.
+    if (const tinyxml2::XMLElement *p = parameterElement(element, "Num")) {
+        if (velmor::design3d::usableSetting(modelName(element), "Num", parameterValue(p), 0, INT_MAX))
+            Num = wholeNumber(parameterValue(p));
+    }
+    if (const tinyxml2::XMLElement *p = parameterElement(element, "Dis")) {
+        if (velmor::design3d::usableSetting(modelName(element), "Dis", parameterValue(p), 1, INT_MAX))
+            Dis = wholeNumber(parameterValue(p));
+    }
     if (const tinyxml2::XMLElement *p = parameterElement(element, "UpFirst"))
         UpFirst = p->BoolAttribute("Value", false);
     return true;

@@ -38,8 +38,13 @@ void NumberVisitor::apply(BaseCupboard &cupboard)
 
 void NumberVisitor::apply(Cupboard &cupboard)
 {
-    // A whole cabinet opens no range: its loose panels are numbered one by one.
+    // A whole cabinet opens no range: its loose panels are numbered one by one. Its context
+    // (an external cabinet's skipped face panels) is the one the panel list is built in, so
+    // the labels count exactly the panels that get a record.
+    store();
+    getGlobalInfo().fromCupboard(&cupboard);
     traverse(cupboard);
+    restore();
 }
 
 } // namespace braskod

@@ -6,6 +6,7 @@
 #include "model/Cupboard.h"
 #include "model/ExpressionData.h"
 #include "model/ParamData.h"
+#include "model/ProduceNode.h"
 #include "panel/Panel.h"
 
 #include "Arc.h"
@@ -15,9 +16,11 @@
 #include "ShapeObjectExpand.h"
 #include "ShapeObjectVisitor.h"
 
+#include <osg/BoundingBox>
 #include <osg/Notify>
 #include <osgDB/FileNameUtils>
 
+#include <algorithm>
 #include <cmath>
 #include <locale>
 #include <sstream>
@@ -29,14 +32,62 @@ namespace {
 
 enum Side { Front = 0, Back = 1, Left = 2, Right = 3 };
 
+// Five decimals, as the outline text: float noise (8.67e-19 for a zero, 0.800000011920929
+// for 0.8) never reaches the list.
+double listPrecision(float value)
+{
+    // + 0 makes a negated zero plain: (0, 0, -1) reads "0 0 -1", not "-0 -0 -1".
+    return std::round(double(value) * 1e5) / 1e5 + 0.0;
+}
+
 // A vector as three default-formatted numbers ("0 0 -1", "100 32.5 9"), C locale.
 std::string vectorText(const osg::Vec3f &v)
 {
     std::ostringstream out;
     out.imbue(std::locale::classic());
-    // + 0 makes a negated zero plain: (0, 0, -1) reads "0 0 -1", not "-0 -0 -1".
-    out << v.x() + 0.0f << ' ' << v.y() + 0.0f << ' ' << v.z() + 0.0f;
+    out << listPrecision(v.x()) << ' ' << listPrecision(v.y()) << ' ' << listPrecision(v.z());
     return out.str();
+}
+
+std::string numberText(double value)
+{
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out << value;
+    return out.str();
+}
+
+// What a CNC cannot drill as listed: a face hole that goes right through the panel, a
+// hole whose circle leaves the face it is drilled into. Empty when the hole fits.
+std::string holeWarning(const HoleInfo &hole, const osg::BoundingBox &panelBox)
+{
+    if (!panelBox.valid())
+        return std::string();
+    int axis = -1;
+    for (int a = 0; a < 3; ++a)
+        if (std::fabs(hole.dir[a]) > 0.999f)
+            axis = a;
+    if (axis < 0)
+        return std::string();
+    constexpr float tolerance = 0.01f;
+    std::string warning;
+    const float extent = panelBox._max[axis] - panelBox._min[axis];
+    // The depth the hole was drawn with; the collector lists only what lies in the panel.
+    const float drawn = hole.hold ? std::max(hole.hold->getDepth(), hole.depth) : hole.depth;
+    if (axis == 2 && hole.depth >= extent - tolerance)
+        warning = "孔深超出板厚（孔深 " + numberText(listPrecision(drawn)) + "，板厚 "
+                  + numberText(listPrecision(extent)) + "）";
+    const float r = hole.diameter / 2;
+    for (int b = 0; b < 3; ++b) {
+        if (b == axis)
+            continue;
+        if (hole.pos[b] - r < panelBox._min[b] - tolerance || hole.pos[b] + r > panelBox._max[b] + tolerance) {
+            warning += std::string(warning.empty() ? "" : "；") + "孔超出板面（直径 "
+                       + numberText(listPrecision(hole.diameter)) + "）";
+            break;
+        }
+    }
+    return warning;
 }
 
 std::string panelProperty(const Panel &panel, const char *key)
@@ -267,12 +318,17 @@ osg::Vec3f fromOffset(const osg::Vec3f &p, const osg::Vec3f &offset)
 Json::Value PanelCollecter::getHoleInfo(Panel *panel, osg::Vec3f offset) const
 {
     Json::Value list(Json::arrayValue);
+    osg::BoundingBox box;
+    panel->getBoundingBox(box, nullptr);
     for (const HoleInfo &hole : getHoleInfoList(panel)) {
         Json::Value item;
         item["Dir"] = vectorText(hole.dir);
-        item["Diameter"] = static_cast<double>(hole.diameter);
-        item["Depth"] = static_cast<double>(hole.depth);
+        item["Diameter"] = listPrecision(hole.diameter);
+        item["Depth"] = listPrecision(hole.depth);
         item["Pos"] = vectorText(fromOffset(hole.pos, offset));
+        const std::string warning = holeWarning(hole, box);
+        if (!warning.empty())
+            item["Warning"] = warning;
         list.append(item);
     }
     return list;
@@ -284,8 +340,8 @@ Json::Value PanelCollecter::getSoltInfo(Panel *panel, osg::Vec3f offset) const
     for (const SlotInfo &slot : getSoltInfoList(panel)) {
         Json::Value item;
         item["Dir"] = vectorText(slot.dir);
-        item["Depth"] = static_cast<double>(slot.depth);
-        item["Width"] = static_cast<double>(slot.width);
+        item["Depth"] = listPrecision(slot.depth);
+        item["Width"] = listPrecision(slot.width);
         item["sPos"] = vectorText(fromOffset(slot.sPos, offset));
         item["ePos"] = vectorText(fromOffset(slot.ePos, offset));
         list.append(item);
@@ -310,10 +366,10 @@ Json::Value PanelCollecter::getUSoltInfo(Panel *panel, osg::Vec3f offset) const
         item["Dir"] = vectorText(u.dir);
         item["MiddlePos"] = vectorText(moved(u.middlePoint));
         item["HeadPos"] = vectorText(moved(u.headPoint));
-        item["DiameterWide"] = static_cast<double>(u.dimWide);
-        item["DepthWide"] = static_cast<double>(u.depthWide);
-        item["DiameterNarrow"] = static_cast<double>(u.dimNarrow);
-        item["DepthNarrow"] = static_cast<double>(u.depthNarrow);
+        item["DiameterWide"] = listPrecision(u.dimWide);
+        item["DepthWide"] = listPrecision(u.depthWide);
+        item["DiameterNarrow"] = listPrecision(u.dimNarrow);
+        item["DepthNarrow"] = listPrecision(u.depthNarrow);
         list.append(item);
     }
     return list;
@@ -345,8 +401,10 @@ Json::Value PanelCollecter::getOutShapePro(Panel *panel, const PanelInfo &info, 
     Shapeline::ShapeObject *outline = panel->getOutlineShape();
     if (auto *circle = dynamic_cast<Shapeline::Circle *>(outline)) {
         length = width = static_cast<float>(2 * circle->getRadius());
-        offset = info.getStuffOffset();
-        return getShapesInfo(info, outline, offset);
+        // The outline text moves by the stuff offset; holes and inner shapes are taken
+        // relative to the offset, so it is the negated one.
+        offset = -info.getStuffOffset();
+        return getShapesInfo(info, outline, info.getStuffOffset());
     }
     auto *polyline = dynamic_cast<Shapeline::Polyline *>(outline);
     if (!polyline)
@@ -433,24 +491,36 @@ Json::Value PanelCollecter::collectPanelInfo(Panel *panel)
     record["PanelName"] = info.panelName;
     record["Texture"] = info.baseMaterial + "-" + info.textureName;
     record["TextureDir"] = info.textureDir;
-    record["Thick"] = static_cast<double>(info.thickness);
-    record["Edge_Thick"] = static_cast<double>(info.thickEdge);
-    record["Edge_Thin"] = static_cast<double>(info.thinEdge);
+    record["Thick"] = listPrecision(info.thickness);
+    record["Edge_Thick"] = listPrecision(info.thickEdge);
+    record["Edge_Thin"] = listPrecision(info.thinEdge);
 
     Shapeline::ShapeObject *outline = panel->getOutlineShape();
     if (!outline)
         throw std::logic_error(panel->getName() + ":轮廓异常!");
     float minX = 0, maxX = 0, minY = 0, maxY = 0;
     GetMinMaxPoint(outline->getPoints().get(), minX, maxX, minY, maxY);
-    record["Length"] = static_cast<double>(maxX - minX);
-    record["Width"] = static_cast<double>(maxY - minY);
+    record["Length"] = listPrecision(maxX - minX);
+    record["Width"] = listPrecision(maxY - minY);
 
     float length = 0;
     float width = 0;
     osg::Vec3f offset;
     record["OutShape"] = getOutShapePro(panel, info, length, width, offset);
-    record["Length_Stuff"] = static_cast<double>(length);
-    record["Width_Stuff"] = static_cast<double>(width);
+    record["Length_Stuff"] = listPrecision(length);
+    record["Width_Stuff"] = listPrecision(width);
+    // Gaps and bands that leave nothing of the panel (or a size that is no number) give no
+    // cut: the panel is listed with its error and without a size to cut.
+    const bool cuttable = std::isfinite(info.cutLength) && std::isfinite(info.cutWidth) && info.cutLength > 0
+                          && info.cutWidth > 0 && std::isfinite(length) && std::isfinite(width) && length > 0
+                          && width > 0;
+    if (!cuttable) {
+        record["Error"] = "无法裁切：裁切尺寸 " + numberText(listPrecision(info.cutLength)) + " × "
+                          + numberText(listPrecision(info.cutWidth));
+        record["OutShape"] = std::string();
+        record["Length_Stuff"] = Json::Value();
+        record["Width_Stuff"] = Json::Value();
+    }
     record["HoleList"] = listOrNull(getHoleInfo(panel, offset));
     record["SlotList"] = listOrNull(getSoltInfo(panel, offset));
     record["USlotList"] = listOrNull(getUSoltInfo(panel, offset));
@@ -462,7 +532,7 @@ Json::Value PanelCollecter::collectPanelInfo(Panel *panel)
 
     Json::Value edges(Json::arrayValue);
     for (float e : info.edges)
-        edges.append(static_cast<double>(e));
+        edges.append(listPrecision(e));
     record["Edge"] = edges;
 
     Json::Value holds(Json::arrayValue);

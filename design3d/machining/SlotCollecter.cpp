@@ -47,6 +47,14 @@ float extentAlong(const osg::Vec3f &n, const osg::Vec3f &p, const std::vector<os
     return (e - s).length();
 }
 
+bool isOwnSlot(const osg::Node &node, const Panel *panel)
+{
+    for (unsigned i = 0; i < node.getNumParents(); ++i)
+        if (node.getParent(i) == panel)
+            return true;
+    return false;
+}
+
 } // namespace
 
 SlotCollecter::SlotCollecter() = default;
@@ -74,6 +82,9 @@ void SlotCollecter::run()
         const osg::Matrixd inverse = osg::Matrixd::inverse(world);
         const osg::BoundingBox reach = velmor::design3d::transformedBox(node->getBox(), world);
         for (const Panel *panel : m_panels) {
+            // A grooving panel's own slot node cuts the panels around it, never the panel.
+            if (isOwnSlot(*node, panel))
+                continue;
             // A slot far from the panel cannot cut it: spare the traversal.
             const osg::Vec3d margin(0.01, 0.01, 0.01);
             if (reach.valid()

@@ -2,6 +2,7 @@
 
 #include "io/ShapeXml.h"
 
+#include "common/NestingDepth.h"
 #include "common/NumberText.h"
 
 #include "LineUnit.h"
@@ -209,6 +210,9 @@ Panel::ShapeList Panel::newInnerShapes()
     ShapeList shapes;
     const std::string text = getProperty("InnerShape", std::string());
     if (text.empty())
+        return shapes;
+    // tinyxml recurses once per level with no bound of its own.
+    if (!velmor::xmlDepthWithin(text))
         return shapes;
     TiXmlDocument doc;
     doc.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);

@@ -10,6 +10,8 @@
 
 #include "common/NumberText.h"
 
+#include "mpParser.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -61,8 +63,18 @@ void eraseBetween(ShapeObjectList &outline, ShapeObject *first, ShapeObject *sec
     }
 }
 
-// Lines this short are repeated vertices (common in DXF outlines): they lie on no side.
-constexpr double kShortLine = 0.01;
+// The shapes library's tolerance: points this close in each coordinate are one point
+// (closing and linking compare so). A line whose ends are one point by it is a repeated
+// vertex or a corner stub (common in DXF outlines) and lies on no side, whatever its
+// direction; a length limit let diagonal stubs of up to 0.014 pass as sides.
+constexpr double kSamePoint = 0.01;
+
+bool isStub(const osg::Vec3d &p0, const osg::Vec3d &p1)
+{
+    // The slack absorbs the rounding of "w-0.01" and the like.
+    constexpr double slack = 1e-9;
+    return std::fabs(p1.x() - p0.x()) <= kSamePoint + slack && std::fabs(p1.y() - p0.y()) <= kSamePoint + slack;
+}
 
 // The outline's vertices in walking order, arcs interpolated, repeated vertices dropped.
 std::vector<osg::Vec3d> outlineVertices(const ShapeObjectList &outline)
@@ -163,6 +175,18 @@ struct OutlineSnapshot
         outline = shapes;
     }
 };
+
+// Sizes become formula text: inf or NaN would reach the parser only after the outline
+// was cut open.
+bool hasFiniteSizes(const IQuickShape &shape)
+{
+    float radius = 0;
+    if (auto *outer = dynamic_cast<const Outer_arcQuickShape *>(&shape))
+        radius = outer->R;
+    else if (auto *inner = dynamic_cast<const Inner_arcQuickShape *>(&shape))
+        radius = inner->R;
+    return std::isfinite(shape.A) && std::isfinite(shape.B) && std::isfinite(shape.C) && std::isfinite(radius);
+}
 
 } // namespace
 
@@ -446,13 +470,13 @@ ShapeObjectList QuickShapeCreater::locate(const ShapeObjectList &outline, ShapeL
         if (!pts || pts->size() != 2)
             continue;
         const osg::Vec3d p0 = pts->front(), p1 = pts->back();
-        if ((p1 - p0).length() < kShortLine)
+        if (isStub(p0, p1))
             continue;
-        if (std::fabs(p1.x() - p0.x()) <= 0.01) {
+        if (std::fabs(p1.x() - p0.x()) <= kSamePoint) {
             left.offer(p0.x(), s.get());
             right.offer(p0.x(), s.get());
         }
-        if (std::fabs(p1.y() - p0.y()) <= 0.01) {
+        if (std::fabs(p1.y() - p0.y()) <= kSamePoint) {
             bottom.offer(p0.y(), s.get());
             top.offer(p0.y(), s.get());
         }
@@ -503,6 +527,28 @@ ShapeObjectList QuickShapeCreater::locate(const ShapeObjectList &outline, ShapeL
 void QuickShapeCreater::install(ShapeObjectList &outline)
 {
     m_installed.clear();
+    for (const auto &entry : m_shapes) {
+        if (entry.second && !hasFiniteSizes(*entry.second))
+            throw std::logic_error("异形尺寸无效");
+    }
+    // All locations or none: a failure at any of them, the formula parser's included (its
+    // errors are no std::exception), leaves the outline as it was given.
+    const OutlineSnapshot given(outline);
+    try {
+        installAll(outline);
+    } catch (const mup::ParserError &e) {
+        given.restore(outline);
+        m_installed.clear();
+        throw std::logic_error("异形公式错误：" + e.GetMsg());
+    } catch (...) {
+        given.restore(outline);
+        m_installed.clear();
+        throw;
+    }
+}
+
+void QuickShapeCreater::installAll(ShapeObjectList &outline)
+{
     if (!ShapeObject::IsClose(outline, 0.001))
         throw std::logic_error("设置图形不是闭合图形");
     const bool clockwise = ShapeObject::IsClockwise(outline);
@@ -628,6 +674,15 @@ void QuickShapeCreater::install(ShapeObjectList &outline)
 }
 
 void QuickShapeCreater::install(Panel *panel)
+{
+    try {
+        installInPanel(panel);
+    } catch (const mup::ParserError &e) {
+        throw std::logic_error("异形公式错误：" + e.GetMsg());
+    }
+}
+
+void QuickShapeCreater::installInPanel(Panel *panel)
 {
     auto *polyline = panel ? dynamic_cast<Polyline *>(panel->getOutlineShape()) : nullptr;
     if (!polyline)

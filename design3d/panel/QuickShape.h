@@ -127,6 +127,7 @@ public:
     QuickShapeCreater(const QuickShapeCreater &) = default;
     QuickShapeCreater &operator=(const QuickShapeCreater &) = default;
 
+    // Both throw std::logic_error and leave the outline as it was when a shape does not fit.
     virtual void install(Panel *panel);
     virtual void install(ShapeObjectList &outline);
 
@@ -143,6 +144,9 @@ public:
     static SPoint GetLocationPoint(ShapeLocation location);
 
 private:
+    void installAll(ShapeObjectList &outline);
+    void installInPanel(Panel *panel);
+
     LocationShapeMap m_shapes;
     ShapeObjectList m_installed;
 };

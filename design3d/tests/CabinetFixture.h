@@ -36,15 +36,15 @@ inline PushParameter cabinetParameter(const std::string &expression, const std::
     return p;
 }
 
-// The start of every fixture cabinet: its name, W, D and H, CT 18 and the base material.
-// The caller adds the panels and rebuilds.
+// The start of every fixture cabinet: its name, W, D and H, CT (18 unless given) and the
+// base material. The caller adds the panels and rebuilds.
 inline ExpressionData *cabinetData(Cupboard *cabinet, const std::string &name, const std::string &w,
-                                   const std::string &d, const std::string &h)
+                                   const std::string &d, const std::string &h, const std::string &ct = "18")
 {
     ExpressionData *data = cabinet->getorCreateParamData();
     data->setName(name);
     data->setPushParameterList({cabinetParameter("W", w), cabinetParameter("D", d), cabinetParameter("H", h),
-                                cabinetParameter("CT", "18")});
+                                cabinetParameter("CT", ct)});
     data->setProperty("baseMaterial", std::string("颗粒板"));
     return data;
 }
@@ -108,11 +108,12 @@ inline osg::ref_ptr<ParamData> doorGroupData()
     return group;
 }
 
-// The small cabinet "柜1", rebuilt.
-inline osg::ref_ptr<Cupboard> smallCabinet(bool withDoors = true)
+// The small cabinet "柜1", rebuilt; other depths and boards for the edge cases.
+inline osg::ref_ptr<Cupboard> smallCabinet(bool withDoors = true, const std::string &depth = "400",
+                                           const std::string &board = "18")
 {
     osg::ref_ptr<Cupboard> cabinet = new Cupboard;
-    ExpressionData *data = cabinetData(cabinet.get(), "柜1", "600", "400", "720");
+    ExpressionData *data = cabinetData(cabinet.get(), "柜1", "600", depth, "720", board);
     data->addParamData(panelData({"左侧板", "zuoceban", "X", "0", "0", "0", "CT", "D", "H"}).get());
     data->addParamData(panelData({"右侧板", "youceban", "X", "W-CT", "0", "0", "CT", "D", "H"}).get());
     data->addParamData(panelData({"顶板", "dingban", "Z", "CT", "D", "H-CT", "W-2*CT", "D", "CT"}).get());

@@ -12,6 +12,7 @@
 #include "model/DoorGroup.h"
 #include "model/ProduceNode.h"
 #include "machining/UnitTVisitor.h"
+#include "machining/ConfigInfo.h"
 
 #include "testsupport/PythonRun.h"
 
@@ -70,6 +71,13 @@ private slots:
     void cupboardWithoutExpressionData();
     void smallCabinet();
     void smallCabinetEndToEnd();
+    void groovedBack();
+    void externalCabinetLabels();
+    void impossibleCut_data();
+    void impossibleCut();
+    void thinBoardHoles();
+    void pidsOfDigitEndedFileIds_data();
+    void pidsOfDigitEndedFileIds();
 };
 
 void TestCollectPanels::emptyDesign()
@@ -262,6 +270,16 @@ for p in r['List']:
     QCOMPARE(lines.size(), expected.size());
     for (int i = 0; i < lines.size(); ++i)
         QCOMPARE(lines[i].trimmed(), expected[i]);
+    // On 18 mm board every hole fits its panel.
+    QCOMPARE(visitor.getProblems(), std::vector<std::string>());
+    // Positions carry the list's precision, not the float noise of the transforms.
+    for (const Json::Value &record : visitor.getResult()["List"])
+        for (const char *list : {"HoleList", "HoleList_ex"})
+            for (const Json::Value &hole : record[list])
+                for (const char *key : {"Pos", "Dir"})
+                    QVERIFY2(!QString::fromStdString(hole[key].asString()).contains('e'), hole[key].asCString());
+    // and the numbers too: the shelf's 0.8 bands are 0.8, not 0.800000011920929.
+    QCOMPARE(visitor.getResult()["List"][4]["Edge"][1].asDouble(), 0.8);
 
     // Numbers: the five carcass panels one by one, the door group the range of its doors.
     NumberVisitor numbers;
@@ -289,6 +307,212 @@ for p in r['List']:
     QCOMPARE(result.at("铰链").at("外盖式"), 4u);
     QCOMPARE(result.at("三合一连接件").at(""), 8u);
     QCOMPARE(result.at("活动层板销").at(""), 4u);
+}
+
+// "柜2" with an 8 mm back grooved 10 deep into both sides (x 8..592, y -10..-2): the back
+// keeps its whole face, each side gets one groove along its height, top and bottom none.
+void TestCollectPanels::groovedBack()
+{
+    QVERIFY(velmor::test::writeSplitSet());
+    osg::ref_ptr<Cupboard> cabinet = new Cupboard;
+    ExpressionData *data = velmor::test::cabinetData(cabinet.get(), "柜2", "600", "400", "1100");
+    data->addParamData(velmor::test::panelData({"左侧板", "zuoceban", "X", "0", "-D", "0", "CT", "D", "H"}).get());
+    data->addParamData(velmor::test::panelData({"右侧板", "youceban", "X", "W-CT", "-D", "0", "CT", "D", "H"}).get());
+    data->addParamData(velmor::test::panelData({"顶板", "dingban", "Z", "CT", "0", "H-CT", "W-2*CT", "D", "CT"}).get());
+    data->addParamData(velmor::test::panelData({"底板", "diban", "Z", "CT", "0", "0", "W-2*CT", "D", "CT"}).get());
+    osg::ref_ptr<ParamData> back =
+        velmor::test::panelData({"背板", "beiban", "Y", "CT-10", "-10", "CT", "W-2*CT+20", "8", "H-2*CT"});
+    back->setProperty("isCreateSlot", std::string("1"));
+    data->addParamData(back.get());
+    cabinet->rebuild();
+    osg::ref_ptr<osg::Group> root = velmor::test::sceneOf(cabinet.get());
+
+    UnitTVisitor<Panel> panels;
+    root->accept(panels);
+    UnitTVisitor<SlotProduceNode> nodes;
+    root->accept(nodes);
+    QCOMPARE(nodes.nodes.size(), size_t(1));
+    SlotCollecter grooves;
+    grooves.setPanels({panels.nodes.begin(), panels.nodes.end()});
+    grooves.setSlotNodes({nodes.nodes.begin(), nodes.nodes.end()});
+    grooves.run();
+
+    CollectPanelVisitor visitor;
+    visitor.getOrCreateCollecter()->setSlotCollecter(&grooves);
+    root->accept(visitor);
+    QStringList grooveRows;
+    for (const Json::Value &record : visitor.getResult()["List"]) {
+        QStringList cuts;
+        for (const Json::Value &slot : record["SlotList"])
+            cuts << QString("%1x%2 %3..%4").arg(slot["Width"].asDouble()).arg(slot["Depth"].asDouble())
+                        .arg(QString::fromStdString(slot["sPos"].asString()))
+                        .arg(QString::fromStdString(slot["ePos"].asString()));
+        grooveRows << QString::fromStdString(record["PanelName"].asString()) + ": " + cuts.join(", ");
+    }
+    // Each side: 9 wide (the back and its clearance), 10 deep, along its whole height
+    // between top and bottom (x 1082 to 18 of its outline), from its inner face.
+    QCOMPARE(grooveRows, (QStringList{"左侧板: 9x10 1082 5.5 0..18 5.5 0", "右侧板: 9x10 1082 5.5 18..18 5.5 18",
+                                      "顶板: ", "底板: ", "背板: "}));
+}
+
+// An external cabinet ("stype" 1) lists no face panels ("面板"): the numbers its labels
+// show are the panels' Pids, a door group's range those of its doors.
+void TestCollectPanels::externalCabinetLabels()
+{
+    osg::ref_ptr<Cupboard> outer = cupboard<Cupboard>("外柜", "1");
+    outer->addChild(namedPanel("左面板"));
+    outer->addChild(namedPanel("层板"));
+    outer->addChild(namedPanel("顶板"));
+    osg::ref_ptr<DoorGroup> doors = cupboard<DoorGroup>("门组");
+    doors->addChild(namedPanel("门"));
+    doors->addChild(namedPanel("右门"));
+    outer->addChild(doors);
+    outer->addChild(namedPanel("右面板"));
+    osg::ref_ptr<osg::Group> root = new osg::Group;
+    root->addChild(namedPanel("散板"));
+    root->addChild(outer);
+
+    CollectPanelVisitor visitor;
+    root->accept(visitor);
+    QStringList pids;
+    for (const Json::Value &record : visitor.getResult()["List"])
+        pids << QString::fromStdString(record["PanelName"].asString() + "=" + record["Pid"].asString());
+    QCOMPARE(pids.join(' '), QStringLiteral("散板=1 层板=2 顶板=3 门组_门=4 门组_右门=5"));
+
+    NumberVisitor numbers;
+    root->accept(numbers);
+    QStringList labels;
+    for (const auto *unit : std::initializer_list<const osg::Node *>{root->getChild(0), outer->getChild(0),
+                                                                      outer->getChild(1), outer->getChild(2),
+                                                                      doors.get(), outer->getChild(4)}) {
+        const auto found = numbers.getNumberRanges().find(const_cast<BaseUnit *>(dynamic_cast<const BaseUnit *>(unit)));
+        labels << QString::fromStdString(unit->getName()) + "="
+                      + (found == numbers.getNumberRanges().end()
+                             ? QString("-")
+                             : QString("%1~%2").arg(found->second.second).arg(found->second.first));
+    }
+    QCOMPARE(labels.join(' '), QStringLiteral("散板=1~1 左面板=- 层板=2~2 顶板=3~3 门组=4~5 右面板=-"));
+    QCOMPARE(numbers.getCount(), 5u);
+}
+
+// Gaps and bands that leave nothing of a panel: it is listed with its error and without a
+// size to cut, and the walk tells the caller; the other panels are untouched.
+void TestCollectPanels::impossibleCut_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("shelf 15 deep, Hback 20") << "depth" << "15" << "F5 层板: 无法裁切：裁切尺寸 561.4 × -6.8";
+    QTest::newRow("bands wider than the panel") << "edgeL" << "600" << "F5 层板: 无法裁切：裁切尺寸 -38 × 359";
+}
+
+void TestCollectPanels::impossibleCut()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QString, error);
+    QVERIFY(velmor::test::writeSplitSet());
+    osg::ref_ptr<Cupboard> cabinet = velmor::test::smallCabinet(false);
+    Panel *shelf = cabinet->getPanelByName("层板");
+    if (key.startsWith("edge"))
+        for (const char *side : {"edgeF", "edgeB", "edgeL", "edgeR"})
+            shelf->getParamData()->setProperty(side, std::string("1"));
+    shelf->getParamData()->setProperty(key.toStdString(), value.toStdString());
+    shelf->rebuild();
+    osg::ref_ptr<osg::Group> root = velmor::test::sceneOf(cabinet.get());
+    CollectPanelVisitor visitor;
+    visitor.setFileId("F");
+    root->accept(visitor);
+    const Json::Value &list = visitor.getResult()["List"];
+    QCOMPARE(list.size(), 5u);
+    for (const Json::Value &record : list) {
+        const bool broken = record["PanelName"].asString() == "层板";
+        QCOMPARE(record.isMember("Error"), broken);
+        QCOMPARE(record["Length_Stuff"].isNull(), broken);
+        QCOMPARE(record["Width_Stuff"].isNull(), broken);
+        QCOMPARE(record["OutShape"].asString().empty(), broken);
+    }
+    QCOMPARE(visitor.getProblems().size(), size_t(1));
+    QCOMPARE(QString::fromStdString(visitor.getProblems().front()), error);
+}
+
+// The small cabinet on 12 mm board with the connectors of the 18 mm rules: the cams of top
+// and bottom (15 deep) go right through, and each panel's list says so at each hole.
+void TestCollectPanels::thinBoardHoles()
+{
+    QVERIFY(velmor::test::writeSplitSet());
+    QVERIFY(velmor::test::writeHoleSet());
+    osg::ref_ptr<Cupboard> cabinet = velmor::test::smallCabinet(false, "400", "12");
+    osg::ref_ptr<osg::Group> root = velmor::test::sceneOf(cabinet.get());
+    ConfigInfo rules;
+    QVERIFY(ConfigInfo::ReadConfigInfo(rules, ""));
+    UnitTVisitor<Panel> panels;
+    root->accept(panels);
+    ConnectIronwareCreater creater(rules);
+    creater.setPanels({panels.nodes.begin(), panels.nodes.end()});
+    QVERIFY(!creater.installAll().empty());
+    HoldCollecter holes({panels.nodes.begin(), panels.nodes.end()});
+    HoldCollecter::HoldSet holds;
+    for (HoldProduceNode *h : HoldCollecter::GetHoldProduceNodes(root.get()))
+        holds.insert(h);
+    holes.setHolds(holds);
+    holes.run();
+
+    CollectPanelVisitor visitor;
+    visitor.setFileId("F");
+    visitor.getOrCreateCollecter()->setHoldCollecter(&holes);
+    root->accept(visitor);
+    // Per panel: how many holes are listed and each warning with its count.
+    QStringList rows;
+    int marked = 0;
+    for (const Json::Value &record : visitor.getResult()["List"]) {
+        std::map<std::string, int> warnings;
+        for (const Json::Value &hole : record["HoleList"])
+            if (hole.isMember("Warning"))
+                ++warnings[hole["Warning"].asString()];
+        QString row = QString("%1 %2").arg(QString::fromStdString(record["Pid"].asString())).arg(record["HoleList"].size());
+        for (const auto &[text, count] : warnings) {
+            row += QString(" %1×%2").arg(QString::fromStdString(text)).arg(count);
+            marked += count;
+        }
+        rows << row;
+    }
+    QCOMPARE(rows, (QStringList{"F1 6 孔超出板面（直径 10）×4", "F2 6 孔超出板面（直径 10）×4",
+                                "F3 8 孔深超出板厚（孔深 13，板厚 12）×4 孔超出板面（直径 8）×4",
+                                "F4 8 孔深超出板厚（孔深 13，板厚 12）×4 孔超出板面（直径 8）×4", "F5 0"}));
+    QCOMPARE(int(visitor.getProblems().size()), marked);
+    const auto &problems = visitor.getProblems();
+    QVERIFY(std::find(problems.begin(), problems.end(), "F1 左侧板: 孔超出板面（直径 10） @ 717 40 0") != problems.end());
+}
+
+// File ids "1" and "11" both made "111" (the eleventh panel of one, the first of the
+// other): an id ending in a digit takes a "-" before the count.
+void TestCollectPanels::pidsOfDigitEndedFileIds_data()
+{
+    QTest::addColumn<QString>("fileId");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("eleventh");
+    QTest::newRow("letter: as it was") << "F" << "F1" << "F11";
+    QTest::newRow("1") << "1" << "1-1" << "1-11";
+    QTest::newRow("11") << "11" << "11-1" << "11-11";
+    QTest::newRow("order A7") << "A7" << "A7-1" << "A7-11";
+    QTest::newRow("none") << "" << "1" << "11";
+}
+
+void TestCollectPanels::pidsOfDigitEndedFileIds()
+{
+    QFETCH(QString, fileId);
+    QFETCH(QString, first);
+    QFETCH(QString, eleventh);
+    osg::ref_ptr<Cupboard> c = cupboard<Cupboard>("柜");
+    for (int i = 0; i < 11; ++i)
+        c->addChild(namedPanel("板" + std::to_string(i)));
+    CollectPanelVisitor visitor;
+    visitor.setFileId(fileId.toStdString());
+    c->accept(visitor);
+    const QStringList pids = column(visitor.getResult(), "Pid");
+    QCOMPARE(pids.first(), first);
+    QCOMPARE(pids.last(), eleventh);
 }
 
 QTEST_GUILESS_MAIN(TestCollectPanels)

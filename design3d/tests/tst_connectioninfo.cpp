@@ -103,6 +103,8 @@ private slots:
     void badRuleFiles_data();
     void badRuleFiles();
     void badPlywoodKeepsModels();
+    void unusableNumbersRefused_data();
+    void unusableNumbersRefused();
     void failedSave();
     void connectorStyles();
 };
@@ -518,6 +520,67 @@ void TestConnectionInfo::badRuleFiles()
     QVERIFY(!ConfigInfo::ReadConfigInfo(info, "config/bad.xml"));
     QCOMPARE(info.distance, 7);
     QVERIFY(!ConfigInfo::ReadConfigInfo(info, "config/missing.xml"));
+}
+
+// A settings table with one number the rules cannot use: the value is refused with its key
+// and value named, the record keeps its default, the rest of the file is read.
+void TestConnectionInfo::unusableNumbersRefused_data()
+{
+    QTest::addColumn<QByteArray>("model");
+    QTest::addColumn<QByteArray>("layout");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("cam diameter -15") << QByteArray(R"(<Model Name="TripleConnection"><Parameter Abbreviation="D" Value="-15"/></Model>)")
+                                      << QByteArray() << "TripleConnection: D = -15 不可用";
+    QTest::newRow("dowel depth nan") << QByteArray(R"(<Model Name="WoodenTenon"><Parameter Abbreviation="C1" Value="nan"/></Model>)")
+                                     << QByteArray() << "WoodenTenon: C1 = nan 不可用";
+    QTest::newRow("pin clearance inf") << QByteArray(R"(<Model Name="MovablePin"><Parameter Abbreviation="F" Value="inf"/></Model>)")
+                                       << QByteArray() << "MovablePin: F = inf 不可用";
+    QTest::newRow("pin count -3") << QByteArray(R"(<Model Name="MovablePin"><Parameter Abbreviation="Num" Value="-3"/></Model>)")
+                                  << QByteArray() << "MovablePin: Num = -3 不可用";
+    QTest::newRow("pin spacing 0") << QByteArray(R"(<Model Name="MovablePin"><Parameter Abbreviation="Dis" Value="0"/></Model>)")
+                                   << QByteArray() << "MovablePin: Dis = 0 不可用";
+    QTest::newRow("grid 0") << QByteArray() << QByteArray(R"(<LayoutSet Dis="0"/>)") << "holeset.xml: LayoutSet Dis = 0 不可用";
+    QTest::newRow("count -2") << QByteArray()
+                              << QByteArray(R"(<LayoutSet><Layout Type="cengban"><Parameter Length="600" ConnectionCount="-2"/></Layout></LayoutSet>)")
+                              << "holeset.xml: Layout cengban Length 600 ConnectionCount = -2 不可用";
+    QTest::newRow("margin -200") << QByteArray()
+                                 << QByteArray(R"(<LayoutSet><Layout Type="cengban"><Parameter Length="600" Margin="-200"/></Layout></LayoutSet>)")
+                                 << "holeset.xml: Layout cengban Length 600 Margin = -200 不可用";
+    QTest::newRow("length 0") << QByteArray()
+                              << QByteArray(R"(<LayoutSet><Layout Type="cengban"><Parameter Length="0"/></Layout></LayoutSet>)")
+                              << "holeset.xml: Layout cengban Length = 0 不可用";
+}
+
+void TestConnectionInfo::unusableNumbersRefused()
+{
+    QFETCH(QByteArray, model);
+    QFETCH(QByteArray, layout);
+    QFETCH(QString, warning);
+    writeHoleSet("<Setting>" + layout
+                 + R"(<Model Name="ComboConnection"><Parameter Abbreviation="D" Value="25"/></Model>)" + model
+                 + "</Setting>");
+    ConfigInfo info;
+    {
+        velmor::test::CatchNotices notices(osg::WARN);
+        QVERIFY(ConfigInfo::ReadConfigInfo(info, ""));
+        QCOMPARE(notices.catcher->lines.size(), 1);
+        QVERIFY2(notices.catcher->lines.front().contains(warning), qPrintable(notices.catcher->lines.front()));
+    }
+    const ConfigInfo defaults;
+    QCOMPARE(info.combo.D, 25.0f); // the good value beside it is read
+    QCOMPARE(info.triple.D, defaults.triple.D);
+    QCOMPARE(info.woodenTenon.C1, defaults.woodenTenon.C1);
+    QCOMPARE(info.movablePin.F, defaults.movablePin.F);
+    QCOMPARE(info.movablePin.Num, defaults.movablePin.Num);
+    QCOMPARE(info.movablePin.Dis, defaults.movablePin.Dis);
+    QCOMPARE(info.distance, defaults.distance);
+    for (const auto &[type, rules] : info.layouts) {
+        for (const auto &[length, rule] : rules.second) {
+            QVERIFY(length >= 1);
+            QVERIFY(rule.connectionCount >= 0 && rule.margin >= 0);
+        }
+    }
+
 }
 
 void TestConnectionInfo::badPlywoodKeepsModels()

@@ -141,6 +141,8 @@ private slots:
     void cornerConnectorsGiveWay();
     void settersAndErrors();
     void smallCabinet();
+    void smallCabinetDepth_data();
+    void smallCabinetDepth();
     void dodging_data();
     void dodging();
 };
@@ -220,7 +222,9 @@ void TestConnectorPlacement::ruleChoice_data()
     QTest::newRow("350: the largest") << 350.0 << 3;
     QTest::newRow("50: the smallest") << 50.0 << 1;
     QTest::newRow("100.0005: the smallest") << 100.0005 << 1;
-    QTest::newRow("100.05: none") << 100.05 << 0;
+    QTest::newRow("100.05: the smallest") << 100.05 << 1;
+    QTest::newRow("100.1: the smallest") << 100.1 << 1;
+    QTest::newRow("100.2: the 200 rule") << 100.2 << 2;
     QTest::newRow("300") << 300.0 << 3;
 }
 
@@ -589,6 +593,37 @@ struct DodgeScene
 };
 
 } // namespace
+
+// Top and bottom of the small cabinet at depths about the 600 key: a joint measured a
+// hair above it still takes its rule (two cams), well above it the 1200 rule (three).
+void TestConnectorPlacement::smallCabinetDepth_data()
+{
+    QTest::addColumn<QString>("depth");
+    QTest::addColumn<int>("cams");
+    QTest::newRow("600") << "600" << 8;
+    QTest::newRow("600.05: the 600 rule") << "600.05" << 8;
+    QTest::newRow("600.1: the 600 rule") << "600.1" << 8;
+    QTest::newRow("600.2: the 1200 rule") << "600.2" << 12;
+}
+
+void TestConnectorPlacement::smallCabinetDepth()
+{
+    QFETCH(QString, depth);
+    QFETCH(int, cams);
+    QVERIFY(velmor::test::writeHoleSet());
+    ConfigInfo config;
+    QVERIFY(ConfigInfo::ReadConfigInfo(config, ""));
+    osg::ref_ptr<osg::Group> scene =
+        velmor::test::sceneOf(velmor::test::smallCabinet(false, depth.toStdString()).get());
+    UnitTVisitor<Panel> panels;
+    scene->accept(panels);
+    Creater creater(config);
+    creater.setPanels(ConnectIronwareCreater::PanelSet(panels.nodes.begin(), panels.nodes.end()));
+    int made = 0;
+    for (ConnectIronware *c : creater.installAll())
+        made += c->get_IronwareType("") == "TripleConnection";
+    QCOMPARE(made, cams);
+}
 
 void TestConnectorPlacement::dodging_data()
 {

@@ -1,3 +1,4 @@
+#include "NotifyCapture.h"
 #include "io/BaseMaterialSetInfo.h"
 #include "io/InterfaceParaSchemeInfo.h"
 #include "io/PriceSetInfo.h"
@@ -81,6 +82,7 @@ private slots:
     void splitWritten();
     void splitRead();
     void splitUnderCommaLocale();
+    void splitUnusableNumbers();
     void unreadableFiles_data();
     void unreadableFiles();
     void failedSaveKeepsOldFile();
@@ -267,6 +269,34 @@ void TestDesignSettings::splitRead()
     QVERIFY(SplitSetInfo::ReadSplitSet(info, ""));
     QCOMPARE(info.m_hside, 3.5f);
     QCOMPARE(info.m_edges, edges);
+}
+
+// Gaps, the pre-milling allowance and bands below zero or no number at all are refused,
+// the key and value named, the values before kept; the numbers beside them are read.
+void TestDesignSettings::splitUnusableNumbers()
+{
+    writeConfig("splitset.xml", R"(<Setting>
+  <Edge><Parameter Name="cengban" val_b="-0.8" val_h="2"/><Parameter Name="menban" val_b="1" val_h="nan"/></Edge>
+  <Baiting><Hside>-39.7</Hside><Hback>20</Hback><Vside>inf</Vside><Prep>nan</Prep><Mwidth>-1.25</Mwidth></Baiting>
+</Setting>)");
+    SplitSetInfo info;
+    info.m_vside = 2;
+    info.m_prep = 0.5f;
+    velmor::test::CatchNotices notices(osg::WARN);
+    QVERIFY(SplitSetInfo::ReadSplitSet(info, ""));
+    QCOMPARE(info.m_hside, 0.0f);
+    QCOMPARE(info.m_hback, 20.0f);
+    QCOMPARE(info.m_vside, 2.0f);
+    QCOMPARE(info.m_prep, 0.5f);
+    QCOMPARE(info.m_mwidth, -1.25f); // no user: kept as written
+    const std::map<std::pair<std::string, int>, std::pair<double, double>> edges = {{{"cengban", 0}, {0, 2}},
+                                                                                     {{"menban", 0}, {1, 0}}};
+    QCOMPARE(info.m_edges, edges);
+    QStringList keys;
+    for (const QString &line : notices.catcher->lines)
+        keys << line.section(": ", 1).section(" 不可用", 0, 0);
+    QCOMPARE(keys, (QStringList{"Edge cengban type 0 val_b = -0.8", "Edge menban type 0 val_h = nan", "Hside = -39.7",
+                                "Vside = inf", "Prep = nan"}));
 }
 
 void TestDesignSettings::splitUnderCommaLocale()

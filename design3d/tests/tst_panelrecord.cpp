@@ -137,6 +137,7 @@ private slots:
     void recordErrors();
     void recordOfShapedOutline_data();
     void recordOfShapedOutline();
+    void roundPanelHoles();
     void smallCabinet_data();
     void smallCabinet();
     void smallCabinetShelfOnPins();
@@ -439,6 +440,41 @@ void TestPanelRecord::recordOfShapedOutline()
     const QString text = QString::fromStdString(r["OutShape"].asString());
     QVERIFY(text.endsWith(");"));
     QVERIFY2(!text.contains("nan", Qt::CaseInsensitive), qPrintable(text));
+}
+
+// A round panel (radius 150) with bands 1 / 2 and Prep 0.5: its centre hole and its inner
+// hole sit where the cut outline's text puts the centre, not 2 × (band - Prep) beside it.
+void TestPanelRecord::roundPanelHoles()
+{
+    QVERIFY(velmor::test::writeFile(home("config/splitset.xml"), R"(<Setting>
+      <Edge><Parameter Name="qitaban" val_b="1" val_h="2"/></Edge><Baiting><Prep>0.5</Prep></Baiting></Setting>)"));
+    osg::ref_ptr<Panel> p = shapedPanel({new Shapeline::Circle(osg::Vec3d(150, -150, 0), 150)});
+    p->getInnerHold().push_back(new Shapeline::Circle(osg::Vec3d(150, -150, 0), 20));
+    osg::ref_ptr<osg::Group> root = new osg::Group;
+    root->addChild(p.get());
+    osg::ref_ptr<HoldProduceNode> hole = new HoldProduceNode(5, 10, osg::Vec3f(150, -150, 18), osg::Vec3f(0, 0, -1));
+    hole->rebuild();
+    root->addChild(hole.get());
+    HoldCollecter holes({p.get()});
+    holes.setHolds({hole.get()});
+    holes.run();
+    PanelCollecter collecter;
+    collecter.setHoldCollecter(&holes);
+    const Json::Value r = collecter.collectPanelInfo(p.get());
+    writeSplitSet();
+
+    // A circle's text: its start, then (end, direction, centre, data...).
+    const auto centre = [](const std::string &text) {
+        const QStringList arc = QString::fromStdString(text).split(';').value(1).remove('(').remove(')').split(',');
+        return QPointF(arc.value(3).toDouble(), arc.value(4).toDouble());
+    };
+    const QPointF outline = centre(r["OutShape"].asString());
+    QCOMPARE(r["HoleList"].size(), 1u);
+    const QStringList pos = QString::fromStdString(r["HoleList"][0]["Pos"].asString()).split(' ');
+    QCOMPARE(outline, QPointF(149.5, 149.5)); // moved by the cut's offset (0.5 in, 0.5 down)
+    QCOMPARE(QPointF(pos[0].toDouble(), pos[1].toDouble()), outline);
+    QCOMPARE(r["InnerHolds"].size(), 1u);
+    QCOMPARE(centre(r["InnerHolds"][0].asString()), outline);
 }
 
 // The small cabinet under the fixture settings, worked out by hand. The shelf: 564 × 380,

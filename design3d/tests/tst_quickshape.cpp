@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <stdexcept>
 
 using namespace Shapeline;
@@ -81,7 +82,9 @@ QString pointsText(const ShapeObjectList &outline)
 {
     QString text;
     for (const osg::ref_ptr<ShapeObject> &s : outline) {
-        for (const osg::Vec3d &p : *s->getPoints())
+        // Held here: getPoints() may make a fresh array that the temporary alone would own.
+        const osg::ref_ptr<osg::Vec3dArray> points = s->getPoints();
+        for (const osg::Vec3d &p : *points)
             text += QStringLiteral("%1,%2 ").arg(p.x()).arg(p.y());
         text += QLatin1Char('|');
     }
@@ -156,6 +159,10 @@ private slots:
     void oversizeRefused_data();
     void oversizeRefused();
     void commaLocale();
+    void badSizesLeaveTheOutline_data();
+    void badSizesLeaveTheOutline();
+    void cornerStubs_data();
+    void cornerStubs();
 };
 
 void TestQuickShape::rightAngleCornerWalk()
@@ -560,6 +567,98 @@ void TestQuickShape::commaLocale()
     notch.install(panel.get());
     QVERIFY(panel->rebuild());
     QVERIFY(std::fabs(measure(*panel->getFace0()).area - (W * H - 615)) < 1e-2);
+}
+
+// A size that is no number, or whose formulas give none, changes nothing: not the
+// location it was meant for, nor the locations installed before it in the same call.
+void TestQuickShape::badSizesLeaveTheOutline_data()
+{
+    QTest::addColumn<int>("location");
+    QTest::addColumn<ShapeMaker>("make");
+    QTest::addColumn<QString>("error");
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const QString invalid = QString::fromUtf8("异形尺寸无效");
+    QTest::newRow("corner, infinite width") << int(RightBottom) << ShapeMaker([=] { return new Right_angleQuickShape(inf, 30, 0); }) << invalid;
+    QTest::newRow("side slot, NaN offset") << int(Bottom) << ShapeMaker([=] { return new Right_angleQuickShape(20, 30, nan); }) << invalid;
+    QTest::newRow("inner arc, infinite radius") << int(Bottom) << ShapeMaker([=] { return new Inner_arcQuickShape(inf, 50); }) << invalid;
+    QTest::newRow("outer arc, infinite radius") << int(RightBottom) << ShapeMaker([=] { return new Outer_arcQuickShape(inf, 0); }) << invalid;
+    QTest::newRow("chamfer, infinite height") << int(RightBottom) << ShapeMaker([=] { return new Bevel_angleQuickShape(20, inf); }) << invalid;
+    // Finite, but offset and width add up past what a float holds: refused, whichever check sees it first.
+    QTest::newRow("side slot past float range") << int(Bottom) << ShapeMaker([] { return new Right_angleQuickShape(3e38f, 30, 3e38f); }) << QString();
+}
+
+void TestQuickShape::badSizesLeaveTheOutline()
+{
+    QFETCH(int, location);
+    QFETCH(ShapeMaker, make);
+    QFETCH(QString, error);
+    for (bool cw : {true, false}) {
+        felsig::Scene scene;
+        ShapeObjectList outline = rectangleOutline(scene, cw);
+        const ShapeObjectList before = outline;
+        const QString points = pointsText(outline);
+        QuickShapeCreater creater;
+        // Installed first (Left sorts before the others), then undone with the rest.
+        creater.setLocationShapeMap(Left, new Right_angleQuickShape(30, 100, 50));
+        creater.setLocationShapeMap(ShapeLocation(location), make());
+        const QString got = errorOf([&] { creater.install(outline); });
+        QVERIFY2(!got.isEmpty() && got.startsWith(error), qPrintable(got));
+        QCOMPARE(outline, before);
+        QCOMPARE(pointsText(outline), points);
+        QVERIFY(creater.getInstalledShapes().empty());
+    }
+}
+
+// Corner stubs, as DXF outlines have them: the sides stop short of each corner and a tiny
+// diagonal joins them. Up to the shapes library's tolerance (0.01 in each coordinate,
+// 0.014 long) they are corners like any other, at all eight locations.
+void TestQuickShape::cornerStubs_data()
+{
+    QTest::addColumn<int>("location");
+    QTest::addColumn<double>("stub");
+    QTest::addColumn<double>("c");
+    const struct
+    {
+        const char *name;
+        int location;
+        double c;
+    } rows[] = {{"LeftTop", LeftTop, 0},       {"RightTop", RightTop, 0}, {"RightBottom", RightBottom, 0},
+                {"LeftBottom", LeftBottom, 0}, {"Left", Left, 50},        {"Right", Right, 50},
+                {"Top", Top, 50},              {"Bottom", Bottom, 50}};
+    // Per coordinate; the stub is sqrt(2) times as long (0.011 to 0.0134 for the last three).
+    for (const auto &r : rows)
+        for (double stub : {0.005, 0.008, 0.0092, 0.0095})
+            QTest::addRow("%s, stub %.4f", r.name, stub) << r.location << stub << r.c;
+}
+
+void TestQuickShape::cornerStubs()
+{
+    QFETCH(int, location);
+    QFETCH(double, stub);
+    QFETCH(double, c);
+    const std::string s = QString::number(stub, 'f', 6).toStdString();
+    for (bool cw : {true, false}) {
+        felsig::Scene scene;
+        scene.setFormula("w", "600");
+        scene.setFormula("h", "400");
+        std::vector<SPoint> p = {{s, "0"},          {"w-" + s, "0"},  {"w", "-" + s}, {"w", "-h+" + s},
+                                 {"w-" + s, "-h"}, {s, "-h"},        {"0", "-h+" + s}, {"0", "-" + s}};
+        if (!cw)
+            std::reverse(p.begin(), p.end());
+        for (size_t i = 0; i < p.size(); ++i)
+            scene.addObj(new LineUnit({p[i], p[(i + 1) % p.size()]}));
+        scene.build();
+        ShapeObjectList outline = scene.getObjs();
+        const double full = area(outline);
+        QuickShapeCreater creater;
+        creater.setLocationShapeMap(ShapeLocation(location), new Right_angleQuickShape(20, 30, float(c)));
+        const QString error = errorOf([&] { creater.install(outline); });
+        QVERIFY2(error.isEmpty(), qPrintable(error + (cw ? " (cw)" : " (ccw)")));
+        QVERIFY2(std::fabs(area(outline) - (full - 600)) < 0.05, qPrintable(QString::number(full - area(outline))));
+        QVERIFY(ShapeObject::IsClose(outline, 0.001));
+        QCOMPARE(ShapeObject::IsClockwise(outline), cw);
+    }
 }
 
 QTEST_MAIN(TestQuickShape)

@@ -3,6 +3,7 @@
 
 #include "io/EncryptedDesignFile.h"
 #include "io/SceneDocument.h"
+#include "io/SceneDocument_p.h"
 #include "io/braskodIO.h"
 #include "view/SceneUtils.h"
 
@@ -114,6 +115,9 @@ private slots:
     void badFiles_data();
     void badFiles();
     void failedSaves();
+    void damagedUtf8();
+    void oversizeSaves_data();
+    void oversizeSaves();
     void killDuringSave();
     void shippedTemplate();
 };
@@ -230,6 +234,68 @@ void TestQzt::failedSaves()
     QCOMPARE(readFile(path), before);
     osg::ref_ptr<osg::Node> back = SceneDocument::loadqzt(path.toUtf8().constData());
     QCOMPARE(describeScene(back.get()), QStringList({"Group 旧"}));
+}
+
+// The enciphered form of a design that says it is UTF-8 and holds one bad byte: the
+// byte is replaced, the rest of the names stay as written, through load and save.
+void TestQzt::damagedUtf8()
+{
+    const QByteArray plain = QByteArray(R"(<?xml version="1.0" encoding="UTF-8"?>)")
+        + QStringLiteral(R"(<Group Name="标准柜"><Model Name="拉手)").toUtf8() + '\xFF'
+        + QStringLiteral(R"("><Property/></Model></Group><VersionInfo version="1"/>)").toUtf8();
+    const QString path = home("damaged.qzt");
+    const QByteArray cipher = openssl(plain, false);
+    QVERIFY(!cipher.isEmpty());
+    QVERIFY(writeFile(path, cipher.toHex().toUpper()));
+    const QStringList expected({"Group 标准柜", "  Model", QString("    data Model [Condition=1,Name=拉手%1] {}").arg(QChar(0xFFFD))});
+    osg::ref_ptr<osg::Node> loaded;
+    {
+        velmor::test::CatchNotices notices;
+        loaded = SceneDocument::loadqzt(path.toUtf8().constData());
+        QCOMPARE(notices.catcher->lines, QStringList(path + ": invalid UTF-8 from byte 81 replaced"));
+    }
+    QCOMPARE(describeScene(loaded.get()), expected);
+
+    QVERIFY(SceneDocument::saveqzt(loaded.get(), path.toUtf8().constData()));
+    const QByteArray resaved = openssl(QByteArray::fromHex(readFile(path)), true);
+    QVERIFY(resaved.contains("标准柜"));
+    QCOMPARE(QString::fromUtf8(resaved).toUtf8(), resaved);
+    osg::ref_ptr<osg::Node> back = SceneDocument::loadqzt(path.toUtf8().constData());
+    QCOMPARE(describeScene(back.get()), expected);
+}
+
+void TestQzt::oversizeSaves_data()
+{
+    QTest::addColumn<bool>("enciphered");
+    QTest::addColumn<int>("megabytes");
+    // Two hex digits a byte: 33 MB of document is a 66 MB file.
+    QTest::newRow(".qzt of 33 MB") << true << 33;
+    QTest::newRow("XML of 65 MB") << false << 65;
+}
+
+// What reading would refuse is not written, and the old file stays.
+void TestQzt::oversizeSaves()
+{
+    QFETCH(bool, enciphered);
+    QFETCH(int, megabytes);
+    const QString path = home(enciphered ? "big.qzt" : "big.xml");
+    osg::ref_ptr<osg::Group> old = new osg::Group;
+    old->setName("旧");
+    std::string cause;
+    const QByteArray name = path.toUtf8();
+    QVERIFY(enciphered ? velmor::design3d::saveDesignQzt(old.get(), name.constData(), &cause)
+                       : velmor::design3d::saveDesignXml(old.get(), name.constData(), &cause));
+    const QByteArray before = readFile(path);
+
+    osg::ref_ptr<osg::Group> big = new osg::Group;
+    big->setName(std::string(std::size_t(megabytes) << 20, 'x'));
+    QVERIFY(!(enciphered ? velmor::design3d::saveDesignQzt(big.get(), name.constData(), &cause)
+                         : velmor::design3d::saveDesignXml(big.get(), name.constData(), &cause)));
+    QVERIFY2(QString::fromStdString(cause).contains("over the 67108864 bytes"), cause.c_str());
+    QCOMPARE(readFile(path), before);
+    QVERIFY(!(enciphered ? SceneDocument::saveqzt(big.get(), name.constData())
+                         : SceneDocument::save(big.get(), name.constData())));
+    QCOMPARE(readFile(path), before);
 }
 
 void TestQzt::killDuringSave()

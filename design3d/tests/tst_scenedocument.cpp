@@ -85,6 +85,8 @@ private slots:
     void brokenFiles();
     void failedSaves();
     void olderEncodings();
+    void damagedUtf8_data();
+    void damagedUtf8();
 
 private:
     std::unique_ptr<velmor::test::CommaLocale> m_comma;
@@ -357,6 +359,38 @@ void TestSceneDocument::olderEncodings()
     QVERIFY(writeFile(path, text.toUtf8()));
     osg::ref_ptr<osg::Node> utf8 = SceneDocument::load(path.toUtf8().constData());
     QCOMPARE(describeScene(utf8.get()), expected);
+}
+
+void TestSceneDocument::damagedUtf8_data()
+{
+    QTest::addColumn<QByteArray>("declaration");
+    QTest::newRow("UTF-8") << QByteArray(R"(<?xml version="1.0" encoding="UTF-8"?>)");
+    QTest::newRow("utf-8, single quotes") << QByteArray("<?xml version='1.0' encoding='utf-8'?>");
+    QTest::newRow("UTF8") << QByteArray(R"(<?xml version="1.0" encoding="UTF8"?>)");
+}
+
+// A design that says it is UTF-8 stays UTF-8 when one byte is damaged: the byte is
+// replaced, every other name is kept, and saving writes valid UTF-8.
+void TestSceneDocument::damagedUtf8()
+{
+    QFETCH(QByteArray, declaration);
+    const QByteArray bytes = declaration
+        + QStringLiteral(R"(<Group Name="标准柜"><Model Name="拉手)").toUtf8() + '\xFF'
+        + QStringLiteral(R"("><Property><材料 Value="铝"/></Property></Model></Group><VersionInfo version="1"/>)").toUtf8();
+    const QString path = home("damaged.xml");
+    QVERIFY(writeFile(path, bytes));
+    const QStringList expected(
+        {"Group 标准柜", "  Model", QString("    data Model [Condition=1,Name=拉手%1] {材料=铝}").arg(QChar(0xFFFD))});
+    osg::ref_ptr<osg::Node> loaded = SceneDocument::load(path.toUtf8().constData());
+    QCOMPARE(describeScene(loaded.get()), expected);
+
+    const QString saved = home("resaved.xml");
+    QVERIFY(SceneDocument::save(loaded.get(), saved.toUtf8().constData()));
+    const QByteArray written = readFile(saved);
+    QVERIFY(written.contains("标准柜"));
+    QVERIFY(QTextCodec::codecForName("UTF-8")->toUnicode(written).toUtf8() == written);
+    osg::ref_ptr<osg::Node> back = SceneDocument::load(saved.toUtf8().constData());
+    QCOMPARE(describeScene(back.get()), expected);
 }
 
 QTEST_GUILESS_MAIN(TestSceneDocument)

@@ -1014,7 +1014,9 @@ void TestSceneViewer::freeDimension_data()
     QTest::newRow("y and z tie: z") << osg::Vec3f(0, 10, 10) << osg::Vec3f(0, 0, 10) << 10.0f << "10";
     QTest::newRow("negative x, rounded up") << osg::Vec3f(-123.456f, 0, 0) << osg::Vec3f(-123.46f, 0, 0) << 123.46f
                                             << "123.46";
-    QTest::newRow("two equal picks") << osg::Vec3f(0, 0, 0) << osg::Vec3f(0, 0, 0) << 0.0f << "0";
+    // Coincident picks (the two clicks of a double click) make no dimension.
+    QTest::newRow("two equal picks: none") << osg::Vec3f(0, 0, 0) << osg::Vec3f(0, 0, 0) << 0.0f << "";
+    QTest::newRow("rounded to nothing: none") << osg::Vec3f(0.004f, 0, 0) << osg::Vec3f(0, 0, 0) << 0.0f << "";
 }
 
 void TestSceneViewer::freeDimension()
@@ -1041,6 +1043,13 @@ void TestSceneViewer::freeDimension()
     accept->addNestedCallback(new Nested(&nested));
     accept->run(handler.get(), nullptr);
     QCOMPARE(nested, 1);
+    // The picks are cleared, with or without a dimension.
+    QVERIFY(handler->getPickPoints().empty());
+    QVERIFY(!handler->getSetupNode());
+    if (shown.isEmpty()) {
+        QCOMPARE(cabinet->getNumChildren(), before);
+        return;
+    }
     QCOMPARE(cabinet->getNumChildren(), before + 1);
     auto *dim = dynamic_cast<dimension::FreeEditDimension *>(cabinet->getChild(before));
     QVERIFY(dim);
@@ -1050,9 +1059,6 @@ void TestSceneViewer::freeDimension()
     QCOMPARE(QString::fromStdString(dim->getDisplayStr()).trimmed(), shown);
     QCOMPARE(dim->getNode1(), static_cast<osg::Node *>(cabinet.get()));
     QVERIFY(!dim->getNode2());
-    // The picks are cleared with the dimension made.
-    QVERIFY(handler->getPickPoints().empty());
-    QVERIFY(!handler->getSetupNode());
 
     // Fewer than two points: only the nested callbacks.
     osg::ref_ptr<CreateDimHandler> empty = new CreateDimHandler;

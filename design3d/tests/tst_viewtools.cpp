@@ -15,9 +15,12 @@
 #include <osg/Geode>
 #include <osg/Group>
 #include <osg/PolygonMode>
+#include <osg/ShapeDrawable>
 
 #include <QTest>
 
+#include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace {
@@ -171,6 +174,8 @@ private slots:
     void homePositionSetsDirection();
     void computedHome_data();
     void computedHome();
+    void homeIgnoresFarMarks_data();
+    void homeIgnoresFarMarks();
     void homeUpAvoidsViewDirection();
     void orthographicFollow();
     void dragsPanWithoutTurning();
@@ -187,6 +192,8 @@ private slots:
     void shelfColumns_data();
     void shelfColumns();
     void replacingAndRemoving();
+    void distancesAmongOtherDisplays_data();
+    void distancesAmongOtherDisplays();
     void leftAndRight_data();
     void leftAndRight();
 
@@ -266,6 +273,49 @@ void TestViewTools::computedHome()
     camera->setProjectionMatrixAsOrtho(-10, 10, -10, 10, 1, 41);
     m->computeHomePosition(camera, false);
     QVERIFY(std::abs(homeEye(*m).y() + multiplier * (panel ? 10.0 : 20.0)) < 1e-4);
+}
+
+void TestViewTools::homeIgnoresFarMarks_data()
+{
+    QTest::addColumn<double>("far");
+    QTest::addColumn<bool>("useBox");
+    const double inf = std::numeric_limits<double>::infinity();
+    for (bool box : {true, false}) {
+        const char *how = box ? "box" : "sphere";
+        QTest::newRow(qPrintable(QString("1e30, %1").arg(how))) << 1e30 << box;
+        QTest::newRow(qPrintable(QString("10 km, %1").arg(how))) << 1e7 << box;
+        QTest::newRow(qPrintable(QString("infinite, %1").arg(how))) << inf << box;
+        QTest::newRow(qPrintable(QString("not a number, %1").arg(how))) << std::nan("") << box;
+    }
+}
+
+// A mark typed far away (a free dimension of 1e30) leaves the home view on the cabinet.
+void TestViewTools::homeIgnoresFarMarks()
+{
+    QFETCH(double, far);
+    QFETCH(bool, useBox);
+    osg::ref_ptr<osg::Group> scene = new osg::Group;
+    osg::ref_ptr<osg::Geode> cabinet = new osg::Geode;
+    cabinet->addDrawable(new osg::ShapeDrawable(new osg::Box(osg::Vec3(400, -300, 360), 800, 600, 720)));
+    scene->addChild(cabinet.get());
+    osg::ref_ptr<osg::Geode> mark = new osg::Geode;
+    osg::ref_ptr<osg::Geometry> line = new osg::Geometry;
+    osg::ref_ptr<osg::Vec3Array> ends = new osg::Vec3Array;
+    ends->push_back(osg::Vec3(0, 0, 0));
+    ends->push_back(osg::Vec3(float(far), 0, 0));
+    line->setVertexArray(ends.get());
+    line->addPrimitiveSet(new osg::DrawArrays(GL_LINES, 0, 2));
+    mark->addDrawable(line.get());
+    scene->addChild(mark.get());
+
+    osg::ref_ptr<HomeDirTrackballManipulator> m = new HomeDirTrackballManipulator;
+    m->setNode(scene.get());
+    m->setHomeDir(osg::Vec3f(0, 1, 0));
+    m->computeHomePosition(nullptr, useBox);
+    osg::Vec3d eye, centre, up;
+    m->getHomePosition(eye, centre, up);
+    QVERIFY2(near(centre, osg::Vec3d(400, -300, 360)), qPrintable(QString("%1 %2 %3").arg(centre.x()).arg(centre.y()).arg(centre.z())));
+    QVERIFY2(std::isfinite(eye.y()) && eye.y() < -300 && eye.y() > -5000, qPrintable(QString::number(eye.y())));
 }
 
 void TestViewTools::homeUpAvoidsViewDirection()
@@ -645,6 +695,45 @@ void TestViewTools::replacingAndRemoving()
     points.assign(3, osg::Vec3f());
     QVERIFY(osgUtilEx::calIntersectionSet2(shelf, points, alone.get()));
     QVERIFY(points.empty());
+}
+
+void TestViewTools::distancesAmongOtherDisplays_data()
+{
+    QTest::addColumn<bool>("inRoom");
+    QTest::newRow("cabinet at the top of the scene") << false;
+    // As designs are saved and converted: the cabinets under a room group.
+    QTest::newRow("cabinet under a room group") << true;
+}
+
+// The measuring lines cross the marks of the other displays, the pick panels of the unit
+// dimensions and the inner frame; only panels are measured.
+void TestViewTools::distancesAmongOtherDisplays()
+{
+    QFETCH(bool, inRoom);
+    osg::ref_ptr<Cupboard> cabinet = velmor::test::partitionedCabinet();
+    osg::ref_ptr<osg::Group> room = new osg::Group;
+    room->setName("客厅");
+    room->addChild(cabinet.get());
+    osg::ref_ptr<SceneViewer> viewer = viewerOf(inRoom ? static_cast<osg::Node *>(room.get()) : cabinet.get());
+
+    viewer->showUnitDimension();
+    QVERIFY(viewer->createInnerBoundingFrame(osg::BoundingBox(18, -400, 168, 400, 0, 500), cabinet.get()));
+    QVERIFY(osgUtilEx::DisplayDepthDistance(viewer.get()));
+    QVERIFY(osgUtilEx::DisplayPlaywoodDistance(viewer.get()));
+    QVERIFY(osgUtilEx::DisplayPartitionDistance(viewer.get()));
+    QVERIFY(osgUtilEx::DisplayPlaywoodDistance(viewer.get()));
+
+    const auto only = [&cabinet](const char *name) {
+        const std::vector<osg::Group *> groups = groupsNamed(*cabinet, name);
+        return groups.size() == 1 ? groups.front() : nullptr;
+    };
+    QVERIFY(only("柜体标注"));
+    const QString partitions = compareMarks(only("立板标注"),
+                                            alongX({{18, 400}, {418, 818}, {836, 1182}}, -200, 342.1f));
+    QVERIFY2(partitions.isEmpty(), qPrintable(partitions));
+    const auto column = [](float x) { return downZ(x, -240, {{702, 518}, {500, 168}, {150, 18}}); };
+    const QString shelves = compareMarks(only("层板标注"), column(1005.54f) + column(588.36f));
+    QVERIFY2(shelves.isEmpty(), qPrintable(shelves));
 }
 
 void TestViewTools::leftAndRight_data()

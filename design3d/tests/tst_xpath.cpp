@@ -82,6 +82,7 @@ private slots:
     void appendElement_data();
     void appendElement();
     void findOrAppendAddsMissingStep();
+    void repeatedDescendantSteps();
     void failedAppendLeavesDocument();
     void findOrCreateChild();
     void attributeText();
@@ -218,6 +219,13 @@ void TestXPath::appendElement_data()
     QTest::newRow("null node") << "nowhere" << "A" << "throws null element";
     QTest::newRow("ill formed") << "c1" << "A[@x='1.5']" << "throws ill formed XPath";
     QTest::newRow("mismatch") << "c1" << "/Other/A" << "throws document element name mismatch";
+    // Names XML does not allow would be saved into a file no reader opens.
+    QTest::newRow("space in a name") << "c1" << "A B" << "throws invalid element name";
+    QTest::newRow("digit first") << "c1" << "A/1B" << "throws invalid element name";
+    QTest::newRow("tag characters") << "c1" << "A/B>" << "throws invalid element name";
+    QTest::newRow("quote in an attribute name") << "c1" << "A[@x\"y='1']" << "throws invalid attribute name";
+    QTest::newRow("Chinese name") << "c1" << "参数"
+        << R"(<Connection id="c1" Name="a"><Parameter id="p1" Abbreviation="B" Value="1"/><参数 Value="9">t</参数></Connection>)";
 }
 
 void TestXPath::appendElement()
@@ -258,6 +266,24 @@ void TestXPath::findOrAppendAddsMissingStep()
     QCOMPARE(QString(made->GetText()), QStringLiteral("text"));
     // Found from then on.
     QCOMPARE(findOrAppendElement(root, "Other/New[@k='v']", {}, ""), made);
+}
+
+// Eight descendant steps over 40 nested elements: a search that tries every way of
+// placing the steps is C(40, 8) deep; each (step, element) is tried once.
+void TestXPath::repeatedDescendantSteps()
+{
+    QByteArray xml;
+    for (int i = 0; i < 40; ++i)
+        xml += "<a id=\"a" + QByteArray::number(i) + "\">";
+    xml += "<c id=\"c\"/>";
+    for (int i = 0; i < 40; ++i)
+        xml += "</a>";
+    XMLDocument doc;
+    QCOMPARE(doc.Parse(xml.constData()), XML_SUCCESS);
+    const QString steps = "//a//a//a//a//a//a//a//a";
+    QCOMPARE(find(doc, "document", steps + "//b"), QStringLiteral("null"));
+    QCOMPARE(find(doc, "document", steps + "//c"), QStringLiteral("c"));
+    QCOMPARE(find(doc, "document", steps), QStringLiteral("a7"));
 }
 
 void TestXPath::failedAppendLeavesDocument()

@@ -3,6 +3,7 @@
 #include "model/BaseCupboard.h"
 #include "view/EditDimension.h"
 
+#include <algorithm>
 #include <cmath>
 
 CreateDimHandler::CreateDimHandler()
@@ -53,7 +54,13 @@ unsigned CreateDimHandler::clearPicks()
 bool CreateDimHandler::OnMouseMove(osgViewer::View *view, const osgGA::GUIEventAdapter &event)
 {
     osgUtil::LineSegmentIntersector::Intersection hit;
-    if (GetFristIntersection(view, event.getX(), event.getY(), hit)) {
+    // A dimension's text or lines are no surface to measure from: a double click that
+    // edits a dimension's text must not pick two points on it.
+    const auto onDimension = [&hit] {
+        return std::any_of(hit.nodePath.begin(), hit.nodePath.end(),
+                           [](osg::Node *node) { return dynamic_cast<dimension::DimensionUnit *>(node) != nullptr; });
+    };
+    if (GetFristIntersection(view, event.getX(), event.getY(), hit) && !onDimension()) {
         if (!m_setupNode) {
             BaseCupboard *cabinet = nullptr;
             for (auto it = hit.nodePath.rbegin(); it != hit.nodePath.rend() && !cabinet; ++it)
@@ -122,10 +129,6 @@ bool CreateDimAcceptCall::run(osg::Object *object, osg::Object *data)
         osg::ref_ptr<osg::Group> setup = handler->getSetupNode();
         const osg::Vec3f p0 = handler->getPickPoints()[0];
         const osg::Vec3f p1 = handler->getPickPoints()[1];
-        osg::ref_ptr<dimension::FreeEditDimension> dim = new dimension::FreeEditDimension;
-        dim->setTwoNode(setup.get(), nullptr);
-        setup->addChild(dim.get());
-
         const osg::Vec3f d = p1 - p0;
         const osg::Vec3f a(std::fabs(d.x()), std::fabs(d.y()), std::fabs(d.z()));
         int axis = 2;
@@ -140,9 +143,16 @@ bool CreateDimAcceptCall::run(osg::Object *object, osg::Object *data)
             unit[axis] = component > 0 ? 1.0f : -1.0f;
         const float hundredths = length * 100.0f;
         const float rounded = float(static_cast<long long>(double(hundredths) + 0.5)) / 100.0f;
-        dim->setValue(rounded);
-        dim->setTwoPoint(p0, p0 + unit * rounded);
-        dim->rebuild();
+        // Two picks on one spot (the two clicks of a double click) measure nothing: a
+        // "0" dimension would only be saved with the design.
+        if (rounded > 0.0f) {
+            osg::ref_ptr<dimension::FreeEditDimension> dim = new dimension::FreeEditDimension;
+            dim->setTwoNode(setup.get(), nullptr);
+            setup->addChild(dim.get());
+            dim->setValue(rounded);
+            dim->setTwoPoint(p0, p0 + unit * rounded);
+            dim->rebuild();
+        }
         handler->clearPicks();
     }
     return osg::Callback::run(object, data);

@@ -26,14 +26,7 @@ const osg::Vec3f kDirX(1, 0, 0);
 
 std::vector<Cupboard *> cabinetsOf(SceneViewer *viewer)
 {
-    std::vector<Cupboard *> out;
-    osg::Group *root = viewer ? dynamic_cast<osg::Group *>(viewer->getSceneData()) : nullptr;
-    if (!root)
-        return out;
-    for (unsigned i = 0; i < root->getNumChildren(); ++i)
-        if (auto *cabinet = dynamic_cast<Cupboard *>(root->getChild(i)))
-            out.push_back(cabinet);
-    return out;
+    return viewer ? viewer->collectCupboards() : std::vector<Cupboard *>();
 }
 
 void removeGroups(Cupboard &cabinet, const std::string &name)
@@ -149,8 +142,17 @@ void castThrough(Cupboard &cabinet, const osg::Vec3d &start, const osg::Vec3d &e
     osgUtil::LineSegmentIntersector::Intersections hits;
     if (!osgUtilEx::intersectToNode(start * world, end * world, cabinet.getParent(0), hits))
         return;
-    for (const auto *hit : distinctHits(hits))
-        points.push_back(osg::Vec3f(hit->getWorldIntersectPoint()));
+    // Only panels and the cabinet's own outline box (its end where a side panel is
+    // missing) are measured: the segment also crosses the other displays' marks, the
+    // pick panels of unit dimensions and the inner frame, which would put the pairs out
+    // of step.
+    const osg::Node *outline = cabinet.getIntersectBox();
+    for (const auto *hit : distinctHits(hits)) {
+        if (std::any_of(hit->nodePath.begin(), hit->nodePath.end(), [outline](osg::Node *node) {
+                return (outline && node == outline) || dynamic_cast<Panel *>(node) != nullptr;
+            }))
+            points.push_back(osg::Vec3f(hit->getWorldIntersectPoint()));
+    }
 }
 
 Panel *partitionOnPath(const osg::NodePath &path, const Panel *self)

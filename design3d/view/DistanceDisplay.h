@@ -15,7 +15,8 @@ class SceneViewer;
 
 namespace osgUtilEx {
 
-// Measuring marks put into every cabinet of the viewer's scene, each kind in a group of
+// Measuring marks put into every cabinet of the viewer's scene (at any depth, as
+// SceneViewer::collectCupboards finds them), each kind in a group of
 // its own ("柜体标注", "立板标注", "层板标注") that a new call replaces. The marks keep
 // the sizes of the moment; they do not follow later edits.
 

@@ -8,11 +8,42 @@
 
 namespace {
 
+// Designs are measured in millimetres; a mark a kilometre away (a free dimension typed
+// as 1e30) is a mistake, and the home view would frame it instead of the cabinet.
+constexpr double kFarthest = 1e6;
+
+bool sane(const osg::Vec3d &point)
+{
+    return std::isfinite(point.x()) && std::isfinite(point.y()) && std::isfinite(point.z())
+        && std::abs(point.x()) <= kFarthest && std::abs(point.y()) <= kFarthest && std::abs(point.z()) <= kFarthest;
+}
+
+// The bounds of the drawables that lie where a design can be.
+class SaneBounds : public osg::ComputeBoundsVisitor
+{
+public:
+    using osg::ComputeBoundsVisitor::apply;
+    void apply(osg::Drawable &drawable) override
+    {
+        const osg::BoundingBox box = drawable.getBoundingBox();
+        if (!box.valid())
+            return;
+        for (unsigned i = 0; i < 8; ++i) {
+            const osg::Vec3d corner = _matrixStack.empty() ? osg::Vec3d(box.corner(i))
+                                                           : osg::Vec3d(box.corner(i)) * _matrixStack.back();
+            if (!sane(corner))
+                return;
+        }
+        osg::ComputeBoundsVisitor::apply(drawable);
+    }
+};
+
 osg::BoundingSphere homeSphere(osg::Node *node, const osg::Camera *camera, bool useBoundingBox)
 {
-    osg::BoundingSphere sphere;
-    if (useBoundingBox) {
-        osg::ComputeBoundsVisitor cbv;
+    osg::BoundingSphere sphere = node->getBound();
+    const bool saneSphere = sane(sphere.center()) && std::isfinite(sphere.radius()) && sphere.radius() <= kFarthest;
+    if (useBoundingBox || !saneSphere) {
+        SaneBounds cbv;
         if (osg::Group *group = node->asGroup()) {
             for (unsigned i = 0; i < group->getNumChildren(); ++i)
                 group->getChild(i)->accept(cbv);
@@ -20,12 +51,12 @@ osg::BoundingSphere homeSphere(osg::Node *node, const osg::Camera *camera, bool 
             node->accept(cbv);
         }
         const osg::BoundingBox &box = cbv.getBoundingBox();
-        if (box.valid())
+        if (box.valid()) {
+            sphere.init();
             sphere.expandBy(box);
-        else
-            sphere = node->getBound();
-    } else {
-        sphere = node->getBound();
+        } else if (!saneSphere) {
+            sphere.init();
+        }
     }
     OSG_INFO << " CameraManipulator::computeHomePosition(" << camera << ", " << useBoundingBox << ")" << std::endl;
     OSG_INFO << "    boundingSphere.center() = (" << sphere.center() << ")" << std::endl;

@@ -66,6 +66,9 @@ public:
     // Gaps along x and z between the children of every cabinet of the scene.
     void showUnitDimension();
     void removeUnitDimension();
+    // Every cabinet of the scene, at any depth (a design keeps its cabinets under a room
+    // group), in traversal order: the cabinets that the view's displays measure.
+    std::vector<Cupboard *> collectCupboards();
 
     const Callback &getChangeCurrCst() const { return m_changeCurrCst; }
     void setChangeCurrCst(Callback callback) { m_changeCurrCst = std::move(callback); }
@@ -79,7 +82,6 @@ public:
     void setChangeInnerFrame(Callback callback) { m_changeInnerFrame = std::move(callback); }
 
 private:
-    std::vector<Cupboard *> collectCupboards();
     void call(const Callback &callback) const;
 
     std::string m_id;

@@ -9,6 +9,9 @@
 
 #include <QTextCodec>
 #include <QTest>
+#include <cmath>
+#include <cstring>
+#include <random>
 
 namespace {
 
@@ -54,6 +57,7 @@ private slots:
     void encodingsGiveSameRecords();
     void numbersTable_data();
     void numbersTable();
+    void plainDecimalsAsQtReadsThem();
 
 private:
     velmor::test::TempHome m_home;
@@ -448,6 +452,28 @@ void TestReaders::encodingsGiveSameRecords()
     else
         bytes = "\xEF\xBB\xBF" + declared("Big5").toUtf8();
     QCOMPARE(readAsText(reader, m_home.write(QStringLiteral("encoded.xml"), bytes)), reference);
+}
+
+// The fast path for plain decimals against Qt's conversion, on random texts that are
+// plain decimals, near misses and long digit runs.
+void TestReaders::plainDecimalsAsQtReadsThem()
+{
+    std::mt19937 rng(1217);
+    const QString alphabet = QStringLiteral("0123456789.-+e ,x");
+    for (int i = 0; i < 50000; ++i) {
+        QString text;
+        const int n = int(rng() % 24);
+        for (int k = 0; k < n; ++k)
+            text += rng() % 4 ? QChar(ushort(u'0' + rng() % 10)) : alphabet.at(int(rng() % alphabet.size()));
+        if (i % 3 == 0)
+            text = QString::number(std::ldexp(double(rng()) - 2147483648.0, int(rng() % 60) - 40), 'f', int(rng() % 18));
+        bool ok = false;
+        const double qt = text.toDouble(&ok);
+        const double expected = ok && std::isfinite(qt) ? qt : 0.0;
+        const double got = labeldata::doubleFrom(text);
+        if (std::memcmp(&got, &expected, sizeof got) != 0)
+            QFAIL(qPrintable(QStringLiteral("%1: %2 against %3").arg(text).arg(got, 0, 'g', 17).arg(expected, 0, 'g', 17)));
+    }
 }
 
 void TestReaders::numbersTable_data()

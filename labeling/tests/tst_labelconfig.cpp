@@ -405,7 +405,7 @@ void TestLabelConfig::unsafeMachineNames()
 void TestLabelConfig::saveUnknownMachine()
 {
     QLoggingCategory::setFilterRules(QStringLiteral("velmor.labeling.debug=true"));
-    LabelConfigManager::instance()->save(QStringLiteral("雕刻机9"));
+    QVERIFY(!LabelConfigManager::instance()->save(QStringLiteral("雕刻机9")));
     QLoggingCategory::setFilterRules(QString());
     QVERIFY(velmor::test::capturedLog().contains(QStringLiteral("PTP配置[雕刻机9]不存在，无法保存")));
     QVERIFY(!QFileInfo::exists(fileOf(QStringLiteral("雕刻机9"))));

@@ -56,10 +56,17 @@ private slots:
     void duplicateNames();
     void badInput_data();
     void badInput();
+    void unsafePanelId();
+    void nameIsAnotherId_data();
+    void nameIsAnotherId();
+    void samePdfName();
+    void boardWithoutLabels();
 
 private:
     // Loads the job's labels into the machine's instance, as the host does before exporting.
     void loadJob(const QString &machine, const QString &type);
+    // The router's record set for one export, its job loaded.
+    void routerJob(bool boardPdf, const QString &names, const QString &pdfFolder);
     QList<QVariant> arguments(const QString &folder) const;
 
     QTemporaryDir m_config;
@@ -107,6 +114,18 @@ void TestLabelExport::loadJob(const QString &machine, const QString &type)
     const QString bak = data.left(data.size() - 7) + QStringLiteral(".bak");
     const bool saw = type == QStringLiteral("电子锯");
     QVERIFY(LabelManager::getInstance(machine, type, saw ? bak : data, QString())->ChangeLabel(true));
+}
+
+void TestLabelExport::routerJob(bool boardPdf, const QString &names, const QString &pdfFolder)
+{
+    const auto record = LabelConfigManager::instance()->get(QStringLiteral("雕刻机1"));
+    record->IsBoardPDF = boardPdf;
+    record->IsAllLabelPDF = false;
+    record->IsMergeWasteLabel = false;
+    record->LabelResolution = 2;
+    record->set_LabelNameFormat(names);
+    record->set_BoardPDFFolderSetting(pdfFolder);
+    loadJob(QStringLiteral("雕刻机1"), QStringLiteral("雕刻机"));
 }
 
 QList<QVariant> TestLabelExport::arguments(const QString &folder) const
@@ -286,6 +305,91 @@ void TestLabelExport::badInput()
     m_host.answers.insert(velmor::labeling::MachineOfProductEvent, [this](const QVariantList &params) {
         return params.value(0).toString() == kProduct ? QVariant(QStringList{m_machine, m_type}) : QVariant();
     });
+}
+
+void TestLabelExport::unsafePanelId()
+{
+    routerJob(true, QStringLiteral("{name}"), QStringLiteral("{name}"));
+    QTemporaryDir parent;
+    const QString folder = parent.filePath(QStringLiteral("out/"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString beside = parent.filePath(QStringLiteral("esc1.png"));
+    QFile f(beside);
+    QVERIFY(f.open(QIODevice::WriteOnly) && f.write("not a label") > 0);
+    f.close();
+    QList<QVariant> args = arguments(folder);
+    args[2] = QVariant::fromValue(QMap<QString, QStringList>{{QStringLiteral("B1"), {QStringLiteral("1001"), QStringLiteral("../esc1")}},
+                                                             {QStringLiteral("B2"), {QStringLiteral("1003")}}});
+    QVERIFY(!LABELAPI_ExportLabel(args));
+    QVERIFY(QFile::exists(beside));
+    QCOMPARE(QFileInfo(beside).size(), qint64(11));
+    QVERIFY(!mapProperty("MapLabelName").contains(QStringLiteral("../esc1")));
+    QCOMPARE(tool::symbols(folder + mapProperty("MapLabelName").value(QStringLiteral("1001"))),
+             QStringList{QStringLiteral("CODE-128:1001")});
+    const QStringList messages = m_host.messages();
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages.first().contains(QStringLiteral("../esc1")), qPrintable(messages.first()));
+}
+
+void TestLabelExport::nameIsAnotherId_data()
+{
+    QTest::addColumn<QStringList>("labelNames");   // of 1001, 1002, 1003
+    QTest::addColumn<FileNames>("expected");
+    // Panel order 1003, 1001, 1002.
+    QTest::newRow("a chain: 1003 takes 1001's place, 1001 takes 1002's")
+        << QStringList{"1002", "X", "1001"}
+        << FileNames{{"1003", "1001.png"}, {"1001", "1002.png"}, {"1002", "X.png"}};
+    QTest::newRow("a swap") << QStringList{"1002", "1001", "Z"}
+                            << FileNames{{"1003", "Z.png"}, {"1001", "1002.png"}, {"1002", "1001.png"}};
+    QTest::newRow("a name taken from a label keeping its own")
+        << QStringList{"1002", "1002", "Z"} << FileNames{{"1003", "Z.png"}, {"1001", "1002.png"}, {"1002", "1002_2.png"}};
+}
+
+void TestLabelExport::nameIsAnotherId()
+{
+    QFETCH(QStringList, labelNames);
+    QFETCH(FileNames, expected);
+    const char *property = "P1_MapPanelID_NCInfo";
+    const QVariant before = qApp->property(property);
+    qApp->setProperty(property, QVariant::fromValue(QMap<QString, QJsonObject>{{QStringLiteral("1001"), labelRecord(labelNames.at(0), 1)},
+                                                                              {QStringLiteral("1002"), labelRecord(labelNames.at(1), 2)},
+                                                                              {QStringLiteral("1003"), labelRecord(labelNames.at(2), 3)}}));
+    routerJob(false, QStringLiteral("{name}"), QString());
+    QTemporaryDir out;
+    const QString folder = out.path() + QLatin1Char('/');
+    const bool ok = LABELAPI_ExportLabel(arguments(folder));
+    qApp->setProperty(property, before);
+    QVERIFY(ok);
+    const FileNames names = mapProperty("MapLabelName");
+    QCOMPARE(names, expected);
+    for (auto it = names.constBegin(); it != names.constEnd(); ++it)
+        QCOMPARE(tool::symbols(folder + it.value()), QStringList{QStringLiteral("CODE-128:") + it.key()});
+    QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 3);
+}
+
+void TestLabelExport::samePdfName()
+{
+    routerJob(true, QStringLiteral("{name}"), QStringLiteral("{mater}-{color}"));
+    QTemporaryDir out;
+    const QString folder = out.path() + QLatin1Char('/');
+    QVERIFY(LABELAPI_ExportLabel(arguments(folder)));
+    QCOMPARE(idsInPdf(folder + QStringLiteral("颗粒板-白.pdf")), (QStringList{"1001", "1002"}));
+    QCOMPARE(idsInPdf(folder + QStringLiteral("颗粒板-白_2.pdf")), QStringList{"1003"});
+}
+
+void TestLabelExport::boardWithoutLabels()
+{
+    routerJob(true, QStringLiteral("{name}"), QStringLiteral("{name}"));
+    QTemporaryDir out;
+    const QString folder = out.path() + QLatin1Char('/');
+    QList<QVariant> args = arguments(folder);
+    args[2] = QVariant::fromValue(QMap<QString, QStringList>{{QStringLiteral("B1"), {QStringLiteral("1001"), QStringLiteral("1002")}},
+                                                             {QStringLiteral("B2"), {}}});
+    QVERIFY(LABELAPI_ExportLabel(args));
+    QCOMPARE(idsInPdf(folder + QStringLiteral("左侧板.pdf")), (QStringList{"1001", "1002"}));
+    const QStringList messages = m_host.messages();
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages.first().contains(QStringLiteral("B2")), qPrintable(messages.first()));
 }
 
 QTEST_MAIN(TestLabelExport)

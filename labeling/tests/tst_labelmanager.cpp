@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QTest>
 
+#include <random>
+
 using labeltest::Host;
 
 Q_DECLARE_METATYPE(cPanelView)
@@ -72,6 +74,7 @@ private slots:
     void ordering();
     void orderingEnds_data();
     void orderingEnds();
+    void orderingCorpus();
     void copiesShareLists();
 
 private:
@@ -409,6 +412,45 @@ void TestLabelManager::copiesShareLists()
     }
     // The copy is gone; the instance's lists are still alive.
     QCOMPARE(m->LabelAPI_SortPanelIDs(0, 1), ids);
+}
+
+// Seeded random boards (overlaps, rotations, panels off the board, every order and corner,
+// rows of equal panels) against the orders recorded from the first, list-copying version of
+// the ordering: any change of the order shows here.
+void TestLabelManager::orderingCorpus()
+{
+    std::mt19937 rng(20261217);
+    const auto uniform = [&rng](int from, int to) { return std::uniform_int_distribution<int>(from, to)(rng); };
+    LabelManager *m = LabelManager::getInstance(QStringLiteral("雕刻机1"), QStringLiteral("雕刻机"), QString(), QString());
+    QStringList lines;
+    for (int layout = 0; layout < 300; ++layout) {
+        const double length = uniform(500, 3000), width = uniform(300, 1500);
+        QList<cPanelView> panels;
+        const int count = uniform(0, 40);
+        const bool grid = layout % 3 == 0;   // equal panels in rows: many equal distances
+        for (int i = 0; i < count; ++i) {
+            const QString id = QString::number(i);
+            if (grid)
+                panels << panelAt(id, (i % 8) * 200, (i / 8) * 150, 180, 130);
+            else
+                panels << panelAt(id, uniform(-100, int(length)), uniform(-100, int(width)), uniform(1, 900), uniform(1, 600),
+                                  QList<int>{0, 0, 90, 180, 270, 45, -90}.at(uniform(0, 6)));
+        }
+        const int order = uniform(0, 3), corner = uniform(-1, 4);
+        QList<cPanelView> out;
+        m->sortPanelByX(panels, out, width, length, order, corner);
+        lines << idsOf(out).join(QLatin1Char(','));
+    }
+    QFile recorded(QFINDTESTDATA("data/ordering_corpus.txt"));
+    if (qEnvironmentVariableIsSet("VELMOR_RECORD_ORDERING")) {
+        QVERIFY(recorded.open(QIODevice::WriteOnly));
+        recorded.write(lines.join(QLatin1Char('\n')).toUtf8() + '\n');
+        return;
+    }
+    QVERIFY(recorded.open(QIODevice::ReadOnly));
+    const QStringList expected = QString::fromUtf8(recorded.readAll()).split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i)
+        QCOMPARE(lines.at(i), expected.value(i));
 }
 
 QTEST_MAIN(TestLabelManager)

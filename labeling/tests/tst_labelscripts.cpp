@@ -2,12 +2,14 @@
 #include "LabelConfigManager.h"
 #include "LabelingAPI.h"
 #include "LuaHelper.h"
+#include "LuaHelper_p.h"
 
 #include "BaseFolder.h"
 #include "testsupport/LogCapture.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -56,6 +58,8 @@ private slots:
     void runnerResults();
     void sandbox_data();
     void sandbox();
+    void hostileRules_data();
+    void hostileRules();
 
     void axisOff();
     void axisSelection_data();
@@ -213,6 +217,82 @@ void TestLabelScripts::sandbox()
     QJsonDocument doc;
     QVERIFY(CSingleton<LuaHelper>::instance()->RunContent(QStringLiteral("function main() return { ok = true } end"),
                                                           QStringList(), doc, error, QStringLiteral("main")));
+}
+
+void TestLabelScripts::hostileRules_data()
+{
+    QTest::addColumn<bool>("axis");         // the label position script, else a data rule
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("message");   // in the error; empty: the rule works
+    const QString nest = QStringLiteral("local t = result for i = 1, %1 do t.x = {} t = t.x end");
+    QTest::newRow("15 levels") << true << nest.arg(14) << QString();
+    QTest::newRow("30 levels") << true << nest.arg(29) << "nested too deeply";
+    QTest::newRow("10000 levels") << true << nest.arg(9999) << "nested too deeply";
+    QTest::newRow("a table holding itself") << true << "result.self = result" << "nested too deeply";
+    QTest::newRow("600000 keys") << true << "for i = 1, 600000 do result[2 * i] = true end" << "too large";
+    QTest::newRow("rep of nothing") << false << "return #string.rep('', 1e15)" << QString();
+    QTest::newRow("rep beyond memory") << false << "return #('x'):rep(1e15)" << "not enough memory";
+    QTest::newRow("find backtracking") << false << "return (('a'):rep(3000)):find('.-.-.-.-.-.-b')" << "script stopped";
+    QTest::newRow("optional letters") << false << "return (('a'):rep(32)):match(('a?'):rep(32) .. ('a'):rep(32))"
+                                      << "script stopped";
+    QTest::newRow("lazy match over a 43 KB nesting file")
+        << true
+        << "local first = ('<Panel ID=\"P1\" Length=\"600.5\" Width=\"400\" Grain=\"1\"/>\\n'):rep(720)\n"
+           "local id, thickness = first:match('ID=\"(.-)\".-Thickness=\"(.-)\"')\n"
+           "result[id] = true"
+        << "script stopped";
+    QTest::newRow("finalizer that loops") << false << "setmetatable({}, { __gc = function() while true do end end }) return 1"
+                                          << "__gc";
+    QTest::newRow("finalizer that loops, then an error")
+        << false << "pcall(setmetatable, {}, { __gc = function() while true do end end }) error('after the finalizer')" << "after the finalizer";
+    QTest::newRow("print") << false << "print('hello', 1, nil) return 'ok'" << QString();
+    QTest::newRow("error with a table") << false << "error({})" << "error object is a table value";
+}
+
+void TestLabelScripts::hostileRules()
+{
+    QFETCH(bool, axis);
+    QFETCH(QString, script);
+    QFETCH(QString, message);
+    // A short limit where the clock is what stops the rule; elsewhere the usual one, so that a
+    // busy machine cannot turn another limit's message into this one.
+    const int limit = message == QLatin1String("script stopped") ? 300 : LuaHelper::TimeLimitMs;
+    velmor::lua::setTimeLimitForTests(limit);
+    velmor::test::capturedLog().clear();
+    QElapsedTimer clock;
+    clock.start();
+    QString error;
+    if (axis) {
+        const auto record = machine(QStringLiteral("恶意"));
+        record->IsLabelToEdge = true;
+        record->set_PanelLabelFixFromEdgeScript(script);
+        QList<QVariant> out;
+        LABELAPI_CalCulateLabelAxis(QStringLiteral("job"), QStringLiteral("恶意"), out);
+        QCOMPARE(out.size(), 10);
+        const QStringList lines = velmor::test::capturedLog().filter(QStringLiteral("板件固定贴标脚本执行错误 msg:"));
+        error = lines.value(0);
+    } else {
+        machine(QStringLiteral("恶意"))->set_DataRules({rule(QStringLiteral("k"), script)});
+        const QMap<QString, QString> values
+            = LABELAPI_GetDataSource(QString(), QStringLiteral("恶意"), QString(), QString(), error);
+        QCOMPARE(values.isEmpty(), !message.isEmpty());
+    }
+    const qint64 elapsed = clock.elapsed();
+    velmor::lua::setTimeLimitForTests(0);
+    if (message.isEmpty())
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    else
+        QVERIFY2(error.contains(message), qPrintable(error));
+    QVERIFY2(elapsed < limit + 2500, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
+    if (QTest::currentDataTag() == QLatin1String("print"))
+        QVERIFY(velmor::test::capturedLog().contains(QStringLiteral("script: hello\t1\tnil")));
+
+    // The same host goes on with a good rule.
+    machine(QStringLiteral("良好"))->set_DataRules({rule(QStringLiteral("k"), QStringLiteral("return first .. '!'"))});
+    QString none;
+    QCOMPARE(LABELAPI_GetDataSource(QString(), QStringLiteral("良好"), QString(), QStringLiteral("ok"), none)
+                 .value(QStringLiteral("k")),
+             QStringLiteral("ok!"));
 }
 
 void TestLabelScripts::axisOff()

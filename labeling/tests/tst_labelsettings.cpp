@@ -63,7 +63,10 @@ private slots:
     void modified();
     void depth_data();
     void depth();
+    void distanceLetters_data();
     void distanceLetters();
+    void saveFails_data();
+    void saveFails();
     void printerNotInstalled();
     void beforeFirstLoad();
     void machineTypes_data();
@@ -343,17 +346,83 @@ void TestLabelSettings::depth()
     QCOMPARE(this->stored().LabelDepthFormat, saved);
 }
 
+void TestLabelSettings::distanceLetters_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("letters") << "m_LineLWBasic1" << "abc";
+    QTest::newRow("decimal comma") << "m_LineWLBasic2" << "12,5";   // C locale only
+    QTest::newRow("empty") << "m_LineLWBasic2" << "";
+}
+
 void TestLabelSettings::distanceLetters()
 {
+    QFETCH(QString, field);
+    QFETCH(QString, text);
     open(newMachine(kFirst), kFirst);
-    w<QLineEdit>("m_LineLWBasic1")->setText(QStringLiteral("abc"));
-    w<QLineEdit>("m_LineWLBasic2")->setText(QStringLiteral("12,5"));   // C locale only
+    w<QLineEdit>("m_LineLWBasic1")->setText(QStringLiteral("7.5"));
     QCOMPARE(sendToPage(m_page, 1029), QVariant(true));
-    QCOMPARE(stored().LabelDatumLWDistance1, 0.0);
-    QCOMPARE(stored().LabelDatumWLDistance2, 0.0);
-    sendToPage(m_page, 1040);
-    QCOMPARE(w<QLineEdit>("m_LineLWBasic1")->text(), QStringLiteral("0"));
-    QCOMPARE(w<QLineEdit>("m_LineWLBasic2")->text(), QStringLiteral("0"));
+    // Typing cannot put such a text there; set from code, it is refused on saving.
+    QString typed = text;
+    int at = 0;
+    QVERIFY(m_page->findChild<QLineEdit *>(field)->validator()->validate(typed, at) != QValidator::Acceptable);
+    m_page->findChild<QLineEdit *>(field)->setText(text);
+    QCOMPARE(sendToPage(m_page, 1029), QVariant(false));
+    const QStringList messages = m_host.messages();
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages.first().contains(text), qPrintable(messages.first()));
+    QCOMPARE(stored().LabelDatumLWDistance1, 7.5);
+}
+
+void TestLabelSettings::saveFails_data()
+{
+    QTest::addColumn<QString>("blocker");   // a file where a folder goes, or a folder where the file goes
+    QTest::addColumn<QString>("shown");     // in the message
+    QTest::newRow("Machines is a file") << "Machines" << "Machines";
+    QTest::newRow("the settings file is a folder") << "Machines/%1/LabelConfig.xml" << "LabelConfig.xml";
+    QTest::newRow("no ConfigDir") << QString() << "ConfigDir";
+}
+
+void TestLabelSettings::saveFails()
+{
+    QFETCH(QString, blocker);
+    QFETCH(QString, shown);
+    QTemporaryDir config;
+    const QString machine = newMachine(kFirst);
+    if (blocker == QLatin1String("Machines")) {
+        QFile f(config.filePath(blocker));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    } else if (!blocker.isEmpty()) {
+        QVERIFY(QDir().mkpath(config.filePath(blocker.arg(machine))));
+    }
+    const bool rootHadMachines = QFileInfo::exists(QStringLiteral("/Machines"));
+    qApp->setProperty("ConfigDir", blocker.isEmpty() ? QString() : config.path());
+    open(machine, kFirst);
+    m_host.clear();
+    w<QLineEdit>("m_labelNameFormat")->setText(QStringLiteral("{color}"));
+    const QVariant saved = sendToPage(m_page, 1029);
+    qApp->setProperty("ConfigDir", m_config.path());
+    QCOMPARE(saved, QVariant(false));
+    const QStringList messages = m_host.messages();
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages.first().contains(shown), qPrintable(messages.first()));
+    QCOMPARE(QFileInfo::exists(QStringLiteral("/Machines")), rootHadMachines);
+
+    // The data rule page answers the same way.
+    if (!blocker.isEmpty())
+        return;
+    qApp->setProperty("ConfigDir", QString());
+    QWidget *rules = LABELAPI_DataSettingView(nullptr);
+    rules->setProperty("machDir", machine);
+    rules->setProperty("machType", kFirst);
+    sendToPage(rules, 1040);
+    m_host.clear();
+    const QVariant rulesSaved = sendToPage(rules, 1029);
+    qApp->setProperty("ConfigDir", m_config.path());
+    delete rules;
+    QCOMPARE(rulesSaved, QVariant(false));
+    QCOMPARE(m_host.messages().size(), 1);
+    QVERIFY(m_host.messages().first().contains(shown));
 }
 
 void TestLabelSettings::printerNotInstalled()

@@ -170,23 +170,47 @@ void LabelApiTest::longListRunsOnToMorePages()
 void LabelApiTest::damagedDatabaseIsMadeAnew_data()
 {
     QTest::addColumn<QString>("damage");
-    QTest::newRow("random bytes") << "random";
-    QTest::newRow("cut in half") << "half";
+    QTest::addColumn<bool>("panelJob");
+    for (bool panelJob : {false, true}) {
+        const char *job = panelJob ? "panel job" : "package job";
+        QTest::addRow("random bytes, %s", job) << "random" << panelJob;
+        QTest::addRow("cut in half, %s", job) << "half" << panelJob;
+        // The first page (the schema) reads fine; the tables' pages do not.
+        QTest::addRow("pages after the first, %s", job) << "pages" << panelJob;
+    }
 }
 
 // The database is rebuilt by every job: a damaged file is made anew, not failed on forever.
 void LabelApiTest::damagedDatabaseIsMadeAnew()
 {
     QFETCH(QString, damage);
-    QCOMPARE(LabelAPI_LoadPackageXmlFile(testData(QStringLiteral("packages.xml"))), 0);
+    QFETCH(bool, panelJob);
+    static int run = 0;
+    const QString board = panelFiles(QStringLiteral("damaged%1").arg(++run), QStringLiteral(".Quenta"), true);
+    QList<QSharedPointer<cPanel>> panels;
+    QList<QSharedPointer<cBoard>> boards;
+    const auto job = [&] {
+        panels.clear();
+        boards.clear();
+        return panelJob ? LabelAPI_LoadQuentaFile(board, panels, boards, true, false)
+                        : LabelAPI_LoadPackageXmlFile(testData(QStringLiteral("packages.xml")));
+    };
+    QCOMPARE(job(), 0);
     QFile db(databasePath());
     QVERIFY(db.open(QIODevice::ReadWrite));
     QByteArray bytes = db.readAll();
     QVERIFY(bytes.size() > 4096);
+    QRandomGenerator random(7);
     if (damage == QLatin1String("random")) {
-        QRandomGenerator random(7);
         for (char &c : bytes)
             c = char(random.bounded(256));
+    } else if (damage == QLatin1String("pages")) {
+        const int pageSize = (uchar(bytes.at(16)) << 8) | uchar(bytes.at(17));
+        QVERIFY(pageSize >= 512 && bytes.size() > pageSize);
+        for (int i = pageSize; i < bytes.size(); ++i)
+            bytes[i] = char(random.bounded(256));
+        // A new change counter, as any other writer leaves it: the open connection drops its cache.
+        bytes[27] = char(bytes.at(27) + 1);
     } else {
         bytes = bytes.left(bytes.size() / 2);
         bytes.replace(0, 16, QByteArray(16, 'x')); // the header names no database any more
@@ -197,7 +221,17 @@ void LabelApiTest::damagedDatabaseIsMadeAnew()
     db.close();
 
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("is damaged.*made anew")));
-    QCOMPARE(LabelAPI_LoadPackageXmlFile(testData(QStringLiteral("packages.xml"))), 0);
+    QCOMPARE(job(), 0);
+    if (panelJob) {
+        int nonNull = 0;
+        for (const auto &p : panels)
+            nonNull += p ? 1 : 0;
+        QVERIFY(nonNull > 0);
+        QCOMPARE(rowCount(QStringLiteral("Panel")), nonNull);
+        QCOMPARE(LabelAPI_GetTableDataCount(), nonNull);
+        QCOMPARE(sqlite(QStringLiteral("PRAGMA quick_check")).value(0).value(0), QStringLiteral("ok"));
+        return;
+    }
     QVERIFY(LabelAPI_LoadFromTemplateFile(packageTemplate()));
     bool printed = false;
     const QString pdf = printToPdf(QStringLiteral("repaired.pdf"), [] { return LabelAPI_Print(nullptr); }, &printed);

@@ -39,6 +39,20 @@ QStringList parametersByPython(const QString &path)
     return QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+// A parameter file whose <Other> element holds `levels` nested elements; the parameters
+// themselves sit at the top, `inParam` puts the nesting inside the first parameter instead.
+QByteArray nested(int levels, bool inParam)
+{
+    const QByteArray open = QByteArray("<x a=\"1\">").repeated(levels);
+    const QByteArray close = QByteArray("</x>").repeated(levels);
+    const QByteArray param = "<Param Name=\"TemplateFilePath\" Value=\"v\" ReadOnly=\"0\" Describe=\"\">"
+        + (inParam ? open + close : QByteArray()) + "</Param>";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Root><ParamList>" + param
+        + "<Param Name=\"PrintPanelId\" Value=\"\"/><Param Name=\"SaveImageDir\" Value=\"\"/>"
+          "<Param Name=\"OpenQuentaFilePath\" Value=\"\"/><Param Name=\"PrintName\" Value=\"\"/></ParamList><Other>"
+        + (inParam ? QByteArray() : open + close) + "</Other></Root>\n";
+}
+
 const QByteArray sample =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
     "<Root Type=\"label\">\n"
@@ -74,6 +88,7 @@ private slots:
     void defaultsJoinAnOldFile();
     void invalidFileStaysUntouched_data();
     void invalidFileStaysUntouched();
+    void nestingWithinTheBoundIsRead();
     void missingFile();
     void unwritableFile();
     void twoObjectsShareTheFile();
@@ -267,6 +282,22 @@ void TestSettingConfig::invalidFileStaysUntouched_data()
     QTest::newRow("not xml") << QByteArray("TemplateFilePath=/x\n");
     QTest::newRow("empty") << QByteArray();
     QTest::newRow("cut in a multi-byte character") << QByteArray(sample.left(sample.indexOf("模") + 1));
+    // Nesting is refused before the tree is built: deep files crashed or took seconds per access.
+    QTest::newRow("257 levels beside the parameters") << nested(257, false);
+    QTest::newRow("5,000 levels in a parameter") << nested(5000, true);
+    QTest::newRow("100,000 levels beside the parameters") << nested(100000, false);
+}
+
+void TestSettingConfig::nestingWithinTheBoundIsRead()
+{
+    QVERIFY(writeFile(configPath(), nested(250, true)));
+    cSettingConfig config;
+    QString value;
+    QVERIFY(config.getParameter(cSettingConfig::TemplateFilePath, value));
+    QCOMPARE(value, QStringLiteral("v"));
+    QVERIFY(config.setParameter(cSettingConfig::TemplateFilePath, QStringLiteral("w")));
+    QVERIFY(config.getParameter(cSettingConfig::TemplateFilePath, value));
+    QCOMPARE(value, QStringLiteral("w"));
 }
 
 void TestSettingConfig::invalidFileStaysUntouched()

@@ -2,6 +2,7 @@
 
 #include "io/FileConverterV1.h"
 #include "io/SceneDocument.h"
+#include "io/SceneDocument_p.h"
 #include "machining/UnitTVisitor.h"
 #include "model/BaseUnit.h"
 #include "panel/Panel.h"
@@ -76,9 +77,10 @@ osg::ref_ptr<osg::Node> loadDesignFile(const QString &file, QString *error)
     }
     const QByteArray name = path.toUtf8();
     if (isQzt(path)) {
-        osg::ref_ptr<osg::Node> node = SceneDocument::loadqzt(name.constData());
+        std::string cause;
+        osg::ref_ptr<osg::Node> node = velmor::design3d::loadDesignQzt(name.constData(), &cause);
         if (!node)
-            fail(error, QStringLiteral("%1: not an enciphered design, or it holds no unit").arg(path));
+            fail(error, QStringLiteral("%1: %2").arg(path, QString::fromStdString(cause)));
         return node;
     }
     if (FileConverterV1::CheckFileVersion(path.toStdString()) == 0)
@@ -95,9 +97,11 @@ bool saveDesignFile(osg::Node *design, const QString &file, QString *error)
     if (!design)
         return fail(error, QStringLiteral("there is no design to save"));
     const QByteArray name = path.toUtf8();
-    const bool saved = isQzt(path) ? SceneDocument::saveqzt(design, name.constData())
-                                   : SceneDocument::save(design, name.constData());
-    return saved || fail(error, QStringLiteral("%1: the design could not be saved").arg(path));
+    std::string cause;
+    const bool saved = isQzt(path) ? velmor::design3d::saveDesignQzt(design, name.constData(), &cause)
+                                   : velmor::design3d::saveDesignXml(design, name.constData(), &cause);
+    return saved
+        || fail(error, QStringLiteral("%1: the design could not be saved: %2").arg(path, QString::fromStdString(cause)));
 }
 
 QString shippedTemplatePath()

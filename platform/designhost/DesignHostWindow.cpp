@@ -10,6 +10,7 @@
 #include "view/DimensionEventHandle.h"
 #include "view/DimensionUnit.h"
 #include "view/DistanceDisplay.h"
+#include "view/EditDimension.h"
 #include "view/HUDAxis.h"
 #include "view/Manipulators.h"
 #include "view/ModifyNodeHandler.h"
@@ -17,6 +18,9 @@
 #include "view/PickNodeHandler.h"
 #include "view/SceneViewer.h"
 #include "view/WireFrameEventHandler.h"
+
+#include "QuentaProcess.h"
+#include "machining/UnitTVisitor.h"
 
 #include <osg/GL>
 
@@ -32,7 +36,10 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
+#include <future>
+#include <thread>
 
 namespace {
 
@@ -87,6 +94,14 @@ QString selectionText(const SceneViewer &viewer)
 QString sizeText(double value)
 {
     return QString::number(value, 'f', 1);
+}
+
+int freeDimensionsIn(osg::Node *design)
+{
+    UnitTVisitor<dimension::FreeEditDimension> found;
+    if (design)
+        design->accept(found);
+    return int(found.nodes.size());
 }
 
 } // namespace
@@ -278,7 +293,12 @@ void DesignHostWindow::buildMenus()
 bool DesignHostWindow::openDesign(const QString &path, QString *error)
 {
     QString why;
-    osg::ref_ptr<osg::Node> loaded = designhost::loadDesignFile(path, &why);
+    osg::ref_ptr<osg::Node> loaded = loadWithProgress(path, &why);
+    // A design whose every panel was refused would open as an empty view.
+    if (loaded && designhost::countUnits(loaded.get()).panels == 0) {
+        why = QStringLiteral("%1: the design holds no panel that could be built; nothing to show").arg(path);
+        loaded = nullptr;
+    }
     if (!loaded) {
         if (error)
             *error = why;
@@ -286,6 +306,45 @@ bool DesignHostWindow::openDesign(const QString &path, QString *error)
     }
     showDesign(loaded, path);
     return true;
+}
+
+osg::ref_ptr<osg::Node> DesignHostWindow::loadWithProgress(const QString &path, QString *error)
+{
+    // The file is read on a thread of its own; the new scene is nobody else's until it
+    // is shown. Large designs take many seconds: past the delay the progress dialog
+    // keeps the window painted and says that something is happening.
+    std::promise<osg::ref_ptr<osg::Node>> promise;
+    std::future<osg::ref_ptr<osg::Node>> result = promise.get_future();
+    QString why;
+    std::thread reader([&promise, &why, path] {
+        osg::ref_ptr<osg::Node> node;
+        try {
+            node = designhost::loadDesignFile(path, &why);
+        } catch (const std::exception &e) {
+            why = QStringLiteral("%1: %2").arg(path, QString::fromStdString(e.what()));
+        }
+        promise.set_value(std::move(node));
+    });
+    const auto ready = [&result](int ms) {
+        return result.wait_for(std::chrono::milliseconds(ms)) == std::future_status::ready;
+    };
+    if (!ready(m_progressDelayMs)) {
+        // The old scene is not drawn while the library builds the new one.
+        m_view->setUpdatesEnabled(false);
+        const QString title = QStringLiteral("Opening %1").arg(QFileInfo(path).fileName());
+        QuentaProcess *progress = QuentaProcess::GetInstance();
+        int step = 1;
+        progress->showProcess(step, title, title, 0, 100);
+        while (!ready(100))
+            progress->showProcess(step < 99 ? ++step : step, QString(), title, 0, 100);
+        progress->showProcess(100, QString(), title, 0, 100);
+        m_view->setUpdatesEnabled(true);
+    }
+    reader.join();
+    osg::ref_ptr<osg::Node> node = result.get();
+    if (error)
+        *error = why;
+    return node;
 }
 
 bool DesignHostWindow::openTemplate(QString *error)
@@ -391,12 +450,33 @@ void DesignHostWindow::startFreeDimension()
 {
     m_customSpace->setEnable(false);
     m_createDim->reset();
+    const int before = freeDimensionsIn(m_design.get());
     if (osg::Callback *accept = m_createDim->getAcceptCallBack())
-        accept->addNestedCallback(new HostCallback([this] { tell(QStringLiteral("free dimension added")); }));
+        accept->addNestedCallback(new HostCallback([this, before] {
+            if (freeDimensionsIn(m_design.get()) == before) {
+                tell(QStringLiteral("free dimension: the two points coincide; click two other points"));
+                return;
+            }
+            tell(QStringLiteral("free dimension added"));
+            // One dimension per start: the clicks that follow (a double click to edit the
+            // new text) select and edit again. The tool is inside its own callback here;
+            // it stops taking events now and is put back to rest after the event.
+            m_createDim->setEnable(false);
+            QMetaObject::invokeMethod(this, [this] { endFreeDimension(); }, Qt::QueuedConnection);
+        }));
     // Selection and space picking rest while the tool runs; ending it brings them back.
     m_createDim->setOrAddCancelCallBack(new DefualtCanelCall(viewer()));
     tell(QStringLiteral("free dimension: click two points on a cabinet; a right click takes one back, Esc ends"));
     m_view->setFocus();
+}
+
+void DesignHostWindow::endFreeDimension()
+{
+    // The cancel callback restores selection and space picking and disables the tool.
+    osg::ref_ptr<osg::Callback> cancel = m_createDim->getCancelCallBack();
+    if (cancel)
+        cancel->run(m_createDim.get(), nullptr);
+    m_createDim->setEnable(false);
 }
 
 void DesignHostWindow::startCustomSpace()
@@ -413,6 +493,10 @@ void DesignHostWindow::startCustomSpace()
 
 void DesignHostWindow::showDistances(bool (*display)(SceneViewer *), const QString &what)
 {
+    if (viewer()->collectCupboards().empty()) {
+        tell(QStringLiteral("no cabinet in the design: no %1 to show").arg(what));
+        return;
+    }
     display(viewer());
     tell(QStringLiteral("%1 shown").arg(what));
     m_view->update();

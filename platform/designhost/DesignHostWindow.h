@@ -61,6 +61,8 @@ public:
     AutoPickSpaceHandler *autoSpaceHandler() const { return m_autoSpace.get(); }
     CustomPickSpaceHandler *customSpaceHandler() const { return m_customSpace.get(); }
     WireFrameEventHandler *wireFrameHandler() const { return m_wireFrame.get(); }
+    // How long an open may take before the progress dialog shows.
+    void setProgressDelay(int ms) { m_progressDelayMs = ms; }
 
 public slots:
     void startFreeDimension();
@@ -76,7 +78,9 @@ private:
     void buildMenus();
     void installHandlers();
     void installViewerCallbacks();
+    osg::ref_ptr<osg::Node> loadWithProgress(const QString &path, QString *error);
     void showDesign(osg::ref_ptr<osg::Node> design, const QString &path);
+    void endFreeDimension();
     void armPlacement(CstPosAline mode);
     void askDimensionText(osg::observer_ptr<dimension::DimensionUnit> unit);
     void tell(const QString &text);
@@ -103,4 +107,5 @@ private:
     QString m_path;
     designhost::UnitCounts m_counts;
     bool m_homePending = true;
+    int m_progressDelayMs = 1000;
 };

@@ -1,8 +1,8 @@
 #include "LabelTemplate.h"
 
-#include <QXmlStreamReader>
 
 #include "ReportEngineLog.h"
+#include "common/NestingDepth.h"
 
 #include <QtMath>
 
@@ -156,19 +156,10 @@ bool LabelTemplate::load(const QByteArray &xml, QString *error)
     // Saving walks the tree recursively: a template nested deeper than any real one (a
     // few dozen levels) is refused before it is built.
     constexpr int kMaxTemplateDepth = 128;
-    QXmlStreamReader probe(xml);
-    int depth = 0;
-    while (!probe.atEnd()) {
-        const QXmlStreamReader::TokenType token = probe.readNext();
-        if (token == QXmlStreamReader::StartElement && ++depth > kMaxTemplateDepth) {
-            if (error)
-                *error = QStringLiteral("not a template: elements nested deeper than %1 levels (line %2)")
-                             .arg(kMaxTemplateDepth)
-                             .arg(probe.lineNumber());
-            return false;
-        }
-        if (token == QXmlStreamReader::EndElement)
-            --depth;
+    if (velmor::xmlNestingDepth(xml.constData(), long(xml.size()), kMaxTemplateDepth) > kMaxTemplateDepth) {
+        if (error)
+            *error = QStringLiteral("not a template: elements %1").arg(velmor::nestingErrorText(kMaxTemplateDepth));
+        return false;
     }
     QDomDocument doc;
     QString message;

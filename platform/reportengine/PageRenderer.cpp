@@ -82,6 +82,7 @@ QVector<RenderedPage> PageRenderer::render(QHash<QString, QImage> &imageCache, c
             Context ctx;
             ctx.row = row;
             m_listStop.clear();
+            m_listEnd.clear();
             renderItems(m_page.items, origin, ctx, page);
             pages.append(page);
             bool more = false;
@@ -91,6 +92,8 @@ QVector<RenderedPage> PageRenderer::render(QHash<QString, QImage> &imageCache, c
                     more = true;
                 m_listStart[it.key()] = it.value();
             }
+            for (auto it = m_listEnd.cbegin(); it != m_listEnd.cend(); ++it)
+                m_listStart[it.key()] = it.value();
             if (!more)
                 break;
         }
@@ -195,6 +198,7 @@ void PageRenderer::renderSubDetail(const TemplateItem &band, const QPointF &orig
         renderItems(band.children, rect.topLeft(), rowCtx, page);
         ++shown;
     }
+    m_listEnd.insert(band.datasource, rows.size());
 }
 
 const PageRenderer::SubTable &PageRenderer::subTable(const QString &name)

@@ -41,11 +41,16 @@ QPageLayout pageLayout(const RenderedPage &page)
     return QPageLayout(pageSize(page), QPageLayout::Portrait, QMarginsF());
 }
 
-// "<id>.<suffix>"; the further pages of a long list "<id>-2.<suffix>", "<id>-3.<suffix>", ...
+// "<id>.<suffix>"; the further pages of a long list "<id>~2.<suffix>", "<id>~3.<suffix>", ...
+// A "~" of the id itself is written twice, so no page's name is another's: "<id>-2" as a
+// page number made the second page of "A" and the first of "A-2" one file.
 QString pageFileName(const RenderedPage &page, const QString &suffix)
 {
-    return page.part == 0 ? page.id + QLatin1Char('.') + suffix
-                          : QStringLiteral("%1-%2.%3").arg(page.id).arg(page.part + 1).arg(suffix);
+    QString name = page.id;
+    name.replace(QLatin1Char('~'), QLatin1String("~~"));
+    if (page.part > 0)
+        name += QLatin1Char('~') + QString::number(page.part + 1);
+    return name + QLatin1Char('.') + suffix;
 }
 
 // With VELMOR_LABEL_PDF_DIR naming a folder, each print job becomes a new PDF there
@@ -150,7 +155,10 @@ bool ReportEngine::printPages(QStringList *pages)
 {
     if (!d->ensurePages())
         return false;
-    return d->print(d->pagesById(pages), false);
+    // The labels that exist are printed; a listed id without one makes the answer a failure.
+    QStringList missing;
+    const bool printed = d->print(d->pagesById(pages, &missing), false);
+    return printed && missing.isEmpty();
 }
 
 bool ReportEngine::printPages(int from, int to, bool showDialog)

@@ -1,6 +1,6 @@
 #include "VelmorTranslator.h"
 
-#include "common/XmlText.h"
+#include "common/TranslationFile.h"
 
 #include <QFile>
 #include <QLoggingCategory>
@@ -8,92 +8,6 @@
 
 Q_LOGGING_CATEGORY(lcTranslator, "velmor.translator")
 
-namespace {
-
-QString keyOf(const QString &context, const QString &source, const QString &disambiguation)
-{
-    return context + QChar(0) + source + QChar(0) + disambiguation;
-}
-
-struct Message
-{
-    QString source;
-    QString comment;
-    QString translation;
-    bool usable = false;
-};
-
-// <message>: <source>, <comment> (the disambiguation) and <translation>; the first numerus
-// form stands for a plural translation. Unknown elements are skipped.
-Message readMessage(QXmlStreamReader &xml)
-{
-    Message m;
-    while (xml.readNextStartElement()) {
-        if (xml.name() == QLatin1String("source")) {
-            m.source = velmor::readElementTextBounded(xml);
-        } else if (xml.name() == QLatin1String("comment")) {
-            m.comment = velmor::readElementTextBounded(xml);
-        } else if (xml.name() == QLatin1String("translation")) {
-            const QStringRef type = xml.attributes().value(QLatin1String("type"));
-            const bool dropped = type == QLatin1String("vanished") || type == QLatin1String("obsolete");
-            QString text;
-            bool numerus = false;
-            while (!xml.atEnd()) {
-                const QXmlStreamReader::TokenType token = xml.readNext();
-                if (token == QXmlStreamReader::Characters && !numerus) {
-                    text += xml.text();
-                } else if (token == QXmlStreamReader::StartElement) {
-                    const QString form = velmor::readElementTextBounded(xml);
-                    if (!numerus && (xml.name() == QLatin1String("numerusform") || xml.name() == QLatin1String("lengthvariant"))) {
-                        text = form;
-                        numerus = true;
-                    }
-                } else if (token == QXmlStreamReader::EndElement) {
-                    break;
-                }
-            }
-            m.translation = text;
-            m.usable = !dropped && !text.isEmpty();
-        } else {
-            xml.skipCurrentElement();
-        }
-    }
-    return m;
-}
-
-bool readTs(QIODevice *device, QHash<QString, QString> &texts, QString &error)
-{
-    QXmlStreamReader xml(device);
-    if (!xml.readNextStartElement() || xml.name() != QLatin1String("TS")) {
-        error = xml.hasError() ? xml.errorString() : QStringLiteral("not a translation file (no TS element)");
-        return false;
-    }
-    while (xml.readNextStartElement()) {
-        if (xml.name() != QLatin1String("context")) {
-            xml.skipCurrentElement();
-            continue;
-        }
-        QString context;
-        while (xml.readNextStartElement()) {
-            if (xml.name() == QLatin1String("name")) {
-                context = velmor::readElementTextBounded(xml);
-            } else if (xml.name() == QLatin1String("message")) {
-                const Message m = readMessage(xml);
-                if (m.usable)
-                    texts.insert(keyOf(context, m.source, m.comment), m.translation);
-            } else {
-                xml.skipCurrentElement();
-            }
-        }
-    }
-    if (xml.hasError()) {
-        error = QStringLiteral("line %1: %2").arg(xml.lineNumber()).arg(xml.errorString());
-        return false;
-    }
-    return true;
-}
-
-} // namespace
 
 VelmorTranslator::VelmorTranslator() = default;
 
@@ -112,7 +26,7 @@ bool VelmorTranslator::Load(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         error = file.errorString();
     else
-        ok = readTs(&file, texts, error);
+        ok = velmor::readTranslationFile(&file, texts, error);
 
     QWriteLocker lock(&m_lock);
     if (!ok) {
@@ -133,10 +47,10 @@ QString VelmorTranslator::translate(const char *context, const char *sourceText,
     const QString source = QString::fromUtf8(sourceText);
     const QString comment = QString::fromUtf8(disambiguation);
     QReadLocker lock(&m_lock);
-    QString text = m_texts.value(keyOf(ctx, source, comment));
+    QString text = m_texts.value(velmor::translationKey(ctx, source, comment));
     // As Qt's own translator: a text with a disambiguation falls back to the plain entry.
     if (text.isEmpty() && !comment.isEmpty())
-        text = m_texts.value(keyOf(ctx, source, QString()));
+        text = m_texts.value(velmor::translationKey(ctx, source, QString()));
     return text;
 }
 

@@ -1,4 +1,5 @@
 #include "xlsxdocument.h"
+#include "xlsxbudget_p.h"
 #include "common/XmlText.h"
 #include "xlsxpackage_p.h"
 #include "xlsxstyles_p.h"
@@ -162,6 +163,10 @@ public:
     bool load(const QString &path);
     bool loadWorkbook(QString *error);
     bool loadSharedStrings(QString *error);
+    // Sheets are read when first asked for, so a workbook costs only the sheet used.
+    bool ensureParsed(Sheet &sheet);
+    // Why a failure happened: the budget's words when it was spent, else `why`.
+    QString reason(const QString &why) const { return budget.exceeded() ? budget.message() : why; }
     int indexOf(const QString &name) const;
     bool fail(const QString &text) const
     {
@@ -186,6 +191,7 @@ public:
     bool loaded = false;
     mutable QString error;
 
+    ReadBudget budget;
     Package package;
     ContentTypes contentTypes;
     QString workbookPart;
@@ -221,34 +227,34 @@ bool DocumentPrivate::load(const QString &file)
 {
     path = file;
     QString why;
-    if (!package.read(file, &why))
+    if (!package.read(file, &budget, &why))
         return fail(why);
     const QString types = package.find(QStringLiteral("[Content_Types].xml"));
     if (types.isEmpty())
         return fail(QStringLiteral("%1: not an xlsx workbook (no content types)").arg(file));
-    if (!contentTypes.parse(package.parts().value(types), &why))
+    if (!contentTypes.parse(package.parts().value(types), &why, &budget))
         return fail(QStringLiteral("%1: the content types do not parse: %2").arg(file, why));
 
     Relationships root;
     const QString rootRels = package.find(QStringLiteral("_rels/.rels"));
-    if (rootRels.isEmpty() || !root.parse(package.parts().value(rootRels), &why) || !root.byKind(QStringLiteral("officeDocument")))
+    if (rootRels.isEmpty() || !root.parse(package.parts().value(rootRels), &why, &budget) || !root.byKind(QStringLiteral("officeDocument")))
         return fail(QStringLiteral("%1: not an xlsx workbook (no workbook in the package)").arg(file));
     workbookPart = package.find(Package::resolve(QString(), root.byKind(QStringLiteral("officeDocument"))->target));
     if (workbookPart.isEmpty())
         return fail(QStringLiteral("%1: not an xlsx workbook (the workbook part is missing)").arg(file));
     const QString workbookRels = package.find(Package::relationshipsOf(workbookPart));
-    if (!workbookRels.isEmpty() && !workbookRelationships.parse(package.parts().value(workbookRels), &why))
-        return fail(QStringLiteral("%1: the workbook's relationships do not parse: %2").arg(file, why));
+    if (!workbookRels.isEmpty() && !workbookRelationships.parse(package.parts().value(workbookRels), &why, &budget))
+        return fail(QStringLiteral("%1: the workbook's relationships do not parse: %2").arg(file, reason(why)));
 
     if (!loadWorkbook(&why))
-        return fail(QStringLiteral("%1: %2").arg(file, why));
+        return fail(QStringLiteral("%1: %2").arg(file, reason(why)));
 
     if (const Relationship *r = workbookRelationships.byKind(QStringLiteral("styles")))
         stylesPart = package.find(Package::resolve(workbookPart, r->target));
-    if (!styles.load(stylesPart.isEmpty() ? QByteArray() : package.parts().value(stylesPart), &why))
-        return fail(QStringLiteral("%1: %2").arg(file, why));
+    if (!styles.load(stylesPart.isEmpty() ? QByteArray() : package.parts().value(stylesPart), &budget, &why))
+        return fail(QStringLiteral("%1: %2").arg(file, reason(why)));
     if (!loadSharedStrings(&why))
-        return fail(QStringLiteral("%1: %2").arg(file, why));
+        return fail(QStringLiteral("%1: %2").arg(file, reason(why)));
 
     for (Sheet &sheet : sheets) {
         const Relationship *r = workbookRelationships.byId(sheet.relationshipId);
@@ -259,11 +265,6 @@ bool DocumentPrivate::load(const QString &file)
         if (!r->type.endsWith(QLatin1String("/worksheet")))
             continue;
         sheet.worksheet = makeWorksheet(sheet.name);
-        WorksheetPrivate &w = of(*sheet.worksheet);
-        w.xml = package.parts().value(sheet.partName);
-        w.model = std::make_unique<SheetModel>(&styles, date1904);
-        if (!w.model->parse(w.xml, sharedStrings, &why))
-            return fail(QStringLiteral("%1: sheet \"%2\" does not parse: %3").arg(file, sheet.name, why));
     }
     if (sheets.empty())
         return fail(QStringLiteral("%1: the workbook has no sheets").arg(file));
@@ -282,6 +283,10 @@ bool DocumentPrivate::loadWorkbook(QString *why)
     QStringList path;
     bool sawViews = false;
     while (nextStartElement(reader, path)) {
+        if (!budget.takeItems()) {
+            reader.raiseError(budget.message());
+            break;
+        }
         const QString name = path.last();
         const int depth = path.size() - 1;
         if (depth == 0) {
@@ -337,13 +342,39 @@ bool DocumentPrivate::loadSharedStrings(QString *why)
         return true;
     QXmlStreamReader reader(package.parts().value(part));
     while (nextToken(reader)) {
-        if (reader.isStartElement() && reader.name() == QLatin1String("si"))
+        if (reader.isStartElement() && reader.name() == QLatin1String("si")) {
+            if (!budget.takeItems()) {
+                reader.raiseError(budget.message());
+                break;
+            }
             sharedStrings.append(readStringItem(reader));
+        }
     }
     if (reader.hasError()) {
         *why = QStringLiteral("the shared strings do not parse: %1").arg(parseError(reader));
         return false;
     }
+    return true;
+}
+
+bool DocumentPrivate::ensureParsed(Sheet &sheet)
+{
+    if (!sheet.worksheet)
+        return fail(QStringLiteral("sheet \"%1\" is not a worksheet").arg(sheet.name));
+    WorksheetPrivate &w = of(*sheet.worksheet);
+    if (w.model)
+        return true;
+    if (!w.failure.isEmpty())
+        return fail(w.failure);
+    auto model = std::make_unique<SheetModel>(&styles, date1904);
+    QString why;
+    if (!model->parse(package.parts().value(sheet.partName), sharedStrings, &budget, &why)) {
+        w.failure = QStringLiteral("%1: sheet \"%2\" does not parse: %3").arg(path, sheet.name, reason(why));
+        qCWarning(lcXlsx).noquote() << w.failure;
+        return fail(w.failure);
+    }
+    w.xml = package.parts().value(sheet.partName);
+    w.model = std::move(model);
     return true;
 }
 
@@ -586,8 +617,8 @@ bool Document::selectSheet(int index)
 {
     if (index < 0 || index >= int(d->sheets.size()))
         return d->fail(QStringLiteral("there is no sheet %1").arg(index));
-    if (!d->sheets[size_t(index)].worksheet)
-        return d->fail(QStringLiteral("sheet \"%1\" is not a worksheet").arg(d->sheets[size_t(index)].name));
+    if (!d->ensureParsed(d->sheets[size_t(index)]))
+        return false;
     d->current = index;
     return true;
 }
@@ -596,7 +627,8 @@ Worksheet *Document::currentWorksheet() const
 {
     if (d->current < 0 || d->current >= int(d->sheets.size()))
         return nullptr;
-    return d->sheets[size_t(d->current)].worksheet.get();
+    DocumentPrivate::Sheet &sheet = d->sheets[size_t(d->current)];
+    return d->ensureParsed(sheet) ? sheet.worksheet.get() : nullptr;
 }
 
 bool Document::copySheet(const QString &srcName, const QString &distName)
@@ -611,9 +643,9 @@ bool Document::copySheet(const QString &srcName, const QString &distName)
         return d->fail(QStringLiteral("\"%1\": %2").arg(distName, problem));
     if (d->indexOf(distName) >= 0)
         return d->fail(QStringLiteral("a sheet named \"%1\" exists already").arg(distName));
+    if (!d->ensureParsed(d->sheets[size_t(source)]))
+        return false;
     const DocumentPrivate::Sheet &from = d->sheets[size_t(source)];
-    if (!from.worksheet)
-        return d->fail(QStringLiteral("sheet \"%1\" is not a worksheet").arg(srcName));
     const Relationship *fromRelationship = d->workbookRelationships.byId(from.relationshipId);
     if (!fromRelationship)
         return d->fail(QStringLiteral("sheet \"%1\" has no part in the package").arg(srcName));

@@ -1,4 +1,5 @@
 #include "xlsxpackage_p.h"
+#include "xlsxbudget_p.h"
 #include "xlsxxml_p.h"
 
 #include <QBuffer>
@@ -18,10 +19,6 @@ namespace {
 const QString RelationshipsNs = QStringLiteral("http://schemas.openxmlformats.org/package/2006/relationships");
 const QString ContentTypesNs = QStringLiteral("http://schemas.openxmlformats.org/package/2006/content-types");
 
-// Unpacked sizes. A sheet of a million cells (the sheet model's cap) takes about 50 MB;
-// beyond these a small file is a zip bomb, refused before it fills the memory.
-constexpr qint64 MaxPartSize = 96LL * 1024 * 1024;
-constexpr qint64 MaxPackageSize = 192LL * 1024 * 1024;
 
 QByteArray finish(QByteArray &out, QXmlStreamWriter &writer)
 {
@@ -31,12 +28,16 @@ QByteArray finish(QByteArray &out, QXmlStreamWriter &writer)
 
 } // namespace
 
-bool Relationships::parse(const QByteArray &xml, QString *error)
+bool Relationships::parse(const QByteArray &xml, QString *error, ReadBudget *budget)
 {
     m_items.clear();
     QXmlStreamReader reader(xml);
     while (nextToken(reader)) {
         if (reader.isStartElement() && reader.name() == QLatin1String("Relationship")) {
+            if (budget && !budget->takeItems()) {
+                reader.raiseError(budget->message());
+                break;
+            }
             Relationship r;
             for (const QXmlStreamAttribute &a : reader.attributes()) {
                 if (a.qualifiedName() == QLatin1String("Id"))
@@ -117,7 +118,7 @@ void Relationships::remove(const QString &id)
     }
 }
 
-bool ContentTypes::parse(const QByteArray &xml, QString *error)
+bool ContentTypes::parse(const QByteArray &xml, QString *error, ReadBudget *budget)
 {
     m_defaults.clear();
     m_overrides.clear();
@@ -126,6 +127,10 @@ bool ContentTypes::parse(const QByteArray &xml, QString *error)
     while (nextToken(reader)) {
         if (!reader.isStartElement())
             continue;
+        if (budget && !budget->takeItems()) {
+            reader.raiseError(budget->message());
+            break;
+        }
         if (reader.name() == QLatin1String("Types"))
             sawRoot = true;
         else if (reader.name() == QLatin1String("Default"))
@@ -182,7 +187,7 @@ void ContentTypes::removeOverride(const QString &partName)
     }
 }
 
-bool Package::read(const QString &path, QString *error)
+bool Package::read(const QString &path, ReadBudget *budget, QString *error)
 {
     m_names.clear();
     m_parts.clear();
@@ -200,7 +205,6 @@ bool Package::read(const QString &path, QString *error)
         *error = QStringLiteral("%1: not an xlsx workbook (no readable zip archive)").arg(path);
         return false;
     }
-    qint64 total = 0;
     for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
         const QString name = zip.getCurrentFileName();
         QuaZipFile file(&zip);
@@ -218,9 +222,9 @@ bool Package::read(const QString &path, QString *error)
             }
             if (n == 0)
                 break;
-            total += n;
-            if (data.size() + n > MaxPartSize || total > MaxPackageSize) {
-                *error = QStringLiteral("%1: entry %2 is too large for a workbook").arg(path, name);
+            // Refused before it fills the memory: a small file can unpack to gigabytes.
+            if (!budget->takeBytes(n)) {
+                *error = QStringLiteral("%1: %2 (entry %3)").arg(path, budget->message(), name);
                 return false;
             }
             data.append(chunk, int(n));

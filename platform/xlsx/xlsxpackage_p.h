@@ -10,6 +10,8 @@
 
 namespace QXlsx::detail {
 
+class ReadBudget;
+
 struct Relationship
 {
     QString id;
@@ -21,7 +23,7 @@ struct Relationship
 class Relationships
 {
 public:
-    bool parse(const QByteArray &xml, QString *error);
+    bool parse(const QByteArray &xml, QString *error, ReadBudget *budget = nullptr);
     QByteArray toXml() const;
 
     const QVector<Relationship> &items() const { return m_items; }
@@ -38,7 +40,7 @@ private:
 class ContentTypes
 {
 public:
-    bool parse(const QByteArray &xml, QString *error);
+    bool parse(const QByteArray &xml, QString *error, ReadBudget *budget = nullptr);
     QByteArray toXml() const;
 
     void addOverride(const QString &partName, const QString &contentType);
@@ -53,7 +55,8 @@ private:
 class Package
 {
 public:
-    bool read(const QString &path, QString *error);
+    // Every unpacked byte counts against the workbook's budget.
+    bool read(const QString &path, ReadBudget *budget, QString *error);
     static bool write(const QStringList &names, const QHash<QString, QByteArray> &parts, QByteArray *zip,
                       QString *error);
 

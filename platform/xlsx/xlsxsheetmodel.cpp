@@ -1,4 +1,5 @@
 #include "xlsxsheetmodel_p.h"
+#include "xlsxbudget_p.h"
 #include "common/XmlText.h"
 #include "xlsxcellreference_p.h"
 #include "xlsxstyles_p.h"
@@ -52,10 +53,6 @@ QString numberText(double value)
 
 // Excel keeps at most this many characters in a cell.
 constexpr int MaxCellText = 32767;
-// What a cutting list or list template needs, with room to spare (50,000 rows of 20
-// columns); a zip bomb that unpacks into tens of millions of cells is refused before
-// memory grows (a cell costs about 150 bytes in memory).
-constexpr qint64 MaxSheetCells = 1000000;
 // A format is spread over every cell of a merge; beyond this a merge is not a table.
 constexpr qint64 MaxFormattedMergeCells = 1 << 20;
 
@@ -100,7 +97,15 @@ void SheetModel::setStyle(Cell *cell, int style) const
             && serialToDateTime(cell->m_value.toDouble(), m_date1904).isValid();
 }
 
-bool SheetModel::parse(const QByteArray &xml, const QStringList &sharedStrings, QString *error)
+bool SheetModel::parse(const QByteArray &xml, const QStringList &sharedStrings, ReadBudget *budget, QString *error)
+{
+    m_budget = budget;
+    const bool ok = parseSheet(xml, sharedStrings, error);
+    m_budget = nullptr;
+    return ok;
+}
+
+bool SheetModel::parseSheet(const QByteArray &xml, const QStringList &sharedStrings, QString *error)
 {
     QXmlStreamReader reader(xml);
     int depth = 0;
@@ -193,9 +198,8 @@ bool SheetModel::parseRow(QXmlStreamReader &reader, const QStringList &sharedStr
             *error = QStringLiteral("a cell lies beyond the last column");
             return false;
         }
-        if (++m_cellCount > MaxSheetCells) {
-            *error = QStringLiteral("the sheet holds more than %1 cells, more than a cutting list or list has")
-                         .arg(MaxSheetCells);
+        if (!m_budget->takeItems()) {
+            *error = m_budget->message();
             return false;
         }
         if (cells.empty())

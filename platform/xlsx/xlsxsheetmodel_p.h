@@ -22,6 +22,7 @@ class QXmlStreamWriter;
 
 namespace QXlsx::detail {
 
+class ReadBudget;
 class Styles;
 
 enum class CellKind : quint8 { Blank, Number, SharedString, InlineString, Boolean, Error, FormulaString, IsoDate, Raw };
@@ -46,7 +47,8 @@ public:
     SheetModel(Styles *styles, bool date1904);
     ~SheetModel();
 
-    bool parse(const QByteArray &xml, const QStringList &sharedStrings, QString *error);
+    // Every element read takes one item of the workbook's budget.
+    bool parse(const QByteArray &xml, const QStringList &sharedStrings, ReadBudget *budget, QString *error);
     std::unique_ptr<SheetModel> clone() const;
     // The sheet's part with our cells, columns and merges. A copy loses what points to
     // the source sheet's own related parts (drawings, printer settings) and its selection.
@@ -74,6 +76,7 @@ private:
         QXmlStreamAttributes attributes; // all but min and max
     };
 
+    bool parseSheet(const QByteArray &xml, const QStringList &sharedStrings, QString *error);
     bool parseSheetData(QXmlStreamReader &reader, const QStringList &sharedStrings, QString *error);
     bool parseRow(QXmlStreamReader &reader, const QStringList &sharedStrings, int *lastRow, QString *error);
     std::unique_ptr<Cell> parseCell(QXmlStreamReader &reader, const QStringList &sharedStrings, int *row,
@@ -94,7 +97,7 @@ private:
     std::map<int, Row> m_rows;
     QVector<Columns> m_columns;
     QVector<CellRange> m_merges;
-    qint64 m_cellCount = 0; // cells read so far
+    ReadBudget *m_budget = nullptr; // while parsing
 };
 
 } // namespace QXlsx::detail

@@ -1,4 +1,5 @@
 #include "xlsxstyles_p.h"
+#include "xlsxbudget_p.h"
 #include "xlsxformat_p.h"
 #include "xlsxxml_p.h"
 
@@ -88,7 +89,7 @@ bool isDateFormatCode(const QString &code)
     return false;
 }
 
-bool Styles::load(const QByteArray &xml, QString *error)
+bool Styles::load(const QByteArray &xml, ReadBudget *budget, QString *error)
 {
     m_existed = !xml.isEmpty();
     m_xml = m_existed ? xml : QByteArray(MinimalStyles);
@@ -101,6 +102,11 @@ bool Styles::load(const QByteArray &xml, QString *error)
     QXmlStreamReader reader(m_xml);
     QStringList path;
     while (nextStartElement(reader, path)) {
+        // Every record kept, and every element under the first font, is one item.
+        if (path.size() >= 3 && !budget->takeItems()) {
+            reader.raiseError(budget->message());
+            break;
+        }
         const QString name = path.last();
         const int depth = path.size() - 1;
         const QString parent = path.value(depth - 1);

@@ -15,6 +15,8 @@
 
 namespace QXlsx::detail {
 
+class ReadBudget;
+
 // True when a number format shows a date or a time.
 bool isDateFormatCode(const QString &code);
 bool isBuiltInDateFormat(int id);
@@ -23,7 +25,7 @@ class Styles
 {
 public:
     // An empty part (the package has none) starts from a minimal style sheet.
-    bool load(const QByteArray &xml, QString *error);
+    bool load(const QByteArray &xml, ReadBudget *budget, QString *error);
 
     bool isDateStyle(int xf) const;
     // Index of the cell style for a format, added on first use.

@@ -1,12 +1,15 @@
 #include "CrashReport.h"
 #include "CrashReport_p.h"
 
+#include "AppIdentity.h"
+
 #include "DailyLog.h"
 #include "DailyLog_p.h"
 #include "VelmorMessageBox.h"
 
 #include "BaseFolder.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
@@ -263,17 +266,65 @@ void setApologyBoxOffscreenForTest(bool on)
     apologyBoxOffscreen = on;
 }
 
+namespace {
+
+QString apologyText(const QString &code, const QString &address)
+{
+    return QCoreApplication::translate("CrashReport", "<FONT size=4><div><b>对于发生的错误，表示诚挚的歉意</b><br/></div>")
+        + QCoreApplication::translate("CrashReport", "<div>错误代码：%1</div><div>错误地址：%2</div></FONT>").arg(code, address);
+}
+
+void logApology(const QString &code, const QString &address)
+{
+    openDailyLog();
+    qCritical().noquote() << QStringLiteral("程序崩溃:")
+                          << QTextDocumentFragment::fromHtml(apologyText(code, address)).toPlainText();
+    closeDailyLog();
+}
+
+bool isWindowlessPlatform(const QString &platform)
+{
+    return (platform == QLatin1String("offscreen") && !apologyBoxOffscreen) || platform == QLatin1String("minimal");
+}
+
+// Whether a window can be tried at all: Qt's X11 and Wayland platforms end the process
+// when there is no display to connect to.
+bool displayMayExist()
+{
+    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    if (isWindowlessPlatform(platform.section(QLatin1Char(':'), 0, 0)))
+        return false;
+    if (!platform.isEmpty() && !platform.startsWith(QLatin1String("xcb")) && !platform.startsWith(QLatin1String("wayland")))
+        return true;
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+} // namespace
+
 void showCrashApology(const QString &code, const QString &address)
 {
-    const QString text = QCoreApplication::translate("CrashReport", "<FONT size=4><div><b>对于发生的错误，表示诚挚的歉意</b><br/></div>")
-        + QCoreApplication::translate("CrashReport", "<div>错误代码：%1</div><div>错误地址：%2</div></FONT>").arg(code, address);
     // Without a display nobody could close the box, and the process would never end.
-    const QString platform = QGuiApplication::platformName();
-    if ((platform == QLatin1String("offscreen") && !apologyBoxOffscreen) || platform == QLatin1String("minimal")) {
-        openDailyLog();
-        qCritical().noquote() << QStringLiteral("程序崩溃:") << QTextDocumentFragment::fromHtml(text).toPlainText();
-        closeDailyLog();
+    if (isWindowlessPlatform(QGuiApplication::platformName())) {
+        logApology(code, address);
         return;
     }
-    showMessageBox(nullptr, QStringLiteral("程序崩溃"), text, 0x400, 0, false);
+    showMessageBox(nullptr, QStringLiteral("程序崩溃"), apologyText(code, address), 0x400, 0, false);
+}
+
+int runCrashReporter(int argc, char *argv[])
+{
+    const QString code = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    const QString address = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
+    {
+        QCoreApplication core(argc, argv);
+        station::setApplicationIdentity();
+        logApology(code, address);
+    }
+    if (!displayMayExist())
+        return 0;
+    QApplication app(argc, argv);
+    station::setApplicationIdentity();
+    if (!isWindowlessPlatform(QGuiApplication::platformName()))
+        showMessageBox(nullptr, QStringLiteral("程序崩溃"), apologyText(code, address), 0x400, 0, false);
+    return 0;
 }

@@ -20,5 +20,9 @@ void installCrashDump(const QString &reporter, const QStringList &reporterArgume
 // The signal handler. Only async-signal-safe calls.
 void writeCrashDump(int signal, siginfo_t *info, void *context);
 
-// The apology box of the reporter process.
+// The apology box of the reporter process; without a display the apology goes to the log.
 void showCrashApology(const QString &code, const QString &address);
+
+// The reporter process ("--crash-report <code> <address>"): writes the apology to the log
+// and standard error first, then shows the box when there is a display to show it on.
+int runCrashReporter(int argc, char *argv[]);

@@ -1,4 +1,5 @@
 #include "RecordJournal.h"
+#include "common/NestingDepth.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -83,7 +84,7 @@ QList<QJsonObject> RecordJournal::readEntries(const QString &journalPath, bool *
             break;
         }
         QJsonParseError error;
-        const QJsonDocument doc = QJsonDocument::fromJson(data.mid(start, end - start), &error);
+        const QJsonDocument doc = velmor::jsonFromOutside(data.mid(start, end - start), &error);
         if (error.error != QJsonParseError::NoError || !doc.isObject()) {
             if (torn)
                 *torn = true;

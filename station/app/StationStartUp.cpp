@@ -115,7 +115,7 @@ LaunchArguments readLaunchArguments(int argc, char **argv)
 void createAppFolders()
 {
     const QDir base(Velmor::baseFolder());
-    for (const char *folder : {"Log", "Report", "Config"}) {
+    for (const char *folder : {"Log", "Report", "Config", "translations"}) {
         if (!base.exists(QLatin1String(folder)))
             base.mkpath(QLatin1String(folder));
     }

@@ -153,30 +153,51 @@ QStringList splitQuoted(const QString &line, QChar separator)
     return values;
 }
 
-// Lines of a text cutting list. Decoded line by line, valid UTF-8 (mark skipped) as UTF-8,
-// anything else as GB18030, the stations' code page: one stray byte spoils its own line,
-// not the whole list. A line feed byte never occurs inside a GB18030 or UTF-8 character,
-// so the bytes split safely; a file with a UTF-16 or UTF-32 mark is decoded whole.
-QStringList decodedLines(const QByteArray &bytes)
+// Lines of a text cutting list, all in the file's one encoding: UTF-8 when the file has
+// a UTF-8 mark or any line of non-ASCII text that is valid UTF-8, GB18030 (the stations'
+// code page) otherwise. A line that does not decode by that rule fails the whole list
+// with its number: decoding it another way turned its part into a garbled cabinet. A
+// line feed byte never occurs inside a GB18030 or UTF-8 character, so the bytes split
+// safely; a file with a UTF-16 or UTF-32 mark is decoded whole.
+bool decodedLines(const QByteArray &bytes, QStringList *lines, int *badLine)
 {
     int markLength = 0;
     QTextCodec *marked = velmor::codecByByteOrderMark(bytes, &markLength);
     if (marked && marked->mibEnum() != 106) { // 106: UTF-8
-        QStringList lines = velmor::decodeText(bytes).split(QLatin1Char('\n'));
-        if (!lines.isEmpty() && lines.last().isEmpty())
-            lines.removeLast();
-        return lines;
+        *lines = velmor::decodeText(bytes).split(QLatin1Char('\n'));
+        if (!lines->isEmpty() && lines->last().isEmpty())
+            lines->removeLast();
+        return true;
     }
-    QStringList lines;
-    int start = 0;
+    QVector<QByteArray> raw;
+    int start = markLength;
     while (start < bytes.size()) {
         int end = bytes.indexOf('\n', start);
         if (end < 0)
             end = bytes.size();
-        lines.append(velmor::decodeText(bytes.mid(start, end - start)));
+        raw.append(bytes.mid(start, end - start));
         start = end + 1;
     }
-    return lines;
+    const auto isAscii = [](const QByteArray &line) {
+        for (char c : line)
+            if (uchar(c) >= 0x80)
+                return false;
+        return true;
+    };
+    bool utf8 = marked != nullptr;
+    for (int i = 0; !utf8 && i < raw.size(); ++i)
+        utf8 = !isAscii(raw.at(i)) && velmor::isValidUtf8(raw.at(i));
+    lines->clear();
+    lines->reserve(raw.size());
+    for (int i = 0; i < raw.size(); ++i) {
+        QString text;
+        if (utf8 ? !velmor::isValidUtf8(raw.at(i)) : !velmor::decodeGb18030Exactly(raw.at(i), &text)) {
+            *badLine = i + 1;
+            return false;
+        }
+        lines->append(utf8 ? QString::fromUtf8(raw.at(i)) : text);
+    }
+    return true;
 }
 
 // Whether a CSV record ends inside a quoted value, by the reading of splitQuoted.
@@ -210,20 +231,30 @@ bool quoteOpenAtEnd(const QString &record, QChar separator)
 
 } // namespace
 
-bool CImportExcelFile::readExcelFile(const QString &path)
+bool CImportExcelFile::readExcelFile(const QString &path, int columnCount)
 {
     m_rows.clear();
+    m_error.clear();
     QXlsx::Document xlsx(path);
     if (!xlsx.isLoadPackage() || !xlsx.selectSheet(0)) {
         qCDebug(lcCuttingList).noquote() << QStringLiteral("EXCEL文件 %1 打开失败").arg(path);
-        if (!xlsx.errorString().isEmpty())
-            qCDebug(lcCuttingList).noquote() << xlsx.errorString();
+        qCDebug(lcCuttingList).noquote() << xlsx.errorString();
+        // Only a file that does not open may be held by another program; a refused one says why.
+        QFile probe(path);
+        if (probe.open(QIODevice::ReadOnly)) {
+            m_error = xlsx.errorString();
+            if (m_error.startsWith(path + QLatin1String(": ")))
+                m_error.remove(0, path.size() + 2);
+            if (m_error.isEmpty())
+                m_error = QCoreApplication::translate("CImportExcelFile", "不是可读的Excel文件");
+        }
         return false;
     }
-    // Walk the cells present. A row is as long as its own last value: one styled blank at
-    // the sheet's far corner must not make every row sixteen thousand cells wide. The
-    // missing columns of a short row read as empty. A row with cells but no value still
-    // counts, as the start row of the column settings counts it.
+    // Walk the cells present, up to the last column read. A row is as long as its own
+    // last value in them: a value or styled blank at the sheet's far right must not make
+    // every row sixteen thousand cells wide. The missing columns of a short row read as
+    // empty. A row with cells but no value still counts, as the start row of the column
+    // settings counts it.
     const QVector<QXlsx::CellLocation> cells = xlsx.getFullCells(nullptr, nullptr);
     int i = 0;
     while (i < cells.size()) {
@@ -232,7 +263,7 @@ bool CImportExcelFile::readExcelFile(const QString &path)
         for (; i < cells.size() && cells.at(i).row == r; ++i) {
             const QXlsx::CellLocation &at = cells.at(i);
             const QXlsx::Cell *cell = at.cell;
-            if (!cell->value().isValid())
+            if (!cell->value().isValid() || at.col > columnCount)
                 continue;
             while (row.size() < at.col - 1)
                 row.append(QString());
@@ -249,9 +280,10 @@ bool CImportExcelFile::readExcelFile(const QString &path)
     return true;
 }
 
-bool CImportExcelFile::readTextFile(const QString &path)
+bool CImportExcelFile::readTextFile(const QString &path, int columnCount)
 {
     m_rows.clear();
+    m_error.clear();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
@@ -263,9 +295,16 @@ bool CImportExcelFile::readTextFile(const QString &path)
     else
         return true; // other files give no rows
 
-    const QStringList lines = decodedLines(file.readAll());
+    QStringList lines;
+    int badLine = 0;
+    if (!decodedLines(file.readAll(), &lines, &badLine)) {
+        m_error = QCoreApplication::translate("CImportExcelFile", "第%1行的文字编码无法识别").arg(badLine);
+        m_rows.clear();
+        return false;
+    }
     const bool csv = separator == QLatin1Char(',');
     QString record;
+    int recordLine = 0;
     bool continued = false;
     for (int i = 0; i < lines.size(); ++i) {
         QString line = lines.at(i);
@@ -273,19 +312,35 @@ bool CImportExcelFile::readTextFile(const QString &path)
             line.chop(1);
         if (!csv) {
             splitLine(line, separator);
+            cutRow(columnCount);
             continue;
         }
-        // A quoted CSV value runs to its closing quote, across line breaks.
+        // A quoted CSV value runs to its closing quote, across line breaks, but not past
+        // the end of the file: that swallowed every later part into one value.
+        if (!continued)
+            recordLine = i + 1;
         record = continued ? record + QLatin1Char('\n') + line : line;
-        continued = quoteOpenAtEnd(record, separator) && i + 1 < lines.size();
+        continued = quoteOpenAtEnd(record, separator);
+        if (continued && i + 1 == lines.size()) {
+            m_error = QCoreApplication::translate("CImportExcelFile", "第%1行的引号直到文件结尾都没有结束").arg(recordLine);
+            m_rows.clear();
+            return false;
+        }
         if (continued)
             continue;
         if (record.contains(QLatin1Char('"')))
             m_rows.append(splitQuoted(record, separator));
         else
             splitLine(record, separator);
+        cutRow(columnCount);
     }
     return true;
+}
+
+void CImportExcelFile::cutRow(int columnCount)
+{
+    if (!m_rows.isEmpty() && m_rows.last().size() > columnCount)
+        m_rows.last().erase(m_rows.last().begin() + columnCount, m_rows.last().end());
 }
 
 void CImportExcelFile::splitLine(const QString &line, QChar separator)

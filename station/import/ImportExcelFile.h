@@ -12,11 +12,18 @@
 class CImportExcelFile
 {
 public:
+    // The widest sheet Excel has.
+    static constexpr int MaxColumns = 16384;
+
     CImportExcelFile() = default;
     virtual ~CImportExcelFile() = default;
 
-    bool readExcelFile(const QString &path);
-    bool readTextFile(const QString &path);
+    // Rows keep at most `columnCount` values: the import passes its highest configured
+    // column. False with errorString() set when the file is refused.
+    bool readExcelFile(const QString &path, int columnCount = MaxColumns);
+    bool readTextFile(const QString &path, int columnCount = MaxColumns);
+    // Why the last read failed; empty when the file could not be opened.
+    QString errorString() const { return m_error; }
     // Column map: 0-based column position -> field title, for the enabled fields.
     bool loadConfig(QMap<int, QString> &columns);
     QList<QSharedPointer<PRODENTITY::CCabinet>> rowsToCabinets(const QMap<int, QString> &columns);
@@ -31,7 +38,10 @@ public:
     const QMap<QString, QString> &defaults() const { return m_defaults; }
 
 private:
+    void cutRow(int columnCount);
+
     QList<QStringList> m_rows;
+    QString m_error;
     int m_startRow = 0;
     QMap<QString, QString> m_defaults;
 };

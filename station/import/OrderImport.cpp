@@ -55,13 +55,18 @@ bool importCuttingList(const QString &path, bool text, CabinetList &cabinets, QS
 {
     const QString name = QFileInfo(path).fileName();
     CImportExcelFile reader;
-    if (!(text ? reader.readTextFile(path) : reader.readExcelFile(path))) {
-        error = QObject::tr("文件[%1]打开失败,请检查是否已经打开了该文件！").arg(name);
-        return false;
-    }
     QMap<int, QString> columns;
     if (!reader.loadConfig(columns)) {
         error = QObject::tr("文件[%1]导入失败,详见日志！").arg(name);
+        return false;
+    }
+    // Values right of the last configured column are never used.
+    const int columnCount = columns.isEmpty() ? 0 : columns.lastKey() + 1;
+    if (!(text ? reader.readTextFile(path, columnCount) : reader.readExcelFile(path, columnCount))) {
+        // A file that opened but was refused says why; only one that did not open may be held by another program.
+        error = reader.errorString().isEmpty()
+            ? QObject::tr("文件[%1]打开失败,请检查是否已经打开了该文件！").arg(name)
+            : QObject::tr("文件[%1]导入失败：%2").arg(name, reader.errorString());
         return false;
     }
     const CabinetList read = reader.rowsToCabinets(columns);

@@ -1,4 +1,5 @@
 #include "LocalDataProxy_p.h"
+#include "common/NestingDepth.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -19,7 +20,7 @@ QString tr(const char *text)
 bool parse(const QByteArray &bytes, Packs &packs, PartIds &partIds, QString *reason)
 {
     QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    const QJsonDocument doc = velmor::jsonFromOutside(bytes, &error);
     if (error.error != QJsonParseError::NoError) {
         *reason = error.errorString();
         return false;

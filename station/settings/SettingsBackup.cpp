@@ -1,4 +1,5 @@
 #include "SettingsBackup.h"
+#include "common/NestingDepth.h"
 
 #include "InstallTransaction.h"
 
@@ -114,7 +115,7 @@ bool readBackup(const QByteArray &data, QVector<BackupFile> *files, QStringList 
     files->clear();
     folders->clear();
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(data, &parseError);
+    const QJsonDocument document = velmor::jsonFromOutside(data, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject())
         return refuse(error, tr("文件不是配置备份（不是JSON对象）！"));
     const QJsonObject root = document.object();

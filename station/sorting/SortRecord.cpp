@@ -1,4 +1,5 @@
 #include "SortRecord.h"
+#include "common/NestingDepth.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -146,7 +147,7 @@ bool SortRecord::fromJson(const QByteArray &data, SortRecord *record, QString *e
         return false;
     }
     QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(data, &parseError);
+    const QJsonDocument doc = velmor::jsonFromOutside(data, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
         *error = parseError.errorString();
         return false;

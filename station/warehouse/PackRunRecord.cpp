@@ -1,4 +1,5 @@
 #include "PackRunRecord.h"
+#include "common/NestingDepth.h"
 
 #include "common/AtomicFile.h"
 #include "common/SafePath.h"
@@ -129,7 +130,7 @@ bool PackRunRecord::load(const QString &path, QString *error)
         return false;
     }
     QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
+    const QJsonDocument doc = velmor::jsonFromOutside(file.readAll(), &parseError);
     if (parseError.error != QJsonParseError::NoError) {
         if (error)
             *error = parseError.errorString();

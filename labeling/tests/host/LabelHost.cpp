@@ -7,6 +7,7 @@
 
 #include "../LabelingTestSupport.h"
 
+#include "LabelConfigManager.h"
 #include "LabelManager.h"
 #include "LabelingAPI.h"
 
@@ -128,6 +129,13 @@ int main(int argc, char **argv)
     QList<QVariant> axis;
     LABELAPI_CalCulateLabelAxis(QStringLiteral("job"), kMachine, axis);
     check(axis.size() == 10, QStringLiteral("label positions: %1 values").arg(axis.size()));
+    // Another machine's position rule returns 30 nested tables: refused, and the host goes on.
+    const auto hostile = LabelConfigManager::instance()->get(QStringLiteral("雕刻机9"));
+    hostile->IsLabelToEdge = true;
+    hostile->set_PanelLabelFixFromEdgeScript(QStringLiteral("local t = result for i = 1, 29 do t.x = {} t = t.x end"));
+    QList<QVariant> refused;
+    LABELAPI_CalCulateLabelAxis(QStringLiteral("job"), QStringLiteral("雕刻机9"), refused);
+    check(refused.size() == 10 && refused.value(1).toStringList().isEmpty(), QStringLiteral("a 30-level position result refused"));
 
     app.setProperty("P1_MapBoardName_NCName", QVariant::fromValue(QMap<QString, QStringList>{{QStringLiteral("B1"), {QStringLiteral("b1.nc")}},
                                                                                               {QStringLiteral("B2"), {QStringLiteral("b2.nc")}}}));

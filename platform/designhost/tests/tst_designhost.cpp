@@ -7,6 +7,7 @@
 
 #include "design3d/tests/DesignFixture.h"
 #include "view/AutoPickSpaceHandler.h"
+#include "view/CreateDimHandler.h"
 #include "view/CustomPickSpaceHandler.h"
 #include "view/DimensionCreator.h"
 #include "view/DimensionMark.h"
@@ -20,6 +21,7 @@
 #include <QAction>
 #include <QInputDialog>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <QTest>
@@ -155,6 +157,9 @@ private slots:
     void clicksAndCallbacks();
     void freeDimensionText();
     void spaceWireFrameAndDistances();
+    void distancesAmongOtherDisplays();
+    void roomGroupedDesign();
+    void slowOpenShowsProgress();
     void savedDesignReopensEqual_data();
     void savedDesignReopensEqual();
 
@@ -238,8 +243,13 @@ void TestDesignHost::refusedFiles_data()
     QTest::newRow("missing") << QStringLiteral("none.xml") << QByteArray() << QStringLiteral("no such file");
     QTest::newRow("cut XML") << QStringLiteral("cut.xml") << QByteArray(kOldLayout).left(300)
                              << QStringLiteral("cut.xml");
+    // The cause loadqzt found.
     QTest::newRow("not enciphered") << QStringLiteral("plain.qzt") << QByteArray(kOldLayout)
-                                    << QStringLiteral("not an enciphered design");
+                                    << QStringLiteral("not hexadecimal cipher text ('<' at offset 0)");
+    QTest::newRow("no panel")
+        << QStringLiteral("nopanel.xml")
+        << QByteArray(R"(<?xml version="1.0"?><Group Name="g"><Model Name="m"><Property/></Model></Group><VersionInfo version="1"/>)")
+        << QStringLiteral("the design holds no panel that could be built");
 }
 
 void TestDesignHost::refusedFiles()
@@ -306,7 +316,9 @@ void TestDesignHost::freeDimensionText()
     h.click(kBackLow);
     h.click(kBackLowRight);
     QCOMPARE(h.status(), QStringLiteral("free dimension added"));
-    h.key(Qt::Key_Escape);
+    // One dimension per start: the tool rests and selection is back.
+    QTRY_VERIFY(h.window.pickNodeHandler()->getEnable());
+    QVERIFY(!h.window.createDimHandler()->getEnable());
     dimension::FreeEditDimension *made = nullptr;
     for (unsigned i = 0; i < cabinet->getNumChildren(); ++i)
         if (auto *d = dynamic_cast<dimension::FreeEditDimension *>(cabinet->getChild(i)))
@@ -335,6 +347,11 @@ void TestDesignHost::freeDimensionText()
     QCOMPARE(asked, shown);
     QCOMPARE(int(made->getDisplayMode()), int(dimension::Normal));
     QCOMPARE(h.status(), QStringLiteral("dimension text: 门洞宽"));
+    // The double click made no dimension of its own.
+    int dimensions = 0;
+    for (unsigned i = 0; i < cabinet->getNumChildren(); ++i)
+        dimensions += dynamic_cast<dimension::FreeEditDimension *>(cabinet->getChild(i)) ? 1 : 0;
+    QCOMPARE(dimensions, 1);
 }
 
 void TestDesignHost::spaceWireFrameAndDistances()
@@ -396,6 +413,94 @@ void TestDesignHost::spaceWireFrameAndDistances()
     QVERIFY(h.window.autoSpaceHandler()->getEnable());
     h.click(kLeftSide);
     QCOMPARE(h.status(), QStringLiteral("part: 左侧板"));
+}
+
+// Lengths of the marks in the cabinet's group of that name.
+static QStringList markLengths(osg::Group *cabinet, const char *name)
+{
+    QStringList lengths;
+    for (unsigned i = 0; i < cabinet->getNumChildren(); ++i)
+        if (cabinet->getChild(i)->getName() == name)
+            for (unsigned j = 0; j < cabinet->getChild(i)->asGroup()->getNumChildren(); ++j)
+                if (auto *mark = dynamic_cast<DimensionMark *>(cabinet->getChild(i)->asGroup()->getChild(j)))
+                    lengths << QString::number((mark->getPt2() - mark->getPt1()).length());
+    return lengths;
+}
+
+// The shelf distances of the template, with the unit dimensions and an inner frame on:
+// the two bays of 333 beside the shelf of 18, nothing else that the line crosses.
+void TestDesignHost::distancesAmongOtherDisplays()
+{
+    Host h;
+    QVERIFY(h.ready);
+    auto *cabinet = dynamic_cast<Cupboard *>(h.window.design());
+    QVERIFY(cabinet);
+    h.doubleClick(h.at(kBackLow));
+    QVERIFY(h.viewer.getInnnerBoundingFrame());
+    h.trigger("unitDimensions");
+    QVERIFY(dimension::DimensionCreator::getDimensionGroup(*cabinet));
+    h.trigger("shelfDistances");
+    QCOMPARE(h.status(), QStringLiteral("shelf distances shown"));
+    QCOMPARE(markLengths(cabinet, "层板标注"), QStringList({"333", "333"}));
+    h.trigger("cabinetSizes");
+    QCOMPARE(markLengths(cabinet, "柜体标注"), QStringList({"560", "720", "800"}));
+}
+
+// Designs keep their cabinets under a room group: the displays find them there.
+void TestDesignHost::roomGroupedDesign()
+{
+    osg::ref_ptr<osg::Node> cabinet = designhost::loadDesignFile(designhost::shippedTemplatePath());
+    QVERIFY(cabinet);
+    osg::ref_ptr<osg::Group> room = new osg::Group;
+    room->setName("客厅");
+    room->addChild(cabinet.get());
+    const QString path = m_dir.filePath(QStringLiteral("room.qzt"));
+    QVERIFY(designhost::saveDesignFile(room.get(), path));
+
+    Host h;
+    QVERIFY(h.ready);
+    QVERIFY(h.window.openDesign(path));
+    osg::Group *opened = h.window.design()->asGroup();
+    QVERIFY(opened && opened->getNumChildren() == 1);
+    auto *inRoom = dynamic_cast<Cupboard *>(opened->getChild(0));
+    QVERIFY(inRoom);
+    h.trigger("cabinetSizes");
+    QCOMPARE(h.status(), QStringLiteral("cabinet sizes shown"));
+    QCOMPARE(markLengths(inRoom, "柜体标注"), QStringList({"560", "720", "800"}));
+    h.trigger("shelfDistances");
+    QCOMPARE(markLengths(inRoom, "层板标注"), QStringList({"333", "333"}));
+
+    // Without a cabinet the status says so.
+    opened->removeChildren(0, 1);
+    h.trigger("partitionDistances");
+    QCOMPARE(h.status(), QStringLiteral("no cabinet in the design: no partition distances to show"));
+}
+
+// Opening past the delay shows the progress dialog, and it is gone afterwards.
+void TestDesignHost::slowOpenShowsProgress()
+{
+    struct ShownDialogs : QObject
+    {
+        int count = 0;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Show && qobject_cast<QProgressDialog *>(watched))
+                ++count;
+            return false;
+        }
+    } shown;
+    qApp->installEventFilter(&shown);
+    DesignHostWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.setProgressDelay(0);
+    QString error;
+    QVERIFY2(window.openTemplate(&error), qPrintable(error));
+    qApp->removeEventFilter(&shown);
+    QVERIFY(shown.count >= 1);
+    QCOMPARE(window.counts().panels, 6);
+    QTRY_VERIFY(window.findChildren<QProgressDialog *>().isEmpty() && !QApplication::activeModalWidget());
+    QVERIFY(window.view()->updatesEnabled());
 }
 
 void TestDesignHost::savedDesignReopensEqual_data()

@@ -82,6 +82,8 @@ private:
     // stopped at when the page was full (absent when the list ended).
     QHash<QString, int> m_listStart;
     QHash<QString, int> m_listStop;
+    // Lists that ended on the page being drawn: their later pages show none of them.
+    QHash<QString, int> m_listEnd;
     QHash<QString, QImage> *m_imageCache = nullptr;
     QSet<QString> m_warned;
 };

@@ -42,6 +42,7 @@ private slots:
     void imageItemsShowTheFileOfTheirField();
     void printerNameMustBeInstalled();
     void modelOwnership();
+    void listsAcrossPages();
 
 private:
     std::unique_ptr<ReportEngine> engine(const QByteArray &tpl = fixture::packageTemplate());
@@ -421,7 +422,8 @@ void RenderTest::panelPagesByPanelId()
     LimeReport::setPrinterOutputFileForTesting(e.get(), byList);
     QStringList ids{"P-7", "P-5", "P-none"};
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no page with id.*P-none"));
-    QVERIFY(e->printPages(&ids));
+    // The known labels print; the unknown id makes the answer a failure.
+    QVERIFY(!e->printPages(&ids));
     QCOMPARE(tool::pdfPages(byList), 2);
     QCOMPARE(tool::pdfText(byList, 1), QStringLiteral("P-7 门板 7\""));
     QCOMPARE(tool::pdfText(byList, 2), QStringLiteral("P-5 门板 5\""));
@@ -490,6 +492,85 @@ void RenderTest::modelOwnership()
     QVERIFY(!orphan);          // freed once, by the engine
     QVERIFY(child);            // its parent keeps it
     delete child;
+}
+
+static QStandardItemModel *tableModel(QObject *parent, const QStringList &columns, const QList<QStringList> &rows)
+{
+    auto *m = new QStandardItemModel(0, columns.size(), parent);
+    m->setHorizontalHeaderLabels(columns);
+    for (const QStringList &row : rows) {
+        QList<QStandardItem *> items;
+        for (const QString &value : row)
+            items.append(new QStandardItem(value));
+        m->appendRow(items);
+    }
+    return m;
+}
+
+static const char kTwoListsTemplate[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<Report><object ClassName="LimeReport::ReportEnginePrivate" Type="Object"><pages Type="Collection">
+ <item ClassName="LimeReport::PageDesignIntf" Type="Object"><pageItem ClassName="PageItem" Type="Object">
+  <geometry Type="QRect" x="0" y="0" width="1000" height="800"/>
+  <children Type="Collection">
+   <item ClassName="DataBand" Type="Object"><geometry Type="QRect" x="0" y="0" width="1000" height="200"/>
+    <datasource Type="QString">Package</datasource><children Type="Collection">
+     <item ClassName="TextItem" Type="Object"><geometry Type="QRect" x="0" y="0" width="900" height="60"/>
+      <font Type="QFont" family="Liberation Sans" pointSize="10"/>
+      <content Type="QString">pkg $D{Package.id_包ID}</content></item></children></item>
+   <item ClassName="SubDetailBand" Type="Object"><geometry Type="QRect" x="0" y="200" width="480" height="150"/>
+    <datasource Type="QString">Package_Panel</datasource><children Type="Collection">
+     <item ClassName="TextItem" Type="Object"><geometry Type="QRect" x="0" y="0" width="470" height="60"/>
+      <font Type="QFont" family="Liberation Sans" pointSize="10"/>
+      <content Type="QString">panel $D{Package_Panel.name_板件名称}</content></item></children></item>
+   <item ClassName="SubDetailBand" Type="Object"><geometry Type="QRect" x="500" y="200" width="480" height="150"/>
+    <datasource Type="QString">Package_Metal</datasource><children Type="Collection">
+     <item ClassName="TextItem" Type="Object"><geometry Type="QRect" x="0" y="0" width="470" height="60"/>
+      <font Type="QFont" family="Liberation Sans" pointSize="10"/>
+      <content Type="QString">hinge $D{Package_Metal.name_五金名称}</content></item></children></item>
+  </children></pageItem></item></pages></object></Report>
+)";
+
+// A package whose panel list runs over three pages, beside a hardware list that ends on the
+// first: the later pages show no hardware again. Pages of different labels never share a
+// file name, whatever the ids look like.
+void RenderTest::listsAcrossPages()
+{
+    auto e = engine(kTwoListsTemplate);
+    QVERIFY(e);
+    const QStringList ids{"A", "A-2", "A~2", "A~"};
+    QList<QStringList> packages, panels, metals;
+    for (int i = 0; i < ids.size(); ++i)
+        packages.append(QStringList{QString::number(i + 1), ids.at(i)});
+    for (int n = 1; n <= 10; ++n)
+        panels.append(QStringList{"A", QStringLiteral("p%1").arg(n)});
+    panels.append(QStringList{"A~", "q1"});
+    for (int n = 1; n <= 6; ++n)
+        panels.append(QStringList{"A~", QStringLiteral("q%1").arg(n + 1)});
+    metals.append(QStringList{"A", "m1"});
+    metals.append(QStringList{"A", "m2"});
+    e->dataManager()->addModel(QStringLiteral("Package"),
+                               tableModel(e.get(), {"pageIndex_标签页索引", "id_包ID"}, packages), true);
+    e->dataManager()->addModel(QStringLiteral("Package_Panel"), tableModel(e.get(), {"id_包ID", "name_板件名称"}, panels), true);
+    e->dataManager()->addModel(QStringLiteral("Package_Metal"), tableModel(e.get(), {"id_包ID", "name_五金名称"}, metals), true);
+    e->setCurrentUseSqlTableName(QStringLiteral("Package"));
+
+    const QString pdf = path(QStringLiteral("two-lists.pdf"));
+    LimeReport::setPrinterOutputFileForTesting(e.get(), pdf);
+    QStringList first{"A"};
+    QVERIFY(e->printPages(&first));
+    QCOMPARE(tool::pdfPages(pdf), 3);
+    const QStringList hingesPerPage{tool::pdfText(pdf, 1), tool::pdfText(pdf, 2), tool::pdfText(pdf, 3)};
+    QCOMPARE(hingesPerPage.at(0).count(QStringLiteral("hinge")), 2);
+    QCOMPARE(hingesPerPage.at(1).count(QStringLiteral("hinge")), 0);
+    QCOMPARE(hingesPerPage.at(2).count(QStringLiteral("hinge")), 0);
+    QVERIFY(hingesPerPage.at(2).contains(QStringLiteral("panel p10")));
+
+    // 3 pages of "A", one each of "A-2" and "A~2", 2 of "A~": seven files.
+    const QString folder = path(QStringLiteral("two-lists/"));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(e->saveAllLabelImage(folder, QStringLiteral("png"), 4, QImage::Format_RGB32));
+    QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name),
+             (QStringList{"A-2.png", "A.png", "A~2.png", "A~3.png", "A~~.png", "A~~2.png", "A~~~2.png"}));
 }
 
 QTEST_MAIN(RenderTest)

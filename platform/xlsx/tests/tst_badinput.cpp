@@ -32,6 +32,10 @@ private slots:
     void initTestCase();
     void notLoaded_data();
     void notLoaded();
+    void sheetRefused_data();
+    void sheetRefused();
+    void onlyTheSheetAskedFor_data();
+    void onlyTheSheetAskedFor();
     void failedSaves_data();
     void failedSaves();
     void badSheetNames_data();
@@ -68,8 +72,9 @@ void TestBadInput::initTestCase()
     QVERIFY(writeFile(m_dir.filePath(QStringLiteral("corrupt.xlsx")), corrupt));
     QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("folder.xlsx")));
     for (const char *variant : {"badsheet", "badindex", "badref", "nosheetpart", "noworkbook", "plainzip", "doctype",
-                                "deepcell", "deepstring", "bomb"}) {
-        const QString path = m_dir.filePath(QStringLiteral("%1.xlsx").arg(QLatin1String(variant)));
+                                "deepcell", "deepstring", "bomb", "stringbomb", "stylebomb",
+                                "sheets:bad:3", "sheets:big:3", "sheets:big:6"}) {
+        const QString path = m_dir.filePath(QStringLiteral("%1.xlsx").arg(QString::fromLatin1(variant).replace(u':', u'-')));
         QVERIFY2(makeFixture({QStringLiteral("handmade"), path, QLatin1String(variant)}, &error), qPrintable(error));
     }
 }
@@ -89,13 +94,73 @@ void TestBadInput::notLoaded_data()
     QTest::newRow("zip that is no workbook") << "plainzip.xlsx" << "not an xlsx workbook";
     QTest::newRow("no workbook part") << "noworkbook.xlsx" << "workbook part is missing";
     QTest::newRow("sheet part missing") << "nosheetpart.xlsx" << "has no part";
+    QTest::newRow("100,000 levels in a shared string") << "deepstring.xlsx" << "nested deeper than 256 levels";
+    // One budget for the whole workbook, whichever part spends it.
+    QTest::newRow("2,000,000 shared strings") << "stringbomb.xlsx" << "more than 1000000 cells, shared strings";
+    QTest::newRow("1,500,000 cell formats") << "stylebomb.xlsx" << "more than 1000000 cells, shared strings";
+    QTest::newRow("six 700,000-cell sheets") << "sheets-big-6.xlsx" << "unpacks to more than 48 MB";
+}
+
+// Faults of one sheet show when that sheet is asked for; the workbook itself loads.
+void TestBadInput::sheetRefused_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("why");
+
     QTest::newRow("sheet does not parse") << "badsheet.xlsx" << "does not parse";
     QTest::newRow("string index out of range") << "badindex.xlsx" << "shared string 3";
     QTest::newRow("bad cell reference") << "badref.xlsx" << "not a cell reference";
     QTest::newRow("document type declaration") << "doctype.xlsx" << "document type declaration";
     QTest::newRow("100,000 levels in a cell") << "deepcell.xlsx" << "nested deeper than 256 levels";
-    QTest::newRow("100,000 levels in a shared string") << "deepstring.xlsx" << "nested deeper than 256 levels";
     QTest::newRow("2,000,000 blank cells in a small file") << "bomb.xlsx" << "more than 1000000 cells";
+}
+
+void TestBadInput::sheetRefused()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, why);
+
+    const QString path = m_dir.filePath(file);
+    Document doc(path);
+    QVERIFY2(doc.isLoadPackage(), qPrintable(doc.errorString()));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(why)));
+    QVERIFY(!doc.selectSheet(0));
+    QVERIFY2(doc.errorString().contains(why), qPrintable(doc.errorString()));
+    QVERIFY(doc.errorString().contains(file));
+    // Tried once: asking again gives the same answer without reading the part again.
+    QVERIFY(!doc.currentWorksheet());
+    QVERIFY(!doc.write(1, 1, QStringLiteral("x")));
+    QVERIFY(!doc.copySheet(QStringLiteral("Hand"), QStringLiteral("copy")));
+    QVERIFY2(doc.errorString().contains(why), qPrintable(doc.errorString()));
+}
+
+// Only the sheet asked for is read: others that are broken or big cost nothing until asked for.
+void TestBadInput::onlyTheSheetAskedFor_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("whyOthers");
+
+    QTest::newRow("two broken sheets beside") << "sheets-bad-3.xlsx" << "does not parse";
+    QTest::newRow("two 700,000-cell sheets beside") << "sheets-big-3.xlsx" << QString();
+}
+
+void TestBadInput::onlyTheSheetAskedFor()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, whyOthers);
+
+    Document doc(m_dir.filePath(file));
+    QVERIFY2(doc.isLoadPackage(), qPrintable(doc.errorString()));
+    QVERIFY2(doc.selectSheet(QStringLiteral("S1")), qPrintable(doc.errorString()));
+    QCOMPARE(doc.read(1, 2).toInt(), 7);
+    if (whyOthers.isEmpty())
+        return;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(whyOthers)));
+    QVERIFY(!doc.selectSheet(QStringLiteral("S2")));
+    QVERIFY2(doc.errorString().contains(whyOthers), qPrintable(doc.errorString()));
+    // The sheet that read stays selected and usable.
+    QCOMPARE(doc.read(1, 2).toInt(), 7);
+    QVERIFY(doc.saveAs(m_dir.filePath(QStringLiteral("only-first.xlsx"))));
 }
 
 void TestBadInput::notLoaded()

@@ -340,6 +340,55 @@ def handmade(path, variant):
         rows += ['<row r="%d"><c r="A%d"><v>%d</v></c><c r="B%d"><v>2</v></c><c r="C%d"><v>3</v></c></row>'
                  % (r, r, r, r, r) for r in range(2, 20001)]
         parts["xl/worksheets/sheet1.xml"] = sheet("".join(rows))
+    elif variant == "stringbomb":
+        # 2,000,000 tiny shared strings in a small file.
+        parts["xl/sharedStrings.xml"] = ('<?xml version="1.0" encoding="UTF-8"?><sst xmlns="%s">' % MAIN
+                                         + "<si><t>a</t></si>" * 2000000 + '</sst>')
+        parts["xl/worksheets/sheet1.xml"] = sheet('<row r="1"><c r="A1" t="s"><v>0</v></c></row>')
+    elif variant == "runbomb":
+        # One shared string of 3,000,000 rich-text runs.
+        parts["xl/sharedStrings.xml"] = ('<?xml version="1.0" encoding="UTF-8"?><sst xmlns="%s"><si>' % MAIN
+                                         + "<r><t>a</t></r>" * 1500000 + '</si></sst>')
+        parts["xl/worksheets/sheet1.xml"] = sheet('<row r="1"><c r="A1" t="s"><v>0</v></c></row>')
+    elif variant == "stylebomb":
+        # 1,500,000 cell formats.
+        parts["xl/styles.xml"] = ('<?xml version="1.0" encoding="UTF-8"?><styleSheet xmlns="%s"><cellXfs>' % MAIN
+                                  + '<xf/>' * 1500000 + '</cellXfs></styleSheet>')
+        parts["xl/worksheets/sheet1.xml"] = sheet('<row r="1"><c r="A1"><v>1</v></c></row>')
+    elif variant.startswith("sheets"):
+        # "sheets:<kind of the second and later sheets>:<count>": the first sheet is small and
+        # good; the others are bad or big, and only the first is asked for.
+        _, kind, count = variant.split(":")
+        count = int(count)
+        others = {
+            "bad": sheet('<row r="1"><c r="A1"><v>1</v></row>'),
+            "big": sheet("".join('<row r="%d">%s</row>' % (r, "<c><v>1</v></c>" * 1000) for r in range(1, 701))),
+        }[kind]
+        names = "".join('<sheet name="S%d" sheetId="%d" r:id="rId%d"/>' % (i, i, 10 + i) for i in range(1, count + 1))
+        rels = "".join('<Relationship Id="rId%d" Type="%s/worksheet" Target="worksheets/sheet%d.xml"/>' % (10 + i, REL, i)
+                       for i in range(1, count + 1))
+        parts["xl/workbook.xml"] = ('<?xml version="1.0" encoding="UTF-8"?><workbook xmlns="%s" xmlns:r="%s">'
+                                    '<sheets>%s</sheets></workbook>' % (MAIN, REL, names))
+        parts["xl/_rels/workbook.xml.rels"] = ('<?xml version="1.0" encoding="UTF-8"?>'
+                                               '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+                                               '%s<Relationship Id="rId2" Type="%s/sharedStrings" Target="sharedStrings.xml"/>'
+                                               '<Relationship Id="rId3" Type="%s/styles" Target="styles.xml"/></Relationships>'
+                                               % (rels, REL, REL))
+        parts["xl/worksheets/sheet1.xml"] = sheet('<row r="1"><c r="A1" t="s"><v>1</v></c><c r="B1"><v>7</v></c></row>')
+        for i in range(2, count + 1):
+            parts["xl/worksheets/sheet%d.xml" % i] = others
+    elif variant == "farvalues":
+        # A cutting list of 200 parts in the shipped column order, each row with one more
+        # value at XFD (the sheet's last column).
+        def cells(r, values):
+            return "".join('<c r="%s%d" t="inlineStr"><is><t>%s</t></is></c>' % (chr(65 + i), r, v)
+                           for i, v in enumerate(values))
+        header = ["长度", "宽度", "厚度", "数量", "颜色", "板件ID", "部件名称", "所属柜", "订单编号", "规格(五金)", "类型"]
+        rows = ['<row r="1">%s</row>' % cells(1, header)]
+        for r in range(2, 202):
+            values = ["600", "400", "18", "1", "白", "P%d" % r, "门", "柜%d" % (r % 4), "D1", "", "板件"]
+            rows.append('<row r="%d">%s<c r="XFD%d" t="inlineStr"><is><t>x</t></is></c></row>' % (r, cells(r, values), r))
+        parts["xl/worksheets/sheet1.xml"] = sheet("".join(rows))
     elif variant == "bomb":
         # Highly compressible: 2,000,000 blank cells in a file of a few hundred KB.
         row = "<c/>" * 2000

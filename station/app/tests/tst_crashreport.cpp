@@ -77,6 +77,7 @@ private slots:
     void secondCrashReplacesTheDump();
     void noLogFolderStillReportsAndEnds();
     void apologyBox();
+    void apologyWithoutDisplay_data();
     void apologyWithoutDisplay();
 };
 
@@ -162,14 +163,28 @@ void TestCrashReport::apologyBox()
 
 // The reporter started without a display: nobody could close a box, so it writes the
 // apology to standard error and the log and ends.
+void TestCrashReport::apologyWithoutDisplay_data()
+{
+    QTest::addColumn<QString>("platform");
+    QTest::newRow("offscreen platform") << QStringLiteral("offscreen");
+    // No platform named and no display: Qt's X11 platform would end the process first.
+    QTest::newRow("DISPLAY unset") << QString();
+}
+
 void TestCrashReport::apologyWithoutDisplay()
 {
+    QFETCH(QString, platform);
     velmor::test::TempHome home;
     QVERIFY(QDir().mkpath(home.path() + QStringLiteral("/Log")));
     QProcess reporter;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("VELMOR_HOME"), home.path());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    if (platform.isEmpty())
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    else
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
     reporter.setProcessEnvironment(env);
     reporter.start(QStringLiteral(VELMOR_STATION_PROGRAM), {QLatin1String(crashReportSwitch), "b", "10"});
     QVERIFY(reporter.waitForFinished(60000));

@@ -182,7 +182,8 @@ void TestStartUp::startMessage()
 void TestStartUp::appFolders()
 {
     station::createAppFolders();
-    for (const char *folder : {"Log", "Report", "Config"})
+    // translations/ too: without it a fresh home never fetches the language package.
+    for (const char *folder : {"Log", "Report", "Config", "translations"})
         QVERIFY2(QFileInfo(Velmor::basePath(QLatin1String(folder))).isDir(), folder);
     // A second call leaves what is there.
     QVERIFY(velmor::writeFileAtomically(Velmor::basePath("Log/keep.txt"), "x"));

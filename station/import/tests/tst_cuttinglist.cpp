@@ -1,4 +1,5 @@
 #include "ImportExcelFile.h"
+#include "OrderImport.h"
 #include "common/BaseFolder.h"
 
 #include <QJsonArray>
@@ -133,11 +134,9 @@ private slots:
                                    << QList<QStringList>{{"柜", "板"}};
         QTest::newRow("csv quoted line break") << "q.csv" << QByteArray("a,\"x\r\ny\",b\nc,d\n")
                                                << QList<QStringList>{{"a", "x\ny", "b"}, {"c", "d"}};
-        QTest::newRow("csv quote open to the end") << "o.csv" << QByteArray("a,\"x\ny\n")
-                                                   << QList<QStringList>{{"a", "x\ny"}};
-        QTest::newRow("one stray byte spoils one line") << "m.csv"
-            << QString("柜,板\n").toUtf8() + QByteArray("\xB0\xE5,x\n") + QString("门,窗\n").toUtf8()
-            << QList<QStringList>{{"柜", "板"}, {"板", "x"}, {"门", "窗"}};
+        QTest::newRow("GB18030 lines and ASCII lines") << "g2.csv"
+            << QByteArray("a,b\n") + QTextCodec::codecForName("GB18030")->fromUnicode(QString("柜,板\n")) + QByteArray("c\n")
+            << QList<QStringList>{{"a", "b"}, {"柜", "板"}, {"c"}};
         QTest::newRow("UTF-16 with mark") << "w.csv"
             << QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(u"柜,板\n门,窗\n"), 8 * 2)
             << QList<QStringList>{{"柜", "板"}, {"门", "窗"}};
@@ -190,6 +189,113 @@ private slots:
                 expected.removeLast();
             QVERIFY2(ours == expected, qPrintable(QString::number(i) + ": " + ours.join('|') + " / " + expected.join('|')));
         }
+    }
+
+    // A record that runs to the end of the file inside quotes, or a line that does not
+    // decode by the file's encoding, fails the whole list with its line number: read on,
+    // it swallowed every later part or became a cabinet with a garbled name.
+    void refusedTextFiles_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("why");
+        const QByteArray part = QString("600,400,18,1,白,P1,门,柜A,D1,,板件\n").toUtf8();
+        const QString openQuote = QStringLiteral("第%1行的引号直到文件结尾都没有结束");
+        const QString undecodable = QStringLiteral("第%1行的文字编码无法识别");
+        QTest::newRow("quote opened on the first part") << Header + "\"600,400,18\n" + part.repeated(999)
+                                                        << openQuote.arg(2);
+        QTest::newRow("quote opened mid-line") << Header + part.repeated(3) + "600,\"400,18\n" + part.repeated(2)
+                                               << openQuote.arg(5);
+        QTest::newRow("quote opened on the last line") << Header + part.repeated(3) + "600,400,18,\"1\n" << openQuote.arg(5);
+        QTest::newRow("quote opened, no line end") << Header + part + "\"600" << openQuote.arg(3);
+        QTest::newRow("stray byte, UTF-8 list, first part") << Header + "600,\xB0,18\n" + part.repeated(3)
+                                                            << undecodable.arg(2);
+        QTest::newRow("stray byte, UTF-8 list, last part") << Header + part.repeated(3) + "600,400,18,1,\xE7\x99,P9\n"
+                                                           << undecodable.arg(5);
+        QTextCodec *gbk = QTextCodec::codecForName("GBK");
+        QTest::newRow("byte no GB18030 has, GBK list")
+            << gbk->fromUnicode(QString::fromUtf8(Header + part.repeated(2))) + "600,\x80,18\n" + gbk->fromUnicode(QString::fromUtf8(part))
+            << undecodable.arg(4);
+    }
+
+    void refusedTextFiles()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, why);
+        CabinetList cabinets;
+        QString error;
+        QVERIFY(!importOrderFiles({writeFile("refused.csv", bytes)}, cabinets, error));
+        QVERIFY2(error.contains(why), qPrintable(error));
+        QVERIFY(!error.contains(QStringLiteral("请检查是否已经打开了该文件")));
+        QVERIFY(cabinets.isEmpty());
+    }
+
+    // Rows keep the configured columns only: a value at the sheet's last column in every
+    // row made each row 16,384 values wide.
+    void valuesRightOfTheConfiguredColumns()
+    {
+        const QString path = velmor::baseSubFolder(QStringLiteral("farvalues.xlsx"));
+        QProcess python;
+        python.start(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral(VELMOR_SOURCE_DIR "/platform/xlsx/tests/xlsxfixtures.py"),
+                      QStringLiteral("handmade"), path, QStringLiteral("farvalues")});
+        QVERIFY(python.waitForFinished(-1));
+        QCOMPARE(python.exitCode(), 0);
+        CImportExcelFile file;
+        QVERIFY(file.readExcelFile(path, Fields.size()));
+        QCOMPARE(file.rows().size(), 201);
+        for (const QStringList &row : file.rows())
+            QVERIFY(row.size() <= Fields.size());
+        CabinetList cabinets;
+        QString error;
+        QVERIFY2(importOrderFiles({path}, cabinets, error), qPrintable(error));
+        int panels = 0;
+        for (const auto &cabinet : cabinets)
+            panels += cabinet->get_Panels().size();
+        QCOMPARE(panels, 200);
+
+        // A text list alike, quoted or not.
+        QByteArray csv = Header;
+        for (int i = 0; i < 50; ++i)
+            csv += QString("600,400,18,1,白,P%1,门,柜A,D1,,板件").arg(i).toUtf8()
+                + (i % 2 ? QByteArray(",x").repeated(2000) : QByteArray(",\"x\"").repeated(2000)) + "\n";
+        CImportExcelFile text;
+        QVERIFY(text.readTextFile(writeFile("wide.csv", csv), Fields.size()));
+        QCOMPARE(text.rows().size(), 51);
+        for (const QStringList &row : text.rows())
+            QVERIFY(row.size() <= Fields.size());
+    }
+
+    // A workbook that opens but is refused says why, not that it may be open elsewhere.
+    void refusedWorkbookSaysWhy_data()
+    {
+        QTest::addColumn<QString>("variant");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("2,000,000 shared strings") << "stringbomb" << "more than 1000000 cells, shared strings";
+        QTest::newRow("100,000 levels in a cell") << "deepcell" << "nested deeper than 256 levels";
+        QTest::newRow("sheet does not parse") << "badsheet" << "does not parse";
+    }
+
+    void refusedWorkbookSaysWhy()
+    {
+        QFETCH(QString, variant);
+        QFETCH(QString, why);
+        const QString path = velmor::baseSubFolder(variant + QStringLiteral(".xlsx"));
+        QProcess python;
+        python.start(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral(VELMOR_SOURCE_DIR "/platform/xlsx/tests/xlsxfixtures.py"),
+                      QStringLiteral("handmade"), path, variant});
+        QVERIFY(python.waitForFinished(-1));
+        QCOMPARE(python.exitCode(), 0);
+        CabinetList cabinets;
+        QString error;
+        QVERIFY(!importOrderFiles({path}, cabinets, error));
+        QVERIFY2(error.contains(why), qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("导入失败")), qPrintable(error));
+        QVERIFY(!error.contains(QStringLiteral("请检查是否已经打开了该文件")));
+        QVERIFY(!error.contains(path));
+        // A file that does not open at all may still be held by another program.
+        QVERIFY(!importOrderFiles({velmor::baseSubFolder(QStringLiteral("absent.xlsx"))}, cabinets, error));
+        QVERIFY2(error.contains(QStringLiteral("请检查是否已经打开了该文件")), qPrintable(error));
     }
 
     void everyLineRead()

@@ -1,0 +1,52 @@
+#pragma once
+// What reading one workbook may cost, counted over all of its parts together: every
+// unpacked byte (the time it takes), and every cell, shared string, style record and
+// package entry kept (the memory). A limit per part
+// let a small file spend seconds and hundreds of megabytes on shared strings, styles or
+// sheets nobody asked for; one budget per workbook bounds the sum.
+
+#include <QString>
+#include <QtGlobal>
+
+namespace QXlsx::detail {
+
+class ReadBudget
+{
+public:
+    // A cutting list of 20,000 parts of 20 columns unpacks to under 20 MB and 400,000
+    // cells; a kept cell costs about 150 bytes.
+    static constexpr qint64 MaxBytes = 48LL * 1024 * 1024;
+    static constexpr qint64 MaxItems = 1000000;
+
+    bool takeBytes(qint64 n)
+    {
+        m_bytes += n;
+        if (m_bytes > MaxBytes)
+            m_exceeded = true;
+        return !m_exceeded;
+    }
+    bool takeItems(qint64 n = 1)
+    {
+        m_items += n;
+        if (m_items > MaxItems)
+            m_exceeded = true;
+        return !m_exceeded;
+    }
+    bool exceeded() const { return m_exceeded; }
+    QString message() const
+    {
+        if (m_bytes > MaxBytes)
+            return QStringLiteral("the workbook unpacks to more than %1 MB, more than a cutting list or list has")
+                .arg(MaxBytes / (1024 * 1024));
+        return QStringLiteral("the workbook holds more than %1 cells, shared strings and formats, "
+                              "more than a cutting list or list has")
+            .arg(MaxItems);
+    }
+
+private:
+    qint64 m_bytes = 0;
+    qint64 m_items = 0;
+    bool m_exceeded = false;
+};
+
+} // namespace QXlsx::detail
