@@ -388,16 +388,77 @@ void FakeHttpService::onReadyRead(Connection *c)
     answer(c, request);
 }
 
+bool FakeHttpService::addFault(const QString &pattern, const FakeFault &fault)
+{
+    if (pattern.isEmpty())
+        return false;
+    const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(pattern));
+    if (!re.isValid())
+        return false;
+    m_faults.append({re, fault});
+    return true;
+}
+
+void FakeHttpService::whenRequestArrives(const QString &path, std::function<void()> action)
+{
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(this, &FakeHttpService::requestReceived, this,
+                          [connection, path, action = std::move(action)](const RecordedRequest &request) {
+                              if (request.path != path)
+                                  return;
+                              QObject::disconnect(*connection);
+                              action();
+                          });
+}
+
 void FakeHttpService::answer(Connection *c, const RecordedRequest &request)
 {
+    const FakeFault *fault = nullptr;
+    for (const auto &f : qAsConst(m_faults)) {
+        if (f.first.match(request.path).hasMatch()) {
+            fault = &f.second;
+            break;
+        }
+    }
+    if (fault && fault->kind != FakeFault::Delay) {
+        FakeReply faulty;
+        switch (fault->kind) {
+        case FakeFault::Stall:
+            return;
+        case FakeFault::Error:
+            faulty = FakeReply::text("fault switched on for " + request.path.toUtf8(), fault->status);
+            break;
+        case FakeFault::Garbage:
+            faulty = FakeReply::text(QByteArray("\x00\xff\xfe{\"code\":", 11) + QByteArray(54, '\x9c'), 200,
+                                     "application/json");
+            break;
+        case FakeFault::Html:
+            faulty = FakeReply::text("<html><head><title>502 Bad Gateway</title></head><body><h1>502 Bad "
+                                     "Gateway</h1></body></html>",
+                                     200, "text/html");
+            break;
+        case FakeFault::Delay:
+            break;
+        }
+        faulty.delayMs = fault->delayMs;
+        QPointer<QSslSocket> socket = c->socket;
+        QTimer::singleShot(qMax(0, faulty.delayMs), this, [this, socket, faulty] {
+            if (socket)
+                send(socket, faulty);
+        });
+        return;
+    }
+
     auto it = m_routes.constFind(QString::fromLatin1(request.method.toUpper()) + QLatin1Char(' ') + request.path);
     if (it == m_routes.constEnd())
         it = m_routes.constFind(QStringLiteral("* ") + request.path);
     if (it == m_routes.constEnd())
         it = m_routes.constFind(QStringLiteral("* *"));
-    const FakeReply reply = it != m_routes.constEnd()
+    FakeReply reply = it != m_routes.constEnd()
         ? (*it)(request)
         : FakeReply::text("no route for " + request.method + ' ' + request.path.toUtf8(), 404);
+    if (fault)
+        reply.delayMs += fault->delayMs;
 
     if (reply.behaviour == FakeReply::Stall)
         return;

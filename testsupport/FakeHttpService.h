@@ -9,6 +9,7 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QRegularExpression>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QSslSocket>
@@ -67,6 +68,23 @@ struct FakeReply
     static FakeReply cut();
 };
 
+// A fault that overrides the routes for every path matching a pattern, so that a bad network
+// can be tried against the real program. Delay does the route's work and answers late; the
+// others answer without doing it.
+struct FakeFault
+{
+    enum Kind {
+        Delay,   // the route's answer after delayMs
+        Stall,   // accept the request and never answer
+        Error,   // HTTP `status` with a short text body
+        Garbage, // 200 with bytes that are neither JSON nor text
+        Html,    // 200 with an HTML error page (a proxy's, say)
+    };
+    Kind kind = Delay;
+    int delayMs = 0;
+    int status = 500;
+};
+
 // A route's answer may depend on the request.
 using FakeHandler = std::function<FakeReply(const RecordedRequest &)>;
 
@@ -111,6 +129,16 @@ public:
     // "body": object/array/text, "behaviour":"answer|stall|cut|trickle","delayMs"}]}.
     bool addRoutesFromJson(const QByteArray &json, QString *error = nullptr);
 
+    // Requests whose path matches `pattern` (a wildcard: '*' any characters, '?' one) get
+    // `fault` instead of their route's answer; the first matching fault wins. False (and
+    // nothing set) for an empty pattern.
+    bool addFault(const QString &pattern, const FakeFault &fault);
+    void clearFaults() { m_faults.clear(); }
+
+    // Runs `action` once, as soon as the next request to `path` has arrived: the client is then
+    // waiting for its answer, so a test can act during that wait without guessing its timing.
+    void whenRequestArrives(const QString &path, std::function<void()> action);
+
     QList<RecordedRequest> requests() const { return m_requests; }
     // Requests to `path` only, in arrival order.
     QList<RecordedRequest> requests(const QString &path) const;
@@ -133,6 +161,7 @@ private:
     Server *m_server = nullptr;
     bool m_tls = false;
     QHash<QString, FakeHandler> m_routes; // "METHOD path"
+    QList<QPair<QRegularExpression, FakeFault>> m_faults;
     QList<RecordedRequest> m_requests;
     QList<Connection *> m_connections;
     int m_incompleteConnections = 0;

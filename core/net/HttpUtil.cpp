@@ -2,6 +2,7 @@
 
 #include "common/AtomicFile.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QHttpMultiPart>
@@ -13,6 +14,7 @@
 #include <QSslConfiguration>
 #include <QSslError>
 #include <QSslSocket>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
@@ -26,7 +28,34 @@ const QByteArray multipartBoundary = QByteArrayLiteral("duqigqse_.Hxayaz._");
 
 int requestTimeoutMs = HttpUtil::RequestTimeoutMs;
 int multipartTimeoutMs = HttpUtil::MultipartTimeoutMs;
+int downloadDeadlineMs = 0; // 0: the object's request time-out
 QList<QSslCertificate> extraCaCertificates;
+HttpUtil::GuiWaitObserver guiWaitObserver;
+bool nextWaitUnobserved = false;
+
+// Tells the observer about a wait on the main thread for as long as it lasts.
+class GuiWait
+{
+public:
+    GuiWait()
+        : m_told(guiWaitObserver && QCoreApplication::instance()
+                 && QThread::currentThread() == QCoreApplication::instance()->thread()
+                 && !std::exchange(nextWaitUnobserved, false))
+    {
+        if (m_told)
+            guiWaitObserver(true);
+    }
+    ~GuiWait()
+    {
+        if (m_told && guiWaitObserver)
+            guiWaitObserver(false);
+    }
+    GuiWait(const GuiWait &) = delete;
+    GuiWait &operator=(const GuiWait &) = delete;
+
+private:
+    bool m_told;
+};
 
 // A POST body that can be read once. Qt's HTTP channel sends a request again when the
 // connection closes before any answer, rewinding the body for it; this body refuses to
@@ -102,10 +131,28 @@ QByteArray HttpUtil::getReplyData() const
     return m_replyData;
 }
 
-void HttpUtil::setTimeoutsForTest(int requestMs, int multipartMs)
+void HttpUtil::setTimeoutsForTest(int requestMs, int multipartMs, int downloadTotalMs)
 {
+    downloadDeadlineMs = qMax(0, downloadTotalMs);
     requestTimeoutMs = requestMs > 0 ? requestMs : RequestTimeoutMs;
     multipartTimeoutMs = multipartMs > 0 ? multipartMs : MultipartTimeoutMs;
+}
+
+HttpUtil::UnobservedWait::UnobservedWait()
+{
+    if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
+        nextWaitUnobserved = true;
+}
+
+HttpUtil::UnobservedWait::~UnobservedWait()
+{
+    if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
+        nextWaitUnobserved = false;
+}
+
+void HttpUtil::setGuiWaitObserver(GuiWaitObserver observer)
+{
+    guiWaitObserver = std::move(observer);
 }
 
 void HttpUtil::setExtraCaCertificatesForTest(const QList<QSslCertificate> &certificates)
@@ -158,13 +205,17 @@ bool HttpUtil::prepare(QNetworkAccessManager &manager, QNetworkRequest &request,
     return true;
 }
 
-int HttpUtil::waitFor(QNetworkReply *reply, int timeoutMs, QIODevice *sink, const DownloadFilter &filter)
+int HttpUtil::waitFor(QNetworkReply *reply, int silenceMs, int totalMs, QIODevice *sink, const DownloadFilter &filter)
 {
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
-    timer.setInterval(timeoutMs);
+    timer.setInterval(silenceMs);
     connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.setInterval(qMax(totalMs, 1));
+    connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     bool sinkFailed = false;
     const auto store = [&](const QByteArray &chunk, bool last) {
@@ -183,7 +234,9 @@ int HttpUtil::waitFor(QNetworkReply *reply, int timeoutMs, QIODevice *sink, cons
             timer.start(); // progress: the time-out starts again
         });
     }
+    const GuiWait guiWait;
     timer.start();
+    deadline.start();
     loop.exec();
 
     // A request started by another slot while this one waited (a heartbeat) keeps this loop
@@ -191,6 +244,7 @@ int HttpUtil::waitFor(QNetworkReply *reply, int timeoutMs, QIODevice *sink, cons
     // reply had finished long before. The reply's own state decides.
     const bool timedOut = !reply->isFinished();
     timer.stop();
+    deadline.stop();
     if (timedOut)
         disconnect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     if (sink && !timedOut && reply->error() == QNetworkReply::NoError)
@@ -238,7 +292,9 @@ int HttpUtil::downloadTo(QString url, QString localPath, int silenceMs, Download
         m_errorText = tr("文件打开失败：") + temp.errorString();
         return m_errorCode;
     }
-    if (waitFor(manager.get(request), silenceMs > 0 ? silenceMs : requestTimeout(), &temp, filter) != 0)
+    const int total = downloadDeadline();
+    const int silence = silenceMs > 0 ? silenceMs : requestTimeout();
+    if (waitFor(manager.get(request), qMin(silence, total), total, &temp, filter) != 0)
         return m_errorCode;
     QString why;
     if (check && (!temp.flush() || !check(temp.fileName(), &why))) {
@@ -275,7 +331,7 @@ int HttpUtil::sendRequest(QString url, int method, QByteArray body)
         m_errorText = tr("不支持的请求方法: %1").arg(method);
         return m_errorCode;
     }
-    return waitFor(reply, requestTimeout());
+    return waitFor(reply, requestTimeout(), requestTimeout());
 }
 
 void HttpUtil::setRequestTimeout(int ms)
@@ -286,6 +342,12 @@ void HttpUtil::setRequestTimeout(int ms)
 int HttpUtil::requestTimeout() const
 {
     return m_requestTimeoutMs > 0 ? qMin(m_requestTimeoutMs, requestTimeoutMs) : requestTimeoutMs;
+}
+
+int HttpUtil::downloadDeadline() const
+{
+    const int own = m_requestTimeoutMs > 0 ? m_requestTimeoutMs : RequestTimeoutMs;
+    return downloadDeadlineMs > 0 ? qMin(own, downloadDeadlineMs) : own;
 }
 
 int HttpUtil::postMultipart(QString url, QMap<QString, QString> fields)
@@ -312,7 +374,7 @@ int HttpUtil::postMultipart(QString url, QMap<QString, QString> fields)
         for (const QSslError &error : errors)
             qCDebug(lcHttp).noquote() << "SslError:" + error.errorString();
     });
-    const int code = waitFor(reply, multipartTimeoutMs);
+    const int code = waitFor(reply, multipartTimeoutMs, multipartTimeoutMs);
     // The reply reads from the multipart body: it must go before the body does.
     delete reply;
     return code;

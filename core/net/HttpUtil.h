@@ -34,7 +34,8 @@ public:
 
     void setContentType(QString contentType);
     // This object's request time-out, for optional calls that must not hold up the caller
-    // for the full default (0 restores it). Shorter test time-outs still win.
+    // for the full default (0 restores it). Shorter test time-outs still win. It (or the
+    // default) is also the total deadline of a download, however steadily its body arrives.
     void setRequestTimeout(int ms);
     // method 0: GET, 1: POST of body. 0 on success, the reply's network error code,
     // or 4 on time-out.
@@ -50,16 +51,35 @@ public:
 
     // GET whose body streams into a temp file beside `localPath`, renamed over it only when
     // the whole body has arrived (and `check`, when given, approves it): a failed download
-    // leaves nothing under the final name and an older file as it was. The time-out counts
-    // from the last progress (`silenceMs`; 0 for the request time-out), so a slow download
-    // that keeps arriving is not cut off. The target's folder must exist. Codes as sendRequest.
+    // leaves nothing under the final name and an older file as it was. The silence limit
+    // counts from the last progress (`silenceMs`; 0 for the request time-out); the request
+    // time-out bounds the whole download, so a trickle cannot hold the caller longer. The
+    // target's folder must exist. Codes as sendRequest.
     int downloadTo(QString url, QString localPath, int silenceMs = 0, DownloadCheck check = {},
                    DownloadFilter filter = {});
 
     // Test hooks: shorter time-outs (0 restores the defaults) and extra trusted CA
     // certificates for a test's own TLS service. Never used by the program.
-    static void setTimeoutsForTest(int requestMs, int multipartMs);
+    // `downloadTotalMs` shortens the total deadline of downloads, which the request time-out
+    // of the test hook leaves alone (it shortens their silence limit).
+    static void setTimeoutsForTest(int requestMs, int multipartMs, int downloadTotalMs = 0);
     static void setExtraCaCertificatesForTest(const QList<QSslCertificate> &certificates);
+
+    // Told when a request starts (true) and stops (false) waiting on the application's main
+    // thread, whose events go on meanwhile: the station holds its pages' input then. One
+    // observer; null removes it.
+    using GuiWaitObserver = std::function<void(bool waiting)>;
+    static void setGuiWaitObserver(GuiWaitObserver observer);
+    // The first request started in this scope is not told to the observer: for requests that
+    // no page waits for (the heartbeat). Requests that start while it waits are told.
+    class VELMOR_CORE_EXPORT UnobservedWait
+    {
+    public:
+        UnobservedWait();
+        ~UnobservedWait();
+        UnobservedWait(const UnobservedWait &) = delete;
+        UnobservedWait &operator=(const UnobservedWait &) = delete;
+    };
 
     QString m_contentType;
     QByteArray m_replyData;
@@ -70,10 +90,12 @@ public:
 
 private:
     int requestTimeout() const;
+    int downloadDeadline() const;
     int m_requestTimeoutMs = 0;
     // False (with the error set) for an address that is not http or https.
     bool prepare(QNetworkAccessManager &manager, QNetworkRequest &request, const QString &url);
-    int waitFor(QNetworkReply *reply, int timeoutMs, QIODevice *sink = nullptr,
+    // `silenceMs` restarts on progress of a download; `totalMs` never does.
+    int waitFor(QNetworkReply *reply, int silenceMs, int totalMs, QIODevice *sink = nullptr,
                 const DownloadFilter &filter = {});
     void finish(QNetworkReply *reply, bool timedOut);
 };

@@ -161,6 +161,8 @@ bool BraskoServicesManeger::getPackageUrlByCode(QString path, QString &language)
     // Asked at start-up before any window shows, and the local translation serves when it
     // fails: a service that accepts and never answers must not hold the station up.
     constexpr int LanguagePackageTimeoutMs = 5000;
+    // The package is small: a server that trickles it is given up like a silent one.
+    constexpr int LanguagePackageTotalMs = 15000;
     HttpUtil ask;
     ask.setContentType(QStringLiteral("application/json"));
     ask.setRequestTimeout(LanguagePackageTimeoutMs);
@@ -189,7 +191,7 @@ bool BraskoServicesManeger::getPackageUrlByCode(QString path, QString &language)
     HttpUtil get;
     get.m_rawHeaders.insert("sysCode", "torvik");
     get.m_rawHeaders.insert("Hexaloom-Rpc-token", token.value.toUtf8());
-    get.setRequestTimeout(LanguagePackageTimeoutMs);
+    get.setRequestTimeout(LanguagePackageTotalMs);
     const int result = get.downloadTo(packageUrl, path, LanguagePackageTimeoutMs, looksLikeTranslationFile);
     if (result == HttpUtil::TimeoutCode)
         return false;

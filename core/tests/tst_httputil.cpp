@@ -400,11 +400,14 @@ void TestHttpUtil::download_data()
     QTest::addColumn<QString>("how");
     QTest::addColumn<int>("silenceMs");
     QTest::addColumn<bool>("ok");
-    QTest::newRow("whole body") << "answer" << 0 << true;
-    QTest::newRow("slow but steady") << "trickle" << 300 << true;
-    QTest::newRow("stalled") << "stall" << 300 << false;
-    QTest::newRow("cut") << "cut" << 0 << false;
-    QTest::newRow("refused by the check") << "refuse" << 0 << false;
+    QTest::addColumn<int>("totalMs"); // the object's request time-out; 0: the default
+    QTest::newRow("whole body") << "answer" << 0 << true << 0;
+    QTest::newRow("slow but steady") << "trickle" << 300 << true << 0;
+    QTest::newRow("stalled") << "stall" << 300 << false << 0;
+    QTest::newRow("cut") << "cut" << 0 << false << 0;
+    QTest::newRow("refused by the check") << "refuse" << 0 << false << 0;
+    // Never silent for 300 ms, but longer in all than the request may take.
+    QTest::newRow("trickle past the deadline") << "trickle" << 300 << false << 250;
 }
 
 void TestHttpUtil::download()
@@ -412,6 +415,7 @@ void TestHttpUtil::download()
     QFETCH(QString, how);
     QFETCH(int, silenceMs);
     QFETCH(bool, ok);
+    QFETCH(int, totalMs);
     const QByteArray body = QByteArray("<Root>") + QByteArray(4000, 'x') + "</Root>";
     FakeHttpService service;
     QVERIFY(service.listen());
@@ -432,6 +436,7 @@ void TestHttpUtil::download()
     const QString target = dir.filePath("f.xml");
     QVERIFY(velmor::writeFileAtomically(target, "<Old/>"));
     dbg::HttpUtil http;
+    http.setRequestTimeout(totalMs);
     dbg::HttpUtil::DownloadCheck check;
     if (how == "refuse")
         check = [](const QString &path, QString *why) {
@@ -441,7 +446,7 @@ void TestHttpUtil::download()
     const int code = http.downloadTo(service.baseUrl() + "/f.xml", target, silenceMs, check);
     QCOMPARE(code == 0, ok);
     QCOMPARE(readFile(target), ok ? body : QByteArray("<Old/>"));
-    if (how == "stall")
+    if (how == "stall" || totalMs > 0)
         QCOMPARE(code, 4);
     if (how == "refuse")
         QCOMPARE(http.m_errorText, QStringLiteral("not a translation file"));

@@ -114,6 +114,24 @@ QString sizesText(const PanelInfo &i)
         .arg(double(i.sideOffsets[3])).arg(double(i.area));
 }
 
+// The panel's record with one face hole (diameter 5, depth 10) drilled down at `at`.
+Json::Value recordWithHole(Panel *p, const osg::Vec3f &at, PanelCollecter::GlobalInfo *context = nullptr)
+{
+    osg::ref_ptr<osg::Group> root = new osg::Group;
+    root->addChild(p);
+    osg::ref_ptr<HoldProduceNode> hole = new HoldProduceNode(5, 10, at, osg::Vec3f(0, 0, -1));
+    hole->rebuild();
+    root->addChild(hole.get());
+    HoldCollecter holes({p});
+    holes.setHolds({hole.get()});
+    holes.run();
+    PanelCollecter collecter;
+    collecter.setHoldCollecter(&holes);
+    if (context)
+        collecter.setInfo(context);
+    return collecter.collectPanelInfo(p);
+}
+
 } // namespace
 
 class TestPanelRecord : public QObject
@@ -302,22 +320,10 @@ void TestPanelRecord::record()
                                     R"(<Setting><Edge><Parameter Name="qitaban" val_b="1" val_h="1"/></Edge></Setting>)"));
     osg::ref_ptr<Panel> p = panel("dingban", "600", "400");
     p->rebuild();
-    osg::ref_ptr<osg::Group> root = new osg::Group;
-    root->addChild(p.get());
     // A hole drilled at outline point (100, -100): 99 from the cut outline's left edge at
     // x 1 and 99 below its top edge at y -1.
-    osg::ref_ptr<HoldProduceNode> hole = new HoldProduceNode(5, 10, osg::Vec3f(100, -100, 18), osg::Vec3f(0, 0, -1));
-    hole->rebuild();
-    root->addChild(hole.get());
-    HoldCollecter holes({p.get()});
-    holes.setHolds({hole.get()});
-    holes.run();
-
-    PanelCollecter collecter;
-    collecter.setHoldCollecter(&holes);
     PanelCollecter::GlobalInfo context{"柜1", "颗粒板", false};
-    collecter.setInfo(&context);
-    const Json::Value r = collecter.collectPanelInfo(p.get());
+    const Json::Value r = recordWithHole(p.get(), osg::Vec3f(100, -100, 18), &context);
     writeSplitSet();
     QCOMPARE(r["CstName"].asString(), std::string("柜1"));
     QCOMPARE(r["Texture"].asString(), std::string("颗粒板-"));
@@ -450,17 +456,7 @@ void TestPanelRecord::roundPanelHoles()
       <Edge><Parameter Name="qitaban" val_b="1" val_h="2"/></Edge><Baiting><Prep>0.5</Prep></Baiting></Setting>)"));
     osg::ref_ptr<Panel> p = shapedPanel({new Shapeline::Circle(osg::Vec3d(150, -150, 0), 150)});
     p->getInnerHold().push_back(new Shapeline::Circle(osg::Vec3d(150, -150, 0), 20));
-    osg::ref_ptr<osg::Group> root = new osg::Group;
-    root->addChild(p.get());
-    osg::ref_ptr<HoldProduceNode> hole = new HoldProduceNode(5, 10, osg::Vec3f(150, -150, 18), osg::Vec3f(0, 0, -1));
-    hole->rebuild();
-    root->addChild(hole.get());
-    HoldCollecter holes({p.get()});
-    holes.setHolds({hole.get()});
-    holes.run();
-    PanelCollecter collecter;
-    collecter.setHoldCollecter(&holes);
-    const Json::Value r = collecter.collectPanelInfo(p.get());
+    const Json::Value r = recordWithHole(p.get(), osg::Vec3f(150, -150, 18));
     writeSplitSet();
 
     // A circle's text: its start, then (end, direction, centre, data...).

@@ -135,6 +135,17 @@ QString errorOf(const std::function<void()> &f)
     return QString();
 }
 
+// The eight install locations, with the corner size each takes.
+struct LocationRow
+{
+    const char *name;
+    int location;
+    double c;
+};
+const LocationRow kLocationRows[] = {{"LeftTop", LeftTop, 0},       {"RightTop", RightTop, 0}, {"RightBottom", RightBottom, 0},
+                                     {"LeftBottom", LeftBottom, 0}, {"Left", Left, 50},        {"Right", Right, 50},
+                                     {"Top", Top, 50},              {"Bottom", Bottom, 50}};
+
 } // namespace
 
 class TestQuickShape : public QObject
@@ -458,15 +469,7 @@ void TestQuickShape::repeatedVertices_data()
     QTest::addColumn<int>("location");
     QTest::addColumn<double>("c");
     QTest::addColumn<bool>("clockwise");
-    const struct
-    {
-        const char *name;
-        int location;
-        double c;
-    } rows[] = {{"LeftTop", LeftTop, 0},       {"RightTop", RightTop, 0}, {"RightBottom", RightBottom, 0},
-                {"LeftBottom", LeftBottom, 0}, {"Left", Left, 50},        {"Right", Right, 50},
-                {"Top", Top, 50},              {"Bottom", Bottom, 50}};
-    for (const auto &r : rows)
+    for (const LocationRow &r : kLocationRows)
         for (bool cw : {true, false})
             QTest::addRow("%s %s", r.name, cw ? "cw" : "ccw") << r.location << r.c << cw;
 }
@@ -618,16 +621,8 @@ void TestQuickShape::cornerStubs_data()
     QTest::addColumn<int>("location");
     QTest::addColumn<double>("stub");
     QTest::addColumn<double>("c");
-    const struct
-    {
-        const char *name;
-        int location;
-        double c;
-    } rows[] = {{"LeftTop", LeftTop, 0},       {"RightTop", RightTop, 0}, {"RightBottom", RightBottom, 0},
-                {"LeftBottom", LeftBottom, 0}, {"Left", Left, 50},        {"Right", Right, 50},
-                {"Top", Top, 50},              {"Bottom", Bottom, 50}};
     // Per coordinate; the stub is sqrt(2) times as long (0.011 to 0.0134 for the last three).
-    for (const auto &r : rows)
+    for (const LocationRow &r : kLocationRows)
         for (double stub : {0.005, 0.008, 0.0092, 0.0095})
             QTest::addRow("%s, stub %.4f", r.name, stub) << r.location << stub << r.c;
 }

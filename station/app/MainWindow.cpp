@@ -2,6 +2,8 @@
 
 #include "AppIdentity.h"
 #include "HeartBeatStopDlg.h"
+#include "HttpUtil.h"
+#include "PageRequestGuard.h"
 #include "OrderSystemIOMsgDlg.h"
 #include "PageUtil.h"
 #include "QEventProcess.h"
@@ -416,11 +418,18 @@ void MainWindow::slot_switchSortPage(QStringList, QStringList)
 
 void MainWindow::timerUpdateEvent()
 {
-    // One notice at a time: the timer goes on while it is open.
-    if (m_heartbeatNoticeOpen)
+    // One notice at a time: the timer goes on while it is open. Nor inside a page's wait: its
+    // notice and a new login would change the page under the slot that waits; the next tick beats.
+    if (m_heartbeatNoticeOpen || PageRequestGuard::instance()->isWaiting())
         return;
     QString reason;
-    if (dbg::BraskoServicesManeger::clientHeartBeat(reason))
+    bool alive = false;
+    {
+        // No page waits for the beat: the operator keeps working while it is out.
+        const dbg::HttpUtil::UnobservedWait unobserved;
+        alive = dbg::BraskoServicesManeger::clientHeartBeat(reason);
+    }
+    if (alive)
         return;
 
     const auto settings = SettingManager::getSetting(Velmor::baseFolder() + QStringLiteral("/Config/setting.ini"));

@@ -1,4 +1,5 @@
 #include "StationStartUp.h"
+#include "PageRequestGuard.h"
 
 #include "AppIdentity.h"
 #include "CrashReport.h"
@@ -373,6 +374,8 @@ int runStation(int argc, char **argv)
 
     if (arguments.mode == 1)
         qApp->setProperty("IsPlatform", true);
+    // The login and every page after it take no input while a request waits.
+    PageRequestGuard::install();
 
     registerStationPages();
     setRestartContext(arguments, &lock);

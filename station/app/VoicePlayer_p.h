@@ -5,12 +5,13 @@
 #include <QList>
 #include <QLocale>
 #include <QObject>
+#include <QPair>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
 
-class QMediaPlayer;
 class VoicePlayer;
 
 class SpeechEngine : public QObject
@@ -39,12 +40,29 @@ signals:
 
 using SpeechEngineFactory = std::function<std::unique_ptr<SpeechEngine>()>;
 
-// Null restores Qt's engine.
-void setSpeechEngineFactoryForTesting(SpeechEngineFactory factory);
+// Null restores Qt's engine. Test engines are made on the caller's thread unless `ownThread`.
+void setSpeechEngineFactoryForTesting(SpeechEngineFactory factory, bool ownThread = false);
+// How long an engine may take to come up before it is given up (0 restores the default).
+void setSpeechStartLimitForTesting(int ms);
 
 class VoicePlayerTestAccess
 {
 public:
-    static QMediaPlayer *player(VoicePlayer *p);
+    // The file the last playSound asked for; empty after forgetSound.
+    static QString lastSound(VoicePlayer *p);
+    static void forgetSound(VoicePlayer *p);
+    // What the sound thread's player holds now: its media and volume (waits for the thread).
+    static QPair<QUrl, int> playing(VoicePlayer *p);
+    // Runs at the start of each sound on the sound thread (a stuck sound service); null: none.
+    static void setSoundHook(std::function<void()> hook);
+    // How long a sound may be stuck before later ones are skipped (0 restores the default).
+    static void setSoundStuckLimit(int ms);
+    // The engine once it is up (it lives on the worker's thread when that has one).
     static SpeechEngine *voice(VoicePlayer *p);
+    // The engine is still coming up.
+    static bool starting(VoicePlayer *p);
+    // The engine was given up for this run.
+    static bool givenUp(VoicePlayer *p);
+    // Forgets a given-up engine, as a new start of the station would.
+    static void forgetGivenUp(VoicePlayer *p);
 };

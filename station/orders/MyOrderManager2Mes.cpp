@@ -10,6 +10,7 @@
 #include "PageUtil.h"
 #include "QCustomComboBox.h"
 #include "QEventProcess.h"
+#include "PageRequestGuard.h"
 #include "QuentaProcess.h"
 #include "ServiceProxy.h"
 #include "ToastTipWidget.h"
@@ -245,6 +246,9 @@ QString MyOrderManager2::downloadReported(const QString &orderNo, bool force, QS
 
 void MyOrderManager2::downloadTicked(const OrderTab &tab, const DownloadRun &run)
 {
+    // The progress steps let events through between the requests: the page stays guarded
+    // for the whole run, so a second 下载 does not start a second run inside this one.
+    const PageRequestGuard::Scope guarded;
     QStandardItemModel *model = modelOf(tab);
     if (!model)
         return;

@@ -5,8 +5,11 @@
 #include "VoicePlayer.h"
 #include "VoicePlayer_p.h"
 
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QLocale>
 #include <QStringList>
+#include <QTemporaryDir>
 
 namespace stationtest {
 
@@ -84,5 +87,46 @@ inline QStringList takeSpoken()
     engine->said.clear();
     return said;
 }
+
+// A speech service that accepts connections and never answers, handed to libspeechd through
+// SPEECHD_ADDRESS while it lives; kill() ends it as a SIGKILL of the daemon would.
+class StuckSpeechService
+{
+public:
+    StuckSpeechService()
+        : m_before(qgetenv("SPEECHD_ADDRESS"))
+    {
+        QObject::connect(&m_server, &QLocalServer::newConnection, &m_server, [this] {
+            while (QLocalSocket *s = m_server.nextPendingConnection())
+                m_taken << s; // read nothing, answer nothing
+        });
+        if (m_server.listen(m_dir.filePath(QStringLiteral("speechd.sock"))))
+            qputenv("SPEECHD_ADDRESS", "unix_socket:" + m_server.fullServerName().toLocal8Bit());
+    }
+    ~StuckSpeechService()
+    {
+        kill();
+        if (m_before.isNull())
+            qunsetenv("SPEECHD_ADDRESS");
+        else
+            qputenv("SPEECHD_ADDRESS", m_before);
+    }
+    StuckSpeechService(const StuckSpeechService &) = delete;
+    StuckSpeechService &operator=(const StuckSpeechService &) = delete;
+
+    bool isListening() const { return m_server.isListening(); }
+    void kill()
+    {
+        qDeleteAll(m_taken);
+        m_taken.clear();
+        m_server.close();
+    }
+
+private:
+    QByteArray m_before;
+    QTemporaryDir m_dir;
+    QLocalServer m_server;
+    QList<QLocalSocket *> m_taken;
+};
 
 } // namespace stationtest

@@ -18,6 +18,7 @@ class TestRunScript : public QObject
 private slots:
     void smokeRun_data();
     void smokeRun();
+    void restartedStationKeepsTheRun();
 };
 
 void TestRunScript::smokeRun_data()
@@ -111,6 +112,51 @@ void TestRunScript::smokeRun()
         QVERIFY2(run.exitCode() != 0, qPrintable(output));
         QVERIFY2(output.contains("--- last lines of"), qPrintable(output));
     }
+}
+
+// A switch of language or back end restarts the station as a detached copy and ends the first
+// with 0. A stand-in station does the same; its copy, a second later, still finds its program
+// and the fake's login route, and the run cleans up only after the copy ended.
+void TestRunScript::restartedStationKeepsTheRun()
+{
+    QTemporaryDir build(QStringLiteral(VELMOR_BUILD_DIR "/run-build-XXXXXX"));
+    QTemporaryDir home(QStringLiteral(VELMOR_BUILD_DIR "/run-test-XXXXXX"));
+    QVERIFY(build.isValid() && home.isValid());
+    QVERIFY(QDir().mkpath(build.filePath("bin/Config")));
+    QVERIFY(QFile::copy(QStringLiteral(VELMOR_BUILD_DIR "/bin/Config/defaults.ini"), build.filePath("bin/Config/defaults.ini")));
+    QVERIFY(QFile::link(QStringLiteral(VELMOR_BUILD_DIR "/bin/VelmorFakeCloud"), build.filePath("bin/VelmorFakeCloud")));
+    QFile station(build.filePath("bin/Velmor.Station"));
+    QVERIFY(station.open(QIODevice::WriteOnly));
+    station.write(R"sh(#!/bin/sh
+if [ -z "$STANDIN_RESTARTED" ]; then
+  STANDIN_RESTARTED=1 setsid "$0" </dev/null >/dev/null 2>&1 &
+  exit 0
+fi
+sleep 1
+url="$(grep '^MachineUrl=' "$VELMOR_HOME/Config/setting.ini" | cut -d= -f2-)"
+if [ -x "$0" ] && /usr/bin/python3 -c 'import sys, urllib.request; urllib.request.urlopen(urllib.request.Request(sys.argv[1] + "/api/login/logout", data=b"{}"), timeout=5)' "$url"; then
+  echo up > "$VELMOR_HOME/restarted.txt"
+else
+  echo down > "$VELMOR_HOME/restarted.txt"
+fi
+)sh");
+    station.close();
+    QVERIFY(station.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VELMOR_BUILD_DIR", build.path());
+    env.insert("VELMOR_HOME", home.path());
+    env.insert("DISPLAY", ":stand-in"); // an interactive run
+    env.remove("VELMOR_FAKE_CLOUD_ARGS");
+    run.setProcessEnvironment(env);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(QStringLiteral(VELMOR_SOURCE_DIR "/scripts/run"), {"--no-build"});
+    QVERIFY(run.waitForFinished(60000));
+    const QString output = QString::fromUtf8(run.readAll());
+    QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, qPrintable(output));
+    QCOMPARE(readFile(home.filePath("restarted.txt")), QByteArray("up\n"));
+    QCOMPARE(QDir(home.path()).entryList({".run-*"}, QDir::AllEntries | QDir::Hidden), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestRunScript)

@@ -8,6 +8,7 @@
 #include "StationStartUp.h"
 
 #include "BaseFolder.h"
+#include "HttpUtil.h"
 #include "common/AtomicFile.h"
 
 #include <QDir>
@@ -77,6 +78,7 @@ private slots:
     void translationFile_data();
     void translationFile();
     void languageServiceThatNeverAnswers();
+    void languagePackageThatTrickles();
     void translationInstalled();
     void excelTemplates();
     void loginLoopLogsInAgain();
@@ -304,6 +306,31 @@ void TestStartUp::languageServiceThatNeverAnswers()
     QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(chosen, Velmor::basePath("translations/torvik_vi.xml"));
     QCOMPARE(m_fixture.gateway.requests(languagePath()).size(), 1);
+}
+
+// A package that trickles a byte a second is never silent for long, but start-up gives it up
+// at the request's total deadline (shortened here), not when the last byte comes; the local
+// file serves and nothing half-downloaded is installed.
+void TestStartUp::languagePackageThatTrickles()
+{
+    QVERIFY(QDir().mkpath(Velmor::basePath("translations")));
+    dbg::HttpUtil::setTimeoutsForTest(3000, 3000, 3000);
+    m_fixture.gateway.route("POST", languagePath(),
+                            FakeReply::json(QJsonObject{{"success", true}, {"data", m_fixture.gateway.baseUrl() + "/pkg/lang.xml"}}));
+    FakeReply trickle = FakeReply::text(tsFile("Settings"), 200, "text/xml");
+    trickle.behaviour = FakeReply::Trickle;
+    trickle.chunkSize = 1;
+    trickle.intervalMs = 1000;
+    m_fixture.gateway.route("GET", "/pkg/lang.xml", trickle);
+    QElapsedTimer clock;
+    clock.start();
+    const QString chosen = station::chooseTranslationFile(QStringLiteral("torvik_vi"));
+    const qint64 took = clock.elapsed();
+    dbg::HttpUtil::setTimeoutsForTest(0, 0);
+    QCOMPARE(m_fixture.gateway.requests("/pkg/lang.xml").size(), 1);
+    QVERIFY2(took < 20000, qPrintable(QString::number(took)));
+    QCOMPARE(chosen, Velmor::basePath("translations/torvik_vi.xml"));
+    QVERIFY(!QFileInfo::exists(Velmor::basePath("translations/torvik_vi-VN.xml")));
 }
 
 void TestStartUp::translationInstalled()

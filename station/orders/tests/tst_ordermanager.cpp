@@ -44,6 +44,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -135,10 +136,12 @@ private slots:
     void paging();
     void unknownCodes();
     void resetSearchesOnce();
+    void searchesWhileOneIsOut();
     void badListAnswers_data();
     void badListAnswers();
 
     void downloadNewOnly();
+    void downloadClickedTwice();
     void forcedDownload_data();
     void forcedDownload();
     void progressSteps_data();
@@ -215,6 +218,7 @@ void TestOrderManager::init()
 
 void TestOrderManager::cleanup()
 {
+    m_cloud.platform.clearFaults();
     QVERIFY(QApplication::activeModalWidget() == nullptr);
 }
 
@@ -419,6 +423,35 @@ void TestOrderManager::unknownCodes()
     QCOMPARE(column(page.get(), 5), QStringList{""});
 }
 
+// While a search is out, 查询 does nothing and a search typed meanwhile runs after the reply:
+// one request at a time, and the table ends with the newer search's orders.
+void TestOrderManager::searchesWhileOneIsOut()
+{
+    auto page = makePage();
+    page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+    search(page.get(), "DEMO");
+    auto *text = child<QLineEdit>(page.get(), "selectLineEdit");
+    auto *query = child<QPushButton>(page.get(), "btnQuery");
+    text->setText("VO-2600");
+    m_cloud.platform.addFault("/api/torvik/getOrder", {velmor::test::FakeFault::Delay, 600, 0});
+    m_cloud.platform.clearRequests();
+    m_cloud.platform.whenRequestArrives("/api/torvik/getOrder", [&] {
+        QTest::mouseClick(query, Qt::LeftButton);
+        QTest::mouseClick(query, Qt::LeftButton);
+        QTest::keyClick(text, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(text, "DEMO-0001");
+        QTest::keyClick(text, Qt::Key_Return);
+    });
+    QTest::mouseClick(query, Qt::LeftButton);
+    m_cloud.platform.clearFaults();
+    QCOMPARE(requestCount("/api/torvik/getOrder"), 1);
+    QCOMPARE(column(page.get(), 3).size(), 9);
+    QTRY_COMPARE(column(page.get(), 3), QStringList({"DEMO-0001"}));
+    QCOMPARE(requestCount("/api/torvik/getOrder"), 2);
+    QCOMPARE(text->text(), QStringLiteral("DEMO-0001"));
+}
+
 void TestOrderManager::resetSearchesOnce()
 {
     auto page = makePage();
@@ -488,6 +521,27 @@ void TestOrderManager::downloadNewOnly()
     QCOMPARE(readFile(orderFolder("DL-2") + "/DL-2.xml"), orderXml("DL-2"));
     QCOMPARE(stateItem(page.get(), "DL-2")->text(), QStringLiteral("已下载"));
     QCOMPARE(stateItem(page.get(), "DL-2")->foreground().color(), QColor(23, 143, 255));
+}
+
+// 下载 clicked again while the run's requests are out starts no second run.
+void TestOrderManager::downloadClickedTwice()
+{
+    addOrder("DL-3");
+    auto page = makePage();
+    page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+    search(page.get(), "DL-3");
+    tick(page.get(), {"DL-3"});
+    m_cloud.platform.clearRequests();
+    m_cloud.platform.addFault("/api/torvik/partCreate", {velmor::test::FakeFault::Delay, 500, 0});
+    auto *button = child<QPushButton>(page.get(), "btn_download");
+    stationtest::BoxCollector boxes;
+    m_cloud.platform.whenRequestArrives("/api/torvik/partCreate", [button] { QTest::mouseClick(button, Qt::LeftButton); });
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::qWait(100);
+    QCOMPARE(requestCount("/api/torvik/partCreate"), 1);
+    QCOMPARE(stateItem(page.get(), "DL-3")->text(), QStringLiteral("已下载"));
+    QVERIFY(boxes.seen.isEmpty());
 }
 
 void TestOrderManager::forcedDownload_data()

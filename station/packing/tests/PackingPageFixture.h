@@ -73,9 +73,8 @@ using stationtest::takeSpoken;
 
 inline QString soundPlayed()
 {
-    QMediaPlayer *player = VoicePlayerTestAccess::player(VoicePlayer::instance());
-    const QString file = player->media().request().url().fileName();
-    player->setMedia(QMediaContent());
+    const QString file = QFileInfo(VoicePlayerTestAccess::lastSound(VoicePlayer::instance())).fileName();
+    VoicePlayerTestAccess::forgetSound(VoicePlayer::instance());
     return file;
 }
 

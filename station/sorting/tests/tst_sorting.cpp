@@ -543,8 +543,7 @@ void TestSorting::tableRepeatedVoice()
     table.setPanels({entry});
     table.on_selectBoardByScan(QStringLiteral("V1"), 2, true);
     table.on_selectBoardByScan(QStringLiteral("V1"), 2, true);
-    QCOMPARE(VoicePlayerTestAccess::player(VoicePlayer::instance())->media().request().url().fileName(),
-             QStringLiteral("error.mp3"));
+    QCOMPARE(QFileInfo(VoicePlayerTestAccess::lastSound(VoicePlayer::instance())).fileName(), QStringLiteral("error.mp3"));
     QVERIFY(saidSoFar().isEmpty());
     voice.IsOpenMp3 = false;
     CommonConfig::instance()->setVoiceSetting(voice);

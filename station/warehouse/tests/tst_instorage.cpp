@@ -111,6 +111,7 @@ private slots:
     void storeFailures_data();
     void storeFailures();
     void failedReloadAfterStoring();
+    void actionsWhileStoring();
     void badScans();
     void continueFromRecord();
     void killedBetweenScans();
@@ -151,6 +152,7 @@ void TestInStorage::cleanup()
 {
     for (const QString &path : {storePath, packListPath, inboundReport})
         m_cloud.cloud->setRouteFault(path, FakeCloud::PackingFault::None);
+    m_cloud.platform.clearFaults();
     dbg::HttpUtil::setTimeoutsForTest(dbg::HttpUtil::RequestTimeoutMs, dbg::HttpUtil::MultipartTimeoutMs);
 }
 
@@ -381,6 +383,35 @@ void TestInStorage::storeFailures()
     QCOMPARE(storedAtFake(), QStringList({"B01", "B02", "B03", "B04"}));
     QCOMPARE(stored(&page).size(), 4);
     QCOMPARE(column(&page, "tableView_inStorageZone", 0), QStringList({"", "", "", ""}));
+}
+
+// While the store request is out the page takes no other action: 确认入库 clicked again and
+// 切换订单 do nothing, and a pack scanned meanwhile is chosen after the reply.
+void TestInStorage::actionsWhileStoring()
+{
+    useDemoOrder({1, 1, 1, 1});
+    MyInStorage2 page;
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QVERIFY(chooseLocation(&page, QStringLiteral("A区01-002")));
+    scan(&page, "DEMO-0002");
+    scan(&page, "DEMO-0002-B01");
+    QCOMPARE(stored(&page), QStringList({"DEMO-0002-B01"}));
+
+    m_cloud.platform.addFault(storePath, {velmor::test::FakeFault::Delay, 600, 0});
+    auto *confirm = child<QPushButton>(&page, "btn_comPacakage");
+    m_cloud.platform.whenRequestArrives(storePath, [&] {
+        QTest::mouseClick(confirm, Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(&page, "btn_changeOrder"), Qt::LeftButton);
+        scan(&page, "DEMO-0002-B02");
+    });
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    QCOMPARE(m_cloud.platform.requests(storePath).size(), 1);
+    QCOMPARE(storedAtFake(), QStringList({"B01"}));
+    // The held scan chose B02 for the next store; the order stayed.
+    QTRY_COMPARE(stored(&page), QStringList({"DEMO-0002-B01", "DEMO-0002-B02"}));
+    QCOMPARE(waiting(&page), QStringList({"DEMO-0002-B03", "DEMO-0002-B04"}));
+    QCOMPARE(m_cloud.platform.requests(storePath).size(), 1);
 }
 
 void TestInStorage::failedReloadAfterStoring()

@@ -3,11 +3,14 @@
 #include "GatewayFake.h"
 #include "KeltraServiceManager.h"
 #include "OrderServiceManager.h"
+#include "HttpUtil.h"
 #include "ServiceProxy.h"
 #include "SettingManager.h"
 #include "StringCipher_p.h"
 
 #include <QDir>
+#include <QJsonDocument>
+#include <QTextCodec>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -46,6 +49,8 @@ private slots:
     void packing();
     void customerServiceAndLanguage();
     void refusedLogin();
+    void faultSwitches_data();
+    void faultSwitches();
     void gatewayBackEnds();
 
 private:
@@ -204,6 +209,60 @@ void TestFakeCloud::refusedLogin()
     QVERIFY(SettingManager::getSetting()->setValue("Login", "MachineUrl", m_base));
     refusing.terminate();
     QVERIFY(refusing.waitForFinished(30000));
+}
+
+void TestFakeCloud::faultSwitches_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("expect");
+    // The heartbeat is under the pattern, the logout is not.
+    QTest::newRow("delay") << QStringList{"--delay", "/api/login/client*=300"} << "answer";
+    QTest::newRow("stall") << QStringList{"--stall", "/api/login/client*"} << "timeout";
+    QTest::newRow("fail 503") << QStringList{"--fail=/api/login/client*=503"} << "503";
+    QTest::newRow("garbage") << QStringList{"--garble", "/api/login/client*"} << "garbage";
+    QTest::newRow("html") << QStringList{"--html", "/api/login/client*"} << "html";
+    QTest::newRow("first switch wins")
+        << QStringList{"--fail", "/api/login/clientHeart*=502", "--stall", "/api/login/client*"} << "502";
+}
+
+// The switches through the platform client: the matching route fails as asked, the other
+// routes answer as ever.
+void TestFakeCloud::faultSwitches()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, expect);
+    QProcess faulty;
+    const QString base = start(faulty, arguments);
+    QVERIFY2(!base.isEmpty(), faulty.readAllStandardError().constData());
+
+    dbg::HttpUtil http;
+    http.setRequestTimeout(1500);
+    http.setContentType(QStringLiteral("application/json"));
+    const int code = http.sendRequest(base + "/api/login/clientHeartBeatII", 1, "{}");
+    const QByteArray body = http.getReplyData();
+    if (expect == QLatin1String("answer")) {
+        QCOMPARE(code, 0);
+        QVERIFY2(QJsonDocument::fromJson(body).isObject(), body.constData());
+    } else if (expect == QLatin1String("timeout")) {
+        QCOMPARE(code, int(dbg::HttpUtil::TimeoutCode));
+    } else if (expect == QLatin1String("garbage")) {
+        QCOMPARE(code, 0);
+        QVERIFY(QJsonDocument::fromJson(body).isNull());
+        QTextCodec::ConverterState state;
+        QTextCodec::codecForName("UTF-8")->toUnicode(body.constData(), body.size(), &state);
+        QVERIFY(state.invalidChars > 0);
+    } else if (expect == QLatin1String("html")) {
+        QCOMPARE(code, 0);
+        QVERIFY(body.startsWith("<html>"));
+    } else {
+        QVERIFY(code != 0);
+        QVERIFY2(http.m_errorText.contains(expect), qPrintable(http.m_errorText));
+    }
+    // A route outside the pattern answers.
+    QCOMPARE(http.sendRequest(base + "/api/login/logout", 1, "{}"), 0);
+    QVERIFY(QJsonDocument::fromJson(http.getReplyData()).isObject());
+    faulty.terminate();
+    QVERIFY(faulty.waitForFinished(30000));
 }
 
 // With a gateway key the program is the gateway and the order platform as well: their logins

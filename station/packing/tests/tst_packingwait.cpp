@@ -1,0 +1,111 @@
+// The packing page while the cloud answers late: what the operator does while a request of
+// the page waits.
+#include "PackingPageFixture.h"
+
+#include "PageRequestGuard.h"
+
+#include <QElapsedTimer>
+#include <QTextToSpeech>
+#include <QTimer>
+
+using namespace packingtest;
+
+class TestPackingWait : public QObject, public PackingPageFixture
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { startFixture(); }
+    void init() { resetFixture(); }
+    void cleanup()
+    {
+        m_cloud.platform.clearFaults();
+        endFixture();
+    }
+    void changeOrderDuringScan();
+    void scansWithStuckSpeechService();
+};
+
+// A panel scanned while the cloud is slow, 切换订单 clicked and the next panel scanned during
+// the wait: the click does nothing, the held scan is handled after the reply, one pack asked.
+void TestPackingWait::changeOrderDuringScan()
+{
+    scan("DEMO-0001");
+    QVERIFY(rows("tableWidget_Panel") > 0);
+    m_cloud.platform.clearRequests();
+    m_cloud.platform.addFault("/api/torvik/*", {FakeFault::Delay, 600, 0});
+    auto *change = m_page->findChild<QPushButton *>("btn_changeOrder");
+    bool waited = false;
+    m_cloud.platform.whenRequestArrives("/api/torvik/getPkgBarCode", [&] {
+        waited = PageRequestGuard::instance()->isWaiting();
+        QTest::mouseClick(change, Qt::LeftButton);
+        scan("1002");
+        QTest::mouseClick(change, Qt::LeftButton);
+    });
+    scan("1001");
+    QVERIFY(waited);
+    QTRY_COMPARE(rows("tableWidget_temp"), 2);
+    m_cloud.platform.clearFaults();
+    // 切换订单 neither emptied the page nor asked to finish the pack first.
+    QVERIFY(rows("tableWidget_Panel") > 0);
+    QCOMPARE(m_boxes->texts(), QStringList());
+    QCOMPARE(m_cloud.platform.requests("/api/torvik/getPkgBarCode").size(), 1);
+    // In the order scanned.
+    auto *pack = m_page->findChild<QTableWidget *>("tableWidget_temp");
+    QStringList codes;
+    for (int row = 0; row < pack->rowCount(); ++row)
+        for (int c = 0; c < pack->columnCount(); ++c)
+            if (cell("tableWidget_temp", row, c) == QLatin1String("1001") || cell("tableWidget_temp", row, c) == QLatin1String("1002"))
+                codes << cell("tableWidget_temp", row, c);
+    QCOMPARE(codes, QStringList({"1001", "1002"}));
+}
+
+// Voice on, with Qt's own engine against a stand-in speech service that accepts and never
+// answers, then dies: every scan is handled at once, and the log says once that the voice
+// was given up.
+void TestPackingWait::scansWithStuckSpeechService()
+{
+    if (QTextToSpeech::availableEngines().isEmpty())
+        QSKIP("no Qt speech engine installed");
+    stationtest::StuckSpeechService standIn;
+    QVERIFY(standIn.isListening());
+    setSpeechEngineFactoryForTesting(nullptr);
+    setSpeechStartLimitForTesting(600);
+    VoicePlayer::instance()->releaseSpeech();
+    VoiceTips voice;
+    voice.IsOpen = true;
+    voice.ScanedSuccess = "扫描成功";
+    CommonConfig::instance()->setVoiceSetting(voice);
+
+    scan("DEMO-0001");
+    capturedLog().clear();
+    int packed = rows("tableWidget_temp");
+    const auto scanned = [&](const QString &code) {
+        QElapsedTimer clock;
+        clock.start();
+        scan(code);
+        return clock.elapsed();
+    };
+    for (const char *code : {"1001", "1002"}) {
+        const qint64 took = scanned(code);
+        QVERIFY2(took < 1000, qPrintable(QString::number(took)));
+        QCOMPARE(rows("tableWidget_temp"), ++packed);
+    }
+    QTRY_VERIFY(VoicePlayerTestAccess::givenUp(VoicePlayer::instance()));
+    standIn.kill();
+    QTest::qWait(100);
+    for (const char *code : {"1003", "NOPE"}) {
+        const qint64 took = scanned(code);
+        QVERIFY2(took < 1000, qPrintable(QString::number(took)));
+    }
+    QCOMPARE(rows("tableWidget_temp"), packed + 1);
+    QVERIFY(!takeToasts().isEmpty()); // NOPE is refused with a toast
+    QCOMPARE(capturedLog().filter(QStringLiteral("speech service")).size(), 1);
+
+    setSpeechStartLimitForTesting(0);
+    VoicePlayerTestAccess::forgetGivenUp(VoicePlayer::instance());
+    stationtest::useRecordingEngine(stationtest::RecordingEngine::WaitForFinish, {});
+    QVERIFY(VoicePlayer::instance()->initSpeech(3));
+}
+
+QTEST_MAIN(TestPackingWait)
+#include "tst_packingwait.moc"
