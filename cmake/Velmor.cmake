@@ -3,17 +3,42 @@ include(GenerateExportHeader)
 
 set(VELMOR_WARNINGS -Wall -Wextra)
 
-# Sanitizer builds: -DVELMOR_SANITIZE=address, undefined or thread builds every library,
-# program and test of the tree with that sanitizer.
+# Sanitizer builds: -DVELMOR_SANITIZE=address, undefined, address,undefined or thread builds
+# every library, program and test of the tree with that sanitizer (-fno-sanitize-recover: a
+# finding fails the test instead of scrolling past in its output). VELMOR_SANITIZE_FOLDERS
+# narrows the instrumented code to the top-level folders it lists (the folders of the
+# project's CMakeLists.txt, with their tests); every binary still links the runtime, so the
+# others run under it uninstrumented.
 set(VELMOR_SANITIZE "" CACHE STRING "Build every library, program and test with -fsanitize=<value>")
+set(VELMOR_SANITIZE_FOLDERS "" CACHE STRING "Folders compiled with the sanitizer (empty: all)")
+string(REPLACE " " ";" VELMOR_SANITIZE_FOLDER_LIST "${VELMOR_SANITIZE_FOLDERS}")
+# Instrumented libraries and programs build at -O1, as fuzzing setups do: GCC takes about
+# 40 % longer on a source at -O2 with address and undefined checks (tests stay at -O0).
+set(VELMOR_SANITIZE_OPTIMIZE "-O1" CACHE STRING "Optimisation level of instrumented code (empty: the build type's)")
+set(VELMOR_SANITIZE_COMPILE_OPTIONS)
 if(VELMOR_SANITIZE)
-  add_compile_options(-fsanitize=${VELMOR_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
-  add_link_options(-fsanitize=${VELMOR_SANITIZE})
-  if(VELMOR_SANITIZE STREQUAL "undefined")
-    # A finding fails the test instead of scrolling past in its output.
-    add_compile_options(-fno-sanitize-recover=all)
+  set(VELMOR_SANITIZE_COMPILE_OPTIONS
+      -fsanitize=${VELMOR_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  if(VELMOR_SANITIZE_OPTIMIZE)
+    list(APPEND VELMOR_SANITIZE_COMPILE_OPTIONS
+         $<$<CONFIG:RelWithDebInfo,Release>:${VELMOR_SANITIZE_OPTIMIZE}>)
   endif()
+  if(NOT VELMOR_SANITIZE_FOLDERS)
+    add_compile_options(${VELMOR_SANITIZE_COMPILE_OPTIONS})
+  endif()
+  add_link_options(-fsanitize=${VELMOR_SANITIZE})
 endif()
+
+# velmor_add_folder(<folder>): add_subdirectory, with the sanitizer's compile options when
+# VELMOR_SANITIZE_FOLDERS names the folder (a folder's options reach its subfolders).
+function(velmor_add_folder dir)
+  get_directory_property(saved COMPILE_OPTIONS)
+  if(VELMOR_SANITIZE AND VELMOR_SANITIZE_FOLDERS AND dir IN_LIST VELMOR_SANITIZE_FOLDER_LIST)
+    add_compile_options(${VELMOR_SANITIZE_COMPILE_OPTIONS})
+  endif()
+  add_subdirectory(${dir})
+  set_directory_properties(PROPERTIES COMPILE_OPTIONS "${saved}")
+endfunction()
 # What every test runs with in a sanitizer build: the known leaks and races inside Qt
 # (not instrumented) are suppressed by name, the checks themselves stay on.
 set(VELMOR_SANITIZER_ENV
@@ -189,7 +214,13 @@ function(velmor_add_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
-  set(env "QT_QPA_PLATFORM=offscreen" "LC_ALL=C.UTF-8")
+  if(VELMOR_SANITIZE)
+    # Instrumented code runs two to three times slower (thread: more).
+    math(EXPR ARG_TIMEOUT "${ARG_TIMEOUT} * 3")
+  endif()
+  # No session bus: nothing here uses D-Bus, and Qt's xcb plugin would otherwise reach for
+  # one (libdbus keeps what its X11 autolaunch allocated; LeakSanitizer reports it).
+  set(env "QT_QPA_PLATFORM=offscreen" "LC_ALL=C.UTF-8" "DBUS_SESSION_BUS_ADDRESS=disabled:")
   if(VELMOR_SANITIZE)
     list(APPEND env ${VELMOR_SANITIZER_ENV})
   endif()

@@ -233,7 +233,8 @@ void TestConnectIronware::connectionInfoProperty()
     QCOMPARE(unit->getParamData()->getProperty("connectionInfo"), std::string("{}"));
     QCOMPARE(QString(unit->className()), QStringLiteral("ConnectIronware"));
     osg::ref_ptr<Ironware> plain = new Ironware;
-    QVERIFY(unit->isSameKindAs(unit->cloneType()));
+    const osg::ref_ptr<osg::Object> fresh = unit->cloneType();
+    QVERIFY(unit->isSameKindAs(fresh.get()));
     QVERIFY(!unit->isSameKindAs(plain.get()));
 }
 

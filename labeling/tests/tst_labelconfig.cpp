@@ -116,7 +116,7 @@ void sendWithParams(int type, const QVariantList &params)
 {
     velmor::pushEventParams(params);
     QEvent event(static_cast<QEvent::Type>(type));
-    QCoreApplication::sendEvent(qApp, &event);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &event);
     velmor::popEventParams();
 }
 
@@ -130,7 +130,7 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *e) override
     {
-        if (watched == qApp && e->type() >= QEvent::User)
+        if (watched == QCoreApplication::instance() && e->type() >= QEvent::User)
             types.append(int(e->type()));
         return false;
     }
@@ -169,7 +169,7 @@ private:
     void reloadAllNow()
     {
         QEvent e(static_cast<QEvent::Type>(ReloadAllEvent));
-        QCoreApplication::sendEvent(qApp, &e);
+        QCoreApplication::sendEvent(QCoreApplication::instance(), &e);
     }
 };
 
@@ -177,7 +177,7 @@ void TestLabelConfig::initTestCase()
 {
     velmor::test::startLogCapture();
     QVERIFY(m_config.isValid());
-    qApp->setProperty("ConfigDir", m_config.path());
+    QCoreApplication::instance()->setProperty("ConfigDir", m_config.path());
     LabelConfigManager::instance();
 }
 
@@ -332,9 +332,9 @@ void TestLabelConfig::reloadAll()
     QVERIFY(QDir().mkpath(machines() + QStringLiteral("其他机器")));
 
     Receiver receiver;
-    qApp->installEventFilter(&receiver);
+    QCoreApplication::instance()->installEventFilter(&receiver);
     reloadAllNow();
-    qApp->removeEventFilter(&receiver);
+    QCoreApplication::instance()->removeEventFilter(&receiver);
     QCOMPARE(receiver.types, QList<int>{ReloadAllEvent});   // the event went on to its receiver
 
     const QSharedPointer<LabelModel> after = LabelConfigManager::instance()->get(machine);
@@ -369,9 +369,9 @@ void TestLabelConfig::reloadOne()
         before.insert(m, LabelConfigManager::instance()->get(m));
 
     Receiver receiver;
-    qApp->installEventFilter(&receiver);
+    QCoreApplication::instance()->installEventFilter(&receiver);
     sendWithParams(ReloadMachineEvent, {type, name});
-    qApp->removeEventFilter(&receiver);
+    QCoreApplication::instance()->removeEventFilter(&receiver);
     QCOMPARE(receiver.types, QList<int>{ReloadMachineEvent});
 
     for (const QString &m : all)
@@ -413,8 +413,8 @@ void TestLabelConfig::saveUnknownMachine()
 
 void TestLabelConfig::bridge()
 {
-    qApp->setProperty("ReturnParams", 0);
-    qApp->setProperty("someInt", 42);
+    QCoreApplication::instance()->setProperty("ReturnParams", 0);
+    QCoreApplication::instance()->setProperty("someInt", 42);
     QCOMPARE(getAppProperty(QStringLiteral("someInt")), QStringLiteral("42"));
     QCOMPARE(getAppProperty(QStringLiteral("missing")), QString());
     QObject page;
@@ -425,7 +425,7 @@ void TestLabelConfig::bridge()
 
     // An unanswered question reads as declined, and "ReturnParams" is 0 after every send.
     QVERIFY(!answerAsBool(sendAppEvent(QuestionEvent, QStringLiteral("问"), QStringLiteral("是否？"))));
-    QCOMPARE(qApp->property("ReturnParams"), QVariant(0));
+    QCOMPARE(QCoreApplication::instance()->property("ReturnParams"), QVariant(0));
 
     // A host that answers, and sends a nested event of its own while handling the outer one.
     struct Host : QObject
@@ -435,20 +435,20 @@ void TestLabelConfig::bridge()
         int depthInside = -1;
         bool eventFilter(QObject *w, QEvent *e) override
         {
-            if (w != qApp || e->type() < QEvent::User)
+            if (w != QCoreApplication::instance() || e->type() < QEvent::User)
                 return false;
             seen.append(velmor::topEventParams());
             if (int(e->type()) == QuestionEvent) {
                 innerAnswer = sendAppEvent(MessageEvent, QStringLiteral("内"), QStringLiteral("内层"));
                 depthInside = velmor::readEventParamStack("EventParams").size();
-                qApp->setProperty("ReturnParams", true);
+                QCoreApplication::instance()->setProperty("ReturnParams", true);
             }
             return true;
         }
     } host;
-    qApp->installEventFilter(&host);
+    QCoreApplication::instance()->installEventFilter(&host);
     const QVariant answer = sendAppEvent(QuestionEvent, QStringLiteral("外"), QStringLiteral("外层"));
-    qApp->removeEventFilter(&host);
+    QCoreApplication::instance()->removeEventFilter(&host);
     QVERIFY(answerAsBool(answer));
     QCOMPARE(host.innerAnswer, QVariant(0));
     QCOMPARE(host.depthInside, 1);   // the outer list stayed after the inner send
@@ -456,7 +456,7 @@ void TestLabelConfig::bridge()
     QCOMPARE(host.seen.at(0), (QVariantList{QStringLiteral("外"), QStringLiteral("外层")}));
     QCOMPARE(host.seen.at(1), (QVariantList{QStringLiteral("内"), QStringLiteral("内层")}));
     QVERIFY(velmor::readEventParamStack("EventParams").isEmpty());
-    QCOMPARE(qApp->property("ReturnParams"), QVariant(0));
+    QCOMPARE(QCoreApplication::instance()->property("ReturnParams"), QVariant(0));
 }
 
 QTEST_GUILESS_MAIN(TestLabelConfig)

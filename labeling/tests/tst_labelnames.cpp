@@ -31,7 +31,7 @@ class TestLabelNames : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
-    void init() { qApp->setProperty("CurExportTime", QDateTime(QDate(2026, 3, 9), QTime(14, 5, 6))); }
+    void init() { QCoreApplication::instance()->setProperty("CurExportTime", QDateTime(QDate(2026, 3, 9), QTime(14, 5, 6))); }
     void labelName_data();
     void labelName();
     void pdfFolderName_data();
@@ -50,7 +50,7 @@ private:
 void TestLabelNames::initTestCase()
 {
     QVERIFY(m_config.isValid());
-    qApp->setProperty("ConfigDir", m_config.path());
+    QCoreApplication::instance()->setProperty("ConfigDir", m_config.path());
 }
 
 void TestLabelNames::labelName_data()
@@ -132,7 +132,7 @@ void TestLabelNames::exportTime()
 {
     QFETCH(QVariant, time);
     QFETCH(QString, expected);
-    qApp->setProperty("CurExportTime", time);
+    QCoreApplication::instance()->setProperty("CurExportTime", time);
     setPattern(QStringLiteral("{time:yyyy}-{time:MMdd}-{time:HHmm}"));
     QJsonObject object;
     QCOMPARE(LABELAPI_GetLabelName(kMachine, object), expected);

@@ -78,7 +78,7 @@ void TestLabelScripts::initTestCase()
 {
     velmor::test::startLogCapture();
     QVERIFY(m_config.isValid());
-    qApp->setProperty("ConfigDir", m_config.path());
+    QCoreApplication::instance()->setProperty("ConfigDir", m_config.path());
     QVERIFY2(QFile::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/lua_template/dkjson.lua")),
              "the build places dkjson.lua beside the program");
 }

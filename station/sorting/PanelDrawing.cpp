@@ -218,14 +218,15 @@ bool isFinite(double value)
 
 int truncated(double value)
 {
-    constexpr double lo = double(std::numeric_limits<int>::min());
-    constexpr double hi = double(std::numeric_limits<int>::max());
+    // A quarter of the int range: QRect adds position and size (and QPainter offsets them),
+    // which must not overflow either. Far beyond any panel.
+    constexpr int limit = std::numeric_limits<int>::max() / 4;
     if (!(value == value))
         return 0;
-    if (value <= lo)
-        return std::numeric_limits<int>::min();
-    if (value >= hi)
-        return std::numeric_limits<int>::max();
+    if (value <= -double(limit))
+        return -limit;
+    if (value >= double(limit))
+        return limit;
     return int(value);
 }
 

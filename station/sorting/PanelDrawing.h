@@ -120,7 +120,8 @@ void setUpPainter(QPainter &painter, int drawWidth, int drawHeight, int margin, 
                   double offsetY, bool hasPanel);
 void paintPicture(QPainter &painter, const PanelPicture &picture);
 
-// Truncation towards zero that stays defined for values beyond the int range.
+// Truncation towards zero, clamped to a quarter of the int range so that rectangles built
+// from the results (position plus size) stay defined.
 int truncated(double value);
 bool isFinite(double value);
 

@@ -26,8 +26,8 @@ QtPanel2DDrawWidget::QtPanel2DDrawWidget(QWidget *parent)
     setWindowTitle(tr("QtPanel2DDrawWidget"));
     QMetaObject::connectSlotsByName(this);
     if (parent && !parent->layout()) {
-        // Fills the placeholder frame of the page's form; a parent with a layout of its own
-        // (the packing page's detail pane) places the drawing itself.
+        // Fills the placeholder frame of the page's form. A parent with a layout of its own
+        // places the widget itself: it would refuse a second one, left then without an owner.
         auto *layout = new QGridLayout(parent);
         layout->setContentsMargins(1, 1, 1, 1);
         layout->addWidget(this);

@@ -38,7 +38,9 @@ void write(const QString &path, const QByteArray &bytes)
     QVERIFY(velmor::test::writeFile(path, bytes));
 }
 
-const QByteArray xlsxBytes("PK\x03\x04\x14\x00\x06\x00\xff\xfe\x80\x81 not text", 24);
+// The length comes from the literal: the bytes hold NULs, so strlen cannot give it.
+const char xlsxRaw[] = "PK\x03\x04\x14\x00\x06\x00\xff\xfe\x80\x81 not text";
+const QByteArray xlsxBytes(xlsxRaw, sizeof xlsxRaw - 1);
 
 } // namespace
 

@@ -16,6 +16,7 @@
 #include <QGridLayout>
 #include <QImage>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -207,6 +208,7 @@ private slots:
     void badInput_data();
     void badInput();
     void panZoomReset();
+    void parentWithLayoutKeepsIt();
 };
 
 QImage TestPanelDrawing::grabPicture(CPanel *panel, const QString &row, QtPanel2DDrawWidget **keep)
@@ -800,6 +802,19 @@ void TestPanelDrawing::badInput()
         // The panel itself still shows.
         QVERIFY(near(image.pixelColor(287, 213), LightBlue, 3));
     }
+}
+
+// The packing page puts the view into a widget that already has a layout: the view adds
+// none of its own there (the parent would refuse it and nothing would own it).
+void TestPanelDrawing::parentWithLayoutKeepsIt()
+{
+    QWidget frame;
+    auto *box = new QVBoxLayout(&frame);
+    auto *widget = new QtPanel2DDrawWidget(&frame);
+    box->addWidget(widget);
+    QCOMPARE(frame.layout(), box);
+    QCOMPARE(widget->parentWidget(), &frame);
+    QCOMPARE(frame.findChildren<QLayout *>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
 }
 
 void TestPanelDrawing::panZoomReset()
