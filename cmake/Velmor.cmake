@@ -173,6 +173,14 @@ function(velmor_add_program target)
   target_link_libraries(${target} PRIVATE ${ARG_LINKS})
 endfunction()
 
+# velmor_keep_gl_driver(<target>): in sanitizer builds, a program that draws with OpenGL
+# keeps Mesa's software driver loaded to the end (testsupport/KeepGlDriver.cpp).
+function(velmor_keep_gl_driver target)
+  if(TARGET Velmor.TestSupport.KeepGlDriver)
+    target_sources(${target} PRIVATE $<TARGET_OBJECTS:Velmor.TestSupport.KeepGlDriver>)
+  endif()
+endfunction()
+
 # velmor_add_test(<name> LABEL <library> SOURCES ... [LINKS ...] [GL] [TIMEOUT s])
 # One Qt Test executable, registered with ctest under the library's label.
 # Every test runs offscreen with its own temp VELMOR_HOME (see testsupport/TempHome.h);
@@ -208,6 +216,7 @@ function(velmor_add_test name)
     find_program(XVFB Xvfb REQUIRED)
     add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/scripts/xvfb-exec $<TARGET_FILE:${name}>)
     list(APPEND labels gl)
+    velmor_keep_gl_driver(${name})
   else()
     add_test(NAME ${name} COMMAND ${name})
   endif()
