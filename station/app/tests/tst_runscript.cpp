@@ -19,7 +19,22 @@ private slots:
     void smokeRun_data();
     void smokeRun();
     void restartedStationKeepsTheRun();
+    void failedStationShowsItsStandardError();
 };
+
+// A build folder with the fake cloud and a shell script in the station's place.
+static bool makeStandInBuild(const QString &build, const QByteArray &station)
+{
+    if (!QDir().mkpath(build + "/bin/Config")
+        || !QFile::copy(QStringLiteral(VELMOR_BUILD_DIR "/bin/Config/defaults.ini"), build + "/bin/Config/defaults.ini")
+        || !QFile::link(QStringLiteral(VELMOR_BUILD_DIR "/bin/VelmorFakeCloud"), build + "/bin/VelmorFakeCloud"))
+        return false;
+    QFile file(build + "/bin/Velmor.Station");
+    if (!file.open(QIODevice::WriteOnly) || file.write(station) != station.size())
+        return false;
+    file.close();
+    return file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
 
 void TestRunScript::smokeRun_data()
 {
@@ -122,12 +137,7 @@ void TestRunScript::restartedStationKeepsTheRun()
     QTemporaryDir build(QStringLiteral(VELMOR_BUILD_DIR "/run-build-XXXXXX"));
     QTemporaryDir home(QStringLiteral(VELMOR_BUILD_DIR "/run-test-XXXXXX"));
     QVERIFY(build.isValid() && home.isValid());
-    QVERIFY(QDir().mkpath(build.filePath("bin/Config")));
-    QVERIFY(QFile::copy(QStringLiteral(VELMOR_BUILD_DIR "/bin/Config/defaults.ini"), build.filePath("bin/Config/defaults.ini")));
-    QVERIFY(QFile::link(QStringLiteral(VELMOR_BUILD_DIR "/bin/VelmorFakeCloud"), build.filePath("bin/VelmorFakeCloud")));
-    QFile station(build.filePath("bin/Velmor.Station"));
-    QVERIFY(station.open(QIODevice::WriteOnly));
-    station.write(R"sh(#!/bin/sh
+    QVERIFY(makeStandInBuild(build.path(), R"sh(#!/bin/sh
 if [ -z "$STANDIN_RESTARTED" ]; then
   STANDIN_RESTARTED=1 setsid "$0" </dev/null >/dev/null 2>&1 &
   exit 0
@@ -139,9 +149,7 @@ if [ -x "$0" ] && /usr/bin/python3 -c 'import sys, urllib.request; urllib.reques
 else
   echo down > "$VELMOR_HOME/restarted.txt"
 fi
-)sh");
-    station.close();
-    QVERIFY(station.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+)sh"));
 
     QProcess run;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -157,6 +165,36 @@ fi
     QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, qPrintable(output));
     QCOMPARE(readFile(home.filePath("restarted.txt")), QByteArray("up\n"));
     QCOMPARE(QDir(home.path()).entryList({".run-*"}, QDir::AllEntries | QDir::Hidden), QStringList());
+}
+
+// A station that ends badly on SIGTERM (here a sanitizer's leak report) has the report in
+// its standard error, not in the daily log: the smoke run shows it.
+void TestRunScript::failedStationShowsItsStandardError()
+{
+    QTemporaryDir build(QStringLiteral(VELMOR_BUILD_DIR "/run-build-XXXXXX"));
+    QTemporaryDir home(QStringLiteral(VELMOR_BUILD_DIR "/run-test-XXXXXX"));
+    QVERIFY(build.isValid() && home.isValid());
+    QVERIFY(makeStandInBuild(build.path(), R"sh(#!/bin/sh
+trap 'echo "==42==ERROR: LeakSanitizer: detected memory leaks" >&2; echo "Direct leak of 32 byte(s)" >&2; exit 1' TERM
+echo "stand-in starting" >&2
+echo '{"type": 1, "code": 1}'
+while :; do sleep 0.1; done
+)sh"));
+
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VELMOR_BUILD_DIR", build.path());
+    env.insert("VELMOR_HOME", home.path());
+    env.remove("VELMOR_FAKE_CLOUD_ARGS");
+    run.setProcessEnvironment(env);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(QStringLiteral(VELMOR_SOURCE_DIR "/scripts/run"), {"--smoke", "--no-build"});
+    QVERIFY(run.waitForFinished(60000));
+    const QString output = QString::fromUtf8(run.readAll());
+    QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 1, qPrintable(output));
+    QVERIFY2(output.contains("the station ended with 1 instead of 0"), qPrintable(output));
+    QVERIFY2(output.contains("ERROR: LeakSanitizer: detected memory leaks\nDirect leak of 32 byte(s)"), qPrintable(output));
+    QVERIFY2(!output.contains("stand-in starting"), qPrintable(output)); // from the report on
 }
 
 QTEST_GUILESS_MAIN(TestRunScript)
