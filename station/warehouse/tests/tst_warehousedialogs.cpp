@@ -782,6 +782,11 @@ void TestWarehouseDialogs::badReplies()
     else
         picker.reset(new NivexaOrderDetailDialog(nullptr, {}));
     QCOMPARE(columnTexts(picker.get(), 2), QStringList({"R-1", "R-2"}));
+    // Dates read as yyyy-MM-dd under any locale, the test's C locale included.
+    for (QDateEdit *edit : picker->findChildren<QDateEdit *>()) {
+        edit->setDate(QDate(2026, 9, 16));
+        QCOMPARE(edit->text(), QStringLiteral("2026-09-16"));
+    }
     tick(picker.get(), {"R-2"});
 
     dbg::HttpUtil::setTimeoutsForTest(300, 300);
