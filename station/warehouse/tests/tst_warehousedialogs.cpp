@@ -22,6 +22,7 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -131,6 +132,7 @@ private slots:
     void keyboardAndHeaderCheckBox();
     void badReplies_data();
     void badReplies();
+    void searchClickedDuringProgress();
 
 private:
     void putOrders(const QList<QJsonObject> &orders);
@@ -750,6 +752,24 @@ void TestWarehouseDialogs::keyboardAndHeaderCheckBox()
 
     QTest::keyClick(&picker, Qt::Key_Escape);
     QVERIFY(!picker.isVisible());
+}
+
+// The progress steps of a search let events through: a second 查询 that arrives then is
+// dropped, not run as a search inside the first.
+void TestWarehouseDialogs::searchClickedDuringProgress()
+{
+    QVERIFY(useBackEnd(m_cloud, 0));
+    putOrders({order("R-1", "林")});
+    OrderDetailDialog picker(nullptr, {});
+    picker.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&picker));
+    auto *query = child<QPushButton>(&picker, "btnQuery");
+    const int before = m_cloud.platform.requests(platformList).size();
+    QTimer::singleShot(0, query, [query] { QTest::mouseClick(query, Qt::LeftButton); });
+    query->click();
+    QTest::qWait(50);
+    QCOMPARE(m_cloud.platform.requests(platformList).size(), before + 1);
+    QCOMPARE(columnTexts(&picker, 2), QStringList({"R-1"}));
 }
 
 void TestWarehouseDialogs::badReplies_data()
