@@ -112,7 +112,7 @@ bool MyPacking2::rebuildPartInfo()
         label->setText(QStringLiteral("  "));
     showPanel({});
     m_partInfoList.clear();
-    // A previous order's marks would be spoken for a panel ID this order shares.
+    // The marks are the loaded order's only, not every order's of the session.
     m_craftMarks.clear();
     m_produceNumbers.clear();
     if (!m_cabinetList.isEmpty())
