@@ -25,6 +25,7 @@ class QTableWidget;
 class QTableWidgetItem;
 class QtPanel2DDrawWidget;
 class RowButtonDelegate;
+class ScanEntryFocus;
 
 class MyPacking2 : public BaseWidget
 {
@@ -76,8 +77,6 @@ public slots:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    // A scanner's Tab suffix ends a scan as Return does, instead of moving the focus.
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private slots:
     void showPackParts(QTableWidgetItem *current, QTableWidgetItem *previous);
@@ -176,6 +175,7 @@ private:
     // The tables' buttons (选择 of the wait table, 删除 of the current pack, 删除, 重新打包
     // and 打印标签 of the packed packs), drawn from their cells' texts.
     RowButtonDelegate *m_rowButtons = nullptr;
+    ScanEntryFocus *m_scanFocus = nullptr;
     // Makes the clicked button's row current and runs its action.
     void rowButtonClicked(QTableWidget *table, const QModelIndex &index);
 
