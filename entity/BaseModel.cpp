@@ -1,5 +1,7 @@
 #include "BaseModel.h"
 
+#include <QVarLengthArray>
+
 namespace PRODENTITY {
 
 BaseModel::BaseModel(const QString &name)
@@ -28,13 +30,33 @@ void BaseModel::SetProperty(const QString &key, const QString &value)
     m_props.insert(k, qMakePair(key, value));
 }
 
+BaseModel::Properties::const_iterator BaseModel::findProperty(const QString &key) const
+{
+    // Entity readers look up a hundred keys per element: an ASCII key is lowered on the
+    // stack rather than in a new string each time.
+    QVarLengthArray<QChar, 64> lower(key.size());
+    for (int i = 0; i < key.size(); ++i) {
+        const ushort c = key.at(i).unicode();
+        if (c >= 0x80)
+            return m_props.constFind(key.toLower());
+        lower[i] = QChar(c >= 'A' && c <= 'Z' ? ushort(c + ('a' - 'A')) : c);
+    }
+    return m_props.constFind(QString::fromRawData(lower.constData(), lower.size()));
+}
+
 QString BaseModel::GetProperty(const QString &key)
 {
-    const auto it = m_props.constFind(key.toLower());
+    const auto it = findProperty(key);
     if (it != m_props.cend())
         return it->second;
     SetProperty(key, QString());
     return QString();
+}
+
+QString BaseModel::PropertyValue(const QString &key) const
+{
+    const auto it = findProperty(key);
+    return it != m_props.cend() ? it->second : QString();
 }
 
 QString BaseModel::GetPropertyBySensitive(const QString &key)
@@ -44,7 +66,7 @@ QString BaseModel::GetPropertyBySensitive(const QString &key)
 
 bool BaseModel::Contains(const QString &key) const
 {
-    return m_props.contains(key.toLower());
+    return findProperty(key) != m_props.cend();
 }
 
 void BaseModel::DelProperty(const QString &key)

@@ -26,6 +26,8 @@ public:
     // Reading an absent key adds it with the empty value, so a later write carries it.
     QString GetProperty(const QString &key);
     QString GetPropertyBySensitive(const QString &key);
+    // The value, or the empty string when absent; unlike GetProperty it adds nothing.
+    QString PropertyValue(const QString &key) const;
     bool Contains(const QString &key) const;
     void DelProperty(const QString &key);
     QStringList Keys() const { return m_keys; }
@@ -43,6 +45,9 @@ public:
     bool IsEqual(const BaseModel &other) const;
 
 private:
+    using Properties = QMap<QString, QPair<QString, QString>>;
+    Properties::const_iterator findProperty(const QString &key) const;
+
     QString m_name;
     QMap<QString, QPair<QString, QString>> m_props; // lower-case key -> (spelling, value)
     QStringList m_keys;                              // spellings in first-added order
