@@ -31,6 +31,13 @@ public:
     bool Contains(const QString &key) const;
     void DelProperty(const QString &key);
     QStringList Keys() const { return m_keys; }
+    // Calls f(lower-case key, value) for every attribute, in lower-case key order.
+    template <class F>
+    void ForEachProperty(F &&f) const
+    {
+        for (auto it = m_props.cbegin(); it != m_props.cend(); ++it)
+            f(it.key(), it->second);
+    }
 
     QString GetNodeProperty(const QString &name);
     void SetNodeProperty(const QString &name, const QString &value, bool search);

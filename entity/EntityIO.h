@@ -42,6 +42,9 @@ public:
     int integer(const QString &key) { return EntityValue::toInt(value(key)); }
     bool flag(const QString &key) { return EntityValue::toBool(value(key)); }
 
+    // The element when this reader adds nothing to it, else null.
+    const BaseModel *readOnlyElement() const { return m_element ? nullptr : m_view; }
+
 private:
     explicit EntityReader(const BaseModel &element) : m_view(&element) {}
     QString value(const QString &key)
