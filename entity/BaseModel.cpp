@@ -18,7 +18,11 @@ BaseModel::BaseModel(const QMap<QString, QString> &properties, const QString &na
 
 void BaseModel::SetProperty(const QString &key, const QString &value)
 {
-    const QString k = key.toLower();
+    SetPropertyLowered(key, key.toLower(), value);
+}
+
+void BaseModel::SetPropertyLowered(const QString &key, const QString &k, const QString &value)
+{
     auto it = m_props.find(k);
     if (it == m_props.end()) {
         m_keys.append(key);

@@ -23,6 +23,8 @@ public:
     void set_Name(const QString &name) { m_name = name; }
 
     void SetProperty(const QString &key, const QString &value);
+    // SetProperty for readers that hold the key's lower-case form already.
+    void SetPropertyLowered(const QString &key, const QString &lowerKey, const QString &value);
     // Reading an absent key adds it with the empty value, so a later write carries it.
     QString GetProperty(const QString &key);
     QString GetPropertyBySensitive(const QString &key);
