@@ -154,6 +154,8 @@ MyOrderManager2::OrderTab MyOrderManager2::buildTab(const TabNames &n)
         auto *d = new QDateEdit(t.page);
         d->setObjectName(QLatin1String(name));
         d->setCalendarPopup(true);
+        // Dates read the same in every UI language, not as the C locale's "16 Sep 2026".
+        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         return d;
     };
 

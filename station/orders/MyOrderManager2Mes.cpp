@@ -98,6 +98,9 @@ void MyOrderManager2::InitMesSystem()
 
 void MyOrderManager2::GetMesOrderSystem()
 {
+    // The login and the progress steps let events through between the requests: the page
+    // stays guarded throughout, so a second 查询 does not start a search inside this one.
+    const PageRequestGuard::Scope guarded;
     if (Gateway::getToken().isEmpty()) {
         CommonConfig *config = CommonConfig::instance();
         const bool nivexa = m_systemType == 2;

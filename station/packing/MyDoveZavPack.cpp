@@ -1,4 +1,5 @@
 #include "MyDoveZavPack.h"
+#include "ScanEntryFocus.h"
 
 #include "CommonConfig.h"
 #include "LabelPrintBridge.h"
@@ -41,6 +42,8 @@ MyDoveZavPack::MyDoveZavPack(QWidget *parent) : QWidget(parent)
     initPackTable();
     connect(scanEnter, &QLineEdit::returnPressed, this, &MyDoveZavPack::slotEdit_clicked);
     connect(btn_changeOrder, &QPushButton::clicked, this, &MyDoveZavPack::changeProfileOrder);
+    // Connected last: the focus comes back once an action and its dialogs are done.
+    new ScanEntryFocus(this, scanEnter);
 }
 
 void MyDoveZavPack::setupForm()

@@ -1,4 +1,5 @@
 #include "MySorting.h"
+#include "ScanEntryFocus.h"
 
 #include "QtPanel2DDrawWidget.h"
 #include "RecordJournal.h"
@@ -74,6 +75,8 @@ MySorting::MySorting(QWidget *parent)
     connect(btn_outputNoSort, &QPushButton::clicked, this, &MySorting::btn_outputNoSort_clicked);
     connect(btn_changeOrder, &QPushButton::clicked, this, &MySorting::switchTask);
     QMetaObject::connectSlotsByName(this);
+    // Connected last: the focus comes back once an action and its dialogs are done.
+    new ScanEntryFocus(this, scanEnter);
 
     sortBoardTree->setHeaderHidden(true);
     sortBoardTree->setColumnCount(1);

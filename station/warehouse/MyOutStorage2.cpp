@@ -1,4 +1,5 @@
 #include "MyOutStorage2.h"
+#include "ScanEntryFocus.h"
 
 #include "BaseFolder.h"
 #include "BraskoServicesManeger.h"
@@ -125,6 +126,8 @@ MyOutStorage2::MyOutStorage2(QWidget *parent)
     m_idleFlush->setInterval(idleFlushMs);
     connect(m_idleFlush, &QTimer::timeout, this, [this] { m_record.flush(); });
     QMetaObject::connectSlotsByName(this);
+    // Connected last: the focus comes back once an action and its dialogs are done.
+    new ScanEntryFocus(this, scanEnter);
 }
 
 MyOutStorage2::~MyOutStorage2()

@@ -1,4 +1,5 @@
 #include "OrderDetailDialog.h"
+#include "PageRequestGuard.h"
 
 #include "BraskoServicesManeger.h"
 #include "CommonConfig.h"
@@ -98,6 +99,9 @@ QList<OrderPickerDialog::Column> OrderDetailDialog::columns() const
 
 void OrderDetailDialog::slotSearchCloudOrder()
 {
+    // The progress steps let events through between the request and the table: the dialog
+    // stays guarded throughout, so a second 查询 does not start a search inside this one.
+    const PageRequestGuard::Scope guarded;
     const SearchInputs in = readInputs();
     m_recordCount = 1;
     // A hidden filter stays at "全部", which asks for both stored and shipped orders.

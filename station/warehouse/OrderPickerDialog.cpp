@@ -82,12 +82,15 @@ void OrderPickerDialog::setupForm(const QString &stateLabelName)
     dateEdit_begin = new QDateEdit(frameBg);
     dateEdit_begin->setObjectName(QStringLiteral("dateEdit_begin"));
     dateEdit_begin->setCalendarPopup(true);
+    // Dates read the same in every UI language, not as the C locale's "16 Sep 2026".
+    dateEdit_begin->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     dateEdit_begin->setCurrentSection(QDateTimeEdit::DaySection);
     search->addWidget(dateEdit_begin);
     search->addWidget(label(QStringLiteral("label_3"), tr("结束日期"), frameBg));
     dateEdit_end = new QDateEdit(frameBg);
     dateEdit_end->setObjectName(QStringLiteral("dateEdit_end"));
     dateEdit_end->setCalendarPopup(true);
+    dateEdit_end->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     search->addWidget(dateEdit_end);
     search->addWidget(label(QStringLiteral("label_4"), tr("筛选项"), frameBg));
     selectBox = new QCustomComboBox(frameBg);

@@ -46,6 +46,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QDateEdit>
 #include <QTest>
 #include <QTimer>
 
@@ -278,6 +279,11 @@ void TestOrderManager::keptTab()
     QCOMPARE(tabs->widget(0)->objectName(), tab);
     QVERIFY(tabs->tabBar()->isHidden());
     QCOMPARE(requestCount("/api/torvik/getOrder"), listRequests);
+    // Dates read as yyyy-MM-dd under any locale, the test's C locale included.
+    for (QDateEdit *edit : page->findChildren<QDateEdit *>()) {
+        edit->setDate(QDate(2026, 9, 16));
+        QCOMPARE(edit->text(), QStringLiteral("2026-09-16"));
+    }
 }
 
 // The first page of orders "生产中" at once; the hand-over button follows the setting at each show.

@@ -223,6 +223,7 @@ private slots:
     void sharedIdTwoCabinets();
     void tableReadable();
     void scanAndRecord();
+    void scannerCodesAfterTheTreeTookFocus();
     void recordFailureUncounts();
     void continueRecord();
     void sortRecordFile_data();
@@ -680,6 +681,25 @@ void TestSorting::tableReadable()
             linkBlue += qAbs(c.red() - 0x19) < 12 && qAbs(c.green() - 0x8F) < 12 && qAbs(c.blue() - 0xFF) < 12;
         }
     QCOMPARE(linkBlue, 0);
+}
+
+// The page gives the tree the focus at its first show and after each task change; the
+// scanner's next codes, ended by Return or Tab, still sort.
+void TestSorting::scannerCodesAfterTheTreeTookFocus()
+{
+    setSort(2);
+    MySorting page;
+    page.resize(1200, 800);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowActive(&page));
+    QVERIFY(MySortingTestAccess::load(page, smallOrder()));
+    MySortingTestAccess::tree(page)->setFocus();
+    QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->objectName() == QLatin1String("scanEnter"));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("O1-p1"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(page.sortedCount(), 2);
+    QTest::mouseClick(MySortingTestAccess::stackTable(page)->viewport(), Qt::LeftButton);
+    QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->objectName() == QLatin1String("scanEnter"));
 }
 
 void TestSorting::scanAndRecord()

@@ -22,6 +22,7 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -131,6 +132,7 @@ private slots:
     void keyboardAndHeaderCheckBox();
     void badReplies_data();
     void badReplies();
+    void searchClickedDuringProgress();
 
 private:
     void putOrders(const QList<QJsonObject> &orders);
@@ -752,6 +754,24 @@ void TestWarehouseDialogs::keyboardAndHeaderCheckBox()
     QVERIFY(!picker.isVisible());
 }
 
+// The progress steps of a search let events through: a second 查询 that arrives then is
+// dropped, not run as a search inside the first.
+void TestWarehouseDialogs::searchClickedDuringProgress()
+{
+    QVERIFY(useBackEnd(m_cloud, 0));
+    putOrders({order("R-1", "林")});
+    OrderDetailDialog picker(nullptr, {});
+    picker.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&picker));
+    auto *query = child<QPushButton>(&picker, "btnQuery");
+    const int before = m_cloud.platform.requests(platformList).size();
+    QTimer::singleShot(0, query, [query] { QTest::mouseClick(query, Qt::LeftButton); });
+    query->click();
+    QTest::qWait(50);
+    QCOMPARE(m_cloud.platform.requests(platformList).size(), before + 1);
+    QCOMPARE(columnTexts(&picker, 2), QStringList({"R-1"}));
+}
+
 void TestWarehouseDialogs::badReplies_data()
 {
     QTest::addColumn<int>("type");
@@ -782,6 +802,11 @@ void TestWarehouseDialogs::badReplies()
     else
         picker.reset(new NivexaOrderDetailDialog(nullptr, {}));
     QCOMPARE(columnTexts(picker.get(), 2), QStringList({"R-1", "R-2"}));
+    // Dates read as yyyy-MM-dd under any locale, the test's C locale included.
+    for (QDateEdit *edit : picker->findChildren<QDateEdit *>()) {
+        edit->setDate(QDate(2026, 9, 16));
+        QCOMPARE(edit->text(), QStringLiteral("2026-09-16"));
+    }
     tick(picker.get(), {"R-2"});
 
     dbg::HttpUtil::setTimeoutsForTest(300, 300);
