@@ -184,8 +184,8 @@ private:
     QList<QSharedPointer<PartModel>> m_PartList;
     QList<QSharedPointer<PackModel>> m_PackList;
     QMap<QString, QList<QSharedPointer<PartModel>>> m_packParts;
-    QMap<QString, QString> m_craftMarks;
-    QMap<QString, QString> m_produceNumbers;
+    QHash<QString, QString> m_craftMarks;
+    QHash<QString, QString> m_produceNumbers;
     int m_repackSeq = 0;
     QString m_repackPackNo;
     int m_packCondition = 0;
