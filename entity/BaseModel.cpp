@@ -1,5 +1,7 @@
 #include "BaseModel.h"
 
+#include <QVarLengthArray>
+
 namespace PRODENTITY {
 
 BaseModel::BaseModel(const QString &name)
@@ -16,7 +18,11 @@ BaseModel::BaseModel(const QMap<QString, QString> &properties, const QString &na
 
 void BaseModel::SetProperty(const QString &key, const QString &value)
 {
-    const QString k = key.toLower();
+    SetPropertyLowered(key, key.toLower(), value);
+}
+
+void BaseModel::SetPropertyLowered(const QString &key, const QString &k, const QString &value)
+{
     auto it = m_props.find(k);
     if (it == m_props.end()) {
         m_keys.append(key);
@@ -28,13 +34,33 @@ void BaseModel::SetProperty(const QString &key, const QString &value)
     m_props.insert(k, qMakePair(key, value));
 }
 
+BaseModel::Properties::const_iterator BaseModel::findProperty(const QString &key) const
+{
+    // Entity readers look up a hundred keys per element: an ASCII key is lowered on the
+    // stack rather than in a new string each time.
+    QVarLengthArray<QChar, 64> lower(key.size());
+    for (int i = 0; i < key.size(); ++i) {
+        const ushort c = key.at(i).unicode();
+        if (c >= 0x80)
+            return m_props.constFind(key.toLower());
+        lower[i] = QChar(c >= 'A' && c <= 'Z' ? ushort(c + ('a' - 'A')) : c);
+    }
+    return m_props.constFind(QString::fromRawData(lower.constData(), lower.size()));
+}
+
 QString BaseModel::GetProperty(const QString &key)
 {
-    const auto it = m_props.constFind(key.toLower());
+    const auto it = findProperty(key);
     if (it != m_props.cend())
         return it->second;
     SetProperty(key, QString());
     return QString();
+}
+
+QString BaseModel::PropertyValue(const QString &key) const
+{
+    const auto it = findProperty(key);
+    return it != m_props.cend() ? it->second : QString();
 }
 
 QString BaseModel::GetPropertyBySensitive(const QString &key)
@@ -44,7 +70,7 @@ QString BaseModel::GetPropertyBySensitive(const QString &key)
 
 bool BaseModel::Contains(const QString &key) const
 {
-    return m_props.contains(key.toLower());
+    return findProperty(key) != m_props.cend();
 }
 
 void BaseModel::DelProperty(const QString &key)

@@ -60,7 +60,7 @@ const EntityAttributes<CCabinet> &CCabinet::attributes()
 
 CCabinet::CCabinet(BaseModel element, bool children)
 {
-    EntityReader reader(element);
+    auto reader = EntityReader::readOnly(element);
     if (!reader.is(QStringLiteral("Cabinet")))
         return;
     readAttributes(reader, *this, attributes());

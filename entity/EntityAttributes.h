@@ -5,11 +5,15 @@
 #include "BaseModel.h"
 #include "EntityIO.h"
 
+#include <QHash>
 #include <QList>
+#include <QVarLengthArray>
+#include <QVector>
 #include <QSharedPointer>
 #include <QString>
 
 #include <algorithm>
+#include <initializer_list>
 #include <type_traits>
 #include <variant>
 #include <vector>
@@ -39,27 +43,80 @@ struct EntityAttribute
     int decimals = 2;
 };
 
+// An entity's attribute table, with its rows by lower-case key so that a read-only
+// reader walks the element's few attributes instead of looking up every row.
 template <class Entity>
-using EntityAttributes = std::vector<EntityAttribute<Entity>>;
+class EntityAttributes : public std::vector<EntityAttribute<Entity>>
+{
+public:
+    EntityAttributes(std::initializer_list<EntityAttribute<Entity>> rows)
+        : std::vector<EntityAttribute<Entity>>(rows)
+    {
+        for (int i = 0; i < int(this->size()); ++i)
+            m_rowsByKey[this->at(i).key.toLower()].append(i);
+    }
+
+    const QVector<int> *rowsOf(const QString &lowerKey) const
+    {
+        const auto it = m_rowsByKey.constFind(lowerKey);
+        return it == m_rowsByKey.cend() ? nullptr : &*it;
+    }
+
+private:
+    QHash<QString, QVector<int>> m_rowsByKey;
+};
+
+namespace detail {
+template <class Entity, class T>
+void assignAttribute(EntityReader &reader, Entity &entity, T Entity::*member, const QString &key)
+{
+    if constexpr (std::is_same_v<T, QString>)
+        entity.*member = reader.text(key);
+    else if constexpr (std::is_same_v<T, double>)
+        entity.*member = reader.number(key);
+    else if constexpr (std::is_same_v<T, int>)
+        entity.*member = reader.integer(key);
+    else
+        entity.*member = reader.flag(key);
+}
+
+template <class Entity, class T>
+void assignValue(Entity &entity, T Entity::*member, const QString &text)
+{
+    if constexpr (std::is_same_v<T, QString>)
+        entity.*member = text;
+    else if constexpr (std::is_same_v<T, double>)
+        entity.*member = EntityValue::toDouble(text);
+    else if constexpr (std::is_same_v<T, int>)
+        entity.*member = EntityValue::toInt(text);
+    else
+        entity.*member = EntityValue::toBool(text);
+}
+} // namespace detail
 
 // Reads every attribute of the table, in table order, converting by the field's type.
+// An absent attribute reads as the empty text.
 template <class Entity>
 void readAttributes(EntityReader &reader, Entity &entity, const EntityAttributes<Entity> &table)
 {
-    for (const EntityAttribute<Entity> &row : table) {
-        std::visit(
-            [&](auto member) {
-                using T = std::decay_t<decltype(entity.*member)>;
-                if constexpr (std::is_same_v<T, QString>)
-                    entity.*member = reader.text(row.key);
-                else if constexpr (std::is_same_v<T, double>)
-                    entity.*member = reader.number(row.key);
-                else if constexpr (std::is_same_v<T, int>)
-                    entity.*member = reader.integer(row.key);
-                else
-                    entity.*member = reader.flag(row.key);
-            },
-            row.field);
+    const BaseModel *view = reader.readOnlyElement();
+    if (!view) {
+        for (const EntityAttribute<Entity> &row : table)
+            std::visit([&](auto member) { detail::assignAttribute(reader, entity, member, row.key); }, row.field);
+        return;
+    }
+    QVarLengthArray<const QString *, 128> values(int(table.size()));
+    std::fill(values.begin(), values.end(), nullptr);
+    view->ForEachProperty([&](const QString &lowerKey, const QString &value) {
+        if (const QVector<int> *rows = table.rowsOf(lowerKey)) {
+            for (int row : *rows)
+                values[row] = &value;
+        }
+    });
+    const QString empty;
+    for (int i = 0; i < int(table.size()); ++i) {
+        const QString &text = values[i] ? *values[i] : empty;
+        std::visit([&](auto member) { detail::assignValue(entity, member, text); }, table[i].field);
     }
 }
 

@@ -29,20 +29,31 @@ VELMOR_ENTITY_EXPORT QString fromBool(bool value);
 class VELMOR_ENTITY_EXPORT EntityReader
 {
 public:
-    explicit EntityReader(BaseModel &element) : m_element(element) {}
+    explicit EntityReader(BaseModel &element) : m_element(&element), m_view(&element) {}
+    // Adds nothing to the element: for constructors that read a copy of their element and
+    // consult none of the added keys afterwards.
+    static EntityReader readOnly(const BaseModel &element) { return EntityReader(element); }
 
     // True when the element carries exactly this name (case-sensitive).
-    bool is(const QString &elementName) const { return m_element.get_Name() == elementName; }
+    bool is(const QString &elementName) const { return m_view->get_Name() == elementName; }
 
-    QString text(const QString &key) { return m_element.GetProperty(key); }
-    double number(const QString &key) { return EntityValue::toDouble(m_element.GetProperty(key)); }
-    int integer(const QString &key) { return EntityValue::toInt(m_element.GetProperty(key)); }
-    bool flag(const QString &key) { return EntityValue::toBool(m_element.GetProperty(key)); }
+    QString text(const QString &key) { return value(key); }
+    double number(const QString &key) { return EntityValue::toDouble(value(key)); }
+    int integer(const QString &key) { return EntityValue::toInt(value(key)); }
+    bool flag(const QString &key) { return EntityValue::toBool(value(key)); }
 
-    BaseModel &element() { return m_element; }
+    // The element when this reader adds nothing to it, else null.
+    const BaseModel *readOnlyElement() const { return m_element ? nullptr : m_view; }
 
 private:
-    BaseModel &m_element;
+    explicit EntityReader(const BaseModel &element) : m_view(&element) {}
+    QString value(const QString &key)
+    {
+        return m_element ? m_element->GetProperty(key) : m_view->PropertyValue(key);
+    }
+
+    BaseModel *m_element = nullptr; // null when read-only
+    const BaseModel *m_view;
 };
 
 // Builds the element an entity serialises to; attributes come out in call order.

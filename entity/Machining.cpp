@@ -23,7 +23,7 @@ const EntityAttributes<CLine> &CLine::attributes()
 
 CLine::CLine(BaseModel element, bool /*children: a line has none*/)
 {
-    EntityReader reader(element);
+    auto reader = EntityReader::readOnly(element);
     if (!reader.is(QStringLiteral("Line")))
         return;
     readAttributes(reader, *this, attributes());
@@ -180,7 +180,7 @@ const EntityAttributes<CEdge> &CEdge::attributes()
 
 CEdge::CEdge(BaseModel element)
 {
-    EntityReader reader(element);
+    auto reader = EntityReader::readOnly(element);
     if (!reader.is(QStringLiteral("Edge")))
         return;
     readAttributes(reader, *this, attributes());

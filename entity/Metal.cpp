@@ -54,7 +54,7 @@ const EntityAttributes<CMetal> &CMetal::attributes()
 
 CMetal::CMetal(BaseModel element, bool /*children*/)
 {
-    EntityReader reader(element);
+    auto reader = EntityReader::readOnly(element);
     if (reader.is(QStringLiteral("Metal")))
         readAttributes(reader, *this, attributes());
 }

@@ -86,7 +86,7 @@ CPanel::CPanel()
 CPanel::CPanel(BaseModel element, bool children)
     : CPanel()
 {
-    EntityReader reader(element);
+    auto reader = EntityReader::readOnly(element);
     if (!reader.is(QStringLiteral("Panel")))
         return;
     readAttributes(reader, *this, attributes());

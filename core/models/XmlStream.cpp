@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLoggingCategory>
 #include <QSet>
 #include <QVector>
@@ -108,6 +109,18 @@ ReadResult readTree(QXmlStreamReader &reader, BaseModel &root)
     QString run;           // character data since the last markup
     bool inRun = false;
 
+    // An order file repeats a few dozen names thousands of times: each is made, and
+    // lowered for the attribute map, once per read.
+    using NameForms = QPair<QString, QString>; // as spelled, lower case
+    QHash<QString, NameForms> names;
+    auto intern = [&](const QStringRef &name) -> NameForms {
+        const auto known = names.constFind(QString::fromRawData(name.unicode(), name.size()));
+        if (known != names.cend())
+            return *known;
+        const QString spelled = name.toString();
+        return *names.insert(spelled, NameForms(spelled, spelled.toLower()));
+    };
+
     auto endRun = [&]() {
         if (inRun && !stack.isEmpty() && !run.trimmed().isEmpty()) {
             BaseModel &top = stack.last();
@@ -131,11 +144,13 @@ ReadResult readTree(QXmlStreamReader &reader, BaseModel &root)
                 return ReadResult::TooDeep;
             }
             letEventsRun();
-            BaseModel element(reader.qualifiedName().toString());
+            stack.append(BaseModel(intern(reader.qualifiedName()).first));
+            BaseModel &element = stack.last();
             const QXmlStreamAttributes attributes = reader.attributes();
-            for (const QXmlStreamAttribute &a : attributes)
-                element.SetProperty(a.qualifiedName().toString(), a.value().toString());
-            stack.append(element);
+            for (const QXmlStreamAttribute &a : attributes) {
+                const NameForms name = intern(a.qualifiedName());
+                element.SetPropertyLowered(name.first, name.second, a.value().toString());
+            }
         } else if (token == QXmlStreamReader::EndElement) {
             BaseModel done = stack.takeLast();
             if (stack.isEmpty()) {

@@ -1,4 +1,5 @@
 #include "BaseModel.h"
+#include "EntityAttributes.h"
 #include "EntityIO.h"
 #include "Tripoly.h"
 
@@ -28,6 +29,8 @@ private slots:
     void formats();
     void attributeCopyRoundTrip();
     void readerAddsAbsentKeys();
+    void readOnlyReaderReadsAlike_data();
+    void readOnlyReaderReadsAlike();
 };
 
 void TestBaseModel::respellingKeepsPosition()
@@ -269,6 +272,72 @@ void TestBaseModel::readerAddsAbsentKeys()
     QCOMPARE(r.number(QStringLiteral("width")), 12.5);
     QCOMPARE(r.integer(QStringLiteral("Count")), 0);
     QCOMPARE(e.Keys(), QStringList({"Width", "Count"}));
+}
+
+namespace {
+struct Sample
+{
+    QString name;
+    QString alias; // the same key as `name` in another spelling
+    QString chinese;
+    QString umlaut;
+    double length = 7;
+    int count = 7;
+    bool flag = true;
+
+    static const EntityAttributes<Sample> &attributes()
+    {
+        static const EntityAttributes<Sample> table{
+            {QStringLiteral("Name"), &Sample::name},     {QStringLiteral("NAME"), &Sample::alias},
+            {QStringLiteral("宽度名"), &Sample::chinese}, {QStringLiteral("Äbc"), &Sample::umlaut},
+            {QStringLiteral("Length"), &Sample::length}, {QStringLiteral("Count"), &Sample::count},
+            {QStringLiteral("IsOn"), &Sample::flag},
+        };
+        return table;
+    }
+};
+} // namespace
+
+void TestBaseModel::readOnlyReaderReadsAlike_data()
+{
+    QTest::addColumn<QStringList>("pairs"); // key, value, key, value...
+    QTest::newRow("none") << QStringList();
+    QTest::newRow("as spelled") << QStringList{"Name", "a", "Length", "600.5", "Count", "3", "IsOn", "True"};
+    QTest::newRow("other case") << QStringList{"nAmE", "b", "LENGTH", " 12 ", "count", "x", "ISON", "false"};
+    QTest::newRow("beyond ascii") << QStringList{"宽度名", "c", "äBC", "d", "Other", "e"};
+    QTest::newRow("empty values") << QStringList{"Name", "", "Length", "", "IsOn", ""};
+}
+
+// A reader of an element copy skips the absent keys and walks the element's own
+// attributes; what it reads must be what the adding reader reads.
+void TestBaseModel::readOnlyReaderReadsAlike()
+{
+    QFETCH(QStringList, pairs);
+    BaseModel element(QStringLiteral("Sample"));
+    for (int i = 0; i + 1 < pairs.size(); i += 2)
+        element.SetProperty(pairs.at(i), pairs.at(i + 1));
+    const QStringList keysBefore = element.Keys();
+
+    BaseModel adding = element;
+    EntityReader addingReader(adding);
+    Sample expected;
+    readAttributes(addingReader, expected, Sample::attributes());
+
+    auto reader = EntityReader::readOnly(element);
+    Sample read;
+    readAttributes(reader, read, Sample::attributes());
+
+    QCOMPARE(read.name, expected.name);
+    QCOMPARE(read.name.isNull(), expected.name.isNull());
+    QCOMPARE(read.alias, expected.alias);
+    QCOMPARE(read.chinese, expected.chinese);
+    QCOMPARE(read.umlaut, expected.umlaut);
+    QCOMPARE(read.length, expected.length);
+    QCOMPARE(read.count, expected.count);
+    QCOMPARE(read.flag, expected.flag);
+    QCOMPARE(element.Keys(), keysBefore);
+    QCOMPARE(element.PropertyValue(QStringLiteral("ABSENT")), QString());
+    QVERIFY(adding.Keys().size() >= keysBefore.size());
 }
 
 QTEST_APPLESS_MAIN(TestBaseModel)

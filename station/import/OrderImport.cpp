@@ -5,6 +5,9 @@
 #include "XmlStream.h"
 #include "common/TextDecoding.h"
 
+#include <algorithm>
+
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -105,6 +108,49 @@ bool importOrderFiles(const QStringList &files, CabinetList &cabinets, QString &
         }
     }
     removedPanelIds() = applyBoardSortSettings(cabinets);
+    return true;
+}
+
+bool OrderFilesCache::importOrderFiles(const QStringList &files, CabinetList &cabinets, QString &error)
+{
+    // Only split-order XML is kept: a cutting list reads further settings.
+    const bool xmlOnly = !files.isEmpty() && std::all_of(files.cbegin(), files.cend(), [](const QString &path) {
+        return QFileInfo(path).suffix().compare(QLatin1String("xml"), Qt::CaseInsensitive) == 0;
+    });
+    QByteArray key;
+    if (xmlOnly) {
+        const BoardSortConfig sort = CommonConfig::instance()->getBoardSortSetting();
+        key = QByteArray::number(CommonConfig::instance()->getSystemConfig()) + char(sort.IsOutsourceWithParent)
+            + char(sort.IsShowChildPanel) + char(sort.IsShowParentPanel) + char(sort.IsOutsourceSort);
+        for (const QString &path : files) {
+            QFile file(path);
+            QCryptographicHash digest(QCryptographicHash::Sha1);
+            if (!file.open(QIODevice::ReadOnly) || !digest.addData(&file)) {
+                key.clear();
+                break;
+            }
+            key += digest.result();
+        }
+    }
+    if (!key.isEmpty() && key == m_key && files == m_files) {
+        cabinets.append(m_cabinets);
+        removedPanelIds() = m_removed;
+        return true;
+    }
+    m_key.clear();
+    m_files.clear();
+    m_cabinets.clear();
+    m_removed.clear();
+    CabinetList read;
+    if (!::importOrderFiles(files, read, error))
+        return false;
+    cabinets.append(read);
+    if (!key.isEmpty()) {
+        m_key = key;
+        m_files = files;
+        m_cabinets = read;
+        m_removed = removedPanelIds();
+    }
     return true;
 }
 

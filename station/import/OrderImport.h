@@ -24,5 +24,21 @@ QStringList applyBoardSortSettings(const CabinetList &cabinets);
 // The panels the last successful import removed (empty after a failed one).
 QStringList lastRemovedPanelIds();
 
+// One order's files as an import last read them. Reading them again while their contents
+// and the board-sort settings are unchanged hands back the same cabinets (and the same
+// removed panels) without parsing: a page reloads an order after every pack for its pack
+// state. Cabinets handed out are shared and must not be changed by the caller.
+class OrderFilesCache
+{
+public:
+    bool importOrderFiles(const QStringList &files, CabinetList &cabinets, QString &error);
+
+private:
+    QStringList m_files;
+    QByteArray m_key; // the files' digests and the settings the import applied
+    CabinetList m_cabinets;
+    QStringList m_removed;
+};
+
 // Writes the cabinets as one order document with the root "Root".
 bool saveCabinetsToXml(const QString &path, const CabinetList &cabinets);

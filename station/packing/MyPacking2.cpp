@@ -11,6 +11,7 @@
 #include "QtPanel2DDrawWidget.h"
 #include "QuentaProcess.h"
 #include "RowButtonDelegate.h"
+#include "ScanEntryFocus.h"
 #include "ToastTipWidget.h"
 #include "UICommonFunction.h"
 #include "VelmorMessageBox.h"
@@ -331,13 +332,6 @@ void MyPacking2::setupTables(const QStringList &columns)
 void MyPacking2::wire()
 {
     connect(scanEnter, &QLineEdit::returnPressed, this, &MyPacking2::slotEdit_clicked);
-    scanEnter->installEventFilter(this);
-    // Nothing else of the page takes typing: whatever a click or a closed dialog focuses
-    // here, the scanner's next code goes to the entry.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
-        if (now && now != scanEnter && isAncestorOf(now) && scanEnter->isEnabled() && scanEnter->isVisible())
-            scanEnter->setFocus(Qt::OtherFocusReason);
-    });
     connect(btn_ImportXml, &QPushButton::clicked, this, &MyPacking2::importLocalOrderFiles);
     connect(btn_localEditPackage, &QPushButton::clicked, this, &MyPacking2::chooseLocalPackingFolder);
     connect(btn_changeOrder, &QPushButton::clicked, this, &MyPacking2::changeOrder);
@@ -355,12 +349,9 @@ void MyPacking2::wire()
                 rowButtonClicked(table, index);
         takeScanFocus();
     });
-    // Connected after the actions: runs once an action and its dialogs are done.
-    for (QPushButton *button : {btn_ImportXml, btn_localEditPackage, btn_changeOrder, btn_confirmPack, btn_packMetal,
-                                btn_outputNoPack, btn_comPacakage, btn_printLable, btn_printDetail})
-        connect(button, &QPushButton::clicked, this, &MyPacking2::takeScanFocus);
-    connect(scanEnter, &QLineEdit::returnPressed, this, &MyPacking2::takeScanFocus);
     connect(combo_Type, QOverload<int>::of(&QComboBox::activated), this, &MyPacking2::takeScanFocus);
+    // Connected after the actions: the focus comes back once an action and its dialogs are done.
+    m_scanFocus = new ScanEntryFocus(this, scanEnter);
 }
 
 void MyPacking2::showEvent(QShowEvent *event)
@@ -378,13 +369,7 @@ void MyPacking2::showEvent(QShowEvent *event)
 
 void MyPacking2::takeScanFocus()
 {
-    if (!isVisible() || !scanEnter->isEnabled())
-        return;
-    // A closed dialog may leave no window active; the page's window takes it back unless
-    // another dialog is still open.
-    if (!window()->isActiveWindow() && !QApplication::activeModalWidget() && !QApplication::activePopupWidget())
-        window()->activateWindow();
-    scanEnter->setFocus(Qt::OtherFocusReason);
+    m_scanFocus->take();
 }
 
 void MyPacking2::rowButtonClicked(QTableWidget *table, const QModelIndex &index)
@@ -401,19 +386,6 @@ void MyPacking2::rowButtonClicked(QTableWidget *table, const QModelIndex &index)
         rePackAction();
     else if (index.column() == 7)
         slot_printOneLable_clicked();
-}
-
-bool MyPacking2::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == scanEnter && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
-            if (!scanEnter->signalsBlocked() && !scanEnter->text().isEmpty())
-                emit scanEnter->returnPressed();
-            return true;
-        }
-    }
-    return BaseWidget::eventFilter(watched, event);
 }
 
 bool MyPacking2::quantityMode() const

@@ -25,6 +25,7 @@ class QTableWidget;
 class QTableWidgetItem;
 class QtPanel2DDrawWidget;
 class RowButtonDelegate;
+class ScanEntryFocus;
 
 class MyPacking2 : public BaseWidget
 {
@@ -76,8 +77,6 @@ public slots:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    // A scanner's Tab suffix ends a scan as Return does, instead of moving the focus.
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private slots:
     void showPackParts(QTableWidgetItem *current, QTableWidgetItem *previous);
@@ -176,6 +175,7 @@ private:
     // The tables' buttons (选择 of the wait table, 删除 of the current pack, 删除, 重新打包
     // and 打印标签 of the packed packs), drawn from their cells' texts.
     RowButtonDelegate *m_rowButtons = nullptr;
+    ScanEntryFocus *m_scanFocus = nullptr;
     // Makes the clicked button's row current and runs its action.
     void rowButtonClicked(QTableWidget *table, const QModelIndex &index);
 
@@ -184,8 +184,8 @@ private:
     QList<QSharedPointer<PartModel>> m_PartList;
     QList<QSharedPointer<PackModel>> m_PackList;
     QMap<QString, QList<QSharedPointer<PartModel>>> m_packParts;
-    QMap<QString, QString> m_craftMarks;
-    QMap<QString, QString> m_produceNumbers;
+    QHash<QString, QString> m_craftMarks;
+    QHash<QString, QString> m_produceNumbers;
     int m_repackSeq = 0;
     QString m_repackPackNo;
     int m_packCondition = 0;

@@ -75,7 +75,27 @@ void setWaitCell(QTableWidgetItem *item, const QString &field, const QString &va
 
 PackModel *MyPacking2::findOpenPack() const
 {
+    // A pack row's state comes from its record, and a record's state never changes while
+    // it is listed: the records say which pack is open without reading 3,000 cells per
+    // scan. The row is still checked, so a record the table does not show is no answer.
+    PackModel *candidate = nullptr;
+    int candidates = 0;
+    for (const auto &pack : qAsConst(m_PackList)) {
+        if (pack->packState == 0) {
+            candidate = pack.data();
+            ++candidates;
+        }
+    }
+    if (candidates == 0)
+        return nullptr;
     const QString open = packStateName(0);
+    if (candidates == 1) {
+        for (const int r : {candidate->packSeq - 1, tableWidget_Package->rowCount() - 1}) {
+            const QTableWidgetItem *state = r >= 0 ? tableWidget_Package->item(r, 5) : nullptr;
+            if (state && recordAt<PackModel>(tableWidget_Package, r) == candidate && state->text() == open)
+                return candidate;
+        }
+    }
     for (int r = 0; r < tableWidget_Package->rowCount(); ++r) {
         const QTableWidgetItem *state = tableWidget_Package->item(r, 5);
         if (state && state->text() == open)
@@ -92,6 +112,9 @@ bool MyPacking2::rebuildPartInfo()
         label->setText(QStringLiteral("  "));
     showPanel({});
     m_partInfoList.clear();
+    // The marks are the loaded order's only, not every order's of the session.
+    m_craftMarks.clear();
+    m_produceNumbers.clear();
     if (!m_cabinetList.isEmpty())
         CommonConfig::instance()->setCurOrderNo(m_cabinetList.first()->get_OrderNo());
 
@@ -510,6 +533,7 @@ void MyPacking2::resetPage()
     m_partInfoList.clear();
     recountSums();
     m_craftMarks.clear();
+    m_produceNumbers.clear();
     for (QLabel *label : {lbl_orderName, lbl_boardName, lbl_material, lbl_boardSize, lbl_cabName, lbl_roomName})
         label->setText(QStringLiteral("  "));
     showPanel({});

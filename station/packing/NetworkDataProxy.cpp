@@ -118,7 +118,7 @@ bool NetworkDataProxy::loadParts(QString &query, bool &isOrderNo, QString &order
     }
 
     cabinets.clear();
-    if (!importOrderFiles(paths, cabinets, m_ErrorMsg))
+    if (!m_orderFiles.importOrderFiles(paths, cabinets, m_ErrorMsg))
         return false;
 
     if (downloaded && parts.isEmpty()) {

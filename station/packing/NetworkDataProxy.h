@@ -3,6 +3,7 @@
 // production-line mode (MES gateway with line packing on), the gateway client's line calls.
 
 #include "DataInterface.h"
+#include "OrderImport.h"
 
 #include <QCoreApplication>
 
@@ -24,6 +25,8 @@ private:
     bool fetchParts(const QString &query, QList<QSharedPointer<PartModel>> &parts,
                     QList<QSharedPointer<PackModel>> &packs, QSharedPointer<OrderModel> &order);
 
+    // The reloads of one order after each pack read its unchanged files once.
+    OrderFilesCache m_orderFiles;
     dbg::QuentaOrderInfo m_orderInfo;
     QString m_orderNo;
 };

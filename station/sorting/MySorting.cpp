@@ -357,6 +357,7 @@ void MySorting::clearSortTask()
     }
     m_blankPanel = QSharedPointer<CPanel>::create();
     panelView->setPanel(m_blankPanel.data(), true, true, true);
+    m_shownPanel.reset();
 }
 
 void MySorting::failBox(const QString &title)

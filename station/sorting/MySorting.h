@@ -134,7 +134,7 @@ private:
     QList<QSharedPointer<SortOrderInfo>> m_orders;
     QList<QSharedPointer<SortStackInfo>> m_stacks;
     QStringList m_sourceFiles;
-    QHash<QString, QSharedPointer<PRODENTITY::CPanel>> m_panelShapes;
+    QHash<QString, QSharedPointer<PRODENTITY::CPanel>> m_panelShapes; // the imported panels, by ID
     QHash<QString, QString> m_panelCrafts;
     QHash<QString, QString> m_panelProduceNos;
     QHash<QString, int> m_panelRemaining;
@@ -163,6 +163,7 @@ private:
     QSharedPointer<RecordJournal> m_journal;
     QTimer m_idleFlush;
     QSharedPointer<PRODENTITY::CPanel> m_blankPanel;
+    QSharedPointer<PRODENTITY::CPanel> m_shownPanel; // the drawing's copy of the panel shown
 
     QLineEdit *scanEnter = nullptr;
     QPushButton *btn_importSort = nullptr;

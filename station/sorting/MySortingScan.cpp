@@ -165,7 +165,12 @@ void MySorting::showPanel(const SortPanelPtr &panel, int stackNo)
         m_stackNoLabel->setStyleSheet(QLatin1String(stackNo >= 100 ? StackLabelStyle270 : StackLabelStyle400));
     m_stackNoLabel->setAlignment(Qt::AlignCenter); // whatever a pass over all labels set
     m_stackNoLabel->setText(QString::number(stackNo));
-    panelView->setPanel(m_panelShapes.value(panel->ID).data(), true, true, true);
+    // The drawing may reorder a panel's lists: it gets a copy, so the imported panels (which
+    // the task's files are written from) stay as read, and 20,000 copies are not made up front.
+    const QSharedPointer<PRODENTITY::CPanel> source = m_panelShapes.value(panel->ID);
+    const auto shown = source ? QSharedPointer<PRODENTITY::CPanel>::create(*source) : source;
+    panelView->setPanel(shown.data(), true, true, true);
+    m_shownPanel = shown;
 }
 
 void MySorting::prompt(const SortPanelPtr &panel, int stackNo)

@@ -53,7 +53,7 @@ SortPanelPtr MySorting::makeEntry(const QSharedPointer<CPanel> &panel, int stack
     entry->sortedNum = 0;
     m_panelRemaining.insert(entry->ID, entry->num);
     m_totalCount += entry->num;
-    m_panelShapes.insert(entry->ID, QSharedPointer<CPanel>::create(*panel));
+    m_panelShapes.insert(entry->ID, panel);
     m_panelCrafts.insert(entry->ID, panel->get_CraftMark());
     m_panelProduceNos.insert(entry->ID, panel->get_ProduceNumber());
     return entry;

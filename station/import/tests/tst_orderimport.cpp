@@ -243,6 +243,51 @@ private slots:
         QVERIFY(lastRemovedPanelIds().isEmpty());
     }
 
+    // A reload reads the files again only when they or the board-sort settings changed.
+    void filesCache()
+    {
+        OrderFilesCache cache;
+        const QString path = writeFile("cached.xml", Family);
+        CabinetList first;
+        QString error;
+        QVERIFY(cache.importOrderFiles({path}, first, error));
+        QCOMPARE(lastRemovedPanelIds(), QStringList({"c1", "c2", "c3"}));
+
+        // Unchanged: the same cabinets, and the removed panels named again after another import.
+        CabinetList none;
+        QVERIFY(importOrderFiles({}, none, error));
+        QVERIFY(lastRemovedPanelIds().isEmpty());
+        CabinetList again;
+        QVERIFY(cache.importOrderFiles({path}, again, error));
+        QCOMPARE(again, first);
+        QCOMPARE(lastRemovedPanelIds(), QStringList({"c1", "c2", "c3"}));
+
+        // Settings changed: read again under them.
+        BoardSortConfig sort;
+        sort.IsShowChildPanel = true;
+        sort.IsShowParentPanel = true;
+        sort.IsOutsourceSort = true;
+        CommonConfig::instance()->setBoardSortSetting(sort);
+        CabinetList shown;
+        QVERIFY(cache.importOrderFiles({path}, shown, error));
+        QCOMPARE(panelIds(shown), QStringList({"parent", "out", "plain", "c1", "c2", "c3"}));
+        QVERIFY(lastRemovedPanelIds().isEmpty());
+
+        // The file changed, even at the same size: its new content.
+        QByteArray renamed = Family;
+        renamed.replace("plain", "plaiN");
+        writeFile("cached.xml", renamed);
+        CabinetList changed;
+        QVERIFY(cache.importOrderFiles({path}, changed, error));
+        QCOMPARE(panelIds(changed), QStringList({"parent", "out", "plaiN", "c1", "c2", "c3"}));
+
+        // A file gone is an error, not the last content.
+        QVERIFY(QFile::remove(path));
+        CabinetList gone;
+        QVERIFY(!cache.importOrderFiles({path}, gone, error));
+        QVERIFY(gone.isEmpty());
+    }
+
     void saveAndReadBack()
     {
         CabinetList cabinets;

@@ -2,6 +2,7 @@
 // number stands over the middle of the stack table, wherever the panes put the table.
 #include "MainWindow.h"
 #include "MySorting.h"
+#include "MySortingTestAccess.h"
 #include "StationPages.h"
 
 #include "Cabinet.h"
@@ -21,23 +22,6 @@
 using PRODENTITY::CCabinet;
 using PRODENTITY::CPanel;
 
-class MySortingTestAccess
-{
-public:
-    static bool load(MySorting &page, const SortCabinetList &cabinets)
-    {
-        if (page.m_sortCmd < 0)
-            page.readSortCondition();
-        const QStringList before = page.m_cabinetsByOrder.keys();
-        if (!page.collectCabinetsByOrder(cabinets))
-            return false;
-        page.m_importedCabinets += cabinets;
-        const bool ok = page.buildNewOrders(page.m_cabinetsByOrder.keys(), before);
-        page.updateSortCounters();
-        return ok;
-    }
-    static QTableWidget *stackTable(MySorting &page) { return page.stackingTable; }
-};
 
 namespace {
 

@@ -2,6 +2,7 @@
 // the real page, switch task, the overlay, the stack table, scans and the local record.
 
 #include "MySorting.h"
+#include "MySortingTestAccess.h"
 #include "RecordJournal.h"
 #include "SortRecord.h"
 #include "SortTableCtrl.h"
@@ -12,6 +13,7 @@
 #include "StationStartUp.h"
 
 #include "Cabinet.h"
+#include "Machining.h"
 #include "Panel.h"
 #include "config/CommonConfig.h"
 
@@ -44,27 +46,6 @@
 using PRODENTITY::CCabinet;
 using PRODENTITY::CPanel;
 
-class MySortingTestAccess
-{
-public:
-    static bool load(MySorting &page, const SortCabinetList &cabinets)
-    {
-        if (page.m_sortCmd < 0)
-            page.readSortCondition();
-        const QStringList before = page.m_cabinetsByOrder.keys();
-        if (!page.collectCabinetsByOrder(cabinets))
-            return false;
-        page.m_importedCabinets += cabinets;
-        const bool ok = page.buildNewOrders(page.m_cabinetsByOrder.keys(), before);
-        page.updateSortCounters();
-        return ok;
-    }
-    static QTableWidget *stackTable(MySorting &page) { return page.stackingTable; }
-    static QTreeWidget *tree(MySorting &page) { return page.sortBoardTree; }
-    static QWidget *overlay(MySorting &page) { return page.m_stackOverlay; }
-    static QLabel *stackLabel(MySorting &page) { return page.m_stackNoLabel; }
-    static void flush(MySorting &page) { page.flushSortRecord(); }
-};
 
 namespace {
 
@@ -223,6 +204,7 @@ private slots:
     void sharedIdTwoCabinets();
     void tableReadable();
     void scanAndRecord();
+    void drawingLeavesImportedPanelsAsRead();
     void scannerCodesAfterTheTreeTookFocus();
     void recordFailureUncounts();
     void continueRecord();
@@ -763,6 +745,31 @@ void TestSorting::scanAndRecord()
         typeScan(entry, QLatin1String(id));
     QCOMPARE(page.sortedCount(), 8);
     QTRY_VERIFY(toastTexts().contains(QStringLiteral("O1 订单板件总数 8 分拣完成!")));
+}
+
+// The drawing sorts a panel's machinings; the imported panels, which the task's files are
+// written from, keep the order they were read in.
+void TestSorting::drawingLeavesImportedPanelsAsRead()
+{
+    setSort(3);
+    SortCabinetList order = smallOrder();
+    const QSharedPointer<CPanel> drawn = order.first()->get_Panels().first();
+    for (const char *id : {"m2", "m1"}) {
+        auto machining = QSharedPointer<PRODENTITY::CMachining>::create();
+        machining->set_ID(QLatin1String(id));
+        machining->set_Type(QStringLiteral("1"));
+        drawn->AddMachines(machining);
+    }
+    MySorting page;
+    page.resize(1200, 800);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QVERIFY(MySortingTestAccess::load(page, order));
+    typeScan(page.findChild<QLineEdit *>(QStringLiteral("scanEnter")), drawn->get_ID());
+    QCOMPARE(page.sortedCount(), 2);
+    page.findChild<QWidget *>(QStringLiteral("panelView"))->grab();
+    QCOMPARE(drawn->get_Machines().first()->get_ID(), QStringLiteral("m2"));
+    QCOMPARE(PRODENTITY::CPanel(*drawn).Machines().first()->get_ID(), QStringLiteral("m1")); // what a drawing does
 }
 
 void TestSorting::recordFailureUncounts()
