@@ -14,14 +14,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
-#include <QTableWidget>
+#include <QAbstractTableModel>
+#include <QTableView>
 #include <QThread>
 
 #include <algorithm>
 
 namespace {
-
-constexpr int EntryRole = Qt::UserRole + 1;
 
 // The "选择" buttons of open rows, painted in the buttons' style and acting on a click:
 // twenty thousand button widgets would take seconds to build and to lay out on every move.
@@ -79,12 +78,129 @@ private:
     SortTableCtrl *m_ctrl;
 };
 
-QTableWidgetItem *plainItem(const QString &text)
-{
-    return new QTableWidgetItem(text);
-}
-
 } // namespace
+
+// One row per entry: an open order's rows are filled once from the entries, so the rows
+// are read from them rather than kept as twenty thousand times five items.
+class SortTableModel : public QAbstractTableModel
+{
+public:
+    struct Row
+    {
+        int entry;   // index into the entries
+        int count;   // the figure of column 3
+        bool sorted; // greyed at the bottom
+    };
+
+    SortTableModel(const QStringList &headers, QObject *parent)
+        : QAbstractTableModel(parent)
+        , m_headers(headers)
+        , m_select(SortTableCtrl::tr("选择"))
+    {
+    }
+
+    void reset(QVector<SortPanelPtr> entries, QVector<Row> rows)
+    {
+        beginResetModel();
+        m_entries = std::move(entries);
+        m_rows = std::move(rows);
+        m_rowOf.fill(-1, m_entries.size());
+        renumber(0);
+        endResetModel();
+    }
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override { return parent.isValid() ? 0 : m_rows.size(); }
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : m_headers.size();
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= m_rows.size() || (role != Qt::DisplayRole && role != Qt::EditRole))
+            return QVariant();
+        const Row &row = m_rows.at(index.row());
+        const SortPanelInfo &entry = *m_entries.at(row.entry);
+        switch (index.column()) {
+        case 0:
+            return m_select;
+        case 1:
+            return entry.ID;
+        case 2:
+            return entry.name;
+        case 3:
+            return QString::number(row.count);
+        case 4:
+            return entry.stackNo;
+        default:
+            return QVariant();
+        }
+    }
+
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        if (!index.isValid() || index.row() >= m_rows.size())
+            return Qt::NoItemFlags;
+        Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+        if (!m_rows.at(index.row()).sorted)
+            f |= Qt::ItemIsEnabled;
+        return f;
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal || section < 0 || section >= m_headers.size())
+            return QAbstractTableModel::headerData(section, orientation, role);
+        if (role == Qt::DisplayRole)
+            return m_headers.at(section);
+        if (role == Qt::TextAlignmentRole)
+            return int(Qt::AlignLeft | Qt::AlignVCenter);
+        return QVariant();
+    }
+
+    const Row &row(int r) const { return m_rows.at(r); }
+    int rowOfEntry(int entry) const { return m_rowOf.value(entry, -1); }
+    SortPanelPtr entryOfRow(int r) const
+    {
+        return r >= 0 && r < m_rows.size() ? m_entries.at(m_rows.at(r).entry) : SortPanelPtr();
+    }
+
+    void setCount(int r, int count)
+    {
+        m_rows[r].count = count;
+        emit dataChanged(index(r, 3), index(r, 3));
+    }
+
+    void insertRow(int at, const Row &row)
+    {
+        beginInsertRows(QModelIndex(), at, at);
+        m_rows.insert(at, row);
+        renumber(at);
+        endInsertRows();
+    }
+
+    void removeRow(int r)
+    {
+        beginRemoveRows(QModelIndex(), r, r);
+        m_rows.remove(r);
+        renumber(r);
+        endRemoveRows();
+    }
+
+private:
+    void renumber(int from)
+    {
+        for (int r = from; r < m_rows.size(); ++r)
+            m_rowOf[m_rows.at(r).entry] = r;
+    }
+
+    QStringList m_headers;
+    QString m_select;
+    QVector<SortPanelPtr> m_entries;
+    QVector<Row> m_rows;
+    QVector<int> m_rowOf; // per entry, its row
+};
+
 
 SortTableCtrl::SortTableCtrl(QWidget *parent)
     : QWidget(parent)
@@ -96,7 +212,7 @@ SortTableCtrl::SortTableCtrl(QWidget *parent)
     grid->setObjectName(QStringLiteral("gridLayout"));
     grid->setSpacing(0);
     grid->setContentsMargins(0, 0, 0, 0);
-    m_table = new QTableWidget(this);
+    m_table = new QTableView(this);
     m_table->setObjectName(QStringLiteral("tableWidget"));
     m_table->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     grid->addWidget(m_table, 0, 0);
@@ -117,6 +233,9 @@ int SortTableCtrl::minimumTableWidth()
 
 void SortTableCtrl::initTable()
 {
+    m_headers = QStringList{tr("操作"), tr("板件ID"), tr("板件名称"), tr("数量"), tr("堆垛号")};
+    m_model = new SortTableModel(m_headers, this);
+    m_table->setModel(m_model);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -126,9 +245,6 @@ void SortTableCtrl::initTable()
     m_table->verticalHeader()->hide();
     m_table->setMouseTracking(true);
     m_table->setItemDelegate(new SelectButtonDelegate(this, m_table));
-    m_headers = QStringList{tr("操作"), tr("板件ID"), tr("板件名称"), tr("数量"), tr("堆垛号")};
-    m_table->setColumnCount(m_headers.size());
-    m_table->setHorizontalHeaderLabels(m_headers);
     QHeaderView *header = m_table->horizontalHeader();
     header->setStretchLastSection(false);
     header->setSectionResizeMode(2, QHeaderView::Stretch);
@@ -136,49 +252,40 @@ void SortTableCtrl::initTable()
     m_table->setColumnWidth(1, 140);
     m_table->setColumnWidth(3, 60);
     m_table->setColumnWidth(4, 60);
-    for (int c = 0; c < m_headers.size(); ++c)
-        m_table->horizontalHeaderItem(c)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     listenToCurrentCell(true);
 }
 
 void SortTableCtrl::listenToCurrentCell(bool on)
 {
     if (on)
-        connect(m_table, &QTableWidget::currentCellChanged, this, &SortTableCtrl::slot_currentCellChanged,
-                Qt::UniqueConnection);
+        connect(m_table->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                &SortTableCtrl::slot_currentCellChanged, Qt::UniqueConnection);
     else
-        disconnect(m_table, &QTableWidget::currentCellChanged, this, &SortTableCtrl::slot_currentCellChanged);
+        disconnect(m_table->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                   &SortTableCtrl::slot_currentCellChanged);
 }
 
 void SortTableCtrl::setPanels(QList<SortPanelPtr> panels)
 {
     listenToCurrentCell(false);
-    if (m_table->rowCount() > 0)
-        m_table->clearContents();
-    m_table->setRowCount(0);
     m_rowsById.clear();
-    m_entries.clear();
     const bool projectList = CommonConfig::instance()->getProjListConfig();
-    const QString select = tr("选择");
-    m_table->setUpdatesEnabled(false);
-    m_table->setRowCount(panels.size());
-    m_entries.reserve(panels.size());
+    QVector<SortPanelPtr> entries;
+    QVector<SortTableModel::Row> rows;
+    entries.reserve(panels.size());
+    rows.reserve(panels.size());
+    m_panels.reserve(m_panels.size() + panels.size());
+    m_rowsById.reserve(panels.size());
     for (int i = 0; i < panels.size(); ++i) {
         const SortPanelPtr &entry = panels.at(i);
         m_panels.insert(entry->ID, entry);
-        m_entries.append(entry);
-        auto *id = plainItem(entry->ID);
-        id->setData(EntryRole, i);
-        m_table->setItem(i, 0, plainItem(select));
-        m_table->setItem(i, 1, id);
-        m_table->setItem(i, 2, plainItem(entry->name));
-        m_table->setItem(i, 3, plainItem(QString::number(projectList ? entry->num - entry->sortedNum : entry->num)));
-        m_table->setItem(i, 4, plainItem(entry->stackNo));
-        m_rowsById[entry->ID].append(id);
+        entries.append(entry);
+        rows.append({i, projectList ? entry->num - entry->sortedNum : entry->num, false});
+        m_rowsById[entry->ID].append(i);
     }
-    m_table->setUpdatesEnabled(true);
+    m_model->reset(std::move(entries), std::move(rows));
     if (!panels.isEmpty()) {
-        m_table->setCurrentCell(0, 1);
+        m_table->setCurrentIndex(m_model->index(0, 1));
         emit on_selected_boardID(panels.first()->ID, panels.first()->stackNo.toInt(), false, true);
     }
     listenToCurrentCell(true);
@@ -186,11 +293,7 @@ void SortTableCtrl::setPanels(QList<SortPanelPtr> panels)
 
 SortPanelPtr SortTableCtrl::entryOfRow(int row) const
 {
-    const QTableWidgetItem *id = m_table->item(row, 1);
-    if (!id)
-        return {};
-    const int index = id->data(EntryRole).toInt();
-    return index >= 0 && index < m_entries.size() ? m_entries.at(index) : SortPanelPtr();
+    return m_model->entryOfRow(row);
 }
 
 void SortTableCtrl::sortRow(int row, int stackNo, bool isScan)
@@ -216,28 +319,15 @@ void SortTableCtrl::sortRow(int row, int stackNo, bool isScan)
     m_lastSort = LastSort{entry, entry->sortedNum, row, false};
     if (CommonConfig::instance()->getProjListConfig() && remaining > 1) {
         ++entry->sortedNum;
-        m_table->item(row, 3)->setText(QString::number(remaining - 1));
+        m_model->setCount(row, remaining - 1);
     } else {
         entry->sortedNum = entry->num;
-        QTableWidgetItem *oldId = m_table->item(row, 1);
-        const QStringList cells{tr("选择"), id, m_table->item(row, 2)->text(), QString::number(entry->num),
-                                m_table->item(row, 4)->text()};
-        const int bottom = m_table->rowCount();
-        m_table->insertRow(bottom);
-        QTableWidgetItem *newId = nullptr;
-        for (int c = 0; c < cells.size(); ++c) {
-            auto *item = plainItem(cells.at(c));
-            item->setFlags(item->flags() & ~Qt::ItemIsEnabled);
-            if (c == 1) {
-                item->setData(EntryRole, oldId->data(EntryRole));
-                newId = item;
-            }
-            m_table->setItem(bottom, c, item);
-        }
-        QList<QTableWidgetItem *> &rows = m_rowsById[id];
-        rows.removeOne(oldId);
-        rows.append(newId);
-        m_table->removeRow(row);
+        const int index = m_model->row(row).entry;
+        m_model->insertRow(m_model->rowCount(), {index, entry->num, true});
+        m_model->removeRow(row);
+        QVector<int> &rows = m_rowsById[id];
+        rows.removeOne(index);
+        rows.append(index);
         m_lastSort.moved = true;
     }
     emit on_selected_boardID(id, stackNo, true, isScan);
@@ -253,30 +343,20 @@ void SortTableCtrl::undoLastSort()
     listenToCurrentCell(false);
     last.entry->sortedNum = last.previousSortedNum;
     const bool projectList = CommonConfig::instance()->getProjListConfig();
-    const QString count = QString::number(projectList ? last.entry->num - last.entry->sortedNum : last.entry->num);
+    const int count = projectList ? last.entry->num - last.entry->sortedNum : last.entry->num;
     if (!last.moved) {
-        m_table->item(last.row, 3)->setText(count);
+        m_model->setCount(last.row, count);
     } else {
         // The sorted row went last; it becomes the open row it was, in its old place.
-        const int bottom = m_table->rowCount() - 1;
-        QTableWidgetItem *sortedId = m_table->item(bottom, 1);
-        const QVariant index = sortedId->data(EntryRole);
-        const QString name = m_table->item(bottom, 2)->text();
-        const QString stack = m_table->item(bottom, 4)->text();
-        QList<QTableWidgetItem *> &rows = m_rowsById[last.entry->ID];
-        rows.removeOne(sortedId);
-        m_table->removeRow(bottom);
-        m_table->insertRow(last.row);
-        auto *id = plainItem(last.entry->ID);
-        id->setData(EntryRole, index);
-        m_table->setItem(last.row, 0, plainItem(tr("选择")));
-        m_table->setItem(last.row, 1, id);
-        m_table->setItem(last.row, 2, plainItem(name));
-        m_table->setItem(last.row, 3, plainItem(count));
-        m_table->setItem(last.row, 4, plainItem(stack));
-        rows.append(id);
+        const int bottom = m_model->rowCount() - 1;
+        const int index = m_model->row(bottom).entry;
+        m_model->removeRow(bottom);
+        m_model->insertRow(last.row, {index, count, false});
+        QVector<int> &rows = m_rowsById[last.entry->ID];
+        rows.removeOne(index);
+        rows.append(index);
         std::sort(rows.begin(), rows.end(),
-                  [this](QTableWidgetItem *a, QTableWidgetItem *b) { return m_table->row(a) < m_table->row(b); });
+                  [this](int a, int b) { return m_model->rowOfEntry(a) < m_model->rowOfEntry(b); });
     }
     listenToCurrentCell(true);
 }
@@ -290,8 +370,8 @@ void SortTableCtrl::on_selectBoardByScan(QString id, int stackID, bool)
     // the first row of that ID still waiting, on its own stack; the signalled stack only
     // chooses among waiting rows (a replayed record names the stack it counted on).
     int waiting = -1;
-    for (QTableWidgetItem *item : *found) {
-        const int row = m_table->row(item);
+    for (const int index : *found) {
+        const int row = m_model->rowOfEntry(index);
         const SortPanelPtr entry = entryOfRow(row);
         if (!entry || entry->num == entry->sortedNum)
             continue;
@@ -305,21 +385,23 @@ void SortTableCtrl::on_selectBoardByScan(QString id, int stackID, bool)
     if (waiting >= 0)
         sortRow(waiting, entryOfRow(waiting)->stackNo.toInt(), true);
     else
-        sortRow(m_table->row(found->first()), stackID, true); // every one sorted: the refusal
+        sortRow(m_model->rowOfEntry(found->first()), stackID, true); // every one sorted: the refusal
 }
 
 void SortTableCtrl::slot_selected_clicked()
 {
-    const int row = m_table->currentRow();
+    const int row = m_table->currentIndex().row();
     if (row < 0)
         return;
     QThread::msleep(100);
-    sortRow(row, m_table->item(row, 4)->text().toInt(), false);
+    sortRow(row, entryOfRow(row)->stackNo.toInt(), false);
 }
 
-void SortTableCtrl::slot_currentCellChanged(int row, int col, int, int)
+void SortTableCtrl::slot_currentCellChanged(const QModelIndex &current, const QModelIndex &)
 {
-    if (row < 0 || row >= m_table->rowCount() || col == 0)
+    const int row = current.row();
+    if (row < 0 || row >= m_model->rowCount() || current.column() == 0)
         return;
-    emit on_selected_boardID(m_table->item(row, 1)->text(), m_table->item(row, 4)->text().toInt(), false, true);
+    const SortPanelPtr entry = entryOfRow(row);
+    emit on_selected_boardID(entry->ID, entry->stackNo.toInt(), false, true);
 }

@@ -39,6 +39,7 @@
 #include <QMediaPlayer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QTest>
@@ -99,6 +100,12 @@ SortCabinetList smallOrder(const QString &orderNo = QStringLiteral("O1"))
         cabinet(orderNo, QStringLiteral("柜5"), QStringLiteral("B"), QStringLiteral("U"), {panel(p + "p6")}),
         cabinet(orderNo, QStringLiteral("柜6"), QStringLiteral("A"), QStringLiteral("c6"), {panel(p + "p7", 1, true)}),
     };
+}
+
+// A cell of an order's panel table.
+QModelIndex cell(const QTableView *view, int row, int column)
+{
+    return view->model()->index(row, column);
 }
 
 QString stacksText(const MySorting &page)
@@ -491,7 +498,7 @@ void TestSorting::table()
     table.setPanels({entry, other});
     QCOMPARE(spy.size(), 1);
     QCOMPARE(spy.takeFirst(), (QVariantList{QStringLiteral("T1"), 4, false, true}));
-    QCOMPARE(table.table()->item(0, 3)->text(), QString::number(projectList ? num - sortedAtFill : num));
+    QCOMPARE(cell(table.table(), 0, 3).data().toString(), QString::number(projectList ? num - sortedAtFill : num));
     for (int i = 0; i < counts.size(); ++i) {
         table.on_selectBoardByScan(QStringLiteral("T1"), 4, true);
         QCOMPARE(spy.size(), 1);
@@ -499,12 +506,12 @@ void TestSorting::table()
         QCOMPARE(args.at(2).toBool(), selects.at(i));
         QCOMPARE(args.at(3).toBool(), selects.at(i)); // a refused scan says false, false
         int row = 0;
-        while (table.table()->item(row, 1)->text() != QLatin1String("T1"))
+        while (cell(table.table(), row, 1).data().toString() != QLatin1String("T1"))
             ++row;
-        QCOMPARE(table.table()->item(row, 3)->text(), counts.at(i));
+        QCOMPARE(cell(table.table(), row, 3).data().toString(), counts.at(i));
         const bool sorted = entry->num > 0 && entry->sortedNum == entry->num;
         QCOMPARE(row, sorted ? 1 : 0); // a sorted row goes last; a row of 0 pieces never moves
-        QCOMPARE(bool(table.table()->item(row, 0)->flags() & Qt::ItemIsEnabled), !sorted);
+        QCOMPARE(bool(cell(table.table(), row, 0).flags() & Qt::ItemIsEnabled), !sorted);
         if (!selects.at(i))
             QTRY_VERIFY(toastTexts().contains(QStringLiteral("4堆垛已存在该板件T1，请勿重复扫描")));
     }
@@ -553,19 +560,19 @@ void TestSorting::tableButtonAndCurrentCell()
     table.show();
     QVERIFY(QTest::qWaitForWindowExposed(&table));
     QSignalSpy spy(&table, &SortTableCtrl::on_selected_boardID);
-    QTableWidget *view = table.table();
+    QTableView *view = table.table();
     // Moving into column 0 of another row sends nothing.
-    view->setCurrentCell(2, 0);
+    view->setCurrentIndex(cell(view, 2, 0));
     QCOMPARE(spy.size(), 0);
-    view->setCurrentCell(2, 2);
+    view->setCurrentIndex(cell(view, 2, 2));
     QCOMPARE(spy.size(), 1);
     QCOMPARE(spy.takeFirst(), (QVariantList{QStringLiteral("B2"), 5, false, true}));
     // "选择" on row 1 acts on its own row.
-    const QRect cell = view->visualRect(view->model()->index(1, 0));
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    const QRect button = view->visualRect(view->model()->index(1, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, button.center());
     QCOMPARE(spy.size(), 1);
     QCOMPARE(spy.takeFirst(), (QVariantList{QStringLiteral("B1"), 5, true, false}));
-    QCOMPARE(view->item(2, 1)->text(), QStringLiteral("B1"));
+    QCOMPARE(cell(view, 2, 1).data().toString(), QStringLiteral("B1"));
     QCOMPARE(entries.at(1)->sortedNum, 1);
 }
 
@@ -613,9 +620,10 @@ void TestSorting::sharedIdTwoCabinets()
     auto *table = MySortingTestAccess::tree(page)->findChild<SortTableCtrl *>();
     QVERIFY(table);
     QStringList sortedRows;
-    for (int r = 0; r < table->table()->rowCount(); ++r)
-        if (!(table->table()->item(r, 1)->flags() & Qt::ItemIsEnabled))
-            sortedRows << table->table()->item(r, 1)->text() + QLatin1Char('@') + table->table()->item(r, 4)->text();
+    for (int r = 0; r < table->table()->model()->rowCount(); ++r)
+        if (!(cell(table->table(), r, 1).flags() & Qt::ItemIsEnabled))
+            sortedRows << cell(table->table(), r, 1).data().toString() + QLatin1Char('@')
+                              + cell(table->table(), r, 4).data().toString();
     QCOMPARE(sortedRows, QStringList({QStringLiteral("X1@1"), QStringLiteral("X1@2")}));
     // A third scan: both taken, nothing more counts.
     typeScan(entry, QStringLiteral("X1"));
@@ -652,7 +660,7 @@ void TestSorting::tableReadable()
     MySortingTestAccess::tree(page)->expandAll();
     QTRY_VERIFY2(ctrl->table()->columnWidth(2) >= 100, qPrintable(QString::number(ctrl->table()->columnWidth(2))));
 
-    QTableWidget *table = ctrl->table();
+    QTableView *table = ctrl->table();
     table->selectRow(0);
     const QRect cell = table->visualRect(table->model()->index(0, 0));
     const QImage shot = table->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
