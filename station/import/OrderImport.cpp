@@ -2,6 +2,7 @@
 
 #include "CommonConfig.h"
 #include "ImportExcelFile.h"
+#include "SlicedLoad.h"
 #include "XmlStream.h"
 #include "common/TextDecoding.h"
 
@@ -189,6 +190,7 @@ bool readSplitOrderXml(const QStringList &files, CabinetList &cabinets, QString 
             anyCabinet = true;
             auto cabinet = QSharedPointer<CCabinet>::create(element, true);
             cabinets.append(cabinet);
+            SlicedLoad::yieldPoint();
             for (const auto &panel : cabinet->get_Panels()) {
                 const QString id = panel->get_ID();
                 const auto known = panelFiles.constFind(id);

@@ -1,5 +1,6 @@
 #include "MySorting.h"
 #include "ScanEntryFocus.h"
+#include "SlicedLoad.h"
 
 #include "QtPanel2DDrawWidget.h"
 #include "RecordJournal.h"
@@ -392,6 +393,7 @@ bool MySorting::collectCabinetsByOrder(const SortCabinetList &cabinets)
             return false;
         }
         m_cabinetsByOrder[orderNo].append(QSharedPointer<CCabinet>::create(*cabinet));
+        SlicedLoad::yieldPoint();
     }
     if (m_cabinetsByOrder.isEmpty()) {
         m_errorText = tr("导入的订单没有符合分拣条件的柜体或板件.");
@@ -452,6 +454,8 @@ bool MySorting::buildNewOrders(const QStringList &sequence, const QStringList &h
 
 bool MySorting::importCabinets(const QStringList &files, bool checkCabinets, const QStringList &sequence)
 {
+    // A whole order: in slices, with scans held until the task is complete.
+    const SlicedLoad load;
     SortCabinetList cabinets;
     if (!importOrderFiles(files, cabinets, m_errorText)) {
         failBox(tr("错误"));

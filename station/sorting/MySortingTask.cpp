@@ -2,6 +2,7 @@
 // room, cabinet or group cabinet.
 #include "MySorting.h"
 
+#include "SlicedLoad.h"
 #include "SortingLog_p.h"
 #include "VelmorMessageBox.h"
 
@@ -69,6 +70,7 @@ int MySorting::addEntries(const QList<QSharedPointer<CPanel>> &panels, int stack
         SortPanelPtr entry = makeEntry(panel, stackNo, nameSource, cabinetName, multiplier);
         total += entry->num;
         entries.append(entry);
+        SlicedLoad::yieldPoint();
     }
     return total;
 }

@@ -4,6 +4,7 @@
 #include "MySorting.h"
 #include "MySortingTestAccess.h"
 #include "RecordJournal.h"
+#include "SlicedLoad_p.h"
 #include "SortRecord.h"
 #include "SortTableCtrl.h"
 #include "ToastTipWidget.h"
@@ -43,6 +44,7 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QTest>
+#include <QTimer>
 
 using PRODENTITY::CCabinet;
 using PRODENTITY::CPanel;
@@ -200,6 +202,7 @@ private slots:
     void refusedOrder();
     void importThroughDialog();
     void handOver();
+    void handOverAtFactorySize();
     void switchTask();
     void conditionChange();
     void overlay();
@@ -403,6 +406,44 @@ void TestSorting::handOver()
     // Only orders already held: nothing happens.
     page.slot_sortCrmOrderXmls({a}, {QStringLiteral("123")});
     QCOMPARE(page.orders().size(), 2);
+}
+
+// A 20,000-panel hand-over runs in slices: the event loop runs throughout (counted in
+// slices cut every 500 panels, not timed), and a scan typed meanwhile is handled once
+// the task is whole.
+void TestSorting::handOverAtFactorySize()
+{
+    setSort(2);
+    QStringList ids;
+    for (int i = 0; i < 20000; ++i)
+        ids << QStringLiteral("F%1").arg(i, 5, 10, QLatin1Char('0'));
+    const QString file = writeOrderXml(velmor::baseSubFolder(QStringLiteral("temp/BIG-1")), QStringLiteral("BIG-1"), ids);
+    MySorting page;
+    page.resize(900, 700);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    auto *entry = page.findChild<QLineEdit *>(QStringLiteral("scanEnter"));
+    QList<QPair<int, int>> handledAt; // total and sorted when the scan was handled
+    connect(entry, &QLineEdit::returnPressed, &page,
+            [&] { handledAt.append({page.totalCount(), page.sortedCount()}); });
+    int passes = 0;
+    QTimer loop;
+    loop.setInterval(0);
+    connect(&loop, &QTimer::timeout, [&] {
+        if (++passes == 1)
+            typeScan(entry, QStringLiteral("F12345"));
+    });
+    loop.start();
+    slicedload::setPointsPerSlice(500);
+    page.slot_sortCrmOrderXmls({file}, {QStringLiteral("BIG-1")});
+    slicedload::setPointsPerSlice(0);
+    loop.stop();
+    QCOMPARE(page.totalCount(), 20000);
+    QVERIFY2(passes >= 20000 / 500, qPrintable(QString::number(passes)));
+    QVERIFY(handledAt.isEmpty());
+    QTRY_COMPARE(handledAt, (QList<QPair<int, int>>{{20000, 1}}));
+    QCOMPARE(MySortingTestAccess::stackLabel(page)->text(), QStringLiteral("1"));
+    MySortingTestAccess::flush(page);
 }
 
 void TestSorting::switchTask()
