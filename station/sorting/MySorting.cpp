@@ -413,6 +413,13 @@ bool MySorting::buildOrder(const QString &orderNo)
     const auto crafts = m_panelCrafts;
     const auto produceNos = m_panelProduceNos;
     const auto remaining = m_panelRemaining;
+    int panels = 0;
+    for (const QSharedPointer<CCabinet> &cabinet : qAsConst(m_cabinetsByOrder[orderNo]))
+        panels += cabinet->get_Panels().size();
+    for (auto *map : {&m_panelCrafts, &m_panelProduceNos})
+        map->reserve(map->size() + panels);
+    m_panelShapes.reserve(m_panelShapes.size() + panels);
+    m_panelRemaining.reserve(m_panelRemaining.size() + panels);
     if (!(this->*m_sortTaskBuilders[m_sortCmd])(m_cabinetsByOrder[orderNo])) {
         // A refused order leaves nothing: a kept empty stack would shift every later number.
         stackingTable->setRowCount(rows);
@@ -580,9 +587,10 @@ void MySorting::addOrderNode(int lastStackNo, const QList<SortPanelPtr> &panels,
     order->orderName = firstCabinet->get_OrderName();
     order->panels = panels;
     m_orders.append(order);
+    m_scanIndex.reserve(m_scanIndex.size() + panels.size());
     const int orderIndex = m_orders.size() - 1;
     for (const SortPanelPtr &panel : panels) {
-        QVector<ScanHit> &hits = m_scanIndex[panel->ID];
+        ScanHits &hits = m_scanIndex[panel->ID];
         if (hits.isEmpty() || hits.last().order != orderIndex)
             hits.append(ScanHit{orderIndex, panel});
     }

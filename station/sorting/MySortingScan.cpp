@@ -65,7 +65,7 @@ void MySorting::scanEnterEdit_clicked()
     const auto hits = m_scanIndex.constFind(text);
     if (hits != m_scanIndex.constEnd()) {
         // A copy: a box inside the acceptance may not change what is being walked.
-        const QVector<ScanHit> orders = *hits;
+        const ScanHits orders = *hits;
         for (const ScanHit &hit : orders)
             emit selectBoardByScan(hit.panel->ID, hit.panel->stackNo.toInt(), true);
     } else {

@@ -78,6 +78,14 @@ private:
     SortTableCtrl *m_ctrl;
 };
 
+void moveToEnd(QVarLengthArray<int, 1> &rows, int index)
+{
+    const auto at = std::find(rows.begin(), rows.end(), index);
+    if (at != rows.end())
+        rows.remove(int(at - rows.begin()));
+    rows.append(index);
+}
+
 } // namespace
 
 // One row per entry: an open order's rows are filled once from the entries, so the rows
@@ -325,9 +333,7 @@ void SortTableCtrl::sortRow(int row, int stackNo, bool isScan)
         const int index = m_model->row(row).entry;
         m_model->insertRow(m_model->rowCount(), {index, entry->num, true});
         m_model->removeRow(row);
-        QVector<int> &rows = m_rowsById[id];
-        rows.removeOne(index);
-        rows.append(index);
+        moveToEnd(m_rowsById[id], index);
         m_lastSort.moved = true;
     }
     emit on_selected_boardID(id, stackNo, true, isScan);
@@ -352,9 +358,8 @@ void SortTableCtrl::undoLastSort()
         const int index = m_model->row(bottom).entry;
         m_model->removeRow(bottom);
         m_model->insertRow(last.row, {index, count, false});
-        QVector<int> &rows = m_rowsById[last.entry->ID];
-        rows.removeOne(index);
-        rows.append(index);
+        RowList &rows = m_rowsById[last.entry->ID];
+        moveToEnd(rows, index);
         std::sort(rows.begin(), rows.end(),
                   [this](int a, int b) { return m_model->rowOfEntry(a) < m_model->rowOfEntry(b); });
     }

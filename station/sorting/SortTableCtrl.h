@@ -6,7 +6,7 @@
 
 #include <QHash>
 #include <QStringList>
-#include <QVector>
+#include <QVarLengthArray>
 #include <QWidget>
 
 class QModelIndex;
@@ -55,7 +55,8 @@ private:
     QHash<QString, SortPanelPtr> m_panels;
     // Per ID the entries (by index) of its rows from the top: open rows, then sorted ones.
     // Rows only ever move to the bottom, so this order holds as the table changes.
-    QHash<QString, QVector<int>> m_rowsById;
+    using RowList = QVarLengthArray<int, 1>; // most IDs have one row: no allocation of its own
+    QHash<QString, RowList> m_rowsById;
     QString m_buttonStyle;
     SortTableModel *m_model = nullptr;
     QTableView *m_table = nullptr;

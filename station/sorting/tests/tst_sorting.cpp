@@ -203,6 +203,7 @@ private slots:
     void importThroughDialog();
     void handOver();
     void handOverAtFactorySize();
+    void entrySizeText();
     void switchTask();
     void conditionChange();
     void overlay();
@@ -444,6 +445,31 @@ void TestSorting::handOverAtFactorySize()
     QTRY_COMPARE(handledAt, (QList<QPair<int, int>>{{20000, 1}}));
     QCOMPARE(MySortingTestAccess::stackLabel(page)->text(), QStringLiteral("1"));
     MySortingTestAccess::flush(page);
+}
+
+// The size text is QString::number(value, 'g', 6) of each measure, whole or not.
+void TestSorting::entrySizeText()
+{
+    setSort(2);
+    const QList<double> values{600, 18, 0, -0.0, -5, 999999, 1e6, 1234567, 600.5, 0.1, 1e-5, 123456.5, 2.5e20};
+    QList<QSharedPointer<CPanel>> panels;
+    QStringList expected;
+    for (int i = 0; i < values.size(); ++i) {
+        auto p = panel(QStringLiteral("S%1").arg(i));
+        p->set_Length(values.at(i));
+        p->set_Width(values.at(values.size() - 1 - i));
+        p->set_Thickness(18);
+        panels << p;
+        expected << QString::number(values.at(i), 'g', 6) + QLatin1Char('*')
+                        + QString::number(values.at(values.size() - 1 - i), 'g', 6) + QStringLiteral("*18");
+    }
+    MySorting page;
+    QVERIFY(MySortingTestAccess::load(page, {cabinet(QStringLiteral("SZ"), QStringLiteral("柜"), QString(),
+                                                     QStringLiteral("c"), panels)}));
+    QStringList sizes;
+    for (const SortPanelPtr &entry : page.stacks().first()->panels)
+        sizes << entry->size;
+    QCOMPARE(sizes, expected);
 }
 
 void TestSorting::switchTask()
