@@ -88,18 +88,14 @@ void moveToEnd(QVarLengthArray<int, 1> &rows, int index)
 
 } // namespace
 
-// One row per entry: an open order's rows are filled once from the entries, so the rows
-// are read from them rather than kept as twenty thousand times five items.
+// One row per entry: an order's rows are read from its entries rather than kept as twenty
+// thousand times five items. Open rows stand in entry order, sorted rows follow in the
+// order they were sorted (rows only ever move to the bottom, and an undo moves the last
+// one back), so the open rows are counted in a Fenwick tree: a row moves, and a row is
+// found for an entry, in log n steps rather than by renumbering the rows below it.
 class SortTableModel : public QAbstractTableModel
 {
 public:
-    struct Row
-    {
-        int entry;   // index into the entries
-        int count;   // the figure of column 3
-        bool sorted; // greyed at the bottom
-    };
-
     SortTableModel(const QStringList &headers, QObject *parent)
         : QAbstractTableModel(parent)
         , m_headers(headers)
@@ -107,17 +103,30 @@ public:
     {
     }
 
-    void reset(QVector<SortPanelPtr> entries, QVector<Row> rows)
+    void reset(QVector<SortPanelPtr> entries, QVector<int> counts)
     {
         beginResetModel();
         m_entries = std::move(entries);
-        m_rows = std::move(rows);
-        m_rowOf.fill(-1, m_entries.size());
-        renumber(0);
+        m_counts = std::move(counts);
+        const int n = m_entries.size();
+        m_sorted.fill(false, n);
+        m_sortedPos.fill(-1, n);
+        m_sortedOrder.clear();
+        m_open = n;
+        m_tree.fill(0, n + 1);
+        for (int i = 1; i <= n; ++i) {
+            m_tree[i] += 1;
+            const int parent = i + (i & -i);
+            if (parent <= n)
+                m_tree[parent] += m_tree[i];
+        }
         endResetModel();
     }
 
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override { return parent.isValid() ? 0 : m_rows.size(); }
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : m_open + m_sortedOrder.size();
+    }
     int columnCount(const QModelIndex &parent = QModelIndex()) const override
     {
         return parent.isValid() ? 0 : m_headers.size();
@@ -125,10 +134,12 @@ public:
 
     QVariant data(const QModelIndex &index, int role) const override
     {
-        if (!index.isValid() || index.row() >= m_rows.size() || (role != Qt::DisplayRole && role != Qt::EditRole))
+        if (role != Qt::DisplayRole && role != Qt::EditRole)
             return QVariant();
-        const Row &row = m_rows.at(index.row());
-        const SortPanelInfo &entry = *m_entries.at(row.entry);
+        const int k = entryIndexOfRow(index.isValid() ? index.row() : -1);
+        if (k < 0)
+            return QVariant();
+        const SortPanelInfo &entry = *m_entries.at(k);
         switch (index.column()) {
         case 0:
             return m_select;
@@ -137,7 +148,7 @@ public:
         case 2:
             return entry.name;
         case 3:
-            return QString::number(row.count);
+            return QString::number(m_counts.at(k));
         case 4:
             return entry.stackNo;
         default:
@@ -147,10 +158,11 @@ public:
 
     Qt::ItemFlags flags(const QModelIndex &index) const override
     {
-        if (!index.isValid() || index.row() >= m_rows.size())
+        const int k = entryIndexOfRow(index.isValid() ? index.row() : -1);
+        if (k < 0)
             return Qt::NoItemFlags;
         Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
-        if (!m_rows.at(index.row()).sorted)
+        if (!m_sorted.at(k))
             f |= Qt::ItemIsEnabled;
         return f;
     }
@@ -166,49 +178,102 @@ public:
         return QVariant();
     }
 
-    const Row &row(int r) const { return m_rows.at(r); }
-    int rowOfEntry(int entry) const { return m_rowOf.value(entry, -1); }
-    SortPanelPtr entryOfRow(int r) const
+    // The entry (by index) shown in a row, or -1.
+    int entryIndexOfRow(int row) const
     {
-        return r >= 0 && r < m_rows.size() ? m_entries.at(m_rows.at(r).entry) : SortPanelPtr();
+        if (row < 0 || row >= rowCount())
+            return -1;
+        return row < m_open ? nthOpen(row) : m_sortedOrder.at(row - m_open);
+    }
+    SortPanelPtr entryOfRow(int row) const
+    {
+        const int k = entryIndexOfRow(row);
+        return k < 0 ? SortPanelPtr() : m_entries.at(k);
+    }
+    int rowOfEntry(int k) const { return m_sorted.at(k) ? m_open + m_sortedPos.at(k) : openBefore(k); }
+
+    void setCount(int row, int count)
+    {
+        m_counts[entryIndexOfRow(row)] = count;
+        emit dataChanged(index(row, 3), index(row, 3));
     }
 
-    void setCount(int r, int count)
+    // The open row becomes a sorted row at the bottom, showing `count`.
+    void moveToBottom(int row, int count)
     {
-        m_rows[r].count = count;
-        emit dataChanged(index(r, 3), index(r, 3));
-    }
-
-    void insertRow(int at, const Row &row)
-    {
-        beginInsertRows(QModelIndex(), at, at);
-        m_rows.insert(at, row);
-        renumber(at);
+        const int k = entryIndexOfRow(row);
+        beginRemoveRows(QModelIndex(), row, row);
+        addOpen(k, -1);
+        m_sorted[k] = true;
+        endRemoveRows();
+        const int bottom = rowCount();
+        beginInsertRows(QModelIndex(), bottom, bottom);
+        m_sortedPos[k] = m_sortedOrder.size();
+        m_sortedOrder.append(k);
+        m_counts[k] = count;
         endInsertRows();
     }
 
-    void removeRow(int r)
+    // The last sorted row becomes open again, in its place among the open rows.
+    void reopenLast(int count)
     {
-        beginRemoveRows(QModelIndex(), r, r);
-        m_rows.remove(r);
-        renumber(r);
+        if (m_sortedOrder.isEmpty())
+            return;
+        const int k = m_sortedOrder.last();
+        const int bottom = rowCount() - 1;
+        beginRemoveRows(QModelIndex(), bottom, bottom);
+        m_sortedOrder.removeLast();
+        m_sortedPos[k] = -1;
         endRemoveRows();
+        const int row = openBefore(k);
+        beginInsertRows(QModelIndex(), row, row);
+        m_sorted[k] = false;
+        addOpen(k, +1);
+        m_counts[k] = count;
+        endInsertRows();
     }
 
 private:
-    void renumber(int from)
+    void addOpen(int k, int delta)
     {
-        for (int r = from; r < m_rows.size(); ++r)
-            m_rowOf[m_rows.at(r).entry] = r;
+        m_open += delta;
+        for (int i = k + 1; i < m_tree.size(); i += i & -i)
+            m_tree[i] += delta;
+    }
+    // Open entries with an index below k.
+    int openBefore(int k) const
+    {
+        int n = 0;
+        for (int i = k; i > 0; i -= i & -i)
+            n += m_tree.at(i);
+        return n;
+    }
+    // The index of the open entry with `rank` open entries before it.
+    int nthOpen(int rank) const
+    {
+        int pos = 0;
+        int step = 1;
+        while (step * 2 < m_tree.size())
+            step *= 2;
+        for (; step > 0; step /= 2) {
+            if (pos + step < m_tree.size() && m_tree.at(pos + step) <= rank) {
+                pos += step;
+                rank -= m_tree.at(pos);
+            }
+        }
+        return pos;
     }
 
     QStringList m_headers;
     QString m_select;
     QVector<SortPanelPtr> m_entries;
-    QVector<Row> m_rows;
-    QVector<int> m_rowOf; // per entry, its row
+    QVector<int> m_counts; // per entry, the figure of column 3
+    QVector<bool> m_sorted;
+    QVector<int> m_tree;        // Fenwick tree of the open entries
+    int m_open = 0;
+    QVector<int> m_sortedOrder; // the sorted rows' entries, top down
+    QVector<int> m_sortedPos;   // per sorted entry, its place in m_sortedOrder
 };
-
 
 SortTableCtrl::SortTableCtrl(QWidget *parent)
     : QWidget(parent)
@@ -279,19 +344,19 @@ void SortTableCtrl::setPanels(QList<SortPanelPtr> panels)
     m_rowsById.clear();
     const bool projectList = CommonConfig::instance()->getProjListConfig();
     QVector<SortPanelPtr> entries;
-    QVector<SortTableModel::Row> rows;
+    QVector<int> counts;
     entries.reserve(panels.size());
-    rows.reserve(panels.size());
+    counts.reserve(panels.size());
     m_panels.reserve(m_panels.size() + panels.size());
     m_rowsById.reserve(panels.size());
     for (int i = 0; i < panels.size(); ++i) {
         const SortPanelPtr &entry = panels.at(i);
         m_panels.insert(entry->ID, entry);
         entries.append(entry);
-        rows.append({i, projectList ? entry->num - entry->sortedNum : entry->num, false});
+        counts.append(projectList ? entry->num - entry->sortedNum : entry->num);
         m_rowsById[entry->ID].append(i);
     }
-    m_model->reset(std::move(entries), std::move(rows));
+    m_model->reset(std::move(entries), std::move(counts));
     if (!panels.isEmpty()) {
         m_table->setCurrentIndex(m_model->index(0, 1));
         emit on_selected_boardID(panels.first()->ID, panels.first()->stackNo.toInt(), false, true);
@@ -330,9 +395,8 @@ void SortTableCtrl::sortRow(int row, int stackNo, bool isScan)
         m_model->setCount(row, remaining - 1);
     } else {
         entry->sortedNum = entry->num;
-        const int index = m_model->row(row).entry;
-        m_model->insertRow(m_model->rowCount(), {index, entry->num, true});
-        m_model->removeRow(row);
+        const int index = m_model->entryIndexOfRow(row);
+        m_model->moveToBottom(row, entry->num);
         moveToEnd(m_rowsById[id], index);
         m_lastSort.moved = true;
     }
@@ -354,10 +418,8 @@ void SortTableCtrl::undoLastSort()
         m_model->setCount(last.row, count);
     } else {
         // The sorted row went last; it becomes the open row it was, in its old place.
-        const int bottom = m_model->rowCount() - 1;
-        const int index = m_model->row(bottom).entry;
-        m_model->removeRow(bottom);
-        m_model->insertRow(last.row, {index, count, false});
+        const int index = m_model->entryIndexOfRow(m_model->rowCount() - 1);
+        m_model->reopenLast(count);
         RowList &rows = m_rowsById[last.entry->ID];
         moveToEnd(rows, index);
         std::sort(rows.begin(), rows.end(),

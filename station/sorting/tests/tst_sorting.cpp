@@ -212,6 +212,7 @@ private slots:
     void tableRepeatedVoice();
     void tableButtonAndCurrentCell();
     void tableDuplicateIds();
+    void tableRowsAgainstAPlainList();
     void sharedIdTwoCabinets();
     void tableReadable();
     void scanAndRecord();
@@ -659,6 +660,90 @@ void TestSorting::tableDuplicateIds()
     // The second piece of that ID can be sorted too.
     table.on_selectBoardByScan(QStringLiteral("D"), 1, true);
     QCOMPARE(lower->sortedNum, 1);
+}
+
+// Rows after a seeded run of scans and taken-back sorts, against a plain list of rows that
+// moves a sorted row to the bottom and an undone one back to its place.
+void TestSorting::tableRowsAgainstAPlainList()
+{
+    for (const bool projectList : {false, true}) {
+        setSort(2, projectList);
+        SortTableCtrl table;
+        QList<SortPanelPtr> entries;
+        for (int i = 0; i < 60; ++i) {
+            auto e = SortPanelPtr::create();
+            e->ID = QStringLiteral("R%1").arg(i % 45); // some IDs twice
+            e->name = QStringLiteral("板%1").arg(i);
+            e->stackNo = QString::number(1 + i % 3);
+            e->num = 1 + i % 3;
+            entries << e;
+        }
+        table.setPanels(entries);
+        struct Row
+        {
+            int entry;
+            int count;
+            bool sorted;
+        };
+        QList<Row> rows;
+        for (int i = 0; i < entries.size(); ++i)
+            rows.append({i, entries.at(i)->num, false});
+        quint32 seed = 12345;
+        auto next = [&seed](int n) {
+            seed = seed * 1103515245u + 12345u;
+            return int((seed >> 8) % quint32(n));
+        };
+        for (int step = 0; step < 300; ++step) {
+            const QString id = QStringLiteral("R%1").arg(next(45));
+            const int stack = 1 + next(3);
+            const QList<int> sortedBefore = [&] {
+                QList<int> n;
+                for (const auto &e : entries)
+                    n << e->sortedNum;
+                return n;
+            }();
+            table.on_selectBoardByScan(id, stack, true);
+            int changed = -1;
+            for (int i = 0; i < entries.size(); ++i)
+                if (entries.at(i)->sortedNum != sortedBefore.at(i))
+                    changed = i;
+            if (changed >= 0) {
+                const SortPanelInfo &e = *entries.at(changed);
+                int at = 0;
+                while (rows.at(at).entry != changed)
+                    ++at;
+                if (e.sortedNum == e.num) {
+                    rows.removeAt(at);
+                    rows.append({changed, e.num, true});
+                } else {
+                    rows[at].count = e.num - e.sortedNum;
+                }
+                if (next(4) == 0) { // the record could not be written: taken back
+                    table.undoLastSort();
+                    if (rows.last().entry == changed && rows.last().sorted) {
+                        rows.removeLast();
+                        int place = 0;
+                        while (place < rows.size() && !rows.at(place).sorted && rows.at(place).entry < changed)
+                            ++place;
+                        rows.insert(place, {changed, projectList ? e.num - e.sortedNum : e.num, false});
+                    } else {
+                        rows[at].count = projectList ? e.num - e.sortedNum : e.num;
+                    }
+                }
+            }
+            QStringList shown;
+            QStringList expected;
+            for (int r = 0; r < table.table()->model()->rowCount(); ++r)
+                shown << cell(table.table(), r, 1).data().toString() + QLatin1Char('/')
+                             + cell(table.table(), r, 2).data().toString() + QLatin1Char('/')
+                             + cell(table.table(), r, 3).data().toString()
+                             + (cell(table.table(), r, 0).flags() & Qt::ItemIsEnabled ? "" : "/sorted");
+            for (const Row &row : rows)
+                expected << entries.at(row.entry)->ID + QLatin1Char('/') + entries.at(row.entry)->name + QLatin1Char('/')
+                                + QString::number(row.count) + (row.sorted ? "/sorted" : "");
+            QCOMPARE(shown, expected);
+        }
+    }
 }
 
 // Two files of one order (as the gateway delivers them) both hold X1, on stacks 1 and 2:
