@@ -30,8 +30,10 @@ SlicedLoad::SlicedLoad()
         return;
     PageRequestGuard::instance()->begin();
     m_outer = running;
-    if (!m_outer)
+    if (!m_outer) {
         running = this;
+        velmor::yieldHandler().store(&SlicedLoad::yieldIfDue, std::memory_order_release);
+    }
     m_slice.start();
 }
 
@@ -39,24 +41,25 @@ SlicedLoad::~SlicedLoad()
 {
     if (!onGuiThread())
         return;
-    if (running == this)
+    if (running == this) {
         running = m_outer;
+        velmor::yieldHandler().store(nullptr, std::memory_order_release);
+    }
     PageRequestGuard::instance()->end();
-}
-
-void SlicedLoad::yieldPoint()
-{
-    if (running && onGuiThread())
-        running->yieldIfDue();
 }
 
 void SlicedLoad::yieldIfDue()
 {
-    ++m_points;
-    if (m_slice.elapsed() < SliceMs && (pointsPerSlice == 0 || m_points < pointsPerSlice))
+    if (!onGuiThread())
         return;
-    ++m_slices;
+    SlicedLoad *load = running;
+    if (!load)
+        return;
+    ++load->m_points;
+    if (load->m_slice.elapsed() < SliceMs && (pointsPerSlice == 0 || load->m_points < pointsPerSlice))
+        return;
+    ++load->m_slices;
     QCoreApplication::processEvents();
-    m_points = 0;
-    m_slice.start();
+    load->m_points = 0;
+    load->m_slice.start();
 }

@@ -1,16 +1,18 @@
 #pragma once
 // Work over a whole order (20,000 parts) on the GUI thread, in slices: at the yield points
-// the work marks, the event loop runs once the slice's time is spent, so the window
-// repaints and timers fire. For the whole load the page guard is up: a click starts no
-// second action, and a scan typed meanwhile is held and handled after the load, on whole
-// data, never on half-loaded lists.
+// the work marks (velmor::yieldPoint, common/YieldPoint.h), the event loop runs once the
+// slice's time is spent, so the window repaints and timers fire. For the whole load the
+// page guard is up: a click starts no second action, and a scan typed meanwhile is held
+// and handled after the load, on whole data, never on half-loaded lists.
 //
-//     SlicedLoad load;                 // the guard goes up
-//     for (...) { work(); SlicedLoad::yieldPoint(); }
+//     const SlicedLoad load;           // the guard goes up
+//     for (...) { work(); velmor::yieldPoint(); }
 //                                      // down at the end of the scope; held scans follow
 //
-// Yield points may stand in shared code (the order import): outside a load, or off the
-// GUI thread, they do nothing. Loads nest; the outermost one owns the slices.
+// Outside a load, or off the GUI thread, yield points do nothing. Loads nest; the
+// outermost one owns the slices.
+
+#include "common/YieldPoint.h"
 
 #include <QElapsedTimer>
 
@@ -22,9 +24,6 @@ public:
     SlicedLoad(const SlicedLoad &) = delete;
     SlicedLoad &operator=(const SlicedLoad &) = delete;
 
-    // Returns to the event loop when the running slice is used up.
-    static void yieldPoint();
-
     // Slices ended so far (each one a pass of the event loop).
     int slices() const { return m_slices; }
 
@@ -33,7 +32,7 @@ public:
     static constexpr int SliceMs = 25;
 
 private:
-    void yieldIfDue();
+    static void yieldIfDue();
 
     SlicedLoad *m_outer = nullptr;
     QElapsedTimer m_slice;

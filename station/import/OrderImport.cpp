@@ -2,9 +2,9 @@
 
 #include "CommonConfig.h"
 #include "ImportExcelFile.h"
-#include "SlicedLoad.h"
 #include "XmlStream.h"
 #include "common/TextDecoding.h"
+#include "common/YieldPoint.h"
 
 #include <algorithm>
 
@@ -190,7 +190,7 @@ bool readSplitOrderXml(const QStringList &files, CabinetList &cabinets, QString 
             anyCabinet = true;
             auto cabinet = QSharedPointer<CCabinet>::create(element, true);
             cabinets.append(cabinet);
-            SlicedLoad::yieldPoint();
+            velmor::yieldPoint();
             for (const auto &panel : cabinet->get_Panels()) {
                 const QString id = panel->get_ID();
                 const auto known = panelFiles.constFind(id);

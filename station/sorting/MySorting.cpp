@@ -393,7 +393,7 @@ bool MySorting::collectCabinetsByOrder(const SortCabinetList &cabinets)
             return false;
         }
         m_cabinetsByOrder[orderNo].append(QSharedPointer<CCabinet>::create(*cabinet));
-        SlicedLoad::yieldPoint();
+        velmor::yieldPoint();
     }
     if (m_cabinetsByOrder.isEmpty()) {
         m_errorText = tr("导入的订单没有符合分拣条件的柜体或板件.");

@@ -409,7 +409,7 @@ void MySorting::on_btn_continueSort_clicked()
         const int times = projectList ? item.sortedNum : (item.sortedNum != 0 ? 1 : 0);
         for (int i = 0; i < times; ++i)
             emit selectBoardByScan(item.ID, item.stackNo, true);
-        SlicedLoad::yieldPoint();
+        velmor::yieldPoint();
     }
     m_replaying = false;
     updateSortCounters();

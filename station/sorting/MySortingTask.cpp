@@ -2,7 +2,6 @@
 // room, cabinet or group cabinet.
 #include "MySorting.h"
 
-#include "SlicedLoad.h"
 #include "SortingLog_p.h"
 #include "VelmorMessageBox.h"
 
@@ -10,11 +9,13 @@
 #include "Panel.h"
 #include "config/CommonConfig.h"
 
+#include "common/YieldPoint.h"
+
 #include <QMap>
+#include <QTableWidget>
 
 #include <charconv>
 #include <cmath>
-#include <QTableWidget>
 
 using PRODENTITY::CCabinet;
 using PRODENTITY::CPanel;
@@ -93,7 +94,7 @@ int MySorting::addEntries(const QList<QSharedPointer<CPanel>> &panels, int stack
         SortPanelPtr entry = makeEntry(panel, stackText, nameSource, cabinetName, multiplier);
         total += entry->num;
         entries.append(entry);
-        SlicedLoad::yieldPoint();
+        velmor::yieldPoint();
     }
     return total;
 }

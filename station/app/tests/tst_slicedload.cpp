@@ -59,7 +59,7 @@ void TestSlicedLoad::eventLoopRunsBetweenSlices()
         SlicedLoad load;
         QVERIFY(PageRequestGuard::instance()->isWaiting());
         for (int i = 0; i < points; ++i)
-            SlicedLoad::yieldPoint();
+            velmor::yieldPoint();
         slices = load.slices();
     }
     QVERIFY(!PageRequestGuard::instance()->isWaiting());
@@ -75,11 +75,11 @@ void TestSlicedLoad::nestedLoadsShareTheSlices()
     {
         SlicedLoad inner;
         for (int i = 0; i < 25; ++i)
-            SlicedLoad::yieldPoint();
+            velmor::yieldPoint();
         QCOMPARE(inner.slices(), 0);
     }
     QVERIFY(PageRequestGuard::instance()->isWaiting());
-    SlicedLoad::yieldPoint();
+    velmor::yieldPoint();
     QVERIFY(outer.slices() >= 2);
 }
 
@@ -88,14 +88,14 @@ void TestSlicedLoad::pointsOutsideALoadDoNothing()
     slicedload::setPointsPerSlice(1);
     LoopCounter loop;
     for (int i = 0; i < 100; ++i)
-        SlicedLoad::yieldPoint();
+        velmor::yieldPoint();
     QCOMPARE(loop.fired, 0);
 
     // Nor on another thread, whatever the GUI thread runs.
     SlicedLoad load;
     QThread *worker = QThread::create([] {
         for (int i = 0; i < 100; ++i)
-            SlicedLoad::yieldPoint();
+            velmor::yieldPoint();
     });
     worker->start();
     QVERIFY(worker->wait(10000));
@@ -132,7 +132,7 @@ void TestSlicedLoad::scanTypedDuringTheLoadComesAfterIt()
     {
         SlicedLoad load;
         for (loaded = 0; loaded < 20000; ++loaded)
-            SlicedLoad::yieldPoint();
+            velmor::yieldPoint();
         QVERIFY(!typist.isActive()); // typed during the load
         QVERIFY(seenAt.isEmpty());
         QCOMPARE(entry->text(), QString());
