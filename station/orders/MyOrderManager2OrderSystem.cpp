@@ -2,6 +2,7 @@
 #include "MyOrderManager2.h"
 
 #include "OrderServiceManager.h"
+#include "PageRequestGuard.h"
 #include "PageUtil.h"
 #include "QCustomComboBox.h"
 #include "QEventProcess.h"
@@ -63,6 +64,9 @@ void MyOrderManager2::InitOrderSystem()
 
 void MyOrderManager2::slotSearchOrderSystem()
 {
+    // The progress steps let events through: guarded throughout, a second 查询 arriving then
+    // does not start a search inside this one.
+    const PageRequestGuard::Scope guarded;
     for (QPushButton *b : {m_orderSys.first, m_orderSys.pre, m_orderSys.last, m_orderSys.next})
         b->setEnabled(false);
     const int page = m_orderSys.pageIndex->value();
@@ -122,6 +126,7 @@ void MyOrderManager2::slotSearchOrderSystem()
 
 void MyOrderManager2::GetOrderSystem()
 {
+    const PageRequestGuard::Scope guarded;
     QuentaProcess *progress = QuentaProcess::GetInstance();
     const QString title = tr("加载进度");
     progress->showProcess(1, tr("获取订单列表信息……"), title, 0, 100);
