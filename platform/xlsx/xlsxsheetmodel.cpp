@@ -10,6 +10,7 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -918,6 +919,9 @@ std::unique_ptr<SheetModel> SheetModel::clone() const
     }
     copy->m_columns = m_columns;
     copy->m_merges = m_merges;
+    copy->m_dataBegin = m_dataBegin;
+    copy->m_dataEnd = m_dataEnd;
+    copy->m_sourceSize = m_sourceSize;
     return copy;
 }
 
@@ -1189,22 +1193,271 @@ void SheetModel::writeCell(QXmlStreamWriter &w, const QString &prefix, int row, 
     w.writeEndElement();
 }
 
+namespace {
+
+// The bytes QXmlStreamWriter writes for text (and, with `inAttribute`, for an attribute value);
+// false for a character it would need to judge itself (controls, surrogates, U+FFFE/F).
+bool appendEscaped(QByteArray &out, const QString &text, bool inAttribute)
+{
+    for (const QChar ch : text) {
+        const char16_t u = ch.unicode();
+        if (u < 0x80) {
+            switch (u) {
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '&':
+                out += "&amp;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\t':
+                out += inAttribute ? "&#9;" : "\t";
+                break;
+            case '\n':
+                out += inAttribute ? "&#10;" : "\n";
+                break;
+            case '\r':
+                out += inAttribute ? "&#13;" : "\r";
+                break;
+            default:
+                if (u < 0x20)
+                    return false;
+                out += char(u);
+            }
+        } else if (u < 0x800) {
+            out += char(0xC0 | (u >> 6));
+            out += char(0x80 | (u & 0x3F));
+        } else if ((u >= 0xD800 && u < 0xE000) || u >= 0xFFFE) {
+            return false;
+        } else {
+            out += char(0xE0 | (u >> 12));
+            out += char(0x80 | ((u >> 6) & 0x3F));
+            out += char(0x80 | (u & 0x3F));
+        }
+    }
+    return true;
+}
+
+void appendNumber(QByteArray &out, qint64 n)
+{
+    char digits[24];
+    int i = sizeof digits;
+    const bool negative = n < 0;
+    quint64 u = negative ? quint64(-n) : quint64(n);
+    do {
+        digits[--i] = char('0' + u % 10);
+        u /= 10;
+    } while (u);
+    if (negative)
+        digits[--i] = '-';
+    out.append(digits + i, int(sizeof digits) - i);
+}
+
+// numberText() as bytes.
+void appendNumberText(QByteArray &out, double value)
+{
+    // Whole numbers below a million print as integers; beyond, Qt switches to exponents.
+    if (value > -1e6 && value < 1e6 && value == std::trunc(value)) {
+        appendNumber(out, qint64(value));
+        return;
+    }
+    out += numberText(value).toLatin1();
+}
+
+void appendColumn(QByteArray &out, int column)
+{
+    char letters[8];
+    int i = sizeof letters;
+    while (column > 0) {
+        letters[--i] = char('A' + (column - 1) % 26);
+        column = (column - 1) / 26;
+    }
+    out.append(letters + i, int(sizeof letters) - i);
+}
+
+} // namespace
+
+bool SheetModel::appendCell(QByteArray &out, const QByteArray &prefix, int row, int column, const Cell &cell) const
+{
+    const CellSource *source = cell.m_source.data();
+    if (source && (source->hasFormula || !source->extra.isEmpty()))
+        return false;
+    const int start = out.size();
+    const auto kind = CellKind(cell.m_kind);
+    out += '<';
+    out += prefix;
+    out += "c r=\"";
+    appendColumn(out, column);
+    appendNumber(out, row);
+    out += '"';
+    if (cell.m_style != 0) {
+        out += " s=\"";
+        appendNumber(out, cell.m_style);
+        out += '"';
+    }
+    const auto type = [&](const QString &t) {
+        if (t.isEmpty())
+            return true;
+        out += " t=\"";
+        const bool ok = appendEscaped(out, t, true);
+        out += '"';
+        return ok;
+    };
+    const auto value = [&](const auto &append) {
+        out += "><";
+        out += prefix;
+        out += "v>";
+        const bool ok = append();
+        out += "</";
+        out += prefix;
+        out += "v></";
+        out += prefix;
+        out += "c>";
+        return ok;
+    };
+    bool ok = true;
+    switch (kind) {
+    case CellKind::Blank:
+        ok = type(source ? source->type : QString());
+        out += "/>";
+        break;
+    case CellKind::Number:
+        ok = type(source ? source->type : QString())
+            && value([&] { appendNumberText(out, cell.m_value.toDouble()); return true; });
+        break;
+    case CellKind::SharedString:
+        out += " t=\"s\"";
+        value([&] { appendNumber(out, cell.m_sharedString); return true; });
+        break;
+    case CellKind::InlineString: {
+        const QString text = encodeEscapes(cell.m_value.toString());
+        out += " t=\"inlineStr\"><";
+        out += prefix;
+        out += "is><";
+        out += prefix;
+        out += 't';
+        if (text != text.trimmed() || text.contains(u'\n'))
+            out += " xml:space=\"preserve\"";
+        out += '>';
+        ok = appendEscaped(out, text, false);
+        out += "</";
+        out += prefix;
+        out += "t></";
+        out += prefix;
+        out += "is></";
+        out += prefix;
+        out += "c>";
+        break;
+    }
+    case CellKind::Boolean:
+        out += " t=\"b\"";
+        value([&] { out += cell.m_value.toBool() ? '1' : '0'; return true; });
+        break;
+    case CellKind::Error:
+        out += " t=\"e\"";
+        ok = value([&] { return appendEscaped(out, cell.m_value.toString(), false); });
+        break;
+    case CellKind::FormulaString:
+        out += " t=\"str\"";
+        ok = value([&] { return appendEscaped(out, encodeEscapes(cell.m_value.toString()), false); });
+        break;
+    case CellKind::IsoDate:
+    case CellKind::Raw:
+        ok = type(source ? source->type : QString())
+            && value([&] { return appendEscaped(out, source ? source->raw : cell.m_value.toString(), false); });
+        break;
+    }
+    if (!ok)
+        out.truncate(start);
+    return ok;
+}
+
 void SheetModel::writeSheetData(QXmlStreamWriter &w, const QString &prefix) const
 {
     w.writeStartElement(prefix + QLatin1String("sheetData"));
-    const QSet<QString> masters = sharedFormulaMasters();
+    const auto written = [](const Row &row) { return !row.cells.empty() || !row.attributes.isEmpty(); };
+    if (std::none_of(m_rows.begin(), m_rows.end(), [&](const auto &entry) { return written(entry.second); })) {
+        w.writeEndElement();
+        return;
+    }
+    // Rows go straight into the writer's device as the bytes the writer would make; a cell
+    // of a rarer kind (a formula, attributes kept from the file, odd characters) goes
+    // through the writer itself.
+    w.writeCharacters(QString()); // closes the start tag
+    QIODevice *device = w.device();
+    const QByteArray p = prefix.toUtf8();
+    QSet<QString> masters;
+    bool haveMasters = false;
+    QByteArray out;
+    out.reserve(1 << 17);
+    const auto flush = [&] {
+        device->write(out);
+        out.clear();
+    };
     for (const auto &entry : m_rows) {
         const Row &row = entry.second;
-        if (row.cells.empty() && row.attributes.isEmpty())
+        if (!written(row))
             continue;
-        w.writeStartElement(prefix + QLatin1String("row"));
-        w.writeAttribute(QStringLiteral("r"), QString::number(entry.first));
-        for (const QXmlStreamAttribute &a : row.attributes)
-            w.writeAttribute(a.qualifiedName().toString(), a.value().toString());
-        for (const auto &c : row.cells)
+        const int rowStart = out.size();
+        out += '<';
+        out += p;
+        out += "row r=\"";
+        appendNumber(out, entry.first);
+        out += '"';
+        bool plain = true;
+        for (const QXmlStreamAttribute &a : row.attributes) {
+            out += ' ';
+            out += a.qualifiedName().toUtf8();
+            out += "=\"";
+            plain = plain && appendEscaped(out, a.value().toString(), true);
+            out += '"';
+        }
+        if (!plain) {
+            // The writer judges the row's attributes itself.
+            out.truncate(rowStart);
+            flush();
+            w.writeStartElement(prefix + QLatin1String("row"));
+            w.writeAttribute(QStringLiteral("r"), QString::number(entry.first));
+            for (const QXmlStreamAttribute &a : row.attributes)
+                w.writeAttribute(a.qualifiedName().toString(), a.value().toString());
+            if (row.cells.empty()) {
+                w.writeEndElement();
+                continue;
+            }
+            w.writeCharacters(QString());
+        } else if (row.cells.empty()) {
+            out += "/>";
+            continue;
+        } else {
+            out += '>';
+        }
+        for (const auto &c : row.cells) {
+            if (appendCell(out, p, entry.first, c.first, *c.second))
+                continue;
+            flush();
+            if (!haveMasters) {
+                masters = sharedFormulaMasters();
+                haveMasters = true;
+            }
             writeCell(w, prefix, entry.first, c.first, *c.second, masters);
-        w.writeEndElement();
+        }
+        if (plain) {
+            out += "</";
+            out += p;
+            out += "row>";
+        } else {
+            flush();
+            w.writeEndElement();
+        }
+        if (out.size() > (1 << 16))
+            flush();
     }
+    flush();
     w.writeEndElement();
 }
 
@@ -1274,7 +1527,9 @@ bool SheetModel::serialize(const QByteArray &original, bool asCopy, QByteArray *
             return true;
         });
     }
-    if (!rewriter.rewrite(original, out, error))
+    // The sheet data is ours: when its place is known, the rewriter does not read it again.
+    const bool known = m_dataBegin >= 0 && original.size() == m_sourceSize;
+    if (!rewriter.rewrite(known ? original.left(m_dataBegin) + original.mid(m_dataEnd) : original, out, error))
         return false;
     return true;
 }

@@ -103,6 +103,8 @@ private:
     void writeSheetData(QXmlStreamWriter &writer, const QString &prefix) const;
     // Shared formulas whose defining cell is still there; the others' cells keep their results only.
     QSet<QString> sharedFormulaMasters() const;
+    // The cell as the bytes writeCell() makes of it; false (nothing added) for a cell it leaves to writeCell().
+    bool appendCell(QByteArray &out, const QByteArray &prefix, int row, int column, const Cell &cell) const;
     void writeCell(QXmlStreamWriter &writer, const QString &prefix, int row, int column, const Cell &cell,
                    const QSet<QString> &masters) const;
 
