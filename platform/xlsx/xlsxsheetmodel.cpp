@@ -258,6 +258,11 @@ bool SheetModel::parseSheet(const QByteArray &xml, const QStringList &sharedStri
 
 namespace {
 
+bool sameName(const char *name, int size, const QByteArray &expected)
+{
+    return size == expected.size() && memcmp(name, expected.constData(), size_t(size)) == 0;
+}
+
 // A reader of the plain sheet data spreadsheet writers produce: rows of cells with r, s
 // and t, each with a <v> of ASCII text, no entities, comments or line-end carriage returns.
 // It says "not plain" (false) for anything else, and the reader of the full grammar takes over.
@@ -312,6 +317,21 @@ public:
     }
 
     bool isEndTag() const { return m_end - m_p >= 2 && m_p[0] == '<' && m_p[1] == '/'; }
+
+    enum Next { Child, End, NotPlain };
+    // Past white space: the end tag of `parent`, or the start tag of a `child` with its attributes.
+    Next next(const QByteArray &parent, const QByteArray &child, Attribute *list, int capacity, int *count,
+              bool *empty)
+    {
+        skipSpace();
+        if (isEndTag())
+            return endTag(parent) ? End : NotPlain;
+        const char *name;
+        int size;
+        if (!startTag(&name, &size) || !sameName(name, size, child) || !attributes(list, capacity, count, empty))
+            return NotPlain;
+        return Child;
+    }
 
     // The attributes of the tag just opened, up to its '>' or "/>".
     bool attributes(Attribute *list, int capacity, int *count, bool *empty)
@@ -412,11 +432,6 @@ private:
     const char *m_end;
 };
 
-bool sameName(const char *name, int size, const QByteArray &expected)
-{
-    return size == expected.size() && memcmp(name, expected.constData(), size_t(size)) == 0;
-}
-
 bool isName(const PlainSheetData::Attribute &a, const char *name)
 {
     const int n = int(strlen(name));
@@ -476,19 +491,17 @@ bool SheetModel::parseSheetDataFast(const QByteArray &xml, int begin, const QByt
     ParsedCells cells;
     for (;;) {
         in.skipSpace();
-        if (in.isEndTag()) {
-            *endTagBegin = int(in.position() - xml.constData());
-            if (!in.endTag(qualifiedName))
-                return false;
+        const int at = int(in.position() - xml.constData());
+        int count;
+        bool empty;
+        const auto next = in.next(qualifiedName, rowName, attributes, 16, &count, &empty);
+        if (next == PlainSheetData::NotPlain)
+            return false;
+        if (next == PlainSheetData::End) {
+            *endTagBegin = at;
             *endTagEnd = int(in.position() - xml.constData());
             break;
         }
-        const char *name;
-        int nameSize, count;
-        bool empty;
-        if (!in.startTag(&name, &nameSize) || !sameName(name, nameSize, rowName)
-            || !in.attributes(attributes, 16, &count, &empty))
-            return false;
         QString r;
         QXmlStreamAttributes kept;
         for (int i = 0; i < count; ++i) {
@@ -504,16 +517,12 @@ bool SheetModel::parseSheetDataFast(const QByteArray &xml, int begin, const QByt
         int rowOfFirstCell = 0;
         int lastColumn = 0;
         while (!empty) {
-            in.skipSpace();
-            if (in.isEndTag()) {
-                if (!in.endTag(rowName))
-                    return false;
-                break;
-            }
             bool emptyCell;
-            if (!in.startTag(&name, &nameSize) || !sameName(name, nameSize, cellName)
-                || !in.attributes(attributes, 16, &count, &emptyCell))
+            const auto cellNext = in.next(rowName, cellName, attributes, 16, &count, &emptyCell);
+            if (cellNext == PlainSheetData::NotPlain)
                 return false;
+            if (cellNext == PlainSheetData::End)
+                break;
             const PlainSheetData::Attribute *reference = nullptr, *style = nullptr, *type = nullptr;
             for (int i = 0; i < count; ++i) {
                 const PlainSheetData::Attribute &a = attributes[i];
@@ -530,16 +539,12 @@ bool SheetModel::parseSheetDataFast(const QByteArray &xml, int begin, const QByt
             int vSize = 0;
             bool hasV = false;
             while (!emptyCell) {
-                in.skipSpace();
-                if (in.isEndTag()) {
-                    if (!in.endTag(cellName))
-                        return false;
-                    break;
-                }
                 bool emptyValue;
-                if (!in.startTag(&name, &nameSize) || !sameName(name, nameSize, valueName)
-                    || !in.attributes(attributes, 16, &count, &emptyValue) || count > 0)
+                const auto valueNext = in.next(cellName, valueName, attributes, 16, &count, &emptyValue);
+                if (valueNext == PlainSheetData::NotPlain || (valueNext == PlainSheetData::Child && count > 0))
                     return false;
+                if (valueNext == PlainSheetData::End)
+                    break;
                 hasV = true;
                 v = nullptr;
                 vSize = 0;
