@@ -165,6 +165,7 @@ bool SheetModel::parseSheet(const QByteArray &xml, const QStringList &sharedStri
     int depth = 0;
     bool sawRoot = false;
     bool utf8 = true;
+    bool sawSheetData = false;
     while (nextToken(*reader)) {
         if (reader->isEndElement()) {
             --depth;
@@ -192,9 +193,11 @@ bool SheetModel::parseSheet(const QByteArray &xml, const QStringList &sharedStri
         if (reader->name() == QLatin1String("sheetData")) {
             const QByteArray name = reader->qualifiedName().toUtf8();
             const bool utf16 = xml.startsWith("\xfe\xff") || xml.startsWith("\xff\xfe");
-            const int begin = allowFast && utf8 && !utf16 && m_rows.empty() && m_dataBegin < 0
+            // Only the first: the rest of the part is then read from where that one ends.
+            const int begin = allowFast && utf8 && !utf16 && !sawSheetData
                 ? byteOffsetOf(xml, reader->characterOffset())
                 : -1;
+            sawSheetData = true;
             int end = -1, endTagEnd = -1;
             bool fast = false;
             if (begin >= 0 && isAfterStartTag(xml, begin, name)) {
@@ -599,7 +602,8 @@ bool SheetModel::parseSheetDataFast(const QByteArray &xml, int begin, const QByt
                 if (type)
                     source.type = QString::fromLatin1(type->value, type->valueSize);
                 QString error;
-                if (!interpretCell(cell.get(), source, false, hasV ? QString::fromLatin1(v, vSize) : QString(), hasV,
+                // An empty <v> reads as a null text, as the full reader gives it.
+                if (!interpretCell(cell.get(), source, false, vSize > 0 ? QString::fromLatin1(v, vSize) : QString(), hasV,
                                    QString(), false, styleIndex, sharedStrings, cellRow, column, &error))
                     return false;
             }
