@@ -32,6 +32,8 @@ public:
             m_exceeded = true;
         return !m_exceeded;
     }
+    // Whether n more items fit, without taking them.
+    bool hasItems(qint64 n) const { return !m_exceeded && m_items + n <= MaxItems; }
     bool exceeded() const { return m_exceeded; }
     QString message() const
     {

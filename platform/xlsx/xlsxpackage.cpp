@@ -39,7 +39,8 @@ bool Relationships::parse(const QByteArray &xml, QString *error, ReadBudget *bud
                 break;
             }
             Relationship r;
-            for (const QXmlStreamAttribute &a : reader.attributes()) {
+            const QXmlStreamAttributes attributes = reader.attributes(); // const: iterating the reader's copy detaches it
+            for (const QXmlStreamAttribute &a : attributes) {
                 if (a.qualifiedName() == QLatin1String("Id"))
                     r.id = a.value().toString();
                 else if (a.qualifiedName() == QLatin1String("Type"))

@@ -16,6 +16,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 class QXmlStreamReader;
 class QXmlStreamWriter;
@@ -76,11 +77,24 @@ private:
         QXmlStreamAttributes attributes; // all but min and max
     };
 
-    bool parseSheet(const QByteArray &xml, const QStringList &sharedStrings, QString *error);
+    using ParsedCells = std::vector<std::pair<int, std::unique_ptr<Cell>>>;
+
+    bool parseSheet(const QByteArray &xml, const QStringList &sharedStrings, bool allowFast, QString *error);
     bool parseSheetData(QXmlStreamReader &reader, const QStringList &sharedStrings, QString *error);
     bool parseRow(QXmlStreamReader &reader, const QStringList &sharedStrings, int *lastRow, QString *error);
     std::unique_ptr<Cell> parseCell(QXmlStreamReader &reader, const QStringList &sharedStrings, int *row,
                                     int *column, QString *error);
+    bool storeRow(const QString &r, const QXmlStreamAttributes &attributes, ParsedCells &cells, int rowOfFirstCell,
+                  int *lastRow, QString *error);
+    // What a cell's type, value and text make of it; false (with `error`) for a dangling shared string.
+    bool interpretCell(Cell *cell, CellSource &source, bool needSource, const QString &v, bool hasV,
+                       const QString &inlineText, bool hasInline, int style, const QStringList &sharedStrings, int row,
+                       int column, QString *error) const;
+    // The sheet data of the plain kind every writer produces, read straight from the bytes from
+    // `begin` (just after its start tag); false when anything is not of that kind.
+    bool parseSheetDataFast(const QByteArray &xml, int begin, const QByteArray &qualifiedName,
+                            const QVector<QByteArray> &prefixes, const QStringList &sharedStrings, int *endTagBegin,
+                            int *endTagEnd);
     bool parseColumns(QXmlStreamReader &reader, QString *error);
     bool parseMerges(QXmlStreamReader &reader, QString *error);
     Cell *cellFor(int row, int column);
@@ -89,6 +103,8 @@ private:
     void writeSheetData(QXmlStreamWriter &writer, const QString &prefix) const;
     // Shared formulas whose defining cell is still there; the others' cells keep their results only.
     QSet<QString> sharedFormulaMasters() const;
+    // The cell as the bytes writeCell() makes of it; false (nothing added) for a cell it leaves to writeCell().
+    bool appendCell(QByteArray &out, const QByteArray &prefix, int row, int column, const Cell &cell) const;
     void writeCell(QXmlStreamWriter &writer, const QString &prefix, int row, int column, const Cell &cell,
                    const QSet<QString> &masters) const;
 
@@ -98,6 +114,11 @@ private:
     QVector<Columns> m_columns;
     QVector<CellRange> m_merges;
     ReadBudget *m_budget = nullptr; // while parsing
+    // Where the sheet data's content lies in the part it was read from, when it was read
+    // straight from the bytes: writing skips it without tokenizing it again.
+    int m_dataBegin = -1;
+    int m_dataEnd = -1;
+    int m_sourceSize = -1;
 };
 
 } // namespace QXlsx::detail

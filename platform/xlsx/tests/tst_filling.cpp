@@ -90,6 +90,8 @@ private slots:
     void packingListCells();
     void escapedCharacters();
     void prefixedNamespace();
+    void sheetBytesAsBefore_data();
+    void sheetBytesAsBefore();
     void overwrittenSharedFormula();
 
 private:
@@ -307,6 +309,52 @@ void TestFilling::prefixedNamespace()
         QCOMPARE(sheet.value(QStringLiteral("widths")).toObject().value(QStringLiteral("B")).toDouble(), 12.0);
         QCOMPARE(strings(sheet.value(QStringLiteral("printArea"))), QStringList{QStringLiteral("$A$1:$C$3")});
     }
+}
+
+void TestFilling::sheetBytesAsBefore_data()
+{
+    QTest::addColumn<QString>("variant");
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<QString>("copy");
+    // md5 of the sheet parts as this fill wrote them before the rows went to the part as bytes.
+    QTest::newRow("plain") << "plain" << "f65e6bf20334f011b0ff97805d17366e" << "fc65406f009db62c25c825ed49539403";
+    QTest::newRow("prefixed") << "prefixed" << "8cf2cf96894f349aea82aa214653e273" << "9c0edd1c7898b49dcb2428e43cbcff9b";
+}
+
+// Every kind of cell, characters the XML writer escapes or leaves to itself, a row height,
+// a merge and a copy: the sheet parts stay what they were, byte for byte.
+void TestFilling::sheetBytesAsBefore()
+{
+    QFETCH(QString, variant);
+    QFETCH(QString, sheet);
+    QFETCH(QString, copy);
+    const QString path = m_dir.filePath(variant + QStringLiteral("-bytes.xlsx"));
+    QString error;
+    QVERIFY2(makeFixture({QStringLiteral("handmade"), path, variant}, &error), qPrintable(error));
+    const QString out = m_dir.filePath(variant + QStringLiteral("-bytes-out.xlsx"));
+    {
+        Document doc(path);
+        QVERIFY2(doc.isLoadPackage(), qPrintable(doc.errorString()));
+        QVERIFY(doc.write(2, 1, QStringLiteral(" lead <&>\"' end\n"), dataFormat()));
+        QVERIFY(doc.write(2, 2, QStringLiteral("x_x0041_ \U0001F600 柜\t")));
+        QVERIFY(doc.write(2, 3, 999999));
+        QVERIFY(doc.write(2, 4, 1000000));
+        QVERIFY(doc.write(2, 5, -2.5));
+        QVERIFY(doc.write(2, 6, 1.0 / 3));
+        QVERIFY(doc.write(2, 7, true));
+        QVERIFY(doc.write(2, 8, QStringLiteral("=SUM(A1)")));
+        QVERIFY(doc.setRowHeight(2, 2, 22.5));
+        QVERIFY(doc.mergeCells(CellRange(10, 1, 11, 2), dataFormat()));
+        QVERIFY(doc.copySheet(QStringLiteral("Hand"), QStringLiteral("Copy")));
+        QVERIFY(doc.selectSheet(QStringLiteral("Copy")));
+        QVERIFY(doc.write(3, 1, 4.25));
+        QVERIFY(doc.setColumnWidth(1, 2, 15));
+        QVERIFY2(doc.saveAs(out), qPrintable(doc.errorString()));
+    }
+    const QJsonObject entries = fixtureJson({QStringLiteral("entries"), out}, &error);
+    QVERIFY2(!entries.isEmpty(), qPrintable(error));
+    QCOMPARE(entries.value(QStringLiteral("xl/worksheets/sheet1.xml")).toString(), sheet);
+    QCOMPARE(entries.value(QStringLiteral("xl/worksheets/sheet2.xml")).toString(), copy);
 }
 
 // Overwriting the cell that defines a shared formula leaves the cells that shared it

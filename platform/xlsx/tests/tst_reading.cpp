@@ -50,6 +50,7 @@ private slots:
     void agreesWithOpenpyxl_data();
     void agreesWithOpenpyxl();
     void bigSheet();
+    void plainSheetDataAsInFull();
 
 private:
     QTemporaryDir m_dir;
@@ -277,4 +278,41 @@ void TestReading::bigSheet()
 }
 
 QTEST_GUILESS_MAIN(TestReading)
+// Plain sheet data is read straight from the bytes; it must give what the full XML reader
+// gives (the comment sends the second file there), and be written back the same.
+void TestReading::plainSheetDataAsInFull()
+{
+    QString error;
+    QJsonObject written[2];
+    QVector<QStringList> cells[2];
+    const QStringList variants = {QStringLiteral("plain"), QStringLiteral("plain-full")};
+    for (int i = 0; i < 2; ++i) {
+        const QString path = m_dir.filePath(variants[i] + QStringLiteral(".xlsx"));
+        QVERIFY2(makeFixture({QStringLiteral("handmade"), path, variants[i]}, &error), qPrintable(error));
+        Document doc(path);
+        QVERIFY2(doc.isLoadPackage(), qPrintable(doc.errorString()));
+        QCOMPARE(doc.dimension().toString(), QStringLiteral("A1:K4"));
+        int maxRow = 0, maxCol = 0;
+        for (const CellLocation &c : doc.getFullCells(&maxRow, &maxCol)) {
+            const QVariant v = c.cell->value();
+            cells[i].append({QString::number(c.row), QString::number(c.col), QString::fromLatin1(v.typeName()),
+                             v.toString(), c.cell->dateTime().toString(Qt::ISODate)});
+        }
+        QVERIFY(doc.copySheet(QStringLiteral("Hand"), QStringLiteral("Copy")));
+        QVERIFY(doc.write(2, 2, QStringLiteral("new")));
+        QVERIFY(doc.selectSheet(QStringLiteral("Copy")));
+        QVERIFY(doc.write(1, 5, 5.5));
+        const QString out = m_dir.filePath(variants[i] + QStringLiteral("-out.xlsx"));
+        QVERIFY2(doc.saveAs(out), qPrintable(doc.errorString()));
+        written[i] = fixtureJson({QStringLiteral("entries"), out}, &error);
+        QVERIFY2(!written[i].isEmpty(), qPrintable(error));
+    }
+    QCOMPARE(cells[0].size(), 16);
+    QCOMPARE(cells[0], cells[1]);
+    for (const QString &part : {QStringLiteral("xl/worksheets/sheet1.xml"), QStringLiteral("xl/worksheets/sheet2.xml")}) {
+        QVERIFY2(written[0].value(part).isString(), qPrintable(part));
+        QCOMPARE(written[0].value(part), written[1].value(part));
+    }
+}
+
 #include "tst_reading.moc"

@@ -225,6 +225,12 @@ def inspect(path):
     print(json.dumps(out, ensure_ascii=False))
 
 
+def entries(path):
+    """The md5 of each entry of a package, without reading it as a workbook."""
+    with zipfile.ZipFile(path) as z:
+        print(json.dumps({name: hashlib.md5(z.read(name)).hexdigest() for name in z.namelist()}))
+
+
 def package(path, parts):
     """A minimal package around the given parts (name -> text)."""
     base = {
@@ -311,6 +317,22 @@ def handmade(path, variant):
                                              '<x:sheetData><x:row r="1"><x:c r="A1" t="s"><x:v>0</x:v></x:c></x:row>'
                                              '</x:sheetData><x:pageMargins left="0.7" right="0.7" top="0.75" '
                                              'bottom="0.75" header="0.3" footer="0.3"/></x:worksheet>' % MAIN)
+    elif variant in ("plain", "plain-full"):
+        # The same cells twice: laid out as spreadsheet programs write them, and with a comment
+        # in the sheet data, which only the full XML reader takes.
+        rows = ('<row r="1" spans="1:11" x14ac:dyDescent="0.25"><c r="A1" t="s"><v>1</v></c><c r="B1"><v>600</v></c>'
+                '<c r="C1" s="1"><v>45000.5</v></c><c r="D1"><v> -1.25E3 </v></c><c r="E1"><v>abc</v></c>'
+                '<c r="F1" t="b"><v>1</v></c><c r="G1" t="e"><v>#N/A</v></c><c r="H1" t="str"><v>x_x0041_</v></c>'
+                '<c r="I1" s="1"/><c r="J1" t="n"><v>7</v></c><c r="K1"><v/></c></row>\r\n'
+                "<row r='3' ht='20' customHeight='1'>\n  <c r='C3'><v>1e-7</v></c>\n  <c><v>2</v></c>"
+                '<c r="A3" ><v>3</v ></c></row><row><c><v>4</v></c></row>'
+                '<row r="3"><c r="B3" t="s"><v>2</v></c></row><row r="9" hidden="1"/>')
+        comment = "<!-- read in full -->" if variant == "plain-full" else ""
+        parts["xl/worksheets/sheet1.xml"] = (
+            '<?xml version="1.0" encoding="UTF-8"?><worksheet xmlns="%s" '
+            'xmlns:x14ac="http://schemas.microsoft.com/office/spreadsheetml/2009/9/ac"><dimension ref="A1"/>'
+            '<sheetData>%s%s</sheetData><mergeCells count="1"><mergeCell ref="A5:B6"/></mergeCells></worksheet>'
+            % (MAIN, comment, rows))
     elif variant == "plainzip":
         with zipfile.ZipFile(path, "w") as z:
             z.writestr("readme.txt", "not a workbook")
@@ -400,5 +422,5 @@ def handmade(path, variant):
 
 if __name__ == "__main__":
     command, args = sys.argv[1], sys.argv[2:]
-    {"kinds": kinds, "random": random_book, "big": big, "values": values, "template": template, "inspect": inspect, "formulas": formulas,
+    {"kinds": kinds, "random": random_book, "big": big, "values": values, "template": template, "inspect": inspect, "entries": entries, "formulas": formulas,
      "handmade": handmade}[command](*args)
