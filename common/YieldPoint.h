@@ -10,6 +10,12 @@ namespace velmor {
 
 using YieldHandler = void (*)();
 
+// One handler for the whole program: with default visibility this inline function's static
+// is one object across the shared libraries (Core's readers mark points too); hidden, each
+// library would get a copy of its own that no load ever sets.
+#if defined(__GNUC__)
+__attribute__((visibility("default")))
+#endif
 inline std::atomic<YieldHandler> &yieldHandler()
 {
     static std::atomic<YieldHandler> handler{nullptr};

@@ -5,10 +5,9 @@
 #include "StringCipher.h"
 #include "common/AtomicFile.h"
 #include "common/TextDecoding.h"
+#include "common/YieldPoint.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -30,22 +29,14 @@ constexpr qint64 kMaxEncryptedFile = 64 * 1024 * 1024;
 // Deeper trees are refused: every operation on BaseModel recurses over its children.
 constexpr int kMaxDepth = 512;
 
-// Pending events run at most this often during a long read or write: often enough
-// for the user interface, rarely enough that the per-element work stays small.
-constexpr qint64 kEventIntervalMs = 40;
-
+// A long read or write of an order file is a place where the station's sliced loads may
+// let the event loop run (they keep the page guarded meanwhile). Outside such a load nothing
+// runs here: a click or scan handled in the middle would see a half-read file.
 void letEventsRun()
 {
-    // Keeps the user interface alive while large order files are read or written.
-    thread_local QElapsedTimer sinceLast;
     thread_local unsigned calls = 0;
-    if ((++calls & 63u) != 0)
-        return;
-    if (sinceLast.isValid() && sinceLast.elapsed() < kEventIntervalMs)
-        return;
-    if (QCoreApplication::instance())
-        QCoreApplication::processEvents();
-    sinceLast.start();
+    if ((++calls & 63u) == 0)
+        velmor::yieldPoint();
 }
 
 // Whether the reader that reads the file back takes `name` as an element name. The

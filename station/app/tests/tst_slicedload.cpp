@@ -4,8 +4,11 @@
 #include "PageRequestGuard.h"
 #include "SlicedLoad.h"
 #include "SlicedLoad_p.h"
+#include "XmlStream.h"
 
+#include <QFile>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -38,6 +41,7 @@ private slots:
     void nestedLoadsShareTheSlices();
     void pointsOutsideALoadDoNothing();
     void scanTypedDuringTheLoadComesAfterIt();
+    void orderFileReadsYieldOnlyInsideALoad();
 };
 
 void TestSlicedLoad::eventLoopRunsBetweenSlices_data()
@@ -142,3 +146,26 @@ void TestSlicedLoad::scanTypedDuringTheLoadComesAfterIt()
 
 QTEST_MAIN(TestSlicedLoad)
 #include "tst_slicedload.moc"
+
+// The shared order-file reader (another library) marks its points into the same loads, and
+// outside a load it runs no events: nothing is handled on a half-read file.
+void TestSlicedLoad::orderFileReadsYieldOnlyInsideALoad()
+{
+    QByteArray xml("<Order>");
+    for (int i = 0; i < 5000; ++i)
+        xml += "<Panel ID=\"P" + QByteArray::number(i) + "\" Width=\"600\"/>";
+    xml += "</Order>";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("order.xml"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(xml) == xml.size());
+    file.close();
+    slicedload::setPointsPerSlice(1);
+    LoopCounter loop;
+    QCOMPARE(PRODENTITY::XmlStream::DeserializeXml(path).ChildNodes().size(), 5000);
+    QCOMPARE(loop.fired, 0);
+    SlicedLoad load;
+    QCOMPARE(PRODENTITY::XmlStream::DeserializeXml(path).ChildNodes().size(), 5000);
+    QVERIFY2(load.slices() >= 5000 / 64, qPrintable(QString::number(load.slices())));
+    QVERIFY(loop.fired >= load.slices());
+}
