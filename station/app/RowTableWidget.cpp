@@ -306,7 +306,10 @@ void RowTableWidget::paintEvent(QPaintEvent *event)
     QTableWidget::paintEvent(event);
     if (rowCount() == 0 || columnCount() == 0)
         return;
-    const QRect dirty = event->rect();
+    // Lines stop where the columns and rows end.
+    const QRect dirty = event->rect() & QRect(0, 0, horizontalHeader()->length() - horizontalOffset(), viewport()->height());
+    if (dirty.isEmpty())
+        return;
     QStyleOptionViewItem option;
     option.initFrom(this);
     const QColor grid = QColor::fromRgba(QRgb(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
