@@ -104,9 +104,7 @@ void BM_SceneWrite(benchmark::State &state)
     bench::resetPeakRss();
     std::size_t bytes = 0;
     for (auto _ : state) {
-        Json::Value doc;
-        felsig::SceneIO::SceneWriter().write(scene, doc);
-        const std::string text = felsig::SceneIO::SceneWriter::toCompactText(doc);
+        const std::string text = felsig::SceneIO::SceneWriter().writeCompactText(scene);
         bytes = text.size();
         benchmark::DoNotOptimize(text.data());
     }

@@ -93,9 +93,7 @@ void SceneLocalDBIO::write(const std::string &id, const felsig::Scene &scene, co
                            unsigned pictureSize)
 {
     const std::string name = scene.getName();
-    Json::Value doc;
-    SceneWriter(RW_All).write(scene, doc);
-    const std::string data = SceneWriter::toCompactText(doc);
+    const std::string data = SceneWriter(RW_All).writeCompactText(scene);
     const double width = scene.getFormulaValue("w", 0.0);
     const double height = scene.getFormulaValue("h", 0.0);
     const double thickness = scene.getFormulaValue("t", 0.0);

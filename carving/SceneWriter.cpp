@@ -4,7 +4,14 @@
 #include "Scene.h"
 #include "ShapeObjectJsonWriter.h"
 
+#include "Arc.h"
+#include "Circle.h"
+#include "Geometry.h"
 #include "KnifePath.h"
+#include "Line.h"
+#include "Polyline.h"
+#include "Rectangle.h"
+#include "ShapeObjectVisitor.h"
 
 #include "common/AtomicFile.h"
 
@@ -15,6 +22,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <sstream>
 #include <typeinfo>
@@ -55,6 +63,7 @@ public:
     {
     }
 
+    // A whole value; false (with text left half-written) when it carries comments.
     bool write(const Json::Value &v)
     {
         if (v.hasComment(Json::commentBefore) || v.hasComment(Json::commentAfterOnSameLine)
@@ -116,13 +125,15 @@ public:
         return true;
     }
 
-private:
-    template<class N>
-    void appendNumber(const char *format, N n)
+    void appendString(const std::string &s) { appendQuoted(s.data(), s.data() + s.size()); }
+
+    // jsoncpp writes a null for a C string it does not have (an enum without a name).
+    void appendString(const char *s)
     {
-        char buffer[32];
-        const int len = std::snprintf(buffer, sizeof buffer, format, n);
-        m_out.append(buffer, std::size_t(len));
+        if (s)
+            appendQuoted(s, s + std::strlen(s));
+        else
+            m_out += "null";
     }
 
     void appendReal(double value)
@@ -144,6 +155,15 @@ private:
         m_out.append(buffer, std::size_t(len));
         if (!marked)
             m_out += ".0";
+    }
+
+private:
+    template<class N>
+    void appendNumber(const char *format, N n)
+    {
+        char buffer[32];
+        const int len = std::snprintf(buffer, sizeof buffer, format, n);
+        m_out.append(buffer, std::size_t(len));
     }
 
     void appendHex(unsigned unit)
@@ -228,6 +248,511 @@ private:
     std::string &m_out;
 };
 
+// The scene straight into its compact text, member for member what write() and
+// toCompactText() give, without the document in between: members go out in jsoncpp's key
+// order (byte order), and sections that write() leaves null are written as null.
+class SceneTextWriter
+{
+public:
+    explicit SceneTextWriter(std::string &out)
+        : m_out(out)
+        , m_json(out)
+    {
+    }
+
+    // False when some production data carries comments: only jsoncpp writes those.
+    bool ok() const { return m_ok; }
+
+    void scene(const felsig::Scene &scene, unsigned type)
+    {
+        open();
+        key("baseInfo");
+        open();
+        key("id");
+        string(scene.getID());
+        key("name");
+        string(scene.getName());
+        close();
+        key("baseinfo_comment");
+        string("基本信息");
+
+        key("knifePaths");
+        bool opened = false;
+        for (const felsig::KnifePath *path : scene.getKnifePaths()) {
+            if (path) {
+                element(opened);
+                knifePath(*path);
+            }
+        }
+        endLazy(opened);
+        key("knifePaths_comment");
+        string("刀路信息");
+
+        key("params");
+        opened = false;
+        for (const auto &entry : scene.getFormulaInfoMap()) {
+            element(opened);
+            const felsig::FormulaInfo &info = entry.second;
+            open();
+            key("aName");
+            string(info.aName);
+            key("description");
+            string(info.description);
+            key("name");
+            string(info.name);
+            key("value");
+            string(info.value);
+            close();
+        }
+        endLazy(opened);
+        key("params_comment");
+        string("全局参数信息");
+
+        key("shapes");
+        opened = false;
+        for (const osg::ref_ptr<Shapeline::ShapeObject> &shape : scene.getObjs()) {
+            auto *u = dynamic_cast<const Shapeline::IShapeUnit *>(shape.get());
+            if (!u)
+                continue;
+            element(opened);
+            unit(u, type, false);
+        }
+        endLazy(opened);
+        key("shapes_comment");
+        string("基本图形信息");
+        close();
+    }
+
+    // An element of a plain-shape array; the outermost array starts on its first element
+    // and gets a "subType" in each entry.
+    class PlainShapes : public Shapeline::ShapeObjectVisitor
+    {
+    public:
+        PlainShapes(SceneTextWriter &w, bool &opened)
+            : m_w(w)
+            , m_opened(opened)
+        {
+        }
+
+        void apply(Shapeline::Line &line) override
+        {
+            begin();
+            produceData(line);
+            m_w.key("points");
+            m_w.m_out += '[';
+            m_w.m_comma = false;
+            if (const osg::ref_ptr<osg::Vec3dArray> pts = line.getPoints()) {
+                for (const osg::Vec3d &p : *pts) {
+                    m_w.element();
+                    m_w.string(std::to_string(p));
+                }
+            }
+            m_w.m_out += ']';
+            m_w.m_comma = true;
+            end("Line");
+        }
+
+        void apply(Shapeline::Arc &arc) override
+        {
+            begin();
+            produceData(arc);
+            m_w.key("points");
+            m_w.m_out += '[';
+            m_w.string(std::to_string(arc.getPointBegin()));
+            m_w.m_out += ',';
+            m_w.string(std::to_string(arc.getPointCenter()));
+            m_w.m_out += ',';
+            m_w.string(std::to_string(arc.getPointEnd()));
+            m_w.m_out += ']';
+            end("Arc");
+        }
+
+        void apply(Shapeline::Circle &circle) override
+        {
+            begin();
+            produceData(circle);
+            m_w.key("center");
+            m_w.string(std::to_string(circle.getCenter()));
+            m_w.key("radius");
+            m_w.real(circle.getRadius());
+            end("Circle");
+        }
+
+        void apply(Shapeline::Rectangle &rectangle) override
+        {
+            begin();
+            produceData(rectangle);
+            m_w.key("center");
+            m_w.string(std::to_string(rectangle.getCenter()));
+            m_w.key("height");
+            m_w.real(rectangle.getHeight());
+            if (m_depth == 0) {
+                m_w.key("subType");
+                m_w.string("shape");
+            }
+            m_w.key("type");
+            m_w.string("Rectangle");
+            m_w.key("width");
+            m_w.real(rectangle.getWidth());
+            m_w.close();
+        }
+
+        void apply(Shapeline::Polyline &polyline) override
+        {
+            begin();
+            m_w.key("children");
+            m_w.m_out += '[';
+            m_w.m_comma = false;
+            ++m_depth;
+            traverse(polyline);
+            --m_depth;
+            m_w.m_out += ']';
+            m_w.m_comma = true;
+            end("Polyline");
+        }
+
+        using ShapeObjectVisitor::apply;
+
+    private:
+        void begin()
+        {
+            if (m_depth == 0)
+                m_w.element(m_opened);
+            else
+                m_w.element();
+            m_w.open();
+        }
+
+        void produceData(const Shapeline::ShapeObject &shape)
+        {
+            m_w.key("ProduceData");
+            m_w.value(shape.getProduceData());
+        }
+
+        void end(const char *type)
+        {
+            if (m_depth == 0) {
+                m_w.key("subType");
+                m_w.string("shape");
+            }
+            m_w.key("type");
+            m_w.string(type);
+            m_w.close();
+        }
+
+        SceneTextWriter &m_w;
+        bool &m_opened;
+        int m_depth = 0;
+    };
+
+private:
+    template<class E>
+    void enumName(const E &value)
+    {
+        m_json.appendString(value._to_string());
+        m_comma = true;
+    }
+
+    void unit(const Shapeline::IShapeUnit *unit, unsigned type, bool child)
+    {
+        open();
+        if (!unit) {
+            key("subType");
+            string("unit");
+            close();
+            return;
+        }
+        const Shapeline::ShapeObject *shape = unit->asShapeObject();
+        key("ProduceData");
+        if (shape)
+            value(shape->getProduceData());
+        else
+            null();
+        key("ShapeType");
+        enumName(unit->getShapeType());
+        auto idName = [this, unit]() {
+            key("id");
+            string(unit->getID());
+            key("name");
+            string(unit->getName());
+        };
+        auto subType = [this, child]() {
+            if (child) {
+                key("subType");
+                string("unit");
+            }
+        };
+        switch (unit->getShapeType()) {
+        case Shapeline::ShapeType::lineType:
+            if (auto *u = dynamic_cast<const Shapeline::LineUnit *>(unit)) {
+                const Shapeline::LineUnit::ShapeData &d = u->getShapeData();
+                key("begin");
+                point(d.begin);
+                key("end");
+                point(d.end);
+                idName();
+                subType();
+                close();
+                return;
+            }
+            break;
+        case Shapeline::ShapeType::arcType:
+            if (auto *u = dynamic_cast<const Shapeline::ArcUnit *>(unit)) {
+                const Shapeline::ArcUnit::ShapeData &d = u->getShapeData();
+                key("beginAngle");
+                string(d.beginAngle);
+                key("beginPoint");
+                point(d.beginPoint);
+                key("center");
+                point(d.center);
+                key("centerPoint");
+                point(d.centerPoint);
+                key("dataType");
+                enumName(d.dataType);
+                key("endAngle");
+                string(d.endAngle);
+                key("endPoint");
+                point(d.endPoint);
+                idName();
+                key("radius");
+                string(d.radius);
+                subType();
+                close();
+                return;
+            }
+            break;
+        case Shapeline::ShapeType::circleType:
+            if (auto *u = dynamic_cast<const Shapeline::CircleUnit *>(unit)) {
+                const Shapeline::CircleUnit::ShapeData &d = u->getShapeData();
+                key("center");
+                point(d.center);
+                idName();
+                key("radius");
+                string(d.radius);
+                subType();
+                close();
+                return;
+            }
+            break;
+        case Shapeline::ShapeType::rectangleType:
+            if (auto *u = dynamic_cast<const Shapeline::RectangleUnit *>(unit)) {
+                const Shapeline::RectangleUnit::ShapeData &d = u->getShapeData();
+                key("center");
+                point(d.center);
+                key("height");
+                string(d.height);
+                idName();
+                subType();
+                key("width");
+                string(d.width);
+                close();
+                return;
+            }
+            break;
+        case Shapeline::ShapeType::polylineType:
+            if (auto *u = dynamic_cast<const Shapeline::PolylineUnit *>(unit)) {
+                const Shapeline::PolylineUnit::ShapeData &d = u->getShapeData();
+                key("angle");
+                string(d.angle);
+                key("begin");
+                point(d.begin);
+                key("children");
+                bool opened = false;
+                if (type & RW_ChildUnits) {
+                    for (const Shapeline::IShapeUnit *c : u->getUnits()) {
+                        element(opened);
+                        this->unit(c, type, true);
+                    }
+                }
+                if (type & RW_ChildShapes) {
+                    PlainShapes plain(*this, opened);
+                    for (Shapeline::ShapeObject *c : u->getShapesNotUnit())
+                        plain.visit(*c);
+                }
+                endLazy(opened);
+                key("height");
+                string(d.height);
+                key("id");
+                string(unit->getID());
+                key("isCenterScale");
+                boolean(d.isCenterScale);
+                key("isHMirror");
+                boolean(d.isHMirror);
+                key("isVMirror");
+                boolean(d.isVMirror);
+                key("name");
+                string(unit->getName());
+                key("scale");
+                point(d.scale);
+                key("scaleType");
+                enumName(d.scaleType);
+                subType();
+                key("width");
+                string(d.width);
+                close();
+                return;
+            }
+            break;
+        default:
+            break;
+        }
+        idName();
+        subType();
+        close();
+    }
+
+    void knifePath(const felsig::KnifePath &path)
+    {
+        const auto &p = dynamic_cast<const felsig::ShapeKnifePath &>(path);
+        open();
+        key("cutDepth");
+        m_out += '[';
+        m_json.appendReal(double(p.getBeginCutDepth()));
+        m_out += ',';
+        m_json.appendReal(double(p.getEndCutDepth()));
+        m_out += ']';
+        m_comma = true;
+        key("cutFace");
+        enumName(p.getCutFace());
+        bool opened = false;
+        for (const osg::ref_ptr<Shapeline::ShapeObject> &shape : p.getDependObjs()) {
+            if (auto *u = dynamic_cast<const Shapeline::IShapeUnit *>(shape.get())) {
+                if (!opened)
+                    key("depend");
+                element(opened);
+                string(u->getID());
+            }
+        }
+        if (opened) {
+            m_out += ']';
+            m_comma = true;
+        }
+        key("id");
+        string(p.getID());
+        key("isOblique");
+        boolean(p.getIsOblique());
+        key("isObliqueArcArc");
+        boolean(p.getIsObliqueArcArc());
+        key("isObliqueLineArc");
+        boolean(p.getIsObliqueLineArc());
+        key("kmovingType");
+        enumName(p.getKmovingType());
+        const felsig::knife &k = p.getKnifeInfo();
+        key("knife");
+        open();
+        key("angle");
+        real(double(k.angle));
+        key("cutType");
+        enumName(k.cutType);
+        key("diameter");
+        real(double(k.diameter));
+        key("id");
+        string(k.id);
+        key("name");
+        string(k.name);
+        close();
+        key("movingValue");
+        real(double(p.getMovingValue()));
+        key("name");
+        string(p.getName());
+        close();
+    }
+
+    void point(const Shapeline::SPoint &p)
+    {
+        open();
+        key("x");
+        string(p.x);
+        key("y");
+        string(p.y);
+        close();
+    }
+
+    // Member names are plain ASCII literals: no escapes to look for.
+    template<std::size_t N>
+    void key(const char (&name)[N])
+    {
+        if (m_comma)
+            m_out += ',';
+        m_out += '"';
+        m_out.append(name, N - 1);
+        m_out += "\":";
+        m_comma = false;
+    }
+
+    void open()
+    {
+        m_out += '{';
+        m_comma = false;
+    }
+
+    void close()
+    {
+        m_out += '}';
+        m_comma = true;
+    }
+
+    void element()
+    {
+        if (m_comma)
+            m_out += ',';
+    }
+
+    // An array that jsoncpp leaves null until its first element.
+    void element(bool &opened)
+    {
+        if (!opened) {
+            m_out += '[';
+            m_comma = false;
+            opened = true;
+        }
+        element();
+    }
+
+    void endLazy(bool opened)
+    {
+        m_out += opened ? "]" : "null";
+        m_comma = true;
+    }
+
+    template<class S>
+    void string(const S &s)
+    {
+        m_json.appendString(s);
+        m_comma = true;
+    }
+
+    void real(double v)
+    {
+        m_json.appendReal(v);
+        m_comma = true;
+    }
+
+    void boolean(bool b)
+    {
+        m_out += b ? "true" : "false";
+        m_comma = true;
+    }
+
+    void null()
+    {
+        m_out += "null";
+        m_comma = true;
+    }
+
+    void value(const Json::Value &v)
+    {
+        if (!m_json.write(v))
+            m_ok = false;
+        m_comma = true;
+    }
+
+    std::string &m_out;
+    CompactWriter m_json;
+    bool m_comma = false;
+    bool m_ok = true;
+};
+
 } // namespace
 
 SceneWriter::SceneWriter() = default;
@@ -298,6 +823,22 @@ bool SceneWriter::write(const felsig::Scene &scene, const std::string &path) con
     const std::string text = toFileText(doc);
     return velmor::writeFileAtomically(QString::fromStdString(path),
                                        QByteArray(text.data(), int(text.size())));
+}
+
+std::string SceneWriter::writeCompactText(const felsig::Scene &scene) const
+{
+    const unsigned type = m_type == 0 ? unsigned(RW_All) : m_type;
+    std::string text;
+    text.reserve(4096);
+    SceneTextWriter writer(text);
+    writer.scene(scene, type);
+    if (writer.ok()) {
+        text += '\n';
+        return text;
+    }
+    Json::Value doc;
+    write(scene, doc);
+    return toCompactText(doc);
 }
 
 std::string SceneWriter::toCompactText(const Json::Value &doc)

@@ -61,6 +61,9 @@ public:
 
     // The compact one-line form ending in a line feed that scene stores keep, full precision.
     static std::string toCompactText(const Json::Value &doc);
+    // The same text as write(scene, doc) then toCompactText(doc) on a fresh document, written
+    // without building the document. Throws as write() does.
+    std::string writeCompactText(const felsig::Scene &scene) const;
     // The file form's text.
     static std::string toFileText(const Json::Value &doc);
 

@@ -56,10 +56,17 @@ inline bool plainDecimal(const QStringRef &text, double &value)
     const QChar *c = text.unicode();
     bool digit = false;
     bool point = false;
+    int digits = 0;
+    int fraction = 0;
+    quint64 mantissa = 0;
     for (int i = 0; i < n; ++i) {
         const ushort u = c[i].unicode();
         if (u >= '0' && u <= '9') {
             digit = true;
+            ++digits;
+            mantissa = mantissa * 10 + (u - '0');
+            if (point)
+                ++fraction;
         } else if (u == '.' && !point && i > 0 && digit) {
             point = true;
             if (i + 1 == n)
@@ -72,6 +79,15 @@ inline bool plainDecimal(const QStringRef &text, double &value)
     }
     if (!digit)
         return false;
+    // Up to 15 digits the digits and the power of ten are exact doubles, and one division
+    // rounds correctly: the value from_chars gives, without its general algorithm.
+    if (digits <= 15) {
+        static const double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        const double v = double(mantissa) / powers[fraction];
+        value = c[0].unicode() == '-' ? -v : v;
+        return true;
+    }
     const std::from_chars_result r = std::from_chars(buffer, buffer + n, value);
     return r.ec == std::errc() && r.ptr == buffer + n;
 }
@@ -94,6 +110,22 @@ inline float floatFrom(const QStringRef &text)
 
 inline int intFrom(const QStringRef &text)
 {
+    // A plain run of digits, as files hold them, without Qt's general conversion.
+    const int n = text.size();
+    if (n > 0 && n <= 18) {
+        const QChar *c = text.unicode();
+        const bool negative = c[0].unicode() == '-';
+        int i = negative ? 1 : 0;
+        qint64 v = 0;
+        for (; i < n; ++i) {
+            const ushort u = c[i].unicode();
+            if (u < '0' || u > '9')
+                break;
+            v = v * 10 + (u - '0');
+        }
+        if (i == n && n > (negative ? 1 : 0))
+            return saturatedInt(double(negative ? -v : v));
+    }
     bool ok = false;
     const qlonglong v = text.toLongLong(&ok, 10);
     if (ok)

@@ -7,11 +7,23 @@
 #include <QFile>
 #include <QXmlStreamReader>
 
+#include <utility>
+
 using labeldata::AttributeReader;
+using labeldata::sameName;
 
 namespace {
 
 inline QLatin1String L(const char *s) { return QLatin1String(s); }
+
+// Hands the finished record to the list and leaves a fresh one in its place, without
+// copying the record's texts.
+template<class T>
+void moveAppend(QList<T> &list, T &record)
+{
+    list.append(T());
+    std::swap(list.last(), record);
+}
 
 void readCabinet(const AttributeReader &a, sCabinetInfo &c)
 {
@@ -207,17 +219,16 @@ struct Progress
     QList<sLineInfo> lines;
     QList<sMetalInfo> metals;
 
-    bool startFeature(const QStringRef &name, const QXmlStreamAttributes &attributes)
+    bool startFeature(const QStringRef &name, const AttributeReader &a)
     {
-        const AttributeReader a(attributes);
-        if (name == L("Edge")) {
+        if (sameName(name, L("Edge"))) {
             if (a.has(L("SlopeFace")))
                 readSlopeEdge(a, slopeEdge);
             else
                 readEdge(a, edge);
-        } else if (name == L("Machining")) {
+        } else if (sameName(name, L("Machining"))) {
             readMachining(a, machining);
-        } else if (name == L("Line")) {
+        } else if (sameName(name, L("Line"))) {
             readLine(a, line);
         } else {
             return false;
@@ -227,31 +238,26 @@ struct Progress
 
     bool endFeature(const QStringRef &name)
     {
-        if (name == L("Edge")) {
-            if (!slopeEdge.slopeFace.isEmpty()) {
-                slopeEdges.append(slopeEdge);
-                slopeEdge = sSlopeEdgeInfo();
-            } else {
-                edges.append(edge);
-                edge = sEdgeInfo();
-            }
-        } else if (name == L("EdgeGroup")) {
+        if (sameName(name, L("Edge"))) {
+            if (!slopeEdge.slopeFace.isEmpty())
+                moveAppend(slopeEdges, slopeEdge);
+            else
+                moveAppend(edges, edge);
+        } else if (sameName(name, L("EdgeGroup"))) {
             panel.edges = edges;
             edges.clear();
-        } else if (name == L("SlopeEdgeGroup")) {
+        } else if (sameName(name, L("SlopeEdgeGroup"))) {
             panel.slopeEdges = slopeEdges;
             slopeEdges.clear();
-        } else if (name == L("Machining")) {
-            machinings.append(machining);
-            machining = sMachiningInfo();
-        } else if (name == L("Machines")) {
+        } else if (sameName(name, L("Machining"))) {
+            moveAppend(machinings, machining);
+        } else if (sameName(name, L("Machines"))) {
             if (!machinings.isEmpty())
                 panel.machinings = machinings;
             machinings.clear();
-        } else if (name == L("Line")) {
-            lines.append(line);
-            line = sLineInfo();
-        } else if (name == L("Lines")) {
+        } else if (sameName(name, L("Line"))) {
+            moveAppend(lines, line);
+        } else if (sameName(name, L("Lines"))) {
             if (!lines.isEmpty())
                 machining.lines = lines;
             lines.clear();
@@ -289,14 +295,14 @@ bool read2018File(QFile &file, QList<sCabinetInfo> *cabinets)
             const QStringRef name = xml.name();
             const QXmlStreamAttributes attributes = xml.attributes();
             const AttributeReader a(attributes);
-            if (p.startFeature(name, attributes))
+            if (p.startFeature(name, a))
                 continue;
-            if (name == L("Cabinet")) {
+            if (sameName(name, L("Cabinet"))) {
                 readCabinet(a, p.cabinet);
                 level = Level::Cabinet;
-            } else if (name == L("Panels")) {
+            } else if (sameName(name, L("Panels"))) {
                 ++openPanels;
-            } else if (name == L("Panel")) {
+            } else if (sameName(name, L("Panel"))) {
                 if (panelOpen) {
                     outerPanels.append(p.panel);
                     p.panel = sPanelInfo();
@@ -304,9 +310,9 @@ bool read2018File(QFile &file, QList<sCabinetInfo> *cabinets)
                 panelOpen = true;
                 readPanel(a, p.panel);
                 level = Level::Panel;
-            } else if (name == L("OrderInfo")) {
+            } else if (sameName(name, L("OrderInfo"))) {
                 readOrderInfo(a, p.cabinet);
-            } else if (name == L("LabelInfo")) {
+            } else if (sameName(name, L("LabelInfo"))) {
                 QHash<QString, QString> *target = level == Level::Panel ? &p.panel.extraFields
                     : level == Level::Cabinet ? &p.cabinet.extraFields : nullptr;
                 if (target) {
@@ -318,15 +324,13 @@ bool read2018File(QFile &file, QList<sCabinetInfo> *cabinets)
             const QStringRef name = xml.name();
             if (p.endFeature(name))
                 continue;
-            if (name == L("Cabinet")) {
-                cabinets->append(p.cabinet);
-                p.cabinet = sCabinetInfo();
+            if (sameName(name, L("Cabinet"))) {
+                moveAppend(*cabinets, p.cabinet);
                 level = Level::None;
-            } else if (name == L("Panel")) {
+            } else if (sameName(name, L("Panel"))) {
                 p.panel.orderNo = p.cabinet.orderNo;
                 p.panel.batchNo = p.cabinet.batchNo;
-                p.panels.append(p.panel);
-                p.panel = sPanelInfo();
+                moveAppend(p.panels, p.panel);
                 if (!outerPanels.isEmpty()) {
                     p.panel = outerPanels.takeLast();
                     level = Level::Panel;
@@ -334,7 +338,7 @@ bool read2018File(QFile &file, QList<sCabinetInfo> *cabinets)
                     panelOpen = false;
                     level = Level::Cabinet;
                 }
-            } else if (name == L("Panels")) {
+            } else if (sameName(name, L("Panels"))) {
                 if (openPanels > 0)
                     --openPanels;
                 // Sibling Panels groups of one cabinet all count.
@@ -342,9 +346,9 @@ bool read2018File(QFile &file, QList<sCabinetInfo> *cabinets)
                     p.cabinet.panels += p.panels;
                     p.panels.clear();
                 }
-            } else if (name == L("Metal")) {
+            } else if (sameName(name, L("Metal"))) {
                 p.metals.append(sMetalInfo());
-            } else if (name == L("Metals")) {
+            } else if (sameName(name, L("Metals"))) {
                 if (!p.metals.isEmpty())
                     p.cabinet.metals = p.metals;
                 p.metals.clear();
@@ -366,28 +370,26 @@ bool read2019File(QFile &file, QList<sCabinetInfo> *cabinets)
         if (token == QXmlStreamReader::StartElement) {
             const QStringRef name = xml.name();
             const QXmlStreamAttributes attributes = xml.attributes();
-            if (p.startFeature(name, attributes))
-                continue;
             const AttributeReader a(attributes);
-            if (name == L("Panel")) {
+            if (p.startFeature(name, a))
+                continue;
+            if (sameName(name, L("Panel"))) {
                 readPanel(a, p.panel);
                 readOrderInfo(a, p.cabinet);
-            } else if (name == L("OrderInfo")) {
+            } else if (sameName(name, L("OrderInfo"))) {
                 readOrderInfo(a, p.cabinet);
             }
         } else if (token == QXmlStreamReader::EndElement) {
             const QStringRef name = xml.name();
             if (p.endFeature(name))
                 continue;
-            if (name == L("Panel")) {
-                p.panels.append(p.panel);
-                p.panel = sPanelInfo();
-            } else if (name == L("Root")) {
+            if (sameName(name, L("Panel"))) {
+                moveAppend(p.panels, p.panel);
+            } else if (sameName(name, L("Root"))) {
                 if (!p.panels.isEmpty())
                     p.cabinet.panels = p.panels;
                 p.panels.clear();
-                cabinets->append(p.cabinet);
-                p.cabinet = sCabinetInfo();
+                moveAppend(*cabinets, p.cabinet);
             }
         }
     }

@@ -9,6 +9,7 @@
 #include "LabelConfigManager.h"
 #include "LabelManager.h"
 #include "LabelingLog_p.h"
+#include "cSettingConfig.h"
 #include "common/AtomicFile.h"
 #include "common/SafePath.h"
 
@@ -17,6 +18,7 @@
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QSet>
+#include <QTemporaryDir>
 
 using velmor::labeling::getAppProperty;
 
@@ -50,7 +52,8 @@ private:
     void finalRenaming();
     void leftovers(bool merged);
 
-    bool rename(const QString &id, const QString &name, FileNames &map, QString *destinationFolder = nullptr);
+    bool rename(const QString &id, const QString &name, FileNames &map, QString *destinationFolder = nullptr,
+                const QString &sourcePrefix = QString());
     bool moveFile(const QString &from, const QString &to);
     QString inside(const QString &path);
     QString claim(const QString &path, const QString &own = QString());
@@ -194,7 +197,8 @@ bool Export::moveFile(const QString &from, const QString &to)
     return true;
 }
 
-bool Export::rename(const QString &id, const QString &name, FileNames &map, QString *destinationFolder)
+bool Export::rename(const QString &id, const QString &name, FileNames &map, QString *destinationFolder,
+                    const QString &sourcePrefix)
 {
     // The id names the file like any other name: one component inside the export folder.
     if (!velmor::isSafePathComponent(id)) {
@@ -202,7 +206,7 @@ bool Export::rename(const QString &id, const QString &name, FileNames &map, QStr
         skip(id);
         return false;
     }
-    const QString sourcePath = inside(m_folder + id + QLatin1Char('.') + m_fmt);
+    const QString sourcePath = inside((sourcePrefix.isEmpty() ? m_folder : sourcePrefix) + id + QLatin1Char('.') + m_fmt);
     if (sourcePath.isEmpty())
         return false;
     const QString current = m_displaced.value(sourcePath, sourcePath);
@@ -466,15 +470,27 @@ void Export::leftovers(bool merged)
                 names.insert(id, id + QLatin1Char('.') + m_fmt);
         }
     } else {
-        if (!LabelManager::getInstance(m_machine, m_types->leftoverLabelType, input, QString())->ChangeLabel(true))
+        // Leftover images are saved under their ids; saved straight into the export folder
+        // they would replace a board label of the same name (or id) that is already there.
+        // They are made aside and then take their names like every other label.
+        QTemporaryDir staging(m_root + QStringLiteral("/.leftover-labels-XXXXXX"));
+        const QString stagingPrefix = staging.path() + QLatin1Char('/');
+        if (!staging.isValid()) {
+            qCWarning(lcLabeling) << "cannot create a folder for the leftover labels in" << m_root << staging.errorString();
             m_ok = false;
-        else if (!LabelManager::getInstance(m_machine, m_types->leftoverLabelType, QString(), QString())
-                      ->LabelAPI_SaveImage(m_folder, m_fmt, m_record->LabelResolution,
-                                           QImage::Format(m_record->LabelDepthFormat)))
+        } else if (!LabelManager::getInstance(m_machine, m_types->leftoverLabelType, input, QString())->ChangeLabel(true)) {
             m_ok = false;
-        for (const QStringList &ids : qAsConst(leftovers)) {
-            for (const QString &id : ids)
-                rename(id, labelName(id), names);
+        } else {
+            if (!LabelManager::getInstance(m_machine, m_types->leftoverLabelType, QString(), QString())
+                     ->LabelAPI_SaveImage(stagingPrefix, m_fmt, m_record->LabelResolution,
+                                          QImage::Format(m_record->LabelDepthFormat)))
+                m_ok = false;
+            // The remembered image folder is the export folder, not the passing one.
+            cSettingConfig().setParameter(QString::fromLatin1(cSettingConfig::SaveImageDir), m_folder);
+            for (const QStringList &ids : qAsConst(leftovers)) {
+                for (const QString &id : ids)
+                    rename(id, labelName(id), names, nullptr, stagingPrefix);
+            }
         }
     }
     writeProperty("MapYuliaoLabelName", names);

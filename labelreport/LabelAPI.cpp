@@ -266,8 +266,7 @@ void LabelAPI_InsertDbData(const QString &table, const std::vector<sLableInfo> &
         if (statement != prepared) {
             prepared = query.prepare(statement) ? statement : QString();
             if (prepared.isEmpty()) {
-                qCWarning(lcLabelReport).noquote()
-                    << QStringLiteral("sql error: ") + statement + QLatin1Char(' ') + query.lastError().text();
+                sql->logSqlError(statement, query.lastError());
                 ++counter;
                 continue;
             }
@@ -276,8 +275,7 @@ void LabelAPI_InsertDbData(const QString &table, const std::vector<sLableInfo> &
         for (const QString &value : row.values)
             query.addBindValue(value.isNull() ? QString(QLatin1String("")) : value);
         if (!query.exec())
-            qCWarning(lcLabelReport).noquote()
-                << QStringLiteral("sql error: ") + statement + QLatin1Char(' ') + query.lastError().text();
+            sql->logSqlError(statement, query.lastError());
     }
     query.finish();
     sql->commit();

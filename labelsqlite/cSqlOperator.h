@@ -79,6 +79,9 @@ public:
     // Whether a statement since the job started answered "corrupt" or "not a database":
     // the job's rows cannot be trusted, and the next dropDatabase() makes the file anew.
     bool sawDamage() const { return m_damaged; }
+    // Logs a failed statement and notes damage of the file; for statements run outside
+    // this class on its database too.
+    void logSqlError(const QString &sql, const QSqlError &error) const;
 
     static cSqlOperator *m_pSqlOperator;
 
@@ -91,8 +94,6 @@ private:
     bool repairIfDamaged();
     bool insertRow(Table table, const QVector<QVariant> &fixedValues, const QHash<QString, QString> &extra,
                    bool escapeQuotes);
-    // Logs the failure and notes damage of the file.
-    void logSqlError(const QString &sql, const QSqlError &error) const;
     bool isIntact();
     bool remakeFile();
 

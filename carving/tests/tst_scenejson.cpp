@@ -3,6 +3,11 @@
 #include "SceneReader.h"
 #include "SceneWriter.h"
 
+#include "Arc.h"
+#include "Line.h"
+#include "Rectangle.h"
+#include "Spline.h"
+
 #include <json/json.h>
 
 #include <QTest>
@@ -11,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <functional>
 #include <random>
 
 using velmor::test::readFile;
@@ -85,6 +91,8 @@ private slots:
     void badInput();
     void compactForm();
     void compactFormMatchesJsoncppOnRandomDocuments();
+    void streamedTextMatchesDocument_data();
+    void streamedTextMatchesDocument();
 
 private:
     QTemporaryDir m_dir;
@@ -516,6 +524,207 @@ void TestSceneJson::compactFormMatchesJsoncppOnRandomDocuments()
     commented["a"] = 1;
     commented["a"].setComment(std::string("// one"), Json::commentBefore);
     QCOMPARE(SceneWriter::toCompactText(commented), Json::writeString(builder, commented) + "\n");
+}
+
+namespace {
+
+std::string randomText(std::mt19937 &rng)
+{
+    const Json::Value v = randomValue(rng, 5); // past depth 4: no arrays or objects
+    return v.isString() ? v.asString() : std::string(rng() % 2 ? "w/2" : "");
+}
+
+// Every unit kind at the top and as a polyline child, plain children of every kind (nested
+// polylines, a spline, many-point lines), random texts and production data, knife paths
+// following units and plain shapes.
+felsig::Scene randomScene(std::mt19937 &rng)
+{
+    auto produce = [&rng](Shapeline::ShapeObject *shape) {
+        if (rng() % 3)
+            shape->getProduceData() = randomValue(rng, 0);
+    };
+    auto point = [&rng]() { return Shapeline::SPoint(randomText(rng), randomText(rng)); };
+    auto unit = [&](int kind) -> Shapeline::IShapeUnit * {
+        Shapeline::IShapeUnit *u = nullptr;
+        switch (kind) {
+        case 0: {
+            Shapeline::LineUnit::ShapeData d;
+            d.begin = point();
+            d.end = point();
+            u = new Shapeline::LineUnit(d);
+        } break;
+        case 1: {
+            Shapeline::ArcUnit::ShapeData d;
+            d.dataType = rng() % 2 ? Shapeline::ArcShapeDataType::ThreePoint : Shapeline::ArcShapeDataType::CenterAngle;
+            d.center = point();
+            d.radius = randomText(rng);
+            d.beginAngle = randomText(rng);
+            d.endAngle = randomText(rng);
+            d.beginPoint = point();
+            d.centerPoint = point();
+            d.endPoint = point();
+            u = new Shapeline::ArcUnit(d);
+        } break;
+        case 2: {
+            Shapeline::CircleUnit::ShapeData d;
+            d.center = point();
+            d.radius = randomText(rng);
+            u = new Shapeline::CircleUnit(d);
+        } break;
+        default: {
+            Shapeline::RectangleUnit::ShapeData d;
+            d.center = point();
+            d.width = randomText(rng);
+            d.height = randomText(rng);
+            u = new Shapeline::RectangleUnit(d);
+        } break;
+        }
+        u->setID(randomText(rng));
+        u->setName(randomText(rng));
+        produce(u->asShapeObject());
+        return u;
+    };
+    std::function<Shapeline::ShapeObject *(int)> plain = [&](int depth) -> Shapeline::ShapeObject * {
+        const osg::Vec3d a(rng() % 1000 / 7.0, -double(rng() % 100), 0.5);
+        const osg::Vec3d b(1e6 / double(rng() % 97 + 1), 3, double(rng() % 9));
+        Shapeline::ShapeObject *s = nullptr;
+        switch (rng() % (depth < 2 ? 6 : 5)) {
+        case 0: {
+            auto *line = new Shapeline::Line(a, b);
+            if (rng() % 2)
+                line->setPoints(std::vector<osg::Vec3d>{a, b, a + b, b - a});
+            s = line;
+        } break;
+        case 1: s = new Shapeline::Arc(a, a + osg::Vec3d(1, 1, 0), a + osg::Vec3d(2, 0, 0)); break;
+        case 2: s = new Shapeline::Circle(a, rng() % 50 / 3.0); break;
+        case 3: s = new Shapeline::Rectangle(a, rng() % 50 / 3.0, 1e-7 * double(rng() % 9)); break;
+        case 4: s = new Shapeline::Spline; break;
+        default: {
+            auto *poly = new Shapeline::Polyline;
+            const int n = int(rng() % 4);
+            for (int i = 0; i < n; ++i)
+                poly->addShapeObject(plain(depth + 1));
+            s = poly;
+        } break;
+        }
+        produce(s);
+        return s;
+    };
+
+    felsig::Scene scene;
+    scene.setID(randomText(rng));
+    scene.setName(randomText(rng));
+    const int formulas = int(rng() % 4);
+    for (int i = 0; i < formulas; ++i) {
+        felsig::FormulaInfo *info = scene.getOrCreateFormulaInfo("f" + std::to_string(i));
+        info->aName = randomText(rng);
+        info->description = randomText(rng);
+        info->value = randomText(rng);
+    }
+    std::list<osg::ref_ptr<Shapeline::ShapeObject>> shapes;
+    const int units = int(rng() % 6);
+    for (int i = 0; i < units; ++i) {
+        osg::ref_ptr<Shapeline::ShapeObject> shape;
+        if (rng() % 3 == 0) {
+            Shapeline::PolylineUnit::ShapeData d;
+            d.begin = point();
+            d.scale = point();
+            d.scaleType = rng() % 2 ? Shapeline::ScaleType::XY : Shapeline::ScaleType::WidthHeight;
+            d.width = randomText(rng);
+            d.height = randomText(rng);
+            d.angle = randomText(rng);
+            d.isHMirror = rng() % 2;
+            d.isVMirror = rng() % 2;
+            d.isCenterScale = rng() % 2;
+            osg::ref_ptr<Shapeline::PolylineUnit> poly = new Shapeline::PolylineUnit(d);
+            poly->setID(randomText(rng));
+            poly->setName(randomText(rng));
+            produce(poly.get());
+            const int children = int(rng() % 5);
+            for (int c = 0; c < children; ++c) {
+                if (rng() % 2)
+                    poly->addShapeObject(unit(int(rng() % 4)));
+                else
+                    poly->addShapeObject(plain(0));
+            }
+            shape = poly.get();
+        } else {
+            shape = unit(int(rng() % 4))->asShapeObject();
+        }
+        scene.addObj(shape.get());
+        shapes.push_back(shape);
+    }
+    if (rng() % 2)
+        scene.getObjs().push_back(plain(0)); // not a unit: not written
+    shapes.push_back(plain(0)); // not a unit: depend lists skip it
+    const int paths = int(rng() % 3);
+    for (int i = 0; i < paths; ++i) {
+        auto *path = new felsig::ShapeKnifePath;
+        path->setID(randomText(rng));
+        path->setName(randomText(rng));
+        felsig::knife k;
+        k.id = randomText(rng);
+        k.name = randomText(rng);
+        k.angle = float(rng() % 1000) / 7.f;
+        k.diameter = float(rng() % 3);
+        path->setKnifeInfo(k);
+        path->setMovingValue(-float(rng() % 100) / 3.f);
+        path->setBeginCutDepth(float(rng() % 10) * 0.1f);
+        path->setIsOblique(rng() % 2);
+        path->setIsObliqueLineArc(rng() % 2);
+        std::list<osg::ref_ptr<Shapeline::ShapeObject>> depend;
+        for (const osg::ref_ptr<Shapeline::ShapeObject> &s : shapes) {
+            if (rng() % 2)
+                depend.push_back(s);
+        }
+        path->setDependObjs(depend);
+        scene.addKnifePath(path);
+    }
+    return scene;
+}
+
+} // namespace
+
+void TestSceneJson::streamedTextMatchesDocument_data()
+{
+    QTest::addColumn<unsigned>("type");
+    QTest::newRow("all") << 0u;
+    QTest::newRow("child units") << unsigned(RW_Shapes | RW_ChildUnits);
+    QTest::newRow("child shapes") << unsigned(RW_ChildShapes);
+    QTest::newRow("no children") << unsigned(RW_Shapes);
+}
+
+void TestSceneJson::streamedTextMatchesDocument()
+{
+    QFETCH(unsigned, type);
+    const SceneWriter writer(type);
+    // Empty when both ways give the same text.
+    auto mismatch = [&writer](const Scene &scene) {
+        Json::Value doc;
+        writer.write(scene, doc);
+        const std::string expected = SceneWriter::toCompactText(doc);
+        const std::string streamed = writer.writeCompactText(scene);
+        if (streamed == expected)
+            return QString();
+        return QString::fromStdString(streamed + "\nagainst\n" + expected);
+    };
+    QString m = mismatch(Scene());
+    QVERIFY2(m.isEmpty(), qPrintable(m));
+    m = mismatch(carvingtest::fixtureScene(2));
+    QVERIFY2(m.isEmpty(), qPrintable(m));
+    std::mt19937 rng(111 + type);
+    for (int i = 0; i < 300; ++i) {
+        m = mismatch(randomScene(rng));
+        QVERIFY2(m.isEmpty(), qPrintable(QStringLiteral("scene %1: %2").arg(i).arg(m)));
+    }
+
+    // Production data with a comment: the whole text is jsoncpp's.
+    Scene commented = carvingtest::fixtureScene(1);
+    Json::Value &data = (*commented.getObjs().begin())->getProduceData();
+    data["face"].setComment(std::string("// side"), Json::commentBefore);
+    m = mismatch(commented);
+    QVERIFY2(m.isEmpty(), qPrintable(m));
+    QVERIFY(writer.writeCompactText(commented).find("// side") != std::string::npos);
 }
 
 QTEST_MAIN(TestSceneJson)

@@ -116,9 +116,7 @@ void Panel::setShape(felsig::Scene *scene)
             scene->setID(scene->createId(Shapeline::ShapeType::unknownType));
         for (const auto &shape : scene->getObjs())
             ids.visit(*shape);
-        Json::Value doc;
-        felsig::SceneIO::SceneWriter().write(*scene, doc);
-        setProperty("scenedata", felsig::SceneIO::SceneWriter::toCompactText(doc));
+        setProperty("scenedata", felsig::SceneIO::SceneWriter().writeCompactText(*scene));
         setProperty("shapeID", std::string());
         return;
     }

@@ -26,6 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     Json::Value out;
     felsig::SceneIO::SceneWriter().write(scene, out);
-    felsig::SceneIO::SceneWriter::toCompactText(out);
+    // Both ways to the stored text give the same bytes.
+    if (felsig::SceneIO::SceneWriter::toCompactText(out) != felsig::SceneIO::SceneWriter().writeCompactText(scene))
+        __builtin_trap();
     return 0;
 }

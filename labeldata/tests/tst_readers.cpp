@@ -110,6 +110,16 @@ void TestReaders::orderCases_data()
     QTest::newRow("2019 last panel names the cabinet")
         << QByteArray("<Root><Panel ID='1' Name='a'/><Panel ID='2' Name='b' CabinetNo='x7'/></Root>")
         << true << "cabinet[0]\n  name=b\n  panels[0]\n    id=1\n    name=a\n  panels[1]\n    id=2\n    name=b\n";
+    QByteArray many;
+    for (int i = 0; i < 70; ++i)
+        many += " F" + QByteArray::number(i) + "='" + QByteArray::number(i) + "'";
+    QTest::newRow("2019 names after 70 attributes, long and prefixed names")
+        << QByteArray("<Root xmlns:x='urn:x'><Panel" + many + " " + QByteArray(70, 'N') + "='long' x:Name='prefixed'"
+                      " Name='n' Length='12.5'><Machines><Machining" + many + " Type='-3' X='1.25'/></Machines>"
+                      "</Panel></Root>")
+        << true
+        << "cabinet[0]\n  name=n\n  panels[0]\n    name=n\n    length=12.5\n    machinings[0]\n      x=1.25\n"
+           "      type=-3\n";
     QTest::newRow("unknown layout") << QByteArray("<Root><Other/></Root>") << false << "\n";
     QTest::newRow("malformed 2018 keeps nothing")
         << QByteArray("<Root><Cabinet Name='c'><Panels><Panel ID='1'/></Panels></Cabinet><Cabinet><Panel></Root>")
@@ -473,6 +483,10 @@ void TestReaders::plainDecimalsAsQtReadsThem()
         const double got = labeldata::doubleFrom(text);
         if (std::memcmp(&got, &expected, sizeof got) != 0)
             QFAIL(qPrintable(QStringLiteral("%1: %2 against %3").arg(text).arg(got, 0, 'g', 17).arg(expected, 0, 'g', 17)));
+        // Integers too: the digit-run path gives what Qt's conversion gives.
+        const qlonglong asLong = text.toLongLong(&ok, 10);
+        if (ok && labeldata::intFrom(text) != labeldata::saturatedInt(double(asLong)))
+            QFAIL(qPrintable(QStringLiteral("%1: %2 as an integer").arg(text).arg(labeldata::intFrom(text))));
     }
 }
 

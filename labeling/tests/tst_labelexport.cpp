@@ -10,6 +10,7 @@
 
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
 
 using labeltest::Host;
@@ -59,6 +60,8 @@ private slots:
     void unsafePanelId();
     void nameIsAnotherId_data();
     void nameIsAnotherId();
+    void leftoverIdIsABoardLabel_data();
+    void leftoverIdIsABoardLabel();
     void samePdfName();
     void boardWithoutLabels();
 
@@ -205,6 +208,58 @@ void TestLabelExport::firstType()
         QCOMPARE(leftovers, (FileNames{{QStringLiteral("1003"), QStringLiteral("顶板_03_2.png")}}));
         QCOMPARE(tool::symbols(folder + QStringLiteral("颗粒板-白/顶板_03_2.png")), QStringList{QStringLiteral("CODE-128:1003")});
     }
+}
+
+void TestLabelExport::leftoverIdIsABoardLabel_data()
+{
+    QTest::addColumn<bool>("boardPdf");
+    QTest::addColumn<QString>("names");
+    QTest::addColumn<QString>("boardFile");
+    QTest::addColumn<QString>("leftoverFile");
+    // Board labels renamed first, one of them to the leftover's id.
+    QTest::newRow("board PDFs, a label named as the leftover") << true << "10{no}" << "1003.png" << "1003_2.png";
+    // Leftovers saved while the board images still wait under their ids.
+    QTest::newRow("no board PDFs, same id") << false << "{name}_{no}" << "顶板_03_2.png" << "顶板_03.png";
+}
+
+// A leftover label never replaces a board label: both images stay, each with its own name.
+void TestLabelExport::leftoverIdIsABoardLabel()
+{
+    QFETCH(bool, boardPdf);
+    QFETCH(QString, names);
+    QFETCH(QString, boardFile);
+    QFETCH(QString, leftoverFile);
+    // A leftover template that reads apart from the board one, for this test only.
+    const QString leftoverTemplate = m_config.filePath(QStringLiteral("Machines/雕刻机1/LabelConfig/yuliao_label.lrxml"));
+    QFile source(labeltest::panelTemplate());
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    const QByteArray marked = source.readAll().replace("板件 $D", "余料 $D");
+    QVERIFY(marked.contains("余料"));
+    {
+        QFile own(leftoverTemplate);
+        QVERIFY(own.open(QIODevice::WriteOnly | QIODevice::Truncate) && own.write(marked) == marked.size());
+    }
+    const auto restore = qScopeGuard([&] { labeltest::copyOver(labeltest::panelTemplate(), leftoverTemplate); });
+    routerJob(boardPdf, names, QStringLiteral("PDF/{name}"));
+    QVERIFY(labeltest::copyOver(labeltest::sourceFile(QStringLiteral("labeldata/tests/data/join_order.xml")),
+                                Velmor::basePath(QStringLiteral("temp/P1/YuliaoLabelInputData.xml"))));
+    qApp->setProperty("P1_MapBoardName_YuliaoID",
+                      QVariant::fromValue(QMap<QString, QStringList>{{QStringLiteral("B1"), {QStringLiteral("1003")}}}));
+    QTemporaryDir out;
+    const QString folder = out.path() + QLatin1Char('/');
+    QVERIFY(LABELAPI_ExportLabel(arguments(folder)));
+
+    QCOMPARE(mapProperty("MapLabelName").value(QStringLiteral("1003")), boardFile);
+    QCOMPARE(mapProperty("MapYuliaoLabelName"), (FileNames{{QStringLiteral("1003"), leftoverFile}}));
+    QFile board(folder + boardFile);
+    QFile leftover(folder + leftoverFile);
+    QVERIFY(board.open(QIODevice::ReadOnly));
+    QVERIFY(leftover.open(QIODevice::ReadOnly));
+    QVERIFY2(board.readAll() != leftover.readAll(), "the leftover label replaced the board label");
+    QCOMPARE(tool::symbols(board.fileName()), QStringList{QStringLiteral("CODE-128:1003")});
+    // Nothing of the passing folder is left in the export.
+    QCOMPARE(QDir(folder).entryList(QStringList{QStringLiteral(".leftover-labels-*")},
+                                    QDir::AllEntries | QDir::Hidden).size(), 0);
 }
 
 void TestLabelExport::secondType()
