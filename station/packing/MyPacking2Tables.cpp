@@ -71,6 +71,16 @@ void setWaitCell(QTableWidgetItem *item, const QString &field, const QString &va
     item->setData(Qt::DisplayRole, value);
 }
 
+// A count beside its caption: the label keeps the size its text asks for, so a new count
+// of the same width lays nothing out again (every scan changes several counts).
+void setCount(QLabel *label, const QString &text)
+{
+    label->setText(text);
+    const QSize hint = label->sizeHint();
+    if (label->minimumSize() != hint || label->maximumSize() != hint)
+        label->setFixedSize(hint);
+}
+
 } // namespace
 
 void MyPacking2::packListChanged()
@@ -431,17 +441,17 @@ void MyPacking2::refreshCounters()
     const int type = combo_Type->currentIndex();
     const qulonglong total = (type == 2 ? 0 : m_totalSum[0]) + (type == 1 ? 0 : m_totalSum[1]);
     const qulonglong scanned = (type == 2 ? 0 : m_scannedSum[0]) + (type == 1 ? 0 : m_scannedSum[1]);
-    label_count->setText(QString::number(total));
-    label_scandedtxt->setText(QString::number(scanned));
-    label_noScan->setText(QString::number(qlonglong(total) - qlonglong(scanned)));
-    label_pkgCount->setText(QString::number(tableWidget_Package->rowCount()));
+    setCount(label_count, QString::number(total));
+    setCount(label_scandedtxt, QString::number(scanned));
+    setCount(label_noScan, QString::number(qlonglong(total) - qlonglong(scanned)));
+    setCount(label_pkgCount, QString::number(tableWidget_Package->rowCount()));
 
     const qlonglong inPack = currentPackUnits();
-    label_bjCount->setText(QString::number(inPack));
+    setCount(label_bjCount, QString::number(inPack));
     lbl_panelCount->setText(QString::number(inPack));
     const PackModel *open = findOpenPack();
     const QString seq = open ? QString::number(open->packSeq) : QString();
-    label_curPkgNo->setText(seq);
+    setCount(label_curPkgNo, seq);
     lbl_currentPkgNo->setText(seq);
     const bool finished = tableWidget_Package->rowCount() > (open ? 1 : 0);
     btn_printLable->setEnabled(finished);
@@ -518,9 +528,9 @@ void MyPacking2::showPackParts(QTableWidgetItem *current, QTableWidgetItem *prev
         for (int c = 0; c < cells.size(); ++c)
             tableWidget_temp->setItem(i, c + 1, new QTableWidgetItem(cells.at(c)));
     }
-    label_bjCount->setText(QString::number(sum));
+    setCount(label_bjCount, QString::number(sum));
     lbl_panelCount->setText(QString::number(sum));
-    label_curPkgNo->setText(QString::number(pack->packSeq));
+    setCount(label_curPkgNo, QString::number(pack->packSeq));
     lbl_currentPkgNo->setText(QString::number(pack->packSeq));
 }
 
