@@ -4,6 +4,7 @@
 #include "ImportExcelFile.h"
 #include "XmlStream.h"
 #include "common/TextDecoding.h"
+#include "common/YieldPoint.h"
 
 #include <algorithm>
 
@@ -189,6 +190,7 @@ bool readSplitOrderXml(const QStringList &files, CabinetList &cabinets, QString 
             anyCabinet = true;
             auto cabinet = QSharedPointer<CCabinet>::create(element, true);
             cabinets.append(cabinet);
+            velmor::yieldPoint();
             for (const auto &panel : cabinet->get_Panels()) {
                 const QString id = panel->get_ID();
                 const auto known = panelFiles.constFind(id);

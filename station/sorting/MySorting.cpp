@@ -1,5 +1,6 @@
 #include "MySorting.h"
 #include "ScanEntryFocus.h"
+#include "SlicedLoad.h"
 
 #include "QtPanel2DDrawWidget.h"
 #include "RecordJournal.h"
@@ -392,6 +393,7 @@ bool MySorting::collectCabinetsByOrder(const SortCabinetList &cabinets)
             return false;
         }
         m_cabinetsByOrder[orderNo].append(QSharedPointer<CCabinet>::create(*cabinet));
+        velmor::yieldPoint();
     }
     if (m_cabinetsByOrder.isEmpty()) {
         m_errorText = tr("导入的订单没有符合分拣条件的柜体或板件.");
@@ -411,6 +413,13 @@ bool MySorting::buildOrder(const QString &orderNo)
     const auto crafts = m_panelCrafts;
     const auto produceNos = m_panelProduceNos;
     const auto remaining = m_panelRemaining;
+    int panels = 0;
+    for (const QSharedPointer<CCabinet> &cabinet : qAsConst(m_cabinetsByOrder[orderNo]))
+        panels += cabinet->get_Panels().size();
+    for (auto *map : {&m_panelCrafts, &m_panelProduceNos})
+        map->reserve(map->size() + panels);
+    m_panelShapes.reserve(m_panelShapes.size() + panels);
+    m_panelRemaining.reserve(m_panelRemaining.size() + panels);
     if (!(this->*m_sortTaskBuilders[m_sortCmd])(m_cabinetsByOrder[orderNo])) {
         // A refused order leaves nothing: a kept empty stack would shift every later number.
         stackingTable->setRowCount(rows);
@@ -452,6 +461,8 @@ bool MySorting::buildNewOrders(const QStringList &sequence, const QStringList &h
 
 bool MySorting::importCabinets(const QStringList &files, bool checkCabinets, const QStringList &sequence)
 {
+    // A whole order: in slices, with scans held until the task is complete.
+    const SlicedLoad load;
     SortCabinetList cabinets;
     if (!importOrderFiles(files, cabinets, m_errorText)) {
         failBox(tr("错误"));
@@ -576,9 +587,10 @@ void MySorting::addOrderNode(int lastStackNo, const QList<SortPanelPtr> &panels,
     order->orderName = firstCabinet->get_OrderName();
     order->panels = panels;
     m_orders.append(order);
+    m_scanIndex.reserve(m_scanIndex.size() + panels.size());
     const int orderIndex = m_orders.size() - 1;
     for (const SortPanelPtr &panel : panels) {
-        QVector<ScanHit> &hits = m_scanIndex[panel->ID];
+        ScanHits &hits = m_scanIndex[panel->ID];
         if (hits.isEmpty() || hits.last().order != orderIndex)
             hits.append(ScanHit{orderIndex, panel});
     }

@@ -15,6 +15,7 @@
 #include <QSharedPointer>
 #include <QStringList>
 #include <QTimer>
+#include <QVarLengthArray>
 #include <QVector>
 
 namespace PRODENTITY {
@@ -108,7 +109,7 @@ private:
     bool buildTaskByCabinet(SortCabinetList &cabinets);
     bool buildTaskByGroupCabinet(SortCabinetList &cabinets);
     bool takesPanel(const PRODENTITY::CPanel &panel) const;
-    SortPanelPtr makeEntry(const QSharedPointer<PRODENTITY::CPanel> &panel, int stackNo,
+    SortPanelPtr makeEntry(const QSharedPointer<PRODENTITY::CPanel> &panel, const QString &stackNo,
                            const PRODENTITY::CCabinet &nameSource, const QString &cabinetName, int multiplier);
     // Entries for the taken panels; returns their pieces.
     int addEntries(const QList<QSharedPointer<PRODENTITY::CPanel>> &panels, int stackNo,
@@ -156,7 +157,8 @@ private:
         int order;
         SortPanelPtr panel;
     };
-    QHash<QString, QVector<ScanHit>> m_scanIndex;
+    using ScanHits = QVarLengthArray<ScanHit, 1>; // one order holds most IDs: no allocation of its own
+    QHash<QString, ScanHits> m_scanIndex;
     // The record in memory; the file is brought up to date when the page falls idle, the
     // journal carrying the scans in between.
     SortRecord m_record;

@@ -4,6 +4,7 @@
 
 #include "QtPanel2DDrawWidget.h"
 #include "RecordJournal.h"
+#include "SlicedLoad.h"
 #include "SortTableCtrl.h"
 #include "SortingLog_p.h"
 #include "ToastTipWidget.h"
@@ -64,7 +65,7 @@ void MySorting::scanEnterEdit_clicked()
     const auto hits = m_scanIndex.constFind(text);
     if (hits != m_scanIndex.constEnd()) {
         // A copy: a box inside the acceptance may not change what is being walked.
-        const QVector<ScanHit> orders = *hits;
+        const ScanHits orders = *hits;
         for (const ScanHit &hit : orders)
             emit selectBoardByScan(hit.panel->ID, hit.panel->stackNo.toInt(), true);
     } else {
@@ -391,6 +392,8 @@ void MySorting::on_btn_continueSort_clicked()
     }
     std::stable_sort(sequence.begin(), sequence.end(),
                      [&](const QString &a, const QString &b) { return firstStack.value(a) < firstStack.value(b); });
+    // The import and the replay of the record in slices; scans wait for the whole task.
+    const SlicedLoad load;
     const SortRecord loaded = m_record;
     if (!importSortFiles(sequence, files)) {
         m_taskPath.clear();
@@ -406,6 +409,7 @@ void MySorting::on_btn_continueSort_clicked()
         const int times = projectList ? item.sortedNum : (item.sortedNum != 0 ? 1 : 0);
         for (int i = 0; i < times; ++i)
             emit selectBoardByScan(item.ID, item.stackNo, true);
+        velmor::yieldPoint();
     }
     m_replaying = false;
     updateSortCounters();

@@ -9,8 +9,13 @@
 #include "Panel.h"
 #include "config/CommonConfig.h"
 
+#include "common/YieldPoint.h"
+
 #include <QMap>
 #include <QTableWidget>
+
+#include <charconv>
+#include <cmath>
 
 using PRODENTITY::CCabinet;
 using PRODENTITY::CPanel;
@@ -22,10 +27,29 @@ int multiplierOf(const CCabinet &cabinet)
     return cabinet.get_OrderCount() == 0 ? 1 : cabinet.get_OrderCount();
 }
 
+// As QString::number(value, 'g', 6). Whole millimetres below a million, nearly every size,
+// come out as the integer, written here without a string of their own.
+void appendSize(QString &text, double value)
+{
+    if (value == std::trunc(value) && std::fabs(value) < 1e6) {
+        char digits[16];
+        const auto end = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(value)).ptr;
+        text.append(QLatin1String(digits, int(end - digits)));
+    } else {
+        text.append(QString::number(value, 'g', 6));
+    }
+}
+
 QString sizeText(const CPanel &panel)
 {
-    return QString::number(panel.get_Length(), 'g', 6) + QLatin1Char('*') + QString::number(panel.get_Width(), 'g', 6)
-           + QLatin1Char('*') + QString::number(panel.get_Thickness(), 'g', 6);
+    QString text;
+    text.reserve(20);
+    appendSize(text, panel.get_Length());
+    text.append(QLatin1Char('*'));
+    appendSize(text, panel.get_Width());
+    text.append(QLatin1Char('*'));
+    appendSize(text, panel.get_Thickness());
+    return text;
 }
 
 } // namespace
@@ -36,13 +60,13 @@ bool MySorting::takesPanel(const CPanel &panel) const
            || m_sortConfig.IsOutsourceSort;
 }
 
-SortPanelPtr MySorting::makeEntry(const QSharedPointer<CPanel> &panel, int stackNo, const CCabinet &nameSource,
+SortPanelPtr MySorting::makeEntry(const QSharedPointer<CPanel> &panel, const QString &stackNo, const CCabinet &nameSource,
                                   const QString &cabinetName, int multiplier)
 {
     auto entry = SortPanelPtr::create();
     entry->ID = panel->get_ID();
     entry->name = panel->get_Name();
-    entry->stackNo = QString::number(stackNo);
+    entry->stackNo = stackNo;
     entry->cabinetName = cabinetName;
     entry->orderNo = nameSource.get_OrderNo();
     entry->orderName = nameSource.get_OrderName();
@@ -63,12 +87,14 @@ int MySorting::addEntries(const QList<QSharedPointer<CPanel>> &panels, int stack
                           const QString &cabinetName, int multiplier, QList<SortPanelPtr> &entries)
 {
     int total = 0;
+    const QString stackText = QString::number(stackNo); // one text for the stack's entries
     for (const QSharedPointer<CPanel> &panel : panels) {
         if (!panel || !takesPanel(*panel))
             continue;
-        SortPanelPtr entry = makeEntry(panel, stackNo, nameSource, cabinetName, multiplier);
+        SortPanelPtr entry = makeEntry(panel, stackText, nameSource, cabinetName, multiplier);
         total += entry->num;
         entries.append(entry);
+        velmor::yieldPoint();
     }
     return total;
 }

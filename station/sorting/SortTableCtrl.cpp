@@ -14,14 +14,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
-#include <QTableWidget>
+#include <QAbstractTableModel>
+#include <QTableView>
 #include <QThread>
 
 #include <algorithm>
 
 namespace {
-
-constexpr int EntryRole = Qt::UserRole + 1;
 
 // The "选择" buttons of open rows, painted in the buttons' style and acting on a click:
 // twenty thousand button widgets would take seconds to build and to lay out on every move.
@@ -79,12 +78,202 @@ private:
     SortTableCtrl *m_ctrl;
 };
 
-QTableWidgetItem *plainItem(const QString &text)
+void moveToEnd(QVarLengthArray<int, 1> &rows, int index)
 {
-    return new QTableWidgetItem(text);
+    const auto at = std::find(rows.begin(), rows.end(), index);
+    if (at != rows.end())
+        rows.remove(int(at - rows.begin()));
+    rows.append(index);
 }
 
 } // namespace
+
+// One row per entry: an order's rows are read from its entries rather than kept as twenty
+// thousand times five items. Open rows stand in entry order, sorted rows follow in the
+// order they were sorted (rows only ever move to the bottom, and an undo moves the last
+// one back), so the open rows are counted in a Fenwick tree: a row moves, and a row is
+// found for an entry, in log n steps rather than by renumbering the rows below it.
+class SortTableModel : public QAbstractTableModel
+{
+public:
+    SortTableModel(const QStringList &headers, QObject *parent)
+        : QAbstractTableModel(parent)
+        , m_headers(headers)
+        , m_select(SortTableCtrl::tr("选择"))
+    {
+    }
+
+    void reset(QVector<SortPanelPtr> entries, QVector<int> counts)
+    {
+        beginResetModel();
+        m_entries = std::move(entries);
+        m_counts = std::move(counts);
+        const int n = m_entries.size();
+        m_sorted.fill(false, n);
+        m_sortedPos.fill(-1, n);
+        m_sortedOrder.clear();
+        m_open = n;
+        m_tree.fill(0, n + 1);
+        for (int i = 1; i <= n; ++i) {
+            m_tree[i] += 1;
+            const int parent = i + (i & -i);
+            if (parent <= n)
+                m_tree[parent] += m_tree[i];
+        }
+        endResetModel();
+    }
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : m_open + m_sortedOrder.size();
+    }
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : m_headers.size();
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role != Qt::DisplayRole && role != Qt::EditRole)
+            return QVariant();
+        const int k = entryIndexOfRow(index.isValid() ? index.row() : -1);
+        if (k < 0)
+            return QVariant();
+        const SortPanelInfo &entry = *m_entries.at(k);
+        switch (index.column()) {
+        case 0:
+            return m_select;
+        case 1:
+            return entry.ID;
+        case 2:
+            return entry.name;
+        case 3:
+            return QString::number(m_counts.at(k));
+        case 4:
+            return entry.stackNo;
+        default:
+            return QVariant();
+        }
+    }
+
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        const int k = entryIndexOfRow(index.isValid() ? index.row() : -1);
+        if (k < 0)
+            return Qt::NoItemFlags;
+        Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+        if (!m_sorted.at(k))
+            f |= Qt::ItemIsEnabled;
+        return f;
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal || section < 0 || section >= m_headers.size())
+            return QAbstractTableModel::headerData(section, orientation, role);
+        if (role == Qt::DisplayRole)
+            return m_headers.at(section);
+        if (role == Qt::TextAlignmentRole)
+            return int(Qt::AlignLeft | Qt::AlignVCenter);
+        return QVariant();
+    }
+
+    // The entry (by index) shown in a row, or -1.
+    int entryIndexOfRow(int row) const
+    {
+        if (row < 0 || row >= rowCount())
+            return -1;
+        return row < m_open ? nthOpen(row) : m_sortedOrder.at(row - m_open);
+    }
+    SortPanelPtr entryOfRow(int row) const
+    {
+        const int k = entryIndexOfRow(row);
+        return k < 0 ? SortPanelPtr() : m_entries.at(k);
+    }
+    int rowOfEntry(int k) const { return m_sorted.at(k) ? m_open + m_sortedPos.at(k) : openBefore(k); }
+
+    void setCount(int row, int count)
+    {
+        m_counts[entryIndexOfRow(row)] = count;
+        emit dataChanged(index(row, 3), index(row, 3));
+    }
+
+    // The open row becomes a sorted row at the bottom, showing `count`.
+    void moveToBottom(int row, int count)
+    {
+        const int k = entryIndexOfRow(row);
+        beginRemoveRows(QModelIndex(), row, row);
+        addOpen(k, -1);
+        m_sorted[k] = true;
+        endRemoveRows();
+        const int bottom = rowCount();
+        beginInsertRows(QModelIndex(), bottom, bottom);
+        m_sortedPos[k] = m_sortedOrder.size();
+        m_sortedOrder.append(k);
+        m_counts[k] = count;
+        endInsertRows();
+    }
+
+    // The last sorted row becomes open again, in its place among the open rows.
+    void reopenLast(int count)
+    {
+        if (m_sortedOrder.isEmpty())
+            return;
+        const int k = m_sortedOrder.last();
+        const int bottom = rowCount() - 1;
+        beginRemoveRows(QModelIndex(), bottom, bottom);
+        m_sortedOrder.removeLast();
+        m_sortedPos[k] = -1;
+        endRemoveRows();
+        const int row = openBefore(k);
+        beginInsertRows(QModelIndex(), row, row);
+        m_sorted[k] = false;
+        addOpen(k, +1);
+        m_counts[k] = count;
+        endInsertRows();
+    }
+
+private:
+    void addOpen(int k, int delta)
+    {
+        m_open += delta;
+        for (int i = k + 1; i < m_tree.size(); i += i & -i)
+            m_tree[i] += delta;
+    }
+    // Open entries with an index below k.
+    int openBefore(int k) const
+    {
+        int n = 0;
+        for (int i = k; i > 0; i -= i & -i)
+            n += m_tree.at(i);
+        return n;
+    }
+    // The index of the open entry with `rank` open entries before it.
+    int nthOpen(int rank) const
+    {
+        int pos = 0;
+        int step = 1;
+        while (step * 2 < m_tree.size())
+            step *= 2;
+        for (; step > 0; step /= 2) {
+            if (pos + step < m_tree.size() && m_tree.at(pos + step) <= rank) {
+                pos += step;
+                rank -= m_tree.at(pos);
+            }
+        }
+        return pos;
+    }
+
+    QStringList m_headers;
+    QString m_select;
+    QVector<SortPanelPtr> m_entries;
+    QVector<int> m_counts; // per entry, the figure of column 3
+    QVector<bool> m_sorted;
+    QVector<int> m_tree;        // Fenwick tree of the open entries
+    int m_open = 0;
+    QVector<int> m_sortedOrder; // the sorted rows' entries, top down
+    QVector<int> m_sortedPos;   // per sorted entry, its place in m_sortedOrder
+};
 
 SortTableCtrl::SortTableCtrl(QWidget *parent)
     : QWidget(parent)
@@ -96,7 +285,7 @@ SortTableCtrl::SortTableCtrl(QWidget *parent)
     grid->setObjectName(QStringLiteral("gridLayout"));
     grid->setSpacing(0);
     grid->setContentsMargins(0, 0, 0, 0);
-    m_table = new QTableWidget(this);
+    m_table = new QTableView(this);
     m_table->setObjectName(QStringLiteral("tableWidget"));
     m_table->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     grid->addWidget(m_table, 0, 0);
@@ -117,6 +306,9 @@ int SortTableCtrl::minimumTableWidth()
 
 void SortTableCtrl::initTable()
 {
+    m_headers = QStringList{tr("操作"), tr("板件ID"), tr("板件名称"), tr("数量"), tr("堆垛号")};
+    m_model = new SortTableModel(m_headers, this);
+    m_table->setModel(m_model);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -126,9 +318,6 @@ void SortTableCtrl::initTable()
     m_table->verticalHeader()->hide();
     m_table->setMouseTracking(true);
     m_table->setItemDelegate(new SelectButtonDelegate(this, m_table));
-    m_headers = QStringList{tr("操作"), tr("板件ID"), tr("板件名称"), tr("数量"), tr("堆垛号")};
-    m_table->setColumnCount(m_headers.size());
-    m_table->setHorizontalHeaderLabels(m_headers);
     QHeaderView *header = m_table->horizontalHeader();
     header->setStretchLastSection(false);
     header->setSectionResizeMode(2, QHeaderView::Stretch);
@@ -136,49 +325,40 @@ void SortTableCtrl::initTable()
     m_table->setColumnWidth(1, 140);
     m_table->setColumnWidth(3, 60);
     m_table->setColumnWidth(4, 60);
-    for (int c = 0; c < m_headers.size(); ++c)
-        m_table->horizontalHeaderItem(c)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     listenToCurrentCell(true);
 }
 
 void SortTableCtrl::listenToCurrentCell(bool on)
 {
     if (on)
-        connect(m_table, &QTableWidget::currentCellChanged, this, &SortTableCtrl::slot_currentCellChanged,
-                Qt::UniqueConnection);
+        connect(m_table->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                &SortTableCtrl::slot_currentCellChanged, Qt::UniqueConnection);
     else
-        disconnect(m_table, &QTableWidget::currentCellChanged, this, &SortTableCtrl::slot_currentCellChanged);
+        disconnect(m_table->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                   &SortTableCtrl::slot_currentCellChanged);
 }
 
 void SortTableCtrl::setPanels(QList<SortPanelPtr> panels)
 {
     listenToCurrentCell(false);
-    if (m_table->rowCount() > 0)
-        m_table->clearContents();
-    m_table->setRowCount(0);
     m_rowsById.clear();
-    m_entries.clear();
     const bool projectList = CommonConfig::instance()->getProjListConfig();
-    const QString select = tr("选择");
-    m_table->setUpdatesEnabled(false);
-    m_table->setRowCount(panels.size());
-    m_entries.reserve(panels.size());
+    QVector<SortPanelPtr> entries;
+    QVector<int> counts;
+    entries.reserve(panels.size());
+    counts.reserve(panels.size());
+    m_panels.reserve(m_panels.size() + panels.size());
+    m_rowsById.reserve(panels.size());
     for (int i = 0; i < panels.size(); ++i) {
         const SortPanelPtr &entry = panels.at(i);
         m_panels.insert(entry->ID, entry);
-        m_entries.append(entry);
-        auto *id = plainItem(entry->ID);
-        id->setData(EntryRole, i);
-        m_table->setItem(i, 0, plainItem(select));
-        m_table->setItem(i, 1, id);
-        m_table->setItem(i, 2, plainItem(entry->name));
-        m_table->setItem(i, 3, plainItem(QString::number(projectList ? entry->num - entry->sortedNum : entry->num)));
-        m_table->setItem(i, 4, plainItem(entry->stackNo));
-        m_rowsById[entry->ID].append(id);
+        entries.append(entry);
+        counts.append(projectList ? entry->num - entry->sortedNum : entry->num);
+        m_rowsById[entry->ID].append(i);
     }
-    m_table->setUpdatesEnabled(true);
+    m_model->reset(std::move(entries), std::move(counts));
     if (!panels.isEmpty()) {
-        m_table->setCurrentCell(0, 1);
+        m_table->setCurrentIndex(m_model->index(0, 1));
         emit on_selected_boardID(panels.first()->ID, panels.first()->stackNo.toInt(), false, true);
     }
     listenToCurrentCell(true);
@@ -186,11 +366,7 @@ void SortTableCtrl::setPanels(QList<SortPanelPtr> panels)
 
 SortPanelPtr SortTableCtrl::entryOfRow(int row) const
 {
-    const QTableWidgetItem *id = m_table->item(row, 1);
-    if (!id)
-        return {};
-    const int index = id->data(EntryRole).toInt();
-    return index >= 0 && index < m_entries.size() ? m_entries.at(index) : SortPanelPtr();
+    return m_model->entryOfRow(row);
 }
 
 void SortTableCtrl::sortRow(int row, int stackNo, bool isScan)
@@ -216,28 +392,12 @@ void SortTableCtrl::sortRow(int row, int stackNo, bool isScan)
     m_lastSort = LastSort{entry, entry->sortedNum, row, false};
     if (CommonConfig::instance()->getProjListConfig() && remaining > 1) {
         ++entry->sortedNum;
-        m_table->item(row, 3)->setText(QString::number(remaining - 1));
+        m_model->setCount(row, remaining - 1);
     } else {
         entry->sortedNum = entry->num;
-        QTableWidgetItem *oldId = m_table->item(row, 1);
-        const QStringList cells{tr("选择"), id, m_table->item(row, 2)->text(), QString::number(entry->num),
-                                m_table->item(row, 4)->text()};
-        const int bottom = m_table->rowCount();
-        m_table->insertRow(bottom);
-        QTableWidgetItem *newId = nullptr;
-        for (int c = 0; c < cells.size(); ++c) {
-            auto *item = plainItem(cells.at(c));
-            item->setFlags(item->flags() & ~Qt::ItemIsEnabled);
-            if (c == 1) {
-                item->setData(EntryRole, oldId->data(EntryRole));
-                newId = item;
-            }
-            m_table->setItem(bottom, c, item);
-        }
-        QList<QTableWidgetItem *> &rows = m_rowsById[id];
-        rows.removeOne(oldId);
-        rows.append(newId);
-        m_table->removeRow(row);
+        const int index = m_model->entryIndexOfRow(row);
+        m_model->moveToBottom(row, entry->num);
+        moveToEnd(m_rowsById[id], index);
         m_lastSort.moved = true;
     }
     emit on_selected_boardID(id, stackNo, true, isScan);
@@ -253,30 +413,17 @@ void SortTableCtrl::undoLastSort()
     listenToCurrentCell(false);
     last.entry->sortedNum = last.previousSortedNum;
     const bool projectList = CommonConfig::instance()->getProjListConfig();
-    const QString count = QString::number(projectList ? last.entry->num - last.entry->sortedNum : last.entry->num);
+    const int count = projectList ? last.entry->num - last.entry->sortedNum : last.entry->num;
     if (!last.moved) {
-        m_table->item(last.row, 3)->setText(count);
+        m_model->setCount(last.row, count);
     } else {
         // The sorted row went last; it becomes the open row it was, in its old place.
-        const int bottom = m_table->rowCount() - 1;
-        QTableWidgetItem *sortedId = m_table->item(bottom, 1);
-        const QVariant index = sortedId->data(EntryRole);
-        const QString name = m_table->item(bottom, 2)->text();
-        const QString stack = m_table->item(bottom, 4)->text();
-        QList<QTableWidgetItem *> &rows = m_rowsById[last.entry->ID];
-        rows.removeOne(sortedId);
-        m_table->removeRow(bottom);
-        m_table->insertRow(last.row);
-        auto *id = plainItem(last.entry->ID);
-        id->setData(EntryRole, index);
-        m_table->setItem(last.row, 0, plainItem(tr("选择")));
-        m_table->setItem(last.row, 1, id);
-        m_table->setItem(last.row, 2, plainItem(name));
-        m_table->setItem(last.row, 3, plainItem(count));
-        m_table->setItem(last.row, 4, plainItem(stack));
-        rows.append(id);
+        const int index = m_model->entryIndexOfRow(m_model->rowCount() - 1);
+        m_model->reopenLast(count);
+        RowList &rows = m_rowsById[last.entry->ID];
+        moveToEnd(rows, index);
         std::sort(rows.begin(), rows.end(),
-                  [this](QTableWidgetItem *a, QTableWidgetItem *b) { return m_table->row(a) < m_table->row(b); });
+                  [this](int a, int b) { return m_model->rowOfEntry(a) < m_model->rowOfEntry(b); });
     }
     listenToCurrentCell(true);
 }
@@ -290,8 +437,8 @@ void SortTableCtrl::on_selectBoardByScan(QString id, int stackID, bool)
     // the first row of that ID still waiting, on its own stack; the signalled stack only
     // chooses among waiting rows (a replayed record names the stack it counted on).
     int waiting = -1;
-    for (QTableWidgetItem *item : *found) {
-        const int row = m_table->row(item);
+    for (const int index : *found) {
+        const int row = m_model->rowOfEntry(index);
         const SortPanelPtr entry = entryOfRow(row);
         if (!entry || entry->num == entry->sortedNum)
             continue;
@@ -305,21 +452,23 @@ void SortTableCtrl::on_selectBoardByScan(QString id, int stackID, bool)
     if (waiting >= 0)
         sortRow(waiting, entryOfRow(waiting)->stackNo.toInt(), true);
     else
-        sortRow(m_table->row(found->first()), stackID, true); // every one sorted: the refusal
+        sortRow(m_model->rowOfEntry(found->first()), stackID, true); // every one sorted: the refusal
 }
 
 void SortTableCtrl::slot_selected_clicked()
 {
-    const int row = m_table->currentRow();
+    const int row = m_table->currentIndex().row();
     if (row < 0)
         return;
     QThread::msleep(100);
-    sortRow(row, m_table->item(row, 4)->text().toInt(), false);
+    sortRow(row, entryOfRow(row)->stackNo.toInt(), false);
 }
 
-void SortTableCtrl::slot_currentCellChanged(int row, int col, int, int)
+void SortTableCtrl::slot_currentCellChanged(const QModelIndex &current, const QModelIndex &)
 {
-    if (row < 0 || row >= m_table->rowCount() || col == 0)
+    const int row = current.row();
+    if (row < 0 || row >= m_model->rowCount() || current.column() == 0)
         return;
-    emit on_selected_boardID(m_table->item(row, 1)->text(), m_table->item(row, 4)->text().toInt(), false, true);
+    const SortPanelPtr entry = entryOfRow(row);
+    emit on_selected_boardID(entry->ID, entry->stackNo.toInt(), false, true);
 }

@@ -6,11 +6,12 @@
 
 #include <QHash>
 #include <QStringList>
-#include <QVector>
+#include <QVarLengthArray>
 #include <QWidget>
 
-class QTableWidget;
-class QTableWidgetItem;
+class QModelIndex;
+class QTableView;
+class SortTableModel;
 
 class SortTableCtrl : public QWidget
 {
@@ -23,7 +24,8 @@ public:
     void setPanels(QList<SortPanelPtr> panels);
     // The fixed columns and a readable panel name column, with the frame.
     static int minimumTableWidth();
-    QTableWidget *table() const { return m_table; }
+    // The view; its model holds one row per entry (open rows, then sorted ones).
+    QTableView *table() const { return m_table; }
     // Takes back the count of the last accepted panel (its record could not be written):
     // the entry's count and its row are as before the scan.
     void undoLastSort();
@@ -41,7 +43,7 @@ public slots:
 
 private slots:
     void slot_selected_clicked();
-    void slot_currentCellChanged(int row, int col, int previousRow, int previousCol);
+    void slot_currentCellChanged(const QModelIndex &current, const QModelIndex &previous);
 
 private:
     void initTable();
@@ -51,12 +53,13 @@ private:
 
     QStringList m_headers;
     QHash<QString, SortPanelPtr> m_panels;
-    // Per ID the column-1 items of its rows from the top: open rows, then sorted ones.
+    // Per ID the entries (by index) of its rows from the top: open rows, then sorted ones.
     // Rows only ever move to the bottom, so this order holds as the table changes.
-    QHash<QString, QList<QTableWidgetItem *>> m_rowsById;
-    QVector<SortPanelPtr> m_entries; // each row's own entry, by the index kept in column 1
+    using RowList = QVarLengthArray<int, 1>; // most IDs have one row: no allocation of its own
+    QHash<QString, RowList> m_rowsById;
     QString m_buttonStyle;
-    QTableWidget *m_table = nullptr;
+    SortTableModel *m_model = nullptr;
+    QTableView *m_table = nullptr;
     struct LastSort
     {
         SortPanelPtr entry;

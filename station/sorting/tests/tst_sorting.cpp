@@ -4,6 +4,7 @@
 #include "MySorting.h"
 #include "MySortingTestAccess.h"
 #include "RecordJournal.h"
+#include "SlicedLoad_p.h"
 #include "SortRecord.h"
 #include "SortTableCtrl.h"
 #include "ToastTipWidget.h"
@@ -39,9 +40,11 @@
 #include <QMediaPlayer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QTest>
+#include <QTimer>
 
 using PRODENTITY::CCabinet;
 using PRODENTITY::CPanel;
@@ -99,6 +102,12 @@ SortCabinetList smallOrder(const QString &orderNo = QStringLiteral("O1"))
         cabinet(orderNo, QStringLiteral("柜5"), QStringLiteral("B"), QStringLiteral("U"), {panel(p + "p6")}),
         cabinet(orderNo, QStringLiteral("柜6"), QStringLiteral("A"), QStringLiteral("c6"), {panel(p + "p7", 1, true)}),
     };
+}
+
+// A cell of an order's panel table.
+QModelIndex cell(const QTableView *view, int row, int column)
+{
+    return view->model()->index(row, column);
 }
 
 QString stacksText(const MySorting &page)
@@ -193,6 +202,8 @@ private slots:
     void refusedOrder();
     void importThroughDialog();
     void handOver();
+    void handOverAtFactorySize();
+    void entrySizeText();
     void switchTask();
     void conditionChange();
     void overlay();
@@ -201,6 +212,7 @@ private slots:
     void tableRepeatedVoice();
     void tableButtonAndCurrentCell();
     void tableDuplicateIds();
+    void tableRowsAgainstAPlainList();
     void sharedIdTwoCabinets();
     void tableReadable();
     void scanAndRecord();
@@ -398,6 +410,69 @@ void TestSorting::handOver()
     QCOMPARE(page.orders().size(), 2);
 }
 
+// A 20,000-panel hand-over runs in slices: the event loop runs throughout (counted in
+// slices cut every 500 panels, not timed), and a scan typed meanwhile is handled once
+// the task is whole.
+void TestSorting::handOverAtFactorySize()
+{
+    setSort(2);
+    QStringList ids;
+    for (int i = 0; i < 20000; ++i)
+        ids << QStringLiteral("F%1").arg(i, 5, 10, QLatin1Char('0'));
+    const QString file = writeOrderXml(velmor::baseSubFolder(QStringLiteral("temp/BIG-1")), QStringLiteral("BIG-1"), ids);
+    MySorting page;
+    page.resize(900, 700);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    auto *entry = page.findChild<QLineEdit *>(QStringLiteral("scanEnter"));
+    QList<QPair<int, int>> handledAt; // total and sorted when the scan was handled
+    connect(entry, &QLineEdit::returnPressed, &page,
+            [&] { handledAt.append({page.totalCount(), page.sortedCount()}); });
+    int passes = 0;
+    QTimer loop;
+    loop.setInterval(0);
+    connect(&loop, &QTimer::timeout, [&] {
+        if (++passes == 1)
+            typeScan(entry, QStringLiteral("F12345"));
+    });
+    loop.start();
+    slicedload::setPointsPerSlice(500);
+    page.slot_sortCrmOrderXmls({file}, {QStringLiteral("BIG-1")});
+    slicedload::setPointsPerSlice(0);
+    loop.stop();
+    QCOMPARE(page.totalCount(), 20000);
+    QVERIFY2(passes >= 20000 / 500, qPrintable(QString::number(passes)));
+    QVERIFY(handledAt.isEmpty());
+    QTRY_COMPARE(handledAt, (QList<QPair<int, int>>{{20000, 1}}));
+    QCOMPARE(MySortingTestAccess::stackLabel(page)->text(), QStringLiteral("1"));
+    MySortingTestAccess::flush(page);
+}
+
+// The size text is QString::number(value, 'g', 6) of each measure, whole or not.
+void TestSorting::entrySizeText()
+{
+    setSort(2);
+    const QList<double> values{600, 18, 0, -0.0, -5, 999999, 1e6, 1234567, 600.5, 0.1, 1e-5, 123456.5, 2.5e20};
+    QList<QSharedPointer<CPanel>> panels;
+    QStringList expected;
+    for (int i = 0; i < values.size(); ++i) {
+        auto p = panel(QStringLiteral("S%1").arg(i));
+        p->set_Length(values.at(i));
+        p->set_Width(values.at(values.size() - 1 - i));
+        p->set_Thickness(18);
+        panels << p;
+        expected << QString::number(values.at(i), 'g', 6) + QLatin1Char('*')
+                        + QString::number(values.at(values.size() - 1 - i), 'g', 6) + QStringLiteral("*18");
+    }
+    MySorting page;
+    QVERIFY(MySortingTestAccess::load(page, {cabinet(QStringLiteral("SZ"), QStringLiteral("柜"), QString(),
+                                                     QStringLiteral("c"), panels)}));
+    QStringList sizes;
+    for (const SortPanelPtr &entry : page.stacks().first()->panels)
+        sizes << entry->size;
+    QCOMPARE(sizes, expected);
+}
+
 void TestSorting::switchTask()
 {
     setSort(2);
@@ -491,7 +566,7 @@ void TestSorting::table()
     table.setPanels({entry, other});
     QCOMPARE(spy.size(), 1);
     QCOMPARE(spy.takeFirst(), (QVariantList{QStringLiteral("T1"), 4, false, true}));
-    QCOMPARE(table.table()->item(0, 3)->text(), QString::number(projectList ? num - sortedAtFill : num));
+    QCOMPARE(cell(table.table(), 0, 3).data().toString(), QString::number(projectList ? num - sortedAtFill : num));
     for (int i = 0; i < counts.size(); ++i) {
         table.on_selectBoardByScan(QStringLiteral("T1"), 4, true);
         QCOMPARE(spy.size(), 1);
@@ -499,12 +574,12 @@ void TestSorting::table()
         QCOMPARE(args.at(2).toBool(), selects.at(i));
         QCOMPARE(args.at(3).toBool(), selects.at(i)); // a refused scan says false, false
         int row = 0;
-        while (table.table()->item(row, 1)->text() != QLatin1String("T1"))
+        while (cell(table.table(), row, 1).data().toString() != QLatin1String("T1"))
             ++row;
-        QCOMPARE(table.table()->item(row, 3)->text(), counts.at(i));
+        QCOMPARE(cell(table.table(), row, 3).data().toString(), counts.at(i));
         const bool sorted = entry->num > 0 && entry->sortedNum == entry->num;
         QCOMPARE(row, sorted ? 1 : 0); // a sorted row goes last; a row of 0 pieces never moves
-        QCOMPARE(bool(table.table()->item(row, 0)->flags() & Qt::ItemIsEnabled), !sorted);
+        QCOMPARE(bool(cell(table.table(), row, 0).flags() & Qt::ItemIsEnabled), !sorted);
         if (!selects.at(i))
             QTRY_VERIFY(toastTexts().contains(QStringLiteral("4堆垛已存在该板件T1，请勿重复扫描")));
     }
@@ -553,19 +628,19 @@ void TestSorting::tableButtonAndCurrentCell()
     table.show();
     QVERIFY(QTest::qWaitForWindowExposed(&table));
     QSignalSpy spy(&table, &SortTableCtrl::on_selected_boardID);
-    QTableWidget *view = table.table();
+    QTableView *view = table.table();
     // Moving into column 0 of another row sends nothing.
-    view->setCurrentCell(2, 0);
+    view->setCurrentIndex(cell(view, 2, 0));
     QCOMPARE(spy.size(), 0);
-    view->setCurrentCell(2, 2);
+    view->setCurrentIndex(cell(view, 2, 2));
     QCOMPARE(spy.size(), 1);
     QCOMPARE(spy.takeFirst(), (QVariantList{QStringLiteral("B2"), 5, false, true}));
     // "选择" on row 1 acts on its own row.
-    const QRect cell = view->visualRect(view->model()->index(1, 0));
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    const QRect button = view->visualRect(view->model()->index(1, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, button.center());
     QCOMPARE(spy.size(), 1);
     QCOMPARE(spy.takeFirst(), (QVariantList{QStringLiteral("B1"), 5, true, false}));
-    QCOMPARE(view->item(2, 1)->text(), QStringLiteral("B1"));
+    QCOMPARE(cell(view, 2, 1).data().toString(), QStringLiteral("B1"));
     QCOMPARE(entries.at(1)->sortedNum, 1);
 }
 
@@ -585,6 +660,90 @@ void TestSorting::tableDuplicateIds()
     // The second piece of that ID can be sorted too.
     table.on_selectBoardByScan(QStringLiteral("D"), 1, true);
     QCOMPARE(lower->sortedNum, 1);
+}
+
+// Rows after a seeded run of scans and taken-back sorts, against a plain list of rows that
+// moves a sorted row to the bottom and an undone one back to its place.
+void TestSorting::tableRowsAgainstAPlainList()
+{
+    for (const bool projectList : {false, true}) {
+        setSort(2, projectList);
+        SortTableCtrl table;
+        QList<SortPanelPtr> entries;
+        for (int i = 0; i < 60; ++i) {
+            auto e = SortPanelPtr::create();
+            e->ID = QStringLiteral("R%1").arg(i % 45); // some IDs twice
+            e->name = QStringLiteral("板%1").arg(i);
+            e->stackNo = QString::number(1 + i % 3);
+            e->num = 1 + i % 3;
+            entries << e;
+        }
+        table.setPanels(entries);
+        struct Row
+        {
+            int entry;
+            int count;
+            bool sorted;
+        };
+        QList<Row> rows;
+        for (int i = 0; i < entries.size(); ++i)
+            rows.append({i, entries.at(i)->num, false});
+        quint32 seed = 12345;
+        auto next = [&seed](int n) {
+            seed = seed * 1103515245u + 12345u;
+            return int((seed >> 8) % quint32(n));
+        };
+        for (int step = 0; step < 300; ++step) {
+            const QString id = QStringLiteral("R%1").arg(next(45));
+            const int stack = 1 + next(3);
+            const QList<int> sortedBefore = [&] {
+                QList<int> n;
+                for (const auto &e : entries)
+                    n << e->sortedNum;
+                return n;
+            }();
+            table.on_selectBoardByScan(id, stack, true);
+            int changed = -1;
+            for (int i = 0; i < entries.size(); ++i)
+                if (entries.at(i)->sortedNum != sortedBefore.at(i))
+                    changed = i;
+            if (changed >= 0) {
+                const SortPanelInfo &e = *entries.at(changed);
+                int at = 0;
+                while (rows.at(at).entry != changed)
+                    ++at;
+                if (e.sortedNum == e.num) {
+                    rows.removeAt(at);
+                    rows.append({changed, e.num, true});
+                } else {
+                    rows[at].count = e.num - e.sortedNum;
+                }
+                if (next(4) == 0) { // the record could not be written: taken back
+                    table.undoLastSort();
+                    if (rows.last().entry == changed && rows.last().sorted) {
+                        rows.removeLast();
+                        int place = 0;
+                        while (place < rows.size() && !rows.at(place).sorted && rows.at(place).entry < changed)
+                            ++place;
+                        rows.insert(place, {changed, projectList ? e.num - e.sortedNum : e.num, false});
+                    } else {
+                        rows[at].count = projectList ? e.num - e.sortedNum : e.num;
+                    }
+                }
+            }
+            QStringList shown;
+            QStringList expected;
+            for (int r = 0; r < table.table()->model()->rowCount(); ++r)
+                shown << cell(table.table(), r, 1).data().toString() + QLatin1Char('/')
+                             + cell(table.table(), r, 2).data().toString() + QLatin1Char('/')
+                             + cell(table.table(), r, 3).data().toString()
+                             + (cell(table.table(), r, 0).flags() & Qt::ItemIsEnabled ? "" : "/sorted");
+            for (const Row &row : rows)
+                expected << entries.at(row.entry)->ID + QLatin1Char('/') + entries.at(row.entry)->name + QLatin1Char('/')
+                                + QString::number(row.count) + (row.sorted ? "/sorted" : "");
+            QCOMPARE(shown, expected);
+        }
+    }
 }
 
 // Two files of one order (as the gateway delivers them) both hold X1, on stacks 1 and 2:
@@ -613,9 +772,10 @@ void TestSorting::sharedIdTwoCabinets()
     auto *table = MySortingTestAccess::tree(page)->findChild<SortTableCtrl *>();
     QVERIFY(table);
     QStringList sortedRows;
-    for (int r = 0; r < table->table()->rowCount(); ++r)
-        if (!(table->table()->item(r, 1)->flags() & Qt::ItemIsEnabled))
-            sortedRows << table->table()->item(r, 1)->text() + QLatin1Char('@') + table->table()->item(r, 4)->text();
+    for (int r = 0; r < table->table()->model()->rowCount(); ++r)
+        if (!(cell(table->table(), r, 1).flags() & Qt::ItemIsEnabled))
+            sortedRows << cell(table->table(), r, 1).data().toString() + QLatin1Char('@')
+                              + cell(table->table(), r, 4).data().toString();
     QCOMPARE(sortedRows, QStringList({QStringLiteral("X1@1"), QStringLiteral("X1@2")}));
     // A third scan: both taken, nothing more counts.
     typeScan(entry, QStringLiteral("X1"));
@@ -652,7 +812,7 @@ void TestSorting::tableReadable()
     MySortingTestAccess::tree(page)->expandAll();
     QTRY_VERIFY2(ctrl->table()->columnWidth(2) >= 100, qPrintable(QString::number(ctrl->table()->columnWidth(2))));
 
-    QTableWidget *table = ctrl->table();
+    QTableView *table = ctrl->table();
     table->selectRow(0);
     const QRect cell = table->visualRect(table->model()->index(0, 0));
     const QImage shot = table->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
