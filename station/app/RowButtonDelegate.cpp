@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStaticText>
 
 namespace {
 
@@ -46,7 +47,21 @@ void RowButtonDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         painter->setPen(disabledText);
     }
     painter->setFont(font);
-    painter->drawText(option.rect, Qt::AlignCenter, label);
+    // The few labels are laid out once: a table of thousands of rows draws them all the time.
+    const QString key = label + QChar(0) + font.key();
+    auto line = m_labels.find(key);
+    if (line == m_labels.end()) {
+        if (m_labels.size() > 64)
+            m_labels.clear();
+        QStaticText text(label);
+        text.setTextFormat(Qt::PlainText);
+        text.prepare(QTransform(), font);
+        line = m_labels.insert(key, text);
+    }
+    const QSizeF size = line->size();
+    const QRectF box(option.rect);
+    painter->setClipRect(option.rect, Qt::IntersectClip);
+    painter->drawStaticText(QPointF(box.center().x() - size.width() / 2, box.center().y() - size.height() / 2), *line);
     painter->restore();
 }
 

@@ -3,7 +3,9 @@
 // an empty text shows no button). Large tables get one delegate instead of a widget per
 // row, and a click acts on the row it lands on, never on the view's current row.
 
+#include <QHash>
 #include <QModelIndex>
+#include <QStaticText>
 #include <QStyledItemDelegate>
 
 class RowButtonDelegate : public QStyledItemDelegate
@@ -22,4 +24,5 @@ signals:
 
 private:
     QPersistentModelIndex m_pressed;
+    mutable QHash<QString, QStaticText> m_labels;
 };

@@ -11,6 +11,7 @@
 #include "QtPanel2DDrawWidget.h"
 #include "QuentaProcess.h"
 #include "RowButtonDelegate.h"
+#include "RowTableWidget.h"
 #include "ScanEntryFocus.h"
 #include "ToastTipWidget.h"
 #include "UICommonFunction.h"
@@ -56,7 +57,7 @@ QPushButton *newButton(QWidget *parent, const char *name, const QString &text)
 
 QTableWidget *newTable(QWidget *parent, const char *name)
 {
-    auto *table = new QTableWidget(parent);
+    auto *table = new RowTableWidget(parent);
     table->setObjectName(QLatin1String(name));
     table->horizontalHeader()->setStretchLastSection(true);
     table->verticalHeader()->hide();
@@ -275,6 +276,12 @@ void MyPacking2::setupForm()
     figures->addWidget(line);
     lbl_currentPkgNo = addFigure("label_dqbh", tr("当前包号"), "lbl_currentPkgNo");
 
+    // The figures that change with every scan paint their own background: the group boxes
+    // under them are not drawn again for a digit.
+    for (QLabel *figure : {label_count, label_scandedtxt, label_noScan, label_bjCount, label_curPkgNo, label_pkgCount,
+                           lbl_panelCount, lbl_currentPkgNo})
+        figure->setAutoFillBackground(true);
+
     splitter_verMid->setStretchFactor(0, 6);
     splitter_verMid->setStretchFactor(1, 4);
     splitter_verRight->setStretchFactor(0, 3);
@@ -326,6 +333,7 @@ void MyPacking2::setupTables(const QStringList &columns)
     for (int column : {0, 6, 7})
         tableWidget_Package->setItemDelegateForColumn(column, m_rowButtons);
     tableWidget_temp->setMouseTracking(true);
+    trackPackUnits();
     tableWidget_Package->setMouseTracking(true);
 }
 
@@ -738,6 +746,7 @@ bool MyPacking2::loadOrderParts(bool keepScan)
         combo_Type->setCurrentIndex(0);
     }
     m_PackList = packs;
+    packListChanged();
     m_orderFolder = folder;
     m_packParts.clear();
     m_forbiddenParts.clear();

@@ -11,6 +11,7 @@
 #include <QMutex>
 #include <QSharedPointer>
 #include <QStringList>
+#include <QVector>
 
 class QComboBox;
 class QFrame;
@@ -120,6 +121,16 @@ private:
     qulonglong m_totalSum[2] = {0, 0};
     qulonglong m_scannedSum[2] = {0, 0};
     void repeatScan(const QString &code, PartModel *found);
+    // Call after every change of m_PackList.
+    void packListChanged();
+    PackModel *m_openCandidate = nullptr;
+    int m_openCandidates = 0;
+    void trackPackUnits();
+    qlonglong unitsOfCurrentRow(int row) const;
+    qlonglong currentPackUnits();
+    QVector<qlonglong> m_packUnits;
+    qlonglong m_packUnitsSum = 0;
+    bool m_packUnitsKnown = false;
 
     QMutex m_packMutex;
     QMutex m_selectMutex;

@@ -250,6 +250,7 @@ bool MyPacking2::fetchPackBarCode(int packType, QString packNo, int packSeq)
         setPackRow(row, pack.data());
     }
     m_PackList.append(pack);
+    packListChanged();
     refreshCounters();
     return true;
 }

@@ -71,25 +71,41 @@ void setWaitCell(QTableWidgetItem *item, const QString &field, const QString &va
     item->setData(Qt::DisplayRole, value);
 }
 
+// A count beside its caption: the label keeps the size its text asks for, so a new count
+// of the same width lays nothing out again (every scan changes several counts).
+void setCount(QLabel *label, const QString &text)
+{
+    label->setText(text);
+    const QSize hint = label->sizeHint();
+    if (label->minimumSize() != hint || label->maximumSize() != hint)
+        label->setFixedSize(hint);
+}
+
 } // namespace
+
+void MyPacking2::packListChanged()
+{
+    // A record's state never changes while it is listed: the open ones are counted when the
+    // list changes, not on every scan.
+    m_openCandidate = nullptr;
+    m_openCandidates = 0;
+    for (const auto &pack : qAsConst(m_PackList)) {
+        if (pack->packState == 0) {
+            m_openCandidate = pack.data();
+            ++m_openCandidates;
+        }
+    }
+}
 
 PackModel *MyPacking2::findOpenPack() const
 {
-    // A pack row's state comes from its record, and a record's state never changes while
-    // it is listed: the records say which pack is open without reading 3,000 cells per
-    // scan. The row is still checked, so a record the table does not show is no answer.
-    PackModel *candidate = nullptr;
-    int candidates = 0;
-    for (const auto &pack : qAsConst(m_PackList)) {
-        if (pack->packState == 0) {
-            candidate = pack.data();
-            ++candidates;
-        }
-    }
-    if (candidates == 0)
+    // The records say which pack is open without reading 3,000 cells per scan. The row is
+    // still checked, so a record the table does not show is no answer.
+    if (m_openCandidates == 0)
         return nullptr;
     const QString open = packStateName(0);
-    if (candidates == 1) {
+    if (m_openCandidates == 1) {
+        PackModel *candidate = m_openCandidate;
         for (const int r : {candidate->packSeq - 1, tableWidget_Package->rowCount() - 1}) {
             const QTableWidgetItem *state = r >= 0 ? tableWidget_Package->item(r, 5) : nullptr;
             if (state && recordAt<PackModel>(tableWidget_Package, r) == candidate && state->text() == open)
@@ -102,6 +118,67 @@ PackModel *MyPacking2::findOpenPack() const
             return recordAt<PackModel>(tableWidget_Package, r);
     }
     return nullptr;
+}
+
+void MyPacking2::trackPackUnits()
+{
+    // The sum of the current pack's "数量" column follows each change of its rows, so a scan
+    // into a large pack does not read every row again.
+    QAbstractItemModel *rows = tableWidget_temp->model();
+    auto forget = [this] { m_packUnitsKnown = false; };
+    connect(rows, &QAbstractItemModel::modelReset, this, forget);
+    connect(rows, &QAbstractItemModel::layoutChanged, this, forget);
+    connect(rows, &QAbstractItemModel::rowsMoved, this, forget);
+    connect(rows, &QAbstractItemModel::columnsInserted, this, forget);
+    connect(rows, &QAbstractItemModel::columnsRemoved, this, forget);
+    connect(rows, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
+        if (m_packUnitsKnown && first <= m_packUnits.size())
+            m_packUnits.insert(first, last - first + 1, 0);
+        else
+            m_packUnitsKnown = false;
+    });
+    connect(rows, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this](const QModelIndex &, int first, int last) {
+        if (!m_packUnitsKnown || last >= m_packUnits.size()) {
+            m_packUnitsKnown = false;
+            return;
+        }
+        for (int r = first; r <= last; ++r)
+            m_packUnitsSum -= m_packUnits.at(r);
+        m_packUnits.remove(first, last - first + 1);
+    });
+    connect(rows, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &from, const QModelIndex &to) {
+        if (!m_packUnitsKnown || !from.isValid() || !to.isValid() || from.column() > 4 || to.column() < 4)
+            return;
+        if (to.row() >= m_packUnits.size()) {
+            m_packUnitsKnown = false;
+            return;
+        }
+        for (int r = from.row(); r <= to.row(); ++r) {
+            const qlonglong units = unitsOfCurrentRow(r);
+            m_packUnitsSum += units - m_packUnits.at(r);
+            m_packUnits[r] = units;
+        }
+    });
+}
+
+qlonglong MyPacking2::unitsOfCurrentRow(int row) const
+{
+    const QTableWidgetItem *cell = tableWidget_temp->item(row, 4);
+    return cell ? cell->text().toLongLong() : 0;
+}
+
+qlonglong MyPacking2::currentPackUnits()
+{
+    if (!m_packUnitsKnown) {
+        m_packUnits.resize(tableWidget_temp->rowCount());
+        m_packUnitsSum = 0;
+        for (int r = 0; r < m_packUnits.size(); ++r) {
+            m_packUnits[r] = unitsOfCurrentRow(r);
+            m_packUnitsSum += m_packUnits.at(r);
+        }
+        m_packUnitsKnown = true;
+    }
+    return m_packUnitsSum;
 }
 
 bool MyPacking2::rebuildPartInfo()
@@ -364,20 +441,17 @@ void MyPacking2::refreshCounters()
     const int type = combo_Type->currentIndex();
     const qulonglong total = (type == 2 ? 0 : m_totalSum[0]) + (type == 1 ? 0 : m_totalSum[1]);
     const qulonglong scanned = (type == 2 ? 0 : m_scannedSum[0]) + (type == 1 ? 0 : m_scannedSum[1]);
-    label_count->setText(QString::number(total));
-    label_scandedtxt->setText(QString::number(scanned));
-    label_noScan->setText(QString::number(qlonglong(total) - qlonglong(scanned)));
-    label_pkgCount->setText(QString::number(tableWidget_Package->rowCount()));
+    setCount(label_count, QString::number(total));
+    setCount(label_scandedtxt, QString::number(scanned));
+    setCount(label_noScan, QString::number(qlonglong(total) - qlonglong(scanned)));
+    setCount(label_pkgCount, QString::number(tableWidget_Package->rowCount()));
 
-    qlonglong inPack = 0;
-    for (int r = 0; r < tableWidget_temp->rowCount(); ++r)
-        if (const QTableWidgetItem *cell = tableWidget_temp->item(r, 4))
-            inPack += cell->text().toLongLong();
-    label_bjCount->setText(QString::number(inPack));
+    const qlonglong inPack = currentPackUnits();
+    setCount(label_bjCount, QString::number(inPack));
     lbl_panelCount->setText(QString::number(inPack));
     const PackModel *open = findOpenPack();
     const QString seq = open ? QString::number(open->packSeq) : QString();
-    label_curPkgNo->setText(seq);
+    setCount(label_curPkgNo, seq);
     lbl_currentPkgNo->setText(seq);
     const bool finished = tableWidget_Package->rowCount() > (open ? 1 : 0);
     btn_printLable->setEnabled(finished);
@@ -454,9 +528,9 @@ void MyPacking2::showPackParts(QTableWidgetItem *current, QTableWidgetItem *prev
         for (int c = 0; c < cells.size(); ++c)
             tableWidget_temp->setItem(i, c + 1, new QTableWidgetItem(cells.at(c)));
     }
-    label_bjCount->setText(QString::number(sum));
+    setCount(label_bjCount, QString::number(sum));
     lbl_panelCount->setText(QString::number(sum));
-    label_curPkgNo->setText(QString::number(pack->packSeq));
+    setCount(label_curPkgNo, QString::number(pack->packSeq));
     lbl_currentPkgNo->setText(QString::number(pack->packSeq));
 }
 
@@ -528,6 +602,7 @@ void MyPacking2::resetPage()
     m_partsByCode.clear();
     m_PartList.clear();
     m_PackList.clear();
+    packListChanged();
     m_packParts.clear();
     m_cabinetList.clear();
     m_partInfoList.clear();
