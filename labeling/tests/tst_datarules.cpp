@@ -2,6 +2,7 @@
 // unsaved-changes question, save with its checks, row operations, the cell editor's hint and
 // the data-source script export.
 #include "LabelingTestSupport.h"
+#include "FileDialogPick.h"
 
 #include "DataRuleSettingView.h"
 #include "LabelConfigManager.h"
@@ -59,8 +60,7 @@ void answerFileDialog(const QString &path)
             dialog->reject();
             return;
         }
-        dialog->selectFile(path);
-        static_cast<QDialog *>(dialog)->accept();   // virtual: the file dialog's own accept runs
+        velmor::test::pickInFileDialog(dialog, path);
     });
 }
 

@@ -3,6 +3,7 @@
 // (back ends 1 to 3), typed into as a scanner does: the keys of a bar code, then Return.
 // Shared by the packing page's test suites.
 
+#include "FileDialogPick.h"
 #include "MyPacking2.h"
 
 #include "app/tests/CloudFixture.h"
@@ -166,15 +167,14 @@ inline void answerFileDialog(const QStringList &files)
             return;
         }
         if (files.size() == 1) {
-            dialog->selectFile(files.first());
-        } else {
-            dialog->setDirectory(QFileInfo(files.first()).path());
-            QStringList quoted;
-            for (const QString &f : files)
-                quoted << QLatin1Char('"') + QFileInfo(f).fileName() + QLatin1Char('"');
-            dialog->selectFile(quoted.join(QLatin1Char(' ')));
+            velmor::test::pickInFileDialog(dialog, files.first(), Qt::QueuedConnection);
+            return;
         }
-        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        dialog->setDirectory(QFileInfo(files.first()).path());
+        QStringList quoted;
+        for (const QString &f : files)
+            quoted << QLatin1Char('"') + QFileInfo(f).fileName() + QLatin1Char('"');
+        velmor::test::pickInFileDialog(dialog, quoted.join(QLatin1Char(' ')), Qt::QueuedConnection);
     });
 }
 

@@ -1,5 +1,6 @@
 // Local packing folders, the packing page's label and list printing and the leftover parts
 // list.
+#include "FileDialogPick.h"
 #include "PackingPageFixture.h"
 
 #include "LabelPrintBridge.h"
@@ -176,8 +177,7 @@ void TestLocalPacking::importRefusals()
     m_boxes->seen.clear();
     stationtest::whenModalShows<QFileDialog>([order, twin](QFileDialog *dialog) {
         dialog->setDirectory(QFileInfo(order).path());
-        dialog->selectFile(QStringLiteral("\"%1\" \"%2\"").arg(order, twin));
-        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        velmor::test::pickInFileDialog(dialog, QStringLiteral("\"%1\" \"%2\"").arg(order, twin), Qt::QueuedConnection);
     });
     m_page->findChild<QPushButton *>("btn_ImportXml")->click();
     QCOMPARE(m_boxes->texts(), QStringList{"错误|选择的文件中有同名文件：DEMO-0001.xml"});

@@ -1,6 +1,7 @@
 // The sorting page: task building under the four conditions, import and hand-over through
 // the real page, switch task, the overlay, the stack table, scans and the local record.
 
+#include "FileDialogPick.h"
 #include "MySorting.h"
 #include "MySortingTestAccess.h"
 #include "RecordJournal.h"
@@ -371,8 +372,7 @@ void TestSorting::importThroughDialog()
     page.show();
     auto *importButton = page.findChild<QPushButton *>(QStringLiteral("btn_importSort"));
     stationtest::whenModalShows<QFileDialog>([file](QFileDialog *dialog) {
-        dialog->selectFile(file);
-        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        velmor::test::pickInFileDialog(dialog, file, Qt::QueuedConnection);
     });
     importButton->click();
     QCOMPARE(page.stacks().size(), 1);
@@ -382,8 +382,7 @@ void TestSorting::importThroughDialog()
     QStringList *seen = answerBoxes();
     okNextBox(seen);
     stationtest::whenModalShows<QFileDialog>([file](QFileDialog *dialog) {
-        dialog->selectFile(file);
-        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        velmor::test::pickInFileDialog(dialog, file, Qt::QueuedConnection);
     });
     importButton->click();
     QTRY_COMPARE(seen->size(), 1);
@@ -981,8 +980,7 @@ void TestSorting::continueRecord()
     MySorting page;
     auto *continueButton = page.findChild<QPushButton *>(QStringLiteral("btn_continueSort"));
     stationtest::whenModalShows<QFileDialog>([taskPath](QFileDialog *dialog) {
-        dialog->selectFile(taskPath);
-        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        velmor::test::pickInFileDialog(dialog, taskPath, Qt::QueuedConnection);
     });
     continueButton->click();
     QCOMPARE(page.taskPath(), taskPath);
@@ -1113,8 +1111,7 @@ void TestSorting::killedBetweenScans()
     setSort(2);
     MySorting page;
     stationtest::whenModalShows<QFileDialog>([folder](QFileDialog *dialog) {
-        dialog->selectFile(folder);
-        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        velmor::test::pickInFileDialog(dialog, folder, Qt::QueuedConnection);
     });
     page.findChild<QPushButton *>(QStringLiteral("btn_continueSort"))->click();
     QCOMPARE(page.taskPath(), folder);
@@ -1176,8 +1173,7 @@ void TestSorting::continueRefusals()
     QStringList *seen = answerBoxes();
     okNextBox(seen);
     stationtest::whenModalShows<QFileDialog>([folder](QFileDialog *dialog) {
-        dialog->selectFile(folder);
-        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        velmor::test::pickInFileDialog(dialog, folder, Qt::QueuedConnection);
     });
     page.findChild<QPushButton *>(QStringLiteral("btn_continueSort"))->click();
     QTRY_COMPARE(seen->size(), 1);
@@ -1234,8 +1230,7 @@ void TestSorting::unsortedList()
     const QString target = velmor::baseSubFolder(QStringLiteral("lists/未分拣.xls"));
     QDir().mkpath(QFileInfo(target).absolutePath());
     stationtest::whenModalShows<QFileDialog>([target](QFileDialog *dialog) {
-        dialog->selectFile(target);
-        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        velmor::test::pickInFileDialog(dialog, target, Qt::QueuedConnection);
     });
     page.findChild<QPushButton *>(QStringLiteral("btn_outputNoSort"))->click();
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));

@@ -2,6 +2,7 @@
 // order and its packs scanned as a scanner types (keys, then Return), packs taken back,
 // stored with and without the Lunder report, failures of the back end, and a continue from
 // the record.
+#include "FileDialogPick.h"
 #include "WarehouseTestSupport.h"
 
 #include "BaseFolder.h"
@@ -478,8 +479,7 @@ void TestInStorage::continueFromRecord()
     MyInStorage2 page;
     page.show();
     whenModalShows<QFileDialog>([recordFile](QFileDialog *dialog) {
-        dialog->selectFile(recordFile);
-        QMetaObject::invokeMethod(dialog, "accept");
+        velmor::test::pickInFileDialog(dialog, recordFile);
     });
     child<QPushButton>(&page, "btn_continueInstore")->click();
     QCOMPARE(stored(&page), QStringList({"DEMO-0002-B04", "DEMO-0002-B03", "DEMO-0002-B01"}));
@@ -508,8 +508,7 @@ void TestInStorage::killedBetweenScans()
     QStringList listed;
     whenModalShows<QFileDialog>([recordFile, &listed](QFileDialog *dialog) {
         listed = listedFiles(dialog);
-        dialog->selectFile(recordFile);
-        QMetaObject::invokeMethod(dialog, "accept");
+        velmor::test::pickInFileDialog(dialog, recordFile);
     });
     child<QPushButton>(&page, "btn_continueInstore")->click();
     QCOMPARE(listed, QStringList{QFileInfo(recordFile).fileName()}); // the filter shows the records

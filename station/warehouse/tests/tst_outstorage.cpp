@@ -1,6 +1,7 @@
 // The outbound page offscreen against the fake cloud: picking orders, scanning as a scanner
 // types (keys, then Return), moving packs back, completing, printing the delivery list,
 // and the failures of the back ends.
+#include "FileDialogPick.h"
 #include "WarehouseTestSupport.h"
 
 #include "station/import/tests/ListTestSupport.h"
@@ -489,8 +490,7 @@ void TestOutStorage::killedBetweenScans()
     MyOutStorage2 page;
     page.show();
     whenModalShows<QFileDialog>([recordFile](QFileDialog *dialog) {
-        dialog->selectFile(recordFile);
-        QMetaObject::invokeMethod(dialog, "accept");
+        velmor::test::pickInFileDialog(dialog, recordFile);
     });
     // The picker ticks the record's orders itself and waits for "确定".
     bool preTicked = false;
@@ -529,8 +529,7 @@ void TestOutStorage::continueDamagedOrCancelled()
     QStringList listed;
     whenModalShows<QFileDialog>([&](QFileDialog *dialog) {
         listed = listedFiles(dialog);
-        dialog->selectFile(damagedFile);
-        QMetaObject::invokeMethod(dialog, "accept");
+        velmor::test::pickInFileDialog(dialog, damagedFile);
     });
     pickOrders<OrderDetailDialog>({"DEMO-0002"});
     BoxCollector boxes;
@@ -557,8 +556,7 @@ void TestOutStorage::continueDamagedOrCancelled()
     }
     const QByteArray otherBefore = readFile(other);
     whenModalShows<QFileDialog>([&](QFileDialog *dialog) {
-        dialog->selectFile(other);
-        QMetaObject::invokeMethod(dialog, "accept");
+        velmor::test::pickInFileDialog(dialog, other);
     });
     whenModalShows<OrderDetailDialog>([](OrderDetailDialog *picker) { picker->reject(); });
     child<QPushButton>(&page, "btn_continueOutStore")->click();

@@ -4,6 +4,7 @@
 // scanner does, and prints "scanned <line>" once the page has taken it.
 //   packing_testhelper [<local packing folder>]
 #include "MyPacking2.h"
+#include "testsupport/FileDialogPick.h"
 #include "station/app/tests/StationTestSupport.h"
 #include "station/app/tests/RecordingSpeech.h"
 
@@ -41,8 +42,7 @@ int main(int argc, char *argv[])
     if (argc == 2) {
         const QString folder = QString::fromLocal8Bit(argv[1]);
         stationtest::whenModalShows<QFileDialog>([folder](QFileDialog *dialog) {
-            dialog->selectFile(folder);
-            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+            velmor::test::pickInFileDialog(dialog, folder, Qt::QueuedConnection);
         });
         page.findChild<QPushButton *>(QStringLiteral("btn_localEditPackage"))->click();
     }
