@@ -1,5 +1,6 @@
 // Order lists, the order log, and the parts, panels and metals of an order.
 #include "BraskoServicesManeger.h"
+#include "common/YieldPoint.h"
 
 #include "JsonValue.h"
 #include "OrderedJson.h"
@@ -197,8 +198,10 @@ bool BraskoServicesManeger::getPart(QString orderNoOrPackNo, QList<QSharedPointe
     }
     const QJsonObject content = result.toObject();
     const QJsonArray partList = content.value(QLatin1String("partList")).toArray();
-    for (const QJsonValue &v : partList)
+    for (const QJsonValue &v : partList) {
+        velmor::yieldPoint();
         parts.append(QSharedPointer<PartModel>::create(v.toObject()));
+    }
     const QJsonArray packList = content.value(QLatin1String("packList")).toArray();
     for (const QJsonValue &v : packList)
         packs.append(QSharedPointer<PackModel>::create(v.toObject()));

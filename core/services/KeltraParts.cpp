@@ -1,5 +1,6 @@
 // MES part and pack queries: parts, packs, pack bar codes and order XML addresses.
 #include "KeltraServiceManager.h"
+#include "common/YieldPoint.h"
 
 #include "GatewayRoad_p.h"
 #include "JsonValue.h"
@@ -33,6 +34,7 @@ void KeltraServiceManager::readParts(const QJsonObject &result, QList<QSharedPoi
     const QJsonArray partList = result.value(QLatin1String("partList")).toArray();
     for (const QJsonValue &v : partList) {
         const QJsonObject o = v.toObject();
+        velmor::yieldPoint();
         auto part = QSharedPointer<PartModel>::create(o);
         // The MES id stands for the part id too.
         part->id = part->partID = text(o.value(QLatin1String("id")));

@@ -1,5 +1,6 @@
 // Order platform client: its login, request road and reads.
 #include "OrderServiceManager.h"
+#include "common/YieldPoint.h"
 
 #include "BraskoServicesManeger.h"
 #include "GatewayRoad_p.h"
@@ -138,8 +139,10 @@ bool OrderServiceManager::getPart(QString orderNoOrPartNo, QList<QSharedPointer<
         return false;
     }
     const QJsonObject result = reply.value(QLatin1String("result")).toObject();
-    for (const QJsonValue &v : result.value(QLatin1String("partList")).toArray())
+    for (const QJsonValue &v : result.value(QLatin1String("partList")).toArray()) {
+        velmor::yieldPoint();
         parts.append(QSharedPointer<PartModel>::create(v.toObject()));
+    }
     for (const QJsonValue &v : result.value(QLatin1String("packList")).toArray())
         packs.append(QSharedPointer<PackModel>::create(v.toObject()));
     order = QSharedPointer<OrderModel>::create(result.value(QLatin1String("orderInfo")).toObject());

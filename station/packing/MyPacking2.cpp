@@ -1,5 +1,6 @@
 // The packing page: form, scan entry, order loading and change of order.
 #include "MyPacking2.h"
+#include "SlicedLoad.h"
 
 #include "CommonConfig.h"
 #include "DiyWaitPackTable.h"
@@ -645,6 +646,9 @@ bool MyPacking2::loadOrderParts(bool keepScan)
         showMessageBox(this, tr("提示"), tr("需要在包装设置页面先勾选产线信息！"));
         return false;
     }
+    // A whole order (20,000 parts) is read, joined and listed in slices: the window repaints
+    // and the progress moves, while the page stays guarded and scans wait for the end.
+    const SlicedLoad sliced;
     QuentaProcess *progress = QuentaProcess::GetInstance();
     const QString title = QStringLiteral("加载进度");
     progress->showProcess(10, QStringLiteral("获取部件信息……"), title, 0, 100);
@@ -690,6 +694,7 @@ bool MyPacking2::loadOrderParts(bool keepScan)
     // Parts take their order, cabinet and room from the cabinet file, found by part ID.
     QHash<QString, QPair<PRODENTITY::CCabinet *, bool>> places; // part ID -> cabinet, is a panel
     for (const auto &cabinet : qAsConst(cabinets)) {
+        velmor::yieldPoint();
         for (const auto &panel : cabinet->get_Panels())
             if (!places.contains(QStringLiteral("0|") + panel->get_PartID()))
                 places.insert(QStringLiteral("0|") + panel->get_PartID(), {cabinet.data(), true});
@@ -698,6 +703,7 @@ bool MyPacking2::loadOrderParts(bool keepScan)
                 places.insert(QStringLiteral("1|") + metal->get_PartID(), {cabinet.data(), false});
     }
     for (const auto &part : qAsConst(parts)) {
+        velmor::yieldPoint();
         const bool panel = part->partType == 0;
         const auto place = places.constFind((panel ? QStringLiteral("0|") : QStringLiteral("1|")) + part->partID);
         if (place == places.constEnd())
@@ -773,8 +779,10 @@ bool MyPacking2::loadOrderParts(bool keepScan)
         const QSignalBlocker blocker(tableWidget_Package);
         tableWidget_Package->clearContents();
         tableWidget_Package->setRowCount(m_PackList.size());
-        for (int i = 0; i < m_PackList.size(); ++i)
+        for (int i = 0; i < m_PackList.size(); ++i) {
+            velmor::yieldPoint();
             setPackRow(i, m_PackList.at(i).data());
+        }
     }
     refreshCounters();
     progress->showProcess(100, tr("更新界面信息……"), title, 0, 100);

@@ -1,5 +1,6 @@
 // The packing page's tables: part details, the wait table, the pack rows, the counters.
 #include "MyPacking2.h"
+#include "common/YieldPoint.h"
 
 #include "CommonConfig.h"
 #include "PackingLog.h"
@@ -200,6 +201,7 @@ bool MyPacking2::rebuildPartInfo()
     for (const auto &part : qAsConst(m_PartList))
         byPartId[part->partID].append(part.data());
     for (const auto &cabinet : qAsConst(m_cabinetList)) {
+        velmor::yieldPoint();
         auto fillPlace = [&](PartInfo &info, int condition) {
             const bool group = condition == 3 && !cabinet->get_GroupCabinetUID().isEmpty();
             info.groupUid = group ? cabinet->get_GroupCabinetUID() : cabinet->get_Uid();
@@ -319,8 +321,10 @@ void MyPacking2::fillWaitTable(const QString &groupValue, int groupMode)
     tableWidget_Panel->setRowCount(selected.size());
     m_waitItems.clear();
     m_waitItems.reserve(selected.size());
-    for (int r = 0; r < selected.size(); ++r)
+    for (int r = 0; r < selected.size(); ++r) {
+        velmor::yieldPoint();
         writeWaitRow(r, selected.at(r), number(selected.at(r)->num - selected.at(r)->packedNum));
+    }
     if (sorted)
         tableWidget_Panel->setSortingEnabled(true);
 }

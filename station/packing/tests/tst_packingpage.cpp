@@ -1,5 +1,9 @@
 // The packing page's form, scan entry, order loading and pack assembly.
 #include "PackingPageFixture.h"
+#include "SlicedLoad_p.h"
+
+#include <QScopeGuard>
+#include <QTimer>
 
 using namespace packingtest;
 
@@ -38,6 +42,7 @@ private slots:
     void acceptedPhrases();
     void completedPackStaysShown();
     void scanEntryKeepsFocus();
+    void scanDuringTheLoadWaitsForIt();
 };
 
 void TestPackingPage::loadByOrderNumber()
@@ -689,6 +694,36 @@ void TestPackingPage::scanEntryKeepsFocus()
     QTest::keyClick(entry, Qt::Key_Tab);
     QCOMPARE(rows("tableWidget_temp"), 4);
     QVERIFY(m_boxes->seen.isEmpty());
+}
+
+// The order loads in slices (the event loop runs between them, so the window repaints);
+// a part scanned meanwhile is held and packed once the whole order is there.
+void TestPackingPage::scanDuringTheLoadWaitsForIt()
+{
+    slicedload::setPointsPerSlice(1);
+    const auto restore = qScopeGuard([] { slicedload::setPointsPerSlice(0); });
+    auto *entry = m_page->findChild<QLineEdit *>("scanEnter");
+    int passes = 0;
+    QTimer loop;
+    loop.setInterval(0);
+    connect(&loop, &QTimer::timeout, [&passes] { ++passes; });
+    QList<int> waitRowsWhenHandled;
+    connect(entry, &QLineEdit::returnPressed, this, [&] { waitRowsWhenHandled << rows("tableWidget_Panel"); });
+    QTimer::singleShot(0, entry, [entry] {
+        QTest::keyClicks(entry, "1001");
+        QTest::keyClick(entry, Qt::Key_Return);
+    });
+    loop.start();
+    scan("DEMO-0001");
+    loop.stop();
+    QVERIFY2(passes >= 15, qPrintable(QString::number(passes)));
+    QTRY_COMPARE(rows("tableWidget_temp"), 1);
+    QCOMPARE(cell("tableWidget_temp", 0, 1), QStringLiteral("1001"));
+    // Handled twice: the order number first, then the part, on the whole order (its other
+    // panels wait, as after a scan on a loaded order).
+    QCOMPARE(waitRowsWhenHandled.size(), 2);
+    QCOMPARE(waitRowsWhenHandled.last(), 11);
+    QVERIFY(takeToasts().isEmpty());
 }
 
 QTEST_MAIN(TestPackingPage)
