@@ -105,6 +105,17 @@ void BM_PackingLoadBare(benchmark::State &state)
     state.counters["peak_rss_kB"] = double(bench::peakRssKb());
 }
 
+// The server's share of a load: the fake building the part query's reply for the same
+// order, as its route does. A real server spends this on its own machine; here it runs in
+// the same thread as the page, so BM_PackingLoad includes it.
+void BM_PackingLoadServerShare(benchmark::State &state)
+{
+    for (auto _ : state) {
+        const velmor::test::FakeReply reply = velmor::test::platformReply(g->cloud->store().partQuery(OrderNo, true));
+        benchmark::DoNotOptimize(reply);
+    }
+}
+
 // A first load of the order, from the order number, its XML already in the order folder.
 void BM_PackingLoad(benchmark::State &state)
 {
@@ -288,6 +299,7 @@ void BM_Packs3000ScanBare(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_PackingLoadBare)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PackingLoadServerShare)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PackingLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PackingScanOpensPack)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PackingScanJoin)->Unit(benchmark::kMicrosecond)->Iterations(40);

@@ -296,8 +296,16 @@ void MyPacking2::setupTables(const QStringList &columns)
 {
     tableWidget_Panel->setColumnCount(columns.size());
     QStringList headers;
+    static const QHash<QString, WaitField> fields{
+        {QStringLiteral("条码"), WaitField::Code},         {QStringLiteral("部件名称"), WaitField::Name},
+        {QStringLiteral("颜色"), WaitField::Color},        {QStringLiteral("规格"), WaitField::Spec},
+        {QStringLiteral("板厚"), WaitField::Thickness},    {QStringLiteral("类型"), WaitField::Type},
+        {QStringLiteral("柜体名称"), WaitField::Cabinet},  {QStringLiteral("数量"), WaitField::Quantity},
+        {QStringLiteral("房间名称"), WaitField::Room}};
+    m_waitFields.fill(WaitField::Other, columns.size());
     for (int i = 0; i < columns.size(); ++i) {
         m_waitColumns.insert(i, columns.at(i));
+        m_waitFields[i] = fields.value(columns.at(i), WaitField::Other);
         headers << (knownWaitFields.contains(columns.at(i)) ? tr(columns.at(i).toUtf8().constData()) : columns.at(i));
     }
     tableWidget_Panel->setHorizontalHeaderLabels(headers);

@@ -204,6 +204,9 @@ private:
     QList<QSharedPointer<PRODENTITY::CCabinet>> m_cabinetList;
     QMap<QString, QSharedPointer<PartInfo>> m_partInfoList;
     QMap<int, QString> m_waitColumns;
+    // What each wait-table column shows, decided once for the columns rather than per cell.
+    enum class WaitField : quint8 { Other, Code, Name, Color, Spec, Thickness, Type, Cabinet, Quantity, Room };
+    QVector<WaitField> m_waitFields;
     QMap<QString, QString> m_forbiddenParts;
     bool m_orderLoaded = false;
     bool m_selecting = false;

@@ -48,24 +48,23 @@ QTableWidgetItem *recordItem(const void *record)
 
 // The wait table's cell: bar codes that are plain positive numbers, thicknesses and
 // quantities sort as numbers; a number with leading zeros stays text.
-void setWaitCell(QTableWidgetItem *item, const QString &field, const QString &value)
+void setWaitCell(QTableWidgetItem *item, bool code, bool figure, const QString &value)
 {
-    if (field == QCoreApplication::translate("MyPacking2", "条码")) {
+    if (code) {
         bool ok = false;
-        const qlonglong code = value.toLongLong(&ok);
-        if (ok && code > 0 && !value.startsWith(QLatin1Char('0'))) {
-            item->setData(Qt::DisplayRole, code);
+        const qlonglong number = value.toLongLong(&ok);
+        if (ok && number > 0 && !value.startsWith(QLatin1Char('0'))) {
+            item->setData(Qt::DisplayRole, number);
             return;
         }
-    } else if (field == QCoreApplication::translate("MyPacking2", "板厚")
-               || field == QCoreApplication::translate("MyPacking2", "数量")) {
+    } else if (figure) {
         bool ok = false;
-        const double figure = value.toDouble(&ok);
+        const double amount = value.toDouble(&ok);
         if (ok) {
-            if (figure >= 0 && figure == std::floor(figure))
-                item->setData(Qt::DisplayRole, uint(figure));
+            if (amount >= 0 && amount == std::floor(amount))
+                item->setData(Qt::DisplayRole, uint(amount));
             else
-                item->setData(Qt::DisplayRole, figure);
+                item->setData(Qt::DisplayRole, amount);
             return;
         }
     }
@@ -344,34 +343,31 @@ void MyPacking2::writeWaitRow(int r, PartModel *part, const QString &quantity)
     first->setText(tr("选择"));
     m_waitItems.insert(part, first);
     for (int c = 1; c < columns; ++c) {
-        const QString field = m_waitColumns.value(c);
+        const WaitField field = c < m_waitFields.size() ? m_waitFields.at(c) : WaitField::Other;
         QString value;
-        if (field == QStringLiteral("条码"))
-            value = part->id;
-        else if (field == QStringLiteral("部件名称"))
-            value = part->partName;
-        else if (field == QStringLiteral("颜色"))
-            value = part->material;
-        else if (field == QStringLiteral("规格"))
+        switch (field) {
+        case WaitField::Code: value = part->id; break;
+        case WaitField::Name: value = part->partName; break;
+        case WaitField::Color: value = part->material; break;
+        case WaitField::Spec:
             value = panel ? QStringLiteral("%1*%2*%3").arg(number(part->partLength), number(part->partWidth),
                                                            number(part->partHeight))
                           : part->style;
-        else if (field == QStringLiteral("板厚"))
-            value = part->partHeight == 0 ? QString() : number(part->partHeight);
-        else if (field == QStringLiteral("类型"))
-            value = panel ? tr("板件") : tr("五金");
-        else if (field == QStringLiteral("柜体名称"))
-            value = part->cabinetName;
-        else if (field == QStringLiteral("数量"))
-            value = quantity;
-        else if (field == QStringLiteral("房间名称"))
-            value = part->roomName;
+            break;
+        case WaitField::Thickness: value = part->partHeight == 0 ? QString() : number(part->partHeight); break;
+        case WaitField::Type: value = panel ? tr("板件") : tr("五金"); break;
+        case WaitField::Cabinet: value = part->cabinetName; break;
+        case WaitField::Quantity: value = quantity; break;
+        case WaitField::Room: value = part->roomName; break;
+        case WaitField::Other: break;
+        }
         QTableWidgetItem *cell = tableWidget_Panel->item(r, c);
         if (!cell) {
             cell = new QTableWidgetItem();
             tableWidget_Panel->setItem(r, c, cell);
         }
-        setWaitCell(cell, tr(field.toUtf8().constData()), value);
+        setWaitCell(cell, field == WaitField::Code, field == WaitField::Thickness || field == WaitField::Quantity,
+                    value);
     }
     if (m_systemType == 2) {
         const bool forbidden = m_forbiddenParts.contains(part->partID);
