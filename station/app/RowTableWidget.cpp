@@ -234,6 +234,13 @@ RowTableWidget::RowTableWidget(QWidget *parent) : QTableWidget(parent)
     connect(rows, &QAbstractItemModel::modelReset, this, full);
 }
 
+RowTableWidget::~RowTableWidget()
+{
+    // The model goes with the base classes and resets itself as it goes: by then this part
+    // of the object is gone.
+    disconnect(model(), nullptr, this, nullptr);
+}
+
 void RowTableWidget::reset()
 {
     needFullLayout();

@@ -14,6 +14,7 @@ class RowTableWidget : public QTableWidget
     Q_OBJECT
 public:
     explicit RowTableWidget(QWidget *parent = nullptr);
+    ~RowTableWidget() override;
 
     void doItemsLayout() override;
     void reset() override;

@@ -113,6 +113,8 @@ MyPacking2::~MyPacking2()
 {
     // The children go after this body; the focus they give up must not reach the page.
     disconnect(qApp, nullptr, this, nullptr);
+    // The tables empty themselves as they go, after this page's members are gone.
+    disconnect(tableWidget_temp->model(), nullptr, this, nullptr);
 }
 
 bool MyPacking2::readDiyWaitPackColumns(QStringList &columns)
