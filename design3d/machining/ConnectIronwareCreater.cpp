@@ -248,6 +248,43 @@ void ConnectIronwareCreater::reflashCache()
     m_worldMatrixCache.clear();
     m_inverseWorldMatrixCache.clear();
     m_boundingBoxCache.clear();
+    m_facesCache.clear();
+    m_takesConnectorsCache.clear();
+    m_connectionInfoTextCache.clear();
+}
+
+const ConnectIronwareCreater::FaceSet &ConnectIronwareCreater::getOrCreateFaces(Panel *panel)
+{
+    const auto found = m_facesCache.find(panel);
+    if (found != m_facesCache.end())
+        return found->second;
+    return m_facesCache[panel] = Getfaces(panel, osg::Vec3f());
+}
+
+bool ConnectIronwareCreater::takesConnectors(Panel *panel)
+{
+    const auto found = m_takesConnectorsCache.find(panel);
+    if (found != m_takesConnectorsCache.end())
+        return found->second;
+    return m_takesConnectorsCache[panel] = panel->get_beSetIronwareVal(1) != 0;
+}
+
+bool ConnectIronwareCreater::isSameDirectionCached(const Panel *a, const Panel *b)
+{
+    // As IsSameDirection, from the cached world matrices.
+    const osg::Vec3d za = getOrCreateWorldMatrix(a).getRotate() * osg::Vec3d(kZ);
+    const osg::Vec3d zb = getOrCreateWorldMatrix(b).getRotate() * osg::Vec3d(kZ);
+    return std::fabs(za.x() - zb.x()) <= 1e-4 && std::fabs(za.y() - zb.y()) <= 1e-4
+           && std::fabs(za.z() - zb.z()) <= 1e-4;
+}
+
+const std::string &ConnectIronwareCreater::connectionInfoText(const IronwareType &type)
+{
+    const auto found = m_connectionInfoTextCache.find(type._to_integral());
+    if (found != m_connectionInfoTextCache.end())
+        return found->second;
+    const ConnectionInfo *info = m_config.getConnectionInfo(type);
+    return m_connectionInfoTextCache[type._to_integral()] = info ? info->toJsonString() : std::string();
 }
 
 const std::vector<Panel *> *ConnectIronwareCreater::neighboursOf(Panel *panel)
@@ -324,7 +361,7 @@ void ConnectIronwareCreater::correctInterBox(osg::BoundingBox &box, osg::Geometr
 ConnectIronwareCreater::FaceSet ConnectIronwareCreater::getPanelInstallFaces(Panel *panel)
 {
     FaceSet faces;
-    for (osg::Geometry *face : Getfaces(panel, osg::Vec3f()))
+    for (osg::Geometry *face : getOrCreateFaces(panel))
         if (isSetup(panel, face))
             faces.insert(face);
     return faces;
@@ -530,7 +567,7 @@ void ConnectIronwareCreater::transLateIronware(const osg::Vec3f &normal, const o
     }
 }
 
-ConnectIronware *ConnectIronwareCreater::createIronware(Panel *panel, const IronwareSetupInfo &entry) const
+ConnectIronware *ConnectIronwareCreater::createIronware(Panel *panel, const IronwareSetupInfo &entry)
 {
     osg::ref_ptr<ConnectIronware> unit = new ConnectIronware;
     ParamData *data = unit->getorCreateParamData();
@@ -542,8 +579,8 @@ ConnectIronware *ConnectIronwareCreater::createIronware(Panel *panel, const Iron
     data->setProperty("pos_y", entry.pos.y());
     data->setProperty("pos_z", entry.pos.z());
     data->setProperty("attitude", attitude);
-    if (const ConnectionInfo *info = m_config.getConnectionInfo(entry.type))
-        data->setProperty("connectionInfo", info->toJsonString());
+    if (m_config.getConnectionInfo(entry.type))
+        data->setProperty("connectionInfo", connectionInfoText(entry.type));
     return dynamic_cast<ConnectIronware *>(panel->addAndBuildBaseUnit(unit.get()));
 }
 
@@ -584,7 +621,7 @@ std::list<ConnectIronwareCreater::faceLenInfo> ConnectIronwareCreater::getFaceLe
                                                                                       Panel *otherPanel, Panel *panel)
 {
     std::list<faceLenInfo> found;
-    const FaceSet otherFaces = Getfaces(otherPanel, osg::Vec3f());
+    const FaceSet &otherFaces = getOrCreateFaces(otherPanel);
     for (osg::Geometry *face : faces) {
         const osg::Vec3f n = GetFirstPoint(face->getNormalArray());
         if (n.length2() <= 1e-6f)
@@ -646,9 +683,9 @@ std::set<ConnectIronware *> ConnectIronwareCreater::install(Panel *panel, bool r
     for (Panel *other : near ? *near : everyPanel) {
         if (other == panel)
             continue;
-        if (other->get_beSetIronwareVal(1) == 0)
+        if (!takesConnectors(other))
             continue;
-        if (!m_isSameDirectionPanel && IsSameDirection(other, panel))
+        if (!m_isSameDirectionPanel && isSameDirectionCached(other, panel))
             continue;
         if (!isBoundingBoxCollision(panel, other))
             continue;
@@ -665,7 +702,8 @@ std::set<ConnectIronware *> ConnectIronwareCreater::install(Panel *panel, bool r
         const IronSetupRule rule = getIronSetupRule(face.length, panel->getThickness(), type);
         IronwareSetupInfo setupTemplate;
         setupTemplate.type = typeOverride ? *typeOverride : rule.connectionType;
-        if (setupTemplate.type == +IronwareType::TripleConnection && IsSameDirection(face.panel, face.otherPanel)) {
+        if (setupTemplate.type == +IronwareType::TripleConnection
+            && isSameDirectionCached(face.panel, face.otherPanel)) {
             // Of two parallel panels that meet, only one takes the tie rods.
             if (std::fabs(face.faceWidth - face.otherFaceWidth) > 0.01f) {
                 if (face.faceWidth > face.otherFaceWidth)

@@ -15,6 +15,7 @@
 #include <map>
 #include <vector>
 #include <set>
+#include <string>
 #include <tuple>
 
 namespace osg {
@@ -88,6 +89,8 @@ public:
         m_panels.clear();
         m_neighbours.clear();
         m_neighboursBuilt = false;
+        m_facesCache.clear();
+        m_takesConnectorsCache.clear();
     }
 
     // Places the connectors of one panel; the empty hole-set rules throw std::logic_error.
@@ -137,7 +140,7 @@ protected:
     void transLateIronware(const osg::Vec3f &normal, const osg::Vec3f &start, const osg::Vec3f &end,
                            std::list<IronwareSetupInfo> &list) const;
     osg::Matrixd getIronMatrix(const IronwareType &type, float thickness, bool isUp, bool flipped) const;
-    ConnectIronware *createIronware(Panel *panel, const IronwareSetupInfo &entry) const;
+    ConnectIronware *createIronware(Panel *panel, const IronwareSetupInfo &entry);
 
     const osg::Matrixd &getOrCreateWorldMatrix(const osg::Node *node);
     const osg::Matrixd &getOrCreateInvWorldMatrix(const osg::Node *node);
@@ -146,6 +149,12 @@ protected:
     bool isBoundingBoxCollision(const osg::Node *a, const osg::Node *b);
     void reflashCache();
     void correctInterBox(osg::BoundingBox &box, osg::Geometry *geometry, const osg::Matrixd &matrix) const;
+    // A panel's faces and whether it takes connectors, read once a run: a panel meets
+    // several others and every meeting asks again.
+    const FaceSet &getOrCreateFaces(Panel *panel);
+    bool takesConnectors(Panel *panel);
+    bool isSameDirectionCached(const Panel *a, const Panel *b);
+    const std::string &connectionInfoText(const IronwareType &type);
 
 private:
     PanelSet m_panels;
@@ -158,6 +167,9 @@ private:
     std::map<const osg::Node *, osg::Matrixd> m_worldMatrixCache;
     std::map<const osg::Node *, osg::Matrixd> m_inverseWorldMatrixCache;
     std::map<const osg::Node *, osg::BoundingBox> m_boundingBoxCache;
+    std::map<const Panel *, FaceSet> m_facesCache;
+    std::map<const Panel *, bool> m_takesConnectorsCache;
+    std::map<int, std::string> m_connectionInfoTextCache;
     // The panels whose boxes meet each panel's, in the panel set's order; built with the
     // box cache and dropped with it.
     std::map<const Panel *, std::vector<Panel *>> m_neighbours;

@@ -8,6 +8,7 @@
 
 #include <mpParser.h>
 
+#include <charconv>
 #include <exception>
 #include <locale>
 #include <mutex>
@@ -60,10 +61,43 @@ void logChildFailure(const std::string &kind, const std::string &name, const cha
     osg::notify(osg::ALWAYS) << std::endl;
 }
 
+// A plain decimal ("-12.500000", "7"), the form numbers are stored in: read as the parser
+// reads its number tokens (correctly rounded, in any locale) and negated as its sign does.
+bool plainNumber(const std::string &text, double &value)
+{
+    const char *p = text.c_str();
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+    const char *digits = p;
+    while (*p >= '0' && *p <= '9')
+        ++p;
+    if (p == digits)
+        return false;
+    if (*p == '.') {
+        const char *fraction = ++p;
+        while (*p >= '0' && *p <= '9')
+            ++p;
+        if (p == fraction)
+            return false;
+    }
+    if (*p != '\0' || std::size_t(p - text.c_str()) != text.size())
+        return false;
+    if (std::from_chars(digits, p, value).ec != std::errc())
+        return false;
+    if (negative)
+        value = -value;
+    return true;
+}
+
 } // namespace
 
 float BaseUnit::computeFormula(const std::string &text, mup::ParserX *parser, float defaultValue)
 {
+    // Most stored values are plain numbers; the parser's lock and parse are the cost.
+    double number = 0;
+    if (plainNumber(text, number))
+        return float(number);
     if (!parser)
         parser = &formulaFallback();
     std::lock_guard<std::mutex> lock(evaluationMutex());
@@ -101,6 +135,9 @@ float BaseUnit::computeFormulaSelf(const std::string &text, float defaultValue) 
 
 bool BaseUnit::computeCondition(const std::string &text, mup::ParserX *parser) const
 {
+    // The default condition, "1", needs no parser.
+    if (text == "1")
+        return true;
     if (!parser)
         parser = m_parser ? m_parser.get() : &conditionFallback();
     std::lock_guard<std::mutex> lock(evaluationMutex());
