@@ -62,7 +62,7 @@ void logChildFailure(const std::string &kind, const std::string &name, const cha
 }
 
 // A plain decimal ("-12.500000", "7"), the form numbers are stored in: read as the parser
-// reads its number tokens (correctly rounded, in any locale) and negated as its sign does.
+// reads its number tokens (correctly rounded, in any locale) and signed as its sign does.
 bool plainNumber(const std::string &text, double &value)
 {
     const char *p = text.c_str();
@@ -86,7 +86,7 @@ bool plainNumber(const std::string &text, double &value)
     if (std::from_chars(digits, p, value).ec != std::errc())
         return false;
     if (negative)
-        value = -value;
+        value = 0.0 - value; // the parser's sign: "-0" is 0, not -0
     return true;
 }
 
