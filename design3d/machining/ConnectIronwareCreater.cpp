@@ -630,7 +630,11 @@ std::list<ConnectIronwareCreater::faceLenInfo> ConnectIronwareCreater::getFaceLe
         const osg::Vec3f dir(getOrCreateInvWorldMatrix(otherPanel).getRotate()
                              * (faceWorld.getRotate() * osg::Vec3d(-n)));
         const osg::Matrixd &faceInverse = getOrCreateInvWorldMatrix(face);
-        for (osg::Geometry *other : Getfaces(otherFaces, dir)) {
+        // Getfaces(otherFaces, dir), read in place: the set's order without building it.
+        const bool anyDirection = std::fabs(dir.length2()) <= 1e-6f;
+        for (osg::Geometry *other : otherFaces) {
+            if (!anyDirection && std::fabs(GetFirstPoint(other->getNormalArray()) * dir - 1.0f) > 1e-6f)
+                continue;
             const auto [a, b, faceWidth, otherFaceWidth] =
                 GetfaceCoincide(other, getOrCreateWorldMatrix(other) * faceInverse, face);
             if (b.z() - a.z() < m_minThickness)
