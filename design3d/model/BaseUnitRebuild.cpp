@@ -26,6 +26,12 @@ std::mutex &evaluationMutex()
     return m;
 }
 
+std::mutex &deferredParserMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
 mup::ParserX &formulaFallback()
 {
     static mup::ParserX parser(kParserPackages);
@@ -130,6 +136,7 @@ float BaseUnit::computeFormula(const std::string &text, float defaultValue) cons
 
 float BaseUnit::computeFormulaSelf(const std::string &text, float defaultValue) const
 {
+    makeDeferredParser();
     return computeFormula(text, m_parser, defaultValue);
 }
 
@@ -138,8 +145,10 @@ bool BaseUnit::computeCondition(const std::string &text, mup::ParserX *parser) c
     // The default condition, "1", needs no parser.
     if (text == "1")
         return true;
-    if (!parser)
+    if (!parser) {
+        makeDeferredParser();
         parser = m_parser ? m_parser.get() : &conditionFallback();
+    }
     std::lock_guard<std::mutex> lock(evaluationMutex());
     try {
         parser->SetExpr(text);
@@ -155,6 +164,7 @@ bool BaseUnit::computeCondition(const std::string &text, mup::ParserX *parser) c
 
 std::shared_ptr<mup::ParserX> BaseUnit::getOrCreateParser()
 {
+    makeDeferredParser();
     if (!m_parser)
         m_parser = std::make_shared<mup::ParserX>(kParserPackages);
     return m_parser;
@@ -162,7 +172,34 @@ std::shared_ptr<mup::ParserX> BaseUnit::getOrCreateParser()
 
 void BaseUnit::setParser(std::shared_ptr<mup::ParserX> parser)
 {
+    {
+        std::lock_guard<std::mutex> lock(deferredParserMutex());
+        m_parserDeferred = false;
+        m_deferredConstants.clear();
+    }
     m_parser = std::move(parser);
+}
+
+void BaseUnit::setDeferredParser(std::vector<std::pair<std::string, double>> constants)
+{
+    std::lock_guard<std::mutex> lock(deferredParserMutex());
+    m_parser = nullptr;
+    m_deferredConstants = std::move(constants);
+    m_parserDeferred = true;
+}
+
+void BaseUnit::makeDeferredParser() const
+{
+    // Const readers on several threads may ask at once.
+    std::lock_guard<std::mutex> lock(deferredParserMutex());
+    if (!m_parserDeferred)
+        return;
+    const auto parser = std::make_shared<mup::ParserX>(kParserPackages);
+    for (const auto &[name, value] : m_deferredConstants)
+        parser->DefineConst(name, mup::Value(value));
+    m_deferredConstants.clear();
+    m_parserDeferred = false;
+    m_parser = parser;
 }
 
 void BaseUnit::setParentParser(std::weak_ptr<mup::ParserX> parser)
@@ -238,7 +275,14 @@ bool BaseUnit::rebuild()
     }
     if (!m_data)
         return false;
-    getOrCreateParser();
+    // A deferred parser is made by the first child that asks for it.
+    bool deferred = false;
+    {
+        std::lock_guard<std::mutex> lock(deferredParserMutex());
+        deferred = m_parserDeferred;
+    }
+    if (!deferred)
+        getOrCreateParser();
 
     std::vector<osg::ref_ptr<BaseUnit>> built;
     for (BaseUnit *unit : getBaseUnitChildren(false))
