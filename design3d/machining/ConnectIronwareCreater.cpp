@@ -251,6 +251,40 @@ void ConnectIronwareCreater::reflashCache()
     m_facesCache.clear();
     m_takesConnectorsCache.clear();
     m_connectionInfoTextCache.clear();
+    m_faceDataCache.clear();
+    m_panelFaceDataCache.clear();
+}
+
+ConnectIronwareCreater::FaceData &ConnectIronwareCreater::faceData(osg::Geometry *face)
+{
+    const auto found = m_faceDataCache.find(face);
+    if (found != m_faceDataCache.end())
+        return found->second;
+    FaceData &data = m_faceDataCache[face];
+    data.normal = GetFirstPoint(face->getNormalArray());
+    return data;
+}
+
+// The world matrix only when asked: a face outside every scene has none and throws then.
+const osg::Matrixd &ConnectIronwareCreater::faceWorld(osg::Geometry *face, FaceData &data)
+{
+    if (!data.world) {
+        data.world = &getOrCreateWorldMatrix(face);
+        data.rotate = data.world->getRotate();
+    }
+    return *data.world;
+}
+
+const std::vector<std::pair<osg::Geometry *, ConnectIronwareCreater::FaceData *>> &
+ConnectIronwareCreater::faceDataOf(Panel *panel)
+{
+    const auto found = m_panelFaceDataCache.find(panel);
+    if (found != m_panelFaceDataCache.end())
+        return found->second;
+    std::vector<std::pair<osg::Geometry *, FaceData *>> list;
+    for (osg::Geometry *face : getOrCreateFaces(panel))
+        list.emplace_back(face, &faceData(face));
+    return m_panelFaceDataCache[panel] = std::move(list);
 }
 
 const ConnectIronwareCreater::FaceSet &ConnectIronwareCreater::getOrCreateFaces(Panel *panel)
@@ -621,22 +655,30 @@ std::list<ConnectIronwareCreater::faceLenInfo> ConnectIronwareCreater::getFaceLe
                                                                                       Panel *otherPanel, Panel *panel)
 {
     std::list<faceLenInfo> found;
-    const FaceSet &otherFaces = getOrCreateFaces(otherPanel);
+    const auto &otherFaces = faceDataOf(otherPanel);
+    const osg::Matrixd *otherInverse = nullptr;
+    osg::Quat otherInverseRotate;
     for (osg::Geometry *face : faces) {
-        const osg::Vec3f n = GetFirstPoint(face->getNormalArray());
+        FaceData &own = faceData(face);
+        const osg::Vec3f n = own.normal;
         if (n.length2() <= 1e-6f)
             continue;
-        const osg::Matrixd &faceWorld = getOrCreateWorldMatrix(face);
-        const osg::Vec3f dir(getOrCreateInvWorldMatrix(otherPanel).getRotate()
-                             * (faceWorld.getRotate() * osg::Vec3d(-n)));
-        const osg::Matrixd &faceInverse = getOrCreateInvWorldMatrix(face);
+        faceWorld(face, own);
+        if (!otherInverse) {
+            otherInverse = &getOrCreateInvWorldMatrix(otherPanel);
+            otherInverseRotate = otherInverse->getRotate();
+        }
+        const osg::Vec3f dir(otherInverseRotate * (own.rotate * osg::Vec3d(-n)));
+        if (!own.inverse)
+            own.inverse = &getOrCreateInvWorldMatrix(face);
+        const osg::Matrixd &faceInverse = *own.inverse;
         // Getfaces(otherFaces, dir), read in place: the set's order without building it.
         const bool anyDirection = std::fabs(dir.length2()) <= 1e-6f;
-        for (osg::Geometry *other : otherFaces) {
-            if (!anyDirection && std::fabs(GetFirstPoint(other->getNormalArray()) * dir - 1.0f) > 1e-6f)
+        for (const auto &[other, otherData] : otherFaces) {
+            if (!anyDirection && std::fabs(otherData->normal * dir - 1.0f) > 1e-6f)
                 continue;
             const auto [a, b, faceWidth, otherFaceWidth] =
-                GetfaceCoincide(other, getOrCreateWorldMatrix(other) * faceInverse, face);
+                GetfaceCoincide(other, faceWorld(other, *otherData) * faceInverse, face);
             if (b.z() - a.z() < m_minThickness)
                 continue;
             const float length = osg::Vec2f(b.x() - a.x(), b.y() - a.y()).length();

@@ -17,6 +17,8 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <unordered_map>
+#include <utility>
 
 namespace osg {
 class Array;
@@ -91,6 +93,8 @@ public:
         m_neighboursBuilt = false;
         m_facesCache.clear();
         m_takesConnectorsCache.clear();
+        m_faceDataCache.clear();
+        m_panelFaceDataCache.clear();
     }
 
     // Places the connectors of one panel; the empty hole-set rules throw std::logic_error.
@@ -155,6 +159,19 @@ protected:
     bool takesConnectors(Panel *panel);
     bool isSameDirectionCached(const Panel *a, const Panel *b);
     const std::string &connectionInfoText(const IronwareType &type);
+    // A face's normal and world matrices, read once a run: each is met once for every
+    // face of every neighbour.
+    struct FaceData
+    {
+        osg::Vec3f normal;
+        const osg::Matrixd *world = nullptr;
+        const osg::Matrixd *inverse = nullptr;
+        osg::Quat rotate;
+    };
+    FaceData &faceData(osg::Geometry *face);
+    const osg::Matrixd &faceWorld(osg::Geometry *face, FaceData &data);
+    // The panel's faces in the order of getOrCreateFaces.
+    const std::vector<std::pair<osg::Geometry *, FaceData *>> &faceDataOf(Panel *panel);
 
 private:
     PanelSet m_panels;
@@ -170,6 +187,8 @@ private:
     std::map<const Panel *, FaceSet> m_facesCache;
     std::map<const Panel *, bool> m_takesConnectorsCache;
     std::map<int, std::string> m_connectionInfoTextCache;
+    std::unordered_map<const osg::Geometry *, FaceData> m_faceDataCache;
+    std::map<const Panel *, std::vector<std::pair<osg::Geometry *, FaceData *>>> m_panelFaceDataCache;
     // The panels whose boxes meet each panel's, in the panel set's order; built with the
     // box cache and dropped with it.
     std::map<const Panel *, std::vector<Panel *>> m_neighbours;
