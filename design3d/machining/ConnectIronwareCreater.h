@@ -181,14 +181,15 @@ private:
     float m_minThickness = 2.0f;
     float m_minFaceLen = 2.0f;
     osg::Vec3f m_boundingBoxAddition{5, 5, 5};
-    std::map<const osg::Node *, osg::Matrixd> m_worldMatrixCache;
-    std::map<const osg::Node *, osg::Matrixd> m_inverseWorldMatrixCache;
-    std::map<const osg::Node *, osg::BoundingBox> m_boundingBoxCache;
-    std::map<const Panel *, FaceSet> m_facesCache;
-    std::map<const Panel *, bool> m_takesConnectorsCache;
+    // Looked up for every pair of neighbours: hashed, and their entries stay where they are.
+    std::unordered_map<const osg::Node *, osg::Matrixd> m_worldMatrixCache;
+    std::unordered_map<const osg::Node *, osg::Matrixd> m_inverseWorldMatrixCache;
+    std::unordered_map<const osg::Node *, osg::BoundingBox> m_boundingBoxCache;
+    std::unordered_map<const Panel *, FaceSet> m_facesCache;
+    std::unordered_map<const Panel *, bool> m_takesConnectorsCache;
     std::map<int, std::string> m_connectionInfoTextCache;
     std::unordered_map<const osg::Geometry *, FaceData> m_faceDataCache;
-    std::map<const Panel *, std::vector<std::pair<osg::Geometry *, FaceData *>>> m_panelFaceDataCache;
+    std::unordered_map<const Panel *, std::vector<std::pair<osg::Geometry *, FaceData *>>> m_panelFaceDataCache;
     // The panels whose boxes meet each panel's, in the panel set's order; built with the
     // box cache and dropped with it.
     std::map<const Panel *, std::vector<Panel *>> m_neighbours;

@@ -8,6 +8,7 @@
 
 #include <mpParser.h>
 
+#include <cctype>
 #include <charconv>
 #include <exception>
 #include <locale>
@@ -44,10 +45,57 @@ mup::ParserX &conditionFallback()
     return parser;
 }
 
+// Numbers as this library writes them ("-0.707107", "1e+06"), each followed by white space
+// or the end, read as a C-locale stream reads them (both round correctly); false for any
+// other text, which goes to the stream.
+template <class Vec, int N>
+bool readPlainNumbers(const std::string &text, Vec &out)
+{
+    const char *p = text.c_str();
+    const char *const end = p + text.size();
+    const auto digits = [&p, end] {
+        const char *first = p;
+        while (p != end && *p >= '0' && *p <= '9')
+            ++p;
+        return p != first;
+    };
+    for (int i = 0; i < N; ++i) {
+        while (p != end && std::isspace(static_cast<unsigned char>(*p)))
+            ++p;
+        const char *first = p;
+        if (p != end && *p == '-')
+            ++p;
+        if (!digits())
+            return false;
+        if (p != end && *p == '.') {
+            ++p;
+            if (!digits())
+                return false;
+        }
+        if (p != end && (*p == 'e' || *p == 'E')) {
+            ++p;
+            if (p != end && (*p == '+' || *p == '-'))
+                ++p;
+            if (!digits())
+                return false;
+        }
+        if (p != end && !std::isspace(static_cast<unsigned char>(*p)))
+            return false;
+        double value = 0;
+        const auto [last, error] = std::from_chars(first, p, value);
+        if (error != std::errc() || last != p)
+            return false;
+        out[i] = value;
+    }
+    return true;
+}
+
 // Numbers separated by white space, read in the C locale; false when any is missing.
 template <class Vec, int N>
 bool readNumbers(const std::string &text, Vec &out)
 {
+    if (readPlainNumbers<Vec, N>(text, out))
+        return true;
     std::istringstream in(text);
     in.imbue(std::locale::classic());
     for (int i = 0; i < N; ++i) {
