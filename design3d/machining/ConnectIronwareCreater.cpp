@@ -142,51 +142,63 @@ bool ConnectIronwareCreater::IsSameDirection(const Panel *a, const Panel *b)
            && std::fabs(za.z() - zb.z()) <= 1e-4;
 }
 
+ConnectIronwareCreater::FaceFrame ConnectIronwareCreater::FrameOf(osg::Geometry *face)
+{
+    FaceFrame frame;
+    const osg::Vec3Array *own = verticesOf(face);
+    if (!own || own->size() < 4 || own->size() > 5)
+        return frame;
+    frame.valid = true;
+    // Aligned frame: the face's normal along Z, its first edge along X.
+    frame.toZ.makeRotate(osg::Vec3d(GetFirstPoint(face->getNormalArray())), osg::Vec3d(kZ));
+    frame.toX.makeRotate(frame.toZ * osg::Vec3d((*own)[1] - (*own)[0]), osg::Vec3d(kX));
+    frame.first = frame.aligned((*own)[0]);
+    const double inf = std::numeric_limits<double>::max();
+    frame.x0 = inf, frame.y0 = inf, frame.x1 = -inf, frame.y1 = -inf, frame.z0 = inf;
+    for (const osg::Vec3f &v : *own) {
+        const osg::Vec3d p = frame.aligned(v);
+        frame.x0 = std::min(frame.x0, p.x()), frame.x1 = std::max(frame.x1, p.x());
+        frame.y0 = std::min(frame.y0, p.y()), frame.y1 = std::max(frame.y1, p.y());
+        frame.z0 = std::min(frame.z0, p.z());
+    }
+    return frame;
+}
+
 std::tuple<osg::Vec3f, osg::Vec3f, float, float>
 ConnectIronwareCreater::GetfaceCoincide(osg::Geometry *otherFace, const osg::Matrixd &otherToFace, osg::Geometry *face)
 {
+    return Coincide(otherFace, otherToFace, FrameOf(face));
+}
+
+std::tuple<osg::Vec3f, osg::Vec3f, float, float>
+ConnectIronwareCreater::Coincide(osg::Geometry *otherFace, const osg::Matrixd &otherToFace, const FaceFrame &frame)
+{
     const auto none = std::make_tuple(osg::Vec3f(), osg::Vec3f(), 0.0f, 0.0f);
     const osg::Vec3Array *other = verticesOf(otherFace);
-    const osg::Vec3Array *own = verticesOf(face);
-    if (!other || !own || other->size() < 3 || own->size() < 4 || own->size() > 5)
+    if (!other || other->size() < 3 || !frame.valid)
         return none;
 
-    // Aligned frame: the face's normal along Z, its first edge along X.
-    osg::Quat toZ;
-    toZ.makeRotate(osg::Vec3d(GetFirstPoint(face->getNormalArray())), osg::Vec3d(kZ));
-    osg::Quat toX;
-    toX.makeRotate(toZ * osg::Vec3d((*own)[1] - (*own)[0]), osg::Vec3d(kX));
-    const auto aligned = [&](const osg::Vec3d &p) { return toX * (toZ * p); };
-
-    const osg::Vec3d ownFirst = aligned((*own)[0]);
-    const osg::Vec3d otherFirst = aligned(osg::Vec3d((*other)[0]) * otherToFace);
-    if (std::fabs(ownFirst.z() - otherFirst.z()) > 0.4)
+    const osg::Vec3d otherFirst = frame.aligned(osg::Vec3d((*other)[0]) * otherToFace);
+    if (std::fabs(frame.first.z() - otherFirst.z()) > 0.4)
         return none;
 
     const double inf = std::numeric_limits<double>::max();
     double ox0 = inf, oy0 = inf, ox1 = -inf, oy1 = -inf;
     for (const osg::Vec3f &v : *other) {
-        const osg::Vec3d p = aligned(osg::Vec3d(v) * otherToFace);
+        const osg::Vec3d p = frame.aligned(osg::Vec3d(v) * otherToFace);
         ox0 = std::min(ox0, p.x()), ox1 = std::max(ox1, p.x());
         oy0 = std::min(oy0, p.y()), oy1 = std::max(oy1, p.y());
     }
-    double fx0 = inf, fy0 = inf, fx1 = -inf, fy1 = -inf, z0 = inf;
-    for (const osg::Vec3f &v : *own) {
-        const osg::Vec3d p = aligned(v);
-        fx0 = std::min(fx0, p.x()), fx1 = std::max(fx1, p.x());
-        fy0 = std::min(fy0, p.y()), fy1 = std::max(fy1, p.y());
-        z0 = std::min(z0, p.z());
-    }
-    const double x0 = std::max(ox0, fx0);
-    const double x1 = std::min(ox1, fx1);
-    const double y0 = std::max(oy0, fy0);
-    const double y1 = std::min(oy1, fy1);
+    const double x0 = std::max(ox0, frame.x0);
+    const double x1 = std::min(ox1, frame.x1);
+    const double y0 = std::max(oy0, frame.y0);
+    const double y1 = std::min(oy1, frame.y1);
     if (x1 < x0 || y1 < y0)
         return none;
-    const osg::Quat back = (toZ * toX).inverse();
-    const osg::Vec3f start(back * osg::Vec3d(x0, y0, z0));
-    const osg::Vec3f end(back * osg::Vec3d(x1, y1, z0));
-    return std::make_tuple(start, end, static_cast<float>(fx1 - fx0), static_cast<float>(ox1 - ox0));
+    const osg::Quat back = (frame.toZ * frame.toX).inverse();
+    const osg::Vec3f start(back * osg::Vec3d(x0, y0, frame.z0));
+    const osg::Vec3f end(back * osg::Vec3d(x1, y1, frame.z0));
+    return std::make_tuple(start, end, static_cast<float>(frame.x1 - frame.x0), static_cast<float>(ox1 - ox0));
 }
 
 const osg::Matrixd &ConnectIronwareCreater::getOrCreateWorldMatrix(const osg::Node *node)
@@ -677,8 +689,12 @@ std::list<ConnectIronwareCreater::faceLenInfo> ConnectIronwareCreater::getFaceLe
         for (const auto &[other, otherData] : otherFaces) {
             if (!anyDirection && std::fabs(otherData->normal * dir - 1.0f) > 1e-6f)
                 continue;
+            if (!own.frameMade) {
+                own.frame = FrameOf(face);
+                own.frameMade = true;
+            }
             const auto [a, b, faceWidth, otherFaceWidth] =
-                GetfaceCoincide(other, faceWorld(other, *otherData) * faceInverse, face);
+                Coincide(other, faceWorld(other, *otherData) * faceInverse, own.frame);
             if (b.z() - a.z() < m_minThickness)
                 continue;
             const float length = osg::Vec2f(b.x() - a.x(), b.y() - a.y()).length();

@@ -131,6 +131,22 @@ public:
     static std::tuple<osg::Vec3f, osg::Vec3f, float, float> GetfaceCoincide(osg::Geometry *otherFace,
                                                                             const osg::Matrixd &otherToFace,
                                                                             osg::Geometry *face);
+    // A face in its aligned frame (normal along Z, first edge along X): the rotations and
+    // the face's extent there; not valid for a face of other than 4 or 5 corners.
+    struct VELMOR_DESIGN3D_EXPORT FaceFrame
+    {
+        bool valid = false;
+        osg::Quat toZ;
+        osg::Quat toX;
+        osg::Vec3d first;
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0, z0 = 0;
+        osg::Vec3d aligned(const osg::Vec3d &p) const { return toX * (toZ * p); }
+    };
+    static FaceFrame FrameOf(osg::Geometry *face);
+    // GetfaceCoincide with face's frame made beforehand.
+    static std::tuple<osg::Vec3f, osg::Vec3f, float, float> Coincide(osg::Geometry *otherFace,
+                                                                     const osg::Matrixd &otherToFace,
+                                                                     const FaceFrame &frame);
     // Both panels' Z axes point the same way in the world.
     static bool IsSameDirection(const Panel *a, const Panel *b);
 
@@ -167,6 +183,8 @@ protected:
         const osg::Matrixd *world = nullptr;
         const osg::Matrixd *inverse = nullptr;
         osg::Quat rotate;
+        FaceFrame frame;
+        bool frameMade = false;
     };
     FaceData &faceData(osg::Geometry *face);
     const osg::Matrixd &faceWorld(osg::Geometry *face, FaceData &data);
