@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -277,14 +278,43 @@ ConnectIronwareCreater::FaceData &ConnectIronwareCreater::faceData(osg::Geometry
     return data;
 }
 
-// The world matrix only when asked: a face outside every scene has none and throws then.
-const osg::Matrixd &ConnectIronwareCreater::faceWorld(osg::Geometry *face, FaceData &data)
+namespace {
+
+// The face hangs below the panel by single parents and no transform between them: its world
+// matrix is the panel's, the same product over the same path.
+bool onlyBelow(const osg::Node *face, const Panel *panel)
+{
+    const osg::Node *node = face;
+    while (node != panel) {
+        if (node->getNumParents() != 1)
+            return false;
+        node = node->getParent(0);
+        if (node != panel && node->asTransform())
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// The matrices only when asked: a face outside every scene has none and throws then.
+const osg::Matrixd &ConnectIronwareCreater::faceWorld(osg::Geometry *face, FaceData &data, Panel *panel)
 {
     if (!data.world) {
-        data.world = &getOrCreateWorldMatrix(face);
+        data.owner = panel && onlyBelow(face, panel) ? panel : nullptr;
+        data.world = data.owner ? &getOrCreateWorldMatrix(data.owner) : &getOrCreateWorldMatrix(face);
         data.rotate = data.world->getRotate();
     }
     return *data.world;
+}
+
+const osg::Matrixd &ConnectIronwareCreater::faceInverse(osg::Geometry *face, FaceData &data, Panel *panel)
+{
+    if (!data.inverse) {
+        faceWorld(face, data, panel);
+        data.inverse = data.owner ? &getOrCreateInvWorldMatrix(data.owner) : &getOrCreateInvWorldMatrix(face);
+    }
+    return *data.inverse;
 }
 
 const std::vector<std::pair<osg::Geometry *, ConnectIronwareCreater::FaceData *>> &
@@ -404,30 +434,26 @@ void ConnectIronwareCreater::correctInterBox(osg::BoundingBox &box, osg::Geometr
     }
 }
 
-ConnectIronwareCreater::FaceSet ConnectIronwareCreater::getPanelInstallFaces(Panel *panel)
+namespace {
+
+// Which of a panel's edge faces take connectors; empty optional for none at all.
+std::optional<ConnectIronwareStyle> installStyle(const Panel &panel)
 {
-    FaceSet faces;
-    for (osg::Geometry *face : getOrCreateFaces(panel))
-        if (isSetup(panel, face))
-            faces.insert(face);
-    return faces;
+    if (panel.get_IronwareType("") == "IronwareNull")
+        return std::nullopt;
+    if (const auto parsed = ConnectIronwareStyle::_from_string_nocase_nothrow(panel.get_ConnectIronwareStyle("").c_str()))
+        return *parsed;
+    const int type = panelTypeOf(panel);
+    return type >= 1 && type <= 5 ? ConnectIronwareStyle::LeftRight : ConnectIronwareStyle::AllSides;
 }
 
-bool ConnectIronwareCreater::isSetup(Panel *panel, osg::Geometry *face)
+bool takesOnFace(const osg::Vec3f &n, const std::optional<ConnectIronwareStyle> &style)
 {
-    const osg::Vec3f n = GetFirstPoint(face->getNormalArray());
     if (std::fabs((n ^ kZ).length2()) <= 1e-6f)
         return false;
-    if (panel->get_IronwareType("") == "IronwareNull")
+    if (!style)
         return false;
-    ConnectIronwareStyle style = ConnectIronwareStyle::AllSides;
-    if (const auto parsed = ConnectIronwareStyle::_from_string_nocase_nothrow(panel->get_ConnectIronwareStyle("").c_str())) {
-        style = *parsed;
-    } else {
-        const int type = panelTypeOf(*panel);
-        style = type >= 1 && type <= 5 ? ConnectIronwareStyle::LeftRight : ConnectIronwareStyle::AllSides;
-    }
-    switch (style) {
+    switch (*style) {
     case ConnectIronwareStyle::LeftRight:
         return isParallel(n, kX);
     case ConnectIronwareStyle::FrontBack:
@@ -437,6 +463,27 @@ bool ConnectIronwareCreater::isSetup(Panel *panel, osg::Geometry *face)
     default:
         return true;
     }
+}
+
+} // namespace
+
+ConnectIronwareCreater::FaceSet ConnectIronwareCreater::getPanelInstallFaces(Panel *panel)
+{
+    FaceSet faces;
+    const FaceSet &all = getOrCreateFaces(panel);
+    if (all.empty())
+        return faces;
+    // The panel's properties once, not once a face.
+    const std::optional<ConnectIronwareStyle> style = installStyle(*panel);
+    for (osg::Geometry *face : all)
+        if (takesOnFace(faceData(face).normal, style))
+            faces.insert(face);
+    return faces;
+}
+
+bool ConnectIronwareCreater::isSetup(Panel *panel, osg::Geometry *face)
+{
+    return takesOnFace(GetFirstPoint(face->getNormalArray()), installStyle(*panel));
 }
 
 bool ConnectIronwareCreater::getIsUp(const Panel *panel) const
@@ -675,15 +722,13 @@ std::list<ConnectIronwareCreater::faceLenInfo> ConnectIronwareCreater::getFaceLe
         const osg::Vec3f n = own.normal;
         if (n.length2() <= 1e-6f)
             continue;
-        faceWorld(face, own);
+        faceWorld(face, own, panel);
         if (!otherInverse) {
             otherInverse = &getOrCreateInvWorldMatrix(otherPanel);
             otherInverseRotate = otherInverse->getRotate();
         }
         const osg::Vec3f dir(otherInverseRotate * (own.rotate * osg::Vec3d(-n)));
-        if (!own.inverse)
-            own.inverse = &getOrCreateInvWorldMatrix(face);
-        const osg::Matrixd &faceInverse = *own.inverse;
+        const osg::Matrixd &ownInverse = faceInverse(face, own, panel);
         // Getfaces(otherFaces, dir), read in place: the set's order without building it.
         const bool anyDirection = std::fabs(dir.length2()) <= 1e-6f;
         for (const auto &[other, otherData] : otherFaces) {
@@ -694,7 +739,7 @@ std::list<ConnectIronwareCreater::faceLenInfo> ConnectIronwareCreater::getFaceLe
                 own.frameMade = true;
             }
             const auto [a, b, faceWidth, otherFaceWidth] =
-                Coincide(other, faceWorld(other, *otherData) * faceInverse, own.frame);
+                Coincide(other, faceWorld(other, *otherData, otherPanel) * ownInverse, own.frame);
             if (b.z() - a.z() < m_minThickness)
                 continue;
             const float length = osg::Vec2f(b.x() - a.x(), b.y() - a.y()).length();

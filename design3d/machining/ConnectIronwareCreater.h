@@ -182,12 +182,16 @@ protected:
         osg::Vec3f normal;
         const osg::Matrixd *world = nullptr;
         const osg::Matrixd *inverse = nullptr;
+        const Panel *owner = nullptr; // whose matrices the face shares
         osg::Quat rotate;
         FaceFrame frame;
         bool frameMade = false;
     };
     FaceData &faceData(osg::Geometry *face);
-    const osg::Matrixd &faceWorld(osg::Geometry *face, FaceData &data);
+    // The face's world matrix and its inverse, the panel's when the face lies directly below
+    // it (a panel's own faces).
+    const osg::Matrixd &faceWorld(osg::Geometry *face, FaceData &data, Panel *panel);
+    const osg::Matrixd &faceInverse(osg::Geometry *face, FaceData &data, Panel *panel);
     // The panel's faces in the order of getOrCreateFaces.
     const std::vector<std::pair<osg::Geometry *, FaceData *>> &faceDataOf(Panel *panel);
 
