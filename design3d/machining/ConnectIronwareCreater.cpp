@@ -261,11 +261,36 @@ void ConnectIronwareCreater::reflashCache()
     m_worldMatrixCache.clear();
     m_inverseWorldMatrixCache.clear();
     m_boundingBoxCache.clear();
+    dropRunCaches();
+}
+
+void ConnectIronwareCreater::dropRunCaches()
+{
     m_facesCache.clear();
     m_takesConnectorsCache.clear();
     m_connectionInfoTextCache.clear();
     m_faceDataCache.clear();
     m_panelFaceDataCache.clear();
+    m_runWorldCache.clear();
+}
+
+template <class F>
+auto ConnectIronwareCreater::inRun(F &&f)
+{
+    if (m_inRun)
+        return f();
+    dropRunCaches();
+    m_inRun = true;
+    struct End
+    {
+        ConnectIronwareCreater &creater;
+        ~End()
+        {
+            creater.m_inRun = false;
+            creater.dropRunCaches();
+        }
+    } end{*this};
+    return f();
 }
 
 ConnectIronwareCreater::FaceData &ConnectIronwareCreater::faceData(osg::Geometry *face)
@@ -297,24 +322,32 @@ bool onlyBelow(const osg::Node *face, const Panel *panel)
 
 } // namespace
 
-// The matrices only when asked: a face outside every scene has none and throws then.
+// The matrix only when asked: a face outside every scene has none and throws then. It is
+// what getOrCreateWorldMatrix(face) gives, the panel's matrix of this run standing in for
+// the walk up from the face.
 const osg::Matrixd &ConnectIronwareCreater::faceWorld(osg::Geometry *face, FaceData &data, Panel *panel)
 {
     if (!data.world) {
-        data.owner = panel && onlyBelow(face, panel) ? panel : nullptr;
-        data.world = data.owner ? &getOrCreateWorldMatrix(data.owner) : &getOrCreateWorldMatrix(face);
+        const auto found = m_worldMatrixCache.find(face);
+        if (found != m_worldMatrixCache.end())
+            data.world = &found->second;
+        else if (panel && onlyBelow(face, panel))
+            data.world = &(m_worldMatrixCache[face] = worldNow(panel));
+        else
+            data.world = &getOrCreateWorldMatrix(face);
         data.rotate = data.world->getRotate();
     }
     return *data.world;
 }
 
-const osg::Matrixd &ConnectIronwareCreater::faceInverse(osg::Geometry *face, FaceData &data, Panel *panel)
+const osg::Matrixd &ConnectIronwareCreater::worldNow(const osg::Node *node)
 {
-    if (!data.inverse) {
-        faceWorld(face, data, panel);
-        data.inverse = data.owner ? &getOrCreateInvWorldMatrix(data.owner) : &getOrCreateInvWorldMatrix(face);
-    }
-    return *data.inverse;
+    const auto found = m_runWorldCache.find(node);
+    if (found != m_runWorldCache.end())
+        return found->second;
+    osg::Matrixd matrix;
+    firstWorldMatrix(node, matrix);
+    return m_runWorldCache[node] = matrix;
 }
 
 const std::vector<std::pair<osg::Geometry *, ConnectIronwareCreater::FaceData *>> &
@@ -347,9 +380,9 @@ bool ConnectIronwareCreater::takesConnectors(Panel *panel)
 
 bool ConnectIronwareCreater::isSameDirectionCached(const Panel *a, const Panel *b)
 {
-    // As IsSameDirection, from the cached world matrices.
-    const osg::Vec3d za = getOrCreateWorldMatrix(a).getRotate() * osg::Vec3d(kZ);
-    const osg::Vec3d zb = getOrCreateWorldMatrix(b).getRotate() * osg::Vec3d(kZ);
+    // As IsSameDirection, from the matrices of this run.
+    const osg::Vec3d za = worldNow(a).getRotate() * osg::Vec3d(kZ);
+    const osg::Vec3d zb = worldNow(b).getRotate() * osg::Vec3d(kZ);
     return std::fabs(za.x() - zb.x()) <= 1e-4 && std::fabs(za.y() - zb.y()) <= 1e-4
            && std::fabs(za.z() - zb.z()) <= 1e-4;
 }
@@ -468,6 +501,11 @@ bool takesOnFace(const osg::Vec3f &n, const std::optional<ConnectIronwareStyle> 
 } // namespace
 
 ConnectIronwareCreater::FaceSet ConnectIronwareCreater::getPanelInstallFaces(Panel *panel)
+{
+    return inRun([&] { return panelInstallFaces(panel); });
+}
+
+ConnectIronwareCreater::FaceSet ConnectIronwareCreater::panelInstallFaces(Panel *panel)
 {
     FaceSet faces;
     const FaceSet &all = getOrCreateFaces(panel);
@@ -713,6 +751,12 @@ void ConnectIronwareCreater::moveIfIntersection(ConnectIronware *ironware, faceL
 std::list<ConnectIronwareCreater::faceLenInfo> ConnectIronwareCreater::getFaceLenInfo(const FaceSet &faces,
                                                                                       Panel *otherPanel, Panel *panel)
 {
+    return inRun([&] { return faceLenInfoOf(faces, otherPanel, panel); });
+}
+
+std::list<ConnectIronwareCreater::faceLenInfo> ConnectIronwareCreater::faceLenInfoOf(const FaceSet &faces,
+                                                                                    Panel *otherPanel, Panel *panel)
+{
     std::list<faceLenInfo> found;
     const auto &otherFaces = faceDataOf(otherPanel);
     const osg::Matrixd *otherInverse = nullptr;
@@ -728,7 +772,9 @@ std::list<ConnectIronwareCreater::faceLenInfo> ConnectIronwareCreater::getFaceLe
             otherInverseRotate = otherInverse->getRotate();
         }
         const osg::Vec3f dir(otherInverseRotate * (own.rotate * osg::Vec3d(-n)));
-        const osg::Matrixd &ownInverse = faceInverse(face, own, panel);
+        if (!own.inverse)
+            own.inverse = &getOrCreateInvWorldMatrix(face);
+        const osg::Matrixd &ownInverse = *own.inverse;
         // Getfaces(otherFaces, dir), read in place: the set's order without building it.
         const bool anyDirection = std::fabs(dir.length2()) <= 1e-6f;
         for (const auto &[other, otherData] : otherFaces) {
@@ -764,10 +810,15 @@ std::list<ConnectIronwareCreater::faceLenInfo> ConnectIronwareCreater::getFaceLe
 
 std::set<ConnectIronware *> ConnectIronwareCreater::install(Panel *panel, bool refresh)
 {
+    return inRun([&] { return installPanel(panel, refresh); });
+}
+
+std::set<ConnectIronware *> ConnectIronwareCreater::installPanel(Panel *panel, bool refresh)
+{
     if (m_config.layouts.empty())
         throw std::logic_error("排孔规则配置为空");
     std::set<ConnectIronware *> created;
-    const FaceSet faces = getPanelInstallFaces(panel);
+    const FaceSet faces = panelInstallFaces(panel);
     if (faces.empty())
         return created;
 
@@ -796,7 +847,7 @@ std::set<ConnectIronware *> ConnectIronwareCreater::install(Panel *panel, bool r
             continue;
         if (!isBoundingBoxCollision(panel, other))
             continue;
-        for (faceLenInfo &info : getFaceLenInfo(faces, other, panel))
+        for (faceLenInfo &info : faceLenInfoOf(faces, other, panel))
             common.push_back(std::move(info));
     }
     // Equal lengths keep their order, so a run repeats itself.
@@ -841,13 +892,15 @@ std::set<ConnectIronware *> ConnectIronwareCreater::install(Panel *panel, bool r
 
 std::set<ConnectIronware *> ConnectIronwareCreater::installAll()
 {
-    reflashCache();
-    std::set<ConnectIronware *> created;
-    for (Panel *panel : m_panels) {
-        const std::set<ConnectIronware *> placed = install(panel, false);
-        created.insert(placed.begin(), placed.end());
-    }
-    return created;
+    return inRun([&] {
+        reflashCache();
+        std::set<ConnectIronware *> created;
+        for (Panel *panel : m_panels) {
+            const std::set<ConnectIronware *> placed = installPanel(panel, false);
+            created.insert(placed.begin(), placed.end());
+        }
+        return created;
+    });
 }
 
 } // namespace braskod

@@ -91,10 +91,6 @@ public:
         m_panels.clear();
         m_neighbours.clear();
         m_neighboursBuilt = false;
-        m_facesCache.clear();
-        m_takesConnectorsCache.clear();
-        m_faceDataCache.clear();
-        m_panelFaceDataCache.clear();
     }
 
     // Places the connectors of one panel; the empty hole-set rules throw std::logic_error.
@@ -152,6 +148,9 @@ public:
 
 protected:
     FaceSet getPanelInstallFaces(Panel *panel);
+    std::set<ConnectIronware *> installPanel(Panel *panel, bool refresh);
+    std::list<faceLenInfo> faceLenInfoOf(const FaceSet &faces, Panel *otherPanel, Panel *panel);
+    FaceSet panelInstallFaces(Panel *panel);
     bool isSetup(Panel *panel, osg::Geometry *face);
     bool getIsUp(const Panel *panel) const;
     IronSetupRule getIronSetupRule(float length, float thickness, PanelType type) const;
@@ -161,6 +160,12 @@ protected:
                            std::list<IronwareSetupInfo> &list) const;
     osg::Matrixd getIronMatrix(const IronwareType &type, float thickness, bool isUp, bool flipped) const;
     ConnectIronware *createIronware(Panel *panel, const IronwareSetupInfo &entry);
+
+    // Runs f with the caches of one run (faces, flags, records): kept while a run lasts and
+    // dropped when the outermost call returns, as the scene may change between calls.
+    template <class F>
+    auto inRun(F &&f);
+    void dropRunCaches();
 
     const osg::Matrixd &getOrCreateWorldMatrix(const osg::Node *node);
     const osg::Matrixd &getOrCreateInvWorldMatrix(const osg::Node *node);
@@ -182,16 +187,15 @@ protected:
         osg::Vec3f normal;
         const osg::Matrixd *world = nullptr;
         const osg::Matrixd *inverse = nullptr;
-        const Panel *owner = nullptr; // whose matrices the face shares
         osg::Quat rotate;
         FaceFrame frame;
         bool frameMade = false;
     };
     FaceData &faceData(osg::Geometry *face);
-    // The face's world matrix and its inverse, the panel's when the face lies directly below
-    // it (a panel's own faces).
+    // The face's world matrix, from the panel's when the face lies directly below it.
     const osg::Matrixd &faceWorld(osg::Geometry *face, FaceData &data, Panel *panel);
-    const osg::Matrixd &faceInverse(osg::Geometry *face, FaceData &data, Panel *panel);
+    // The node's world matrix as it is in this run, whatever the caches across calls hold.
+    const osg::Matrixd &worldNow(const osg::Node *node);
     // The panel's faces in the order of getOrCreateFaces.
     const std::vector<std::pair<osg::Geometry *, FaceData *>> &faceDataOf(Panel *panel);
 
@@ -212,9 +216,11 @@ private:
     std::map<int, std::string> m_connectionInfoTextCache;
     std::unordered_map<const osg::Geometry *, FaceData> m_faceDataCache;
     std::unordered_map<const Panel *, std::vector<std::pair<osg::Geometry *, FaceData *>>> m_panelFaceDataCache;
+    std::unordered_map<const osg::Node *, osg::Matrixd> m_runWorldCache;
     // The panels whose boxes meet each panel's, in the panel set's order; built with the
     // box cache and dropped with it.
     std::map<const Panel *, std::vector<Panel *>> m_neighbours;
+    bool m_inRun = false;
     bool m_neighboursBuilt = false;
     const std::vector<Panel *> *neighboursOf(Panel *panel);
 };

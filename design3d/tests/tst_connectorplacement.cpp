@@ -17,6 +17,7 @@
 #include <QCryptographicHash>
 #include <QTest>
 
+#include <algorithm>
 #include <stdexcept>
 
 using namespace braskod;
@@ -139,6 +140,8 @@ private slots:
     void pairs_data();
     void pairs();
     void parallelPanels();
+    void placedAgainAfterRebuild_data();
+    void placedAgainAfterRebuild();
     void cornerConnectorsGiveWay();
     void settersAndErrors();
     void smallCabinet();
@@ -363,6 +366,53 @@ void TestConnectorPlacement::pairs()
         QCOMPARE(faces.front().otherPanel, q.get());
         QCOMPARE(vec(faces.front().normal), QString("(1 0 0)"));
     }
+}
+
+// One creater placing a panel's connectors again after its neighbour was rebuilt shorter
+// in place (its faces made anew, its matrix the same): what a fresh creater places, with or
+// without a refresh; nothing of the faces is kept from the last call.
+void TestConnectorPlacement::placedAgainAfterRebuild_data()
+{
+    QTest::addColumn<bool>("refresh");
+    QTest::newRow("refresh") << true;
+    QTest::newRow("no refresh") << false;
+}
+
+void TestConnectorPlacement::placedAgainAfterRebuild()
+{
+    QFETCH(bool, refresh);
+    osg::ref_ptr<osg::Group> root = new osg::Group;
+    osg::ref_ptr<Panel> p = placed("P", "dingban", "", 0, 0, 0, 400, 500, 18);
+    osg::ref_ptr<Panel> q = placed("Q", "qitaban", "X", 400, -500, -100, 18, 500, 300);
+    root->addChild(p.get());
+    root->addChild(q.get());
+    const auto takeAway = [&p] {
+        for (ConnectIronware *c : connectorsOf(p.get()))
+            p->removeChild(c);
+    };
+    Creater creater(twoTriples());
+    creater.setPanels({p.get(), q.get()});
+    const QStringList first = placesOf(creater.install(p.get(), true));
+    QCOMPARE(first.size(), 2);
+    takeAway();
+
+    // Held, so that no new face takes an old one's address.
+    std::vector<osg::ref_ptr<osg::Geometry>> oldFaces;
+    for (osg::Geometry *face : ConnectIronwareCreater::Getfaces(q.get(), osg::Vec3f()))
+        oldFaces.emplace_back(face);
+    q->getParamData()->setProperty("depth", std::string("300"));
+    QVERIFY(q->rebuild());
+    for (osg::Geometry *face : ConnectIronwareCreater::Getfaces(q.get(), osg::Vec3f()))
+        QVERIFY(std::find(oldFaces.begin(), oldFaces.end(), face) == oldFaces.end());
+
+    Creater fresh(twoTriples());
+    fresh.setPanels({p.get(), q.get()});
+    const QStringList expected = placesOf(fresh.install(p.get(), true));
+    QCOMPARE(expected.size(), 2);
+    QVERIFY(expected != first);
+    takeAway();
+    QCOMPARE(placesOf(creater.install(p.get(), refresh)), expected);
+    QCOMPARE(placesOf(connectorsOf(p.get())), expected);
 }
 
 // Two lying panels meeting end to end with equal faces: only the one nearer the origin
