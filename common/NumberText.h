@@ -2,15 +2,25 @@
 // Number texts of files and formulas, always in the C locale: a Qt program takes
 // LC_NUMERIC from its environment, and "600,000000" would break every formula.
 
+#include <charconv>
 #include <locale>
 #include <sstream>
 #include <string>
+#include <system_error>
+#include <type_traits>
 
 namespace velmor {
 
 // printf's "%f" (six decimals by default).
 inline std::string fixedNumberText(double value, int decimals = 6)
 {
+    // std::to_chars writes what printf does in the C locale, without a stream's locale
+    // set-up per number; a text too long for the buffer goes through the stream.
+    char buffer[128];
+    const auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals < 0 ? 6 : decimals);
+    if (error == std::errc())
+        return std::string(buffer, end);
     std::ostringstream out;
     out.imbue(std::locale::classic());
     out.setf(std::ios::fixed);
@@ -24,6 +34,13 @@ inline std::string fixedNumberText(double value, int decimals = 6)
 template <class T>
 std::string streamNumberText(T value, int precision = 6)
 {
+    if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>) {
+        char buffer[64];
+        const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, double(value),
+                                                std::chars_format::general, precision < 0 ? 6 : precision);
+        if (error == std::errc())
+            return std::string(buffer, end);
+    }
     std::ostringstream out;
     out.imbue(std::locale::classic());
     out.precision(precision);

@@ -11,6 +11,9 @@
 #include <osg/Notify>
 
 #include <algorithm>
+#include <map>
+#include <mutex>
+#include <utility>
 
 ConnectIronware::ConnectIronware() = default;
 
@@ -64,10 +67,39 @@ bool ConnectIronware::rebuild()
     return true;
 }
 
+namespace {
+
+// A record read from its text, null when the kind has none or the text does not read. The
+// last few are kept by kind and text: a design's connectors of one kind share one record,
+// and reading it costs more than the rest of a connector's build.
+std::shared_ptr<const ConnectionInfo> readRecord(const IronwareType &type, const std::string &text)
+{
+    static std::mutex mutex;
+    static std::map<std::pair<int, std::string>, std::shared_ptr<const ConnectionInfo>> known;
+    constexpr std::size_t kKept = 64;
+    std::pair<int, std::string> key(type._to_integral(), text);
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        const auto found = known.find(key);
+        if (found != known.end())
+            return found->second;
+    }
+    std::shared_ptr<ConnectionInfo> info = ConnectionInfo::GetConnectionInfo(type);
+    if (info && !info->fromJsonString(text))
+        info = nullptr;
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (known.size() >= kKept)
+        known.clear();
+    known.emplace(std::move(key), info);
+    return info;
+}
+
+} // namespace
+
 std::vector<osg::ref_ptr<osg::Node>> ConnectIronware::buildHoldNodes()
 {
-    const std::shared_ptr<ConnectionInfo> info = ConnectionInfo::GetConnectionInfo(getType());
-    if (!info || !info->fromJsonString(get_connectionInfo("")))
+    const std::shared_ptr<const ConnectionInfo> info = readRecord(getType(), get_connectionInfo(""));
+    if (!info)
         return {};
     return CreateProduceNodes(info.get());
 }

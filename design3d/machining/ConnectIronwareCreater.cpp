@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -142,51 +143,63 @@ bool ConnectIronwareCreater::IsSameDirection(const Panel *a, const Panel *b)
            && std::fabs(za.z() - zb.z()) <= 1e-4;
 }
 
+ConnectIronwareCreater::FaceFrame ConnectIronwareCreater::FrameOf(osg::Geometry *face)
+{
+    FaceFrame frame;
+    const osg::Vec3Array *own = verticesOf(face);
+    if (!own || own->size() < 4 || own->size() > 5)
+        return frame;
+    frame.valid = true;
+    // Aligned frame: the face's normal along Z, its first edge along X.
+    frame.toZ.makeRotate(osg::Vec3d(GetFirstPoint(face->getNormalArray())), osg::Vec3d(kZ));
+    frame.toX.makeRotate(frame.toZ * osg::Vec3d((*own)[1] - (*own)[0]), osg::Vec3d(kX));
+    frame.first = frame.aligned((*own)[0]);
+    const double inf = std::numeric_limits<double>::max();
+    frame.x0 = inf, frame.y0 = inf, frame.x1 = -inf, frame.y1 = -inf, frame.z0 = inf;
+    for (const osg::Vec3f &v : *own) {
+        const osg::Vec3d p = frame.aligned(v);
+        frame.x0 = std::min(frame.x0, p.x()), frame.x1 = std::max(frame.x1, p.x());
+        frame.y0 = std::min(frame.y0, p.y()), frame.y1 = std::max(frame.y1, p.y());
+        frame.z0 = std::min(frame.z0, p.z());
+    }
+    return frame;
+}
+
 std::tuple<osg::Vec3f, osg::Vec3f, float, float>
 ConnectIronwareCreater::GetfaceCoincide(osg::Geometry *otherFace, const osg::Matrixd &otherToFace, osg::Geometry *face)
 {
+    return Coincide(otherFace, otherToFace, FrameOf(face));
+}
+
+std::tuple<osg::Vec3f, osg::Vec3f, float, float>
+ConnectIronwareCreater::Coincide(osg::Geometry *otherFace, const osg::Matrixd &otherToFace, const FaceFrame &frame)
+{
     const auto none = std::make_tuple(osg::Vec3f(), osg::Vec3f(), 0.0f, 0.0f);
     const osg::Vec3Array *other = verticesOf(otherFace);
-    const osg::Vec3Array *own = verticesOf(face);
-    if (!other || !own || other->size() < 3 || own->size() < 4 || own->size() > 5)
+    if (!other || other->size() < 3 || !frame.valid)
         return none;
 
-    // Aligned frame: the face's normal along Z, its first edge along X.
-    osg::Quat toZ;
-    toZ.makeRotate(osg::Vec3d(GetFirstPoint(face->getNormalArray())), osg::Vec3d(kZ));
-    osg::Quat toX;
-    toX.makeRotate(toZ * osg::Vec3d((*own)[1] - (*own)[0]), osg::Vec3d(kX));
-    const auto aligned = [&](const osg::Vec3d &p) { return toX * (toZ * p); };
-
-    const osg::Vec3d ownFirst = aligned((*own)[0]);
-    const osg::Vec3d otherFirst = aligned(osg::Vec3d((*other)[0]) * otherToFace);
-    if (std::fabs(ownFirst.z() - otherFirst.z()) > 0.4)
+    const osg::Vec3d otherFirst = frame.aligned(osg::Vec3d((*other)[0]) * otherToFace);
+    if (std::fabs(frame.first.z() - otherFirst.z()) > 0.4)
         return none;
 
     const double inf = std::numeric_limits<double>::max();
     double ox0 = inf, oy0 = inf, ox1 = -inf, oy1 = -inf;
     for (const osg::Vec3f &v : *other) {
-        const osg::Vec3d p = aligned(osg::Vec3d(v) * otherToFace);
+        const osg::Vec3d p = frame.aligned(osg::Vec3d(v) * otherToFace);
         ox0 = std::min(ox0, p.x()), ox1 = std::max(ox1, p.x());
         oy0 = std::min(oy0, p.y()), oy1 = std::max(oy1, p.y());
     }
-    double fx0 = inf, fy0 = inf, fx1 = -inf, fy1 = -inf, z0 = inf;
-    for (const osg::Vec3f &v : *own) {
-        const osg::Vec3d p = aligned(v);
-        fx0 = std::min(fx0, p.x()), fx1 = std::max(fx1, p.x());
-        fy0 = std::min(fy0, p.y()), fy1 = std::max(fy1, p.y());
-        z0 = std::min(z0, p.z());
-    }
-    const double x0 = std::max(ox0, fx0);
-    const double x1 = std::min(ox1, fx1);
-    const double y0 = std::max(oy0, fy0);
-    const double y1 = std::min(oy1, fy1);
+    const double x0 = std::max(ox0, frame.x0);
+    const double x1 = std::min(ox1, frame.x1);
+    const double y0 = std::max(oy0, frame.y0);
+    const double y1 = std::min(oy1, frame.y1);
     if (x1 < x0 || y1 < y0)
         return none;
-    const osg::Quat back = (toZ * toX).inverse();
-    const osg::Vec3f start(back * osg::Vec3d(x0, y0, z0));
-    const osg::Vec3f end(back * osg::Vec3d(x1, y1, z0));
-    return std::make_tuple(start, end, static_cast<float>(fx1 - fx0), static_cast<float>(ox1 - ox0));
+    const osg::Quat back = (frame.toZ * frame.toX).inverse();
+    const osg::Vec3f start(back * osg::Vec3d(x0, y0, frame.z0));
+    const osg::Vec3f end(back * osg::Vec3d(x1, y1, frame.z0));
+    return std::make_tuple(start, end, static_cast<float>(frame.x1 - frame.x0), static_cast<float>(ox1 - ox0));
 }
 
 const osg::Matrixd &ConnectIronwareCreater::getOrCreateWorldMatrix(const osg::Node *node)
@@ -248,6 +261,139 @@ void ConnectIronwareCreater::reflashCache()
     m_worldMatrixCache.clear();
     m_inverseWorldMatrixCache.clear();
     m_boundingBoxCache.clear();
+    dropRunCaches();
+}
+
+void ConnectIronwareCreater::dropRunCaches()
+{
+    m_facesCache.clear();
+    m_takesConnectorsCache.clear();
+    m_connectionInfoTextCache.clear();
+    m_faceDataCache.clear();
+    m_panelFaceDataCache.clear();
+    m_runWorldCache.clear();
+}
+
+template <class F>
+auto ConnectIronwareCreater::inRun(F &&f)
+{
+    if (m_inRun)
+        return f();
+    dropRunCaches();
+    m_inRun = true;
+    struct End
+    {
+        ConnectIronwareCreater &creater;
+        ~End()
+        {
+            creater.m_inRun = false;
+            creater.dropRunCaches();
+        }
+    } end{*this};
+    return f();
+}
+
+ConnectIronwareCreater::FaceData &ConnectIronwareCreater::faceData(osg::Geometry *face)
+{
+    const auto found = m_faceDataCache.find(face);
+    if (found != m_faceDataCache.end())
+        return found->second;
+    FaceData &data = m_faceDataCache[face];
+    data.normal = GetFirstPoint(face->getNormalArray());
+    return data;
+}
+
+namespace {
+
+// The face hangs below the panel by single parents and no transform between them: its world
+// matrix is the panel's, the same product over the same path.
+bool onlyBelow(const osg::Node *face, const Panel *panel)
+{
+    const osg::Node *node = face;
+    while (node != panel) {
+        if (node->getNumParents() != 1)
+            return false;
+        node = node->getParent(0);
+        if (node != panel && node->asTransform())
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// The matrix only when asked: a face outside every scene has none and throws then. It is
+// what getOrCreateWorldMatrix(face) gives, the panel's matrix of this run standing in for
+// the walk up from the face.
+const osg::Matrixd &ConnectIronwareCreater::faceWorld(osg::Geometry *face, FaceData &data, Panel *panel)
+{
+    if (!data.world) {
+        const auto found = m_worldMatrixCache.find(face);
+        if (found != m_worldMatrixCache.end())
+            data.world = &found->second;
+        else if (panel && onlyBelow(face, panel))
+            data.world = &(m_worldMatrixCache[face] = worldNow(panel));
+        else
+            data.world = &getOrCreateWorldMatrix(face);
+        data.rotate = data.world->getRotate();
+    }
+    return *data.world;
+}
+
+const osg::Matrixd &ConnectIronwareCreater::worldNow(const osg::Node *node)
+{
+    const auto found = m_runWorldCache.find(node);
+    if (found != m_runWorldCache.end())
+        return found->second;
+    osg::Matrixd matrix;
+    firstWorldMatrix(node, matrix);
+    return m_runWorldCache[node] = matrix;
+}
+
+const std::vector<std::pair<osg::Geometry *, ConnectIronwareCreater::FaceData *>> &
+ConnectIronwareCreater::faceDataOf(Panel *panel)
+{
+    const auto found = m_panelFaceDataCache.find(panel);
+    if (found != m_panelFaceDataCache.end())
+        return found->second;
+    std::vector<std::pair<osg::Geometry *, FaceData *>> list;
+    for (osg::Geometry *face : getOrCreateFaces(panel))
+        list.emplace_back(face, &faceData(face));
+    return m_panelFaceDataCache[panel] = std::move(list);
+}
+
+const ConnectIronwareCreater::FaceSet &ConnectIronwareCreater::getOrCreateFaces(Panel *panel)
+{
+    const auto found = m_facesCache.find(panel);
+    if (found != m_facesCache.end())
+        return found->second;
+    return m_facesCache[panel] = Getfaces(panel, osg::Vec3f());
+}
+
+bool ConnectIronwareCreater::takesConnectors(Panel *panel)
+{
+    const auto found = m_takesConnectorsCache.find(panel);
+    if (found != m_takesConnectorsCache.end())
+        return found->second;
+    return m_takesConnectorsCache[panel] = panel->get_beSetIronwareVal(1) != 0;
+}
+
+bool ConnectIronwareCreater::isSameDirectionCached(const Panel *a, const Panel *b)
+{
+    // As IsSameDirection, from the matrices of this run.
+    const osg::Vec3d za = worldNow(a).getRotate() * osg::Vec3d(kZ);
+    const osg::Vec3d zb = worldNow(b).getRotate() * osg::Vec3d(kZ);
+    return std::fabs(za.x() - zb.x()) <= 1e-4 && std::fabs(za.y() - zb.y()) <= 1e-4
+           && std::fabs(za.z() - zb.z()) <= 1e-4;
+}
+
+const std::string &ConnectIronwareCreater::connectionInfoText(const IronwareType &type)
+{
+    const auto found = m_connectionInfoTextCache.find(type._to_integral());
+    if (found != m_connectionInfoTextCache.end())
+        return found->second;
+    const ConnectionInfo *info = m_config.getConnectionInfo(type);
+    return m_connectionInfoTextCache[type._to_integral()] = info ? info->toJsonString() : std::string();
 }
 
 const std::vector<Panel *> *ConnectIronwareCreater::neighboursOf(Panel *panel)
@@ -321,30 +467,26 @@ void ConnectIronwareCreater::correctInterBox(osg::BoundingBox &box, osg::Geometr
     }
 }
 
-ConnectIronwareCreater::FaceSet ConnectIronwareCreater::getPanelInstallFaces(Panel *panel)
+namespace {
+
+// Which of a panel's edge faces take connectors; empty optional for none at all.
+std::optional<ConnectIronwareStyle> installStyle(const Panel &panel)
 {
-    FaceSet faces;
-    for (osg::Geometry *face : Getfaces(panel, osg::Vec3f()))
-        if (isSetup(panel, face))
-            faces.insert(face);
-    return faces;
+    if (panel.get_IronwareType("") == "IronwareNull")
+        return std::nullopt;
+    if (const auto parsed = ConnectIronwareStyle::_from_string_nocase_nothrow(panel.get_ConnectIronwareStyle("").c_str()))
+        return *parsed;
+    const int type = panelTypeOf(panel);
+    return type >= 1 && type <= 5 ? ConnectIronwareStyle::LeftRight : ConnectIronwareStyle::AllSides;
 }
 
-bool ConnectIronwareCreater::isSetup(Panel *panel, osg::Geometry *face)
+bool takesOnFace(const osg::Vec3f &n, const std::optional<ConnectIronwareStyle> &style)
 {
-    const osg::Vec3f n = GetFirstPoint(face->getNormalArray());
     if (std::fabs((n ^ kZ).length2()) <= 1e-6f)
         return false;
-    if (panel->get_IronwareType("") == "IronwareNull")
+    if (!style)
         return false;
-    ConnectIronwareStyle style = ConnectIronwareStyle::AllSides;
-    if (const auto parsed = ConnectIronwareStyle::_from_string_nocase_nothrow(panel->get_ConnectIronwareStyle("").c_str())) {
-        style = *parsed;
-    } else {
-        const int type = panelTypeOf(*panel);
-        style = type >= 1 && type <= 5 ? ConnectIronwareStyle::LeftRight : ConnectIronwareStyle::AllSides;
-    }
-    switch (style) {
+    switch (*style) {
     case ConnectIronwareStyle::LeftRight:
         return isParallel(n, kX);
     case ConnectIronwareStyle::FrontBack:
@@ -354,6 +496,32 @@ bool ConnectIronwareCreater::isSetup(Panel *panel, osg::Geometry *face)
     default:
         return true;
     }
+}
+
+} // namespace
+
+ConnectIronwareCreater::FaceSet ConnectIronwareCreater::getPanelInstallFaces(Panel *panel)
+{
+    return inRun([&] { return panelInstallFaces(panel); });
+}
+
+ConnectIronwareCreater::FaceSet ConnectIronwareCreater::panelInstallFaces(Panel *panel)
+{
+    FaceSet faces;
+    const FaceSet &all = getOrCreateFaces(panel);
+    if (all.empty())
+        return faces;
+    // The panel's properties once, not once a face.
+    const std::optional<ConnectIronwareStyle> style = installStyle(*panel);
+    for (osg::Geometry *face : all)
+        if (takesOnFace(faceData(face).normal, style))
+            faces.insert(face);
+    return faces;
+}
+
+bool ConnectIronwareCreater::isSetup(Panel *panel, osg::Geometry *face)
+{
+    return takesOnFace(GetFirstPoint(face->getNormalArray()), installStyle(*panel));
 }
 
 bool ConnectIronwareCreater::getIsUp(const Panel *panel) const
@@ -530,7 +698,7 @@ void ConnectIronwareCreater::transLateIronware(const osg::Vec3f &normal, const o
     }
 }
 
-ConnectIronware *ConnectIronwareCreater::createIronware(Panel *panel, const IronwareSetupInfo &entry) const
+ConnectIronware *ConnectIronwareCreater::createIronware(Panel *panel, const IronwareSetupInfo &entry)
 {
     osg::ref_ptr<ConnectIronware> unit = new ConnectIronware;
     ParamData *data = unit->getorCreateParamData();
@@ -542,8 +710,8 @@ ConnectIronware *ConnectIronwareCreater::createIronware(Panel *panel, const Iron
     data->setProperty("pos_y", entry.pos.y());
     data->setProperty("pos_z", entry.pos.z());
     data->setProperty("attitude", attitude);
-    if (const ConnectionInfo *info = m_config.getConnectionInfo(entry.type))
-        data->setProperty("connectionInfo", info->toJsonString());
+    if (m_config.getConnectionInfo(entry.type))
+        data->setProperty("connectionInfo", connectionInfoText(entry.type));
     return dynamic_cast<ConnectIronware *>(panel->addAndBuildBaseUnit(unit.get()));
 }
 
@@ -583,19 +751,41 @@ void ConnectIronwareCreater::moveIfIntersection(ConnectIronware *ironware, faceL
 std::list<ConnectIronwareCreater::faceLenInfo> ConnectIronwareCreater::getFaceLenInfo(const FaceSet &faces,
                                                                                       Panel *otherPanel, Panel *panel)
 {
+    return inRun([&] { return faceLenInfoOf(faces, otherPanel, panel); });
+}
+
+std::list<ConnectIronwareCreater::faceLenInfo> ConnectIronwareCreater::faceLenInfoOf(const FaceSet &faces,
+                                                                                    Panel *otherPanel, Panel *panel)
+{
     std::list<faceLenInfo> found;
-    const FaceSet otherFaces = Getfaces(otherPanel, osg::Vec3f());
+    const auto &otherFaces = faceDataOf(otherPanel);
+    const osg::Matrixd *otherInverse = nullptr;
+    osg::Quat otherInverseRotate;
     for (osg::Geometry *face : faces) {
-        const osg::Vec3f n = GetFirstPoint(face->getNormalArray());
+        FaceData &own = faceData(face);
+        const osg::Vec3f n = own.normal;
         if (n.length2() <= 1e-6f)
             continue;
-        const osg::Matrixd &faceWorld = getOrCreateWorldMatrix(face);
-        const osg::Vec3f dir(getOrCreateInvWorldMatrix(otherPanel).getRotate()
-                             * (faceWorld.getRotate() * osg::Vec3d(-n)));
-        const osg::Matrixd &faceInverse = getOrCreateInvWorldMatrix(face);
-        for (osg::Geometry *other : Getfaces(otherFaces, dir)) {
+        faceWorld(face, own, panel);
+        if (!otherInverse) {
+            otherInverse = &getOrCreateInvWorldMatrix(otherPanel);
+            otherInverseRotate = otherInverse->getRotate();
+        }
+        const osg::Vec3f dir(otherInverseRotate * (own.rotate * osg::Vec3d(-n)));
+        if (!own.inverse)
+            own.inverse = &getOrCreateInvWorldMatrix(face);
+        const osg::Matrixd &ownInverse = *own.inverse;
+        // Getfaces(otherFaces, dir), read in place: the set's order without building it.
+        const bool anyDirection = std::fabs(dir.length2()) <= 1e-6f;
+        for (const auto &[other, otherData] : otherFaces) {
+            if (!anyDirection && std::fabs(otherData->normal * dir - 1.0f) > 1e-6f)
+                continue;
+            if (!own.frameMade) {
+                own.frame = FrameOf(face);
+                own.frameMade = true;
+            }
             const auto [a, b, faceWidth, otherFaceWidth] =
-                GetfaceCoincide(other, getOrCreateWorldMatrix(other) * faceInverse, face);
+                Coincide(other, faceWorld(other, *otherData, otherPanel) * ownInverse, own.frame);
             if (b.z() - a.z() < m_minThickness)
                 continue;
             const float length = osg::Vec2f(b.x() - a.x(), b.y() - a.y()).length();
@@ -620,10 +810,15 @@ std::list<ConnectIronwareCreater::faceLenInfo> ConnectIronwareCreater::getFaceLe
 
 std::set<ConnectIronware *> ConnectIronwareCreater::install(Panel *panel, bool refresh)
 {
+    return inRun([&] { return installPanel(panel, refresh); });
+}
+
+std::set<ConnectIronware *> ConnectIronwareCreater::installPanel(Panel *panel, bool refresh)
+{
     if (m_config.layouts.empty())
         throw std::logic_error("排孔规则配置为空");
     std::set<ConnectIronware *> created;
-    const FaceSet faces = getPanelInstallFaces(panel);
+    const FaceSet faces = panelInstallFaces(panel);
     if (faces.empty())
         return created;
 
@@ -646,13 +841,13 @@ std::set<ConnectIronware *> ConnectIronwareCreater::install(Panel *panel, bool r
     for (Panel *other : near ? *near : everyPanel) {
         if (other == panel)
             continue;
-        if (other->get_beSetIronwareVal(1) == 0)
+        if (!takesConnectors(other))
             continue;
-        if (!m_isSameDirectionPanel && IsSameDirection(other, panel))
+        if (!m_isSameDirectionPanel && isSameDirectionCached(other, panel))
             continue;
         if (!isBoundingBoxCollision(panel, other))
             continue;
-        for (faceLenInfo &info : getFaceLenInfo(faces, other, panel))
+        for (faceLenInfo &info : faceLenInfoOf(faces, other, panel))
             common.push_back(std::move(info));
     }
     // Equal lengths keep their order, so a run repeats itself.
@@ -665,7 +860,8 @@ std::set<ConnectIronware *> ConnectIronwareCreater::install(Panel *panel, bool r
         const IronSetupRule rule = getIronSetupRule(face.length, panel->getThickness(), type);
         IronwareSetupInfo setupTemplate;
         setupTemplate.type = typeOverride ? *typeOverride : rule.connectionType;
-        if (setupTemplate.type == +IronwareType::TripleConnection && IsSameDirection(face.panel, face.otherPanel)) {
+        if (setupTemplate.type == +IronwareType::TripleConnection
+            && isSameDirectionCached(face.panel, face.otherPanel)) {
             // Of two parallel panels that meet, only one takes the tie rods.
             if (std::fabs(face.faceWidth - face.otherFaceWidth) > 0.01f) {
                 if (face.faceWidth > face.otherFaceWidth)
@@ -696,13 +892,15 @@ std::set<ConnectIronware *> ConnectIronwareCreater::install(Panel *panel, bool r
 
 std::set<ConnectIronware *> ConnectIronwareCreater::installAll()
 {
-    reflashCache();
-    std::set<ConnectIronware *> created;
-    for (Panel *panel : m_panels) {
-        const std::set<ConnectIronware *> placed = install(panel, false);
-        created.insert(placed.begin(), placed.end());
-    }
-    return created;
+    return inRun([&] {
+        reflashCache();
+        std::set<ConnectIronware *> created;
+        for (Panel *panel : m_panels) {
+            const std::set<ConnectIronware *> placed = installPanel(panel, false);
+            created.insert(placed.begin(), placed.end());
+        }
+        return created;
+    });
 }
 
 } // namespace braskod

@@ -15,7 +15,10 @@
 #include <map>
 #include <vector>
 #include <set>
+#include <string>
 #include <tuple>
+#include <unordered_map>
+#include <utility>
 
 namespace osg {
 class Array;
@@ -124,11 +127,30 @@ public:
     static std::tuple<osg::Vec3f, osg::Vec3f, float, float> GetfaceCoincide(osg::Geometry *otherFace,
                                                                             const osg::Matrixd &otherToFace,
                                                                             osg::Geometry *face);
+    // A face in its aligned frame (normal along Z, first edge along X): the rotations and
+    // the face's extent there; not valid for a face of other than 4 or 5 corners.
+    struct VELMOR_DESIGN3D_EXPORT FaceFrame
+    {
+        bool valid = false;
+        osg::Quat toZ;
+        osg::Quat toX;
+        osg::Vec3d first;
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0, z0 = 0;
+        osg::Vec3d aligned(const osg::Vec3d &p) const { return toX * (toZ * p); }
+    };
+    static FaceFrame FrameOf(osg::Geometry *face);
+    // GetfaceCoincide with face's frame made beforehand.
+    static std::tuple<osg::Vec3f, osg::Vec3f, float, float> Coincide(osg::Geometry *otherFace,
+                                                                     const osg::Matrixd &otherToFace,
+                                                                     const FaceFrame &frame);
     // Both panels' Z axes point the same way in the world.
     static bool IsSameDirection(const Panel *a, const Panel *b);
 
 protected:
     FaceSet getPanelInstallFaces(Panel *panel);
+    std::set<ConnectIronware *> installPanel(Panel *panel, bool refresh);
+    std::list<faceLenInfo> faceLenInfoOf(const FaceSet &faces, Panel *otherPanel, Panel *panel);
+    FaceSet panelInstallFaces(Panel *panel);
     bool isSetup(Panel *panel, osg::Geometry *face);
     bool getIsUp(const Panel *panel) const;
     IronSetupRule getIronSetupRule(float length, float thickness, PanelType type) const;
@@ -137,7 +159,13 @@ protected:
     void transLateIronware(const osg::Vec3f &normal, const osg::Vec3f &start, const osg::Vec3f &end,
                            std::list<IronwareSetupInfo> &list) const;
     osg::Matrixd getIronMatrix(const IronwareType &type, float thickness, bool isUp, bool flipped) const;
-    ConnectIronware *createIronware(Panel *panel, const IronwareSetupInfo &entry) const;
+    ConnectIronware *createIronware(Panel *panel, const IronwareSetupInfo &entry);
+
+    // Runs f with the caches of one run (faces, flags, records): kept while a run lasts and
+    // dropped when the outermost call returns, as the scene may change between calls.
+    template <class F>
+    auto inRun(F &&f);
+    void dropRunCaches();
 
     const osg::Matrixd &getOrCreateWorldMatrix(const osg::Node *node);
     const osg::Matrixd &getOrCreateInvWorldMatrix(const osg::Node *node);
@@ -146,6 +174,30 @@ protected:
     bool isBoundingBoxCollision(const osg::Node *a, const osg::Node *b);
     void reflashCache();
     void correctInterBox(osg::BoundingBox &box, osg::Geometry *geometry, const osg::Matrixd &matrix) const;
+    // A panel's faces and whether it takes connectors, read once a run: a panel meets
+    // several others and every meeting asks again.
+    const FaceSet &getOrCreateFaces(Panel *panel);
+    bool takesConnectors(Panel *panel);
+    bool isSameDirectionCached(const Panel *a, const Panel *b);
+    const std::string &connectionInfoText(const IronwareType &type);
+    // A face's normal and world matrices, read once a run: each is met once for every
+    // face of every neighbour.
+    struct FaceData
+    {
+        osg::Vec3f normal;
+        const osg::Matrixd *world = nullptr;
+        const osg::Matrixd *inverse = nullptr;
+        osg::Quat rotate;
+        FaceFrame frame;
+        bool frameMade = false;
+    };
+    FaceData &faceData(osg::Geometry *face);
+    // The face's world matrix, from the panel's when the face lies directly below it.
+    const osg::Matrixd &faceWorld(osg::Geometry *face, FaceData &data, Panel *panel);
+    // The node's world matrix as it is in this run, whatever the caches across calls hold.
+    const osg::Matrixd &worldNow(const osg::Node *node);
+    // The panel's faces in the order of getOrCreateFaces.
+    const std::vector<std::pair<osg::Geometry *, FaceData *>> &faceDataOf(Panel *panel);
 
 private:
     PanelSet m_panels;
@@ -155,12 +207,20 @@ private:
     float m_minThickness = 2.0f;
     float m_minFaceLen = 2.0f;
     osg::Vec3f m_boundingBoxAddition{5, 5, 5};
-    std::map<const osg::Node *, osg::Matrixd> m_worldMatrixCache;
-    std::map<const osg::Node *, osg::Matrixd> m_inverseWorldMatrixCache;
-    std::map<const osg::Node *, osg::BoundingBox> m_boundingBoxCache;
+    // Looked up for every pair of neighbours: hashed, and their entries stay where they are.
+    std::unordered_map<const osg::Node *, osg::Matrixd> m_worldMatrixCache;
+    std::unordered_map<const osg::Node *, osg::Matrixd> m_inverseWorldMatrixCache;
+    std::unordered_map<const osg::Node *, osg::BoundingBox> m_boundingBoxCache;
+    std::unordered_map<const Panel *, FaceSet> m_facesCache;
+    std::unordered_map<const Panel *, bool> m_takesConnectorsCache;
+    std::map<int, std::string> m_connectionInfoTextCache;
+    std::unordered_map<const osg::Geometry *, FaceData> m_faceDataCache;
+    std::unordered_map<const Panel *, std::vector<std::pair<osg::Geometry *, FaceData *>>> m_panelFaceDataCache;
+    std::unordered_map<const osg::Node *, osg::Matrixd> m_runWorldCache;
     // The panels whose boxes meet each panel's, in the panel set's order; built with the
     // box cache and dropped with it.
     std::map<const Panel *, std::vector<Panel *>> m_neighbours;
+    bool m_inRun = false;
     bool m_neighboursBuilt = false;
     const std::vector<Panel *> *neighboursOf(Panel *panel);
 };

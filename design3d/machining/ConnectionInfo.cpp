@@ -167,9 +167,14 @@ bool ConnectionInfo::fromJsonString(const std::string &text)
 {
     if (text.size() > kMaxJsonBytes)
         return false;
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
-    builder["stackLimit"] = kMaxJsonDepth;
+    // The settings are built once: the builder's defaults cost more than a short record's
+    // parse, and every connector reads one. Making a reader only reads them.
+    static const Json::CharReaderBuilder builder = [] {
+        Json::CharReaderBuilder b;
+        b["collectComments"] = false;
+        b["stackLimit"] = kMaxJsonDepth;
+        return b;
+    }();
     const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value value;
     std::string errors;

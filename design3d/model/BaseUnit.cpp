@@ -28,11 +28,11 @@ BaseUnit::BaseUnit(const BaseUnit &other)
     , m_height(other.m_height)
     , m_selected(other.m_selected)
     , m_parentParser(other.m_parentParser)
-    , m_parser(other.m_parser)
     , m_frame(other.m_frame)
     , m_data(other.m_data)
     , m_pushData(other.m_pushData)
 {
+    m_parser = other.getParser().lock();
 }
 
 BaseUnit::BaseUnit(const BaseUnit &other, osg::CopyOp op)
@@ -43,8 +43,8 @@ BaseUnit::BaseUnit(const BaseUnit &other, osg::CopyOp op)
     , m_selected(other.m_selected)
     , m_parentParser(other.m_parentParser)
 {
-    if (other.m_parser)
-        m_parser = std::make_shared<mup::ParserX>(*other.m_parser);
+    if (const std::shared_ptr<mup::ParserX> parser = other.getParser().lock())
+        m_parser = std::make_shared<mup::ParserX>(*parser);
     m_data = static_cast<ParamData *>(op(other.m_data.get()));
     m_pushData = static_cast<ParamData *>(op(other.m_pushData.get()));
     if (other.m_frame)

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace mup {
@@ -75,7 +76,15 @@ public:
                                 float defaultValue);
 
     std::shared_ptr<mup::ParserX> getOrCreateParser();
-    std::weak_ptr<mup::ParserX> getParser() const { return m_parser; }
+    std::weak_ptr<mup::ParserX> getParser() const
+    {
+        makeDeferredParser();
+        return m_parser;
+    }
+    // Drops the parser for a fresh one with these constants, made when first asked for:
+    // most units of a kind (the connectors of a design) never evaluate through their own,
+    // and making a parser costs more than the rest of their build.
+    void setDeferredParser(std::vector<std::pair<std::string, double>> constants);
     std::weak_ptr<mup::ParserX> getParentParser() const { return m_parentParser; }
 
     ParamData *getParamData() const { return m_data.get(); }
@@ -147,6 +156,7 @@ protected:
     void setSelectedState(bool selected) { m_selected = selected; }
 
 private:
+    void makeDeferredParser() const;
     void setFormulaText(const char *key, std::string text);
     void storeSizeIfChanged(const char *key, float value);
     void foldBack(BaseUnit *child);
@@ -156,7 +166,11 @@ private:
     float m_height = 0.0f;
     bool m_selected = false;
     std::weak_ptr<mup::ParserX> m_parentParser;
-    std::shared_ptr<mup::ParserX> m_parser;
+    // Made on first use while deferred; everything that reads it goes through
+    // makeDeferredParser first.
+    mutable std::shared_ptr<mup::ParserX> m_parser;
+    mutable std::vector<std::pair<std::string, double>> m_deferredConstants;
+    mutable bool m_parserDeferred = false;
     osg::ref_ptr<osg::Node> m_frame;
     osg::ref_ptr<ParamData> m_data;
     osg::ref_ptr<ParamData> m_pushData;

@@ -8,6 +8,8 @@
 
 #include <mpParser.h>
 
+#include <cctype>
+#include <charconv>
 #include <exception>
 #include <locale>
 #include <mutex>
@@ -25,6 +27,12 @@ std::mutex &evaluationMutex()
     return m;
 }
 
+std::mutex &deferredParserMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
 mup::ParserX &formulaFallback()
 {
     static mup::ParserX parser(kParserPackages);
@@ -37,10 +45,57 @@ mup::ParserX &conditionFallback()
     return parser;
 }
 
+// Numbers as this library writes them ("-0.707107", "1e+06"), each followed by white space
+// or the end, read as a C-locale stream reads them (both round correctly); false for any
+// other text, which goes to the stream.
+template <class Vec, int N>
+bool readPlainNumbers(const std::string &text, Vec &out)
+{
+    const char *p = text.c_str();
+    const char *const end = p + text.size();
+    const auto digits = [&p, end] {
+        const char *first = p;
+        while (p != end && *p >= '0' && *p <= '9')
+            ++p;
+        return p != first;
+    };
+    for (int i = 0; i < N; ++i) {
+        while (p != end && std::isspace(static_cast<unsigned char>(*p)))
+            ++p;
+        const char *first = p;
+        if (p != end && *p == '-')
+            ++p;
+        if (!digits())
+            return false;
+        if (p != end && *p == '.') {
+            ++p;
+            if (!digits())
+                return false;
+        }
+        if (p != end && (*p == 'e' || *p == 'E')) {
+            ++p;
+            if (p != end && (*p == '+' || *p == '-'))
+                ++p;
+            if (!digits())
+                return false;
+        }
+        if (p != end && !std::isspace(static_cast<unsigned char>(*p)))
+            return false;
+        double value = 0;
+        const auto [last, error] = std::from_chars(first, p, value);
+        if (error != std::errc() || last != p)
+            return false;
+        out[i] = value;
+    }
+    return true;
+}
+
 // Numbers separated by white space, read in the C locale; false when any is missing.
 template <class Vec, int N>
 bool readNumbers(const std::string &text, Vec &out)
 {
+    if (readPlainNumbers<Vec, N>(text, out))
+        return true;
     std::istringstream in(text);
     in.imbue(std::locale::classic());
     for (int i = 0; i < N; ++i) {
@@ -60,10 +115,43 @@ void logChildFailure(const std::string &kind, const std::string &name, const cha
     osg::notify(osg::ALWAYS) << std::endl;
 }
 
+// A plain decimal ("-12.500000", "7"), the form numbers are stored in: read as the parser
+// reads its number tokens (correctly rounded, in any locale) and signed as its sign does.
+bool plainNumber(const std::string &text, double &value)
+{
+    const char *p = text.c_str();
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+    const char *digits = p;
+    while (*p >= '0' && *p <= '9')
+        ++p;
+    if (p == digits)
+        return false;
+    if (*p == '.') {
+        const char *fraction = ++p;
+        while (*p >= '0' && *p <= '9')
+            ++p;
+        if (p == fraction)
+            return false;
+    }
+    if (*p != '\0' || std::size_t(p - text.c_str()) != text.size())
+        return false;
+    if (std::from_chars(digits, p, value).ec != std::errc())
+        return false;
+    if (negative)
+        value = 0.0 - value; // the parser's sign: "-0" is 0, not -0
+    return true;
+}
+
 } // namespace
 
 float BaseUnit::computeFormula(const std::string &text, mup::ParserX *parser, float defaultValue)
 {
+    // Most stored values are plain numbers; the parser's lock and parse are the cost.
+    double number = 0;
+    if (plainNumber(text, number))
+        return float(number);
     if (!parser)
         parser = &formulaFallback();
     std::lock_guard<std::mutex> lock(evaluationMutex());
@@ -96,13 +184,19 @@ float BaseUnit::computeFormula(const std::string &text, float defaultValue) cons
 
 float BaseUnit::computeFormulaSelf(const std::string &text, float defaultValue) const
 {
+    makeDeferredParser();
     return computeFormula(text, m_parser, defaultValue);
 }
 
 bool BaseUnit::computeCondition(const std::string &text, mup::ParserX *parser) const
 {
-    if (!parser)
+    // The default condition, "1", needs no parser.
+    if (text == "1")
+        return true;
+    if (!parser) {
+        makeDeferredParser();
         parser = m_parser ? m_parser.get() : &conditionFallback();
+    }
     std::lock_guard<std::mutex> lock(evaluationMutex());
     try {
         parser->SetExpr(text);
@@ -118,6 +212,7 @@ bool BaseUnit::computeCondition(const std::string &text, mup::ParserX *parser) c
 
 std::shared_ptr<mup::ParserX> BaseUnit::getOrCreateParser()
 {
+    makeDeferredParser();
     if (!m_parser)
         m_parser = std::make_shared<mup::ParserX>(kParserPackages);
     return m_parser;
@@ -125,7 +220,34 @@ std::shared_ptr<mup::ParserX> BaseUnit::getOrCreateParser()
 
 void BaseUnit::setParser(std::shared_ptr<mup::ParserX> parser)
 {
+    {
+        std::lock_guard<std::mutex> lock(deferredParserMutex());
+        m_parserDeferred = false;
+        m_deferredConstants.clear();
+    }
     m_parser = std::move(parser);
+}
+
+void BaseUnit::setDeferredParser(std::vector<std::pair<std::string, double>> constants)
+{
+    std::lock_guard<std::mutex> lock(deferredParserMutex());
+    m_parser = nullptr;
+    m_deferredConstants = std::move(constants);
+    m_parserDeferred = true;
+}
+
+void BaseUnit::makeDeferredParser() const
+{
+    // Const readers on several threads may ask at once.
+    std::lock_guard<std::mutex> lock(deferredParserMutex());
+    if (!m_parserDeferred)
+        return;
+    const auto parser = std::make_shared<mup::ParserX>(kParserPackages);
+    for (const auto &[name, value] : m_deferredConstants)
+        parser->DefineConst(name, mup::Value(value));
+    m_deferredConstants.clear();
+    m_parserDeferred = false;
+    m_parser = parser;
 }
 
 void BaseUnit::setParentParser(std::weak_ptr<mup::ParserX> parser)
@@ -201,7 +323,14 @@ bool BaseUnit::rebuild()
     }
     if (!m_data)
         return false;
-    getOrCreateParser();
+    // A deferred parser is made by the first child that asks for it.
+    bool deferred = false;
+    {
+        std::lock_guard<std::mutex> lock(deferredParserMutex());
+        deferred = m_parserDeferred;
+    }
+    if (!deferred)
+        getOrCreateParser();
 
     std::vector<osg::ref_ptr<BaseUnit>> built;
     for (BaseUnit *unit : getBaseUnitChildren(false))

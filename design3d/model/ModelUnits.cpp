@@ -297,11 +297,7 @@ bool Ironware::rebuild()
     }
     getOrCreateStateSet()->setMode(GL_BLEND, osg::StateAttribute::OFF);
 
-    setParser(nullptr);
-    const std::shared_ptr<mup::ParserX> parser = getOrCreateParser();
-    parser->DefineConst("W", mup::Value(double(getWidth())));
-    parser->DefineConst("D", mup::Value(double(getDepth())));
-    parser->DefineConst("H", mup::Value(double(getHeight())));
+    setDeferredParser({{"W", double(getWidth())}, {"D", double(getDepth())}, {"H", double(getHeight())}});
 
     Model::rebuild();
     BaseUnit::rebuild();

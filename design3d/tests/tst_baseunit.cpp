@@ -8,6 +8,9 @@
 #include <QTest>
 
 #include <cmath>
+#include <cstring>
+#include <locale>
+#include <sstream>
 #include <set>
 
 Q_DECLARE_METATYPE(osg::Vec3d)
@@ -55,6 +58,8 @@ private slots:
     void roundPos_data();
     void roundPos();
     void pushes();
+    void attitudeAndScaleTexts_data();
+    void attitudeAndScaleTexts();
     void absoluteValue();
     void children();
     void selection();
@@ -261,6 +266,48 @@ void TestBaseUnit::pushes()
 
     osg::ref_ptr<TestUnit> bare = new TestUnit;
     QVERIFY(!bare->pushCommonParameter());
+}
+
+// The attitude and scale texts read exactly as a C-locale stream reads them: its numbers,
+// or identity and (1, 1, 1) when one of them does not read.
+void TestBaseUnit::attitudeAndScaleTexts_data()
+{
+    QTest::addColumn<QString>("text");
+    for (const char *text :
+         {"0 0 0.707107 0.707107", "0 0 0 1", "-0 0 0 1", "1e+06 -2.5e-3 0 1", "1E5 2e-05 3 4",
+          "  1\t2\n3 4 extra", "1 2 3 4 5", "0.1 0.2 0.30000000000000004 1", "123456789012345678901 0 0 1",
+          "4.9e-324 1e-310 0 1", "1e-400 0 0 1", "1e999 0 0 1", "-1e999 0 0 1", "+1 0 0 1", ".5 0 0 1",
+          "5. 0 0 1", "1e 0 0 1", "1e+ 0 0 1", "1.5.2 0 0 1", "1,5 0 0 1", "0x10 0 0 1", "nan 0 0 1",
+          "inf 0 0 1", "--1 0 0 1", "1-2 0 0 1", "1 2 3", "1 2", "", "1 2 3 x"})
+        QTest::newRow(text) << text;
+}
+
+void TestBaseUnit::attitudeAndScaleTexts()
+{
+    QFETCH(QString, text);
+    const std::string t = text.toStdString();
+    const auto byStream = [&t](double *out, int n) {
+        std::istringstream in(t);
+        in.imbue(std::locale::classic());
+        for (int i = 0; i < n; ++i)
+            if (!(in >> out[i]))
+                return false;
+        return true;
+    };
+    double q[4];
+    const osg::Quat attitude = byStream(q, 4) ? osg::Quat(q[0], q[1], q[2], q[3]) : osg::Quat();
+    double v[3];
+    const osg::Vec3d scale = byStream(v, 3) ? osg::Vec3d(v[0], v[1], v[2]) : osg::Vec3d(1, 1, 1);
+
+    osg::ref_ptr<TestUnit> u = unitWithData();
+    u->getParamData()->setProperty("attitude", t);
+    u->getParamData()->setProperty("scale", t);
+    u->pushPASParameter();
+    // Bit for bit, the sign of a zero included.
+    const osg::Quat gotAttitude = u->getAttitude();
+    const osg::Vec3d gotScale = u->getScale();
+    QVERIFY(std::memcmp(gotAttitude._v, attitude._v, sizeof attitude._v) == 0);
+    QVERIFY(std::memcmp(gotScale.ptr(), scale.ptr(), 3 * sizeof(double)) == 0);
 }
 
 void TestBaseUnit::absoluteValue()

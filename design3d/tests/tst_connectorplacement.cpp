@@ -14,8 +14,10 @@
 #include <osg/MatrixTransform>
 #include <osg/Notify>
 
+#include <QCryptographicHash>
 #include <QTest>
 
+#include <algorithm>
 #include <stdexcept>
 
 using namespace braskod;
@@ -138,11 +140,15 @@ private slots:
     void pairs_data();
     void pairs();
     void parallelPanels();
+    void placedAgainAfterRebuild_data();
+    void placedAgainAfterRebuild();
     void cornerConnectorsGiveWay();
     void settersAndErrors();
     void smallCabinet();
     void smallCabinetDepth_data();
     void smallCabinetDepth();
+    void cabinetsTogether_data();
+    void cabinetsTogether();
     void dodging_data();
     void dodging();
 };
@@ -360,6 +366,53 @@ void TestConnectorPlacement::pairs()
         QCOMPARE(faces.front().otherPanel, q.get());
         QCOMPARE(vec(faces.front().normal), QString("(1 0 0)"));
     }
+}
+
+// One creater placing a panel's connectors again after its neighbour was rebuilt shorter
+// in place (its faces made anew, its matrix the same): what a fresh creater places, with or
+// without a refresh; nothing of the faces is kept from the last call.
+void TestConnectorPlacement::placedAgainAfterRebuild_data()
+{
+    QTest::addColumn<bool>("refresh");
+    QTest::newRow("refresh") << true;
+    QTest::newRow("no refresh") << false;
+}
+
+void TestConnectorPlacement::placedAgainAfterRebuild()
+{
+    QFETCH(bool, refresh);
+    osg::ref_ptr<osg::Group> root = new osg::Group;
+    osg::ref_ptr<Panel> p = placed("P", "dingban", "", 0, 0, 0, 400, 500, 18);
+    osg::ref_ptr<Panel> q = placed("Q", "qitaban", "X", 400, -500, -100, 18, 500, 300);
+    root->addChild(p.get());
+    root->addChild(q.get());
+    const auto takeAway = [&p] {
+        for (ConnectIronware *c : connectorsOf(p.get()))
+            p->removeChild(c);
+    };
+    Creater creater(twoTriples());
+    creater.setPanels({p.get(), q.get()});
+    const QStringList first = placesOf(creater.install(p.get(), true));
+    QCOMPARE(first.size(), 2);
+    takeAway();
+
+    // Held, so that no new face takes an old one's address.
+    std::vector<osg::ref_ptr<osg::Geometry>> oldFaces;
+    for (osg::Geometry *face : ConnectIronwareCreater::Getfaces(q.get(), osg::Vec3f()))
+        oldFaces.emplace_back(face);
+    q->getParamData()->setProperty("depth", std::string("300"));
+    QVERIFY(q->rebuild());
+    for (osg::Geometry *face : ConnectIronwareCreater::Getfaces(q.get(), osg::Vec3f()))
+        QVERIFY(std::find(oldFaces.begin(), oldFaces.end(), face) == oldFaces.end());
+
+    Creater fresh(twoTriples());
+    fresh.setPanels({p.get(), q.get()});
+    const QStringList expected = placesOf(fresh.install(p.get(), true));
+    QCOMPARE(expected.size(), 2);
+    QVERIFY(expected != first);
+    takeAway();
+    QCOMPARE(placesOf(creater.install(p.get(), refresh)), expected);
+    QCOMPARE(placesOf(connectorsOf(p.get())), expected);
 }
 
 // Two lying panels meeting end to end with equal faces: only the one nearer the origin
@@ -623,6 +676,127 @@ void TestConnectorPlacement::smallCabinetDepth()
     for (ConnectIronware *c : creater.installAll())
         made += c->get_IronwareType("") == "TripleConnection";
     QCOMPARE(made, cams);
+}
+
+namespace {
+
+// Cabinets "柜2" under one root, each "x,y,z" or "x,y,z^a" (turned a degrees about z),
+// each under two transforms so their world matrices are products.
+struct CabinetScene
+{
+    osg::ref_ptr<osg::Group> root = new osg::Group;
+    std::vector<osg::ref_ptr<osg::MatrixTransform>> places;
+    std::vector<std::vector<Panel *>> panels; // by cabinet
+
+    explicit CabinetScene(const QString &text)
+    {
+        for (const QString &item : text.split(' ', Qt::SkipEmptyParts)) {
+            const QStringList placeAndTurn = item.split('^');
+            const QStringList xyz = placeAndTurn[0].split(',');
+            const double turn = placeAndTurn.size() > 1 ? placeAndTurn[1].toDouble() : 0.0;
+            osg::ref_ptr<osg::MatrixTransform> outer = new osg::MatrixTransform(
+                osg::Matrixd::translate(xyz[0].toDouble(), xyz[1].toDouble(), xyz[2].toDouble()));
+            osg::ref_ptr<osg::MatrixTransform> inner =
+                new osg::MatrixTransform(osg::Matrixd::rotate(osg::DegreesToRadians(turn), osg::Z_AXIS));
+            osg::ref_ptr<Cupboard> cabinet = velmor::test::shelvedCabinet();
+            inner->addChild(cabinet.get());
+            outer->addChild(inner.get());
+            root->addChild(outer.get());
+            places.push_back(inner);
+            UnitTVisitor<Panel> found;
+            cabinet->accept(found);
+            panels.emplace_back(found.nodes.begin(), found.nodes.end());
+        }
+    }
+
+    std::set<ConnectIronware *> installAll(const ConfigInfo &config) const
+    {
+        ConnectIronwareCreater::PanelSet all;
+        for (const auto &list : panels)
+            all.insert(list.begin(), list.end());
+        ConnectIronwareCreater creater(config);
+        creater.setPanels(all);
+        return creater.installAll();
+    }
+
+    // Cabinet i's connectors: "panel kind (x y z)" in the cabinet's own frame, sorted.
+    QStringList rowsOf(std::size_t i) const
+    {
+        const osg::Matrixd toCabinet = osg::Matrixd::inverse(places[i]->getWorldMatrices().front());
+        QStringList rows;
+        for (Panel *p : panels[i])
+            for (ConnectIronware *c : connectorsOf(p))
+                rows << QString("%1 %2 %3")
+                            .arg(QString::fromStdString(p->getName()),
+                                 QString::fromStdString(c->get_IronwareType("")),
+                                 vec(osg::Vec3d() * c->getWorldMatrices().front() * toCabinet));
+        rows.sort();
+        return rows;
+    }
+
+    // Every cabinet's rows, each prefixed by its index.
+    QStringList rows() const
+    {
+        QStringList all;
+        for (std::size_t i = 0; i < panels.size(); ++i)
+            for (const QString &row : rowsOf(i))
+                all << QString::number(i) + " " + row;
+        return all;
+    }
+};
+
+} // namespace
+
+// Cabinets side by side, stacked and turned against one another. Where no panel of one
+// cabinet meets a panel of another, each cabinet takes what it takes alone; the whole
+// placement is held by its count and a digest of every connector's kind and place.
+void TestConnectorPlacement::cabinetsTogether_data()
+{
+    QTest::addColumn<QString>("scene");
+    QTest::addColumn<bool>("apart"); // no joint between cabinets
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("digest");
+
+    const QString sideBySide = "0,0,0 600,0,0 1200,0,0";
+    const QString twoRows = "0,0,0 600,0,0 0,0,1100 600,0,1100";
+    const QString backToBack = "0,0,0 600,0,0 600,0,0^180 1200,0,0^180 0,0,1100 600,0,1100 600,0,1100^180";
+    QTest::newRow("one") << "0,0,0" << true << 26 << "18ba6bf381ebbfbd";
+    QTest::newRow("three side by side") << sideBySide << true << 78 << "d63e27fa0673d536";
+    QTest::newRow("two rows of two") << twoRows << false << 112 << "9e4f295506813e49";
+    QTest::newRow("turned, its side's end against another's side")
+        << "0,0,0 600,-600,0^90" << true << 52 << "406b0c98da1dbbf2";
+    QTest::newRow("turned, apart") << "0,0,0 2000,0,0^90 4000,0,0^180" << true << 78 << "d63e27fa0673d536";
+    QString rows;
+    for (int i = 0; i < 50; ++i)
+        rows += QString(" %1,0,%2").arg(600 * (i % 25)).arg(1100 * (i / 25));
+    QTest::newRow("two rows of 25") << rows << false << 1400 << "b9f16b42c54ca9be";
+    QTest::newRow("back to back, stacked") << backToBack << false << 194 << "16cd3e675c7334c8";
+}
+
+void TestConnectorPlacement::cabinetsTogether()
+{
+    QFETCH(QString, scene);
+    QFETCH(bool, apart);
+    QFETCH(int, count);
+    QFETCH(QString, digest);
+    QVERIFY(velmor::test::writeHoleSet());
+    ConfigInfo config;
+    QVERIFY(ConfigInfo::ReadConfigInfo(config, ""));
+
+    const CabinetScene together(scene);
+    const std::set<ConnectIronware *> made = together.installAll(config);
+    const QStringList rows = together.rows();
+    QCOMPARE(rows.size(), int(made.size()));
+    const QString sum = QCryptographicHash::hash(rows.join('\n').toUtf8(), QCryptographicHash::Md5).toHex().left(16);
+    QCOMPARE(int(made.size()), count);
+    QCOMPARE(sum, digest);
+
+    if (apart) {
+        const CabinetScene alone("0,0,0");
+        alone.installAll(config);
+        for (std::size_t i = 0; i < together.panels.size(); ++i)
+            QCOMPARE(together.rowsOf(i), alone.rowsOf(0));
+    }
 }
 
 void TestConnectorPlacement::dodging_data()

@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <cmath>
 #include <thread>
 
 namespace {
@@ -24,6 +25,8 @@ private slots:
     void formulas();
     void conditions_data();
     void conditions();
+    void plainNumbers_data();
+    void plainNumbers();
     void unitForms();
     void severalThreads();
 };
@@ -116,6 +119,34 @@ void TestFormula::conditions()
         u->setParser(w);
     QCOMPARE(u->computeCondition(text.toStdString(), parser == "given" ? w.get() : nullptr),
              holds);
+}
+
+// Stored numbers are read without the parser; what comes out must be what the parser
+// makes of the same text, sign of a zero included, and texts it cannot read its default.
+void TestFormula::plainNumbers_data()
+{
+    QTest::addColumn<QString>("text");
+    for (const char *text : {"600.000000", "-0.250000", "0", "-0", "-0.000000", "007", "12345678.9", "16777217.000000",
+                             "0.1", "0.30000000000000004", "123456789012345678901234567890.5", "1e5", "12.", ".5",
+                             "+5", "--5", "- 5", "1.5.2", "1 ", " 1", "-", "5-", "0x10", "1,5", "3.4028236e38",
+                             "340282356779733661637539395458142568448"})
+        QTest::newRow(text) << text;
+}
+
+void TestFormula::plainNumbers()
+{
+    QFETCH(QString, text);
+    const std::string t = text.toStdString();
+    const auto p = parserWithW(200);
+    float byParser = -7.0f;
+    try {
+        p->SetExpr(t);
+        byParser = float(p->Eval().GetFloat());
+    } catch (...) {
+    }
+    const float read = BaseUnit::computeFormula(t, p.get(), -7.0f);
+    QCOMPARE(read, byParser);
+    QCOMPARE(std::signbit(read), std::signbit(byParser));
 }
 
 void TestFormula::unitForms()

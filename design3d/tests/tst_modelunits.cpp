@@ -77,6 +77,8 @@ private slots:
     void ironwareTypes();
     void clothesRail();
     void copiesAndVisitor();
+    void ironwareFormulas_data();
+    void ironwareFormulas();
 
 private:
     osg::ref_ptr<NotifyCapture> m_capture;
@@ -350,6 +352,81 @@ void TestModelUnits::copiesAndVisitor()
     root->accept(counter);
     QCOMPARE(counter.seen, (std::vector<std::string>{"Ironware", "HangingClothes"}));
     QCOMPARE(counter.models, (std::vector<std::string>{"Model", "Ironware", "HangingClothes"}));
+}
+
+// A hardware unit's own W, D and H (600, 20, 10) reach every way of evaluating through
+// it, however late it is first asked, and its copies.
+void TestModelUnits::ironwareFormulas_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<float>("expected");
+    QTest::newRow("own formula") << "own formula" << 630.0f;
+    QTest::newRow("condition") << "condition" << 1.0f;
+    QTest::newRow("parser link") << "parser link" << 600.0f;
+    QTest::newRow("made parser") << "made parser" << 600.0f;
+    QTest::newRow("described child") << "described child" << 300.0f;
+    QTest::newRow("shallow copy, one parser") << "shallow copy" << 600.0f;
+    QTest::newRow("deep copy, its own parser") << "deep copy" << 600.0f;
+    QTest::newRow("rebuilt 450 wide") << "rebuilt" << 450.0f;
+    QTest::newRow("given parser") << "given parser" << 5.0f;
+}
+
+void TestModelUnits::ironwareFormulas()
+{
+    QFETCH(QString, way);
+    QFETCH(float, expected);
+    const TestKinds kinds;
+    osg::ref_ptr<Ironware> unit = new Ironware;
+    ParamData *data = unit->getorCreateParamData();
+    data->setProperty("width", std::string("600"));
+    data->setProperty("depth", std::string("20"));
+    data->setProperty("height", std::string("10"));
+    if (way == "described child") {
+        osg::ref_ptr<ParamData> child = describe("TestUnit", "c");
+        child->setProperty("width", std::string("W/2"));
+        data->addParamData(child.get());
+    }
+    QVERIFY(unit->rebuild());
+
+    float value = -1;
+    if (way == "own formula") {
+        value = unit->computeFormulaSelf("W+D+H", -1);
+    } else if (way == "condition") {
+        value = unit->computeCondition("W==600 && D==20 && H==10", nullptr) ? 1.0f : 0.0f;
+    } else if (way == "parser link") {
+        value = BaseUnit::computeFormula("W", unit->getParser(), -1);
+    } else if (way == "made parser") {
+        const std::shared_ptr<mup::ParserX> parser = unit->getOrCreateParser();
+        QCOMPARE(parser, unit->getParser().lock());
+        value = BaseUnit::computeFormula("W", parser, -1);
+    } else if (way == "described child") {
+        const std::vector<BaseUnit *> children = unit->getBaseUnitChildren(false);
+        QCOMPARE(children.size(), size_t(1));
+        value = children.front()->getWidth();
+    } else if (way == "shallow copy") {
+        osg::ref_ptr<Ironware> copy = new Ironware(*unit);
+        QVERIFY(copy->getParser().lock());
+        QCOMPARE(copy->getParser().lock(), unit->getParser().lock());
+        value = copy->computeFormulaSelf("W", -1);
+    } else if (way == "deep copy") {
+        osg::ref_ptr<Ironware> copy = static_cast<Ironware *>(unit->clone(osg::CopyOp::DEEP_COPY_ALL));
+        QVERIFY(copy->getParser().lock());
+        QVERIFY(copy->getParser().lock() != unit->getParser().lock());
+        value = copy->computeFormulaSelf("W", -1);
+    } else if (way == "rebuilt") {
+        const std::weak_ptr<mup::ParserX> before = unit->getParser();
+        data->setProperty("width", std::string("450"));
+        QVERIFY(unit->rebuild());
+        QVERIFY(before.expired());
+        value = unit->computeFormulaSelf("W", -1);
+    } else if (way == "given parser") {
+        auto parser = std::make_shared<mup::ParserX>(mup::pckALL_COMPLEX);
+        parser->DefineConst("W", mup::Value(5.0));
+        unit->setParser(parser);
+        QCOMPARE(unit->getParser().lock(), parser);
+        value = unit->computeFormulaSelf("W", -1);
+    }
+    QCOMPARE(value, expected);
 }
 
 QTEST_GUILESS_MAIN(TestModelUnits)

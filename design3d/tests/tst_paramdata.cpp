@@ -4,7 +4,13 @@
 
 #include "CommaLocale.h"
 
+#include "common/NumberText.h"
+
 #include <QTest>
+
+#include <limits>
+#include <locale>
+#include <sstream>
 
 namespace {
 
@@ -50,6 +56,8 @@ private slots:
     void textForms_data();
     void textForms();
     void textFormsUnderCommaLocale();
+    void numberTexts_data();
+    void numberTexts();
     void numberReading_data();
     void numberReading();
     void copies_data();
@@ -180,6 +188,46 @@ void TestParamData::textFormsUnderCommaLocale()
     QCOMPARE(read, 600.5f);
     QCOMPARE(p->getExpression("D")->value, std::string("12.5"));
     QCOMPARE(parsed, 2.5f);
+}
+
+// The number texts are what a stream in the C locale prints, at every size and precision.
+void TestParamData::numberTexts_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("precision");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct
+    {
+        const char *name;
+        double value;
+    } values[] = {{"0", 0.0},         {"-0", -0.0},           {"600", 600.0},      {"-0.25", -0.25},
+                  {"0.5", 0.5},       {"2.5", 2.5},           {"1e-7", 1e-7},      {"-1e-9", -1e-9},
+                  {"1/3", 1.0 / 3},   {"float 0.1", double(0.1f)}, {"1e21", 1e21}, {"123456.5", 123456.5},
+                  {"1e300", 1e300},   {"largest", std::numeric_limits<double>::max()},
+                  {"smallest", std::numeric_limits<double>::denorm_min()},      {"nan", nan},
+                  {"-nan", -nan},     {"inf", inf},           {"-inf", -inf}};
+    for (const auto &v : values)
+        for (int precision : {6, 0, 2, 17, -1})
+            QTest::addRow("%s, %d", v.name, precision) << v.value << precision;
+}
+
+void TestParamData::numberTexts()
+{
+    QFETCH(double, value);
+    QFETCH(int, precision);
+    const auto byStream = [&](bool fixed, auto v) {
+        std::ostringstream out;
+        out.imbue(std::locale::classic());
+        if (fixed)
+            out.setf(std::ios::fixed);
+        out.precision(precision);
+        out << v;
+        return out.str();
+    };
+    QCOMPARE(velmor::fixedNumberText(value, precision), byStream(true, value));
+    QCOMPARE(velmor::streamNumberText(value, precision), byStream(false, value));
+    QCOMPARE(velmor::streamNumberText(float(value), precision), byStream(false, float(value)));
 }
 
 void TestParamData::numberReading_data()
