@@ -240,9 +240,9 @@ public:
 
     void add(std::size_t i)
     {
+        // A cached line is read from its track: its points go back to the shape later, in
+        // one pass with the output.
         const Track &track = m_tracks[i];
-        // Its ends are final when it joins the curve.
-        writeBack(track);
         ShapeObject *s = track.shape;
         if (!s || !isValid(track))
             return;
@@ -801,8 +801,28 @@ std::list<std::list<osg::ref_ptr<Shapeline::ShapeObject>>> ShapeObjectExpand::ex
     detail::ChainWalk walk;
     bool placing = false;
     for (auto it = m_objs.begin(); it != m_objs.end(); ++it) {
+        ShapeObject *s = it->get();
+        if (Line *line = asLine(s)) {
+            // A plain two-point line, read once for both the walk and its track.
+            if (line->getSize() == 2 && line->getMatrix().isIdentity()) {
+                Track t;
+                t.shape = s;
+                t.line = line;
+                t.node = it;
+                t.cached = true;
+                t.p0 = line->getPoint(0);
+                t.p1 = line->getPoint(1);
+                // Line::isVaild of two points, which the walk skips on.
+                if (lineValid(t.p0, t.p1)) {
+                    walk.to(t.p0);
+                    walk.to(t.p1);
+                }
+                tracks.push_back(t);
+                continue;
+            }
+        }
         detail::WalkedShape seen;
-        detail::walkShape(it->get(), identity, true, walk, &seen);
+        detail::walkShape(s, identity, true, walk, &seen);
         Track t;
         if (seen.line || seen.arc) {
             t.shape = it->get();
@@ -848,7 +868,7 @@ std::list<std::list<osg::ref_ptr<Shapeline::ShapeObject>>> ShapeObjectExpand::ex
     std::vector<std::pair<std::size_t, Track>> collapsed; // each before the track at its index
     std::size_t kept = 0;
     for (std::size_t i = 0; i < tracks.size(); ++i) {
-        Track t = tracks[i];
+        Track &t = tracks[i];
         endsOf(t, t.from, t.to);
         const double d = same ? *same : offsetOf(t.shape);
         ArcTrack drawn;
@@ -878,7 +898,9 @@ std::list<std::list<osg::ref_ptr<Shapeline::ShapeObject>>> ShapeObjectExpand::ex
         endsOf(t, t.start, t.end);
         if (t.arcShape)
             t.arc = trackArc(t.arcShape);
-        tracks[kept++] = t;
+        if (kept != i)
+            tracks[kept] = t;
+        ++kept;
     }
     tracks.resize(kept);
     CurveBuilder curve(tracks);
@@ -892,11 +914,22 @@ std::list<std::list<osg::ref_ptr<Shapeline::ShapeObject>>> ShapeObjectExpand::ex
     }
     bool rebuild = false;
     std::vector<detail::CurvePiece> chain = curve.finish(rebuild);
-    if (chain.empty())
+    // The cached lines' final points go back to their shapes, in order; where the outline
+    // comes back whole, together with taking each shape into the loop.
+    std::size_t written = 0;
+    auto writeBackTo = [&tracks, &written](std::size_t end) {
+        for (; written < end; ++written)
+            writeBack(tracks[written]);
+    };
+    if (chain.empty()) {
+        writeBackTo(tracks.size());
         return {};
+    }
     detail::OffsetRegion region;
     if (!rebuild)
         region = detail::offsetRegion(std::move(chain), cw);
+    if (rebuild || region.crossed || region.loops.empty())
+        writeBackTo(tracks.size());
     // The whole outline, collapsed arcs included, for judging it the way Clipper draws it.
     std::vector<Track> all;
     if (rebuild || region.crossed) {
@@ -921,12 +954,15 @@ std::list<std::list<osg::ref_ptr<Shapeline::ShapeObject>>> ShapeObjectExpand::ex
         ShapeList loop;
         int last = -2;
         for (const detail::CurvePiece &p : region.loops.front()) {
-            if (p.source < 0)
+            if (p.source < 0) {
                 loop.push_back(bridge(p));
-            else if (p.source != last)
+            } else if (p.source != last) {
+                writeBackTo(std::size_t(p.source) + 1);
                 loop.push_back(tracks[std::size_t(p.source)].shape);
+            }
             last = p.source;
         }
+        writeBackTo(tracks.size());
         loops.push_back(std::move(loop));
         return loops;
     }
