@@ -65,6 +65,20 @@ bool lineCircle(const osg::Vec3d &p0, const osg::Vec3d &p1, const osg::Vec3d &ce
     return true;
 }
 
+// Asks for memory a few shapes ahead of its use: each shape lies in pieces over the heap,
+// and a pass over many thousand of them otherwise waits on every piece in turn.
+inline void readAhead(const void *p)
+{
+#if defined(__GNUC__)
+    __builtin_prefetch(p);
+#else
+    (void)p;
+#endif
+}
+
+// How many shapes ahead a pass asks for their memory.
+constexpr int kAhead = 8;
+
 void setOk(bool *ok, bool value)
 {
     if (ok)
@@ -112,6 +126,9 @@ struct Track
     // of the line itself goes through three allocations.
     bool cached = false;
     osg::Vec3d p0, p1;
+    // Where a cached line's points and reference count lay when read, to read ahead.
+    const void *points = nullptr;
+    const void *counted = nullptr;
     ShapeObjectExpand::ShapeList::iterator node; // where the shape sits in the engine's list
     osg::Vec3d from, to;
     osg::Vec3d start, end;
@@ -800,7 +817,19 @@ std::list<std::list<osg::ref_ptr<Shapeline::ShapeObject>>> ShapeObjectExpand::ex
     tracks.reserve(m_objs.size());
     detail::ChainWalk walk;
     bool placing = false;
+    auto ahead = m_objs.begin();
+    for (int k = 0; k < kAhead && ahead != m_objs.end(); ++k)
+        ++ahead;
     for (auto it = m_objs.begin(); it != m_objs.end(); ++it) {
+        if (ahead != m_objs.end()) {
+            const ShapeObject *next = ahead->get();
+            readAhead(next);
+            const char *matrix = reinterpret_cast<const char *>(&next->getMatrix());
+            readAhead(matrix);
+            readAhead(matrix + sizeof(osg::Matrixd) / 2);
+            readAhead(matrix + sizeof(osg::Matrixd) - 1);
+            ++ahead;
+        }
         ShapeObject *s = it->get();
         if (Line *line = asLine(s)) {
             // A plain two-point line, read once for both the walk and its track.
@@ -812,6 +841,8 @@ std::list<std::list<osg::ref_ptr<Shapeline::ShapeObject>>> ShapeObjectExpand::ex
                 t.cached = true;
                 t.p0 = line->getPoint(0);
                 t.p1 = line->getPoint(1);
+                t.points = &line->getPoint(0);
+                t.counted = static_cast<const osg::Referenced *>(line);
                 // Line::isVaild of two points, which the walk skips on.
                 if (lineValid(t.p0, t.p1)) {
                     walk.to(t.p0);
@@ -918,8 +949,15 @@ std::list<std::list<osg::ref_ptr<Shapeline::ShapeObject>>> ShapeObjectExpand::ex
     // comes back whole, together with taking each shape into the loop.
     std::size_t written = 0;
     auto writeBackTo = [&tracks, &written](std::size_t end) {
-        for (; written < end; ++written)
+        for (; written < end; ++written) {
+            if (written + kAhead < tracks.size()) {
+                const Track &next = tracks[written + kAhead];
+                readAhead(next.line);
+                readAhead(next.points);
+                readAhead(next.counted);
+            }
             writeBack(tracks[written]);
+        }
     };
     if (chain.empty()) {
         writeBackTo(tracks.size());
