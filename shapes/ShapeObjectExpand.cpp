@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 namespace Shapeline {
 
@@ -79,6 +80,108 @@ inline void readAhead(const void *p)
 // How many shapes ahead a pass asks for their memory.
 constexpr int kAhead = 8;
 
+// The line in a shape. A cast through the virtual base searches the class tree on every
+// call; a line sits at one place inside every shape of one class, so that place is kept
+// from the last cast and reused while the shapes are of the same class.
+class LineCast
+{
+public:
+    Line *operator()(ShapeObject *s)
+    {
+        if (!s || s->getShapeType() != ShapeType::lineType)
+            return nullptr;
+        const std::type_info *type = &typeid(*s);
+        if (type == m_type)
+            return reinterpret_cast<Line *>(reinterpret_cast<char *>(s) + m_offset);
+        Line *line = dynamic_cast<Line *>(s);
+        if (line) {
+            m_type = type;
+            m_offset = reinterpret_cast<char *>(line) - reinterpret_cast<char *>(s);
+        }
+        return line;
+    }
+
+private:
+    const std::type_info *m_type = nullptr;
+    std::ptrdiff_t m_offset = 0;
+};
+
+// Reads the shapes of a list ahead of a pass over it, in three steps as each step needs
+// the one before: the shape, then a line's point array, then its points. Each step runs
+// kAhead shapes behind the one before it.
+class ReadAhead
+{
+public:
+    explicit ReadAhead(const ShapeObjectExpand::ShapeList &shapes)
+        : m_end(shapes.end())
+        , m_shape(shapes.begin())
+        , m_array(shapes.begin())
+        , m_points(shapes.begin())
+    {
+        for (int k = 0; k < 3 * kAhead; ++k) {
+            readShape();
+            if (k >= kAhead)
+                readArray();
+            if (k >= 2 * kAhead)
+                readPoints();
+        }
+    }
+
+    // Once per shape of the pass, before its work.
+    void step()
+    {
+        readShape();
+        readArray();
+        readPoints();
+    }
+
+private:
+    void readShape()
+    {
+        if (m_shape == m_end)
+            return;
+        const ShapeObject *s = m_shape->get();
+        ++m_shape;
+        if (!s)
+            return;
+        // The class pointers, the type and a line's array pointer, then the placement.
+        const char *at = reinterpret_cast<const char *>(s);
+        readAhead(at - 2 * sizeof(void *));
+        readAhead(at);
+        const char *matrix = reinterpret_cast<const char *>(&s->getMatrix());
+        readAhead(matrix);
+        readAhead(matrix + sizeof(osg::Matrixd) / 2);
+        readAhead(matrix + sizeof(osg::Matrixd) - 1);
+    }
+
+    void readArray()
+    {
+        if (m_array == m_end)
+            return;
+        Line *line = m_cast(m_array->get());
+        ++m_array;
+        if (const osg::Vec3dArray *array = line ? detail::pointArray(*line) : nullptr)
+            readAhead(&array->asVector());
+    }
+
+    void readPoints()
+    {
+        if (m_points == m_end)
+            return;
+        Line *line = m_cast(m_points->get());
+        ++m_points;
+        const osg::Vec3dArray *array = line ? detail::pointArray(*line) : nullptr;
+        if (array && !array->empty()) {
+            const char *points = reinterpret_cast<const char *>(array->getDataPointer());
+            readAhead(points);
+            readAhead(points + 2 * sizeof(osg::Vec3d) - 1);
+        }
+    }
+
+    ShapeObjectExpand::ShapeList::const_iterator m_end, m_shape, m_array, m_points;
+    LineCast m_cast;
+};
+
 void setOk(bool *ok, bool value)
 {
     if (ok)
@@ -126,7 +229,8 @@ struct Track
     // of the line itself goes through three allocations.
     bool cached = false;
     osg::Vec3d p0, p1;
-    // Where a cached line's points and reference count lay when read, to read ahead.
+    // Where a cached line's array, points and reference count lay when read, to read ahead.
+    const void *array = nullptr;
     const void *points = nullptr;
     const void *counted = nullptr;
     ShapeObjectExpand::ShapeList::iterator node; // where the shape sits in the engine's list
@@ -615,7 +719,8 @@ void ShapeObjectExpand::setObjs(std::list<osg::ref_ptr<Shapeline::ShapeObject>> 
     m_offsets.clear();
     m_offsets.reserve(shapes.size());
     // The list is our own copy: its nodes are kept rather than copied once more.
-    for (auto it = shapes.begin(); it != shapes.end();) {
+    ReadAhead ahead(shapes);
+    for (auto it = shapes.begin(); it != shapes.end(); ahead.step()) {
         if (!*it || !(*it)->isVaild()) {
             it = shapes.erase(it);
             continue;
@@ -817,21 +922,11 @@ std::list<std::list<osg::ref_ptr<Shapeline::ShapeObject>>> ShapeObjectExpand::ex
     tracks.reserve(m_objs.size());
     detail::ChainWalk walk;
     bool placing = false;
-    auto ahead = m_objs.begin();
-    for (int k = 0; k < kAhead && ahead != m_objs.end(); ++k)
-        ++ahead;
-    for (auto it = m_objs.begin(); it != m_objs.end(); ++it) {
-        if (ahead != m_objs.end()) {
-            const ShapeObject *next = ahead->get();
-            readAhead(next);
-            const char *matrix = reinterpret_cast<const char *>(&next->getMatrix());
-            readAhead(matrix);
-            readAhead(matrix + sizeof(osg::Matrixd) / 2);
-            readAhead(matrix + sizeof(osg::Matrixd) - 1);
-            ++ahead;
-        }
+    ReadAhead ahead(m_objs);
+    LineCast lineOf;
+    for (auto it = m_objs.begin(); it != m_objs.end(); ++it, ahead.step()) {
         ShapeObject *s = it->get();
-        if (Line *line = asLine(s)) {
+        if (Line *line = lineOf(s)) {
             // A plain two-point line, read once for both the walk and its track.
             if (line->getSize() == 2 && line->getMatrix().isIdentity()) {
                 Track t;
@@ -841,6 +936,7 @@ std::list<std::list<osg::ref_ptr<Shapeline::ShapeObject>>> ShapeObjectExpand::ex
                 t.cached = true;
                 t.p0 = line->getPoint(0);
                 t.p1 = line->getPoint(1);
+                t.array = &detail::pointArray(*line)->asVector();
                 t.points = &line->getPoint(0);
                 t.counted = static_cast<const osg::Referenced *>(line);
                 // Line::isVaild of two points, which the walk skips on.
@@ -953,6 +1049,7 @@ std::list<std::list<osg::ref_ptr<Shapeline::ShapeObject>>> ShapeObjectExpand::ex
             if (written + kAhead < tracks.size()) {
                 const Track &next = tracks[written + kAhead];
                 readAhead(next.line);
+                readAhead(next.array);
                 readAhead(next.points);
                 readAhead(next.counted);
             }
