@@ -275,7 +275,13 @@ bool lineValid(const osg::Vec3d &a, const osg::Vec3d &b)
 {
     if (hasNaN(a) || hasNaN(b))
         return false;
-    return std::fabs((b - a).length()) > 0.001;
+    // The root decides only near the limit: it is checked several times per shape.
+    const double squared = (b - a).length2();
+    if (squared > 1.000001e-6)
+        return true;
+    if (squared < 0.999999e-6)
+        return false;
+    return std::fabs(std::sqrt(squared)) > 0.001;
 }
 
 bool isValid(const Track &t)
@@ -435,17 +441,19 @@ public:
 private:
     static constexpr double kJoined = 1e-6;
 
-    void append(detail::CurvePiece p)
+    void append(const detail::CurvePiece &p)
     {
         if (!m_chain.empty()) {
-            const detail::CurvePiece &last = m_chain.back();
-            if ((last.b - p.a).length() > kJoined) {
-                detail::CurvePiece gap = detail::linePiece(last.b, p.a, -1);
-                gap.za = last.zb;
+            const osg::Vec2d lastEnd = m_chain.back().b;
+            if ((lastEnd - p.a).length() > kJoined) {
+                detail::CurvePiece gap = detail::linePiece(lastEnd, p.a, -1);
+                gap.za = m_chain.back().zb;
                 gap.zb = p.za;
                 m_chain.push_back(gap);
             } else {
-                p.a = last.b;
+                m_chain.push_back(p);
+                m_chain.back().a = lastEnd;
+                return;
             }
         }
         m_chain.push_back(p);
@@ -929,7 +937,8 @@ std::list<std::list<osg::ref_ptr<Shapeline::ShapeObject>>> ShapeObjectExpand::ex
         if (Line *line = lineOf(s)) {
             // A plain two-point line, read once for both the walk and its track.
             if (line->getSize() == 2 && line->getMatrix().isIdentity()) {
-                Track t;
+                tracks.emplace_back();
+                Track &t = tracks.back();
                 t.shape = s;
                 t.line = line;
                 t.node = it;
@@ -944,7 +953,6 @@ std::list<std::list<osg::ref_ptr<Shapeline::ShapeObject>>> ShapeObjectExpand::ex
                     walk.to(t.p0);
                     walk.to(t.p1);
                 }
-                tracks.push_back(t);
                 continue;
             }
         }
