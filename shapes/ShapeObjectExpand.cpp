@@ -172,7 +172,8 @@ private:
         ++m_points;
         const osg::Vec3dArray *array = line ? detail::pointArray(*line) : nullptr;
         if (array && !array->empty()) {
-            const char *points = reinterpret_cast<const char *>(array->getDataPointer());
+            // Not through the array's class: its own pointers lie elsewhere.
+            const char *points = reinterpret_cast<const char *>(array->asVector().data());
             readAhead(points);
             readAhead(points + 2 * sizeof(osg::Vec3d) - 1);
         }
