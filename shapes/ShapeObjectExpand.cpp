@@ -854,7 +854,7 @@ ShapeObjectExpand::ShapeList ShapeObjectExpand::stretchLink(ShapeList &shapes)
         tracks.push_back(trackOf(s.get()));
     ShapeList out;
     for (const Track *t : stretchTracks(tracks))
-        out.push_back(t->shape);
+        out.emplace_back(t->shape);
     return out;
 }
 
@@ -1102,7 +1102,8 @@ std::list<std::list<osg::ref_ptr<Shapeline::ShapeObject>>> ShapeObjectExpand::ex
                 loop.push_back(bridge(p));
             } else if (p.source != last) {
                 writeBackTo(std::size_t(p.source) + 1);
-                loop.push_back(tracks[std::size_t(p.source)].shape);
+                // Made in place: one reference taken, not a temporary's as well.
+                loop.emplace_back(tracks[std::size_t(p.source)].shape);
             }
             last = p.source;
         }
