@@ -706,6 +706,25 @@ osg::ref_ptr<ShapeObject> bridge(const detail::CurvePiece &p)
 
 ShapeObjectExpand::ShapeObjectExpand() = default;
 
+ShapeObjectExpand::~ShapeObjectExpand()
+{
+    // Letting go of many thousand shapes waits on each one's reference count in turn:
+    // their class pointers, and then their counts, are read a few shapes ahead.
+    auto counted = m_objs.begin(), classed = m_objs.begin();
+    for (int k = 0; k < 2 * kAhead && classed != m_objs.end(); ++k, ++classed) {
+        readAhead(classed->get());
+        if (k >= kAhead && counted != m_objs.end())
+            readAhead(static_cast<const osg::Referenced *>((counted++)->get()));
+    }
+    while (!m_objs.empty()) {
+        if (classed != m_objs.end())
+            readAhead((classed++)->get());
+        if (counted != m_objs.end())
+            readAhead(static_cast<const osg::Referenced *>((counted++)->get()));
+        m_objs.pop_front();
+    }
+}
+
 void ShapeObjectExpand::setObjs(Shapeline::Polyline *polyline)
 {
     setObjs(polyline, 0.0);
