@@ -192,6 +192,15 @@ int meet(const CurvePiece &p, const CurvePiece &q, double near, Meeting *out)
     return arcArc(p, q, out);
 }
 
+// The cell of a coordinate measured in cells, the outside ones taken by the end cells: the
+// floor of it, found by truncation, which needs no call into the maths library.
+int cellIndex(double k, int count)
+{
+    if (!(k >= 0.0))
+        return 0;
+    return k >= double(count) ? count - 1 : int(k);
+}
+
 // Buckets of piece indices over a regular grid, stored flat.
 class Grid
 {
@@ -247,8 +256,7 @@ private:
     int index(double offset, int count) const
     {
         // Any rounding here is the same for every box and probe, so pairs still meet.
-        const double k = std::floor(offset * m_perCell);
-        return k < 0.0 ? 0 : k >= double(count) ? count - 1 : int(k);
+        return cellIndex(offset * m_perCell, count);
     }
 
     Box m_all;
@@ -419,11 +427,7 @@ public:
     }
 
 private:
-    int index(double offset, int count) const
-    {
-        const double k = std::floor(offset * m_perCell);
-        return k < 0.0 ? 0 : k >= double(count) ? count - 1 : int(k);
-    }
+    int index(double offset, int count) const { return cellIndex(offset * m_perCell, count); }
 
     double m_x0, m_y0, m_cell = 1.0, m_perCell = 1.0;
     int m_nx = 1, m_ny = 1;
