@@ -448,12 +448,23 @@ void meetPair(const std::vector<CurvePiece> &chain, const Sizing &z, const Meeti
     Meeting found[4];
     const int count = meet(pa, pb, z.near, found);
     const std::size_t n = chain.size();
+    // Whether a point lies within near of another, as the distance tells it; the root is
+    // taken only close to the limit, as every pair of neighbours asks this.
+    const double nearSquared = z.near * z.near;
+    auto within = [&z, nearSquared](const osg::Vec2d &p, const osg::Vec2d &q) {
+        const double squared = (p - q).length2();
+        if (squared < nearSquared * 0.999999)
+            return true;
+        if (squared > nearSquared * 1.000001)
+            return false;
+        return std::sqrt(squared) <= z.near;
+    };
     for (int k = 0; k < count; ++k) {
         const Meeting &m = found[k];
         // Neighbours meet at their junction by construction.
-        if (b == a + 1 && (m.point - pa.b).length() <= z.near)
+        if (b == a + 1 && within(m.point, pa.b))
             continue;
-        if (a == 0 && b == n - 1 && (m.point - pb.b).length() <= z.near)
+        if (a == 0 && b == n - 1 && within(m.point, pb.b))
             continue;
         out.push_back({order.cellOf(z.boxes[a], z.boxes[b]), int(a), int(b), m});
     }
