@@ -277,17 +277,24 @@ void writeBack(const Track &t)
 }
 
 // Line::isVaild for two points.
+// Whether a length, given squared, is at most limit, as comparing the length itself tells
+// it; the root is taken only close to the limit. For limits well inside the normal range.
+bool atMost(double squared, double limit)
+{
+    if (squared < limit * limit * 0.999999)
+        return true;
+    if (squared > limit * limit * 1.000001)
+        return false;
+    return std::sqrt(squared) <= limit;
+}
+
 bool lineValid(const osg::Vec3d &a, const osg::Vec3d &b)
 {
     if (hasNaN(a) || hasNaN(b))
         return false;
-    // The root decides only near the limit: it is checked several times per shape.
+    // Checked several times per shape: the root only near the limit.
     const double squared = (b - a).length2();
-    if (squared > 1.000001e-6)
-        return true;
-    if (squared < 0.999999e-6)
-        return false;
-    return std::fabs(std::sqrt(squared)) > 0.001;
+    return !atMost(squared, 0.001) && !std::isnan(squared);
 }
 
 bool isValid(const Track &t)
@@ -451,7 +458,8 @@ private:
     {
         if (!m_chain.empty()) {
             const osg::Vec2d lastEnd = m_chain.back().b;
-            if ((lastEnd - p.a).length() > kJoined) {
+            const double apart = (lastEnd - p.a).length2();
+            if (!atMost(apart, kJoined) && !std::isnan(apart)) {
                 detail::CurvePiece gap = detail::linePiece(lastEnd, p.a, -1);
                 gap.za = m_chain.back().zb;
                 gap.zb = p.za;
@@ -1256,7 +1264,7 @@ osg::Vec3d ShapeObjectExpand::Intersection(osg::Vec3d a, osg::Vec3d b, osg::Vec3
     const osg::Vec3d u = b - a;
     const osg::Vec3d v = d - c;
     const osg::Vec3d w = u ^ v;
-    if (w.length() <= 1e-6) {
+    if (atMost(w.length2(), 1e-6)) {
         const bool touching = osg::equivalent(c, b, 1e-4);
         setOk(ok, touching);
         return touching ? b : osg::Vec3d();
