@@ -7,6 +7,11 @@
 
 namespace Shapeline {
 
+const osg::Vec3dArray *detail::pointArray(const Line &line)
+{
+    return line.m_points.get();
+}
+
 Line::Line()
     : ShapeObject(ShapeType::lineType)
 {

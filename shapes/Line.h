@@ -7,6 +7,13 @@
 
 namespace Shapeline {
 
+class Line;
+
+namespace detail {
+// A line's own point array, not a copy: for passes over many shapes that read ahead.
+const osg::Vec3dArray *pointArray(const Line &line);
+} // namespace detail
+
 // An open chain of two or more points.
 class VELMOR_SHAPES_EXPORT Line : public virtual ShapeObject
 {
@@ -40,6 +47,8 @@ public:
     std::list<osg::ref_ptr<Shapeline::Line>> separate() const;
 
 protected:
+    friend const osg::Vec3dArray *detail::pointArray(const Line &line);
+
     osg::ref_ptr<osg::Vec3dArray> m_points;
 };
 

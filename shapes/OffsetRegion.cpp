@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 #include <numeric>
+#include <tuple>
 
 namespace Shapeline {
 namespace detail {
@@ -191,6 +192,15 @@ int meet(const CurvePiece &p, const CurvePiece &q, double near, Meeting *out)
     return arcArc(p, q, out);
 }
 
+// The cell of a coordinate measured in cells, the outside ones taken by the end cells: the
+// floor of it, found by truncation, which needs no call into the maths library.
+int cellIndex(double k, int count)
+{
+    if (!(k >= 0.0))
+        return 0;
+    return k >= double(count) ? count - 1 : int(k);
+}
+
 // Buckets of piece indices over a regular grid, stored flat.
 class Grid
 {
@@ -246,8 +256,7 @@ private:
     int index(double offset, int count) const
     {
         // Any rounding here is the same for every box and probe, so pairs still meet.
-        const double k = std::floor(offset * m_perCell);
-        return k < 0.0 ? 0 : k >= double(count) ? count - 1 : int(k);
+        return cellIndex(offset * m_perCell, count);
     }
 
     Box m_all;
@@ -346,6 +355,223 @@ private:
     std::unique_ptr<Grid> m_grid;
 };
 
+// The boxes of a curve's pieces and the sizes that follow from them.
+struct Sizing
+{
+    std::vector<Box> boxes; // grown by near on every side
+    Box all;                // round the pieces, not grown
+    double sizes = 0.0;     // the pieces' larger extents, summed
+    double scale = 0.0;
+    double near = 0.0;      // points this close are one point
+};
+
+Sizing sizingOf(const std::vector<CurvePiece> &chain)
+{
+    Sizing z;
+    z.boxes.reserve(chain.size());
+    z.all = boxOf(chain.front());
+    for (const CurvePiece &p : chain) {
+        z.boxes.push_back(boxOf(p));
+        const Box &b = z.boxes.back();
+        z.all = {std::min(z.all.x0, b.x0), std::min(z.all.y0, b.y0), std::max(z.all.x1, b.x1),
+                 std::max(z.all.y1, b.y1)};
+        z.sizes += std::max(b.x1 - b.x0, b.y1 - b.y0);
+    }
+    z.scale = std::max({z.all.x1 - z.all.x0, z.all.y1 - z.all.y0, 1e-12});
+    z.near = 1e-9 * z.scale;
+    for (Box &b : z.boxes) {
+        b.x0 -= z.near;
+        b.y0 -= z.near;
+        b.x1 += z.near;
+        b.y1 += z.near;
+    }
+    return z;
+}
+
+bool overlap(const Box &p, const Box &q)
+{
+    return !(p.x0 > q.x1 || q.x0 > p.x1 || p.y0 > q.y1 || q.y0 > p.y1);
+}
+
+// The order meetings are taken in, on which the numbering of the loops' vertices and so the
+// order the loops come out in rest: row by row over a grid of at most 4n + 64 cells, by the
+// cell holding the low corner of the two boxes' overlap, then by the two pieces.
+class MeetingOrder
+{
+public:
+    explicit MeetingOrder(const Sizing &z, std::size_t n)
+        : m_x0(z.all.x0)
+        , m_y0(z.all.y0)
+    {
+        double cell = std::max(z.sizes / double(n), z.near);
+        for (;;) {
+            m_nx = int(std::min(1e6, std::floor((z.all.x1 - z.all.x0) / cell) + 1));
+            m_ny = int(std::min(1e6, std::floor((z.all.y1 - z.all.y0) / cell) + 1));
+            if (double(m_nx) * double(m_ny) <= 4.0 * double(n) + 64.0)
+                break;
+            cell *= 1.5;
+        }
+        m_cell = cell;
+        m_perCell = 1.0 / cell;
+    }
+
+    double cell() const { return m_cell; }
+    int columns() const { return m_nx; }
+    int rows() const { return m_ny; }
+
+    std::size_t cellOf(const Box &p, const Box &q) const
+    {
+        const int x = std::max(index(p.x0 - m_x0, m_nx), index(q.x0 - m_x0, m_nx));
+        const int y = std::max(index(p.y0 - m_y0, m_ny), index(q.y0 - m_y0, m_ny));
+        return std::size_t(y) * std::size_t(m_nx) + std::size_t(x);
+    }
+
+private:
+    int index(double offset, int count) const { return cellIndex(offset * m_perCell, count); }
+
+    double m_x0, m_y0, m_cell = 1.0, m_perCell = 1.0;
+    int m_nx = 1, m_ny = 1;
+};
+
+struct Found
+{
+    std::size_t cell; // in the meeting order
+    int a, b;
+    Meeting m;
+};
+
+// Tests one pair of pieces (a before b) and keeps their meetings.
+void meetPair(const std::vector<CurvePiece> &chain, const Sizing &z, const MeetingOrder &order,
+              std::size_t a, std::size_t b, std::vector<Found> &out)
+{
+    const CurvePiece &pa = chain[a], &pb = chain[b];
+    Meeting found[4];
+    const int count = meet(pa, pb, z.near, found);
+    const std::size_t n = chain.size();
+    // Whether a point lies within near of another, as the distance tells it; the root is
+    // taken only close to the limit, as every pair of neighbours asks this.
+    const double nearSquared = z.near * z.near;
+    auto within = [&z, nearSquared](const osg::Vec2d &p, const osg::Vec2d &q) {
+        const double squared = (p - q).length2();
+        if (squared < nearSquared * 0.999999)
+            return true;
+        if (squared > nearSquared * 1.000001)
+            return false;
+        return std::sqrt(squared) <= z.near;
+    };
+    for (int k = 0; k < count; ++k) {
+        const Meeting &m = found[k];
+        // Neighbours meet at their junction by construction.
+        if (b == a + 1 && within(m.point, pa.b))
+            continue;
+        if (a == 0 && b == n - 1 && within(m.point, pb.b))
+            continue;
+        out.push_back({order.cellOf(z.boxes[a], z.boxes[b]), int(a), int(b), m});
+    }
+}
+
+// The grid of the meeting order, searched cell by cell. Each pair of overlapping boxes is
+// tested once, in the cell holding the low corner of their overlap (cells grow with the
+// coordinates, so that is the larger of the low cells). A cell that a long stretch of the
+// curve runs through holds many pieces: they are swept along the way the stretch runs,
+// which leaves each piece few others to test.
+void gridMeetings(const std::vector<CurvePiece> &chain, const Sizing &z, const MeetingOrder &order,
+                  std::vector<Found> &out)
+{
+    const Grid grid(z.boxes, z.all, order.cell(), order.columns(), order.rows());
+    struct Swept
+    {
+        double low;
+        int piece;
+    };
+    std::vector<Swept> swept;
+    for (std::size_t c = 0; c < grid.cells(); ++c) {
+        const int *first = grid.begin(c), *last = grid.end(c);
+        const std::ptrdiff_t count = last - first;
+        if (count < 2)
+            continue;
+        const int cx = int(c % std::size_t(grid.columns()));
+        const int cy = int(c / std::size_t(grid.columns()));
+        auto test = [&](int i, int j) {
+            const Box &bi = z.boxes[std::size_t(i)], &bj = z.boxes[std::size_t(j)];
+            if (!overlap(bi, bj))
+                return;
+            const Grid::Span &si = grid.span(i), &sj = grid.span(j);
+            if (std::max(si.x0, sj.x0) != cx || std::max(si.y0, sj.y0) != cy)
+                return;
+            meetPair(chain, z, order, std::size_t(std::min(i, j)), std::size_t(std::max(i, j)), out);
+        };
+        if (count < 16) {
+            for (const int *i = first; i != last; ++i) {
+                for (const int *j = i + 1; j != last; ++j)
+                    test(*i, *j);
+            }
+            continue;
+        }
+        // Along x or y, whichever the pieces' boxes spread further over.
+        double x0 = z.boxes[std::size_t(*first)].x0, x1 = x0;
+        double y0 = z.boxes[std::size_t(*first)].y0, y1 = y0;
+        for (const int *i = first; i != last; ++i) {
+            const Box &b = z.boxes[std::size_t(*i)];
+            x0 = std::min(x0, b.x0);
+            x1 = std::max(x1, b.x0);
+            y0 = std::min(y0, b.y0);
+            y1 = std::max(y1, b.y0);
+        }
+        const bool alongX = x1 - x0 >= y1 - y0;
+        swept.clear();
+        auto low = [&z, alongX](int piece) {
+            const Box &b = z.boxes[std::size_t(piece)];
+            return alongX ? b.x0 : b.y0;
+        };
+        // Pieces follow the curve, so they come nearly in order, one way or the other: an
+        // insertion sort from the end that comes first.
+        const bool backwards = low(*first) > low(*(last - 1));
+        for (std::ptrdiff_t n = 0; n < count; ++n) {
+            const int piece = backwards ? *(last - 1 - n) : *(first + n);
+            const Swept s{low(piece), piece};
+            std::size_t k = swept.size();
+            swept.push_back(s);
+            for (; k > 0 && swept[k - 1].low > s.low; --k)
+                swept[k] = swept[k - 1];
+            swept[k] = s;
+        }
+        for (std::size_t i = 0; i < swept.size(); ++i) {
+            const Box &b = z.boxes[std::size_t(swept[i].piece)];
+            const double high = alongX ? b.x1 : b.y1;
+            for (std::size_t j = i + 1; j < swept.size() && swept[j].low <= high; ++j)
+                test(swept[i].piece, swept[j].piece);
+        }
+    }
+}
+
+// Every pair of pieces whose boxes overlap.
+void everyPairMeetings(const std::vector<CurvePiece> &chain, const Sizing &z,
+                       const MeetingOrder &order, std::vector<Found> &out)
+{
+    for (std::size_t a = 0; a < chain.size(); ++a) {
+        for (std::size_t b = a + 1; b < chain.size(); ++b) {
+            if (overlap(z.boxes[a], z.boxes[b]))
+                meetPair(chain, z, order, a, b, out);
+        }
+    }
+}
+
+std::vector<Found> meetingsOf(const std::vector<CurvePiece> &chain, const Sizing &z, bool everyPair)
+{
+    const MeetingOrder order(z, chain.size());
+    std::vector<Found> found;
+    if (everyPair)
+        everyPairMeetings(chain, z, order, found);
+    else
+        gridMeetings(chain, z, order, found);
+    // Stable: the meetings of one pair keep their order.
+    std::stable_sort(found.begin(), found.end(), [](const Found &x, const Found &y) {
+        return std::tie(x.cell, x.a, x.b) < std::tie(y.cell, y.a, y.b);
+    });
+    return found;
+}
+
 } // namespace
 
 osg::Vec2d CurvePiece::at(double t) const
@@ -423,78 +649,22 @@ OffsetRegion offsetRegion(std::vector<CurvePiece> chain, bool clockwise)
     if (n == 0)
         return result;
 
-    std::vector<Box> boxes;
-    boxes.reserve(n);
-    Box all = boxOf(chain.front());
-    double sizes = 0.0;
-    for (const CurvePiece &p : chain) {
-        boxes.push_back(boxOf(p));
-        const Box &b = boxes.back();
-        all = {std::min(all.x0, b.x0), std::min(all.y0, b.y0), std::max(all.x1, b.x1),
-               std::max(all.y1, b.y1)};
-        sizes += std::max(b.x1 - b.x0, b.y1 - b.y0);
-    }
-    const double scale = std::max({all.x1 - all.x0, all.y1 - all.y0, 1e-12});
-    const double near = 1e-9 * scale; // points this close are one point
+    const Sizing z = sizingOf(chain);
+    const std::vector<Box> &boxes = z.boxes;
+    const Box &all = z.all;
+    const double scale = z.scale;
+    const double near = z.near;
     const double areaFloor = 1e-10 * scale * scale;
     const double sign = clockwise ? -1.0 : 1.0;
 
-    // Crossing search over a grid of cells about as large as an average piece.
-    // Cells about as large as an average piece; larger only to keep the grid near n cells.
-    double cell = std::max(sizes / double(n), near);
-    int nx = 0, ny = 0;
-    for (;;) {
-        nx = int(std::min(1e6, std::floor((all.x1 - all.x0) / cell) + 1));
-        ny = int(std::min(1e6, std::floor((all.y1 - all.y0) / cell) + 1));
-        if (double(nx) * double(ny) <= 4.0 * double(n) + 64.0)
-            break;
-        cell *= 1.5;
-    }
-    for (Box &b : boxes) {
-        b.x0 -= near;
-        b.y0 -= near;
-        b.x1 += near;
-        b.y1 += near;
-    }
-    const Grid grid(boxes, all, cell, nx, ny);
-
     UnionFind vertices(n); // vertex i joins piece i to piece i + 1
     std::vector<std::vector<Hit>> hits; // one list per piece, made at the first crossing
-    Meeting found[4];
-    for (std::size_t c = 0; c < grid.cells(); ++c) {
-        const int *first = grid.begin(c), *last = grid.end(c);
-        if (last - first < 2)
-            continue;
-        const int cx = int(c % std::size_t(grid.columns()));
-        const int cy = int(c / std::size_t(grid.columns()));
-        for (const int *i = first; i != last; ++i) {
-            for (const int *j = i + 1; j != last; ++j) {
-                const Box &bi = boxes[std::size_t(*i)], &bj = boxes[std::size_t(*j)];
-                if (bi.x0 > bj.x1 || bj.x0 > bi.x1 || bi.y0 > bj.y1 || bj.y0 > bi.y1)
-                    continue;
-                // Each pair is tested once, in the cell holding its overlap's low corner
-                // (cells grow with the coordinates, so that is the larger of the low cells).
-                const Grid::Span &si = grid.span(*i), &sj = grid.span(*j);
-                if (std::max(si.x0, sj.x0) != cx || std::max(si.y0, sj.y0) != cy)
-                    continue;
-                const std::size_t a = std::size_t(std::min(*i, *j)), b = std::size_t(std::max(*i, *j));
-                const CurvePiece &pa = chain[a], &pb = chain[b];
-                const int count = meet(pa, pb, near, found);
-                for (int k = 0; k < count; ++k) {
-                    const Meeting &m = found[k];
-                    // Neighbours meet at their junction by construction.
-                    if (b == a + 1 && (m.point - pa.b).length() <= near)
-                        continue;
-                    if (a == 0 && b == n - 1 && (m.point - pb.b).length() <= near)
-                        continue;
-                    const int v = vertices.add();
-                    if (hits.empty())
-                        hits.resize(n);
-                    hits[a].push_back({m.t, v});
-                    hits[b].push_back({m.u, v});
-                }
-            }
-        }
+    for (const Found &f : meetingsOf(chain, z, false)) {
+        const int v = vertices.add();
+        if (hits.empty())
+            hits.resize(n);
+        hits[std::size_t(f.a)].push_back({f.m.t, v});
+        hits[std::size_t(f.b)].push_back({f.m.u, v});
     }
 
     if (hits.empty()) {
@@ -626,6 +796,16 @@ OffsetRegion offsetRegion(std::vector<CurvePiece> chain, bool clockwise)
             result.loops.push_back(std::move(loop));
     }
     return result;
+}
+
+std::vector<ChainMeeting> chainMeetings(const std::vector<CurvePiece> &chain, bool everyPair)
+{
+    std::vector<ChainMeeting> out;
+    if (chain.empty())
+        return out;
+    for (const Found &f : meetingsOf(chain, sizingOf(chain), everyPair))
+        out.push_back({f.a, f.b, f.m.t, f.m.u, f.m.point});
+    return out;
 }
 
 } // namespace detail

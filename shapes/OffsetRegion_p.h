@@ -2,6 +2,8 @@
 
 // The region bounded by a raw offset curve; internal to the offset engine.
 
+#include "velmor_shapes_export.h"
+
 #include <osg/Vec2d>
 
 #include <vector>
@@ -27,11 +29,26 @@ struct CurvePiece
     CurvePiece part(double t0, double t1) const;
 };
 
-CurvePiece linePiece(const osg::Vec2d &a, const osg::Vec2d &b, int source);
-CurvePiece arcPiece(const osg::Vec2d &c, double r, double a0, double sweep, int source);
+VELMOR_SHAPES_EXPORT CurvePiece linePiece(const osg::Vec2d &a, const osg::Vec2d &b, int source);
+VELMOR_SHAPES_EXPORT CurvePiece arcPiece(const osg::Vec2d &c, double r, double a0, double sweep,
+                                         int source);
 
 // Signed area of a closed chain, counter-clockwise positive; arcs add their segment area.
 double signedArea(const std::vector<CurvePiece> &loop);
+
+// Where two pieces of a closed curve meet (a before b in the curve), other than where
+// neighbours join.
+struct ChainMeeting
+{
+    int a = 0, b = 0;
+    double t = 0.0, u = 0.0; // the parameters on a and on b
+    osg::Vec2d point;
+};
+
+// The meetings of the pieces of a closed curve, in the order the offset region takes them.
+// everyPair tests every pair of pieces instead of searching a grid: the slow reference.
+VELMOR_SHAPES_EXPORT std::vector<ChainMeeting> chainMeetings(const std::vector<CurvePiece> &chain,
+                                                             bool everyPair = false);
 
 struct OffsetRegion
 {

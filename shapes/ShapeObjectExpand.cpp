@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 namespace Shapeline {
 
@@ -65,6 +66,128 @@ bool lineCircle(const osg::Vec3d &p0, const osg::Vec3d &p1, const osg::Vec3d &ce
     return true;
 }
 
+// Asks for memory a few shapes ahead of its use: each shape lies in pieces over the heap,
+// and a pass over many thousand of them otherwise waits on every piece in turn.
+inline void readAhead(const void *p)
+{
+#if defined(__GNUC__)
+    __builtin_prefetch(p);
+#else
+    (void)p;
+#endif
+}
+
+// How many shapes ahead a pass asks for their memory.
+constexpr int kAhead = 8;
+
+// The line in a shape. A cast through the virtual base searches the class tree on every
+// call; a line sits at one place inside every shape of one class, so that place is kept
+// from the last cast and reused while the shapes are of the same class.
+class LineCast
+{
+public:
+    Line *operator()(ShapeObject *s)
+    {
+        if (!s || s->getShapeType() != ShapeType::lineType)
+            return nullptr;
+        const std::type_info *type = &typeid(*s);
+        if (type == m_type)
+            return reinterpret_cast<Line *>(reinterpret_cast<char *>(s) + m_offset);
+        Line *line = dynamic_cast<Line *>(s);
+        if (line) {
+            m_type = type;
+            m_offset = reinterpret_cast<char *>(line) - reinterpret_cast<char *>(s);
+        }
+        return line;
+    }
+
+private:
+    const std::type_info *m_type = nullptr;
+    std::ptrdiff_t m_offset = 0;
+};
+
+// Reads the shapes of a list ahead of a pass over it, in three steps as each step needs
+// the one before: the shape, then a line's point array, then its points. Each step runs
+// kAhead shapes behind the one before it.
+class ReadAhead
+{
+public:
+    // placed: whether the pass reads the shapes' placements too.
+    ReadAhead(const ShapeObjectExpand::ShapeList &shapes, bool placed)
+        : m_placed(placed)
+        , m_end(shapes.end())
+        , m_shape(shapes.begin())
+        , m_array(shapes.begin())
+        , m_points(shapes.begin())
+    {
+        for (int k = 0; k < 3 * kAhead; ++k) {
+            readShape();
+            if (k >= kAhead)
+                readArray();
+            if (k >= 2 * kAhead)
+                readPoints();
+        }
+    }
+
+    // Once per shape of the pass, before its work.
+    void step()
+    {
+        readShape();
+        readArray();
+        readPoints();
+    }
+
+private:
+    void readShape()
+    {
+        if (m_shape == m_end)
+            return;
+        const ShapeObject *s = m_shape->get();
+        ++m_shape;
+        if (!s)
+            return;
+        // The class pointers, the type and a line's array pointer, and the placement.
+        const char *at = reinterpret_cast<const char *>(s);
+        readAhead(at - 2 * sizeof(void *));
+        readAhead(at);
+        if (!m_placed)
+            return;
+        const char *matrix = reinterpret_cast<const char *>(&s->getMatrix());
+        readAhead(matrix);
+        readAhead(matrix + sizeof(osg::Matrixd) / 2);
+        readAhead(matrix + sizeof(osg::Matrixd) - 1);
+    }
+
+    void readArray()
+    {
+        if (m_array == m_end)
+            return;
+        Line *line = m_cast(m_array->get());
+        ++m_array;
+        if (const osg::Vec3dArray *array = line ? detail::pointArray(*line) : nullptr)
+            readAhead(&array->asVector());
+    }
+
+    void readPoints()
+    {
+        if (m_points == m_end)
+            return;
+        Line *line = m_cast(m_points->get());
+        ++m_points;
+        const osg::Vec3dArray *array = line ? detail::pointArray(*line) : nullptr;
+        if (array && !array->empty()) {
+            // Not through the array's class: its own pointers lie elsewhere.
+            const char *points = reinterpret_cast<const char *>(array->asVector().data());
+            readAhead(points);
+            readAhead(points + 2 * sizeof(osg::Vec3d) - 1);
+        }
+    }
+
+    bool m_placed;
+    ShapeObjectExpand::ShapeList::const_iterator m_end, m_shape, m_array, m_points;
+    LineCast m_cast;
+};
+
 void setOk(bool *ok, bool value)
 {
     if (ok)
@@ -112,6 +235,10 @@ struct Track
     // of the line itself goes through three allocations.
     bool cached = false;
     osg::Vec3d p0, p1;
+    // Where a cached line's array, points and reference count lay when read, to read ahead.
+    const void *array = nullptr;
+    const void *points = nullptr;
+    const void *counted = nullptr;
     ShapeObjectExpand::ShapeList::iterator node; // where the shape sits in the engine's list
     osg::Vec3d from, to;
     osg::Vec3d start, end;
@@ -150,11 +277,24 @@ void writeBack(const Track &t)
 }
 
 // Line::isVaild for two points.
+// Whether a length, given squared, is at most limit, as comparing the length itself tells
+// it; the root is taken only close to the limit. For limits well inside the normal range.
+bool atMost(double squared, double limit)
+{
+    if (squared < limit * limit * 0.999999)
+        return true;
+    if (squared > limit * limit * 1.000001)
+        return false;
+    return std::sqrt(squared) <= limit;
+}
+
 bool lineValid(const osg::Vec3d &a, const osg::Vec3d &b)
 {
     if (hasNaN(a) || hasNaN(b))
         return false;
-    return std::fabs((b - a).length()) > 0.001;
+    // Checked several times per shape: the root only near the limit.
+    const double squared = (b - a).length2();
+    return !atMost(squared, 0.001) && !std::isnan(squared);
 }
 
 bool isValid(const Track &t)
@@ -240,9 +380,9 @@ public:
 
     void add(std::size_t i)
     {
+        // A cached line is read from its track: its points go back to the shape later, in
+        // one pass with the output.
         const Track &track = m_tracks[i];
-        // Its ends are final when it joins the curve.
-        writeBack(track);
         ShapeObject *s = track.shape;
         if (!s || !isValid(track))
             return;
@@ -314,17 +454,20 @@ public:
 private:
     static constexpr double kJoined = 1e-6;
 
-    void append(detail::CurvePiece p)
+    void append(const detail::CurvePiece &p)
     {
         if (!m_chain.empty()) {
-            const detail::CurvePiece &last = m_chain.back();
-            if ((last.b - p.a).length() > kJoined) {
-                detail::CurvePiece gap = detail::linePiece(last.b, p.a, -1);
-                gap.za = last.zb;
+            const osg::Vec2d lastEnd = m_chain.back().b;
+            const double apart = (lastEnd - p.a).length2();
+            if (!atMost(apart, kJoined) && !std::isnan(apart)) {
+                detail::CurvePiece gap = detail::linePiece(lastEnd, p.a, -1);
+                gap.za = m_chain.back().zb;
                 gap.zb = p.za;
                 m_chain.push_back(gap);
             } else {
-                p.a = last.b;
+                m_chain.push_back(p);
+                m_chain.back().a = lastEnd;
+                return;
             }
         }
         m_chain.push_back(p);
@@ -576,6 +719,25 @@ osg::ref_ptr<ShapeObject> bridge(const detail::CurvePiece &p)
 
 ShapeObjectExpand::ShapeObjectExpand() = default;
 
+ShapeObjectExpand::~ShapeObjectExpand()
+{
+    // Letting go of many thousand shapes waits on each one's reference count in turn:
+    // their class pointers, and then their counts, are read a few shapes ahead.
+    auto counted = m_objs.begin(), classed = m_objs.begin();
+    for (int k = 0; k < 2 * kAhead && classed != m_objs.end(); ++k, ++classed) {
+        readAhead(classed->get());
+        if (k >= kAhead && counted != m_objs.end())
+            readAhead(static_cast<const osg::Referenced *>((counted++)->get()));
+    }
+    while (!m_objs.empty()) {
+        if (classed != m_objs.end())
+            readAhead((classed++)->get());
+        if (counted != m_objs.end())
+            readAhead(static_cast<const osg::Referenced *>((counted++)->get()));
+        m_objs.pop_front();
+    }
+}
+
 void ShapeObjectExpand::setObjs(Shapeline::Polyline *polyline)
 {
     setObjs(polyline, 0.0);
@@ -598,7 +760,8 @@ void ShapeObjectExpand::setObjs(std::list<osg::ref_ptr<Shapeline::ShapeObject>> 
     m_offsets.clear();
     m_offsets.reserve(shapes.size());
     // The list is our own copy: its nodes are kept rather than copied once more.
-    for (auto it = shapes.begin(); it != shapes.end();) {
+    ReadAhead ahead(shapes, false);
+    for (auto it = shapes.begin(); it != shapes.end(); ahead.step()) {
         if (!*it || !(*it)->isVaild()) {
             it = shapes.erase(it);
             continue;
@@ -723,7 +886,7 @@ ShapeObjectExpand::ShapeList ShapeObjectExpand::stretchLink(ShapeList &shapes)
         tracks.push_back(trackOf(s.get()));
     ShapeList out;
     for (const Track *t : stretchTracks(tracks))
-        out.push_back(t->shape);
+        out.emplace_back(t->shape);
     return out;
 }
 
@@ -800,9 +963,34 @@ std::list<std::list<osg::ref_ptr<Shapeline::ShapeObject>>> ShapeObjectExpand::ex
     tracks.reserve(m_objs.size());
     detail::ChainWalk walk;
     bool placing = false;
-    for (auto it = m_objs.begin(); it != m_objs.end(); ++it) {
+    ReadAhead ahead(m_objs, true);
+    LineCast lineOf;
+    for (auto it = m_objs.begin(); it != m_objs.end(); ++it, ahead.step()) {
+        ShapeObject *s = it->get();
+        if (Line *line = lineOf(s)) {
+            // A plain two-point line, read once for both the walk and its track.
+            if (line->getSize() == 2 && line->getMatrix().isIdentity()) {
+                tracks.emplace_back();
+                Track &t = tracks.back();
+                t.shape = s;
+                t.line = line;
+                t.node = it;
+                t.cached = true;
+                t.p0 = line->getPoint(0);
+                t.p1 = line->getPoint(1);
+                t.array = &detail::pointArray(*line)->asVector();
+                t.points = &line->getPoint(0);
+                t.counted = static_cast<const osg::Referenced *>(line);
+                // Line::isVaild of two points, which the walk skips on.
+                if (lineValid(t.p0, t.p1)) {
+                    walk.to(t.p0);
+                    walk.to(t.p1);
+                }
+                continue;
+            }
+        }
         detail::WalkedShape seen;
-        detail::walkShape(it->get(), identity, true, walk, &seen);
+        detail::walkShape(s, identity, true, walk, &seen);
         Track t;
         if (seen.line || seen.arc) {
             t.shape = it->get();
@@ -848,7 +1036,7 @@ std::list<std::list<osg::ref_ptr<Shapeline::ShapeObject>>> ShapeObjectExpand::ex
     std::vector<std::pair<std::size_t, Track>> collapsed; // each before the track at its index
     std::size_t kept = 0;
     for (std::size_t i = 0; i < tracks.size(); ++i) {
-        Track t = tracks[i];
+        Track &t = tracks[i];
         endsOf(t, t.from, t.to);
         const double d = same ? *same : offsetOf(t.shape);
         ArcTrack drawn;
@@ -878,7 +1066,9 @@ std::list<std::list<osg::ref_ptr<Shapeline::ShapeObject>>> ShapeObjectExpand::ex
         endsOf(t, t.start, t.end);
         if (t.arcShape)
             t.arc = trackArc(t.arcShape);
-        tracks[kept++] = t;
+        if (kept != i)
+            tracks[kept] = t;
+        ++kept;
     }
     tracks.resize(kept);
     CurveBuilder curve(tracks);
@@ -892,11 +1082,30 @@ std::list<std::list<osg::ref_ptr<Shapeline::ShapeObject>>> ShapeObjectExpand::ex
     }
     bool rebuild = false;
     std::vector<detail::CurvePiece> chain = curve.finish(rebuild);
-    if (chain.empty())
+    // The cached lines' final points go back to their shapes, in order; where the outline
+    // comes back whole, together with taking each shape into the loop.
+    std::size_t written = 0;
+    auto writeBackTo = [&tracks, &written](std::size_t end) {
+        for (; written < end; ++written) {
+            if (written + kAhead < tracks.size()) {
+                const Track &next = tracks[written + kAhead];
+                readAhead(next.line);
+                readAhead(next.array);
+                readAhead(next.points);
+                readAhead(next.counted);
+            }
+            writeBack(tracks[written]);
+        }
+    };
+    if (chain.empty()) {
+        writeBackTo(tracks.size());
         return {};
+    }
     detail::OffsetRegion region;
     if (!rebuild)
         region = detail::offsetRegion(std::move(chain), cw);
+    if (rebuild || region.crossed || region.loops.empty())
+        writeBackTo(tracks.size());
     // The whole outline, collapsed arcs included, for judging it the way Clipper draws it.
     std::vector<Track> all;
     if (rebuild || region.crossed) {
@@ -921,12 +1130,16 @@ std::list<std::list<osg::ref_ptr<Shapeline::ShapeObject>>> ShapeObjectExpand::ex
         ShapeList loop;
         int last = -2;
         for (const detail::CurvePiece &p : region.loops.front()) {
-            if (p.source < 0)
+            if (p.source < 0) {
                 loop.push_back(bridge(p));
-            else if (p.source != last)
-                loop.push_back(tracks[std::size_t(p.source)].shape);
+            } else if (p.source != last) {
+                writeBackTo(std::size_t(p.source) + 1);
+                // Made in place: one reference taken, not a temporary's as well.
+                loop.emplace_back(tracks[std::size_t(p.source)].shape);
+            }
             last = p.source;
         }
+        writeBackTo(tracks.size());
         loops.push_back(std::move(loop));
         return loops;
     }
@@ -1051,7 +1264,7 @@ osg::Vec3d ShapeObjectExpand::Intersection(osg::Vec3d a, osg::Vec3d b, osg::Vec3
     const osg::Vec3d u = b - a;
     const osg::Vec3d v = d - c;
     const osg::Vec3d w = u ^ v;
-    if (w.length() <= 1e-6) {
+    if (atMost(w.length2(), 1e-6)) {
         const bool touching = osg::equivalent(c, b, 1e-4);
         setOk(ok, touching);
         return touching ? b : osg::Vec3d();

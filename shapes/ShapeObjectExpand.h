@@ -28,6 +28,7 @@ public:
     ShapeObjectExpand();
     ShapeObjectExpand(const ShapeObjectExpand &) = default;
     ShapeObjectExpand &operator=(const ShapeObjectExpand &) = default;
+    virtual ~ShapeObjectExpand();
 
     virtual void setObjs(Shapeline::Polyline *polyline);
     virtual void setObjs(Shapeline::Polyline *polyline, double offset);

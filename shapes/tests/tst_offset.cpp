@@ -1,6 +1,7 @@
 #include "Arc.h"
 #include "Circle.h"
 #include "Line.h"
+#include "LineUnit.h"
 #include "Polyline.h"
 #include "Rectangle.h"
 #include "ShapeObjectExpand.h"
@@ -237,6 +238,8 @@ private slots:
     void lineJunctionSigned();
     void primitives();
     void cloneCallback();
+    void lineClassesAlike_data();
+    void lineClassesAlike();
 };
 
 void TestOffset::againstClipper_data()
@@ -589,6 +592,59 @@ void TestOffset::cloneCallback()
     for (const ShapeList &loop : loops)
         for (const osg::ref_ptr<ShapeObject> &s : loop)
             QVERIFY(engine.copies.count(s.get()));
+}
+
+void TestOffset::lineClassesAlike_data()
+{
+    QTest::addColumn<QString>("shape");
+    QTest::addColumn<QString>("pattern"); // per side, repeating: L a line, U a line unit
+    QTest::addColumn<double>("offset");
+    for (const char *shape : {"L concave", "neck"}) {
+        for (const char *pattern : {"LU", "UUL", "U"}) {
+            for (double offset : {3.0, -8.0}) {
+                QTest::newRow(qPrintable(QString("%1, %2, %3").arg(shape).arg(pattern).arg(offset)))
+                    << QString(shape) << QString(pattern) << offset;
+            }
+        }
+    }
+}
+
+// Line units are lines of another class: an outline mixing the two classes offsets as one
+// of plain lines does, and each shape moves in place.
+void TestOffset::lineClassesAlike()
+{
+    QFETCH(QString, shape);
+    QFETCH(QString, pattern);
+    QFETCH(double, offset);
+    const ShapeList lines = fixture(shape);
+    ShapeList mixed;
+    int k = 0;
+    for (const osg::ref_ptr<ShapeObject> &s : lines) {
+        const Pts pts = shapetest::toVector(s->getPoints().get());
+        if (pattern[k++ % pattern.size()] == 'U') {
+            osg::ref_ptr<LineUnit> unit = new LineUnit;
+            unit->setPoints(pts);
+            mixed.push_back(unit.get());
+        } else {
+            mixed.push_back(new Line(pts.front(), pts.back()));
+        }
+    }
+    const ShapeList given = mixed;
+
+    ShapeObjectExpand plain;
+    plain.setObjs(lines, offset);
+    const auto expected = plain.expandMuti();
+    ShapeObjectExpand engine;
+    engine.setObjs(mixed, offset);
+    const auto loops = engine.expandMuti();
+    QCOMPARE(loops.size(), expected.size());
+    for (auto loop = loops.begin(), want = expected.begin(); loop != loops.end(); ++loop, ++want) {
+        QCOMPARE(loop->size(), want->size());
+        for (auto a = loop->begin(), b = want->begin(); a != loop->end(); ++a, ++b)
+            QCOMPARE(shapetest::toVector((*a)->getPoints().get()), shapetest::toVector((*b)->getPoints().get()));
+    }
+    for (auto a = given.begin(), b = lines.begin(); a != given.end(); ++a, ++b)
+        QCOMPARE(shapetest::toVector((*a)->getPoints().get()), shapetest::toVector((*b)->getPoints().get()));
 }
 
 QTEST_GUILESS_MAIN(TestOffset)
