@@ -74,9 +74,16 @@ namespace {
 // and reading it costs more than the rest of a connector's build.
 std::shared_ptr<const ConnectionInfo> readRecord(const IronwareType &type, const std::string &text)
 {
+    const auto read = [&]() -> std::shared_ptr<const ConnectionInfo> {
+        std::shared_ptr<ConnectionInfo> info = ConnectionInfo::GetConnectionInfo(type);
+        return info && info->fromJsonString(text) ? info : nullptr;
+    };
+    constexpr std::size_t kKept = 64;
+    constexpr std::size_t kKeptBytes = 16 * 1024; // a longer text is read each time, not kept
+    if (text.size() > kKeptBytes)
+        return read();
     static std::mutex mutex;
     static std::map<std::pair<int, std::string>, std::shared_ptr<const ConnectionInfo>> known;
-    constexpr std::size_t kKept = 64;
     std::pair<int, std::string> key(type._to_integral(), text);
     {
         const std::lock_guard<std::mutex> lock(mutex);
@@ -84,9 +91,7 @@ std::shared_ptr<const ConnectionInfo> readRecord(const IronwareType &type, const
         if (found != known.end())
             return found->second;
     }
-    std::shared_ptr<ConnectionInfo> info = ConnectionInfo::GetConnectionInfo(type);
-    if (info && !info->fromJsonString(text))
-        info = nullptr;
+    std::shared_ptr<const ConnectionInfo> info = read();
     const std::lock_guard<std::mutex> lock(mutex);
     if (known.size() >= kKept)
         known.clear();

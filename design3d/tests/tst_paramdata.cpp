@@ -8,8 +8,12 @@
 
 #include <QTest>
 
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <locale>
+#include <random>
 #include <sstream>
 
 namespace {
@@ -58,6 +62,7 @@ private slots:
     void textFormsUnderCommaLocale();
     void numberTexts_data();
     void numberTexts();
+    void numberTextsOnASeededCorpus();
     void numberReading_data();
     void numberReading();
     void copies_data();
@@ -228,6 +233,41 @@ void TestParamData::numberTexts()
     QCOMPARE(velmor::fixedNumberText(value, precision), byStream(true, value));
     QCOMPARE(velmor::streamNumberText(value, precision), byStream(false, value));
     QCOMPARE(velmor::streamNumberText(float(value), precision), byStream(false, float(value)));
+}
+
+// Beyond the hand-picked values: random bit patterns (every exponent, subnormals, NaN
+// payloads) and sizes as designs hold them (millimetres with a few decimals, halves that
+// round either way), at every precision the writers are called with.
+void TestParamData::numberTextsOnASeededCorpus()
+{
+    std::mt19937_64 random(20261217);
+    std::uniform_int_distribution<int> precisions(-1, 17);
+    const auto byStream = [](bool fixed, int precision, auto v) {
+        std::ostringstream out;
+        out.imbue(std::locale::classic());
+        if (fixed)
+            out.setf(std::ios::fixed);
+        out.precision(precision);
+        out << v;
+        return out.str();
+    };
+    for (int i = 0; i < 20000; ++i) {
+        double value;
+        if (i % 2) {
+            const std::uint64_t bits = random();
+            std::memcpy(&value, &bits, sizeof value);
+            if (std::abs(value) > 1e30) // fixed texts of huge numbers are long, not different
+                value = std::ldexp(value, -std::ilogb(value));
+        } else {
+            value = double(std::int64_t(random() % 2000001) - 1000000) / double(1 << (random() % 8));
+        }
+        const int precision = precisions(random);
+        const std::string context = std::to_string(i) + ", precision " + std::to_string(precision);
+        QVERIFY2(velmor::fixedNumberText(value, precision) == byStream(true, precision, value), context.c_str());
+        QVERIFY2(velmor::streamNumberText(value, precision) == byStream(false, precision, value), context.c_str());
+        QVERIFY2(velmor::streamNumberText(float(value), precision) == byStream(false, precision, float(value)),
+                 context.c_str());
+    }
 }
 
 void TestParamData::numberReading_data()
