@@ -112,10 +112,8 @@ private:
 class ReadAhead
 {
 public:
-    // placed: whether the pass reads the shapes' placements too.
-    ReadAhead(const ShapeObjectExpand::ShapeList &shapes, bool placed)
-        : m_placed(placed)
-        , m_end(shapes.end())
+    explicit ReadAhead(const ShapeObjectExpand::ShapeList &shapes)
+        : m_end(shapes.end())
         , m_shape(shapes.begin())
         , m_array(shapes.begin())
         , m_points(shapes.begin())
@@ -146,16 +144,11 @@ private:
         ++m_shape;
         if (!s)
             return;
-        // The class pointers, the type and a line's array pointer, and the placement.
+        // The class pointers, the type and a line's array pointer. A placement, when a
+        // shape has one, lies apart and is read when needed.
         const char *at = reinterpret_cast<const char *>(s);
         readAhead(at - 2 * sizeof(void *));
         readAhead(at);
-        if (!m_placed)
-            return;
-        const char *matrix = reinterpret_cast<const char *>(&s->getMatrix());
-        readAhead(matrix);
-        readAhead(matrix + sizeof(osg::Matrixd) / 2);
-        readAhead(matrix + sizeof(osg::Matrixd) - 1);
     }
 
     void readArray()
@@ -183,7 +176,6 @@ private:
         }
     }
 
-    bool m_placed;
     ShapeObjectExpand::ShapeList::const_iterator m_end, m_shape, m_array, m_points;
     LineCast m_cast;
 };
@@ -760,7 +752,7 @@ void ShapeObjectExpand::setObjs(std::list<osg::ref_ptr<Shapeline::ShapeObject>> 
     m_offsets.clear();
     m_offsets.reserve(shapes.size());
     // The list is our own copy: its nodes are kept rather than copied once more.
-    ReadAhead ahead(shapes, false);
+    ReadAhead ahead(shapes);
     for (auto it = shapes.begin(); it != shapes.end(); ahead.step()) {
         if (!*it || !(*it)->isVaild()) {
             it = shapes.erase(it);
@@ -963,7 +955,7 @@ std::list<std::list<osg::ref_ptr<Shapeline::ShapeObject>>> ShapeObjectExpand::ex
     tracks.reserve(m_objs.size());
     detail::ChainWalk walk;
     bool placing = false;
-    ReadAhead ahead(m_objs, true);
+    ReadAhead ahead(m_objs);
     LineCast lineOf;
     for (auto it = m_objs.begin(); it != m_objs.end(); ++it, ahead.step()) {
         ShapeObject *s = it->get();
