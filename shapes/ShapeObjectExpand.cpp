@@ -217,28 +217,41 @@ struct ArcTrack
     double sweep = 0.0;
 };
 
-// A shape's ends as drawn, and as offset before the junctions moved them.
+// A shape's ends as drawn, and as offset before the junctions moved them. Outlines run to
+// many thousand shapes and every pass goes over all tracks, so a track holds no more than
+// a line needs: an arc's circle lies in a table of its own.
 struct Track
 {
     ShapeObject *shape = nullptr;
     Line *line = nullptr; // the shape as a line or arc, cast once: casts through the
     Arc *arcShape = nullptr; // virtual base cost more than the geometry
+    ShapeObjectExpand::ShapeList::iterator node; // where the shape sits in the engine's list
     // A plain line of two points is worked on here and written back once: every read
     // of the line itself goes through three allocations.
-    bool cached = false;
     osg::Vec3d p0, p1;
-    // Where a cached line's array, points and reference count lay when read, to read ahead.
-    const void *array = nullptr;
-    const void *points = nullptr;
-    const void *counted = nullptr;
-    ShapeObjectExpand::ShapeList::iterator node; // where the shape sits in the engine's list
     osg::Vec3d from, to;
     osg::Vec3d start, end;
-    ArcTrack arc;
+    int arc = -1; // in the arc table, once the arc is offset
+    bool cached = false;
     // An arc whose offset passed its centre: dropped from the outline, but its mirrored
     // remainder still counts where the region is judged the way Clipper draws it.
     bool collapsed = false;
 };
+
+using ArcTable = std::vector<ArcTrack>;
+
+// A track's circle and sweep; none (arc false) for a shape that is no arc.
+const ArcTrack &arcOf(const Track &t, const ArcTable &arcs)
+{
+    static const ArcTrack none;
+    return t.arc >= 0 ? arcs[std::size_t(t.arc)] : none;
+}
+
+int addArc(ArcTable &arcs, const ArcTrack &arc)
+{
+    arcs.push_back(arc);
+    return int(arcs.size() - 1);
+}
 
 Track trackOf(ShapeObject *s)
 {
@@ -364,8 +377,9 @@ ArcTrack trackArc(Arc *arc)
 class CurveBuilder
 {
 public:
-    explicit CurveBuilder(const std::vector<Track> &tracks)
+    CurveBuilder(const std::vector<Track> &tracks, const ArcTable &arcs)
         : m_tracks(tracks)
+        , m_arcs(arcs)
     {
         m_chain.reserve(tracks.size() + 8);
     }
@@ -380,7 +394,7 @@ public:
             return;
         const int source = int(i);
         if (Arc *arc = track.arcShape) {
-            const ArcTrack &t = track.arc;
+            const ArcTrack &t = arcOf(track, m_arcs);
             if (!t.arc || !(t.radius > 0.0))
                 return;
             const osg::Vec3d b = arc->getPointBegin(), e = arc->getPointEnd();
@@ -466,6 +480,7 @@ private:
     }
 
     const std::vector<Track> &m_tracks;
+    const ArcTable &m_arcs;
     std::vector<detail::CurvePiece> m_chain;
     bool m_turned = false;
 };
@@ -622,14 +637,15 @@ bool isTurned(const Rectangle &rectangle)
 // at its junction where the two pieces open apart (an outer corner) and, at an inner corner,
 // through the corner as drawn. Its winding tells the offset region even where the joined
 // outline of the shapes turned over as a whole (a triangle shrunk past its inner circle).
-std::vector<detail::CurvePiece> fullCurveOf(const std::vector<Track> &tracks)
+std::vector<detail::CurvePiece> fullCurveOf(const std::vector<Track> &tracks, const ArcTable &arcs)
 {
     const std::size_t n = tracks.size();
-    auto tangentAtEnd = [&tracks](std::size_t i, bool atEnd) {
+    auto tangentAtEnd = [&tracks, &arcs](std::size_t i, bool atEnd) {
         const Track &t = tracks[i];
-        if (t.arc.arc) {
-            const double a = t.arc.begin + (atEnd ? t.arc.sweep : 0.0);
-            return osg::Vec2d(-std::sin(a), std::cos(a)) * t.arc.sweep;
+        const ArcTrack &arc = arcOf(t, arcs);
+        if (arc.arc) {
+            const double a = arc.begin + (atEnd ? arc.sweep : 0.0);
+            return osg::Vec2d(-std::sin(a), std::cos(a)) * arc.sweep;
         }
         return flat2(t.end - t.start);
     };
@@ -666,15 +682,16 @@ std::vector<detail::CurvePiece> fullCurveOf(const std::vector<Track> &tracks)
             continue;
         const osg::Vec3d a = mitre[prev] ? first : t.start;
         const osg::Vec3d b = mitre[i] ? last : t.end;
-        if (t.arc.arc) {
-            const double end0 = t.arc.begin + t.arc.sweep;
-            const double begin = t.arc.begin
-                + turnBetween(t.arc.begin, std::atan2(a.y() - t.arc.centre.y(), a.x() - t.arc.centre.x()));
-            const double end = end0 + turnBetween(end0, std::atan2(b.y() - t.arc.centre.y(), b.x() - t.arc.centre.x()));
-            detail::CurvePiece p = detail::arcPiece(flat2(t.arc.centre), t.arc.radius, begin, end - begin, int(i));
+        const ArcTrack &arc = arcOf(t, arcs);
+        if (arc.arc) {
+            const double end0 = arc.begin + arc.sweep;
+            const double begin = arc.begin
+                + turnBetween(arc.begin, std::atan2(a.y() - arc.centre.y(), a.x() - arc.centre.x()));
+            const double end = end0 + turnBetween(end0, std::atan2(b.y() - arc.centre.y(), b.x() - arc.centre.x()));
+            detail::CurvePiece p = detail::arcPiece(flat2(arc.centre), arc.radius, begin, end - begin, int(i));
             p.a = flat2(a);
             p.b = flat2(b);
-            p.za = p.zb = t.arc.centre.z();
+            p.za = p.zb = arc.centre.z();
             add(p);
         } else if (t.line) {
             add(line(a, b, int(i)));
@@ -713,6 +730,10 @@ ShapeObjectExpand::ShapeObjectExpand() = default;
 
 ShapeObjectExpand::~ShapeObjectExpand()
 {
+    // The large table goes first: freeing a large block makes the allocator merge the small
+    // blocks freed before it, and the list's many nodes are about to be.
+    m_offsets.clear();
+    m_offsets.shrink();
     // Letting go of many thousand shapes waits on each one's reference count in turn:
     // their class pointers, and then their counts, are read a few shapes ahead.
     auto counted = m_objs.begin(), classed = m_objs.begin();
@@ -970,9 +991,6 @@ std::list<std::list<osg::ref_ptr<Shapeline::ShapeObject>>> ShapeObjectExpand::ex
                 t.cached = true;
                 t.p0 = line->getPoint(0);
                 t.p1 = line->getPoint(1);
-                t.array = &detail::pointArray(*line)->asVector();
-                t.points = &line->getPoint(0);
-                t.counted = static_cast<const osg::Referenced *>(line);
                 // Line::isVaild of two points, which the walk skips on.
                 if (lineValid(t.p0, t.p1)) {
                     walk.to(t.p0);
@@ -1026,6 +1044,7 @@ std::list<std::list<osg::ref_ptr<Shapeline::ShapeObject>>> ShapeObjectExpand::ex
     // One pass per shape: its ends as drawn (inner corners of the offset outline go round
     // them), the offset, and its ends as offset. Shapes the offset made invalid drop out.
     std::vector<std::pair<std::size_t, Track>> collapsed; // each before the track at its index
+    ArcTable arcs;
     std::size_t kept = 0;
     for (std::size_t i = 0; i < tracks.size(); ++i) {
         Track &t = tracks[i];
@@ -1042,14 +1061,15 @@ std::list<std::list<osg::ref_ptr<Shapeline::ShapeObject>>> ShapeObjectExpand::ex
             if (drawn.arc && radius < 0.0) {
                 // Mirrored through the centre: the arc's offset with a negative radius.
                 t.collapsed = true;
-                t.arc = drawn;
-                t.arc.radius = -radius;
-                t.arc.begin += osg::PI;
-                const auto at = [&t](double angle) {
-                    return t.arc.centre + osg::Vec3d(std::cos(angle), std::sin(angle), 0.0) * t.arc.radius;
+                ArcTrack mirrored = drawn;
+                mirrored.radius = -radius;
+                mirrored.begin += osg::PI;
+                const auto at = [&mirrored](double angle) {
+                    return mirrored.centre + osg::Vec3d(std::cos(angle), std::sin(angle), 0.0) * mirrored.radius;
                 };
-                t.start = at(t.arc.begin);
-                t.end = at(t.arc.begin + t.arc.sweep);
+                t.start = at(mirrored.begin);
+                t.end = at(mirrored.begin + mirrored.sweep);
+                t.arc = addArc(arcs, mirrored);
                 collapsed.emplace_back(kept, t);
             }
             m_objs.erase(t.node);
@@ -1057,13 +1077,13 @@ std::list<std::list<osg::ref_ptr<Shapeline::ShapeObject>>> ShapeObjectExpand::ex
         }
         endsOf(t, t.start, t.end);
         if (t.arcShape)
-            t.arc = trackArc(t.arcShape);
+            t.arc = addArc(arcs, trackArc(t.arcShape));
         if (kept != i)
             tracks[kept] = t;
         ++kept;
     }
     tracks.resize(kept);
-    CurveBuilder curve(tracks);
+    CurveBuilder curve(tracks, arcs);
     bool complete = false;
     stretchTracks(tracks, &curve, &complete);
     if (!complete) {
@@ -1078,14 +1098,22 @@ std::list<std::list<osg::ref_ptr<Shapeline::ShapeObject>>> ShapeObjectExpand::ex
     // comes back whole, together with taking each shape into the loop.
     std::size_t written = 0;
     auto writeBackTo = [&tracks, &written](std::size_t end) {
+        // Each cached line is read ahead in three steps, each needing the one before: the
+        // line (its array pointer and reference count), its array, its points.
+        auto cachedAt = [&tracks](std::size_t k) -> const Line * {
+            return k < tracks.size() && tracks[k].cached ? tracks[k].line : nullptr;
+        };
         for (; written < end; ++written) {
-            if (written + kAhead < tracks.size()) {
-                const Track &next = tracks[written + kAhead];
-                readAhead(next.line);
-                readAhead(next.array);
-                readAhead(next.points);
-                readAhead(next.counted);
+            if (const Line *line = cachedAt(written + 3 * kAhead)) {
+                const char *at = reinterpret_cast<const char *>(line);
+                readAhead(at);
+                readAhead(at + 64);
+                readAhead(at + 128);
             }
+            if (const Line *line = cachedAt(written + 2 * kAhead))
+                readAhead(&detail::pointArray(*line)->asVector());
+            if (const Line *line = cachedAt(written + kAhead))
+                readAhead(detail::pointArray(*line)->asVector().data());
             writeBack(tracks[written]);
         }
     };
@@ -1109,7 +1137,7 @@ std::list<std::list<osg::ref_ptr<Shapeline::ShapeObject>>> ShapeObjectExpand::ex
             if (i < tracks.size())
                 all.push_back(tracks[i]);
         }
-        region = detail::offsetRegion(fullCurveOf(all), cw);
+        region = detail::offsetRegion(fullCurveOf(all, arcs), cw);
         region.crossed = true;
     }
     if (region.loops.empty())
