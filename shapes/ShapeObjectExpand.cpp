@@ -101,6 +101,9 @@ public:
         return line;
     }
 
+    // Whether the last shape cast is a Line itself, not a class made from it.
+    bool plain() const { return m_type && *m_type == typeid(Line); }
+
 private:
     const std::type_info *m_type = nullptr;
     std::ptrdiff_t m_offset = 0;
@@ -231,6 +234,9 @@ struct Track
     osg::Vec3d p0, p1;
     osg::Vec3d from, to;
     osg::Vec3d start, end;
+    // A plain Line's own two points, written in place: its setPoint is the library's, and
+    // going through it reads the point array as well.
+    osg::Vec3d *points = nullptr;
     int arc = -1; // in the arc table, once the arc is offset
     bool cached = false;
     // An arc whose offset passed its centre: dropped from the outline, but its mirrored
@@ -275,7 +281,10 @@ void cache(Track &t)
 
 void writeBack(const Track &t)
 {
-    if (t.cached) {
+    if (t.points) {
+        t.points[0] = t.p0;
+        t.points[1] = t.p1;
+    } else if (t.cached) {
         t.line->setPoint(0, t.p0);
         t.line->setPoint(1, t.p1);
     }
@@ -991,6 +1000,8 @@ std::list<std::list<osg::ref_ptr<Shapeline::ShapeObject>>> ShapeObjectExpand::ex
                 t.cached = true;
                 t.p0 = line->getPoint(0);
                 t.p1 = line->getPoint(1);
+                if (lineOf.plain())
+                    t.points = &line->getPoint(0);
                 // Line::isVaild of two points, which the walk skips on.
                 if (lineValid(t.p0, t.p1)) {
                     walk.to(t.p0);
@@ -1100,20 +1111,21 @@ std::list<std::list<osg::ref_ptr<Shapeline::ShapeObject>>> ShapeObjectExpand::ex
     auto writeBackTo = [&tracks, &written](std::size_t end) {
         // Each cached line is read ahead in three steps, each needing the one before: the
         // line (its array pointer and reference count), its array, its points.
-        auto cachedAt = [&tracks](std::size_t k) -> const Line * {
-            return k < tracks.size() && tracks[k].cached ? tracks[k].line : nullptr;
+        auto cachedAt = [&tracks](std::size_t k) -> const Track * {
+            return k < tracks.size() && tracks[k].cached ? &tracks[k] : nullptr;
         };
         for (; written < end; ++written) {
-            if (const Line *line = cachedAt(written + 3 * kAhead)) {
-                const char *at = reinterpret_cast<const char *>(line);
+            if (const Track *t = cachedAt(written + 3 * kAhead)) {
+                const char *at = reinterpret_cast<const char *>(t->line);
                 readAhead(at);
                 readAhead(at + 64);
                 readAhead(at + 128);
+                readAhead(t->points);
             }
-            if (const Line *line = cachedAt(written + 2 * kAhead))
-                readAhead(&detail::pointArray(*line)->asVector());
-            if (const Line *line = cachedAt(written + kAhead))
-                readAhead(detail::pointArray(*line)->asVector().data());
+            if (const Track *t = cachedAt(written + 2 * kAhead); t && !t->points)
+                readAhead(&detail::pointArray(*t->line)->asVector());
+            if (const Track *t = cachedAt(written + kAhead); t && !t->points)
+                readAhead(detail::pointArray(*t->line)->asVector().data());
             writeBack(tracks[written]);
         }
     };
