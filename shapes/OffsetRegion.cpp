@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <numeric>
 #include <tuple>
@@ -96,12 +97,22 @@ int lineLine(const CurvePiece &p, const CurvePiece &q, double near, Meeting *out
 {
     const osg::Vec2d r = p.b - p.a;
     const osg::Vec2d s = q.b - q.a;
-    const double lr = r.length(), ls = s.length();
-    if (lr <= 0.0 || ls <= 0.0)
+    const double lr2 = r.length2(), ls2 = s.length2();
+    if (lr2 <= 0.0 || ls2 <= 0.0)
         return 0;
     const double den = cross(r, s);
     const osg::Vec2d qp = q.a - p.a;
-    if (std::fabs(den) <= 1e-12 * lr * ls) {
+    // Most pairs are far from parallel, which the squares tell without a root; the test
+    // as written decides near the limit and where the squares leave the normal range.
+    const double bound = 1e-24 * lr2 * ls2;
+    const bool clearlyCrossing = bound >= std::numeric_limits<double>::min()
+        && bound <= std::numeric_limits<double>::max() && den * den > bound * 1.000001;
+    double lr = 0.0, ls = 0.0;
+    if (!clearlyCrossing) {
+        lr = std::sqrt(lr2);
+        ls = std::sqrt(ls2);
+    }
+    if (!clearlyCrossing && std::fabs(den) <= 1e-12 * lr * ls) {
         // Parallel: only pieces on one line share points. Their ends that lie on the other
         // piece become meeting points, so the overlap is cut out of both.
         if (std::fabs(cross(qp, r)) / lr > near)

@@ -783,8 +783,14 @@ void ShapeObjectExpand::setObjs(std::list<osg::ref_ptr<Shapeline::ShapeObject>> 
     m_offsets.reserve(shapes.size());
     // The list is our own copy: its nodes are kept rather than copied once more.
     ReadAhead ahead(shapes);
+    LineCast lineOf;
     for (auto it = shapes.begin(); it != shapes.end(); ahead.step()) {
-        if (!*it || !(*it)->isVaild()) {
+        // A plain Line of two points is checked here as Line::isVaild checks it.
+        const Line *line = lineOf(it->get());
+        const bool valid = line && lineOf.plain() && line->getSize() == 2
+            ? lineValid(line->getPoint(0), line->getPoint(1))
+            : *it && (*it)->isVaild();
+        if (!valid) {
             it = shapes.erase(it);
             continue;
         }
