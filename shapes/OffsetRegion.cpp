@@ -132,6 +132,12 @@ int lineLine(const CurvePiece &p, const CurvePiece &q, double near, Meeting *out
         }
         return count;
     }
+    if (qp == r && std::isfinite(den)) {
+        // q starts where p ends, as neighbours in a curve do: the quotients below are then
+        // exactly 1 and 0, without the divisions.
+        out[0] = {p.a + r, 1.0, 0.0};
+        return 1;
+    }
     const double t = cross(qp, s) / den;
     const double u = cross(qp, r) / den;
     if (!inRange(t) || !inRange(u))
