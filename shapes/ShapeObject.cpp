@@ -197,11 +197,11 @@ ShapeObject::ShapeObject(const ShapeObject &other)
     : osg::Object()
     , m_shapeType(other.m_shapeType)
     , m_isClosed(other.m_isClosed)
-    , m_beginDepth(other.m_beginDepth)
-    , m_endDepth(other.m_endDepth)
     , m_extras(other.m_extras ? new Extras{other.m_extras->matrix, other.m_extras->produceData,
                                            std::string()}
                               : nullptr)
+    , m_beginDepth(other.m_beginDepth)
+    , m_endDepth(other.m_endDepth)
 {
 }
 

@@ -91,12 +91,13 @@ private:
     static const osg::Matrixd &identity();
     static const std::string &noID();
 
+    // What passes over many shapes read first, next to the class pointer.
     Shapeline::ShapeType m_shapeType;
     bool m_isClosed = false;
+    std::unique_ptr<Extras> m_extras;
     Shapeline::ShapeObject *m_parent = nullptr;
     double m_beginDepth = 0.0;
     double m_endDepth = 0.0;
-    std::unique_ptr<Extras> m_extras;
 };
 
 } // namespace Shapeline

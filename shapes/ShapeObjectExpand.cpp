@@ -302,13 +302,12 @@ bool atMost(double squared, double limit)
     return std::sqrt(squared) <= limit;
 }
 
-bool lineValid(const osg::Vec3d &a, const osg::Vec3d &b)
+inline bool lineValid(const osg::Vec3d &a, const osg::Vec3d &b)
 {
-    if (hasNaN(a) || hasNaN(b))
-        return false;
-    // Checked several times per shape: the root only near the limit.
+    // Checked several times per shape: the root only near the limit. A point with a NaN
+    // makes the squared length NaN, so that one test covers the points' own.
     const double squared = (b - a).length2();
-    return !atMost(squared, 0.001) && !std::isnan(squared);
+    return !std::isnan(squared) && !atMost(squared, 0.001);
 }
 
 bool isValid(const Track &t)
