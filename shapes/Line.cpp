@@ -17,12 +17,21 @@ Line::Line()
 {
 }
 
+namespace {
+
+// Both points in one allocation, not grown point by point.
+osg::Vec3dArray *twoPoints(const osg::Vec3d &begin, const osg::Vec3d &end)
+{
+    const osg::Vec3d ends[2] = {begin, end};
+    return new osg::Vec3dArray(2, ends);
+}
+
+} // namespace
+
 Line::Line(const osg::Vec3d &begin, const osg::Vec3d &end)
     : ShapeObject(ShapeType::lineType)
-    , m_points(new osg::Vec3dArray)
+    , m_points(twoPoints(begin, end))
 {
-    m_points->push_back(begin);
-    m_points->push_back(end);
 }
 
 Line::Line(const Line &other)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <numeric>
 #include <tuple>
@@ -96,12 +97,22 @@ int lineLine(const CurvePiece &p, const CurvePiece &q, double near, Meeting *out
 {
     const osg::Vec2d r = p.b - p.a;
     const osg::Vec2d s = q.b - q.a;
-    const double lr = r.length(), ls = s.length();
-    if (lr <= 0.0 || ls <= 0.0)
+    const double lr2 = r.length2(), ls2 = s.length2();
+    if (lr2 <= 0.0 || ls2 <= 0.0)
         return 0;
     const double den = cross(r, s);
     const osg::Vec2d qp = q.a - p.a;
-    if (std::fabs(den) <= 1e-12 * lr * ls) {
+    // Most pairs are far from parallel, which the squares tell without a root; the test
+    // as written decides near the limit and where the squares leave the normal range.
+    const double bound = 1e-24 * lr2 * ls2;
+    const bool clearlyCrossing = bound >= std::numeric_limits<double>::min()
+        && bound <= std::numeric_limits<double>::max() && den * den > bound * 1.000001;
+    double lr = 0.0, ls = 0.0;
+    if (!clearlyCrossing) {
+        lr = std::sqrt(lr2);
+        ls = std::sqrt(ls2);
+    }
+    if (!clearlyCrossing && std::fabs(den) <= 1e-12 * lr * ls) {
         // Parallel: only pieces on one line share points. Their ends that lie on the other
         // piece become meeting points, so the overlap is cut out of both.
         if (std::fabs(cross(qp, r)) / lr > near)
@@ -120,6 +131,12 @@ int lineLine(const CurvePiece &p, const CurvePiece &q, double near, Meeting *out
                 out[count++] = {e, double(k), clamp01(u)};
         }
         return count;
+    }
+    if (qp == r && std::isfinite(den)) {
+        // q starts where p ends, as neighbours in a curve do: the quotients below are then
+        // exactly 1 and 0, without the divisions.
+        out[0] = {p.a + r, 1.0, 0.0};
+        return 1;
     }
     const double t = cross(qp, s) / den;
     const double u = cross(qp, r) / den;
@@ -216,26 +233,17 @@ public:
         m_spans.reserve(boxes.size());
         for (const Box &b : boxes)
             m_spans.push_back({col(b.x0), col(b.x1), row(b.y0), row(b.y1)});
-        for (int pass = 0; pass < 2; ++pass) {
-            std::vector<std::size_t> fill;
-            if (pass == 1) {
-                std::partial_sum(m_start.begin(), m_start.end(), m_start.begin());
-                m_items.resize(m_start.back());
-                fill.assign(m_start.begin(), m_start.end() - 1);
-            }
-            for (std::size_t i = 0; i < boxes.size(); ++i) {
-                const Span &b = m_spans[i];
-                for (int y = b.y0; y <= b.y1; ++y) {
-                    for (int x = b.x0; x <= b.x1; ++x) {
-                        const std::size_t c = std::size_t(y) * std::size_t(m_nx) + std::size_t(x);
-                        if (pass == 0)
-                            ++m_start[c + 1];
-                        else
-                            m_items[fill[c]++] = int(i);
-                    }
-                }
-            }
-        }
+        // Each cell's count, then where it ends; the boxes are then put in from the last,
+        // each cell filled from its end, which leaves every cell's start in place and its
+        // boxes in ascending order.
+        const std::size_t cells = m_start.size() - 1;
+        for (const Span &b : m_spans)
+            forCells(b, [this](std::size_t c) { ++m_start[c]; });
+        std::partial_sum(m_start.begin(), m_start.begin() + std::ptrdiff_t(cells), m_start.begin());
+        m_start[cells] = cells > 0 ? m_start[cells - 1] : 0;
+        m_items.resize(m_start[cells]);
+        for (std::size_t i = m_spans.size(); i-- > 0;)
+            forCells(m_spans[i], [this, i](std::size_t c) { m_items[--m_start[c]] = int(i); });
     }
 
     // The first and last column and row a box covers.
@@ -253,6 +261,15 @@ public:
     int columns() const { return m_nx; }
 
 private:
+    template <class Visit>
+    void forCells(const Span &b, Visit visit) const
+    {
+        for (int y = b.y0; y <= b.y1; ++y) {
+            for (int x = b.x0; x <= b.x1; ++x)
+                visit(std::size_t(y) * std::size_t(m_nx) + std::size_t(x));
+        }
+    }
+
     int index(double offset, int count) const
     {
         // Any rounding here is the same for every box and probe, so pairs still meet.
@@ -657,23 +674,21 @@ OffsetRegion offsetRegion(std::vector<CurvePiece> chain, bool clockwise)
     const double areaFloor = 1e-10 * scale * scale;
     const double sign = clockwise ? -1.0 : 1.0;
 
-    UnionFind vertices(n); // vertex i joins piece i to piece i + 1
-    std::vector<std::vector<Hit>> hits; // one list per piece, made at the first crossing
-    for (const Found &f : meetingsOf(chain, z, false)) {
-        const int v = vertices.add();
-        if (hits.empty())
-            hits.resize(n);
-        hits[std::size_t(f.a)].push_back({f.m.t, v});
-        hits[std::size_t(f.b)].push_back({f.m.u, v});
-    }
-
-    if (hits.empty()) {
+    const std::vector<Found> found = meetingsOf(chain, z, false);
+    if (found.empty()) {
         const double area = signedArea(chain);
         if (area * sign > areaFloor)
             result.loops.push_back(std::move(chain));
         return result;
     }
     result.crossed = true;
+    UnionFind vertices(n); // vertex i joins piece i to piece i + 1
+    std::vector<std::vector<Hit>> hits(n); // one list per piece
+    for (const Found &f : found) {
+        const int v = vertices.add();
+        hits[std::size_t(f.a)].push_back({f.m.t, v});
+        hits[std::size_t(f.b)].push_back({f.m.u, v});
+    }
 
     // Cut every piece at its crossings.
     struct Cut

@@ -14,7 +14,6 @@ namespace detail {
 // One line or arc of a closed curve in the XY plane.
 struct CurvePiece
 {
-    bool arc = false;
     osg::Vec2d a, b;          // begin and end
     double za = 0.0, zb = 0.0; // heights carried to the pieces cut from it
     osg::Vec2d c;             // arc centre
@@ -22,6 +21,7 @@ struct CurvePiece
     double a0 = 0.0;          // arc angle at a
     double sweep = 0.0;       // arc sweep, counter-clockwise positive
     int source = -1;          // index of the shape it comes from, -1 for a bridge
+    bool arc = false;         // next to source: a curve holds a piece per shape
 
     osg::Vec2d at(double t) const;
     osg::Vec2d tangent(double t) const;

@@ -153,11 +153,9 @@ bool chainClockwise(ChainWalk &w, const std::list<osg::ref_ptr<ShapeObject>> &sh
 
 } // namespace detail
 
-namespace {
-
 // Every shape starts with the same produce data: copying one ready map is cheaper than
 // building it member by member, and the names are literals that the copies share.
-const Json::Value &defaultProduceData()
+const Json::Value &ShapeObject::defaultProduceData()
 {
     static const Json::Value data = [] {
         Json::Value v(Json::objectValue);
@@ -170,20 +168,38 @@ const Json::Value &defaultProduceData()
     return data;
 }
 
-} // namespace
+const osg::Matrixd &ShapeObject::identity()
+{
+    static const osg::Matrixd matrix;
+    return matrix;
+}
+
+const std::string &ShapeObject::noID()
+{
+    static const std::string id;
+    return id;
+}
+
+ShapeObject::Extras &ShapeObject::extras()
+{
+    if (!m_extras)
+        m_extras.reset(new Extras{osg::Matrixd(), defaultProduceData(), std::string()});
+    return *m_extras;
+}
 
 ShapeObject::ShapeObject(Shapeline::ShapeType type)
     : m_shapeType(type)
-    , m_produceData(defaultProduceData())
 {
 }
 
+// The identifier is not copied.
 ShapeObject::ShapeObject(const ShapeObject &other)
     : osg::Object()
     , m_shapeType(other.m_shapeType)
     , m_isClosed(other.m_isClosed)
-    , m_produceData(other.m_produceData)
-    , m_matrix(other.m_matrix)
+    , m_extras(other.m_extras ? new Extras{other.m_extras->matrix, other.m_extras->produceData,
+                                           std::string()}
+                              : nullptr)
     , m_beginDepth(other.m_beginDepth)
     , m_endDepth(other.m_endDepth)
 {
@@ -215,23 +231,23 @@ void ShapeObject::swapDepths()
 
 void ShapeObject::setThickness(double thickness)
 {
-    m_produceData["thickness"] = Json::Value(thickness);
+    extras().produceData["thickness"] = Json::Value(thickness);
 }
 
 void ShapeObject::setProduceData(const char *key, Json::Value value)
 {
     if (key)
-        m_produceData[key] = std::move(value);
+        extras().produceData[key] = std::move(value);
 }
 
 void ShapeObject::setProduceData(Json::Value data)
 {
-    m_produceData = std::move(data);
+    extras().produceData = std::move(data);
 }
 
 void ShapeObject::setMatrix(osg::Matrixd matrix)
 {
-    m_matrix = matrix;
+    extras().matrix = matrix;
 }
 
 void ShapeObject::setParent(Shapeline::ShapeObject *parent)
@@ -241,12 +257,14 @@ void ShapeObject::setParent(Shapeline::ShapeObject *parent)
 
 void ShapeObject::setID(std::string id)
 {
-    m_id = std::move(id);
+    if (m_extras || !id.empty())
+        extras().id = std::move(id);
 }
 
 void ShapeObject::applyMatrix(bool)
 {
-    m_matrix.makeIdentity();
+    if (m_extras)
+        m_extras->matrix.makeIdentity();
 }
 
 void ShapeObject::setBeginDepth(double depth)
@@ -277,8 +295,9 @@ const char *ShapeObject::className() const
 double ShapeObject::getThickness() const
 {
     // The JSON float conversion: a stored real passes through single precision.
-    const Json::Value *v = m_produceData.isObject() ? m_produceData.find("thickness", "thickness" + 9)
-                                                    : nullptr;
+    const Json::Value &data = getProduceData();
+    const Json::Value *v = data.isObject() ? data.find("thickness", "thickness" + 9)
+                                        : nullptr;
     if (!v)
         return 0.0;
     return double(v->asFloat());
@@ -286,9 +305,9 @@ double ShapeObject::getThickness() const
 
 osg::Matrixd ShapeObject::getWordMatrix(const Shapeline::ShapeObject *ancestor) const
 {
-    osg::Matrixd m = m_matrix;
+    osg::Matrixd m = getMatrix();
     for (const ShapeObject *a = m_parent; a && a != ancestor; a = a->m_parent)
-        m.preMult(a->m_matrix);
+        m.preMult(a->getMatrix());
     return m;
 }
 

@@ -11,6 +11,7 @@
 #include <osg/ref_ptr>
 
 #include <list>
+#include <memory>
 #include <string>
 
 namespace Shapeline {
@@ -47,11 +48,14 @@ public:
     const Shapeline::ShapeType &getShapeType() const { return m_shapeType; }
     const bool &getIsClosed() const { return m_isClosed; }
     void setIsClosed(bool closed) { m_isClosed = closed; }
-    Json::Value &getProduceData() { return m_produceData; }
-    const Json::Value &getProduceData() const { return m_produceData; }
-    const osg::Matrixd &getMatrix() const { return m_matrix; }
+    Json::Value &getProduceData() { return extras().produceData; }
+    const Json::Value &getProduceData() const
+    {
+        return m_extras ? m_extras->produceData : defaultProduceData();
+    }
+    const osg::Matrixd &getMatrix() const { return m_extras ? m_extras->matrix : identity(); }
     Shapeline::ShapeObject *getParent() const { return m_parent; }
-    const std::string &getID() const { return m_id; }
+    const std::string &getID() const { return m_extras ? m_extras->id : noID(); }
     const double &getBeginDepth() const { return m_beginDepth; }
     const double &getEndDepth() const { return m_endDepth; }
 
@@ -73,12 +77,25 @@ protected:
     void swapDepths();
 
 private:
+    // What most shapes keep at its default, made on the first change: outlines run to many
+    // thousand shapes, and a placement and produce data in each one more than doubles what
+    // a pass over them reads from memory.
+    struct Extras
+    {
+        osg::Matrixd matrix;
+        Json::Value produceData;
+        std::string id;
+    };
+    Extras &extras();
+    static const Json::Value &defaultProduceData();
+    static const osg::Matrixd &identity();
+    static const std::string &noID();
+
+    // What passes over many shapes read first, next to the class pointer.
     Shapeline::ShapeType m_shapeType;
     bool m_isClosed = false;
-    Json::Value m_produceData;
-    osg::Matrixd m_matrix;
+    std::unique_ptr<Extras> m_extras;
     Shapeline::ShapeObject *m_parent = nullptr;
-    std::string m_id;
     double m_beginDepth = 0.0;
     double m_endDepth = 0.0;
 };

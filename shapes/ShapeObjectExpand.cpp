@@ -101,6 +101,9 @@ public:
         return line;
     }
 
+    // Whether the last shape cast is a Line itself, not a class made from it.
+    bool plain() const { return m_type && *m_type == typeid(Line); }
+
 private:
     const std::type_info *m_type = nullptr;
     std::ptrdiff_t m_offset = 0;
@@ -112,10 +115,8 @@ private:
 class ReadAhead
 {
 public:
-    // placed: whether the pass reads the shapes' placements too.
-    ReadAhead(const ShapeObjectExpand::ShapeList &shapes, bool placed)
-        : m_placed(placed)
-        , m_end(shapes.end())
+    explicit ReadAhead(const ShapeObjectExpand::ShapeList &shapes)
+        : m_end(shapes.end())
         , m_shape(shapes.begin())
         , m_array(shapes.begin())
         , m_points(shapes.begin())
@@ -146,16 +147,11 @@ private:
         ++m_shape;
         if (!s)
             return;
-        // The class pointers, the type and a line's array pointer, and the placement.
+        // The class pointers, the type and a line's array pointer. A placement, when a
+        // shape has one, lies apart and is read when needed.
         const char *at = reinterpret_cast<const char *>(s);
         readAhead(at - 2 * sizeof(void *));
         readAhead(at);
-        if (!m_placed)
-            return;
-        const char *matrix = reinterpret_cast<const char *>(&s->getMatrix());
-        readAhead(matrix);
-        readAhead(matrix + sizeof(osg::Matrixd) / 2);
-        readAhead(matrix + sizeof(osg::Matrixd) - 1);
     }
 
     void readArray()
@@ -183,7 +179,6 @@ private:
         }
     }
 
-    bool m_placed;
     ShapeObjectExpand::ShapeList::const_iterator m_end, m_shape, m_array, m_points;
     LineCast m_cast;
 };
@@ -225,28 +220,44 @@ struct ArcTrack
     double sweep = 0.0;
 };
 
-// A shape's ends as drawn, and as offset before the junctions moved them.
+// A shape's ends as drawn, and as offset before the junctions moved them. Outlines run to
+// many thousand shapes and every pass goes over all tracks, so a track holds no more than
+// a line needs: an arc's circle lies in a table of its own.
 struct Track
 {
     ShapeObject *shape = nullptr;
     Line *line = nullptr; // the shape as a line or arc, cast once: casts through the
     Arc *arcShape = nullptr; // virtual base cost more than the geometry
+    ShapeObjectExpand::ShapeList::iterator node; // where the shape sits in the engine's list
     // A plain line of two points is worked on here and written back once: every read
     // of the line itself goes through three allocations.
-    bool cached = false;
     osg::Vec3d p0, p1;
-    // Where a cached line's array, points and reference count lay when read, to read ahead.
-    const void *array = nullptr;
-    const void *points = nullptr;
-    const void *counted = nullptr;
-    ShapeObjectExpand::ShapeList::iterator node; // where the shape sits in the engine's list
     osg::Vec3d from, to;
     osg::Vec3d start, end;
-    ArcTrack arc;
+    // A plain Line's own two points, written in place: its setPoint is the library's, and
+    // going through it reads the point array as well.
+    osg::Vec3d *points = nullptr;
+    int arc = -1; // in the arc table, once the arc is offset
+    bool cached = false;
     // An arc whose offset passed its centre: dropped from the outline, but its mirrored
     // remainder still counts where the region is judged the way Clipper draws it.
     bool collapsed = false;
 };
+
+using ArcTable = std::vector<ArcTrack>;
+
+// A track's circle and sweep; none (arc false) for a shape that is no arc.
+const ArcTrack &arcOf(const Track &t, const ArcTable &arcs)
+{
+    static const ArcTrack none;
+    return t.arc >= 0 ? arcs[std::size_t(t.arc)] : none;
+}
+
+int addArc(ArcTable &arcs, const ArcTrack &arc)
+{
+    arcs.push_back(arc);
+    return int(arcs.size() - 1);
+}
 
 Track trackOf(ShapeObject *s)
 {
@@ -270,7 +281,10 @@ void cache(Track &t)
 
 void writeBack(const Track &t)
 {
-    if (t.cached) {
+    if (t.points) {
+        t.points[0] = t.p0;
+        t.points[1] = t.p1;
+    } else if (t.cached) {
         t.line->setPoint(0, t.p0);
         t.line->setPoint(1, t.p1);
     }
@@ -288,13 +302,12 @@ bool atMost(double squared, double limit)
     return std::sqrt(squared) <= limit;
 }
 
-bool lineValid(const osg::Vec3d &a, const osg::Vec3d &b)
+inline bool lineValid(const osg::Vec3d &a, const osg::Vec3d &b)
 {
-    if (hasNaN(a) || hasNaN(b))
-        return false;
-    // Checked several times per shape: the root only near the limit.
+    // Checked several times per shape: the root only near the limit. A point with a NaN
+    // makes the squared length NaN, so that one test covers the points' own.
     const double squared = (b - a).length2();
-    return !atMost(squared, 0.001) && !std::isnan(squared);
+    return !std::isnan(squared) && !atMost(squared, 0.001);
 }
 
 bool isValid(const Track &t)
@@ -372,8 +385,9 @@ ArcTrack trackArc(Arc *arc)
 class CurveBuilder
 {
 public:
-    explicit CurveBuilder(const std::vector<Track> &tracks)
+    CurveBuilder(const std::vector<Track> &tracks, const ArcTable &arcs)
         : m_tracks(tracks)
+        , m_arcs(arcs)
     {
         m_chain.reserve(tracks.size() + 8);
     }
@@ -388,7 +402,7 @@ public:
             return;
         const int source = int(i);
         if (Arc *arc = track.arcShape) {
-            const ArcTrack &t = track.arc;
+            const ArcTrack &t = arcOf(track, m_arcs);
             if (!t.arc || !(t.radius > 0.0))
                 return;
             const osg::Vec3d b = arc->getPointBegin(), e = arc->getPointEnd();
@@ -474,6 +488,7 @@ private:
     }
 
     const std::vector<Track> &m_tracks;
+    const ArcTable &m_arcs;
     std::vector<detail::CurvePiece> m_chain;
     bool m_turned = false;
 };
@@ -630,14 +645,15 @@ bool isTurned(const Rectangle &rectangle)
 // at its junction where the two pieces open apart (an outer corner) and, at an inner corner,
 // through the corner as drawn. Its winding tells the offset region even where the joined
 // outline of the shapes turned over as a whole (a triangle shrunk past its inner circle).
-std::vector<detail::CurvePiece> fullCurveOf(const std::vector<Track> &tracks)
+std::vector<detail::CurvePiece> fullCurveOf(const std::vector<Track> &tracks, const ArcTable &arcs)
 {
     const std::size_t n = tracks.size();
-    auto tangentAtEnd = [&tracks](std::size_t i, bool atEnd) {
+    auto tangentAtEnd = [&tracks, &arcs](std::size_t i, bool atEnd) {
         const Track &t = tracks[i];
-        if (t.arc.arc) {
-            const double a = t.arc.begin + (atEnd ? t.arc.sweep : 0.0);
-            return osg::Vec2d(-std::sin(a), std::cos(a)) * t.arc.sweep;
+        const ArcTrack &arc = arcOf(t, arcs);
+        if (arc.arc) {
+            const double a = arc.begin + (atEnd ? arc.sweep : 0.0);
+            return osg::Vec2d(-std::sin(a), std::cos(a)) * arc.sweep;
         }
         return flat2(t.end - t.start);
     };
@@ -674,15 +690,16 @@ std::vector<detail::CurvePiece> fullCurveOf(const std::vector<Track> &tracks)
             continue;
         const osg::Vec3d a = mitre[prev] ? first : t.start;
         const osg::Vec3d b = mitre[i] ? last : t.end;
-        if (t.arc.arc) {
-            const double end0 = t.arc.begin + t.arc.sweep;
-            const double begin = t.arc.begin
-                + turnBetween(t.arc.begin, std::atan2(a.y() - t.arc.centre.y(), a.x() - t.arc.centre.x()));
-            const double end = end0 + turnBetween(end0, std::atan2(b.y() - t.arc.centre.y(), b.x() - t.arc.centre.x()));
-            detail::CurvePiece p = detail::arcPiece(flat2(t.arc.centre), t.arc.radius, begin, end - begin, int(i));
+        const ArcTrack &arc = arcOf(t, arcs);
+        if (arc.arc) {
+            const double end0 = arc.begin + arc.sweep;
+            const double begin = arc.begin
+                + turnBetween(arc.begin, std::atan2(a.y() - arc.centre.y(), a.x() - arc.centre.x()));
+            const double end = end0 + turnBetween(end0, std::atan2(b.y() - arc.centre.y(), b.x() - arc.centre.x()));
+            detail::CurvePiece p = detail::arcPiece(flat2(arc.centre), arc.radius, begin, end - begin, int(i));
             p.a = flat2(a);
             p.b = flat2(b);
-            p.za = p.zb = t.arc.centre.z();
+            p.za = p.zb = arc.centre.z();
             add(p);
         } else if (t.line) {
             add(line(a, b, int(i)));
@@ -721,6 +738,10 @@ ShapeObjectExpand::ShapeObjectExpand() = default;
 
 ShapeObjectExpand::~ShapeObjectExpand()
 {
+    // The large table goes first: freeing a large block makes the allocator merge the small
+    // blocks freed before it, and the list's many nodes are about to be.
+    m_offsets.clear();
+    m_offsets.shrink();
     // Letting go of many thousand shapes waits on each one's reference count in turn:
     // their class pointers, and then their counts, are read a few shapes ahead.
     auto counted = m_objs.begin(), classed = m_objs.begin();
@@ -760,9 +781,15 @@ void ShapeObjectExpand::setObjs(std::list<osg::ref_ptr<Shapeline::ShapeObject>> 
     m_offsets.clear();
     m_offsets.reserve(shapes.size());
     // The list is our own copy: its nodes are kept rather than copied once more.
-    ReadAhead ahead(shapes, false);
+    ReadAhead ahead(shapes);
+    LineCast lineOf;
     for (auto it = shapes.begin(); it != shapes.end(); ahead.step()) {
-        if (!*it || !(*it)->isVaild()) {
+        // A plain Line of two points is checked here as Line::isVaild checks it.
+        const Line *line = lineOf(it->get());
+        const bool valid = line && lineOf.plain() && line->getSize() == 2
+            ? lineValid(line->getPoint(0), line->getPoint(1))
+            : *it && (*it)->isVaild();
+        if (!valid) {
             it = shapes.erase(it);
             continue;
         }
@@ -963,7 +990,7 @@ std::list<std::list<osg::ref_ptr<Shapeline::ShapeObject>>> ShapeObjectExpand::ex
     tracks.reserve(m_objs.size());
     detail::ChainWalk walk;
     bool placing = false;
-    ReadAhead ahead(m_objs, true);
+    ReadAhead ahead(m_objs);
     LineCast lineOf;
     for (auto it = m_objs.begin(); it != m_objs.end(); ++it, ahead.step()) {
         ShapeObject *s = it->get();
@@ -978,9 +1005,8 @@ std::list<std::list<osg::ref_ptr<Shapeline::ShapeObject>>> ShapeObjectExpand::ex
                 t.cached = true;
                 t.p0 = line->getPoint(0);
                 t.p1 = line->getPoint(1);
-                t.array = &detail::pointArray(*line)->asVector();
-                t.points = &line->getPoint(0);
-                t.counted = static_cast<const osg::Referenced *>(line);
+                if (lineOf.plain())
+                    t.points = &line->getPoint(0);
                 // Line::isVaild of two points, which the walk skips on.
                 if (lineValid(t.p0, t.p1)) {
                     walk.to(t.p0);
@@ -1034,6 +1060,7 @@ std::list<std::list<osg::ref_ptr<Shapeline::ShapeObject>>> ShapeObjectExpand::ex
     // One pass per shape: its ends as drawn (inner corners of the offset outline go round
     // them), the offset, and its ends as offset. Shapes the offset made invalid drop out.
     std::vector<std::pair<std::size_t, Track>> collapsed; // each before the track at its index
+    ArcTable arcs;
     std::size_t kept = 0;
     for (std::size_t i = 0; i < tracks.size(); ++i) {
         Track &t = tracks[i];
@@ -1050,14 +1077,15 @@ std::list<std::list<osg::ref_ptr<Shapeline::ShapeObject>>> ShapeObjectExpand::ex
             if (drawn.arc && radius < 0.0) {
                 // Mirrored through the centre: the arc's offset with a negative radius.
                 t.collapsed = true;
-                t.arc = drawn;
-                t.arc.radius = -radius;
-                t.arc.begin += osg::PI;
-                const auto at = [&t](double angle) {
-                    return t.arc.centre + osg::Vec3d(std::cos(angle), std::sin(angle), 0.0) * t.arc.radius;
+                ArcTrack mirrored = drawn;
+                mirrored.radius = -radius;
+                mirrored.begin += osg::PI;
+                const auto at = [&mirrored](double angle) {
+                    return mirrored.centre + osg::Vec3d(std::cos(angle), std::sin(angle), 0.0) * mirrored.radius;
                 };
-                t.start = at(t.arc.begin);
-                t.end = at(t.arc.begin + t.arc.sweep);
+                t.start = at(mirrored.begin);
+                t.end = at(mirrored.begin + mirrored.sweep);
+                t.arc = addArc(arcs, mirrored);
                 collapsed.emplace_back(kept, t);
             }
             m_objs.erase(t.node);
@@ -1065,13 +1093,13 @@ std::list<std::list<osg::ref_ptr<Shapeline::ShapeObject>>> ShapeObjectExpand::ex
         }
         endsOf(t, t.start, t.end);
         if (t.arcShape)
-            t.arc = trackArc(t.arcShape);
+            t.arc = addArc(arcs, trackArc(t.arcShape));
         if (kept != i)
             tracks[kept] = t;
         ++kept;
     }
     tracks.resize(kept);
-    CurveBuilder curve(tracks);
+    CurveBuilder curve(tracks, arcs);
     bool complete = false;
     stretchTracks(tracks, &curve, &complete);
     if (!complete) {
@@ -1086,14 +1114,23 @@ std::list<std::list<osg::ref_ptr<Shapeline::ShapeObject>>> ShapeObjectExpand::ex
     // comes back whole, together with taking each shape into the loop.
     std::size_t written = 0;
     auto writeBackTo = [&tracks, &written](std::size_t end) {
+        // Each cached line is read ahead in three steps, each needing the one before: the
+        // line (its array pointer and reference count), its array, its points.
+        auto cachedAt = [&tracks](std::size_t k) -> const Track * {
+            return k < tracks.size() && tracks[k].cached ? &tracks[k] : nullptr;
+        };
         for (; written < end; ++written) {
-            if (written + kAhead < tracks.size()) {
-                const Track &next = tracks[written + kAhead];
-                readAhead(next.line);
-                readAhead(next.array);
-                readAhead(next.points);
-                readAhead(next.counted);
+            if (const Track *t = cachedAt(written + 3 * kAhead)) {
+                const char *at = reinterpret_cast<const char *>(t->line);
+                readAhead(at);
+                readAhead(at + 64);
+                readAhead(at + 128);
+                readAhead(t->points);
             }
+            if (const Track *t = cachedAt(written + 2 * kAhead); t && !t->points)
+                readAhead(&detail::pointArray(*t->line)->asVector());
+            if (const Track *t = cachedAt(written + kAhead); t && !t->points)
+                readAhead(detail::pointArray(*t->line)->asVector().data());
             writeBack(tracks[written]);
         }
     };
@@ -1117,7 +1154,7 @@ std::list<std::list<osg::ref_ptr<Shapeline::ShapeObject>>> ShapeObjectExpand::ex
             if (i < tracks.size())
                 all.push_back(tracks[i]);
         }
-        region = detail::offsetRegion(fullCurveOf(all), cw);
+        region = detail::offsetRegion(fullCurveOf(all, arcs), cw);
         region.crossed = true;
     }
     if (region.loops.empty())

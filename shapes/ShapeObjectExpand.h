@@ -103,6 +103,7 @@ private:
             m_uniform = true;
         }
         void reserve(std::size_t count) { m_entries.reserve(count); }
+        void shrink() { m_entries.shrink_to_fit(); }
         bool allWithin(double tolerance) const;
         // The one distance every shape has, when all have the same.
         const double *uniform() const;

@@ -25,6 +25,23 @@ namespace {
 
 const double kScale = 1000.0; // Clipper works on integers
 
+// A line of its own class that counts the points set on it.
+class CountingLine : public Line
+{
+public:
+    CountingLine(const osg::Vec3d &begin, const osg::Vec3d &end)
+        : ShapeObject(ShapeType::lineType)
+        , Line(begin, end)
+    {
+    }
+    void setPoint(unsigned int index, osg::Vec3d point) override
+    {
+        ++sets;
+        Line::setPoint(index, point);
+    }
+    int sets = 0;
+};
+
 ShapeList linesThrough(const Pts &corners)
 {
     ShapeList out;
@@ -597,10 +614,11 @@ void TestOffset::cloneCallback()
 void TestOffset::lineClassesAlike_data()
 {
     QTest::addColumn<QString>("shape");
-    QTest::addColumn<QString>("pattern"); // per side, repeating: L a line, U a line unit
+    // per side, repeating: L a line, U a line unit, C a line class of the caller's own
+    QTest::addColumn<QString>("pattern");
     QTest::addColumn<double>("offset");
     for (const char *shape : {"L concave", "neck"}) {
-        for (const char *pattern : {"LU", "UUL", "U"}) {
+        for (const char *pattern : {"LU", "UUL", "U", "LC", "C"}) {
             for (double offset : {3.0, -8.0}) {
                 QTest::newRow(qPrintable(QString("%1, %2, %3").arg(shape).arg(pattern).arg(offset)))
                     << QString(shape) << QString(pattern) << offset;
@@ -610,7 +628,7 @@ void TestOffset::lineClassesAlike_data()
 }
 
 // Line units are lines of another class: an outline mixing the two classes offsets as one
-// of plain lines does, and each shape moves in place.
+// of plain lines does, and each shape moves in place, through its own class's setPoint.
 void TestOffset::lineClassesAlike()
 {
     QFETCH(QString, shape);
@@ -625,6 +643,8 @@ void TestOffset::lineClassesAlike()
             osg::ref_ptr<LineUnit> unit = new LineUnit;
             unit->setPoints(pts);
             mixed.push_back(unit.get());
+        } else if (pattern[(k - 1) % pattern.size()] == 'C') {
+            mixed.push_back(new CountingLine(pts.front(), pts.back()));
         } else {
             mixed.push_back(new Line(pts.front(), pts.back()));
         }
@@ -643,8 +663,11 @@ void TestOffset::lineClassesAlike()
         for (auto a = loop->begin(), b = want->begin(); a != loop->end(); ++a, ++b)
             QCOMPARE(shapetest::toVector((*a)->getPoints().get()), shapetest::toVector((*b)->getPoints().get()));
     }
-    for (auto a = given.begin(), b = lines.begin(); a != given.end(); ++a, ++b)
+    for (auto a = given.begin(), b = lines.begin(); a != given.end(); ++a, ++b) {
         QCOMPARE(shapetest::toVector((*a)->getPoints().get()), shapetest::toVector((*b)->getPoints().get()));
+        if (auto *counting = dynamic_cast<CountingLine *>(a->get()))
+            QVERIFY(counting->sets >= 2);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestOffset)

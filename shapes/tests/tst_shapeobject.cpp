@@ -36,6 +36,8 @@ class TestShapeObject : public QObject
     Q_OBJECT
 private slots:
     void newShapeDefaults();
+    void changeStaysWithItsShape_data();
+    void changeStaysWithItsShape();
     void thickness_data();
     void thickness();
     void produceDataByKey();
@@ -66,6 +68,66 @@ void TestShapeObject::newShapeDefaults()
     QCOMPARE(line->getEndDepth(), 0.0);
     QVERIFY(!line->getIsClosed());
     QCOMPARE(int(line->getShapeType()), int(ShapeType::lineType));
+}
+
+void TestShapeObject::changeStaysWithItsShape_data()
+{
+    QTest::addColumn<QString>("change");
+    for (const char *c : {"produce data by reference", "produce data by key", "whole produce data",
+                          "thickness", "matrix", "id", "matrix applied"})
+        QTest::newRow(c) << QString(c);
+}
+
+// Shapes left at their defaults share them; a change to one shape must not reach the
+// others, made before or after it, and must read back through a const view.
+void TestShapeObject::changeStaysWithItsShape()
+{
+    QFETCH(QString, change);
+    osg::ref_ptr<Line> before = new Line(osg::Vec3d(0, 0, 0), osg::Vec3d(1, 0, 0));
+    osg::ref_ptr<Line> line = new Line(osg::Vec3d(0, 0, 0), osg::Vec3d(1, 0, 0));
+    const Json::Value defaults = before->getProduceData();
+    const osg::Matrixd moved = osg::Matrixd::translate(3, 4, 0);
+    if (change == "produce data by reference")
+        line->getProduceData()["face"] = 7;
+    else if (change == "produce data by key")
+        line->setProduceData("face", Json::Value(7));
+    else if (change == "whole produce data")
+        line->setProduceData(Json::Value(7));
+    else if (change == "thickness")
+        line->setThickness(7);
+    else if (change == "matrix")
+        line->setMatrix(moved);
+    else if (change == "id")
+        line->setID("seven");
+    else {
+        line->setMatrix(moved);
+        line->applyMatrix(true);
+    }
+    osg::ref_ptr<Line> after = new Line(osg::Vec3d(0, 0, 0), osg::Vec3d(1, 0, 0));
+
+    const ShapeObject &view = *line;
+    if (change == "produce data by reference" || change == "produce data by key")
+        QCOMPARE(view.getProduceData()["face"].asInt(), 7);
+    else if (change == "whole produce data")
+        QCOMPARE(view.getProduceData(), Json::Value(7));
+    else if (change == "thickness")
+        QCOMPARE(view.getThickness(), 7.0);
+    else if (change == "matrix")
+        QCOMPARE(view.getMatrix(), moved);
+    else if (change == "id")
+        QCOMPARE(view.getID(), std::string("seven"));
+    else
+        VERIFY_VEC(line->getPoint(1), osg::Vec3d(4, 4, 0), 0.0);
+    if (change == "matrix applied" || change == "id")
+        QVERIFY(view.getMatrix().isIdentity());
+    for (const Line *other : {before.get(), after.get()}) {
+        const ShapeObject &o = *other;
+        QCOMPARE(o.getProduceData(), defaults);
+        QVERIFY(o.getMatrix().isIdentity());
+        QVERIFY(o.getID().empty());
+        QCOMPARE(o.getThickness(), 0.0);
+    }
+    QCOMPARE(Line().getProduceData(), defaults);
 }
 
 void TestShapeObject::thickness_data()
