@@ -281,6 +281,8 @@ auto ConnectIronwareCreater::inRun(F &&f)
         return f();
     dropRunCaches();
     m_inRun = true;
+    // A connector whose model file is missing is built by the hundred in one run.
+    const Model::LookupRun lookups;
     struct End
     {
         ConnectIronwareCreater &creater;
