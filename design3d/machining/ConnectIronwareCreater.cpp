@@ -352,16 +352,26 @@ const osg::Matrixd &ConnectIronwareCreater::worldNow(const osg::Node *node)
     return m_runWorldCache[node] = matrix;
 }
 
-const std::vector<std::pair<osg::Geometry *, ConnectIronwareCreater::FaceData *>> &
-ConnectIronwareCreater::faceDataOf(Panel *panel)
+ConnectIronwareCreater::PanelFaces &ConnectIronwareCreater::faceDataOf(Panel *panel)
 {
     const auto found = m_panelFaceDataCache.find(panel);
     if (found != m_panelFaceDataCache.end())
         return found->second;
-    std::vector<std::pair<osg::Geometry *, FaceData *>> list;
+    PanelFaces &entry = m_panelFaceDataCache[panel];
     for (osg::Geometry *face : getOrCreateFaces(panel))
-        list.emplace_back(face, &faceData(face));
-    return m_panelFaceDataCache[panel] = std::move(list);
+        entry.faces.emplace_back(face, &faceData(face));
+    return entry;
+}
+
+ConnectIronwareCreater::FaceData &ConnectIronwareCreater::faceDataIn(osg::Geometry *face,
+                                                                    const PanelFaces &panelFaces)
+{
+    // The list is in the face set's order, the order of the pointers.
+    const auto &list = panelFaces.faces;
+    const auto at = std::lower_bound(list.begin(), list.end(), face, [](const auto &entry, osg::Geometry *key) {
+        return FaceSet::key_compare()(entry.first, key);
+    });
+    return at != list.end() && at->first == face ? *at->second : faceData(face);
 }
 
 const ConnectIronwareCreater::FaceSet &ConnectIronwareCreater::getOrCreateFaces(Panel *panel)
@@ -760,26 +770,36 @@ std::list<ConnectIronwareCreater::faceLenInfo> ConnectIronwareCreater::faceLenIn
                                                                                     Panel *otherPanel, Panel *panel)
 {
     std::list<faceLenInfo> found;
-    const auto &otherFaces = faceDataOf(otherPanel);
-    const osg::Matrixd *otherInverse = nullptr;
-    osg::Quat otherInverseRotate;
+    addFaceLenInfo(faces, otherPanel, panel, found);
+    return found;
+}
+
+template <class Out>
+void ConnectIronwareCreater::addFaceLenInfo(const FaceSet &faces, Panel *otherPanel, Panel *panel, Out &found)
+{
+    PanelFaces &others = faceDataOf(otherPanel);
+    const PanelFaces &owners = faceDataOf(panel);
     for (osg::Geometry *face : faces) {
-        FaceData &own = faceData(face);
+        FaceData &own = faceDataIn(face, owners);
         const osg::Vec3f n = own.normal;
         if (n.length2() <= 1e-6f)
             continue;
         faceWorld(face, own, panel);
-        if (!otherInverse) {
-            otherInverse = &getOrCreateInvWorldMatrix(otherPanel);
-            otherInverseRotate = otherInverse->getRotate();
+        if (!others.inverseMade) {
+            others.inverseRotate = getOrCreateInvWorldMatrix(otherPanel).getRotate();
+            others.inverseMade = true;
         }
-        const osg::Vec3f dir(otherInverseRotate * (own.rotate * osg::Vec3d(-n)));
+        if (!own.againstMade) {
+            own.against = own.rotate * osg::Vec3d(-n);
+            own.againstMade = true;
+        }
+        const osg::Vec3f dir(others.inverseRotate * own.against);
         if (!own.inverse)
             own.inverse = &getOrCreateInvWorldMatrix(face);
         const osg::Matrixd &ownInverse = *own.inverse;
         // Getfaces(otherFaces, dir), read in place: the set's order without building it.
         const bool anyDirection = std::fabs(dir.length2()) <= 1e-6f;
-        for (const auto &[other, otherData] : otherFaces) {
+        for (const auto &[other, otherData] : others.faces) {
             if (!anyDirection && std::fabs(otherData->normal * dir - 1.0f) > 1e-6f)
                 continue;
             if (!own.frameMade) {
@@ -793,7 +813,7 @@ std::list<ConnectIronwareCreater::faceLenInfo> ConnectIronwareCreater::faceLenIn
             const float length = osg::Vec2f(b.x() - a.x(), b.y() - a.y()).length();
             if (length < m_minFaceLen)
                 continue;
-            faceLenInfo info;
+            faceLenInfo &info = found.emplace_back();
             info.panel = panel;
             info.otherPanel = otherPanel;
             info.face = face;
@@ -804,10 +824,8 @@ std::list<ConnectIronwareCreater::faceLenInfo> ConnectIronwareCreater::faceLenIn
             info.end = osg::Vec3f(b.x(), b.y(), a.z() + panel->getThickness());
             info.faceWidth = faceWidth;
             info.otherFaceWidth = otherFaceWidth;
-            found.push_back(info);
         }
     }
-    return found;
 }
 
 std::set<ConnectIronware *> ConnectIronwareCreater::install(Panel *panel, bool refresh)
@@ -847,10 +865,10 @@ std::set<ConnectIronware *> ConnectIronwareCreater::installPanel(Panel *panel, b
             continue;
         if (!m_isSameDirectionPanel && isSameDirectionCached(other, panel))
             continue;
-        if (!isBoundingBoxCollision(panel, other))
+        // A neighbour's box meets this one's by its making.
+        if (!near && !isBoundingBoxCollision(panel, other))
             continue;
-        for (faceLenInfo &info : faceLenInfoOf(faces, other, panel))
-            common.push_back(std::move(info));
+        addFaceLenInfo(faces, other, panel, common);
     }
     // Equal lengths keep their order, so a run repeats itself.
     std::stable_sort(common.begin(), common.end(),

@@ -152,6 +152,9 @@ float BaseUnit::computeFormula(const std::string &text, mup::ParserX *parser, fl
     double number = 0;
     if (plainNumber(text, number))
         return float(number);
+    // The parser rejects an empty text; the throw costs more than the whole evaluation.
+    if (text.empty())
+        return defaultValue;
     if (!parser)
         parser = &formulaFallback();
     std::lock_guard<std::mutex> lock(evaluationMutex());

@@ -176,10 +176,15 @@ osg::Node *Model::readNodeFileWithLOD(const std::string &file)
 
 bool Model::rebuild()
 {
+    pushCommonParameter();
+    return showModel();
+}
+
+bool Model::showModel()
+{
     osg::ref_ptr<osg::MatrixTransform> previous;
     if (m_model.lock(previous))
         removeChild(previous.get());
-    pushCommonParameter();
     const std::string file = getProperty("modelFile", "");
     osg::ref_ptr<osg::Node> node = readNodeFileWithLOD(file);
     if (getName().empty())
@@ -324,7 +329,10 @@ bool Ironware::rebuild()
 
     setDeferredParser({{"W", double(getWidth())}, {"D", double(getDepth())}, {"H", double(getHeight())}});
 
-    Model::rebuild();
+    // Sizes and placement are pushed above; only the name may have changed since.
+    if (data)
+        setName(data->getName());
+    showModel();
     BaseUnit::rebuild();
     return true;
 }

@@ -52,6 +52,8 @@ public:
 
 protected:
     ~Model() override;
+    // The model of "modelFile" in place of the last one, the sizes and placement as pushed.
+    bool showModel();
 
     osg::observer_ptr<osg::MatrixTransform> m_model;
 };
