@@ -766,6 +766,27 @@ std::list<ConnectIronwareCreater::faceLenInfo> ConnectIronwareCreater::getFaceLe
     return inRun([&] { return faceLenInfoOf(faces, otherPanel, panel); });
 }
 
+bool ConnectIronwareCreater::missesPlane(const FaceData &own, osg::Geometry *other, FaceData &otherData,
+                                         Panel *otherPanel)
+{
+    // Only when the common face that Coincide finds missing is dropped anyway.
+    if (!(m_minThickness > 0 || m_minFaceLen > 0) || !own.frame.valid)
+        return false;
+    if (!otherData.worldFirstMade) {
+        const osg::Vec3Array *corners = verticesOf(other);
+        otherData.hasFirst = corners && corners->size() >= 3;
+        if (otherData.hasFirst)
+            otherData.worldFirst = osg::Vec3d((*corners)[0]) * faceWorld(other, otherData, otherPanel);
+        otherData.worldFirstMade = true;
+    }
+    if (!otherData.hasFirst)
+        return false;
+    // Coincide's first test, with the corner carried in two steps instead of by the product
+    // of the matrices: the two differ by rounding only, far below the margin.
+    const osg::Vec3d first = own.frame.aligned(otherData.worldFirst * *own.inverse);
+    return std::fabs(own.frame.first.z() - first.z()) > 0.4 + 1e-3;
+}
+
 std::list<ConnectIronwareCreater::faceLenInfo> ConnectIronwareCreater::faceLenInfoOf(const FaceSet &faces,
                                                                                     Panel *otherPanel, Panel *panel)
 {
@@ -806,6 +827,8 @@ void ConnectIronwareCreater::addFaceLenInfo(const FaceSet &faces, Panel *otherPa
                 own.frame = FrameOf(face);
                 own.frameMade = true;
             }
+            if (missesPlane(own, other, *otherData, otherPanel))
+                continue;
             const auto [a, b, faceWidth, otherFaceWidth] =
                 Coincide(other, faceWorld(other, *otherData, otherPanel) * ownInverse, own.frame);
             if (b.z() - a.z() < m_minThickness)

@@ -196,6 +196,10 @@ protected:
         // The reverse of the normal in world coordinates, met once for every neighbour.
         osg::Vec3d against;
         bool againstMade = false;
+        // The first corner in world coordinates; none for a face without corners.
+        osg::Vec3d worldFirst;
+        bool worldFirstMade = false;
+        bool hasFirst = false;
     };
     // A panel's faces with their data, and its inverse world rotation, read once a run.
     struct PanelFaces
@@ -211,6 +215,8 @@ protected:
     const osg::Matrixd &worldNow(const osg::Node *node);
     // The panel's faces in the order of getOrCreateFaces.
     PanelFaces &faceDataOf(Panel *panel);
+    // The other face lies well off own's plane: Coincide would find no common face.
+    bool missesPlane(const FaceData &own, osg::Geometry *other, FaceData &otherData, Panel *otherPanel);
     // The face's data, from the panel's own list when it is one of its faces.
     FaceData &faceDataIn(osg::Geometry *face, const PanelFaces &panelFaces);
 
