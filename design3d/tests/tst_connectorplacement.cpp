@@ -337,6 +337,10 @@ void TestConnectorPlacement::pairs_data()
     const QStringList two{"TripleConnection (366 -42 9)", "TripleConnection (366 -458 9)"};
     QTest::newRow("joint 500 on an 18 edge") << 0.0 << -500.0 << 500.0 << 200.0 << "" << two;
     QTest::newRow("0.3 apart: still one face") << 0.3 << -500.0 << 500.0 << 200.0 << "" << two;
+    // The limit is 0.4 off the plane, to the hundredth and below.
+    QTest::newRow("0.39 apart: still one face") << 0.39 << -500.0 << 500.0 << 200.0 << "" << two;
+    QTest::newRow("0.4005 apart: no common face") << 0.4005 << -500.0 << 500.0 << 200.0 << "" << QStringList();
+    QTest::newRow("0.41 apart: no common face") << 0.41 << -500.0 << 500.0 << 200.0 << "" << QStringList();
     QTest::newRow("10 apart: neighbours, no common face") << 10.0 << -500.0 << 500.0 << 200.0 << "" << QStringList();
     QTest::newRow("covers 16.5 of the 18") << 0.0 << -500.0 << 500.0 << 16.5 << "" << QStringList();
     QTest::newRow("covers 17 of the 18") << 0.0 << -500.0 << 500.0 << 17.0 << "" << two;
