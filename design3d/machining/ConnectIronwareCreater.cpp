@@ -482,14 +482,19 @@ void ConnectIronwareCreater::correctInterBox(osg::BoundingBox &box, osg::Geometr
 namespace {
 
 // Which of a panel's edge faces take connectors; empty optional for none at all.
-std::optional<ConnectIronwareStyle> installStyle(const Panel &panel)
+std::optional<ConnectIronwareStyle> installStyle(const Panel &panel, const std::string &ironwareType, PanelType type)
 {
-    if (panel.get_IronwareType("") == "IronwareNull")
+    if (ironwareType == "IronwareNull")
         return std::nullopt;
     if (const auto parsed = ConnectIronwareStyle::_from_string_nocase_nothrow(panel.get_ConnectIronwareStyle("").c_str()))
         return *parsed;
-    const int type = panelTypeOf(panel);
-    return type >= 1 && type <= 5 ? ConnectIronwareStyle::LeftRight : ConnectIronwareStyle::AllSides;
+    const int kind = type;
+    return kind >= 1 && kind <= 5 ? ConnectIronwareStyle::LeftRight : ConnectIronwareStyle::AllSides;
+}
+
+std::optional<ConnectIronwareStyle> installStyle(const Panel &panel)
+{
+    return installStyle(panel, panel.get_IronwareType(""), panelTypeOf(panel));
 }
 
 bool takesOnFace(const osg::Vec3f &n, const std::optional<ConnectIronwareStyle> &style)
@@ -519,15 +524,21 @@ ConnectIronwareCreater::FaceSet ConnectIronwareCreater::getPanelInstallFaces(Pan
 
 ConnectIronwareCreater::FaceSet ConnectIronwareCreater::panelInstallFaces(Panel *panel)
 {
+    return panelInstallFaces(panel, panel->get_IronwareType(""), panelTypeOf(*panel));
+}
+
+ConnectIronwareCreater::FaceSet ConnectIronwareCreater::panelInstallFaces(Panel *panel, const std::string &ironwareType,
+                                                                          PanelType type)
+{
     FaceSet faces;
-    const FaceSet &all = getOrCreateFaces(panel);
-    if (all.empty())
+    const PanelFaces &all = faceDataOf(panel);
+    if (all.faces.empty())
         return faces;
     // The panel's properties once, not once a face.
-    const std::optional<ConnectIronwareStyle> style = installStyle(*panel);
-    for (osg::Geometry *face : all)
-        if (takesOnFace(faceData(face).normal, style))
-            faces.insert(face);
+    const std::optional<ConnectIronwareStyle> style = installStyle(*panel, ironwareType, type);
+    for (const auto &[face, data] : all.faces)
+        if (takesOnFace(data->normal, style))
+            faces.insert(faces.end(), face);
     return faces;
 }
 
@@ -861,12 +872,17 @@ std::set<ConnectIronware *> ConnectIronwareCreater::installPanel(Panel *panel, b
     if (m_config.layouts.empty())
         throw std::logic_error("排孔规则配置为空");
     std::set<ConnectIronware *> created;
-    const FaceSet faces = panelInstallFaces(panel);
+    // The panel's properties once a call.
+    const PanelType type = panelTypeOf(*panel);
+    const std::string ironwareType = panel->get_IronwareType("");
+    const FaceSet faces = panelInstallFaces(panel, ironwareType, type);
     if (faces.empty())
         return created;
 
-    const auto typeOverride = IronwareType::_from_string_nothrow(panel->get_IronwareType("").c_str());
-    bool isUp = getIsUp(panel) && panelTypeOf(*panel) != +PanelType::tijiaoban;
+    const auto typeOverride = IronwareType::_from_string_nothrow(ironwareType.c_str());
+    // As getIsUp, from the type read above.
+    bool isUp = !(type == +PanelType::zuoceban || type == +PanelType::dingban || type == +PanelType::cengban)
+                && type != +PanelType::tijiaoban;
     if (!panel->get_isIronwareUp("").empty())
         isUp = panel->get_isIronwareUpVal(1) != 0;
 
@@ -898,7 +914,6 @@ std::set<ConnectIronware *> ConnectIronwareCreater::installPanel(Panel *panel, b
                      [](const faceLenInfo &a, const faceLenInfo &b) { return a.length < b.length; });
     std::list<faceLenInfo> sorted(std::make_move_iterator(common.begin()), std::make_move_iterator(common.end()));
 
-    const PanelType type = panelTypeOf(*panel);
     for (faceLenInfo &face : sorted) {
         const IronSetupRule rule = getIronSetupRule(face.length, panel->getThickness(), type);
         IronwareSetupInfo setupTemplate;

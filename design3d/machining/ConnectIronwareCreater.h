@@ -154,6 +154,7 @@ protected:
     template <class Out>
     void addFaceLenInfo(const FaceSet &faces, Panel *otherPanel, Panel *panel, Out &found);
     FaceSet panelInstallFaces(Panel *panel);
+    FaceSet panelInstallFaces(Panel *panel, const std::string &ironwareType, PanelType type);
     bool isSetup(Panel *panel, osg::Geometry *face);
     bool getIsUp(const Panel *panel) const;
     IronSetupRule getIronSetupRule(float length, float thickness, PanelType type) const;
