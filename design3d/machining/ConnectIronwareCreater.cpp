@@ -109,6 +109,8 @@ ConnectIronwareCreater::FaceSet ConnectIronwareCreater::Getfaces(osg::Group *gro
     visitor.setTraversalMode(osg::NodeVisitor::TRAVERSE_ACTIVE_CHILDREN);
     visitor.setNodeMaskOverride(0xFFFFFFFF);
     group->accept(visitor);
+    if (std::fabs(dir.length2()) <= 1e-6f)
+        return faces; // all of them, as the filter below would copy them
     return Getfaces(faces, dir);
 }
 
@@ -952,6 +954,13 @@ std::set<ConnectIronware *> ConnectIronwareCreater::installAll()
 {
     return inRun([&] {
         reflashCache();
+        // Six faces a panel as a rule: the tables grow once, not step by step.
+        m_faceDataCache.reserve(6 * m_panels.size());
+        m_panelFaceDataCache.reserve(m_panels.size());
+        m_facesCache.reserve(m_panels.size());
+        m_worldMatrixCache.reserve(7 * m_panels.size());
+        m_inverseWorldMatrixCache.reserve(7 * m_panels.size());
+        m_boundingBoxCache.reserve(m_panels.size());
         std::set<ConnectIronware *> created;
         for (Panel *panel : m_panels) {
             const std::set<ConnectIronware *> placed = installPanel(panel, false);
