@@ -200,6 +200,9 @@ bool BaseUnit::computeCondition(const std::string &text, mup::ParserX *parser) c
         makeDeferredParser();
         parser = m_parser ? m_parser.get() : &conditionFallback();
     }
+    // The parser rejects an empty text, and the throw is the dearest way to say no.
+    if (text.empty())
+        return false;
     std::lock_guard<std::mutex> lock(evaluationMutex());
     try {
         parser->SetExpr(text);
