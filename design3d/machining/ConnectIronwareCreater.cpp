@@ -264,6 +264,7 @@ void ConnectIronwareCreater::reflashCache()
     m_inverseWorldMatrixCache.clear();
     m_boundingBoxCache.clear();
     dropRunCaches();
+    m_worldCacheOfRun = m_inRun;
 }
 
 void ConnectIronwareCreater::dropRunCaches()
@@ -274,6 +275,7 @@ void ConnectIronwareCreater::dropRunCaches()
     m_faceDataCache.clear();
     m_panelFaceDataCache.clear();
     m_runWorldCache.clear();
+    m_worldCacheOfRun = false;
 }
 
 template <class F>
@@ -346,6 +348,12 @@ const osg::Matrixd &ConnectIronwareCreater::faceWorld(osg::Geometry *face, FaceD
 
 const osg::Matrixd &ConnectIronwareCreater::worldNow(const osg::Node *node)
 {
+    // Once this run has refreshed the caches across calls, they hold this run's matrices.
+    if (m_worldCacheOfRun) {
+        const auto made = m_worldMatrixCache.find(node);
+        if (made != m_worldMatrixCache.end())
+            return made->second;
+    }
     const auto found = m_runWorldCache.find(node);
     if (found != m_runWorldCache.end())
         return found->second;

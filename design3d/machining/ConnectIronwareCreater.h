@@ -243,6 +243,8 @@ private:
     // box cache and dropped with it.
     std::map<const Panel *, std::vector<Panel *>> m_neighbours;
     bool m_inRun = false;
+    // The world matrices kept across calls were all read in this run.
+    bool m_worldCacheOfRun = false;
     bool m_neighboursBuilt = false;
     const std::vector<Panel *> *neighboursOf(Panel *panel);
 };
