@@ -168,10 +168,14 @@ void BM_ConnectorInstallAll(benchmark::State &state)
         const std::vector<Panel *> panels = panelsOf(root.get());
         panelCount = panels.size();
         state.ResumeTiming();
-        braskod::ConnectIronwareCreater creater(config);
-        creater.setPanels({panels.begin(), panels.end()});
-        placed = creater.installAll().size();
-        benchmark::DoNotOptimize(placed);
+        {
+            // Ends before the teardown below: freed after it, its big blocks would make
+            // malloc sort out the whole freed scene inside the timing.
+            braskod::ConnectIronwareCreater creater(config);
+            creater.setPanels({panels.begin(), panels.end()});
+            placed = creater.installAll().size();
+            benchmark::DoNotOptimize(placed);
+        }
         state.PauseTiming();
         root = nullptr; // the scene's teardown is no part of the placement
         state.ResumeTiming();

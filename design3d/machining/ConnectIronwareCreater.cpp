@@ -109,6 +109,8 @@ ConnectIronwareCreater::FaceSet ConnectIronwareCreater::Getfaces(osg::Group *gro
     visitor.setTraversalMode(osg::NodeVisitor::TRAVERSE_ACTIVE_CHILDREN);
     visitor.setNodeMaskOverride(0xFFFFFFFF);
     group->accept(visitor);
+    if (std::fabs(dir.length2()) <= 1e-6f)
+        return faces; // all of them, as the filter below would copy them
     return Getfaces(faces, dir);
 }
 
@@ -262,6 +264,7 @@ void ConnectIronwareCreater::reflashCache()
     m_inverseWorldMatrixCache.clear();
     m_boundingBoxCache.clear();
     dropRunCaches();
+    m_worldCacheOfRun = m_inRun;
 }
 
 void ConnectIronwareCreater::dropRunCaches()
@@ -272,6 +275,7 @@ void ConnectIronwareCreater::dropRunCaches()
     m_faceDataCache.clear();
     m_panelFaceDataCache.clear();
     m_runWorldCache.clear();
+    m_worldCacheOfRun = false;
 }
 
 template <class F>
@@ -281,6 +285,8 @@ auto ConnectIronwareCreater::inRun(F &&f)
         return f();
     dropRunCaches();
     m_inRun = true;
+    // A connector whose model file is missing is built by the hundred in one run.
+    const Model::LookupRun lookups;
     struct End
     {
         ConnectIronwareCreater &creater;
@@ -342,6 +348,12 @@ const osg::Matrixd &ConnectIronwareCreater::faceWorld(osg::Geometry *face, FaceD
 
 const osg::Matrixd &ConnectIronwareCreater::worldNow(const osg::Node *node)
 {
+    // Once this run has refreshed the caches across calls, they hold this run's matrices.
+    if (m_worldCacheOfRun) {
+        const auto made = m_worldMatrixCache.find(node);
+        if (made != m_worldMatrixCache.end())
+            return made->second;
+    }
     const auto found = m_runWorldCache.find(node);
     if (found != m_runWorldCache.end())
         return found->second;
@@ -350,16 +362,26 @@ const osg::Matrixd &ConnectIronwareCreater::worldNow(const osg::Node *node)
     return m_runWorldCache[node] = matrix;
 }
 
-const std::vector<std::pair<osg::Geometry *, ConnectIronwareCreater::FaceData *>> &
-ConnectIronwareCreater::faceDataOf(Panel *panel)
+ConnectIronwareCreater::PanelFaces &ConnectIronwareCreater::faceDataOf(Panel *panel)
 {
     const auto found = m_panelFaceDataCache.find(panel);
     if (found != m_panelFaceDataCache.end())
         return found->second;
-    std::vector<std::pair<osg::Geometry *, FaceData *>> list;
+    PanelFaces &entry = m_panelFaceDataCache[panel];
     for (osg::Geometry *face : getOrCreateFaces(panel))
-        list.emplace_back(face, &faceData(face));
-    return m_panelFaceDataCache[panel] = std::move(list);
+        entry.faces.emplace_back(face, &faceData(face));
+    return entry;
+}
+
+ConnectIronwareCreater::FaceData &ConnectIronwareCreater::faceDataIn(osg::Geometry *face,
+                                                                    const PanelFaces &panelFaces)
+{
+    // The list is in the face set's order, the order of the pointers.
+    const auto &list = panelFaces.faces;
+    const auto at = std::lower_bound(list.begin(), list.end(), face, [](const auto &entry, osg::Geometry *key) {
+        return FaceSet::key_compare()(entry.first, key);
+    });
+    return at != list.end() && at->first == face ? *at->second : faceData(face);
 }
 
 const ConnectIronwareCreater::FaceSet &ConnectIronwareCreater::getOrCreateFaces(Panel *panel)
@@ -470,14 +492,19 @@ void ConnectIronwareCreater::correctInterBox(osg::BoundingBox &box, osg::Geometr
 namespace {
 
 // Which of a panel's edge faces take connectors; empty optional for none at all.
-std::optional<ConnectIronwareStyle> installStyle(const Panel &panel)
+std::optional<ConnectIronwareStyle> installStyle(const Panel &panel, const std::string &ironwareType, PanelType type)
 {
-    if (panel.get_IronwareType("") == "IronwareNull")
+    if (ironwareType == "IronwareNull")
         return std::nullopt;
     if (const auto parsed = ConnectIronwareStyle::_from_string_nocase_nothrow(panel.get_ConnectIronwareStyle("").c_str()))
         return *parsed;
-    const int type = panelTypeOf(panel);
-    return type >= 1 && type <= 5 ? ConnectIronwareStyle::LeftRight : ConnectIronwareStyle::AllSides;
+    const int kind = type;
+    return kind >= 1 && kind <= 5 ? ConnectIronwareStyle::LeftRight : ConnectIronwareStyle::AllSides;
+}
+
+std::optional<ConnectIronwareStyle> installStyle(const Panel &panel)
+{
+    return installStyle(panel, panel.get_IronwareType(""), panelTypeOf(panel));
 }
 
 bool takesOnFace(const osg::Vec3f &n, const std::optional<ConnectIronwareStyle> &style)
@@ -507,15 +534,21 @@ ConnectIronwareCreater::FaceSet ConnectIronwareCreater::getPanelInstallFaces(Pan
 
 ConnectIronwareCreater::FaceSet ConnectIronwareCreater::panelInstallFaces(Panel *panel)
 {
+    return panelInstallFaces(panel, panel->get_IronwareType(""), panelTypeOf(*panel));
+}
+
+ConnectIronwareCreater::FaceSet ConnectIronwareCreater::panelInstallFaces(Panel *panel, const std::string &ironwareType,
+                                                                          PanelType type)
+{
     FaceSet faces;
-    const FaceSet &all = getOrCreateFaces(panel);
-    if (all.empty())
+    const PanelFaces &all = faceDataOf(panel);
+    if (all.faces.empty())
         return faces;
     // The panel's properties once, not once a face.
-    const std::optional<ConnectIronwareStyle> style = installStyle(*panel);
-    for (osg::Geometry *face : all)
-        if (takesOnFace(faceData(face).normal, style))
-            faces.insert(face);
+    const std::optional<ConnectIronwareStyle> style = installStyle(*panel, ironwareType, type);
+    for (const auto &[face, data] : all.faces)
+        if (takesOnFace(data->normal, style))
+            faces.insert(faces.end(), face);
     return faces;
 }
 
@@ -754,36 +787,69 @@ std::list<ConnectIronwareCreater::faceLenInfo> ConnectIronwareCreater::getFaceLe
     return inRun([&] { return faceLenInfoOf(faces, otherPanel, panel); });
 }
 
+bool ConnectIronwareCreater::missesPlane(const FaceData &own, osg::Geometry *other, FaceData &otherData,
+                                         Panel *otherPanel)
+{
+    // Only when the common face that Coincide finds missing is dropped anyway.
+    if (!(m_minThickness > 0 || m_minFaceLen > 0) || !own.frame.valid)
+        return false;
+    if (!otherData.worldFirstMade) {
+        const osg::Vec3Array *corners = verticesOf(other);
+        otherData.hasFirst = corners && corners->size() >= 3;
+        if (otherData.hasFirst)
+            otherData.worldFirst = osg::Vec3d((*corners)[0]) * faceWorld(other, otherData, otherPanel);
+        otherData.worldFirstMade = true;
+    }
+    if (!otherData.hasFirst)
+        return false;
+    // Coincide's first test, with the corner carried in two steps instead of by the product
+    // of the matrices: the two differ by rounding only, far below the margin.
+    const osg::Vec3d first = own.frame.aligned(otherData.worldFirst * *own.inverse);
+    return std::fabs(own.frame.first.z() - first.z()) > 0.4 + 1e-3;
+}
+
 std::list<ConnectIronwareCreater::faceLenInfo> ConnectIronwareCreater::faceLenInfoOf(const FaceSet &faces,
                                                                                     Panel *otherPanel, Panel *panel)
 {
     std::list<faceLenInfo> found;
-    const auto &otherFaces = faceDataOf(otherPanel);
-    const osg::Matrixd *otherInverse = nullptr;
-    osg::Quat otherInverseRotate;
+    addFaceLenInfo(faces, otherPanel, panel, found);
+    return found;
+}
+
+template <class Out>
+void ConnectIronwareCreater::addFaceLenInfo(const FaceSet &faces, Panel *otherPanel, Panel *panel, Out &found)
+{
+    PanelFaces &others = faceDataOf(otherPanel);
+    const PanelFaces &owners = faceDataOf(panel);
     for (osg::Geometry *face : faces) {
-        FaceData &own = faceData(face);
+        FaceData &own = faceDataIn(face, owners);
         const osg::Vec3f n = own.normal;
         if (n.length2() <= 1e-6f)
             continue;
         faceWorld(face, own, panel);
-        if (!otherInverse) {
-            otherInverse = &getOrCreateInvWorldMatrix(otherPanel);
-            otherInverseRotate = otherInverse->getRotate();
+        if (!others.inverseMade) {
+            others.inverseRotate = getOrCreateInvWorldMatrix(otherPanel).getRotate();
+            others.inverseMade = true;
         }
-        const osg::Vec3f dir(otherInverseRotate * (own.rotate * osg::Vec3d(-n)));
+        if (!own.againstMade) {
+            own.against = own.rotate * osg::Vec3d(-n);
+            own.againstMade = true;
+        }
+        const osg::Vec3f dir(others.inverseRotate * own.against);
         if (!own.inverse)
             own.inverse = &getOrCreateInvWorldMatrix(face);
         const osg::Matrixd &ownInverse = *own.inverse;
         // Getfaces(otherFaces, dir), read in place: the set's order without building it.
         const bool anyDirection = std::fabs(dir.length2()) <= 1e-6f;
-        for (const auto &[other, otherData] : otherFaces) {
+        for (const auto &[other, otherData] : others.faces) {
             if (!anyDirection && std::fabs(otherData->normal * dir - 1.0f) > 1e-6f)
                 continue;
             if (!own.frameMade) {
                 own.frame = FrameOf(face);
                 own.frameMade = true;
             }
+            if (missesPlane(own, other, *otherData, otherPanel))
+                continue;
             const auto [a, b, faceWidth, otherFaceWidth] =
                 Coincide(other, faceWorld(other, *otherData, otherPanel) * ownInverse, own.frame);
             if (b.z() - a.z() < m_minThickness)
@@ -791,7 +857,7 @@ std::list<ConnectIronwareCreater::faceLenInfo> ConnectIronwareCreater::faceLenIn
             const float length = osg::Vec2f(b.x() - a.x(), b.y() - a.y()).length();
             if (length < m_minFaceLen)
                 continue;
-            faceLenInfo info;
+            faceLenInfo &info = found.emplace_back();
             info.panel = panel;
             info.otherPanel = otherPanel;
             info.face = face;
@@ -802,10 +868,8 @@ std::list<ConnectIronwareCreater::faceLenInfo> ConnectIronwareCreater::faceLenIn
             info.end = osg::Vec3f(b.x(), b.y(), a.z() + panel->getThickness());
             info.faceWidth = faceWidth;
             info.otherFaceWidth = otherFaceWidth;
-            found.push_back(info);
         }
     }
-    return found;
 }
 
 std::set<ConnectIronware *> ConnectIronwareCreater::install(Panel *panel, bool refresh)
@@ -818,12 +882,17 @@ std::set<ConnectIronware *> ConnectIronwareCreater::installPanel(Panel *panel, b
     if (m_config.layouts.empty())
         throw std::logic_error("排孔规则配置为空");
     std::set<ConnectIronware *> created;
-    const FaceSet faces = panelInstallFaces(panel);
+    // The panel's properties once a call.
+    const PanelType type = panelTypeOf(*panel);
+    const std::string ironwareType = panel->get_IronwareType("");
+    const FaceSet faces = panelInstallFaces(panel, ironwareType, type);
     if (faces.empty())
         return created;
 
-    const auto typeOverride = IronwareType::_from_string_nothrow(panel->get_IronwareType("").c_str());
-    bool isUp = getIsUp(panel) && panelTypeOf(*panel) != +PanelType::tijiaoban;
+    const auto typeOverride = IronwareType::_from_string_nothrow(ironwareType.c_str());
+    // As getIsUp, from the type read above.
+    bool isUp = !(type == +PanelType::zuoceban || type == +PanelType::dingban || type == +PanelType::cengban)
+                && type != +PanelType::tijiaoban;
     if (!panel->get_isIronwareUp("").empty())
         isUp = panel->get_isIronwareUpVal(1) != 0;
 
@@ -845,17 +914,16 @@ std::set<ConnectIronware *> ConnectIronwareCreater::installPanel(Panel *panel, b
             continue;
         if (!m_isSameDirectionPanel && isSameDirectionCached(other, panel))
             continue;
-        if (!isBoundingBoxCollision(panel, other))
+        // A neighbour's box meets this one's by its making.
+        if (!near && !isBoundingBoxCollision(panel, other))
             continue;
-        for (faceLenInfo &info : faceLenInfoOf(faces, other, panel))
-            common.push_back(std::move(info));
+        addFaceLenInfo(faces, other, panel, common);
     }
     // Equal lengths keep their order, so a run repeats itself.
     std::stable_sort(common.begin(), common.end(),
                      [](const faceLenInfo &a, const faceLenInfo &b) { return a.length < b.length; });
     std::list<faceLenInfo> sorted(std::make_move_iterator(common.begin()), std::make_move_iterator(common.end()));
 
-    const PanelType type = panelTypeOf(*panel);
     for (faceLenInfo &face : sorted) {
         const IronSetupRule rule = getIronSetupRule(face.length, panel->getThickness(), type);
         IronwareSetupInfo setupTemplate;
@@ -894,6 +962,13 @@ std::set<ConnectIronware *> ConnectIronwareCreater::installAll()
 {
     return inRun([&] {
         reflashCache();
+        // Six faces a panel as a rule: the tables grow once, not step by step.
+        m_faceDataCache.reserve(6 * m_panels.size());
+        m_panelFaceDataCache.reserve(m_panels.size());
+        m_facesCache.reserve(m_panels.size());
+        m_worldMatrixCache.reserve(7 * m_panels.size());
+        m_inverseWorldMatrixCache.reserve(7 * m_panels.size());
+        m_boundingBoxCache.reserve(m_panels.size());
         std::set<ConnectIronware *> created;
         for (Panel *panel : m_panels) {
             const std::set<ConnectIronware *> placed = installPanel(panel, false);

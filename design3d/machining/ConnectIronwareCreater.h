@@ -150,7 +150,11 @@ protected:
     FaceSet getPanelInstallFaces(Panel *panel);
     std::set<ConnectIronware *> installPanel(Panel *panel, bool refresh);
     std::list<faceLenInfo> faceLenInfoOf(const FaceSet &faces, Panel *otherPanel, Panel *panel);
+    // The same, appended to found.
+    template <class Out>
+    void addFaceLenInfo(const FaceSet &faces, Panel *otherPanel, Panel *panel, Out &found);
     FaceSet panelInstallFaces(Panel *panel);
+    FaceSet panelInstallFaces(Panel *panel, const std::string &ironwareType, PanelType type);
     bool isSetup(Panel *panel, osg::Geometry *face);
     bool getIsUp(const Panel *panel) const;
     IronSetupRule getIronSetupRule(float length, float thickness, PanelType type) const;
@@ -190,6 +194,20 @@ protected:
         osg::Quat rotate;
         FaceFrame frame;
         bool frameMade = false;
+        // The reverse of the normal in world coordinates, met once for every neighbour.
+        osg::Vec3d against;
+        bool againstMade = false;
+        // The first corner in world coordinates; none for a face without corners.
+        osg::Vec3d worldFirst;
+        bool worldFirstMade = false;
+        bool hasFirst = false;
+    };
+    // A panel's faces with their data, and its inverse world rotation, read once a run.
+    struct PanelFaces
+    {
+        std::vector<std::pair<osg::Geometry *, FaceData *>> faces;
+        bool inverseMade = false;
+        osg::Quat inverseRotate;
     };
     FaceData &faceData(osg::Geometry *face);
     // The face's world matrix, from the panel's when the face lies directly below it.
@@ -197,7 +215,11 @@ protected:
     // The node's world matrix as it is in this run, whatever the caches across calls hold.
     const osg::Matrixd &worldNow(const osg::Node *node);
     // The panel's faces in the order of getOrCreateFaces.
-    const std::vector<std::pair<osg::Geometry *, FaceData *>> &faceDataOf(Panel *panel);
+    PanelFaces &faceDataOf(Panel *panel);
+    // The other face lies well off own's plane: Coincide would find no common face.
+    bool missesPlane(const FaceData &own, osg::Geometry *other, FaceData &otherData, Panel *otherPanel);
+    // The face's data, from the panel's own list when it is one of its faces.
+    FaceData &faceDataIn(osg::Geometry *face, const PanelFaces &panelFaces);
 
 private:
     PanelSet m_panels;
@@ -215,12 +237,14 @@ private:
     std::unordered_map<const Panel *, bool> m_takesConnectorsCache;
     std::map<int, std::string> m_connectionInfoTextCache;
     std::unordered_map<const osg::Geometry *, FaceData> m_faceDataCache;
-    std::unordered_map<const Panel *, std::vector<std::pair<osg::Geometry *, FaceData *>>> m_panelFaceDataCache;
+    std::unordered_map<const Panel *, PanelFaces> m_panelFaceDataCache;
     std::unordered_map<const osg::Node *, osg::Matrixd> m_runWorldCache;
     // The panels whose boxes meet each panel's, in the panel set's order; built with the
     // box cache and dropped with it.
     std::map<const Panel *, std::vector<Panel *>> m_neighbours;
     bool m_inRun = false;
+    // The world matrices kept across calls were all read in this run.
+    bool m_worldCacheOfRun = false;
     bool m_neighboursBuilt = false;
     const std::vector<Panel *> *neighboursOf(Panel *panel);
 };

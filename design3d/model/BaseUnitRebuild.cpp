@@ -152,6 +152,9 @@ float BaseUnit::computeFormula(const std::string &text, mup::ParserX *parser, fl
     double number = 0;
     if (plainNumber(text, number))
         return float(number);
+    // The parser rejects an empty text; the throw costs more than the whole evaluation.
+    if (text.empty())
+        return defaultValue;
     if (!parser)
         parser = &formulaFallback();
     std::lock_guard<std::mutex> lock(evaluationMutex());
@@ -197,6 +200,9 @@ bool BaseUnit::computeCondition(const std::string &text, mup::ParserX *parser) c
         makeDeferredParser();
         parser = m_parser ? m_parser.get() : &conditionFallback();
     }
+    // The parser rejects an empty text, and the throw is the dearest way to say no.
+    if (text.empty())
+        return false;
     std::lock_guard<std::mutex> lock(evaluationMutex());
     try {
         parser->SetExpr(text);

@@ -105,6 +105,23 @@ std::string Model::get_modelFile(const std::string &defaultText) const
     return getProperty("modelFile", defaultText);
 }
 
+namespace {
+
+thread_local Model::LookupRun *currentLookupRun = nullptr;
+
+} // namespace
+
+Model::LookupRun::LookupRun()
+    : m_outer(currentLookupRun)
+{
+    currentLookupRun = this;
+}
+
+Model::LookupRun::~LookupRun()
+{
+    currentLookupRun = m_outer;
+}
+
 osg::Node *Model::readNodeFileWithCache(const std::string &file)
 {
     if (file.empty())
@@ -113,13 +130,21 @@ osg::Node *Model::readNodeFileWithCache(const std::string &file)
     osg::ref_ptr<osg::Node> cached;
     if (entry.lock(cached))
         return cached.release();
+    // The outermost run holds the misses, so a nested one sees those of its caller.
+    LookupRun *run = currentLookupRun;
+    while (run && run->m_outer)
+        run = run->m_outer;
+    if (run && run->m_unreadable.count(file))
+        return nullptr;
     const QString path = localModelPath(file);
-    if (path.isEmpty())
+    osg::ref_ptr<osg::Node> node = path.isEmpty() ? nullptr
+                                                  : osgDB::readRefNodeFile(path.toUtf8().toStdString(),
+                                                                           osgDB::Registry::instance()->getOptions());
+    if (!node) {
+        if (run)
+            run->m_unreadable.insert(file);
         return nullptr;
-    osg::ref_ptr<osg::Node> node = osgDB::readRefNodeFile(
-        path.toUtf8().toStdString(), osgDB::Registry::instance()->getOptions());
-    if (!node)
-        return nullptr;
+    }
     entry = node;
     node->setDataVariance(osg::Object::STATIC);
     node->getOrCreateStateSet()->setAttributeAndModes(
@@ -151,10 +176,15 @@ osg::Node *Model::readNodeFileWithLOD(const std::string &file)
 
 bool Model::rebuild()
 {
+    pushCommonParameter();
+    return showModel();
+}
+
+bool Model::showModel()
+{
     osg::ref_ptr<osg::MatrixTransform> previous;
     if (m_model.lock(previous))
         removeChild(previous.get());
-    pushCommonParameter();
     const std::string file = getProperty("modelFile", "");
     osg::ref_ptr<osg::Node> node = readNodeFileWithLOD(file);
     if (getName().empty())
@@ -299,7 +329,10 @@ bool Ironware::rebuild()
 
     setDeferredParser({{"W", double(getWidth())}, {"D", double(getDepth())}, {"H", double(getHeight())}});
 
-    Model::rebuild();
+    // Sizes and placement are pushed above; only the name may have changed since.
+    if (data)
+        setName(data->getName());
+    showModel();
     BaseUnit::rebuild();
     return true;
 }

@@ -6,6 +6,9 @@
 #include <osg/MatrixTransform>
 #include <osg/observer_ptr>
 
+#include <set>
+#include <string>
+
 // A unit that shows a model file scaled to the unit's size.
 class VELMOR_DESIGN3D_EXPORT Model : public BaseUnit
 {
@@ -29,8 +32,28 @@ public:
     // One node per file while anyone holds it; null for an empty or unreadable name.
     static osg::Node *readNodeFileWithCache(const std::string &file);
 
+    // While one lives on this thread, a file that could not be read is not looked for
+    // again: a run that builds many units of a few kinds asks for the same missing files
+    // over and over. Outside every lookup run each call looks afresh, so a file added
+    // later is found.
+    class VELMOR_DESIGN3D_EXPORT LookupRun
+    {
+    public:
+        LookupRun();
+        ~LookupRun();
+        LookupRun(const LookupRun &) = delete;
+        LookupRun &operator=(const LookupRun &) = delete;
+
+    private:
+        friend class Model;
+        LookupRun *m_outer;
+        std::set<std::string> m_unreadable;
+    };
+
 protected:
     ~Model() override;
+    // The model of "modelFile" in place of the last one, the sizes and placement as pushed.
+    bool showModel();
 
     osg::observer_ptr<osg::MatrixTransform> m_model;
 };

@@ -10,11 +10,17 @@
 #include "machining/UnitTVisitor.h"
 #include "model/ParamData.h"
 #include "model/ProduceNode.h"
+#include "model/UnitMarkers.h"
+
+#include "common/BaseFolder.h"
 
 #include <osg/MatrixTransform>
 #include <osg/Notify>
+#include <osgDB/WriteFile>
 
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 #include <QTest>
 
 #include <algorithm>
@@ -151,6 +157,7 @@ private slots:
     void cabinetsTogether();
     void dodging_data();
     void dodging();
+    void modelFileAddedBetweenRuns();
 };
 
 void TestConnectorPlacement::layout_data()
@@ -330,6 +337,10 @@ void TestConnectorPlacement::pairs_data()
     const QStringList two{"TripleConnection (366 -42 9)", "TripleConnection (366 -458 9)"};
     QTest::newRow("joint 500 on an 18 edge") << 0.0 << -500.0 << 500.0 << 200.0 << "" << two;
     QTest::newRow("0.3 apart: still one face") << 0.3 << -500.0 << 500.0 << 200.0 << "" << two;
+    // The limit is 0.4 off the plane, to the hundredth and below.
+    QTest::newRow("0.39 apart: still one face") << 0.39 << -500.0 << 500.0 << 200.0 << "" << two;
+    QTest::newRow("0.4005 apart: no common face") << 0.4005 << -500.0 << 500.0 << 200.0 << "" << QStringList();
+    QTest::newRow("0.41 apart: no common face") << 0.41 << -500.0 << 500.0 << 200.0 << "" << QStringList();
     QTest::newRow("10 apart: neighbours, no common face") << 10.0 << -500.0 << 500.0 << 200.0 << "" << QStringList();
     QTest::newRow("covers 16.5 of the 18") << 0.0 << -500.0 << 500.0 << 16.5 << "" << QStringList();
     QTest::newRow("covers 17 of the 18") << 0.0 << -500.0 << 500.0 << 17.0 << "" << two;
@@ -839,6 +850,50 @@ void TestConnectorPlacement::dodging()
     QCOMPARE(built.places(), after);
     QCOMPARE(built.places(dodge.getModifyIronwares(), false), moved);
     QVERIFY(dodge.getIronwareDouble().empty());
+}
+
+// A run looks for a missing model file once; the next run looks again, so a file put in
+// place between two runs is shown by every connector of the second.
+void TestConnectorPlacement::modelFileAddedBetweenRuns()
+{
+    QVERIFY(velmor::test::writeHoleSet());
+    ConfigInfo config;
+    QVERIFY(ConfigInfo::ReadConfigInfo(config, ""));
+    const QString model = velmor::baseFolder() + "/data/model/三合一连接件.IVE";
+    struct Removed
+    {
+        QString path;
+        ~Removed() { QFile::remove(path); } // later tests place connectors without it
+    } removed{model};
+    QFile::remove(model);
+
+    Creater creater(config);
+    // The cams placed in a fresh cabinet, and how many of them show a model.
+    const auto place = [&creater]() {
+        osg::ref_ptr<osg::Group> scene = velmor::test::sceneOf(velmor::test::smallCabinet(false).get());
+        UnitTVisitor<Panel> panels;
+        scene->accept(panels);
+        creater.setPanels(ConnectIronwareCreater::PanelSet(panels.nodes.begin(), panels.nodes.end()));
+        std::pair<int, int> cams;
+        for (ConnectIronware *c : creater.installAll()) {
+            if (c->get_IronwareType("") != "TripleConnection")
+                continue;
+            ++cams.first;
+            for (unsigned i = 0; i < c->getNumChildren(); ++i)
+                cams.second += dynamic_cast<osg::MatrixTransform *>(c->getChild(i)) != nullptr;
+        }
+        return cams;
+    };
+    const std::pair<int, int> before = place();
+    QVERIFY(before.first > 0);
+    QCOMPARE(before.second, 0);
+
+    QVERIFY(QDir().mkpath(QFileInfo(model).absolutePath()));
+    osg::ref_ptr<osg::Geode> box = createBoxGeode(osg::Vec4(1, 1, 1, 1), osg::BoundingBox(osg::Vec3(), osg::Vec3(30, 30, 10)));
+    QVERIFY(osgDB::writeNodeFile(*box, model.toUtf8().toStdString()));
+    const std::pair<int, int> after = place();
+    QCOMPARE(after.first, before.first);
+    QCOMPARE(after.second, after.first);
 }
 
 QTEST_GUILESS_MAIN(TestConnectorPlacement)

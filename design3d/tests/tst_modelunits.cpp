@@ -10,7 +10,11 @@
 #include <osgDB/WriteFile>
 
 #include <QDir>
+#include <QFile>
 #include <QTest>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -72,6 +76,8 @@ private slots:
     void levelsOfDetail();
     void fileNames_data();
     void fileNames();
+    void lookupRun_data();
+    void lookupRun();
     void scaling_data();
     void scaling();
     void ironwareTypes();
@@ -191,6 +197,46 @@ void TestModelUnits::fileNames()
     QCOMPARE(modelTransform(*m) != nullptr, readable);
     if (!readable)
         QCOMPARE(m_capture->lines, QStringList{"can not read model:" + file});
+}
+
+// Inside a lookup run a file found missing stays missing, however the run nests; once
+// the outermost run ends, a file added meanwhile is read.
+void TestModelUnits::lookupRun_data()
+{
+    QTest::addColumn<int>("depth"); // runs open around the first look
+    QTest::addColumn<int>("closedBeforeAdding"); // of those, closed before the file is written
+    QTest::newRow("no run: found at once") << 0 << 0;
+    QTest::newRow("one run") << 1 << 0;
+    QTest::newRow("nested runs: the outer one remembers") << 2 << 0;
+    QTest::newRow("nested run closed, outer still open") << 2 << 1;
+    QTest::newRow("the run closed before the file came") << 1 << 1;
+}
+
+void TestModelUnits::lookupRun()
+{
+    QFETCH(int, depth);
+    QFETCH(int, closedBeforeAdding);
+    const QString name = QString("data/model/later-%1-%2.IVE").arg(depth).arg(closedBeforeAdding);
+    const std::string file = name.toStdString();
+    QFile::remove(velmor::baseFolder() + "/" + name);
+
+    std::vector<std::unique_ptr<Model::LookupRun>> runs;
+    for (int i = 0; i < depth; ++i)
+        runs.push_back(std::make_unique<Model::LookupRun>());
+    QVERIFY(!Model::readNodeFileWithCache(file));
+    for (int i = 0; i < closedBeforeAdding; ++i)
+        runs.pop_back();
+    writeModel(name, osg::Vec3(10, 10, 10));
+    osg::ref_ptr<osg::Node> seen = Model::readNodeFileWithCache(file);
+    QCOMPARE(seen.valid(), runs.empty());
+    // A file that is there is read inside a run as well.
+    osg::ref_ptr<osg::Node> box = Model::readNodeFileWithCache("data/model/box.IVE");
+    QVERIFY(box);
+    while (!runs.empty())
+        runs.pop_back(); // innermost first, as scopes end
+    seen = Model::readNodeFileWithCache(file);
+    QVERIFY(seen);
+    QCOMPARE(seen->getName(), name.mid(11, name.size() - 15).toStdString());
 }
 
 void TestModelUnits::scaling_data()
