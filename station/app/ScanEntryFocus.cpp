@@ -27,6 +27,10 @@ ScanEntryFocus::ScanEntryFocus(QWidget *page, QLineEdit *entry)
     , m_page(page)
     , m_entry(entry)
 {
+    // A plain frame: the style's rounded, anti-aliased one is stroked again on every scan
+    // and costs a tenth of a scan's answer on a full page. The focus stays plain to see.
+    entry->setStyleSheet(QStringLiteral("QLineEdit{border:1px solid #b4b4b4;border-radius:0;padding:2px;}"
+                                        "QLineEdit:focus{border:1px solid palette(highlight);}"));
     entry->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
         if (now && now != m_entry && m_page->isAncestorOf(now) && !takesTyping(now) && m_entry->isEnabled()

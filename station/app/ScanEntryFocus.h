@@ -2,7 +2,8 @@
 // Keeps a page's scan entry ready for the scanner: whatever a click on a table or button,
 // or a closed dialog, focuses inside the page, the next code goes to the entry, and a
 // scanner that ends its codes with Tab ends a scan as Return does. Widgets that take
-// typing of their own (a search field, a spin box) keep the focus they are given.
+// typing of their own (a search field, a spin box) keep the focus they are given. The entry
+// gets a plain frame, cheap to draw again after every scan.
 
 #include <QObject>
 

@@ -138,10 +138,6 @@ void MyPacking2::setupForm()
     scanEnter = new QLineEdit(topTitleWidget);
     scanEnter->setObjectName(QStringLiteral("scanEnter"));
     scanEnter->setFixedWidth(250);
-    // A plain frame: the style's rounded, anti-aliased one is stroked again on every scan
-    // and costs a tenth of the scan's answer. The focus stays plain to see.
-    scanEnter->setStyleSheet(QStringLiteral("QLineEdit{border:1px solid #b4b4b4;border-radius:0;padding:2px;}"
-                                            "QLineEdit:focus{border:1px solid palette(highlight);}"));
     top->addWidget(scanEnter);
     btn_ImportXml = newButton(topTitleWidget, "btn_ImportXml", tr("本地导入"));
     btn_localEditPackage = newButton(topTitleWidget, "btn_localEditPackage", tr("继续本地打包"));
