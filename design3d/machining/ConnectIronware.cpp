@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <utility>
 
 ConnectIronware::ConnectIronware() = default;
@@ -72,6 +73,18 @@ namespace {
 // A record read from its text, null when the kind has none or the text does not read. The
 // last few are kept by kind and text: a design's connectors of one kind share one record,
 // and reading it costs more than the rest of a connector's build.
+// Orders the kept records by kind and text; a lookup by a view of the text copies nothing.
+struct RecordKeyLess
+{
+    using is_transparent = void;
+    template <class A, class B>
+    bool operator()(const A &a, const B &b) const
+    {
+        return a.first != b.first ? a.first < b.first
+                                  : std::string_view(a.second) < std::string_view(b.second);
+    }
+};
+
 std::shared_ptr<const ConnectionInfo> readRecord(const IronwareType &type, const std::string &text)
 {
     const auto read = [&]() -> std::shared_ptr<const ConnectionInfo> {
@@ -83,11 +96,11 @@ std::shared_ptr<const ConnectionInfo> readRecord(const IronwareType &type, const
     if (text.size() > kKeptBytes)
         return read();
     static std::mutex mutex;
-    static std::map<std::pair<int, std::string>, std::shared_ptr<const ConnectionInfo>> known;
-    std::pair<int, std::string> key(type._to_integral(), text);
+    static std::map<std::pair<int, std::string>, std::shared_ptr<const ConnectionInfo>, RecordKeyLess> known;
+    const int kind = type._to_integral();
     {
         const std::lock_guard<std::mutex> lock(mutex);
-        const auto found = known.find(key);
+        const auto found = known.find(std::pair<int, std::string_view>(kind, text));
         if (found != known.end())
             return found->second;
     }
@@ -95,7 +108,7 @@ std::shared_ptr<const ConnectionInfo> readRecord(const IronwareType &type, const
     const std::lock_guard<std::mutex> lock(mutex);
     if (known.size() >= kKept)
         known.clear();
-    known.emplace(std::move(key), info);
+    known.emplace(std::pair<int, std::string>(kind, text), info);
     return info;
 }
 
@@ -103,7 +116,16 @@ std::shared_ptr<const ConnectionInfo> readRecord(const IronwareType &type, const
 
 std::vector<osg::ref_ptr<osg::Node>> ConnectIronware::buildHoldNodes()
 {
-    const std::shared_ptr<const ConnectionInfo> info = readRecord(getType(), get_connectionInfo(""));
+    // The text is read where it is kept: a record's text runs to a few hundred bytes.
+    static const std::string none;
+    const ParamData *data = getParamData();
+    const std::string *text = &none;
+    if (data) {
+        const auto found = data->getPropertyMap().find("connectionInfo");
+        if (found != data->getPropertyMap().end())
+            text = &found->second;
+    }
+    const std::shared_ptr<const ConnectionInfo> info = readRecord(getType(), *text);
     if (!info)
         return {};
     return CreateProduceNodes(info.get());
@@ -153,6 +175,7 @@ void addPins(const MovablePinInfo &pin, std::vector<osg::ref_ptr<osg::Node>> &no
 std::vector<osg::ref_ptr<osg::Node>> ConnectIronware::CreateProduceNodes(const ConnectionInfo *info)
 {
     std::vector<osg::ref_ptr<osg::Node>> nodes;
+    nodes.reserve(4); // the most any kind but a pin row builds
     if (const auto *dt = dynamic_cast<const DoubleTripleConnectionInfo *>(info)) {
         nodes.push_back(hole("偏心孔D1", dt->D, dt->H, osg::Vec3f(0, 0, dt->OF), -Z));
         nodes.push_back(hole("偏心孔D2", dt->D, dt->H, osg::Vec3f(2 * dt->A, 0, dt->OF), -Z));

@@ -874,20 +874,23 @@ void ConnectIronwareCreater::addFaceLenInfo(const FaceSet &faces, Panel *otherPa
 
 std::set<ConnectIronware *> ConnectIronwareCreater::install(Panel *panel, bool refresh)
 {
-    return inRun([&] { return installPanel(panel, refresh); });
+    return inRun([&] {
+        std::set<ConnectIronware *> created;
+        installPanel(panel, refresh, created);
+        return created;
+    });
 }
 
-std::set<ConnectIronware *> ConnectIronwareCreater::installPanel(Panel *panel, bool refresh)
+void ConnectIronwareCreater::installPanel(Panel *panel, bool refresh, std::set<ConnectIronware *> &created)
 {
     if (m_config.layouts.empty())
         throw std::logic_error("排孔规则配置为空");
-    std::set<ConnectIronware *> created;
     // The panel's properties once a call.
     const PanelType type = panelTypeOf(*panel);
     const std::string ironwareType = panel->get_IronwareType("");
     const FaceSet faces = panelInstallFaces(panel, ironwareType, type);
     if (faces.empty())
-        return created;
+        return;
 
     const auto typeOverride = IronwareType::_from_string_nothrow(ironwareType.c_str());
     // As getIsUp, from the type read above.
@@ -955,7 +958,6 @@ std::set<ConnectIronware *> ConnectIronwareCreater::installPanel(Panel *panel, b
             }
         }
     }
-    return created;
 }
 
 std::set<ConnectIronware *> ConnectIronwareCreater::installAll()
@@ -970,10 +972,9 @@ std::set<ConnectIronware *> ConnectIronwareCreater::installAll()
         m_inverseWorldMatrixCache.reserve(7 * m_panels.size());
         m_boundingBoxCache.reserve(m_panels.size());
         std::set<ConnectIronware *> created;
-        for (Panel *panel : m_panels) {
-            const std::set<ConnectIronware *> placed = installPanel(panel, false);
-            created.insert(placed.begin(), placed.end());
-        }
+        // One set for the whole run: merging a set a panel would build each node twice.
+        for (Panel *panel : m_panels)
+            installPanel(panel, false, created);
         return created;
     });
 }

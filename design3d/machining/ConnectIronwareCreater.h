@@ -148,7 +148,8 @@ public:
 
 protected:
     FaceSet getPanelInstallFaces(Panel *panel);
-    std::set<ConnectIronware *> installPanel(Panel *panel, bool refresh);
+    // Adds the connectors it places to created.
+    void installPanel(Panel *panel, bool refresh, std::set<ConnectIronware *> &created);
     std::list<faceLenInfo> faceLenInfoOf(const FaceSet &faces, Panel *otherPanel, Panel *panel);
     // The same, appended to found.
     template <class Out>
