@@ -217,22 +217,26 @@ void TestParamData::numberTexts_data()
             QTest::addRow("%s, %d", v.name, precision) << v.value << precision;
 }
 
+// The C-locale stream's text of a number: the reference the number writers must match.
+template <class T>
+std::string streamText(bool fixed, int precision, T v)
+{
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    if (fixed)
+        out.setf(std::ios::fixed);
+    out.precision(precision);
+    out << v;
+    return out.str();
+}
+
 void TestParamData::numberTexts()
 {
     QFETCH(double, value);
     QFETCH(int, precision);
-    const auto byStream = [&](bool fixed, auto v) {
-        std::ostringstream out;
-        out.imbue(std::locale::classic());
-        if (fixed)
-            out.setf(std::ios::fixed);
-        out.precision(precision);
-        out << v;
-        return out.str();
-    };
-    QCOMPARE(velmor::fixedNumberText(value, precision), byStream(true, value));
-    QCOMPARE(velmor::streamNumberText(value, precision), byStream(false, value));
-    QCOMPARE(velmor::streamNumberText(float(value), precision), byStream(false, float(value)));
+    QCOMPARE(velmor::fixedNumberText(value, precision), streamText(true, precision, value));
+    QCOMPARE(velmor::streamNumberText(value, precision), streamText(false, precision, value));
+    QCOMPARE(velmor::streamNumberText(float(value), precision), streamText(false, precision, float(value)));
 }
 
 // Beyond the hand-picked values: random bit patterns (every exponent, subnormals, NaN
@@ -242,15 +246,6 @@ void TestParamData::numberTextsOnASeededCorpus()
 {
     std::mt19937_64 random(20261217);
     std::uniform_int_distribution<int> precisions(-1, 17);
-    const auto byStream = [](bool fixed, int precision, auto v) {
-        std::ostringstream out;
-        out.imbue(std::locale::classic());
-        if (fixed)
-            out.setf(std::ios::fixed);
-        out.precision(precision);
-        out << v;
-        return out.str();
-    };
     for (int i = 0; i < 20000; ++i) {
         double value;
         if (i % 2) {
@@ -263,9 +258,9 @@ void TestParamData::numberTextsOnASeededCorpus()
         }
         const int precision = precisions(random);
         const std::string context = std::to_string(i) + ", precision " + std::to_string(precision);
-        QVERIFY2(velmor::fixedNumberText(value, precision) == byStream(true, precision, value), context.c_str());
-        QVERIFY2(velmor::streamNumberText(value, precision) == byStream(false, precision, value), context.c_str());
-        QVERIFY2(velmor::streamNumberText(float(value), precision) == byStream(false, precision, float(value)),
+        QVERIFY2(velmor::fixedNumberText(value, precision) == streamText(true, precision, value), context.c_str());
+        QVERIFY2(velmor::streamNumberText(value, precision) == streamText(false, precision, value), context.c_str());
+        QVERIFY2(velmor::streamNumberText(float(value), precision) == streamText(false, precision, float(value)),
                  context.c_str());
     }
 }
