@@ -3,6 +3,7 @@
 // LC_NUMERIC from its environment, and "600,000000" would break every formula.
 
 #include <charconv>
+#include <initializer_list>
 #include <locale>
 #include <sstream>
 #include <string>
@@ -46,6 +47,24 @@ std::string streamNumberText(T value, int precision = 6)
     out.precision(precision);
     out << value;
     return out.str();
+}
+
+// Numbers as streamNumberText writes them, one space between, in one text.
+inline std::string streamNumbersText(std::initializer_list<double> values, int precision = 6)
+{
+    std::string text;
+    char buffer[64];
+    for (const double value : values) {
+        if (!text.empty())
+            text += ' ';
+        const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general,
+                                                precision < 0 ? 6 : precision);
+        if (error == std::errc())
+            text.append(buffer, end);
+        else
+            text += streamNumberText(value, precision);
+    }
+    return text;
 }
 
 // Stream extraction of a leading number; 0 when the text does not begin with one.

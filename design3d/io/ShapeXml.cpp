@@ -70,8 +70,7 @@ void setNumber(TiXmlElement &element, const char *name, double value)
 
 std::string centerText(const osg::Vec3d &c)
 {
-    return velmor::streamNumberText(c.x()) + ' ' + velmor::streamNumberText(c.y()) + ' '
-        + velmor::streamNumberText(c.z());
+    return velmor::streamNumbersText({c.x(), c.y(), c.z()});
 }
 
 double dataMember(const Json::Value &data, const char *name)

@@ -68,8 +68,7 @@ osg::Vec3f pointAttribute(const tinyxml2::XMLElement *element, const char *name)
 // The document's point text: six significant digits, C locale, single spaces.
 std::string pointText(const osg::Vec3f &v)
 {
-    return velmor::streamNumberText(v.x()) + ' ' + velmor::streamNumberText(v.y()) + ' '
-        + velmor::streamNumberText(v.z());
+    return velmor::streamNumbersText({double(v.x()), double(v.y()), double(v.z())});
 }
 
 } // namespace

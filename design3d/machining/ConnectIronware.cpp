@@ -118,14 +118,8 @@ std::vector<osg::ref_ptr<osg::Node>> ConnectIronware::buildHoldNodes()
 {
     // The text is read where it is kept: a record's text runs to a few hundred bytes.
     static const std::string none;
-    const ParamData *data = getParamData();
-    const std::string *text = &none;
-    if (data) {
-        const auto found = data->getPropertyMap().find("connectionInfo");
-        if (found != data->getPropertyMap().end())
-            text = &found->second;
-    }
-    const std::shared_ptr<const ConnectionInfo> info = readRecord(getType(), *text);
+    const std::string *text = getParamData() ? getParamData()->findProperty("connectionInfo") : nullptr;
+    const std::shared_ptr<const ConnectionInfo> info = readRecord(getType(), text ? *text : none);
     if (!info)
         return {};
     return CreateProduceNodes(info.get());

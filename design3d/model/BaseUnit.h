@@ -150,6 +150,8 @@ protected:
     // The "attitude" and "scale" properties; identity and (1, 1, 1) when absent or unreadable.
     osg::Quat attitudeProperty() const;
     osg::Vec3d scaleProperty() const;
+    // A property's formula computed with the parent's parser; m_data must be set.
+    float formulaProperty(const std::string &key) const;
     // Kinds with their own selection display keep it as the unit's highlight node.
     osg::Node *highlightNode() const { return m_frame.get(); }
     void setHighlightNode(osg::Node *node) { m_frame = node; }

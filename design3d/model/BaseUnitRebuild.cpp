@@ -175,6 +175,9 @@ float BaseUnit::computeFormula(const std::string &text,
 float BaseUnit::computeFormula(const std::string &text, const std::weak_ptr<mup::ParserX> &parser,
                                float defaultValue)
 {
+    double number = 0;
+    if (plainNumber(text, number))
+        return float(number);
     // Holding the parser for the evaluation keeps a parent's replacement from freeing it.
     const std::shared_ptr<mup::ParserX> locked = parser.lock();
     return computeFormula(text, locked.get(), defaultValue);
@@ -271,13 +274,19 @@ bool BaseUnit::pushCommonParameter()
     return true;
 }
 
+// A missing property reads as the empty text, which computes to 0.
+float BaseUnit::formulaProperty(const std::string &key) const
+{
+    static const std::string none;
+    const std::string *text = m_data->findProperty(key);
+    return computeFormula(text ? *text : none, 0.0f);
+}
+
 void BaseUnit::pushPASParameter()
 {
     if (!m_data)
         return;
-    setPosition(osg::Vec3d(computeFormula(m_data->getProperty("pos_x"), 0.0f),
-                           computeFormula(m_data->getProperty("pos_y"), 0.0f),
-                           computeFormula(m_data->getProperty("pos_z"), 0.0f)));
+    setPosition(osg::Vec3d(formulaProperty("pos_x"), formulaProperty("pos_y"), formulaProperty("pos_z")));
     setAttitude(attitudeProperty());
     setScale(scaleProperty());
 }
@@ -287,8 +296,8 @@ void BaseUnit::pushPASParameter()
 osg::Quat BaseUnit::attitudeProperty() const
 {
     osg::Quat attitude;
-    if (!m_data || !m_data->isHasProperty("attitude")
-        || !readNumbers<osg::Quat, 4>(m_data->getProperty("attitude"), attitude))
+    const std::string *text = m_data ? m_data->findProperty("attitude") : nullptr;
+    if (!text || !readNumbers<osg::Quat, 4>(*text, attitude))
         attitude = osg::Quat();
     return attitude;
 }
@@ -296,8 +305,8 @@ osg::Quat BaseUnit::attitudeProperty() const
 osg::Vec3d BaseUnit::scaleProperty() const
 {
     osg::Vec3d scale;
-    if (!m_data || !m_data->isHasProperty("scale")
-        || !readNumbers<osg::Vec3d, 3>(m_data->getProperty("scale"), scale))
+    const std::string *text = m_data ? m_data->findProperty("scale") : nullptr;
+    if (!text || !readNumbers<osg::Vec3d, 3>(*text, scale))
         scale = osg::Vec3d(1, 1, 1);
     return scale;
 }
@@ -306,15 +315,15 @@ void BaseUnit::pushWHDParamerter()
 {
     if (!m_data)
         return;
-    const std::string width = m_data->getProperty("width");
-    if (!width.empty())
-        setWidth(computeFormula(width, 0.0f));
-    const std::string depth = m_data->getProperty("depth");
-    if (!depth.empty())
-        setDepth(computeFormula(depth, 0.0f));
-    const std::string height = m_data->getProperty("height");
-    if (!height.empty())
-        setHeight(computeFormula(height, 0.0f));
+    const std::string *width = m_data->findProperty("width");
+    if (width && !width->empty())
+        setWidth(computeFormula(*width, 0.0f));
+    const std::string *depth = m_data->findProperty("depth");
+    if (depth && !depth->empty())
+        setDepth(computeFormula(*depth, 0.0f));
+    const std::string *height = m_data->findProperty("height");
+    if (height && !height->empty())
+        setHeight(computeFormula(*height, 0.0f));
 }
 
 bool BaseUnit::rebuild()

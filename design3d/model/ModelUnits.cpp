@@ -185,7 +185,9 @@ bool Model::showModel()
     osg::ref_ptr<osg::MatrixTransform> previous;
     if (m_model.lock(previous))
         removeChild(previous.get());
-    const std::string file = getProperty("modelFile", "");
+    static const std::string none;
+    const std::string *stored = getParamData() ? getParamData()->findProperty("modelFile") : nullptr;
+    const std::string &file = stored ? *stored : none;
     osg::ref_ptr<osg::Node> node = readNodeFileWithLOD(file);
     if (getName().empty())
         setName(plainName(file));
@@ -307,8 +309,9 @@ bool Ironware::rebuild()
         }
         data->setProperty("IronwareType", m_type._to_string());
     }
-    if (data && data->isHasProperty("IronwareType")) {
-        m_type = IronwareType::_from_string(get_IronwareType("IronwareNull").c_str());
+    const std::string *typeName = data ? data->findProperty("IronwareType") : nullptr;
+    if (typeName) {
+        m_type = IronwareType::_from_string(typeName->c_str());
         switch (m_type._to_integral()) {
         case IronwareType::TripleConnection:
         case IronwareType::ComboConnection:
@@ -317,12 +320,14 @@ bool Ironware::rebuild()
         case IronwareType::LaMiLuoConnection:
         case IronwareType::UConnection:
         case IronwareType::DoubleTripleConnection:
-            setModelFileByType();
+            // The name was read exactly above, so the type is known.
+            set_modelFile(GetDefaultModelFile(m_type));
             break;
         default:
             break;
         }
-        if (data->getName().empty())
+        const std::string *name = data->findAttribute("Name");
+        if (!name || name->empty())
             data->setName(osgUtilEx::toChs(m_type));
     }
     getOrCreateStateSet()->setMode(GL_BLEND, osg::StateAttribute::OFF);
@@ -330,8 +335,10 @@ bool Ironware::rebuild()
     setDeferredParser({{"W", double(getWidth())}, {"D", double(getDepth())}, {"H", double(getHeight())}});
 
     // Sizes and placement are pushed above; only the name may have changed since.
-    if (data)
-        setName(data->getName());
+    if (data) {
+        const std::string *name = data->findAttribute("Name");
+        setName(name ? *name : std::string());
+    }
     showModel();
     BaseUnit::rebuild();
     return true;

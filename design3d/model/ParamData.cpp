@@ -51,6 +51,12 @@ std::string ParamData::getAttribute(const std::string &key) const
     return found == m_attributes.end() ? std::string() : found->second;
 }
 
+const std::string *ParamData::findAttribute(const std::string &key) const
+{
+    const auto found = m_attributes.find(key);
+    return found == m_attributes.end() ? nullptr : &found->second;
+}
+
 void ParamData::setAttribute(const std::string &key, std::string value)
 {
     m_attributes[key] = std::move(value);
@@ -93,21 +99,24 @@ void ParamData::setProperty(const std::string &key, float value)
 
 void ParamData::setProperty(const std::string &key, const osg::Quat &value)
 {
-    setProperty(key, velmor::streamNumberText(value.x()) + ' ' + velmor::streamNumberText(value.y())
-                         + ' ' + velmor::streamNumberText(value.z()) + ' '
-                         + velmor::streamNumberText(value.w()));
+    setProperty(key, velmor::streamNumbersText({value.x(), value.y(), value.z(), value.w()}));
 }
 
 void ParamData::setProperty(const std::string &key, const osg::Vec3f &value)
 {
-    setProperty(key, velmor::streamNumberText(value.x()) + ' ' + velmor::streamNumberText(value.y())
-                         + ' ' + velmor::streamNumberText(value.z()));
+    setProperty(key, velmor::streamNumbersText({double(value.x()), double(value.y()), double(value.z())}));
 }
 
 std::string ParamData::getProperty(const std::string &key, const std::string &defaultValue) const
 {
     const auto found = m_properties.find(key);
     return found == m_properties.end() ? defaultValue : found->second;
+}
+
+const std::string *ParamData::findProperty(const std::string &key) const
+{
+    const auto found = m_properties.find(key);
+    return found == m_properties.end() ? nullptr : &found->second;
 }
 
 void ParamData::setParamDataList(const ParamDataList &children)

@@ -44,6 +44,7 @@ public:
     void setCode(std::string code) { setAttribute("Code", std::move(code)); }
 
     std::string getAttribute(const std::string &key) const;
+    const std::string *findAttribute(const std::string &key) const;
     void setAttribute(const std::string &key, std::string value);
     const AttributeMap &getAttributes() const { return m_attributes; }
 
@@ -61,6 +62,8 @@ public:
     void setProperty(const std::string &key, const osg::Quat &value);
     void setProperty(const std::string &key, const osg::Vec3f &value);
     std::string getProperty(const std::string &key, const std::string &defaultValue = {}) const;
+    // The stored text itself, or null: a rebuild reads several per unit and copies none.
+    const std::string *findProperty(const std::string &key) const;
 
     ParamDataList &getParamDataList() { return m_children; }
     const ParamDataList &getParamDataList() const { return m_children; }
