@@ -63,7 +63,9 @@ bool ConnectIronware::rebuild()
         if (dynamic_cast<ProduceNode *>(getChild(i)))
             removeChildren(i, 1);
     }
-    for (const osg::ref_ptr<osg::Node> &node : buildHoldNodes())
+    const std::vector<osg::ref_ptr<osg::Node>> nodes = buildHoldNodes();
+    _children.reserve(_children.size() + nodes.size());
+    for (const osg::ref_ptr<osg::Node> &node : nodes)
         addChild(node.get());
     return true;
 }

@@ -735,6 +735,8 @@ ConnectIronware *ConnectIronwareCreater::createIronware(Panel *panel, const Iron
 {
     osg::ref_ptr<ConnectIronware> unit = new ConnectIronware;
     ParamData *data = unit->getorCreateParamData();
+    // Room for every property a built connector holds: the table is not rehashed on the way.
+    data->getPropertyMap().reserve(8);
     unit->set_IronwareType(entry.type._to_string());
     osg::Quat attitude = entry.attitude;
     if (!entry.isUp)
