@@ -5,13 +5,15 @@
 //
 // Placing the connectors of rows of cabinets (200, 1,728 and 5,000 panels):
 // braskod::ConnectIronwareCreater::installAll against a bare pass over the same panels that
-// computes their world boxes and tests every pair for overlap, the neighbour test alone.
+// computes their world boxes and tests every pair for overlap, the neighbour test alone; and
+// against the bare making of the same connector nodes, the floor under any placement.
 //
 // The panel list of the same cabinet and its holes: braskod::CollectPanelVisitor (one
 // production record per panel, holes included) and braskod::NumberVisitor, against a bare
 // osg::NodeVisitor that walks the same panels and reads their sizes.
 
 #include "design3d/machining/CollectPanelVisitor.h"
+#include "design3d/machining/ConnectIronware.h"
 #include "design3d/machining/ConnectIronwareCreater.h"
 #include "design3d/machining/HoldCollecter.h"
 #include "design3d/machining/NumberVisitor.h"
@@ -20,6 +22,7 @@
 #include "design3d/tests/CabinetFixture.h"
 
 #include <osg/ComputeBoundsVisitor>
+#include <osg/Geode>
 #include <osg/Notify>
 #include <osg/PositionAttitudeTransform>
 #include <osgUtil/IntersectionVisitor>
@@ -184,6 +187,68 @@ void BM_ConnectorInstallAll(benchmark::State &state)
     state.counters["connectors"] = double(placed);
 }
 BENCHMARK(BM_ConnectorInstallAll)->Arg(200)->Arg(1728)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// The floor under any placement that gives this output: the connectors of one run made again
+// the bare way, each a transform with its property table and its hole transforms over a
+// shared marker, added to its panel; no rule, face or collision work.
+void BM_ConnectorNodesBare(benchmark::State &state)
+{
+    osg::setNotifyLevel(osg::FATAL);
+    const ConfigInfo config = placementRules();
+    osg::ref_ptr<osg::Group> root = cabinetRows(int(state.range(0)));
+    const std::vector<Panel *> panels = panelsOf(root.get());
+    struct Made
+    {
+        osg::ref_ptr<Panel> panel;
+        osg::ref_ptr<ConnectIronware> connector;
+    };
+    std::vector<Made> made;
+    {
+        braskod::ConnectIronwareCreater creater(config);
+        creater.setPanels({panels.begin(), panels.end()});
+        for (ConnectIronware *connector : creater.installAll())
+            made.push_back({static_cast<Panel *>(connector->getParent(0)), connector});
+    }
+    for (const Made &m : made)
+        m.panel->removeChild(m.connector.get());
+    osg::ref_ptr<osg::Geode> marker = new osg::Geode;
+    std::vector<osg::ref_ptr<osg::Node>> added;
+    added.reserve(made.size());
+    for (auto _ : state) {
+        for (const Made &m : made) {
+            osg::ref_ptr<osg::PositionAttitudeTransform> node = new osg::PositionAttitudeTransform;
+            node->setName(m.connector->getName());
+            node->setPosition(m.connector->getPosition());
+            node->setAttitude(m.connector->getAttitude());
+            osg::ref_ptr<ParamData> data = new ParamData(*m.connector->getParamData());
+            node->setUserData(data.get());
+            node->getOrCreateStateSet()->setMode(GL_BLEND, osg::StateAttribute::OFF);
+            for (unsigned i = 0; i < m.connector->getNumChildren(); ++i) {
+                const auto *from = dynamic_cast<const osg::PositionAttitudeTransform *>(m.connector->getChild(i));
+                if (!from)
+                    continue;
+                osg::ref_ptr<osg::PositionAttitudeTransform> hole = new osg::PositionAttitudeTransform;
+                hole->setName(from->getName());
+                hole->setPosition(from->getPosition());
+                hole->setAttitude(from->getAttitude());
+                hole->setScale(from->getScale());
+                hole->addChild(marker.get());
+                node->addChild(hole.get());
+            }
+            m.panel->addChild(node.get());
+            added.push_back(node);
+        }
+        benchmark::DoNotOptimize(added.data());
+        state.PauseTiming();
+        for (std::size_t i = 0; i < made.size(); ++i)
+            made[i].panel->removeChild(added[i].get());
+        added.clear();
+        state.ResumeTiming();
+    }
+    state.counters["panels"] = double(panels.size());
+    state.counters["connectors"] = double(made.size());
+}
+BENCHMARK(BM_ConnectorNodesBare)->Arg(200)->Arg(1728)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 // The neighbour test alone: every panel's world box, every pair tested for overlap.
 void BM_BareNeighbourPass(benchmark::State &state)
