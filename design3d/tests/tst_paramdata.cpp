@@ -240,27 +240,46 @@ void TestParamData::numberTexts()
 }
 
 // Beyond the hand-picked values: random bit patterns (every exponent, subnormals, NaN
-// payloads) and sizes as designs hold them (millimetres with a few decimals, halves that
-// round either way), at every precision the writers are called with.
+// payloads), sizes as designs hold them (millimetres with a few decimals, halves that round
+// either way, float sizes), turn components and the neighbours of short decimals (one step
+// either side of a rounding edge), at every precision the writers are called with.
 void TestParamData::numberTextsOnASeededCorpus()
 {
     std::mt19937_64 random(20261217);
     std::uniform_int_distribution<int> precisions(-1, 17);
-    for (int i = 0; i < 20000; ++i) {
+    std::uniform_real_distribution<double> unit(-1, 1);
+    for (int i = 0; i < 40000; ++i) {
         double value;
-        if (i % 2) {
+        switch (i % 5) {
+        case 0: {
             const std::uint64_t bits = random();
             std::memcpy(&value, &bits, sizeof value);
             if (std::abs(value) > 1e30) // fixed texts of huge numbers are long, not different
                 value = std::ldexp(value, -std::ilogb(value));
-        } else {
+            break;
+        }
+        case 1:
             value = double(std::int64_t(random() % 2000001) - 1000000) / double(1 << (random() % 8));
+            break;
+        case 2:
+            value = double(float(unit(random) * 6000));
+            break;
+        case 3:
+            value = unit(random);
+            break;
+        default:
+            value = std::nextafter(double(std::int64_t(random() % 20000001) - 10000000) / std::pow(10.0, double(random() % 11)),
+                                   random() % 2 ? 1e300 : -1e300);
+            break;
         }
         const int precision = precisions(random);
         const std::string context = std::to_string(i) + ", precision " + std::to_string(precision);
         QVERIFY2(velmor::fixedNumberText(value, precision) == streamText(true, precision, value), context.c_str());
         QVERIFY2(velmor::streamNumberText(value, precision) == streamText(false, precision, value), context.c_str());
         QVERIFY2(velmor::streamNumberText(float(value), precision) == streamText(false, precision, float(value)),
+                 context.c_str());
+        QVERIFY2(velmor::streamNumbersText({value, -value}, precision)
+                     == streamText(false, precision, value) + ' ' + streamText(false, precision, -value),
                  context.c_str());
     }
 }
