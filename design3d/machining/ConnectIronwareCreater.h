@@ -179,9 +179,8 @@ protected:
     bool isBoundingBoxCollision(const osg::Node *a, const osg::Node *b);
     void reflashCache();
     void correctInterBox(osg::BoundingBox &box, osg::Geometry *geometry, const osg::Matrixd &matrix) const;
-    // A panel's faces and whether it takes connectors, read once a run: a panel meets
-    // several others and every meeting asks again.
-    const FaceSet &getOrCreateFaces(Panel *panel);
+    // Whether a panel takes connectors, read once a run: a panel meets several others and
+    // every meeting asks again.
     bool takesConnectors(Panel *panel);
     bool isSameDirectionCached(const Panel *a, const Panel *b);
     const std::string &connectionInfoText(const IronwareType &type);
@@ -215,7 +214,8 @@ protected:
     const osg::Matrixd &faceWorld(osg::Geometry *face, FaceData &data, Panel *panel);
     // The node's world matrix as it is in this run, whatever the caches across calls hold.
     const osg::Matrixd &worldNow(const osg::Node *node);
-    // The panel's faces in the order of getOrCreateFaces.
+    // The panel's faces, as Getfaces(panel, none) gives them, read once a run: a panel meets
+    // several others and every meeting asks again.
     PanelFaces &faceDataOf(Panel *panel);
     // The other face lies well off own's plane: Coincide would find no common face.
     bool missesPlane(const FaceData &own, osg::Geometry *other, FaceData &otherData, Panel *otherPanel);
@@ -234,7 +234,6 @@ private:
     std::unordered_map<const osg::Node *, osg::Matrixd> m_worldMatrixCache;
     std::unordered_map<const osg::Node *, osg::Matrixd> m_inverseWorldMatrixCache;
     std::unordered_map<const osg::Node *, osg::BoundingBox> m_boundingBoxCache;
-    std::unordered_map<const Panel *, FaceSet> m_facesCache;
     std::unordered_map<const Panel *, bool> m_takesConnectorsCache;
     std::map<int, std::string> m_connectionInfoTextCache;
     std::unordered_map<const osg::Geometry *, FaceData> m_faceDataCache;
@@ -247,6 +246,8 @@ private:
     // The world matrices kept across calls were all read in this run.
     bool m_worldCacheOfRun = false;
     bool m_neighboursBuilt = false;
+    // The run places every panel of the set: what each panel needs is read up front.
+    bool m_wholeSet = false;
     const std::vector<Panel *> *neighboursOf(Panel *panel);
 };
 
