@@ -793,8 +793,15 @@ ConnectIronware *ConnectIronwareCreater::createIronware(Panel *panel, const Iron
 void ConnectIronwareCreater::moveIfIntersection(ConnectIronware *ironware, faceLenInfo &face,
                                                 const std::list<faceLenInfo> &all)
 {
-    osg::ComputeBoundsVisitor bounds(osg::NodeVisitor::TRAVERSE_ALL_CHILDREN);
-    bounds.setNodeMaskOverride(0xFFFFFFFF);
+    // One visitor for all connectors: a fresh one would grow its stacks again for each.
+    osg::ref_ptr<osg::ComputeBoundsVisitor> &visitor = m_connectorBounds.visitor;
+    if (!visitor) {
+        visitor = new osg::ComputeBoundsVisitor(osg::NodeVisitor::TRAVERSE_ALL_CHILDREN);
+        visitor->setNodeMaskOverride(0xFFFFFFFF);
+    }
+    osg::ComputeBoundsVisitor &bounds = *visitor;
+    bounds.reset();
+    bounds.getNodePath().clear();
     ironware->accept(bounds);
     osg::BoundingBox box = bounds.getBoundingBox();
     if (box.valid()) {
@@ -914,16 +921,28 @@ void ConnectIronwareCreater::addFaceLenInfo(const FaceSet &faces, Panel *otherPa
     }
 }
 
+namespace {
+
+// The set of the connectors, made from their sorted list in one pass rather than a search
+// for each.
+std::set<ConnectIronware *> setOf(std::vector<ConnectIronware *> &created)
+{
+    std::sort(created.begin(), created.end(), std::set<ConnectIronware *>::key_compare());
+    return std::set<ConnectIronware *>(created.begin(), created.end());
+}
+
+} // namespace
+
 std::set<ConnectIronware *> ConnectIronwareCreater::install(Panel *panel, bool refresh)
 {
     return inRun([&] {
-        std::set<ConnectIronware *> created;
+        std::vector<ConnectIronware *> created;
         installPanel(panel, refresh, created);
-        return created;
+        return setOf(created);
     });
 }
 
-void ConnectIronwareCreater::installPanel(Panel *panel, bool refresh, std::set<ConnectIronware *> &created)
+void ConnectIronwareCreater::installPanel(Panel *panel, bool refresh, std::vector<ConnectIronware *> &created)
 {
     if (m_config.layouts.empty())
         throw std::logic_error("排孔规则配置为空");
@@ -1000,7 +1019,7 @@ void ConnectIronwareCreater::installPanel(Panel *panel, bool refresh, std::set<C
             if (entry.type == +IronwareType::IronwareNull)
                 continue;
             if (ConnectIronware *ironware = createIronware(panel, entry)) {
-                created.insert(ironware);
+                created.push_back(ironware);
                 if (severalFaces)
                     moveIfIntersection(ironware, face, sorted);
             }
@@ -1019,11 +1038,11 @@ std::set<ConnectIronware *> ConnectIronwareCreater::installAll()
         m_inverseWorldMatrixCache.reserve(7 * m_panels.size());
         m_boundingBoxCache.reserve(m_panels.size());
         m_wholeSet = true;
-        std::set<ConnectIronware *> created;
-        // One set for the whole run: merging a set a panel would build each node twice.
+        // One list for the whole run: merging a set a panel would build each node twice.
+        std::vector<ConnectIronware *> created;
         for (Panel *panel : m_panels)
             installPanel(panel, false, created);
-        return created;
+        return setOf(created);
     });
 }
 

@@ -7,6 +7,7 @@
 #include "velmor_design3d_export.h"
 
 #include <osg/BoundingBox>
+#include <osg/ComputeBoundsVisitor>
 #include <osg/Matrixd>
 #include <osg/Quat>
 #include <osg/Vec3f>
@@ -149,7 +150,7 @@ public:
 protected:
     FaceSet getPanelInstallFaces(Panel *panel);
     // Adds the connectors it places to created.
-    void installPanel(Panel *panel, bool refresh, std::set<ConnectIronware *> &created);
+    void installPanel(Panel *panel, bool refresh, std::vector<ConnectIronware *> &created);
     std::list<faceLenInfo> faceLenInfoOf(const FaceSet &faces, Panel *otherPanel, Panel *panel);
     // The same, appended to found.
     template <class Out>
@@ -246,6 +247,16 @@ private:
     // The world matrices kept across calls were all read in this run.
     bool m_worldCacheOfRun = false;
     bool m_neighboursBuilt = false;
+    // The visitor that boxes each new connector, kept for the next one; a copy of the
+    // creater makes its own.
+    struct BoundsVisitor
+    {
+        BoundsVisitor() = default;
+        BoundsVisitor(const BoundsVisitor &) {}
+        BoundsVisitor &operator=(const BoundsVisitor &) { return *this; }
+        osg::ref_ptr<osg::ComputeBoundsVisitor> visitor;
+    };
+    BoundsVisitor m_connectorBounds;
     // The run places every panel of the set: what each panel needs is read up front.
     bool m_wholeSet = false;
     const std::vector<Panel *> *neighboursOf(Panel *panel);
