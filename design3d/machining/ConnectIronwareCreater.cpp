@@ -13,6 +13,7 @@
 #include <limits>
 #include <optional>
 #include <stdexcept>
+#include <typeinfo>
 #include <vector>
 
 namespace braskod {
@@ -50,11 +51,47 @@ PanelType panelTypeOf(const Panel &panel)
     return type ? *type : PanelType(PanelType::qitaban);
 }
 
+// The array as a Vec3Array, as dynamic_cast gives it; the exact type, as every face has it,
+// is told by its type id alone, far cheaper than the cast through the array's bases.
+const osg::Vec3Array *asVec3Array(const osg::Array *array)
+{
+    if (!array)
+        return nullptr;
+    if (typeid(*array) == typeid(osg::Vec3Array))
+        return static_cast<const osg::Vec3Array *>(array);
+    return dynamic_cast<const osg::Vec3Array *>(array);
+}
+
 // Vertices of a face drawable (Vec3Array), empty for any other kind.
 const osg::Vec3Array *verticesOf(osg::Geometry *geometry)
 {
-    return geometry ? dynamic_cast<const osg::Vec3Array *>(geometry->getVertexArray()) : nullptr;
+    return geometry ? asVec3Array(geometry->getVertexArray()) : nullptr;
 }
+
+// The face drawables below a panel, as PanelFaceVisitor reports them walked from it: the
+// panel is on every path, so no test for one is needed.
+class PanelFaceList : public osg::NodeVisitor
+{
+public:
+    explicit PanelFaceList(std::vector<osg::Geometry *> &faces)
+        : osg::NodeVisitor(osg::NodeVisitor::TRAVERSE_ACTIVE_CHILDREN)
+        , m_faces(faces)
+    {
+        setNodeMaskOverride(0xFFFFFFFF);
+    }
+
+    using osg::NodeVisitor::apply;
+    void apply(osg::Drawable &drawable) override
+    {
+        if (drawable.getName().compare(0, 9, "panelface") != 0)
+            return;
+        if (osg::Geometry *geometry = drawable.asGeometry())
+            m_faces.push_back(geometry);
+    }
+
+private:
+    std::vector<osg::Geometry *> &m_faces;
+};
 
 } // namespace
 
@@ -94,7 +131,7 @@ void ConnectIronwareCreater::setMinThickness(float thickness)
 
 osg::Vec3f ConnectIronwareCreater::GetPoint(const osg::Array *array, unsigned i)
 {
-    const auto *points = dynamic_cast<const osg::Vec3Array *>(array);
+    const osg::Vec3Array *points = asVec3Array(array);
     if (!points || i >= points->size())
         return osg::Vec3f();
     return (*points)[i];
@@ -269,13 +306,13 @@ void ConnectIronwareCreater::reflashCache()
 
 void ConnectIronwareCreater::dropRunCaches()
 {
-    m_facesCache.clear();
     m_takesConnectorsCache.clear();
     m_connectionInfoTextCache.clear();
     m_faceDataCache.clear();
     m_panelFaceDataCache.clear();
     m_runWorldCache.clear();
     m_worldCacheOfRun = false;
+    m_wholeSet = false;
 }
 
 template <class F>
@@ -368,7 +405,14 @@ ConnectIronwareCreater::PanelFaces &ConnectIronwareCreater::faceDataOf(Panel *pa
     if (found != m_panelFaceDataCache.end())
         return found->second;
     PanelFaces &entry = m_panelFaceDataCache[panel];
-    for (osg::Geometry *face : getOrCreateFaces(panel))
+    // Getfaces(panel, none)'s set, in its order, without building the set.
+    std::vector<osg::Geometry *> faces;
+    PanelFaceList list(faces);
+    panel->accept(list);
+    std::sort(faces.begin(), faces.end(), FaceSet::key_compare());
+    faces.erase(std::unique(faces.begin(), faces.end()), faces.end());
+    entry.faces.reserve(faces.size());
+    for (osg::Geometry *face : faces)
         entry.faces.emplace_back(face, &faceData(face));
     return entry;
 }
@@ -382,14 +426,6 @@ ConnectIronwareCreater::FaceData &ConnectIronwareCreater::faceDataIn(osg::Geomet
         return FaceSet::key_compare()(entry.first, key);
     });
     return at != list.end() && at->first == face ? *at->second : faceData(face);
-}
-
-const ConnectIronwareCreater::FaceSet &ConnectIronwareCreater::getOrCreateFaces(Panel *panel)
-{
-    const auto found = m_facesCache.find(panel);
-    if (found != m_facesCache.end())
-        return found->second;
-    return m_facesCache[panel] = Getfaces(panel, osg::Vec3f());
 }
 
 bool ConnectIronwareCreater::takesConnectors(Panel *panel)
@@ -435,6 +471,12 @@ const std::vector<Panel *> *ConnectIronwareCreater::neighboursOf(Panel *panel)
         osg::Vec3d extents;
         for (Panel *p : m_panels) {
             entries.push_back({p, getOrCreateBoundingSphere(p)});
+            if (m_wholeSet) {
+                // Read now, while the walk for the box has the panel at hand: the whole set
+                // needs them all, and apart they would each walk it again from far memory.
+                faceDataOf(p);
+                takesConnectors(p);
+            }
             const osg::BoundingBox &b = entries.back().box;
             all.expandBy(b);
             extents += osg::Vec3d(b._max - b._min);
@@ -753,8 +795,15 @@ ConnectIronware *ConnectIronwareCreater::createIronware(Panel *panel, const Iron
 void ConnectIronwareCreater::moveIfIntersection(ConnectIronware *ironware, faceLenInfo &face,
                                                 const std::list<faceLenInfo> &all)
 {
-    osg::ComputeBoundsVisitor bounds(osg::NodeVisitor::TRAVERSE_ALL_CHILDREN);
-    bounds.setNodeMaskOverride(0xFFFFFFFF);
+    // One visitor for all connectors: a fresh one would grow its stacks again for each.
+    osg::ref_ptr<osg::ComputeBoundsVisitor> &visitor = m_connectorBounds.visitor;
+    if (!visitor) {
+        visitor = new osg::ComputeBoundsVisitor(osg::NodeVisitor::TRAVERSE_ALL_CHILDREN);
+        visitor->setNodeMaskOverride(0xFFFFFFFF);
+    }
+    osg::ComputeBoundsVisitor &bounds = *visitor;
+    bounds.reset();
+    bounds.getNodePath().clear();
     ironware->accept(bounds);
     osg::BoundingBox box = bounds.getBoundingBox();
     if (box.valid()) {
@@ -874,16 +923,28 @@ void ConnectIronwareCreater::addFaceLenInfo(const FaceSet &faces, Panel *otherPa
     }
 }
 
+namespace {
+
+// The set of the connectors, made from their sorted list in one pass rather than a search
+// for each.
+std::set<ConnectIronware *> setOf(std::vector<ConnectIronware *> &created)
+{
+    std::sort(created.begin(), created.end(), std::set<ConnectIronware *>::key_compare());
+    return std::set<ConnectIronware *>(created.begin(), created.end());
+}
+
+} // namespace
+
 std::set<ConnectIronware *> ConnectIronwareCreater::install(Panel *panel, bool refresh)
 {
     return inRun([&] {
-        std::set<ConnectIronware *> created;
+        std::vector<ConnectIronware *> created;
         installPanel(panel, refresh, created);
-        return created;
+        return setOf(created);
     });
 }
 
-void ConnectIronwareCreater::installPanel(Panel *panel, bool refresh, std::set<ConnectIronware *> &created)
+void ConnectIronwareCreater::installPanel(Panel *panel, bool refresh, std::vector<ConnectIronware *> &created)
 {
     if (m_config.layouts.empty())
         throw std::logic_error("排孔规则配置为空");
@@ -928,6 +989,11 @@ void ConnectIronwareCreater::installPanel(Panel *panel, bool refresh, std::set<C
     std::stable_sort(common.begin(), common.end(),
                      [](const faceLenInfo &a, const faceLenInfo &b) { return a.length < b.length; });
     std::list<faceLenInfo> sorted(std::make_move_iterator(common.begin()), std::make_move_iterator(common.end()));
+    // Connectors meet only those on another of the panel's faces: with one face among them
+    // all, their boxes are never read and none moves.
+    const bool severalFaces = std::any_of(sorted.begin(), sorted.end(), [&](const faceLenInfo &f) {
+        return f.face != sorted.front().face;
+    });
 
     for (faceLenInfo &face : sorted) {
         const IronSetupRule rule = getIronSetupRule(face.length, panel->getThickness(), type);
@@ -955,8 +1021,9 @@ void ConnectIronwareCreater::installPanel(Panel *panel, bool refresh, std::set<C
             if (entry.type == +IronwareType::IronwareNull)
                 continue;
             if (ConnectIronware *ironware = createIronware(panel, entry)) {
-                created.insert(ironware);
-                moveIfIntersection(ironware, face, sorted);
+                created.push_back(ironware);
+                if (severalFaces)
+                    moveIfIntersection(ironware, face, sorted);
             }
         }
     }
@@ -969,15 +1036,15 @@ std::set<ConnectIronware *> ConnectIronwareCreater::installAll()
         // Six faces a panel as a rule: the tables grow once, not step by step.
         m_faceDataCache.reserve(6 * m_panels.size());
         m_panelFaceDataCache.reserve(m_panels.size());
-        m_facesCache.reserve(m_panels.size());
         m_worldMatrixCache.reserve(7 * m_panels.size());
         m_inverseWorldMatrixCache.reserve(7 * m_panels.size());
         m_boundingBoxCache.reserve(m_panels.size());
-        std::set<ConnectIronware *> created;
-        // One set for the whole run: merging a set a panel would build each node twice.
+        m_wholeSet = true;
+        // One list for the whole run: merging a set a panel would build each node twice.
+        std::vector<ConnectIronware *> created;
         for (Panel *panel : m_panels)
             installPanel(panel, false, created);
-        return created;
+        return setOf(created);
     });
 }
 

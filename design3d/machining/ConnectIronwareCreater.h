@@ -7,6 +7,7 @@
 #include "velmor_design3d_export.h"
 
 #include <osg/BoundingBox>
+#include <osg/ComputeBoundsVisitor>
 #include <osg/Matrixd>
 #include <osg/Quat>
 #include <osg/Vec3f>
@@ -149,7 +150,7 @@ public:
 protected:
     FaceSet getPanelInstallFaces(Panel *panel);
     // Adds the connectors it places to created.
-    void installPanel(Panel *panel, bool refresh, std::set<ConnectIronware *> &created);
+    void installPanel(Panel *panel, bool refresh, std::vector<ConnectIronware *> &created);
     std::list<faceLenInfo> faceLenInfoOf(const FaceSet &faces, Panel *otherPanel, Panel *panel);
     // The same, appended to found.
     template <class Out>
@@ -179,9 +180,8 @@ protected:
     bool isBoundingBoxCollision(const osg::Node *a, const osg::Node *b);
     void reflashCache();
     void correctInterBox(osg::BoundingBox &box, osg::Geometry *geometry, const osg::Matrixd &matrix) const;
-    // A panel's faces and whether it takes connectors, read once a run: a panel meets
-    // several others and every meeting asks again.
-    const FaceSet &getOrCreateFaces(Panel *panel);
+    // Whether a panel takes connectors, read once a run: a panel meets several others and
+    // every meeting asks again.
     bool takesConnectors(Panel *panel);
     bool isSameDirectionCached(const Panel *a, const Panel *b);
     const std::string &connectionInfoText(const IronwareType &type);
@@ -215,7 +215,8 @@ protected:
     const osg::Matrixd &faceWorld(osg::Geometry *face, FaceData &data, Panel *panel);
     // The node's world matrix as it is in this run, whatever the caches across calls hold.
     const osg::Matrixd &worldNow(const osg::Node *node);
-    // The panel's faces in the order of getOrCreateFaces.
+    // The panel's faces, as Getfaces(panel, none) gives them, read once a run: a panel meets
+    // several others and every meeting asks again.
     PanelFaces &faceDataOf(Panel *panel);
     // The other face lies well off own's plane: Coincide would find no common face.
     bool missesPlane(const FaceData &own, osg::Geometry *other, FaceData &otherData, Panel *otherPanel);
@@ -234,7 +235,6 @@ private:
     std::unordered_map<const osg::Node *, osg::Matrixd> m_worldMatrixCache;
     std::unordered_map<const osg::Node *, osg::Matrixd> m_inverseWorldMatrixCache;
     std::unordered_map<const osg::Node *, osg::BoundingBox> m_boundingBoxCache;
-    std::unordered_map<const Panel *, FaceSet> m_facesCache;
     std::unordered_map<const Panel *, bool> m_takesConnectorsCache;
     std::map<int, std::string> m_connectionInfoTextCache;
     std::unordered_map<const osg::Geometry *, FaceData> m_faceDataCache;
@@ -247,6 +247,18 @@ private:
     // The world matrices kept across calls were all read in this run.
     bool m_worldCacheOfRun = false;
     bool m_neighboursBuilt = false;
+    // The visitor that boxes each new connector, kept for the next one; a copy of the
+    // creater makes its own.
+    struct BoundsVisitor
+    {
+        BoundsVisitor() = default;
+        BoundsVisitor(const BoundsVisitor &) {}
+        BoundsVisitor &operator=(const BoundsVisitor &) { return *this; }
+        osg::ref_ptr<osg::ComputeBoundsVisitor> visitor;
+    };
+    BoundsVisitor m_connectorBounds;
+    // The run places every panel of the set: what each panel needs is read up front.
+    bool m_wholeSet = false;
     const std::vector<Panel *> *neighboursOf(Panel *panel);
 };
 
