@@ -188,9 +188,37 @@ void BM_ConnectorInstallAll(benchmark::State &state)
 }
 BENCHMARK(BM_ConnectorInstallAll)->Arg(200)->Arg(1728)->Arg(5000)->Unit(benchmark::kMillisecond);
 
+// The neighbour test alone: every panel's world box, every pair tested for overlap.
+void BM_BareNeighbourPass(benchmark::State &state)
+{
+    osg::setNotifyLevel(osg::FATAL);
+    osg::ref_ptr<osg::Group> root = cabinetRows(int(state.range(0)));
+    const std::vector<Panel *> panels = panelsOf(root.get());
+    std::size_t pairs = 0;
+    for (auto _ : state) {
+        std::vector<osg::BoundingBox> boxes;
+        boxes.reserve(panels.size());
+        for (Panel *panel : panels) {
+            osg::ComputeBoundsVisitor bounds;
+            bounds.pushMatrix(panel->getWorldMatrices().front());
+            panel->traverse(bounds);
+            boxes.push_back(bounds.getBoundingBox());
+        }
+        pairs = 0;
+        for (const osg::BoundingBox &a : boxes)
+            for (const osg::BoundingBox &b : boxes)
+                pairs += a.intersects(b) ? 1 : 0;
+        benchmark::DoNotOptimize(pairs);
+    }
+    state.counters["panels"] = double(panels.size());
+    state.counters["touching pairs"] = double(pairs);
+}
+BENCHMARK(BM_BareNeighbourPass)->Arg(200)->Arg(1728)->Arg(5000)->Unit(benchmark::kMillisecond);
+
 // The floor under any placement that gives this output: the connectors of one run made again
 // the bare way, each a transform with its property table and its hole transforms over a
-// shared marker, added to its panel; no rule, face or collision work.
+// shared marker, added to its panel; no rule, face or collision work. Registered after the
+// neighbour pass: the many small blocks it frees would scatter that pass's scene in memory.
 void BM_ConnectorNodesBare(benchmark::State &state)
 {
     osg::setNotifyLevel(osg::FATAL);
@@ -249,33 +277,6 @@ void BM_ConnectorNodesBare(benchmark::State &state)
     state.counters["connectors"] = double(made.size());
 }
 BENCHMARK(BM_ConnectorNodesBare)->Arg(200)->Arg(1728)->Arg(5000)->Unit(benchmark::kMillisecond);
-
-// The neighbour test alone: every panel's world box, every pair tested for overlap.
-void BM_BareNeighbourPass(benchmark::State &state)
-{
-    osg::setNotifyLevel(osg::FATAL);
-    osg::ref_ptr<osg::Group> root = cabinetRows(int(state.range(0)));
-    const std::vector<Panel *> panels = panelsOf(root.get());
-    std::size_t pairs = 0;
-    for (auto _ : state) {
-        std::vector<osg::BoundingBox> boxes;
-        boxes.reserve(panels.size());
-        for (Panel *panel : panels) {
-            osg::ComputeBoundsVisitor bounds;
-            bounds.pushMatrix(panel->getWorldMatrices().front());
-            panel->traverse(bounds);
-            boxes.push_back(bounds.getBoundingBox());
-        }
-        pairs = 0;
-        for (const osg::BoundingBox &a : boxes)
-            for (const osg::BoundingBox &b : boxes)
-                pairs += a.intersects(b) ? 1 : 0;
-        benchmark::DoNotOptimize(pairs);
-    }
-    state.counters["panels"] = double(panels.size());
-    state.counters["touching pairs"] = double(pairs);
-}
-BENCHMARK(BM_BareNeighbourPass)->Arg(200)->Arg(1728)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 void BM_CollectPanelsAndNumbers(benchmark::State &state)
 {
