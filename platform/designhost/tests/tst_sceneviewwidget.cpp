@@ -287,11 +287,18 @@ void TestSceneViewWidget::buttonsWheelAndDoubleClick()
     QCOMPARE(probe->last("Double").x, 30.0f);
     QCOMPARE(probe->last("Double").y, 120.0f - 1 - 40.0f); // OSG's rows run 0..height-1 upwards
 
-    // A press, a move with the button held and the release: a drag.
+    // A press, a move with the button held and the release: a drag. The moves are sent as
+    // events: QTest moves the real cursor, and under load the server's move event can come
+    // after the release.
+    const auto move = [&widget](const QPoint &at, Qt::MouseButtons held) {
+        QMouseEvent event(QEvent::MouseMove, QPointF(at), QPointF(widget.mapToGlobal(at)), Qt::NoButton, held,
+                          Qt::NoModifier);
+        QApplication::sendEvent(&widget, &event);
+    };
     QTest::mousePress(&widget, Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
-    QTest::mouseMove(&widget, QPoint(60, 55));
+    move(QPoint(60, 55), Qt::LeftButton);
     QTest::mouseRelease(&widget, Qt::LeftButton, Qt::NoModifier, QPoint(60, 55));
-    QTest::mouseMove(&widget, QPoint(70, 60));
+    move(QPoint(70, 60), Qt::NoButton);
     widget.update();
     QTRY_VERIFY(probe->count("Move") >= 1);
     QCOMPARE(probe->count("LeftDrag"), 1);
