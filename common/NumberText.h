@@ -189,17 +189,10 @@ std::string streamNumberText(T value, int precision = 6)
 inline std::string streamNumbersText(std::initializer_list<double> values, int precision = 6)
 {
     std::string text;
-    char buffer[64];
     for (const double value : values) {
         if (!text.empty())
             text += ' ';
-        if (number_text_detail::appendGeneral(text, value, precision < 0 ? 6 : precision))
-            continue;
-        const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general,
-                                                precision < 0 ? 6 : precision);
-        if (error == std::errc())
-            text.append(buffer, end);
-        else
+        if (!number_text_detail::appendGeneral(text, value, precision < 0 ? 6 : precision))
             text += streamNumberText(value, precision);
     }
     return text;
