@@ -32,6 +32,14 @@ int downloadDeadlineMs = 0; // 0: the object's request time-out
 QList<QSslCertificate> extraCaCertificates;
 HttpUtil::GuiWaitObserver guiWaitObserver;
 bool nextWaitUnobserved = false;
+// The innermost cancel scope, and the loops of the main thread's waits now running.
+HttpUtil::CancelScope *cancelScope = nullptr;
+QList<QPair<QEventLoop *, HttpUtil::CancelScope *>> mainThreadLoops;
+
+bool onMainThread()
+{
+    return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+}
 
 // Tells the observer about a wait on the main thread for as long as it lasts.
 class GuiWait
@@ -39,22 +47,23 @@ class GuiWait
 public:
     GuiWait()
         : m_told(guiWaitObserver && QCoreApplication::instance()
-                 && QThread::currentThread() == QCoreApplication::instance()->thread()
-                 && !std::exchange(nextWaitUnobserved, false))
+                 && QThread::currentThread() == QCoreApplication::instance()->thread())
+        , m_held(m_told && !std::exchange(nextWaitUnobserved, false))
     {
         if (m_told)
-            guiWaitObserver(true);
+            guiWaitObserver(true, m_held);
     }
     ~GuiWait()
     {
         if (m_told && guiWaitObserver)
-            guiWaitObserver(false);
+            guiWaitObserver(false, m_held);
     }
     GuiWait(const GuiWait &) = delete;
     GuiWait &operator=(const GuiWait &) = delete;
 
 private:
     bool m_told;
+    bool m_held;
 };
 
 // A POST body that can be read once. Qt's HTTP channel sends a request again when the
@@ -150,6 +159,41 @@ HttpUtil::UnobservedWait::~UnobservedWait()
         nextWaitUnobserved = false;
 }
 
+HttpUtil::CancelScope::CancelScope()
+{
+    if (!onMainThread())
+        return;
+    m_outer = cancelScope;
+    m_canceled = m_outer && m_outer->isCanceled();
+    cancelScope = this;
+}
+
+HttpUtil::CancelScope::~CancelScope()
+{
+    if (cancelScope == this)
+        cancelScope = m_outer;
+}
+
+void HttpUtil::CancelScope::cancel()
+{
+    if (m_canceled || !onMainThread())
+        return;
+    // This scope and those opened inside it; the waits of outer scopes go on.
+    for (CancelScope *s = cancelScope; s; s = s->m_outer) {
+        s->m_canceled = true;
+        if (s == this)
+            break;
+    }
+    for (const auto &wait : qAsConst(mainThreadLoops)) {
+        for (CancelScope *s = wait.second; s; s = s->m_outer) {
+            if (s == this) {
+                wait.first->quit();
+                break;
+            }
+        }
+    }
+}
+
 void HttpUtil::setGuiWaitObserver(GuiWaitObserver observer)
 {
     guiWaitObserver = std::move(observer);
@@ -235,9 +279,17 @@ int HttpUtil::waitFor(QNetworkReply *reply, int silenceMs, int totalMs, QIODevic
         });
     }
     const GuiWait guiWait;
-    timer.start();
-    deadline.start();
-    loop.exec();
+    const bool mainThread = onMainThread();
+    CancelScope *const scope = mainThread ? cancelScope : nullptr;
+    if (!(scope && scope->isCanceled())) {
+        timer.start();
+        deadline.start();
+        if (mainThread)
+            mainThreadLoops.append({&loop, scope});
+        loop.exec();
+        if (mainThread)
+            mainThreadLoops.removeOne({&loop, scope});
+    }
 
     // A request started by another slot while this one waited (a heartbeat) keeps this loop
     // from returning until it is done; the timer may have run out meanwhile although the
@@ -245,6 +297,15 @@ int HttpUtil::waitFor(QNetworkReply *reply, int silenceMs, int totalMs, QIODevic
     const bool timedOut = !reply->isFinished();
     timer.stop();
     deadline.stop();
+    if (timedOut && scope && scope->isCanceled()) {
+        disconnect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        reply->abort();
+        reply->deleteLater();
+        m_replyData.clear();
+        m_errorCode = QNetworkReply::OperationCanceledError;
+        m_errorText = tr("已取消");
+        return m_errorCode;
+    }
     if (timedOut)
         disconnect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     if (sink && !timedOut && reply->error() == QNetworkReply::NoError)

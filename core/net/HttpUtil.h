@@ -66,12 +66,14 @@ public:
     static void setExtraCaCertificatesForTest(const QList<QSslCertificate> &certificates);
 
     // Told when a request starts (true) and stops (false) waiting on the application's main
-    // thread, whose events go on meanwhile: the station holds its pages' input then. One
-    // observer; null removes it.
-    using GuiWaitObserver = std::function<void(bool waiting)>;
+    // thread, whose events go on meanwhile: the station holds its pages' input then. `held`
+    // is false for a wait in an UnobservedWait scope, which no page waits for. One observer;
+    // null removes it.
+    using GuiWaitObserver = std::function<void(bool waiting, bool held)>;
     static void setGuiWaitObserver(GuiWaitObserver observer);
-    // The first request started in this scope is not told to the observer: for requests that
-    // no page waits for (the heartbeat). Requests that start while it waits are told.
+    // The first request started in this scope is told to the observer as not held: for
+    // requests that no page waits for (the heartbeat). Requests that start while it waits
+    // are held as ever.
     class VELMOR_CORE_EXPORT UnobservedWait
     {
     public:
@@ -79,6 +81,24 @@ public:
         ~UnobservedWait();
         UnobservedWait(const UnobservedWait &) = delete;
         UnobservedWait &operator=(const UnobservedWait &) = delete;
+    };
+    // A long run of requests on the main thread that the operator may cancel: cancel() ends
+    // the request that waits now and fails every later one while the scope lasts, each with
+    // OperationCanceledError and the text "已取消". Scopes nest; cancel() reaches the
+    // requests of its own scope and of the scopes inside it.
+    class VELMOR_CORE_EXPORT CancelScope
+    {
+    public:
+        CancelScope();
+        ~CancelScope();
+        CancelScope(const CancelScope &) = delete;
+        CancelScope &operator=(const CancelScope &) = delete;
+        void cancel();
+        bool isCanceled() const { return m_canceled; }
+
+    private:
+        CancelScope *m_outer = nullptr;
+        bool m_canceled = false;
     };
 
     QString m_contentType;

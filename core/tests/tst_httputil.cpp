@@ -4,6 +4,8 @@
 #include "FileBytes.h"
 #include "common/AtomicFile.h"
 
+#include <QElapsedTimer>
+#include <QNetworkReply>
 #include <QTest>
 #include <QTimer>
 
@@ -32,6 +34,7 @@ private slots:
     void onlyWebSchemes();
     void wrongHostRefused();
     void nestedRequestKeepsFinishedReply();
+    void canceledRun();
     void cutConnectionSentOnce_data();
     void cutConnectionSentOnce();
     void errorStatusesFail_data();
@@ -292,6 +295,50 @@ void TestHttpUtil::nestedRequestKeepsFinishedReply()
     QCOMPARE(beatCode, 4);
     QCOMPARE(beatText, QStringLiteral("通讯连接超时"));
     QCOMPARE(service.requests("/pack").size(), 1);
+}
+
+// A run canceled while a request stalls: that request ends at once, later ones in the scope
+// fail without waiting, a request of an outer scope goes on, and after the scope all is as
+// before.
+void TestHttpUtil::canceledRun()
+{
+    FakeHttpService service;
+    QVERIFY(service.listen());
+    service.route("POST", "/stall", FakeReply::stall());
+    service.route("POST", "/ok", FakeReply::json(R"({"success":true})"));
+    FakeReply slow = FakeReply::json(R"({"success":true})");
+    slow.delayMs = 300;
+    service.route("POST", "/outer", slow);
+
+    QElapsedTimer clock;
+    clock.start();
+    dbg::HttpUtil::CancelScope outer;
+    int outerCode = -1;
+    int stalledCode = -1;
+    int laterCode = -1;
+    QString stalledText;
+    QTimer::singleShot(10, [&] {
+        dbg::HttpUtil::CancelScope run;
+        service.whenRequestArrives("/stall", [&run] { run.cancel(); });
+        dbg::HttpUtil stalled;
+        stalledCode = stalled.sendRequest(service.baseUrl() + "/stall", 1, "{}");
+        stalledText = stalled.m_errorText;
+        QVERIFY(run.isCanceled());
+        dbg::HttpUtil later;
+        laterCode = later.sendRequest(service.baseUrl() + "/ok", 1, "{}");
+    });
+    dbg::HttpUtil http;
+    outerCode = http.sendRequest(service.baseUrl() + "/outer", 1, "{}");
+    QCOMPARE(stalledCode, int(QNetworkReply::OperationCanceledError));
+    QCOMPARE(stalledText, QStringLiteral("已取消"));
+    QCOMPARE(laterCode, int(QNetworkReply::OperationCanceledError));
+    QCOMPARE(outerCode, 0);
+    QCOMPARE(http.getReplyData(), QByteArray(R"({"success":true})"));
+    QVERIFY(!outer.isCanceled());
+    QVERIFY(clock.elapsed() < dbg::HttpUtil::RequestTimeoutMs / 2);
+
+    dbg::HttpUtil after;
+    QCOMPARE(after.sendRequest(service.baseUrl() + "/ok", 1, "{}"), 0);
 }
 
 void TestHttpUtil::cutConnectionSentOnce_data()
