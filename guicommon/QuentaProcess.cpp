@@ -6,7 +6,11 @@
 #include <QCoreApplication>
 #include <QMutexLocker>
 #include <QProgressDialog>
-#include <QThread>
+
+namespace {
+// The longest an update lets queued events run.
+constexpr int pumpLimitMs = 100;
+} // namespace
 
 QuentaProcess::QuentaProcess() = default;
 
@@ -29,6 +33,18 @@ void QuentaProcess::endSequence(QProgressDialog *dialog)
     }
 }
 
+void QuentaProcess::setCancelHandler(std::function<void()> onCancel)
+{
+    if (!m_dialog || !onCancel)
+        return;
+    m_dialog->setCancelButtonText(QStringLiteral("取消"));
+    // Canceling hides the dialog; the caller still ends the sequence with its maximum.
+    QObject::connect(m_dialog.data(), &QProgressDialog::canceled, m_dialog.data(), [onCancel = std::move(onCancel)] {
+        qCInfo(lcGuiCommon).noquote() << QStringLiteral("进度取消");
+        onCancel();
+    });
+}
+
 void QuentaProcess::showProcess(int value, QString label, QString title, int minimum, int maximum)
 {
     try {
@@ -37,9 +53,10 @@ void QuentaProcess::showProcess(int value, QString label, QString title, int min
             if (!label.isEmpty())
                 dialog->setLabelText(label);
             dialog->setValue(value);
-            // Callers block the GUI thread around these calls; this keeps the window painted.
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1000);
-            QThread::msleep(100);
+            // Callers block the GUI thread around these calls; this paints the new value. The
+            // operator's input stays queued in order for when the caller's slot has returned,
+            // and the thread never sleeps: a step costs what its repaint costs.
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, pumpLimitMs);
             // An inner call may have ended this sequence (and started another) meanwhile.
             if (value == maximum && dialog && m_dialog == dialog)
                 endSequence(dialog);

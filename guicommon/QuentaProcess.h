@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 class QProgressDialog;
 
 class VELMOR_GUI_COMMON_EXPORT QuentaProcess
@@ -21,6 +23,9 @@ public:
     static QuentaProcess *GetInstance();
 
     void showProcess(int value, QString label, QString title, int minimum, int maximum);
+    // Gives the running sequence a "取消" button that calls `onCancel` (once); the button goes
+    // with the sequence. Nothing while no sequence runs.
+    void setCancelHandler(std::function<void()> onCancel);
 
 private:
     void endSequence(QProgressDialog *dialog);

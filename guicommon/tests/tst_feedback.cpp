@@ -58,6 +58,7 @@ private slots:
     void progressFirstCallAtMaximum();
     void progressAboveMaximumRuns();
     void progressReentered();
+    void progressDoesNotSleep();
     void progressParent_data();
     void progressParent();
     void progressLeavesNothingBehind();
@@ -144,10 +145,14 @@ void TestFeedback::progressReentered()
     show(1, QStringLiteral("外层"));
     QPointer<QProgressDialog> outer = runningDialog();
     // A slot that runs inside the update's event pump ends this sequence and starts another.
-    QTimer::singleShot(0, this, [] {
-        show(100);
-        show(5, QStringLiteral("内层"));
-    });
+    // Posted, not timed: the pump delivers what was posted before it, whatever the load.
+    QMetaObject::invokeMethod(
+        this,
+        [] {
+            show(100);
+            show(5, QStringLiteral("内层"));
+        },
+        Qt::QueuedConnection);
     show(100);
     QProgressDialog *inner = runningDialog();
     QVERIFY(inner);
@@ -155,6 +160,19 @@ void TestFeedback::progressReentered()
     QCOMPARE(inner->labelText(), QStringLiteral("内层"));
     show(100);
     QVERIFY(!runningDialog());
+}
+
+// An update paints and returns: the GUI thread is never put to sleep. Twenty updates took
+// at least two seconds when each slept 100 ms.
+void TestFeedback::progressDoesNotSleep()
+{
+    show(1);
+    QElapsedTimer clock;
+    clock.start();
+    for (int value = 2; value < 22; ++value)
+        show(value);
+    QVERIFY2(clock.elapsed() < 20 * 100, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(runningDialog()->value(), 21);
 }
 
 void TestFeedback::progressParent_data()
