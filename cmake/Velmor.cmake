@@ -211,6 +211,10 @@ function(velmor_add_test name)
     VELMOR_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
     VELMOR_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   target_link_libraries(${name} PRIVATE Qt5::Test Velmor.TestSupport ${ARG_LINKS})
+  # A library's checks that every one of its tests runs with (Velmor.Station.TestChecks).
+  if(TARGET ${ARG_LABEL}.TestChecks)
+    target_link_libraries(${name} PRIVATE ${ARG_LABEL}.TestChecks)
+  endif()
   set(labels ${ARG_LABEL})
   if(ARG_GL)
     find_program(XVFB Xvfb REQUIRED)

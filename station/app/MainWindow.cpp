@@ -38,6 +38,7 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -418,9 +419,10 @@ void MainWindow::slot_switchSortPage(QStringList, QStringList)
 
 void MainWindow::timerUpdateEvent()
 {
-    // One notice at a time: the timer goes on while it is open. Nor inside a page's wait: its
-    // notice and a new login would change the page under the slot that waits; the next tick beats.
-    if (m_heartbeatNoticeOpen || PageRequestGuard::instance()->isWaiting())
+    // One notice at a time: the timer goes on while it is open. Nor inside a page action: its
+    // wait would sit under the action's slot, and its notice and a new login would change the
+    // page under it; the next tick beats.
+    if (m_heartbeatNoticeOpen || m_closeConfirmed || PageRequestGuard::instance()->isWaiting())
         return;
     QString reason;
     bool alive = false;
@@ -429,7 +431,8 @@ void MainWindow::timerUpdateEvent()
         const dbg::HttpUtil::UnobservedWait unobserved;
         alive = dbg::BraskoServicesManeger::clientHeartBeat(reason);
     }
-    if (alive)
+    // A close accepted meanwhile ends the loops, this beat's wait among them.
+    if (alive || m_closeConfirmed)
         return;
 
     const auto settings = SettingManager::getSetting(Velmor::baseFolder() + QStringLiteral("/Config/setting.ini"));
@@ -461,8 +464,9 @@ void MainWindow::timerUpdateEvent()
 
 void MainWindow::checkQuitFlag()
 {
-    // The question stays open while the timer goes on; one question at a time.
-    if (m_quitQuestionOpen)
+    // The question stays open while the timer goes on; one question at a time, and none
+    // inside a page action (the next tick asks).
+    if (m_quitQuestionOpen || m_closeConfirmed || PageRequestGuard::instance()->isWaiting())
         return;
     const QString flag = quitFlagPath();
     if (!isExistingFile(flag))
@@ -618,10 +622,30 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    if (m_closeConfirmed) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    // Asked once the running page action has returned: a close accepted inside it would
+    // leave its slot waiting under a window that is gone.
+    if (PageRequestGuard::instance()->isWaiting()) {
+        if (!m_closePending) {
+            m_closePending = true;
+            PageRequestGuard::instance()->whenIdle(this, [this] {
+                m_closePending = false;
+                close();
+            });
+        }
+        return;
+    }
     const int answer = showMessageBox(this, tr("确认关闭软件?"),
                                       tr("提示:\n关闭软件将退出所有的操作，一般在结束工作后进行！"), 0x400, 0, true);
-    if (answer == VelmorMessageBox::OkCode)
-        event->accept();
-    else
-        event->ignore();
+    if (answer != VelmorMessageBox::OkCode)
+        return;
+    m_closeConfirmed = true;
+    event->accept();
+    // The station ends here, whatever other top-level window is still around.
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::exit(0);
 }

@@ -72,6 +72,8 @@ private:
     bool m_backEndLoggedIn = false;
     bool m_heartbeatNoticeOpen = false;
     bool m_quitQuestionOpen = false;
+    bool m_closePending = false;
+    bool m_closeConfirmed = false;
     QTimer *m_heartbeatTimer = nullptr;
     QTimer *m_quitFlagTimer = nullptr;
     QLabel *m_statusLabel = nullptr;

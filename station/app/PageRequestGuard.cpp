@@ -1,132 +1,33 @@
 #include "PageRequestGuard.h"
+#include "PageRequestGuard_p.h"
 
 #include "HttpUtil.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QList>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <memory>
+#include <utility>
 
-struct PageRequestGuard::Private
-{
-    // The windows that were open when the outermost wait began.
-    QList<QPointer<QWidget>> guarded;
-    // Key presses and input-method text, in arrival order, with their receivers.
-    QList<QPair<QPointer<QObject>, std::shared_ptr<QEvent>>> held;
-};
+namespace {
 
-PageRequestGuard::PageRequestGuard()
-    : m_busyTimer(new QTimer(this))
-    , m_deliverTimer(new QTimer(this))
-    , d(new Private)
-{
-    m_deliverTimer->setSingleShot(true);
-    connect(m_deliverTimer, &QTimer::timeout, this, &PageRequestGuard::deliverHeld);
-    m_busyTimer->setSingleShot(true);
-    m_busyTimer->setInterval(BusySignDelayMs);
-    connect(m_busyTimer, &QTimer::timeout, this, &PageRequestGuard::showBusySign);
-}
+std::function<void(const QString &)> reentryCheck;
 
-PageRequestGuard::~PageRequestGuard()
-{
-    delete d;
-}
+enum class Input { None, Start, Override };
 
-PageRequestGuard *PageRequestGuard::instance()
+Input inputKind(QEvent::Type type)
 {
-    // Owned by the application object, so it goes before QApplication does.
-    static QPointer<PageRequestGuard> guard;
-    if (!guard) {
-        guard = new PageRequestGuard;
-        guard->setParent(QCoreApplication::instance());
-    }
-    return guard;
-}
-
-void PageRequestGuard::install()
-{
-    PageRequestGuard *guard = instance();
-    dbg::HttpUtil::setGuiWaitObserver([guard = QPointer<PageRequestGuard>(guard)](bool waiting) {
-        if (!guard)
-            return;
-        if (waiting)
-            guard->begin();
-        else
-            guard->end();
-    });
-}
-
-void PageRequestGuard::begin()
-{
-    if (m_depth++ > 0)
-        return;
-    d->guarded.clear();
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (w->isVisible())
-            d->guarded.append(w);
-    }
-    qApp->installEventFilter(this);
-    m_busyTimer->start();
-}
-
-void PageRequestGuard::end()
-{
-    if (m_depth == 0 || --m_depth > 0)
-        return;
-    qApp->removeEventFilter(this);
-    m_busyTimer->stop();
-    if (m_busySign) {
-        QApplication::restoreOverrideCursor();
-        m_busySign = false;
-    }
-    d->guarded.clear();
-    if (!d->held.isEmpty())
-        m_deliverTimer->start(0);
-}
-
-void PageRequestGuard::showBusySign()
-{
-    if (m_depth == 0 || m_busySign)
-        return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    m_busySign = true;
-}
-
-void PageRequestGuard::deliverHeld()
-{
-    // From the event loop, not from end(): the slot that waited finishes first, then the held
-    // keys arrive as if typed after the reply. Not while a box of that slot is open, not while
-    // another wait is out, and one at a time, so a held Return that starts a request of its
-    // own keeps the keys behind it behind it.
-    if (m_delivering)
-        return;
-    m_delivering = true;
-    while (!d->held.isEmpty() && m_depth == 0) {
-        QWidget *modal = QApplication::activeModalWidget();
-        const auto next = d->held.first();
-        auto *target = qobject_cast<QWidget *>(next.first.data());
-        if (target && modal && target->window() != modal) {
-            m_deliverTimer->start(50);
-            break;
-        }
-        d->held.removeFirst();
-        if (target)
-            QCoreApplication::sendEvent(target, next.second.get());
-    }
-    m_delivering = false;
-}
-
-bool PageRequestGuard::eventFilter(QObject *watched, QEvent *event)
-{
-    switch (event->type()) {
+    switch (type) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
     case QEvent::Shortcut:
     case QEvent::InputMethod:
     case QEvent::MouseButtonPress:
@@ -139,30 +40,359 @@ bool PageRequestGuard::eventFilter(QObject *watched, QEvent *event)
     case QEvent::TouchEnd:
     case QEvent::TabletPress:
     case QEvent::TabletRelease:
-        break;
+        return Input::Start;
+    case QEvent::ShortcutOverride:
+        return Input::Override;
     default:
-        return false;
+        return Input::None;
     }
-    auto *widget = qobject_cast<QWidget *>(watched);
-    if (!widget)
-        return false; // the window-system objects pass it on to a widget, which is judged then
-    QWidget *window = widget->window();
-    bool guarded = false;
-    for (const QPointer<QWidget> &w : qAsConst(d->guarded))
-        guarded = guarded || w == window;
-    if (!guarded)
-        return false;
+}
 
-    // Only text entries hold their keys (a scan); a key for a button is dropped like a click.
-    const bool entry = widget->testAttribute(Qt::WA_InputMethodEnabled);
-    if (event->type() == QEvent::KeyPress && entry) {
+// What identifies the event that started an action on its way up to the parents: Qt
+// copies a mouse event for each parent, keeping its time stamp and position.
+struct Origin
+{
+    const QEvent *event = nullptr;
+    QEvent::Type type = QEvent::None;
+    ulong timestamp = 0;
+    QPoint globalPos;
+    QWidget *window = nullptr;
+
+    static Origin of(QObject *watched, QEvent *event)
+    {
+        Origin o;
+        o.event = event;
+        o.type = event->type();
+        if (auto *input = dynamic_cast<QInputEvent *>(event))
+            o.timestamp = input->timestamp();
+        if (auto *mouse = dynamic_cast<QMouseEvent *>(event))
+            o.globalPos = mouse->globalPos();
+        else if (auto *wheel = dynamic_cast<QWheelEvent *>(event))
+            o.globalPos = wheel->globalPosition().toPoint();
+        else if (auto *menu = dynamic_cast<QContextMenuEvent *>(event))
+            o.globalPos = menu->globalPos();
+        if (auto *w = qobject_cast<QWidget *>(watched))
+            o.window = w->window();
+        return o;
+    }
+
+    bool carries(QObject *watched, QEvent *e) const
+    {
+        if (e == event)
+            return true;
+        switch (type) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+            break;
+        default:
+            return false;
+        }
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (e->type() != type || !w || w->window() != window)
+            return false;
+        const Origin copy = Origin::of(watched, e);
+        return copy.timestamp == timestamp && copy.globalPos == globalPos;
+    }
+};
+
+} // namespace
+
+struct PageRequestGuard::Private
+{
+    struct Level
+    {
+        // The windows that were open when the action or wait began.
+        QList<QPointer<QWidget>> windows;
+        Origin origin;
+        bool action = false;
+    };
+    int actions = 0;
+    QList<Level> levels;
+    // Key presses and input-method text, in arrival order, with their receivers.
+    QList<QPair<QPointer<QObject>, std::shared_ptr<QEvent>>> held;
+    const QEvent *replaying = nullptr;
+    // Test builds: whether the innermost delivery is a timer's (true) or an action's.
+    QList<bool> timerDelivery;
+    const QEvent *timerEvent = nullptr;
+    bool busyDue = false;
+    QList<QPair<QPointer<QObject>, std::function<void()>>> idleCallbacks;
+};
+
+std::function<void(const QString &)> pageguard::setReentryCheck(std::function<void(const QString &)> onReentry)
+{
+    return std::exchange(reentryCheck, std::move(onReentry));
+}
+
+PageRequestGuard::PageRequestGuard()
+    : m_busyTimer(new QTimer(this))
+    , m_deliverTimer(new QTimer(this))
+    , m_idleTimer(new QTimer(this))
+    , d(new Private)
+{
+    m_deliverTimer->setSingleShot(true);
+    connect(m_deliverTimer, &QTimer::timeout, this, &PageRequestGuard::deliverHeld);
+    m_busyTimer->setSingleShot(true);
+    m_busyTimer->setInterval(BusySignDelayMs);
+    connect(m_busyTimer, &QTimer::timeout, this, [this] {
+        d->busyDue = true;
+        showBusySign();
+    });
+    m_idleTimer->setSingleShot(true);
+    connect(m_idleTimer, &QTimer::timeout, this, &PageRequestGuard::runIdleCallbacks);
+}
+
+PageRequestGuard::~PageRequestGuard()
+{
+    if (m_busySign)
+        QApplication::restoreOverrideCursor();
+    delete d;
+}
+
+PageRequestGuard *PageRequestGuard::instance()
+{
+    // Owned by the application object, so it goes before QApplication does.
+    static QPointer<PageRequestGuard> guard;
+    if (!guard) {
+        guard = new PageRequestGuard;
+        guard->setParent(QCoreApplication::instance());
+        qApp->installEventFilter(guard);
+    }
+    return guard;
+}
+
+void PageRequestGuard::install()
+{
+    PageRequestGuard *guard = instance();
+    dbg::HttpUtil::setGuiWaitObserver([guard = QPointer<PageRequestGuard>(guard)](bool waiting, bool held) {
+        if (!guard)
+            return;
+        if (waiting && !guard->d->timerDelivery.isEmpty() && guard->d->timerDelivery.last())
+            guard->reportReentry(QStringLiteral("a timer started a request inside a page action"));
+        if (!held)
+            return;
+        if (waiting)
+            guard->begin();
+        else
+            guard->end();
+    });
+}
+
+void PageRequestGuard::begin()
+{
+    beginLevel(false);
+}
+
+void PageRequestGuard::beginLevel(bool action)
+{
+    Private::Level level;
+    // A wait inside an action guards what the action guards: the windows the action opened
+    // (its progress dialog with its 取消) stay usable while its requests wait.
+    if (action || d->actions == 0) {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->isVisible())
+                level.windows.append(w);
+        }
+    }
+    level.action = action;
+    d->actions += action ? 1 : 0;
+    d->levels.append(level);
+    if (m_depth++ > 0)
+        return;
+    d->busyDue = false;
+    m_busyTimer->start();
+}
+
+void PageRequestGuard::end()
+{
+    if (m_depth == 0)
+        return;
+    d->actions -= d->levels.takeLast().action ? 1 : 0;
+    if (--m_depth > 0) {
+        showBusySign();
+        return;
+    }
+    m_busyTimer->stop();
+    d->busyDue = false;
+    showBusySign();
+    if (!d->held.isEmpty())
+        m_deliverTimer->start(0);
+    m_idleTimer->start(0);
+}
+
+bool PageRequestGuard::guards(QWidget *window) const
+{
+    for (const Private::Level &level : qAsConst(d->levels)) {
+        for (const QPointer<QWidget> &w : level.windows) {
+            if (w == window)
+                return true;
+        }
+    }
+    return false;
+}
+
+void PageRequestGuard::showBusySign()
+{
+    // Not while a window of the action itself is open: it waits for the operator then.
+    bool wanted = m_depth > 0 && d->busyDue;
+    if (wanted) {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->isVisible() && !w->testAttribute(Qt::WA_ShowWithoutActivating) && !guards(w)) {
+                wanted = false;
+                break;
+            }
+        }
+    }
+    if (wanted == m_busySign)
+        return;
+    m_busySign = wanted;
+    if (wanted)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void PageRequestGuard::whenIdle(QObject *context, std::function<void()> run)
+{
+    if (m_depth == 0 && d->held.isEmpty()) {
+        run();
+        return;
+    }
+    d->idleCallbacks.append({context, std::move(run)});
+}
+
+void PageRequestGuard::runIdleCallbacks()
+{
+    while (m_depth == 0 && d->held.isEmpty() && !d->idleCallbacks.isEmpty()) {
+        const auto next = d->idleCallbacks.takeFirst();
+        if (next.first)
+            next.second();
+    }
+}
+
+void PageRequestGuard::deliverHeld()
+{
+    // After the action has returned, not inside it; not while a window that another slot
+    // left open holds the input, not while another action or wait runs; one at a time, and
+    // each as an action of its own, so keys held meanwhile queue behind the rest.
+    if (m_delivering)
+        return;
+    m_delivering = true;
+    while (!d->held.isEmpty() && m_depth == 0) {
+        QWidget *modal = QApplication::activeModalWidget();
+        const auto next = d->held.first();
+        auto *target = qobject_cast<QWidget *>(next.first.data());
+        if (target && modal && target->window() != modal) {
+            m_deliverTimer->start(50);
+            break;
+        }
+        d->held.removeFirst();
+        if (target) {
+            d->replaying = next.second.get();
+            QCoreApplication::sendEvent(target, next.second.get());
+            d->replaying = nullptr;
+        }
+    }
+    m_delivering = false;
+    if (d->held.isEmpty() && m_depth == 0 && !d->idleCallbacks.isEmpty())
+        m_idleTimer->start(0);
+}
+
+void PageRequestGuard::hold(QWidget *widget, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
         const auto *k = static_cast<QKeyEvent *>(event);
         d->held.append({widget, std::make_shared<QKeyEvent>(k->type(), k->key(), k->modifiers(), k->nativeScanCode(),
                                                             k->nativeVirtualKey(), k->nativeModifiers(), k->text(),
                                                             k->isAutoRepeat(), ushort(k->count()))});
-    } else if (event->type() == QEvent::InputMethod && entry) {
+    } else if (event->type() == QEvent::InputMethod) {
         d->held.append({widget, std::make_shared<QInputMethodEvent>(*static_cast<QInputMethodEvent *>(event))});
-    } else if (event->type() == QEvent::ShortcutOverride) {
+    }
+}
+
+bool PageRequestGuard::runAction(QObject *watched, QEvent *event)
+{
+    beginLevel(true);
+    d->levels.last().origin = Origin::of(watched, event);
+    d->timerDelivery.append(false);
+    QCoreApplication::sendEvent(watched, event);
+    d->timerDelivery.removeLast();
+    end();
+    // The event went up to the parents inside; it goes no further out here. Held keys
+    // follow from the event loop (end() started that), once this delivery is all over.
+    event->accept();
+    return true;
+}
+
+bool PageRequestGuard::runForeign(QObject *watched, QEvent *event)
+{
+    const QEvent *outer = d->timerEvent;
+    d->timerEvent = event;
+    d->timerDelivery.append(true);
+    QCoreApplication::sendEvent(watched, event);
+    d->timerDelivery.removeLast();
+    d->timerEvent = outer;
+    return true;
+}
+
+void PageRequestGuard::reportReentry(const QString &what) const
+{
+    if (reentryCheck)
+        reentryCheck(what);
+}
+
+bool PageRequestGuard::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    const Input input = inputKind(type);
+    if (input == Input::None) {
+        if (m_depth == 0)
+            return false;
+        if ((type == QEvent::Show || type == QEvent::Hide) && watched->isWidgetType()
+            && static_cast<QWidget *>(watched)->isWindow()) {
+            auto *window = static_cast<QWidget *>(watched);
+            if (type == QEvent::Show && window->isModal() && !d->timerDelivery.isEmpty() && d->timerDelivery.last())
+                reportReentry(QStringLiteral("a timer opened a box inside a page action: ") + window->metaObject()->className());
+            QTimer::singleShot(0, this, [this] { showBusySign(); });
+        }
+        // Test builds mark what a timer does inside an action, to find what it starts.
+        if (reentryCheck && type == QEvent::Timer && event != d->timerEvent)
+            return runForeign(watched, event);
+        return false;
+    }
+
+    // The event that started the innermost action, on its way up to the parents.
+    if (!d->levels.isEmpty() && d->levels.last().origin.carries(watched, event))
+        return false;
+    if (event == d->replaying)
+        return input == Input::Start ? runAction(watched, event) : false;
+
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (!widget) {
+        // A shortcut goes to its QShortcut or QAction: an action when none runs. The
+        // window-system objects pass other input on to a widget, which is judged then.
+        if (type == QEvent::Shortcut && m_depth == 0)
+            return runAction(watched, event);
+        return false;
+    }
+    const bool entry = widget->testAttribute(Qt::WA_InputMethodEnabled);
+    if (m_depth == 0) {
+        // Keys typed while held ones wait for their turn queue behind them.
+        if (!d->held.isEmpty() && entry && (type == QEvent::KeyPress || type == QEvent::InputMethod)) {
+            hold(widget, event);
+            return true;
+        }
+        return input == Input::Start ? runAction(watched, event) : false;
+    }
+    if (!guards(widget->window()))
+        return input == Input::Start ? runAction(watched, event) : false;
+
+    // Only text entries hold their keys (a scan); a key for a button is dropped like a click.
+    if (entry)
+        hold(widget, event);
+    if (type == QEvent::ShortcutOverride) {
         // Taken as the widget's own key, so no shortcut fires; the key press is held then.
         event->accept();
     }

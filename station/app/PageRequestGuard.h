@@ -1,14 +1,22 @@
 #pragma once
-// The one guard of the station's pages while a request waits on the GUI thread (its reply
-// is awaited in a local event loop, so every other event goes on meanwhile). The windows
-// that were open when the wait began take no action: clicks, wheel turns and key releases
-// are dropped, so a button pressed twice sends one request and a page's lists cannot change
-// under the slot that waits. Key presses into a text entry (a scanner's code and its Return)
-// are held and delivered in order once the reply is in, so a scan is never lost and never
-// re-enters the page; other keys are dropped like clicks. About half a second into the wait the cursor shows that the station is busy.
-// Windows opened during the wait (a message box) stay usable.
+// The one guard of the station's pages. A page action (a click, a key, a scan's Return, a
+// shortcut: whatever one input event sets off) runs from its start until its slot has
+// returned, with every request, message box and progress step inside it; requests wait in
+// a local event loop on the GUI thread, so every other event goes on meanwhile. While it
+// runs, the windows that were open when it began take no other action: clicks, wheel turns
+// and key releases are dropped, so a button pressed twice acts once and a page's lists
+// cannot change under the slot. Key presses into a text entry (a scanner's code and its
+// Return) are held and replayed in order once the action has returned, so a scan is never
+// lost and never enters the page inside another action; other keys are dropped like
+// clicks. About half a second into an action the cursor shows that the station is busy.
+// Windows that the action opens (its message boxes, its dialogs) stay usable, and an input
+// event in one of them is an action of its own inside the first.
+// A request that waits outside any action (at start-up, from a timer) guards the pages the
+// same way for as long as it waits.
 
 #include <QObject>
+
+#include <functional>
 
 class QTimer;
 
@@ -16,17 +24,24 @@ class PageRequestGuard : public QObject
 {
     Q_OBJECT
 public:
-    // Installs the guard as the observer of every request's wait; more calls change nothing.
+    // Installs the guard over every input event and as the observer of every request's
+    // wait; more calls change nothing.
     static void install();
     static PageRequestGuard *instance();
 
     // A wait starts or ends (they nest).
     void begin();
     void end();
+    // An action or a wait runs: nothing timer-driven may start a request or open a box now.
     bool isWaiting() const { return m_depth > 0; }
     bool busySignShown() const { return m_busySign; }
 
-    // How long a wait runs before the busy sign shows.
+    // Runs `run` once no action or wait runs and the keys held meanwhile have been replayed:
+    // now if none runs, else from the event loop after the last one has returned. Dropped if
+    // `context` goes first.
+    void whenIdle(QObject *context, std::function<void()> run);
+
+    // How long an action runs before the busy sign shows.
     static constexpr int BusySignDelayMs = 500;
 
     // The guard for a wait that is not a request (a page's own nested loop).
@@ -45,14 +60,24 @@ protected:
 private:
     PageRequestGuard();
     ~PageRequestGuard() override;
+    void beginLevel(bool action);
     void showBusySign();
     void deliverHeld();
+    void runIdleCallbacks();
+    bool runAction(QObject *watched, QEvent *event);
+    bool runForeign(QObject *watched, QEvent *event);
+    bool guards(QWidget *window) const;
+    bool startsAction(QObject *watched, QEvent *event) const;
+    void hold(QWidget *widget, QEvent *event);
+    void reportReentry(const QString &what) const;
 
     int m_depth = 0;
     bool m_busySign = false;
     bool m_delivering = false;
     QTimer *m_busyTimer = nullptr;
     QTimer *m_deliverTimer = nullptr;
+    QTimer *m_idleTimer = nullptr;
     struct Private;
     Private *d;
+    friend struct PageRequestGuardTestAccess;
 };

@@ -87,6 +87,7 @@ private slots:
     void dragAndRestore();
     void closeQuestion_data();
     void closeQuestion();
+    void closeDuringAnAction();
     void logOutQuestion_data();
     void logOutQuestion();
     void customerService();
@@ -363,6 +364,35 @@ void TestMainWindow::closeQuestion()
     QCOMPARE(seen.text, QStringLiteral("提示:\n关闭软件将退出所有的操作，一般在结束工作后进行！"));
     QCOMPARE(seen.parent, &w);
     QCOMPARE(w.isVisible(), !closed);
+}
+
+// The window is closed while a page action waits for its reply: the question comes once the
+// action has returned, and 确定 ends the station's loop.
+void TestMainWindow::closeDuringAnAction()
+{
+    MainWindow w(false);
+    const QString path = QStringLiteral("/api/login/ssoLogin");
+    m_fixture.platform.addFault(path, {velmor::test::FakeFault::Delay, 300, 0});
+    QStringList order;
+    m_fixture.platform.whenRequestArrives(path, [&] {
+        w.close();
+        order << QStringLiteral("close asked, window %1").arg(w.isVisible() ? "open" : "gone");
+    });
+    whenBoxShows([&](VelmorMessageBox *box) {
+        order << describe(box).title;
+        clickButton(box, "btn_OK");
+    });
+    QTimer::singleShot(0, &w, [&] {
+        QTest::mouseClick(part<QToolButton>(&w, "btn_service"), Qt::LeftButton);
+        order << QStringLiteral("action returned");
+    });
+    QTimer::singleShot(10000, [] { QCoreApplication::exit(42); });
+    const int code = QApplication::exec();
+    m_fixture.platform.clearFaults();
+    QCOMPARE(code, 0);
+    QCOMPARE(order, QStringList({"close asked, window open", "action returned", "确认关闭软件?"}));
+    QVERIFY(!w.isVisible());
+    QCOMPARE(m_urls.opened.size(), 1);
 }
 
 void TestMainWindow::logOutQuestion_data()

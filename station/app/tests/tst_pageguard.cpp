@@ -2,11 +2,13 @@
 // does during the wait (clicks, keys, a scanner's code) against what the page sees.
 #include "HttpUtil.h"
 #include "PageRequestGuard.h"
+#include "PageRequestGuard_p.h"
 
 #include "FakeHttpService.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -73,6 +75,11 @@ private slots:
     void windowOpenedDuringWait();
     void heldScanWaitsForTheSlotsBox();
     void heartbeatDoesNotHold();
+    void actionSpansBoxesAndRequests();
+    void scansAcrossTheEndOfAnAction_data();
+    void scansAcrossTheEndOfAnAction();
+    void timerRequestInsideAnActionIsCaught();
+    void idleWaitsForTheAction();
 };
 
 void TestPageGuard::initTestCase()
@@ -201,6 +208,172 @@ void TestPageGuard::heartbeatDoesNotHold()
     QCOMPARE(page.otherClicks, 1);
     QCOMPARE(page.requests, 1);
     QVERIFY(!PageRequestGuard::instance()->isWaiting());
+}
+
+// One click's slot: a request, a question box, a second request. From its start until it
+// returns the page takes no other action, a timer that would beat finds the page busy and
+// defers, and a scan typed at any point is handled once, after the slot.
+void TestPageGuard::actionSpansBoxesAndRequests()
+{
+    FakeHttpService service;
+    FakeReply late = FakeReply::text("ok");
+    late.delayMs = 200;
+    service.route("GET", "/first", late);
+    service.route("GET", "/second", late);
+    QVERIFY(service.listen());
+    Page page(service.baseUrl() + "/first");
+    QStringList steps;
+    QObject::connect(page.send, &QPushButton::clicked, page.send, [&] {
+        QDialog box(&page.window);
+        QTimer::singleShot(300, &box, [&] {
+            // The box is the action's own window: it takes its input.
+            QTest::mouseClick(page.send, Qt::LeftButton);
+            QTest::mouseClick(page.other, Qt::LeftButton);
+            QTest::keyClicks(page.entry, QStringLiteral("1002"));
+            QTest::keyClick(page.entry, Qt::Key_Return);
+            box.accept();
+        });
+        steps << QStringLiteral("box %1").arg(box.exec());
+        dbg::HttpUtil http;
+        http.sendRequest(service.baseUrl() + "/second", 0, {});
+        steps << QStringLiteral("second done, scans %1").arg(page.scans.size());
+    });
+    int beats = 0;
+    int deferred = 0;
+    QTimer beat;
+    beat.setInterval(20);
+    QObject::connect(&beat, &QTimer::timeout, &beat, [&] {
+        if (PageRequestGuard::instance()->isWaiting()) {
+            ++deferred;
+            return;
+        }
+        ++beats;
+    });
+    service.whenRequestArrives("/first", [&] {
+        QTest::keyClicks(page.entry, QStringLiteral("1001"));
+        QTest::keyClick(page.entry, Qt::Key_Return);
+    });
+    beat.start();
+    QTest::mouseClick(page.send, Qt::LeftButton);
+    beat.stop();
+    QCOMPARE(steps, QStringList({"box 1", "second done, scans 0"}));
+    QCOMPARE(beats, 0);
+    QVERIFY(deferred > 0);
+    QCOMPARE(page.requests, 1);
+    QCOMPARE(page.otherClicks, 0);
+    QCOMPARE(service.requests("/first").size(), 1);
+    QCOMPARE(service.requests("/second").size(), 1);
+    QTRY_COMPARE(page.scans, QStringList({"1001", "1002"}));
+    QCOMPARE(page.entry->text(), QString());
+}
+
+void TestPageGuard::scansAcrossTheEndOfAnAction_data()
+{
+    QTest::addColumn<int>("keyGapMs");
+    QTest::newRow("scanner, 10 ms a key") << 10;
+    QTest::newRow("by hand, 120 ms a key") << 120;
+}
+
+// The slot of a scan goes on after its reply (a pause that paints, a reload, clearing the
+// entry): a code typed as the reply lands, at either speed, is handled once and whole, after
+// the first.
+void TestPageGuard::scansAcrossTheEndOfAnAction()
+{
+    QFETCH(int, keyGapMs);
+    FakeHttpService service;
+    FakeReply late = FakeReply::text("ok");
+    late.delayMs = 150;
+    service.route("GET", "/lookup", late);
+    service.route("GET", "/reload", FakeReply::text("ok"));
+    QVERIFY(service.listen());
+    Page page(service.baseUrl() + "/lookup");
+    QObject::disconnect(page.entry, &QLineEdit::returnPressed, nullptr, nullptr);
+    QStringList handled;
+    QObject::connect(page.entry, &QLineEdit::returnPressed, page.entry, [&] {
+        handled << page.entry->text();
+        dbg::HttpUtil http;
+        http.sendRequest(service.baseUrl() + "/lookup", 0, {});
+        QEventLoop pause;
+        QTimer::singleShot(3 * keyGapMs, &pause, &QEventLoop::quit);
+        pause.exec();
+        http.sendRequest(service.baseUrl() + "/reload", 0, {});
+        page.entry->clear();
+    });
+
+    // The second code's keys start just before the first reply lands and run on past the
+    // end of the first code's slot.
+    const QString second = QStringLiteral("21001");
+    bool typingStarted = false;
+    service.whenRequestArrives("/lookup", [&] {
+        if (std::exchange(typingStarted, true))
+            return;
+        for (int i = 0; i <= second.size(); ++i) {
+            QTimer::singleShot(late.delayMs - 20 + i * keyGapMs, page.entry, [&, i] {
+                if (i < second.size())
+                    QTest::keyClick(page.entry, second.at(i).toLatin1());
+                else
+                    QTest::keyClick(page.entry, Qt::Key_Return);
+            });
+        }
+    });
+    QTest::keyClicks(page.entry, QStringLiteral("1001"));
+    QTest::keyClick(page.entry, Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(handled.size(), 2, 5000);
+    QCOMPARE(handled, QStringList({"1001", "21001"}));
+    QTRY_COMPARE(service.requests("/reload").size(), 2);
+    QCOMPARE(page.entry->text(), QString());
+}
+
+// The check that every station test runs with: a timer that starts a request inside a page
+// action is reported; the same timer outside an action is not.
+void TestPageGuard::timerRequestInsideAnActionIsCaught()
+{
+    FakeHttpService service;
+    service.route("GET", "/beat", FakeReply::text("ok"));
+    QVERIFY(service.listen());
+    Page page(service.baseUrl() + "/beat");
+    QStringList reported;
+    const auto previous = pageguard::setReentryCheck([&](const QString &what) { reported << what; });
+    const auto beatOnce = [&] {
+        dbg::HttpUtil http;
+        const dbg::HttpUtil::UnobservedWait unobserved;
+        http.sendRequest(service.baseUrl() + "/beat", 0, {});
+    };
+    QObject::disconnect(page.other, &QPushButton::clicked, nullptr, nullptr);
+    QObject::connect(page.other, &QPushButton::clicked, page.other, [&] {
+        QDialog box(&page.window);
+        QTimer::singleShot(10, &box, beatOnce);
+        QTimer::singleShot(100, &box, &QDialog::accept);
+        box.exec();
+    });
+    QTest::mouseClick(page.other, Qt::LeftButton);
+    const QStringList inside = reported;
+    reported.clear();
+    QTimer::singleShot(0, &page.window, beatOnce);
+    QTest::qWait(100);
+    pageguard::setReentryCheck(previous);
+    QCOMPARE(inside, QStringList({"a timer started a request inside a page action"}));
+    QCOMPARE(reported, QStringList());
+    QCOMPARE(service.requests("/beat").size(), 2);
+}
+
+// What waits for the page (a close question) runs once the action has returned.
+void TestPageGuard::idleWaitsForTheAction()
+{
+    FakeHttpService service;
+    QVERIFY(serveLate(service, "/slow", 200));
+    Page page(service.baseUrl() + "/slow");
+    QStringList order;
+    QObject::connect(page.send, &QPushButton::clicked, page.send, [&] { order << "slot returns"; });
+    service.whenRequestArrives("/slow", [&] {
+        PageRequestGuard::instance()->whenIdle(&page.window, [&] { order << "idle"; });
+    });
+    QTest::mouseClick(page.send, Qt::LeftButton);
+    order << "click returned";
+    QTRY_COMPARE(order, QStringList({"slot returns", "click returned", "idle"}));
+    // Idle already: now.
+    PageRequestGuard::instance()->whenIdle(&page.window, [&] { order << "now"; });
+    QCOMPARE(order.last(), QStringLiteral("now"));
 }
 
 QTEST_MAIN(TestPageGuard)

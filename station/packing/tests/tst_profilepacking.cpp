@@ -428,7 +428,7 @@ void TestProfilePacking::customCounts()
         const QList<QSpinBox *> spins = dialog->findChildren<QSpinBox *>();
         for (int i = 0; i < spins.size(); ++i)
             spins.at(i)->setValue(chosen.value(i));
-        dialog->findChild<QPushButton *>("btnSubmit")->click();
+        QTest::mouseClick(dialog->findChild<QPushButton *>("btnSubmit"), Qt::LeftButton); // as the operator does
     });
     scan(scans.last());
     QCOMPARE(shown, rowsShown);
@@ -487,7 +487,7 @@ void TestProfilePacking::failedCountUpdate()
     takeToasts();
     takeSpoken();
     stationtest::whenModalShows<diyPkgCntSetDlg>(
-        [](diyPkgCntSetDlg *dialog) { dialog->findChild<QPushButton *>("btnSubmit")->click(); });
+        [](diyPkgCntSetDlg *dialog) { QTest::mouseClick(dialog->findChild<QPushButton *>("btnSubmit"), Qt::LeftButton); });
     scan("X107");
     QCOMPARE(m_boxes->texts(), QStringList{"错误|更新自定义包数量失败：数量无效"});
     QCOMPARE(takeSpoken(), QStringList{"扫描失败"});

@@ -7,8 +7,10 @@
 
 #include "BaseFolder.h"
 #include "HttpUtil.h"
+#include "MainWindow.h"
 #include "MyInStorage2.h"
 #include "SelectArea.h"
+#include "StationPages.h"
 
 #include "PythonRun.h"
 #include "TempHome.h"
@@ -113,6 +115,7 @@ private slots:
     void storeFailures();
     void failedReloadAfterStoring();
     void actionsWhileStoring();
+    void heartbeatUnderTheQuestion();
     void badScans();
     void continueFromRecord();
     void killedBetweenScans();
@@ -413,6 +416,69 @@ void TestInStorage::actionsWhileStoring()
     QTRY_COMPARE(stored(&page), QStringList({"DEMO-0002-B01", "DEMO-0002-B02"}));
     QCOMPARE(waiting(&page), QStringList({"DEMO-0002-B03", "DEMO-0002-B04"}));
     QCOMPARE(m_cloud.platform.requests(storePath).size(), 1);
+}
+
+// The heartbeat stalls while 确认入库's question is open: the beat waits for the action, the
+// operator answers and repeats 确认入库 while the beat is out, and the packs are stored once.
+void TestInStorage::heartbeatUnderTheQuestion()
+{
+    FunctionnalConfig functions = CommonConfig::instance()->getFunctionnalConfig();
+    functions.IsReturnReportAssist = true;
+    CommonConfig::instance()->setFunctionnalConfig(functions);
+    useDemoOrder({1, 1, 1, 1});
+    station::registerStationPage(station::InStoragePage, [] { return new MyInStorage2; });
+    MainWindow w(false);
+    QVERIFY(w.isBackEndLoggedIn());
+    w.settabMenuCurrentIndex(station::InStoragePage);
+    auto *page = w.findChild<MyInStorage2 *>();
+    QVERIFY(page);
+    QVERIFY(chooseLocation(page, QStringLiteral("A区01-002")));
+    scan(page, "DEMO-0002");
+    scan(page, "DEMO-0002-B01");
+    scan(page, "DEMO-0002-B02");
+    QCOMPARE(stored(page), QStringList({"DEMO-0002-B01", "DEMO-0002-B02"}));
+
+    const QString beatPath = QStringLiteral("/api/login/clientHeartBeatII");
+    dbg::HttpUtil::setTimeoutsForTest(1500, 1500);
+    m_cloud.platform.addFault(beatPath, {velmor::test::FakeFault::Stall, 0, 0});
+    m_cloud.platform.clearRequests();
+    QTimer *beat = nullptr;
+    for (QTimer *t : w.findChildren<QTimer *>())
+        if (t->interval() == 30000)
+            beat = t;
+    QVERIFY(beat);
+    beat->setInterval(20);
+
+    // Every question is answered 取消 (no report) after a few of the beat's ticks.
+    int beatsWhileAsked = 0;
+    QTimer answer;
+    answer.setInterval(150);
+    QObject::connect(&answer, &QTimer::timeout, &answer, [&] {
+        auto *box = qobject_cast<VelmorMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        beatsWhileAsked += m_cloud.platform.requests(beatPath).size();
+        clickButton(box, describe(box).cancelVisible ? "btn_Cancel" : "btn_OK");
+    });
+    answer.start();
+    auto *confirm = child<QPushButton>(page, "btn_comPacakage");
+    bool repeated = false;
+    m_cloud.platform.whenRequestArrives(beatPath, [&] {
+        beat->stop();
+        repeated = true;
+        QTest::mouseClick(confirm, Qt::LeftButton);
+    });
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    QCOMPARE(beatsWhileAsked, 0);
+    QCOMPARE(m_cloud.platform.requests(storePath).size(), 1);
+    // The beat goes out once the action is over; its stall runs out while the operator acts.
+    QTRY_VERIFY_WITH_TIMEOUT(repeated, 5000);
+    QTest::qWait(100);
+    beat->stop();
+    QCOMPARE(m_cloud.platform.requests(storePath).size(), 1);
+    QCOMPARE(storedAtFake(), QStringList({"B01", "B02"}));
+    QCOMPARE(waiting(page), QStringList({"DEMO-0002-B03", "DEMO-0002-B04"}));
+    QCOMPARE(stored(page), QStringList({"DEMO-0002-B01", "DEMO-0002-B02"}));
 }
 
 void TestInStorage::failedReloadAfterStoring()

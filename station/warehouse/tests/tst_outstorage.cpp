@@ -1,6 +1,8 @@
 // The outbound page offscreen against the fake cloud: picking orders, scanning as a scanner
 // types (keys, then Return), moving packs back, completing, printing the delivery list,
 // and the failures of the back ends.
+#include "MainWindow.h"
+#include "StationPages.h"
 #include "FileDialogPick.h"
 #include "WarehouseTestSupport.h"
 
@@ -103,6 +105,7 @@ private slots:
     void init();
     void cleanup();
     void platformEndToEnd();
+    void heartbeatUnderTheQuestion();
     void badScans();
     void gatewayCompletion();
     void deliveryFailures_data();
@@ -164,6 +167,70 @@ QList<QJsonObject> TestOutStorage::deliveries(int type) const
     for (const auto &r : requests)
         bodies << r.json();
     return bodies;
+}
+
+// The heartbeat stalls while 完成出库's question is open: the beat waits for the action, the
+// operator answers and repeats 完成出库 and 创建出库单 while the beat is out; one delivery is
+// sent and the page shows its packs delivered.
+void TestOutStorage::heartbeatUnderTheQuestion()
+{
+    QVERIFY(useBackEnd(m_cloud, 0));
+    FunctionnalConfig functions = CommonConfig::instance()->getFunctionnalConfig();
+    functions.IsReturnReportAssist = true;
+    CommonConfig::instance()->setFunctionnalConfig(functions);
+    useOrders({{"DEMO-0002", QStringLiteral("林记家居")}}, 4);
+    station::registerStationPage(station::OutStoragePage, [] { return new MyOutStorage2; });
+    MainWindow w(false);
+    QVERIFY(w.isBackEndLoggedIn());
+    w.settabMenuCurrentIndex(station::OutStoragePage);
+    auto *page = w.findChild<MyOutStorage2 *>();
+    QVERIFY(page);
+    pickOrders<OrderDetailDialog>({"DEMO-0002"});
+    child<QPushButton>(page, "btn_createOutOrder")->click();
+    for (const char *code : {"DEMO-0002-B01", "DEMO-0002-B02", "DEMO-0002-B03", "DEMO-0002-B04"})
+        scan(page, code);
+    QCOMPARE(waiting(page), QStringList());
+
+    const QString beatPath = QStringLiteral("/api/login/clientHeartBeatII");
+    dbg::HttpUtil::setTimeoutsForTest(1500, 1500);
+    m_cloud.platform.addFault(beatPath, {velmor::test::FakeFault::Stall, 0, 0});
+    m_cloud.platform.clearRequests();
+    QTimer *beat = nullptr;
+    for (QTimer *t : w.findChildren<QTimer *>())
+        if (t->interval() == 30000)
+            beat = t;
+    QVERIFY(beat);
+    beat->setInterval(20);
+
+    int beatsWhileAsked = 0;
+    QTimer answer;
+    answer.setInterval(150);
+    QObject::connect(&answer, &QTimer::timeout, &answer, [&] {
+        auto *box = qobject_cast<VelmorMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        beatsWhileAsked += m_cloud.platform.requests(beatPath).size();
+        clickButton(box, describe(box).cancelVisible ? "btn_Cancel" : "btn_OK");
+    });
+    answer.start();
+    auto *complete = child<QPushButton>(page, "btn_compeleteOut");
+    bool repeated = false;
+    m_cloud.platform.whenRequestArrives(beatPath, [&] {
+        beat->stop();
+        repeated = true;
+        QTest::mouseClick(complete, Qt::LeftButton);
+        QTest::mouseClick(complete, Qt::LeftButton);
+    });
+    QTest::mouseClick(complete, Qt::LeftButton);
+    QCOMPARE(beatsWhileAsked, 0);
+    QCOMPARE(deliveries(0).size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(repeated, 5000);
+    QTest::qWait(100);
+    beat->stop();
+    m_cloud.platform.clearFaults();
+    QCOMPARE(deliveries(0).size(), 1);
+    QCOMPARE(column(page, "tableView_temp", 6), QStringList({"3", "3", "3", "3"}));
+    QCOMPARE(m_cloud.cloud->store().pack("DEMO-0002-B02").packState, 3);
 }
 
 void TestOutStorage::platformEndToEnd()
