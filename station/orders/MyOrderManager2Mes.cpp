@@ -10,6 +10,7 @@
 #include "PageUtil.h"
 #include "QCustomComboBox.h"
 #include "QEventProcess.h"
+#include "HttpUtil.h"
 #include "PageRequestGuard.h"
 #include "QuentaProcess.h"
 #include "ServiceProxy.h"
@@ -277,13 +278,22 @@ void MyOrderManager2::downloadTicked(const OrderTab &tab, const DownloadRun &run
         return;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    // Each order is several requests, each of which may wait for the full time-out: while
+    // the progress shows, the operator may cancel the run, which ends the request that
+    // waits and skips the orders after it.
+    dbg::HttpUtil::CancelScope cancel;
     QuentaProcess *progress = QuentaProcess::GetInstance();
     progress->showProcess(1, tr("订单下载中……"), progressTitle(), 0, 100);
+    progress->setCancelHandler([&cancel] { cancel.cancel(); });
     const QStringList all = pending + downloaded;
     QString failures;
     QStringList successes;
     for (int i = 0; i < all.size(); ++i) {
         const QString &orderNo = all.at(i);
+        if (cancel.isCanceled()) {
+            failures += tr("订单[%1]下载失败！原因：%2").arg(orderNo, tr("已取消")) + run.failureEnd;
+            continue;
+        }
         progress->showProcess(100 * (i + 1) / all.size(), QString(), progressTitle(), 0, 100);
         QString error;
         const QString success = run.one(orderNo, i >= pending.size(), error);
@@ -292,6 +302,9 @@ void MyOrderManager2::downloadTicked(const OrderTab &tab, const DownloadRun &run
         if (!success.isEmpty())
             successes.append(success);
     }
+    // A canceled run ends its sequence here; a finished one ended it with its last order.
+    if (cancel.isCanceled())
+        progress->showProcess(100, QString(), progressTitle(), 0, 100);
     if (!failures.isEmpty()) {
         showMessageBox(this, tr("下载失败！"), failures);
         qWarning().noquote() << run.failureLog + failures;

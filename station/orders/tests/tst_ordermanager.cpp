@@ -30,6 +30,8 @@
 
 #include "common/SafePath.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -146,6 +148,7 @@ private slots:
 
     void downloadNewOnly();
     void downloadClickedTwice();
+    void downloadCanceled();
     void forcedDownload_data();
     void forcedDownload();
     void progressSteps_data();
@@ -555,6 +558,47 @@ void TestOrderManager::downloadClickedTwice()
     QCOMPARE(requestCount("/api/torvik/partCreate"), 1);
     QCOMPARE(stateItem(page.get(), "DL-3")->text(), QStringLiteral("已下载"));
     QVERIFY(boxes.seen.isEmpty());
+}
+
+// A download run against a silent cloud: 取消 on the progress dialog ends the request that
+// waits and skips the orders after it, each reported; nothing is marked downloaded.
+void TestOrderManager::downloadCanceled()
+{
+    const QStringList orders{"CN-1", "CN-2", "CN-3"};
+    for (const QString &o : orders)
+        addOrder(o);
+    auto page = makePage();
+    page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+    search(page.get(), "CN-");
+    tick(page.get(), orders);
+    m_cloud.platform.clearRequests();
+    m_cloud.platform.addFault("/api/torvik/partCreate", {velmor::test::FakeFault::Stall, 0, 0});
+    QString cancelText;
+    m_cloud.platform.whenRequestArrives("/api/torvik/partCreate", [&] {
+        for (QWidget *w : QApplication::allWidgets()) {
+            auto *dialog = qobject_cast<QProgressDialog *>(w);
+            auto *cancel = dialog ? dialog->findChild<QPushButton *>() : nullptr;
+            if (!dialog || !dialog->isVisible() || !cancel || !cancel->isVisible())
+                continue;
+            cancelText = cancel->text();
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        }
+    });
+    stationtest::BoxCollector boxes;
+    QTest::mouseClick(child<QPushButton>(page.get(), "btn_download"), Qt::LeftButton);
+    m_cloud.platform.clearFaults();
+    QCOMPARE(cancelText, QStringLiteral("取消"));
+    QCOMPARE(requestCount("/api/torvik/partCreate"), 1);
+    QCOMPARE(boxes.seen.size(), 1);
+    QCOMPARE(boxes.seen.first().title, QStringLiteral("下载失败！"));
+    for (const QString &o : orders) {
+        QVERIFY2(boxes.seen.first().text.contains(QStringLiteral("订单[%1]下载失败！原因：已取消").arg(o)),
+                 qPrintable(boxes.seen.first().text));
+        QCOMPARE(stateItem(page.get(), o)->text(), QStringLiteral("未下载"));
+    }
+    const QWidgetList all = QApplication::allWidgets();
+    QVERIFY(std::none_of(all.begin(), all.end(), [](QWidget *w) { return qobject_cast<QProgressDialog *>(w) && w->isVisible(); }));
 }
 
 void TestOrderManager::forcedDownload_data()
