@@ -5,6 +5,8 @@
 #include "station/app/tests/CloudFixture.h"
 #include "station/app/tests/StationTestSupport.h"
 
+#include "HttpUtil.h"
+#include "MainWindow.h"
 #include "OrderServiceManager.h"
 #include "PlatformFake.h"
 #include "ServiceProxy.h"
@@ -128,6 +130,61 @@ public:
 
 private:
     QPointer<QTimer> m_timer;
+};
+
+// The main window's own heartbeat timer beating every tick against a heartbeat route that
+// never answers (the beat gives up after 1.5 s), and every message box answered (取消 for a
+// question) a few ticks after it opened. `onBeat` runs once, inside the first beat's wait:
+// the operator acting while the beat is out.
+class StalledHeartbeat
+{
+public:
+    StalledHeartbeat(MainWindow &window, velmor::test::FakeHttpService &platform, std::function<void()> onBeat)
+        : m_platform(platform)
+    {
+        dbg::HttpUtil::setTimeoutsForTest(1500, 1500);
+        platform.addFault(path(), {velmor::test::FakeFault::Stall, 0, 0});
+        platform.clearRequests();
+        for (QTimer *t : window.findChildren<QTimer *>())
+            if (t->interval() == 30000)
+                m_beat = t;
+        if (!m_beat)
+            qFatal("no heartbeat timer");
+        m_answer.setInterval(150);
+        QObject::connect(&m_answer, &QTimer::timeout, &m_answer, [this] {
+            auto *box = qobject_cast<VelmorMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            beatsWhileAsked += m_platform.requests(path()).size();
+            stationtest::clickButton(box, stationtest::describe(box).cancelVisible ? "btn_Cancel" : "btn_OK");
+        });
+        m_answer.start();
+        platform.whenRequestArrives(path(), [this, onBeat] {
+            m_beat->stop();
+            beatArrived = true;
+            onBeat();
+        });
+        m_beat->setInterval(20);
+    }
+    ~StalledHeartbeat()
+    {
+        m_beat->stop();
+        m_platform.clearFaults();
+    }
+    StalledHeartbeat(const StalledHeartbeat &) = delete;
+    StalledHeartbeat &operator=(const StalledHeartbeat &) = delete;
+
+    static QString path() { return QStringLiteral("/api/login/clientHeartBeatII"); }
+    // Waits for the first beat to have gone out and run out.
+    bool waitForBeat() { return QTest::qWaitFor([this] { return beatArrived; }, 5000); }
+
+    int beatsWhileAsked = 0;
+    bool beatArrived = false;
+
+private:
+    velmor::test::FakeHttpService &m_platform;
+    QTimer *m_beat = nullptr;
+    QTimer m_answer;
 };
 
 // Back end `type` (0 platform, 1 order platform, 2 MES gateway), logged in on the fakes.

@@ -7,7 +7,6 @@
 
 #include "BaseFolder.h"
 #include "HttpUtil.h"
-#include "MainWindow.h"
 #include "MyInStorage2.h"
 #include "SelectArea.h"
 #include "StationPages.h"
@@ -438,43 +437,13 @@ void TestInStorage::heartbeatUnderTheQuestion()
     scan(page, "DEMO-0002-B02");
     QCOMPARE(stored(page), QStringList({"DEMO-0002-B01", "DEMO-0002-B02"}));
 
-    const QString beatPath = QStringLiteral("/api/login/clientHeartBeatII");
-    dbg::HttpUtil::setTimeoutsForTest(1500, 1500);
-    m_cloud.platform.addFault(beatPath, {velmor::test::FakeFault::Stall, 0, 0});
-    m_cloud.platform.clearRequests();
-    QTimer *beat = nullptr;
-    for (QTimer *t : w.findChildren<QTimer *>())
-        if (t->interval() == 30000)
-            beat = t;
-    QVERIFY(beat);
-    beat->setInterval(20);
-
-    // Every question is answered 取消 (no report) after a few of the beat's ticks.
-    int beatsWhileAsked = 0;
-    QTimer answer;
-    answer.setInterval(150);
-    QObject::connect(&answer, &QTimer::timeout, &answer, [&] {
-        auto *box = qobject_cast<VelmorMessageBox *>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
-            return;
-        beatsWhileAsked += m_cloud.platform.requests(beatPath).size();
-        clickButton(box, describe(box).cancelVisible ? "btn_Cancel" : "btn_OK");
-    });
-    answer.start();
     auto *confirm = child<QPushButton>(page, "btn_comPacakage");
-    bool repeated = false;
-    m_cloud.platform.whenRequestArrives(beatPath, [&] {
-        beat->stop();
-        repeated = true;
-        QTest::mouseClick(confirm, Qt::LeftButton);
-    });
+    StalledHeartbeat heartbeat(w, m_cloud.platform, [confirm] { QTest::mouseClick(confirm, Qt::LeftButton); });
     QTest::mouseClick(confirm, Qt::LeftButton);
-    QCOMPARE(beatsWhileAsked, 0);
+    QCOMPARE(heartbeat.beatsWhileAsked, 0);
     QCOMPARE(m_cloud.platform.requests(storePath).size(), 1);
     // The beat goes out once the action is over; its stall runs out while the operator acts.
-    QTRY_VERIFY_WITH_TIMEOUT(repeated, 5000);
-    QTest::qWait(100);
-    beat->stop();
+    QVERIFY(heartbeat.waitForBeat());
     QCOMPARE(m_cloud.platform.requests(storePath).size(), 1);
     QCOMPARE(storedAtFake(), QStringList({"B01", "B02"}));
     QCOMPARE(waiting(page), QStringList({"DEMO-0002-B03", "DEMO-0002-B04"}));

@@ -1,7 +1,6 @@
 // The outbound page offscreen against the fake cloud: picking orders, scanning as a scanner
 // types (keys, then Return), moving packs back, completing, printing the delivery list,
 // and the failures of the back ends.
-#include "MainWindow.h"
 #include "StationPages.h"
 #include "FileDialogPick.h"
 #include "WarehouseTestSupport.h"
@@ -170,8 +169,8 @@ QList<QJsonObject> TestOutStorage::deliveries(int type) const
 }
 
 // The heartbeat stalls while 完成出库's question is open: the beat waits for the action, the
-// operator answers and repeats 完成出库 and 创建出库单 while the beat is out; one delivery is
-// sent and the page shows its packs delivered.
+// operator answers and repeats 完成出库 while the beat is out; one delivery is sent and the
+// page shows its packs delivered.
 void TestOutStorage::heartbeatUnderTheQuestion()
 {
     QVERIFY(useBackEnd(m_cloud, 0));
@@ -191,43 +190,15 @@ void TestOutStorage::heartbeatUnderTheQuestion()
         scan(page, code);
     QCOMPARE(waiting(page), QStringList());
 
-    const QString beatPath = QStringLiteral("/api/login/clientHeartBeatII");
-    dbg::HttpUtil::setTimeoutsForTest(1500, 1500);
-    m_cloud.platform.addFault(beatPath, {velmor::test::FakeFault::Stall, 0, 0});
-    m_cloud.platform.clearRequests();
-    QTimer *beat = nullptr;
-    for (QTimer *t : w.findChildren<QTimer *>())
-        if (t->interval() == 30000)
-            beat = t;
-    QVERIFY(beat);
-    beat->setInterval(20);
-
-    int beatsWhileAsked = 0;
-    QTimer answer;
-    answer.setInterval(150);
-    QObject::connect(&answer, &QTimer::timeout, &answer, [&] {
-        auto *box = qobject_cast<VelmorMessageBox *>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
-            return;
-        beatsWhileAsked += m_cloud.platform.requests(beatPath).size();
-        clickButton(box, describe(box).cancelVisible ? "btn_Cancel" : "btn_OK");
-    });
-    answer.start();
     auto *complete = child<QPushButton>(page, "btn_compeleteOut");
-    bool repeated = false;
-    m_cloud.platform.whenRequestArrives(beatPath, [&] {
-        beat->stop();
-        repeated = true;
+    StalledHeartbeat heartbeat(w, m_cloud.platform, [complete] {
         QTest::mouseClick(complete, Qt::LeftButton);
         QTest::mouseClick(complete, Qt::LeftButton);
     });
     QTest::mouseClick(complete, Qt::LeftButton);
-    QCOMPARE(beatsWhileAsked, 0);
+    QCOMPARE(heartbeat.beatsWhileAsked, 0);
     QCOMPARE(deliveries(0).size(), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(repeated, 5000);
-    QTest::qWait(100);
-    beat->stop();
-    m_cloud.platform.clearFaults();
+    QVERIFY(heartbeat.waitForBeat());
     QCOMPARE(deliveries(0).size(), 1);
     QCOMPARE(column(page, "tableView_temp", 6), QStringList({"3", "3", "3", "3"}));
     QCOMPARE(m_cloud.cloud->store().pack("DEMO-0002-B02").packState, 3);
