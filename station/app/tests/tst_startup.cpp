@@ -84,6 +84,7 @@ private slots:
     void loginLoopLogsInAgain();
     void loginLoopRefused();
     void programInPlatformMode();
+    void closeDuringActionEndsTheProgram();
     void platformModeWithoutAccount();
 
 private:
@@ -488,6 +489,52 @@ void TestStartUp::programInPlatformMode()
     QVERIFY(text.contains("用户:[演示用户]退出软件！"));
     QVERIFY(!QFileInfo::exists(home.path() + "/gayaufuldjgcm"));
     QVERIFY(QFileInfo(home.path() + "/Config/ExcelFormTemplate/发货清单.xlsx").isFile());
+}
+
+// The window closed while 查询 waits for its reply: the question comes after the reply, 确定
+// ends the process, and the next start takes the instance lock and logs in.
+void TestStartUp::closeDuringActionEndsTheProgram()
+{
+    QTemporaryDir home;
+    QVERIFY(QDir().mkpath(home.path() + "/Config"));
+    QVERIFY(velmor::writeFileAtomically(home.path() + "/Config/setting.ini",
+                                        QStringLiteral("[Login]\nMachineUrl=%1\nOmsUrl=%1\nGatewayUrl=%2\n")
+                                            .arg(m_fixture.platform.baseUrl(), m_fixture.gateway.baseUrl())
+                                            .toUtf8()));
+    QVERIFY(QFile::copy(VELMOR_SOURCE_DIR "/station/packing/config/diyWaitPackTableCfg.xml",
+                        home.path() + "/Config/diyWaitPackTableCfg.xml"));
+    m_fixture.gateway.route("POST", languagePath(), FakeReply::text("no package", 404));
+    m_fixture.platform.addFault("/api/torvik/getOrder", {velmor::test::FakeFault::Delay, 1500, 0});
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VELMOR_HOME", home.path());
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+
+    QProcess station;
+    station.setProcessEnvironment(env);
+    station.start(QStringLiteral(VELMOR_STATION_HELPER), {"close-during-action", "demo", "demo"});
+    QVERIFY(station.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(station.state() == QProcess::NotRunning, 30000);
+    m_fixture.platform.clearFaults();
+    const QByteArray out = station.readAllStandardOutput();
+    QCOMPARE(station.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(station.exitCode(), 0);
+    // The start message goes out from a timer of its own, before or after the first click.
+    QVERIFY(out.contains(expectedStartMessage));
+    QByteArray steps = out;
+    steps.replace(expectedStartMessage, "");
+    QVERIFY2(steps == "click\nclose\naction returned\nbox 确认关闭软件?\n",
+             (steps + station.readAllStandardError().right(3000)).constData());
+    QVERIFY(!QFileInfo::exists(home.path() + "/gayaufuldjgcm"));
+
+    QProcess next;
+    next.setProcessEnvironment(env);
+    next.start(QStringLiteral(VELMOR_STATION_PROGRAM), {"1", "demo", "demo"});
+    QVERIFY(next.waitForStarted());
+    QByteArray started;
+    QTRY_VERIFY_WITH_TIMEOUT((started += next.readAllStandardOutput()).contains(expectedStartMessage), 30000);
+    ::kill(pid_t(next.processId()), SIGTERM);
+    QTRY_VERIFY_WITH_TIMEOUT(next.state() == QProcess::NotRunning, 30000);
+    QCOMPARE(next.exitCode(), 0);
 }
 
 // Last: it runs the whole start-up in this process (log, crash and signal handlers).

@@ -16,8 +16,13 @@
 //   settings-import <base> <file> imports the settings backup into <base>/Config, printing
 //                                  "begin" and then every step of its install journal
 //   translucent <png>              shows the login dialog and saves what the screen shows of it
+//   close-during-action <account> <password>  runs the station as the host platform starts it;
+//                                  once its window shows, clicks 查询 on the order page (a
+//                                  request), closes the window while the request waits and
+//                                  answers the close question with 确定, printing each step
 #include "CrashReport.h"
 #include "DailyLog.h"
+#include "PageRequestGuard.h"
 #include "PageUtil.h"
 #include "StationStartUp.h"
 #include "SettingsBackup.h"
@@ -28,11 +33,16 @@
 #include "SettingManager.h"
 
 #include "CustomDialog.h"
+#include "VelmorMessageBox.h"
 
 #include <QApplication>
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QStringList>
@@ -44,6 +54,7 @@
 #include <cstdlib>
 #include <memory>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -91,6 +102,69 @@ int screenshotOfLoginDialog(const QString &png)
     return image.save(png) ? 0 : 1;
 }
 
+void step(const char *text)
+{
+    std::printf("%s\n", text);
+    std::fflush(stdout);
+}
+
+// The operator of `close-during-action`, driven from the station's own event loop.
+int closeDuringAction(int argc, char *argv[])
+{
+    auto *driver = new QTimer(qApp);
+    driver->setInterval(20);
+    QObject::connect(driver, &QTimer::timeout, driver, [driver] {
+        // As an operator would: once the window shows and waits for nothing, to the order
+        // page; once that page's first search is in, 查询.
+        static bool onOrderPage = false;
+        QMainWindow *window = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *m = qobject_cast<QMainWindow *>(w); m && m->isVisible())
+                window = m;
+        if (!window || PageRequestGuard::instance()->isWaiting())
+            return;
+        if (!std::exchange(onOrderPage, true)) {
+            QMetaObject::invokeMethod(window, "on_btn_orderManager_clicked");
+            return;
+        }
+        driver->stop();
+        QPushButton *query = nullptr;
+        for (QWidget *page : window->findChildren<QWidget *>())
+            if (page->inherits("MyOrderManager2"))
+                query = page->findChild<QPushButton *>(QStringLiteral("btnQuery"));
+        if (!query) {
+            step("no 查询");
+            QCoreApplication::exit(3);
+            return;
+        }
+        // Answers the close question; closes the window while the request waits.
+        auto *answer = new QTimer(qApp);
+        answer->setInterval(20);
+        QObject::connect(answer, &QTimer::timeout, answer, [answer] {
+            auto *box = qobject_cast<VelmorMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            step(qPrintable(QStringLiteral("box ") + box->findChild<QLabel *>(QStringLiteral("lbl_Title"))->text()));
+            answer->stop();
+            box->findChild<QPushButton *>(QStringLiteral("btn_OK"))->click();
+        });
+        answer->start();
+        QTimer::singleShot(300, window, [window] {
+            step("close");
+            window->close();
+        });
+        const QPoint at = query->rect().center();
+        QMouseEvent press(QEvent::MouseButtonPress, at, query->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+        QMouseEvent release(QEvent::MouseButtonRelease, at, query->mapToGlobal(at), Qt::LeftButton, {}, {});
+        step("click");
+        QApplication::sendEvent(query, &press);
+        QApplication::sendEvent(query, &release);
+        step("action returned");
+    });
+    driver->start();
+    return station::runStation(argc, argv);
+}
+
 } // namespace
 
 int restartProbe(int argc, char *argv[], const QString &file)
@@ -128,7 +202,14 @@ int restartProbe(int argc, char *argv[], const QString &file)
 int main(int argc, char *argv[])
 {
     const bool widgets = argc > 1 && qstrcmp(argv[1], "translucent") == 0;
-    std::unique_ptr<QCoreApplication> app(widgets ? new QApplication(argc, argv) : new QCoreApplication(argc, argv));
+    const bool station = argc > 1 && qstrcmp(argv[1], "close-during-action") == 0;
+    std::unique_ptr<QCoreApplication> app(widgets || station ? new QApplication(argc, argv)
+                                                             : new QCoreApplication(argc, argv));
+    if (station) {
+        // The station reads its arguments as the host platform hands them: "1 account password".
+        argv[1] = const_cast<char *>("1");
+        return closeDuringAction(argc, argv);
+    }
     if (qEnvironmentVariableIsSet("VELMOR_HELPER_RESTART"))
         return restartProbe(argc, argv, qEnvironmentVariable("VELMOR_HELPER_RESTART"));
     const QStringList args = QCoreApplication::arguments();
