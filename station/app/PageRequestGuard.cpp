@@ -239,7 +239,8 @@ void PageRequestGuard::showBusySign()
     bool wanted = m_depth > 0 && d->busyDue;
     if (wanted) {
         for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (w->isVisible() && !w->testAttribute(Qt::WA_ShowWithoutActivating) && !guards(w)) {
+            if (w->isVisible() && w->windowType() != Qt::ToolTip && !w->testAttribute(Qt::WA_ShowWithoutActivating)
+                && !guards(w)) {
                 wanted = false;
                 break;
             }
