@@ -5,6 +5,7 @@
 
 #include "HeartBeatStopDlg.h"
 #include "MainWindow.h"
+#include "PageRequestGuard.h"
 #include "QEventProcess.h"
 
 #include "BaseFolder.h"
@@ -55,6 +56,7 @@ private slots:
     void quitFlag_data();
     void quitFlag();
     void quitFlagFolder();
+    void timersWaitForTheAction();
 
 private:
     CloudFixture m_fixture;
@@ -292,6 +294,33 @@ void TestBackEndLogin::quitFlagFolder()
     QTest::qWait(900); // one poll of the timer as well
     QVERIFY(QApplication::activeModalWidget() == nullptr);
     QVERIFY(QFileInfo(quitFlagPath()).isDir());
+    QVERIFY(w.isVisible());
+}
+
+// Inside a page action neither the beat nor the quit flag starts anything; the next tick after
+// the action does.
+void TestBackEndLogin::timersWaitForTheAction()
+{
+    qApp->setProperty("IsPlatform", true);
+    MainWindow w(true);
+    QVERIFY(velmor::writeFileAtomically(quitFlagPath(), QByteArray()));
+    m_fixture.platform.clearRequests();
+    {
+        const PageRequestGuard::Scope action;
+        w.timerUpdateEvent();
+        w.checkQuitFlag();
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        QCOMPARE(m_fixture.platform.requests("/api/login/clientHeartBeatII").size(), 0);
+    }
+    w.timerUpdateEvent();
+    QCOMPARE(m_fixture.platform.requests("/api/login/clientHeartBeatII").size(), 1);
+    QString asked;
+    whenBoxShows([&](VelmorMessageBox *box) {
+        asked = describe(box).title;
+        clickButton(box, "btn_Cancel");
+    });
+    w.checkQuitFlag();
+    QCOMPARE(asked, QStringLiteral("确认关闭软件?"));
     QVERIFY(w.isVisible());
 }
 
