@@ -115,6 +115,8 @@ private slots:
     void failedReloadAfterStoring();
     void actionsWhileStoring();
     void heartbeatUnderTheQuestion();
+    void scanAcrossTheReply_data();
+    void scanAcrossTheReply();
     void badScans();
     void continueFromRecord();
     void killedBetweenScans();
@@ -448,6 +450,48 @@ void TestInStorage::heartbeatUnderTheQuestion()
     QCOMPARE(storedAtFake(), QStringList({"B01", "B02"}));
     QCOMPARE(waiting(page), QStringList({"DEMO-0002-B03", "DEMO-0002-B04"}));
     QCOMPARE(stored(page), QStringList({"DEMO-0002-B01", "DEMO-0002-B02"}));
+}
+
+void TestInStorage::scanAcrossTheReply_data()
+{
+    QTest::addColumn<int>("keyGapMs");
+    QTest::newRow("scanner, 10 ms a key") << 10;
+    QTest::newRow("by hand, 120 ms a key") << 120;
+}
+
+// A pack's code typed as the order's packs arrive, at either speed: handled once, whole, after
+// the order; no box.
+void TestInStorage::scanAcrossTheReply()
+{
+    QFETCH(int, keyGapMs);
+    useDemoOrder({1, 1, 1, 1});
+    MyInStorage2 page;
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QVERIFY(chooseLocation(&page, QStringLiteral("A区01-002")));
+    const int delayMs = 300;
+    m_cloud.platform.addFault(packListPath, {velmor::test::FakeFault::Delay, delayMs, 0});
+    auto *entry = child<QLineEdit>(&page, "scanEnter");
+    const QString code = QStringLiteral("DEMO-0002-B01");
+    m_cloud.platform.whenRequestArrives(packListPath, [&] {
+        for (int i = 0; i <= code.size(); ++i) {
+            QTimer::singleShot(delayMs - 20 + i * keyGapMs, entry, [entry, code, i] {
+                if (i < code.size())
+                    QTest::keyClick(entry, code.at(i).toLatin1());
+                else
+                    QTest::keyClick(entry, Qt::Key_Return);
+            });
+        }
+    });
+    Boxes boxes;
+    scan(&page, "DEMO-0002");
+    QTRY_COMPARE_WITH_TIMEOUT(stored(&page), QStringList({code}), 5000);
+    QTest::qWait(2 * keyGapMs);
+    QCOMPARE(stored(&page), QStringList({code}));
+    QCOMPARE(waiting(&page), QStringList({"DEMO-0002-B02", "DEMO-0002-B03", "DEMO-0002-B04"}));
+    QCOMPARE(entry->text(), QString());
+    QCOMPARE(boxes.texts + boxes.questions, QStringList());
+    QCOMPARE(m_cloud.platform.requests(packListPath).size(), 1);
 }
 
 void TestInStorage::failedReloadAfterStoring()
