@@ -21,6 +21,7 @@ private slots:
     void barCodesSortAsTheyRead();
     void scanPackAndComplete();
     void packDemoToTheEnd();
+    void packDemoAtScannerSpeed();
     void refusals_data();
     void refusals();
     void changeOrderWithOpenPack();
@@ -253,6 +254,48 @@ void TestPackingPage::packDemoToTheEnd()
     QCOMPARE(stored.at(1).packType, 1);
     QCOMPARE(stored.at(1).partItems.size(), 3);
     QVERIFY(takeToasts().contains("所有部件已经打包完毕!"));
+}
+
+// The same pack run typed as a scanner types (10 ms a key, never waiting for the page) while
+// every packing route answers late: each code is handled once, in order, and the result is
+// that of scanning one code at a time.
+void TestPackingPage::packDemoAtScannerSpeed()
+{
+    m_cloud.platform.addFault("/api/torvik/*", {FakeFault::Delay, 150, 0});
+    const auto restore = qScopeGuard([this] { m_cloud.platform.clearFaults(); });
+    QStringList codes;
+    for (int i = 1; i <= 12; ++i)
+        codes << QString::number(1000 + i);
+    codes << "00000000" << "33333333";
+    const QString keys = codes.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    auto *entry = m_page->findChild<QLineEdit *>("scanEnter");
+    entry->setFocus();
+    int next = 0;
+    QTimer typist;
+    typist.setInterval(10);
+    connect(&typist, &QTimer::timeout, &typist, [&] {
+        if (next >= keys.size()) {
+            typist.stop();
+            return;
+        }
+        const QChar key = keys.at(next++);
+        if (key == QLatin1Char('\n'))
+            QTest::keyClick(entry, Qt::Key_Return);
+        else
+            QTest::keyClick(entry, key.toLatin1());
+    });
+    typist.start();
+    QTRY_VERIFY_WITH_TIMEOUT(!typist.isActive(), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(label("label_scandedtxt"), QStringLiteral("15"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_cloud.cloud->store().packs("DEMO-0001").size(), 2, 20000);
+    QCOMPARE(rows("tableWidget_Panel"), 0);
+    QCOMPARE(rows("tableWidget_Package"), 2);
+    QCOMPARE(label("label_noScan"), QStringLiteral("0"));
+    const QList<FakePack> stored = m_cloud.cloud->store().packs("DEMO-0001");
+    QCOMPARE(stored.at(0).partItems.size(), 12);
+    QCOMPARE(stored.at(1).partItems.size(), 3);
+    QCOMPARE(entry->text(), QString());
+    QCOMPARE(m_boxes->texts(), QStringList());
 }
 
 void TestPackingPage::refusals_data()
