@@ -80,6 +80,7 @@ private slots:
     void scansAcrossTheEndOfAnAction();
     void timerRequestInsideAnActionIsCaught();
     void idleWaitsForTheAction();
+    void busySignOverTheActionNotItsBox();
 };
 
 void TestPageGuard::initTestCase()
@@ -374,6 +375,33 @@ void TestPageGuard::idleWaitsForTheAction()
     // Idle already: now.
     PageRequestGuard::instance()->whenIdle(&page.window, [&] { order << "now"; });
     QCOMPARE(order.last(), QStringLiteral("now"));
+}
+
+// The busy sign shows half a second into an action that works, not while the action waits for
+// the operator in its own box.
+void TestPageGuard::busySignOverTheActionNotItsBox()
+{
+    Page page{QString()};
+    QObject::disconnect(page.other, &QPushButton::clicked, nullptr, nullptr);
+    bool signWhileWorking = false;
+    bool signWhileAsking = true;
+    QObject::connect(page.other, &QPushButton::clicked, page.other, [&] {
+        QEventLoop work;
+        QTimer::singleShot(PageRequestGuard::BusySignDelayMs + 300, &work, &QEventLoop::quit);
+        work.exec();
+        signWhileWorking = PageRequestGuard::instance()->busySignShown();
+        QDialog box(&page.window);
+        QTimer::singleShot(300, &box, [&] {
+            signWhileAsking = PageRequestGuard::instance()->busySignShown();
+            box.accept();
+        });
+        box.exec();
+    });
+    QTest::mouseClick(page.other, Qt::LeftButton);
+    QVERIFY(signWhileWorking);
+    QVERIFY(!signWhileAsking);
+    QVERIFY(!PageRequestGuard::instance()->busySignShown());
+    QVERIFY(!QApplication::overrideCursor());
 }
 
 QTEST_MAIN(TestPageGuard)
