@@ -5,7 +5,6 @@
 #include "PageRequestGuard.h"
 
 #include <QElapsedTimer>
-#include <QTextToSpeech>
 #include <QTimer>
 
 using namespace packingtest;
@@ -59,18 +58,17 @@ void TestPackingWait::changeOrderDuringScan()
     QCOMPARE(codes, QStringList({"1001", "1002"}));
 }
 
-// Voice on, with Qt's own engine against a stand-in speech service that accepts and never
-// answers, then dies: every scan is handled at once, and the log says once that the voice
-// was given up.
+// Voice on, with the speaker program against a stand-in speech service that answers the first
+// line and then nothing, then dies: every scan is handled at once, the stuck speaker is let go
+// with one line in the log, and the next prompt starts a new one.
 void TestPackingWait::scansWithStuckSpeechService()
 {
-    if (QTextToSpeech::availableEngines().isEmpty())
-        QSKIP("no Qt speech engine installed");
-    stationtest::StuckSpeechService standIn;
+    stationtest::SpeechServiceStandIn standIn(stationtest::SpeechServiceStandIn::FirstLine);
     QVERIFY(standIn.isListening());
     setSpeechEngineFactoryForTesting(nullptr);
     setSpeechStartLimitForTesting(600);
-    VoicePlayer::instance()->releaseSpeech();
+    VoicePlayer *player = VoicePlayer::instance();
+    player->releaseSpeech();
     VoiceTips voice;
     voice.IsOpen = true;
     voice.ScanedSuccess = "扫描成功";
@@ -90,21 +88,22 @@ void TestPackingWait::scansWithStuckSpeechService()
         QVERIFY2(took < 1000, qPrintable(QString::number(took)));
         QCOMPARE(rows("tableWidget_temp"), ++packed);
     }
-    QTRY_VERIFY(VoicePlayerTestAccess::givenUp(VoicePlayer::instance()));
+    QTRY_COMPARE_WITH_TIMEOUT(VoicePlayerTestAccess::failures(player, true), 1, 15000);
     standIn.kill();
-    QTest::qWait(100);
     for (const char *code : {"1003", "NOPE"}) {
         const qint64 took = scanned(code);
         QVERIFY2(took < 1000, qPrintable(QString::number(took)));
     }
     QCOMPARE(rows("tableWidget_temp"), packed + 1);
     QVERIFY(!takeToasts().isEmpty()); // NOPE is refused with a toast
-    QCOMPARE(capturedLog().filter(QStringLiteral("speech service")).size(), 1);
+    QCOMPARE(capturedLog().filter(QStringLiteral("speech speaker")).size(), 1);
+    QVERIFY(!VoicePlayerTestAccess::givenUp(player));
 
+    player->releaseSpeech();
     setSpeechStartLimitForTesting(0);
-    VoicePlayerTestAccess::forgetGivenUp(VoicePlayer::instance());
+    VoicePlayerTestAccess::forgetGivenUp(player);
     stationtest::useRecordingEngine(stationtest::RecordingEngine::WaitForFinish, {});
-    QVERIFY(VoicePlayer::instance()->initSpeech(3));
+    QVERIFY(player->initSpeech(3));
 }
 
 QTEST_MAIN(TestPackingWait)
