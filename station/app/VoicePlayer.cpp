@@ -222,6 +222,11 @@ int VoicePlayerTestAccess::textsWaiting(VoicePlayer *p)
     return p->d->texts;
 }
 
+void VoicePlayerTestAccess::setSpeakerProgram(const QString &path)
+{
+    SpeakerProcess::setProgramForTesting(path);
+}
+
 void VoicePlayerTestAccess::forgetGivenUp(VoicePlayer *p)
 {
     p->d->speech.forgetFailures();

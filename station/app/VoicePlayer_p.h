@@ -39,6 +39,8 @@ public:
     static qint64 speakerPid(VoicePlayer *p, bool speech);
     // Texts handed to the speech speaker and not yet spoken.
     static int textsWaiting(VoicePlayer *p);
+    // The program run as speaker; empty restores Velmor.Speaker beside the program.
+    static void setSpeakerProgram(const QString &path);
     // Forgets failures of both speakers, as a new start of the station would.
     static void forgetGivenUp(VoicePlayer *p);
 };

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -68,6 +69,8 @@ private slots:
     void misbehavingSpeechService();
     void realServiceKilledWhileStuck();
     void speakerGivenUpAfterItsRestarts();
+    void misbehavingSpeaker_data();
+    void misbehavingSpeaker();
     void floodOfPrompts();
 };
 
@@ -95,6 +98,7 @@ void VoicePlayerTest::cleanup()
     setSpeechEngineFactoryForTesting(nullptr);
     setSpeechStartLimitForTesting(0);
     VoicePlayerTestAccess::setAnswerLimits(0, 0);
+    VoicePlayerTestAccess::setSpeakerProgram(QString());
     VoicePlayerTestAccess::forgetGivenUp(VoicePlayer::instance());
 }
 
@@ -248,13 +252,15 @@ void VoicePlayerTest::misbehavingSpeechService_data()
     QTest::addColumn<bool>("killedWhileWaiting");
     QTest::addColumn<QString>("logged");
 
-    QTest::newRow("answers garbage") << int(SpeechServiceStandIn::Garbage) << false << false << "did not answer";
+    // libspeechd waits on it for ever, or faults (a sanitizer reports a fault and exits).
+    QTest::newRow("answers garbage") << int(SpeechServiceStandIn::Garbage) << false << false
+                                     << "did not answer within 1000 ms|crashed|ended with exit code";
     QTest::newRow("answers the first line, then nothing")
-        << int(SpeechServiceStandIn::FirstLine) << false << false << "did not answer";
+        << int(SpeechServiceStandIn::FirstLine) << false << false << "did not answer within 1000 ms";
     QTest::newRow("answers the first line, then killed")
-        << int(SpeechServiceStandIn::FirstLine) << false << true << "crashed";
+        << int(SpeechServiceStandIn::FirstLine) << false << true << "crashed|ended with exit code";
     QTest::newRow("libspeechd's default socket, killed")
-        << int(SpeechServiceStandIn::Never) << true << true << "crashed";
+        << int(SpeechServiceStandIn::Never) << true << true << "crashed|ended with exit code";
 }
 
 // A speech service that answers nonsense, stops answering or dies takes the speaker with it,
@@ -284,7 +290,8 @@ void VoicePlayerTest::misbehavingSpeechService()
     }
     QTRY_COMPARE_WITH_TIMEOUT(VoicePlayerTestAccess::failures(player, true), 1, 15000);
     QCOMPARE(g_log.size(), 1);
-    QVERIFY2(g_log.first().startsWith(QLatin1String("the speech speaker ")) && g_log.first().contains(logged)
+    QVERIFY2(g_log.first().startsWith(QLatin1String("the speech speaker "))
+                 && g_log.first().contains(QRegularExpression(logged))
                  && g_log.first().endsWith(QLatin1String("started again at the next prompt (1 of 3 restarts)")),
              qPrintable(g_log.first()));
     QTRY_VERIFY(!alive(first));
@@ -349,7 +356,8 @@ void VoicePlayerTest::realServiceKilledWhileStuck()
     QVERIFY(daemon.waitForFinished(5000));
     QTRY_VERIFY_WITH_TIMEOUT(!alive(speaker), 15000);
     QCOMPARE(g_log.size(), 1);
-    QVERIFY2(g_log.first().startsWith(QLatin1String("the speech speaker crashed: started again")), qPrintable(g_log.first()));
+    QVERIFY2(g_log.first().contains(QRegularExpression("^the speech speaker (crashed|ended with exit code \\d+): started again")),
+             qPrintable(g_log.first()));
     player->playSound(false);
     QTRY_COMPARE(VoicePlayerTestAccess::playing(player).first, soundUrl(QStringLiteral("error.mp3")));
     if (before.isNull())
@@ -387,6 +395,53 @@ void VoicePlayerTest::speakerGivenUpAfterItsRestarts()
     // Sounds have a speaker of their own.
     player->playSound(true);
     QTRY_COMPARE(VoicePlayerTestAccess::playing(player).first, soundUrl(QStringLiteral("success.mp3")));
+}
+
+void VoicePlayerTest::misbehavingSpeaker_data()
+{
+    QTest::addColumn<QByteArray>("script"); // the speaker, a shell script; empty: none there
+    QTest::addColumn<QString>("logged");
+    QTest::addColumn<bool>("givenUp");
+
+    QTest::newRow("nonsense for an answer") << QByteArray("echo hello; read l; echo 'up 1'; read l; echo '\001%zz'; exec sleep 30")
+                                            << R"(the speech speaker answered "?%zz": started again)" << false;
+    QTest::newRow("no greeting") << QByteArray("echo welcome; exec sleep 30")
+                                 << R"(the speech speaker answered "welcome": started again)" << false;
+    QTest::newRow("a line without end") << QByteArray("echo hello; head -c 10000 /dev/zero | tr '\\0' x; exec sleep 30")
+                                        << "the speech speaker answered a line without end: started again" << false;
+    QTest::newRow("ends at once") << QByteArray("exit 3")
+                                  << "the speech speaker ended with exit code 3: started again" << false;
+    QTest::newRow("not there") << QByteArray() << "cannot be started" << true;
+}
+
+// A speaker program that answers nonsense or ends is let go with one line; one that cannot
+// be started is given up at once.
+void VoicePlayerTest::misbehavingSpeaker()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(QString, logged);
+    QFETCH(bool, givenUp);
+    QTemporaryDir dir;
+    const QString program = dir.filePath(QStringLiteral("speaker"));
+    if (!script.isEmpty()) {
+        QFile file(program);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\n" + script + "\n");
+        file.close();
+        QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    VoicePlayerTestAccess::setSpeakerProgram(program);
+    VoicePlayer *player = VoicePlayer::instance();
+    QElapsedTimer clock;
+    clock.start();
+    player->speak(L"扫描成功");
+    QVERIFY(clock.elapsed() < 500);
+    QTRY_COMPARE(g_log.size(), 1);
+    QVERIFY2(g_log.first().contains(logged), qPrintable(g_log.first()));
+    QCOMPARE(VoicePlayerTestAccess::givenUp(player), givenUp);
+    QCOMPARE(VoicePlayerTestAccess::speakerPid(player, true), 0);
+    QTest::qWait(50);
+    QCOMPARE(g_log.size(), 1);
 }
 
 // Prompts while the speaker is stuck: a few wait, the rest are skipped at once with one line.
