@@ -21,8 +21,10 @@ namespace {
 const char *const PreferredVoiceLog = "not find MS-Lili-2052-20-DSK use default SDK";
 const char *const NoEngineLog = "not find Speech Engines ";
 
-// A working speech service that is started on demand takes 3 to 5 s; a stuck one never answers.
-constexpr int DefaultStartLimitMs = 8000;
+// Qt's engine lists every voice of the speech service as it comes up: 4 s or more with
+// espeak-ng, longer on a loaded machine or with a service started on demand. A stuck service
+// never answers.
+constexpr int DefaultStartLimitMs = 15000;
 // A speaker takes a command within milliseconds.
 constexpr int DefaultAnswerLimitMs = 3000;
 // Longer than any prompt takes to say.

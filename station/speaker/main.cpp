@@ -18,21 +18,16 @@
 
 namespace {
 
+// One entry per locale, not per voice: asking the speech service for every locale's voices
+// takes seconds (espeak-ng has over a hundred), and the first voice of a locale is taken.
 class QtSpeechEngine : public SpeechEngine
 {
 public:
     explicit QtSpeechEngine(QTextToSpeech *tts)
         : m_tts(tts)
+        , m_locales(tts->availableLocales())
     {
         m_tts->setParent(this);
-        // Qt lists voices per locale: gather them all, in the engine's locale order.
-        const QLocale current = m_tts->locale();
-        for (const QLocale &locale : m_tts->availableLocales()) {
-            m_tts->setLocale(locale);
-            for (const QVoice &voice : m_tts->availableVoices())
-                m_voices.append({{voice.name(), locale}, voice});
-        }
-        m_tts->setLocale(current);
         connect(m_tts, &QTextToSpeech::stateChanged, this, [this](QTextToSpeech::State state) {
             // An engine that fails a text never gets back to Ready: the text counts as spoken.
             if (state == QTextToSpeech::Ready || state == QTextToSpeech::BackendError)
@@ -43,14 +38,16 @@ public:
     QList<Voice> voices() const override
     {
         QList<Voice> out;
-        for (const auto &v : m_voices)
-            out.append(v.first);
+        for (const QLocale &locale : m_locales)
+            out.append({locale.name(), locale});
         return out;
     }
     void selectVoice(int index) override
     {
-        m_tts->setLocale(m_voices.at(index).first.locale);
-        m_tts->setVoice(m_voices.at(index).second);
+        m_tts->setLocale(m_locales.at(index));
+        const QVector<QVoice> voices = m_tts->availableVoices();
+        if (!voices.isEmpty())
+            m_tts->setVoice(voices.first());
     }
     void setRate(double rate) override { m_tts->setRate(rate); }
     void setVolume(double volume) override { m_tts->setVolume(volume); }
@@ -58,7 +55,7 @@ public:
 
 private:
     QTextToSpeech *m_tts;
-    QList<QPair<Voice, QVoice>> m_voices;
+    QVector<QLocale> m_locales;
 };
 
 std::unique_ptr<SpeechEngine> makeQtSpeechEngine()

@@ -146,6 +146,8 @@ void VoicePlayerTest::stuckSoundSpeaker()
     QCOMPARE(g_log.size(), 1);
     QVERIFY2(g_log.first().contains(QLatin1String("sound speaker did not answer within 300 ms")), qPrintable(g_log.first()));
     QTRY_VERIFY(!alive(stuck));
+    // A new speaker takes its time to come up on a loaded machine.
+    VoicePlayerTestAccess::setAnswerLimits(0, 0);
     player->playSound(false);
     QTRY_COMPARE(VoicePlayerTestAccess::playing(player).first, soundUrl(QStringLiteral("error.mp3")));
     QVERIFY(VoicePlayerTestAccess::speakerPid(player, false) != stuck);
@@ -334,8 +336,10 @@ void VoicePlayerTest::realServiceKilledWhileStuck()
     qputenv("SPEECHD_ADDRESS", "unix_socket:" + socket.toLocal8Bit());
 
     VoicePlayer *player = VoicePlayer::instance();
+    // Qt's engine lists every voice of the service as it comes up: seconds, more on a loaded machine.
+    setSpeechStartLimitForTesting(60000);
     QVERIFY(player->initSpeech(3));
-    QTRY_VERIFY_WITH_TIMEOUT(!VoicePlayerTestAccess::starting(player), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!VoicePlayerTestAccess::starting(player), 60000);
     QVERIFY2(VoicePlayerTestAccess::speakerUp(player), qPrintable(g_log.join('\n')));
     QVERIFY(player->speak(L"扫描成功"));
 
