@@ -47,6 +47,20 @@ bool alive(qint64 pid)
     return pid > 0 && ::kill(pid_t(pid), 0) == 0;
 }
 
+// Sockets bound to `path`: the listening one, and one per connection made to it (accepted or
+// still waiting to be).
+int socketsAt(const QString &path)
+{
+    QFile table(QStringLiteral("/proc/net/unix"));
+    if (!table.open(QIODevice::ReadOnly))
+        return -1;
+    int count = 0;
+    const QByteArray end = ' ' + path.toLocal8Bit();
+    for (const QByteArray &line : table.readAll().split('\n'))
+        count += line.trimmed().endsWith(end) ? 1 : 0;
+    return count;
+}
+
 } // namespace
 
 class VoicePlayerTest : public QObject
@@ -347,13 +361,17 @@ void VoicePlayerTest::realServiceKilledWhileStuck()
     QCOMPARE(::kill(pid_t(daemon.processId()), SIGSTOP), 0);
     player->releaseSpeech();
     g_log.clear();
-    setSpeechStartLimitForTesting(20000);
+    setSpeechStartLimitForTesting(60000);
+    const int queued = socketsAt(socket);
+    QVERIFY(queued >= 1);
     QElapsedTimer clock;
     clock.start();
     QVERIFY(player->speak(L"第二包"));
     QVERIFY(clock.elapsed() < 500);
     const qint64 speaker = VoicePlayerTestAccess::speakerPid(player, true);
-    QTest::qWait(500);
+    // The new speaker's connection waits in the stopped service's queue.
+    QTRY_VERIFY_WITH_TIMEOUT(socketsAt(socket) > queued, 30000);
+    QTest::qWait(200);
     QVERIFY(alive(speaker));
     QVERIFY(VoicePlayerTestAccess::starting(player));
     daemon.kill();
