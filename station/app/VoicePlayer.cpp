@@ -1,123 +1,40 @@
 #include "VoicePlayer.h"
 #include "VoicePlayer_p.h"
 
+#include "SpeakerProcess.h"
+#include "SpeakerProtocol.h"
+#include "SpeechQueue.h"
+
 #include "common/AtomicFile.h"
 #include "core/BaseFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QElapsedTimer>
-#include <QLocalSocket>
 #include <QLoggingCategory>
-#include <QDateTime>
-#include <QMediaPlayer>
-#include <QMutex>
-#include <QQueue>
-#include <QThread>
 #include <QTimer>
-#include <QTextToSpeech>
-#include <QUrl>
-
-#include <atomic>
 
 Q_LOGGING_CATEGORY(lcVoice, "velmor.station.voice")
 
 namespace {
 
 const char *const PreferredVoiceLog = "not find MS-Lili-2052-20-DSK use default SDK";
+const char *const NoEngineLog = "not find Speech Engines ";
 
-QString soundsFolder()
-{
-    return QDir(Velmor::baseFolder()).filePath(QStringLiteral("Sounds"));
-}
+// Qt's engine lists every voice of the speech service as it comes up: 4 s or more with
+// espeak-ng, longer on a loaded machine or with a service started on demand. A stuck service
+// never answers.
+constexpr int DefaultStartLimitMs = 15000;
+// A speaker takes a command within milliseconds.
+constexpr int DefaultAnswerLimitMs = 3000;
+// Longer than any prompt takes to say.
+constexpr int DefaultSpeakLimitMs = 30000;
+// A prompt is a phrase or a value of a part, never a page of text.
+constexpr int MaxTextLength = 500;
 
-class QtSpeechEngine : public SpeechEngine
-{
-public:
-    explicit QtSpeechEngine(QTextToSpeech *tts)
-        : m_tts(tts)
-    {
-        m_tts->setParent(this);
-        // Qt lists voices per locale: gather them all, in the engine's locale order.
-        const QLocale current = m_tts->locale();
-        for (const QLocale &locale : m_tts->availableLocales()) {
-            m_tts->setLocale(locale);
-            for (const QVoice &voice : m_tts->availableVoices())
-                m_voices.append({{voice.name(), locale}, voice});
-        }
-        m_tts->setLocale(current);
-        connect(m_tts, &QTextToSpeech::stateChanged, this, [this](QTextToSpeech::State state) {
-            if (state == QTextToSpeech::Ready)
-                emit ready();
-        });
-    }
-
-    QList<Voice> voices() const override
-    {
-        QList<Voice> out;
-        for (const auto &v : m_voices)
-            out.append(v.first);
-        return out;
-    }
-    void selectVoice(int index) override
-    {
-        m_tts->setLocale(m_voices.at(index).first.locale);
-        m_tts->setVoice(m_voices.at(index).second);
-    }
-    void setRate(double rate) override { m_tts->setRate(rate); }
-    void setVolume(double volume) override { m_tts->setVolume(volume); }
-    void say(const QString &text) override { m_tts->say(text); }
-
-private:
-    QTextToSpeech *m_tts;
-    QList<QPair<Voice, QVoice>> m_voices;
-};
-
-// libspeechd waits for ever on a speech service that accepts and never answers, and crashes
-// when that service dies meanwhile: the service is asked first, with a bound. True when it
-// answered, or when there is none to ask (libspeechd then starts one, or fails on its own).
-bool speechServiceAnswers(int limitMs)
-{
-    const QByteArray address = qgetenv("SPEECHD_ADDRESS");
-    QString path;
-    if (address.startsWith("unix_socket:")) {
-        path = QString::fromLocal8Bit(address.mid(int(qstrlen("unix_socket:"))));
-    } else if (address.isEmpty()) {
-        const QString runtime = QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR"));
-        if (!runtime.isEmpty())
-            path = runtime + QStringLiteral("/speech-dispatcher/speechd.sock");
-    }
-    if (path.isEmpty() || !QFileInfo::exists(path))
-        return true;
-    QLocalSocket socket;
-    socket.connectToServer(path);
-    if (!socket.waitForConnected(limitMs))
-        return true; // a stale socket: nobody to wait for
-    QElapsedTimer waited;
-    waited.start();
-    socket.write("SET SELF CLIENT_NAME \"velmor:probe:main\"\r\n");
-    while (!socket.canReadLine()) {
-        const qint64 left = limitMs - waited.elapsed();
-        if (left <= 0 || socket.state() != QLocalSocket::ConnectedState || !socket.waitForReadyRead(int(left)))
-            return false;
-    }
-    socket.write("QUIT\r\n");
-    socket.waitForBytesWritten(100);
-    return true;
-}
-
-std::unique_ptr<SpeechEngine> makeQtSpeechEngine()
-{
-    if (QTextToSpeech::availableEngines().isEmpty())
-        return nullptr;
-    auto *tts = new QTextToSpeech;
-    if (tts->state() == QTextToSpeech::BackendError) {
-        delete tts;
-        return nullptr;
-    }
-    return std::make_unique<QtSpeechEngine>(tts);
-}
+int startLimitMs = DefaultStartLimitMs;
+int answerLimitMs = DefaultAnswerLimitMs;
+int speakLimitMs = DefaultSpeakLimitMs;
 
 SpeechEngineFactory &engineFactory()
 {
@@ -125,22 +42,9 @@ SpeechEngineFactory &engineFactory()
     return factory;
 }
 
-bool factoryOnOwnThread = false;
-
-// A working speech service that is started on demand takes 3 to 5 s; a stuck one never answers.
-constexpr int DefaultStartLimitMs = 8000;
-int startLimitMs = DefaultStartLimitMs;
-
-// Ends a worker's thread without waiting for it beyond `waitMs`: `stop` runs on the thread
-// once it gets out of what holds it, and the worker and the thread go when it ends.
-void letThreadGo(QThread *thread, QObject *worker, const std::function<void()> &stop, int waitMs)
+QString soundsFolder()
 {
-    QMetaObject::invokeMethod(worker, stop, Qt::QueuedConnection);
-    QObject::connect(thread, &QThread::finished, worker, &QObject::deleteLater);
-    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    thread->quit();
-    if (waitMs > 0)
-        thread->wait(unsigned(waitMs));
+    return QDir(Velmor::baseFolder()).filePath(QStringLiteral("Sounds"));
 }
 
 // Copies a built-in sound beside the program unless one is there already.
@@ -158,154 +62,105 @@ void provideSound(const QString &folder, const QString &name)
     QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
 }
 
+// One line of the speaker's input: no line breaks or other control characters, bounded.
+QByteArray commandLine(const char *command, QString argument)
+{
+    argument.truncate(MaxTextLength);
+    for (QChar &c : argument)
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = QLatin1Char(' ');
+    return QByteArray(command) + ' ' + argument.toUtf8();
+}
+
 } // namespace
 
-// Owns the engine and the texts waiting for it, on the thread the engine was made on: Qt's
-// engine connects to the speech service while it is built and may wait there for ever.
-class SpeechWorker : public QObject
+class VoicePlayerPrivate : public QObject
 {
-    Q_OBJECT
 public:
-    explicit SpeechWorker(SpeechEngineFactory factory)
-        : m_factory(std::move(factory))
-    {
-    }
+    enum class Speech { None, Starting, Up, NoEngine };
 
-    SpeechEngine *engine() const { return m_engine.get(); }
-    // Set by the player once it stopped waiting for start(): whatever comes up is let go.
-    std::atomic<bool> abandoned{false};
-
-    void start(int rate, int limitMs)
+    VoicePlayerPrivate()
+        : speech(QStringLiteral("speech"), QStringLiteral("speech"), [this](const QByteArray &l) { return speechLine(l); })
+        , sound(QStringLiteral("sound"), QStringLiteral("sound"), [this](const QByteArray &l) { return soundLine(l); })
     {
-        if (!m_factory && !speechServiceAnswers(limitMs)) {
-            emit up(int(Outcome::NotAnswering));
-            return;
-        }
-        std::unique_ptr<SpeechEngine> engine = m_factory ? m_factory() : makeQtSpeechEngine();
-        if (abandoned)
-            return;
-        if (!engine) {
-            qCDebug(lcVoice) << "not find Speech Engines ";
-            emit up(int(Outcome::NoEngine));
-            return;
-        }
-        const double qtRate = qBound(-1.0, rate / 10.0, 1.0);
-        engine->setVolume(1.0);
-        engine->setRate(qtRate);
-        connect(engine.get(), &SpeechEngine::ready, this, [this] {
-            m_speaking = false;
-            speakNext();
+        speakWatch.setSingleShot(true);
+        connect(&speakWatch, &QTimer::timeout, this, [this] {
+            speech.fail(QStringLiteral("did not finish a prompt within %1 ms").arg(speakLimitMs));
         });
-        const QList<SpeechEngine::Voice> voices = engine->voices();
-        int preferred = -1;
-        for (int i = 0; i < voices.size() && preferred < 0; ++i) {
-            if (voices.at(i).locale.name() == QLatin1String("zh_CN"))
-                preferred = i;
+        connect(&speech, &SpeakerProcess::lost, this, [this] { speechLetGo(); });
+    }
+
+    bool startSpeaker()
+    {
+        if (!speech.send(QByteArray(speaker::Speech) + ' ' + QByteArray::number(rate), startLimitMs))
+            return false;
+        state = Speech::Starting;
+        return true;
+    }
+
+    void speechLetGo()
+    {
+        state = Speech::None;
+        texts = 0;
+        speakWatch.stop();
+    }
+
+    SpeakerProcess::Line speechLine(const QByteArray &line)
+    {
+        if (state == Speech::Starting && (line == "up 1" || line == "up 0")) {
+            state = Speech::Up;
+            if (line == "up 0")
+                qCDebug(lcVoice) << PreferredVoiceLog; // once per engine, not per voice passed over
+            return SpeakerProcess::Line::Answer;
         }
-        if (preferred >= 0) {
-            engine->selectVoice(preferred);
-            engine->setRate(qtRate);
-            engine->setVolume(1.0);
-        } else if (!voices.isEmpty()) {
-            // Once per engine, not once per voice passed over (espeak lists hundreds).
-            qCDebug(lcVoice) << PreferredVoiceLog;
+        if (state == Speech::Starting && line == speaker::None) {
+            qCDebug(lcVoice) << NoEngineLog;
+            speech.stop();
+            speechLetGo();
+            state = Speech::NoEngine;
+            return SpeakerProcess::Line::Answer;
         }
-        m_engine = std::move(engine);
-        emit up(int(Outcome::Up));
+        if (state == Speech::Up && line == speaker::Ok)
+            return SpeakerProcess::Line::Answer;
+        if (line == speaker::Done && texts > 0) {
+            if (--texts > 0)
+                speakWatch.start(speakLimitMs);
+            else
+                speakWatch.stop();
+            return SpeakerProcess::Line::Notice;
+        }
+        return SpeakerProcess::Line::Unexpected;
     }
 
-    void say(const QString &text)
+    SpeakerProcess::Line soundLine(const QByteArray &line)
     {
-        if (!m_engine)
-            return;
-        // The engine's say() interrupts the text being spoken: the queue keeps them in turn.
-        m_pending.enqueue(text);
-        if (!m_speaking)
-            speakNext();
+        const QList<QByteArray> words = line.split(' ');
+        bool number = false;
+        if (words.size() != 3 || words.at(0) != speaker::Playing)
+            return SpeakerProcess::Line::Unexpected;
+        const int volume = words.at(2).toInt(&number);
+        if (!number)
+            return SpeakerProcess::Line::Unexpected;
+        playing = qMakePair(QUrl::fromEncoded(words.at(1)), volume);
+        return SpeakerProcess::Line::Answer;
     }
 
-    void stop()
-    {
-        m_engine.reset();
-        m_pending.clear();
-        m_speaking = false;
-    }
-
-    enum class Outcome { Up, NoEngine, NotAnswering };
-
-signals:
-    // An Outcome; an int, so it crosses threads without a registered type.
-    void up(int outcome);
-
-private:
-    void speakNext()
-    {
-        if (!m_engine || m_pending.isEmpty())
-            return;
-        m_speaking = true;
-        m_engine->say(m_pending.dequeue());
-    }
-
-    SpeechEngineFactory m_factory;
-    std::unique_ptr<SpeechEngine> m_engine;
-    QQueue<QString> m_pending;
-    bool m_speaking = false;
+    SpeakerProcess speech;
+    SpeakerProcess sound;
+    Speech state = Speech::None;
+    int rate = 3;
+    int texts = 0; // handed to the speaker, not yet spoken
+    bool floodLogged = false;
+    QTimer speakWatch;
+    // Test engines run here instead.
+    std::unique_ptr<SpeechQueue> local;
+    QString lastSound;
+    QPair<QUrl, int> playing;
 };
 
-namespace {
-QMutex soundHookMutex;
-std::function<void()> soundHook;
-// A sound starts within milliseconds; one that has not after this is stuck in the sound service.
-constexpr int DefaultSoundStuckLimitMs = 3000;
-int soundStuckLimitMs = DefaultSoundStuckLimitMs;
-} // namespace
-
-// Owns the media player on the sound thread: GStreamer may wait there for a sound service
-// that does not answer, and a new sound waits for the stuck one to stop.
-class SoundWorker : public QObject
-{
-    Q_OBJECT
-public:
-    // When the sound being started began, in ms since the epoch; 0 when none is being started.
-    std::atomic<qint64> busySince{0};
-
-    void play(const QUrl &file)
-    {
-        busySince = QDateTime::currentMSecsSinceEpoch();
-        {
-            std::function<void()> hook;
-            {
-                QMutexLocker lock(&soundHookMutex);
-                hook = soundHook;
-            }
-            if (hook)
-                hook();
-        }
-        if (!m_player)
-            m_player = new QMediaPlayer(this);
-        m_player->setMedia(file);
-        m_player->setVolume(100);
-        m_player->play();
-        busySince = 0;
-    }
-    QPair<QUrl, int> playing() const
-    {
-        return m_player ? qMakePair(m_player->media().request().url(), m_player->volume()) : QPair<QUrl, int>();
-    }
-    void stop()
-    {
-        delete m_player;
-        m_player = nullptr;
-    }
-
-private:
-    QMediaPlayer *m_player = nullptr;
-};
-
-void setSpeechEngineFactoryForTesting(SpeechEngineFactory factory, bool ownThread)
+void setSpeechEngineFactoryForTesting(SpeechEngineFactory factory)
 {
     engineFactory() = std::move(factory);
-    factoryOnOwnThread = ownThread;
 }
 
 void setSpeechStartLimitForTesting(int ms)
@@ -315,53 +170,69 @@ void setSpeechStartLimitForTesting(int ms)
 
 QString VoicePlayerTestAccess::lastSound(VoicePlayer *p)
 {
-    return p->m_lastSound;
+    return p->d->lastSound;
 }
 
 void VoicePlayerTestAccess::forgetSound(VoicePlayer *p)
 {
-    p->m_lastSound.clear();
+    p->d->lastSound.clear();
 }
 
 QPair<QUrl, int> VoicePlayerTestAccess::playing(VoicePlayer *p)
 {
-    QPair<QUrl, int> now;
-    if (p->m_sound)
-        QMetaObject::invokeMethod(
-            p->m_sound, [&now, worker = p->m_sound] { now = worker->playing(); }, Qt::BlockingQueuedConnection);
-    return now;
+    return p->d->playing;
 }
 
-void VoicePlayerTestAccess::setSoundHook(std::function<void()> hook)
+void VoicePlayerTestAccess::setAnswerLimits(int answerMs, int speakMs)
 {
-    QMutexLocker lock(&soundHookMutex);
-    soundHook = std::move(hook);
-}
-
-void VoicePlayerTestAccess::setSoundStuckLimit(int ms)
-{
-    soundStuckLimitMs = ms > 0 ? ms : DefaultSoundStuckLimitMs;
+    answerLimitMs = answerMs > 0 ? answerMs : DefaultAnswerLimitMs;
+    speakLimitMs = speakMs > 0 ? speakMs : DefaultSpeakLimitMs;
 }
 
 SpeechEngine *VoicePlayerTestAccess::voice(VoicePlayer *p)
 {
-    return p->m_state == VoicePlayer::SpeechState::Up && p->m_worker ? p->m_worker->engine() : nullptr;
+    return p->d->local ? p->d->local->engine() : nullptr;
 }
 
 bool VoicePlayerTestAccess::starting(VoicePlayer *p)
 {
-    return p->m_state == VoicePlayer::SpeechState::Starting;
+    return p->d->state == VoicePlayerPrivate::Speech::Starting;
+}
+
+bool VoicePlayerTestAccess::speakerUp(VoicePlayer *p)
+{
+    return p->d->state == VoicePlayerPrivate::Speech::Up && p->d->speech.running();
 }
 
 bool VoicePlayerTestAccess::givenUp(VoicePlayer *p)
 {
-    return p->m_state == VoicePlayer::SpeechState::GivenUp;
+    return p->d->speech.givenUp();
+}
+
+int VoicePlayerTestAccess::failures(VoicePlayer *p, bool speech)
+{
+    return (speech ? p->d->speech : p->d->sound).failures();
+}
+
+qint64 VoicePlayerTestAccess::speakerPid(VoicePlayer *p, bool speech)
+{
+    return (speech ? p->d->speech : p->d->sound).pid();
+}
+
+int VoicePlayerTestAccess::textsWaiting(VoicePlayer *p)
+{
+    return p->d->texts;
+}
+
+void VoicePlayerTestAccess::setSpeakerProgram(const QString &path)
+{
+    SpeakerProcess::setProgramForTesting(path);
 }
 
 void VoicePlayerTestAccess::forgetGivenUp(VoicePlayer *p)
 {
-    if (p->m_state == VoicePlayer::SpeechState::GivenUp)
-        p->m_state = VoicePlayer::SpeechState::None;
+    p->d->speech.forgetFailures();
+    p->d->sound.forgetFailures();
 }
 
 VoicePlayer *VoicePlayer::instance()
@@ -371,158 +242,83 @@ VoicePlayer *VoicePlayer::instance()
 }
 
 VoicePlayer::VoicePlayer()
-    : m_guiSide(std::make_unique<QObject>())
+    : d(std::make_unique<VoicePlayerPrivate>())
 {
     const QString folder = soundsFolder();
     if (!QDir().mkpath(folder))
         qCWarning(lcVoice).noquote() << "cannot create" << folder;
     provideSound(folder, QStringLiteral("success.mp3"));
     provideSound(folder, QStringLiteral("error.mp3"));
-    // The player and the voice go while the application object still exists; the static
-    // itself outlives it.
+    // The speakers go while the application object still exists; the static itself outlives it.
     if (QCoreApplication::instance())
         qAddPostRoutine([] {
             VoicePlayer *player = VoicePlayer::instance();
-            player->shutDownSpeech(1000);
-            player->shutDownSound(1000);
+            player->d->local.reset();
+            player->d->speech.stop(300);
+            player->d->sound.stop(300);
         });
 }
 
-VoicePlayer::~VoicePlayer()
-{
-    releaseSpeech();
-    shutDownSound(0);
-}
+VoicePlayer::~VoicePlayer() = default;
 
 void VoicePlayer::playSound(bool success)
 {
     const QString file = QDir(soundsFolder()).filePath(success ? QStringLiteral("success.mp3") : QStringLiteral("error.mp3"));
-    m_lastSound = file;
-    if (!m_sound) {
-        m_sound = new SoundWorker;
-        m_soundThread = new QThread;
-        m_soundThread->setObjectName(QStringLiteral("sound"));
-        m_sound->moveToThread(m_soundThread);
-        m_soundThread->start();
-    }
-    const qint64 since = m_sound->busySince;
-    if (since != 0 && QDateTime::currentMSecsSinceEpoch() - since > soundStuckLimitMs) {
-        if (!m_soundStuckLogged)
-            qCWarning(lcVoice).noquote() << QStringLiteral("the sound service did not answer within %1 ms: sounds are "
-                                                           "skipped until it does")
-                                                .arg(soundStuckLimitMs);
-        m_soundStuckLogged = true;
-        return;
-    }
-    m_soundStuckLogged = false;
-    const QUrl url = QUrl::fromLocalFile(file);
-    QMetaObject::invokeMethod(m_sound, [worker = m_sound, url] { worker->play(url); }, Qt::QueuedConnection);
-}
-
-void VoicePlayer::shutDownSound(int waitMs)
-{
-    if (!m_sound)
-        return;
-    SoundWorker *worker = m_sound;
-    letThreadGo(m_soundThread, worker, [worker] { worker->stop(); }, waitMs);
-    m_sound = nullptr;
-    m_soundThread = nullptr;
+    d->lastSound = file;
+    d->sound.send(commandLine(speaker::Play, file), answerLimitMs);
 }
 
 bool VoicePlayer::initSpeech(int rate)
 {
     releaseSpeech();
-    if (m_state == SpeechState::GivenUp)
-        return false; // a stuck service is tried again at the next start, not per prompt
+    d->rate = rate;
     const SpeechEngineFactory factory = engineFactory();
-    m_worker = new SpeechWorker(factory);
-    m_state = SpeechState::Starting;
-    SpeechWorker *worker = m_worker;
-    QObject::connect(m_worker, &SpeechWorker::up, m_guiSide.get(), [this, worker](int result) {
-        const auto outcome = SpeechWorker::Outcome(result);
-        if (worker != m_worker || m_state != SpeechState::Starting)
-            return;
-        if (outcome == SpeechWorker::Outcome::NotAnswering)
-            giveUpEngine();
-        else
-            engineCameUp(outcome == SpeechWorker::Outcome::Up);
-    });
-    if (factory && !factoryOnOwnThread) {
-        m_worker->start(rate, startLimitMs);
-        return m_state == SpeechState::Up;
+    if (!factory)
+        return d->startSpeaker();
+    std::unique_ptr<SpeechEngine> engine = factory();
+    if (!engine) {
+        qCDebug(lcVoice) << NoEngineLog;
+        d->state = VoicePlayerPrivate::Speech::NoEngine;
+        return false;
     }
-    m_thread = new QThread;
-    m_thread->setObjectName(QStringLiteral("speech"));
-    m_worker->moveToThread(m_thread);
-    m_thread->start();
-    // The worker asks the service with a shorter bound, so it usually decides first.
-    const int probeMs = startLimitMs * 3 / 4;
-    QMetaObject::invokeMethod(m_worker, [worker, rate, probeMs] { worker->start(rate, probeMs); }, Qt::QueuedConnection);
-    QTimer::singleShot(startLimitMs, m_guiSide.get(), [this, worker] {
-        if (worker == m_worker && m_state == SpeechState::Starting)
-            giveUpEngine();
-    });
+    d->local = std::make_unique<SpeechQueue>();
+    if (!d->local->start(std::move(engine), rate))
+        qCDebug(lcVoice) << PreferredVoiceLog;
+    d->state = VoicePlayerPrivate::Speech::Up;
     return true;
-}
-
-void VoicePlayer::engineCameUp(bool ok)
-{
-    if (ok) {
-        m_state = SpeechState::Up;
-        return;
-    }
-    shutDownSpeech(0);
-    m_state = SpeechState::Failed;
-}
-
-void VoicePlayer::giveUpEngine()
-{
-    qCWarning(lcVoice).noquote() << QStringLiteral("the speech service did not answer within %1 ms: spoken prompts "
-                                                   "are skipped until the station starts again")
-                                        .arg(startLimitMs);
-    shutDownSpeech(0);
-    m_state = SpeechState::GivenUp;
 }
 
 bool VoicePlayer::speak(const std::wstring &text)
 {
-    // A missing engine is looked for once, not at every prompt.
-    if (m_state == SpeechState::None && !initSpeech(3))
+    // A missing engine is looked for once, not at every prompt; a speaker that failed is
+    // started again with the rate it had.
+    if (d->state == VoicePlayerPrivate::Speech::None && !initSpeech(d->rate))
         return false;
-    if (!m_worker)
+    if (d->state == VoicePlayerPrivate::Speech::NoEngine)
         return false;
-    // Texts asked for while the engine comes up wait in the worker's queue behind start().
-    const QString t = QString::fromStdWString(text);
-    if (m_thread)
-        QMetaObject::invokeMethod(m_worker, [worker = m_worker, t] { worker->say(t); }, Qt::QueuedConnection);
-    else
-        m_worker->say(t);
+    if (d->local)
+        return d->local->say(QString::fromStdWString(text));
+    if (d->texts >= SpeechQueue::MaxWaiting) {
+        if (!d->floodLogged)
+            qCInfo(lcVoice).noquote() << QStringLiteral("%1 spoken prompts wait: later ones are skipped until they "
+                                                        "are spoken")
+                                             .arg(d->texts);
+        d->floodLogged = true;
+        return false;
+    }
+    d->floodLogged = false;
+    // Texts asked for while the engine comes up wait in the pipe behind its start.
+    if (!d->speech.send(commandLine(speaker::Say, QString::fromStdWString(text)), answerLimitMs))
+        return false;
+    if (d->texts++ == 0)
+        d->speakWatch.start(speakLimitMs + (d->state == VoicePlayerPrivate::Speech::Starting ? startLimitMs : 0));
     return true;
 }
 
 void VoicePlayer::releaseSpeech()
 {
-    shutDownSpeech(0);
+    d->local.reset();
+    d->speech.stop();
+    d->speechLetGo();
+    d->rate = 3;
 }
-
-void VoicePlayer::shutDownSpeech(int waitMs)
-{
-    if (m_worker) {
-        QObject::disconnect(m_worker, nullptr, m_guiSide.get(), nullptr);
-        if (!m_thread) {
-            delete m_worker;
-        } else {
-            // The thread may be stuck inside the engine: nothing here waits for it without a
-            // bound. Whatever it still holds goes when it gets out.
-            SpeechWorker *worker = m_worker;
-            worker->abandoned = true;
-            letThreadGo(m_thread, worker, [worker] { worker->stop(); }, waitMs);
-        }
-    }
-    m_worker = nullptr;
-    m_thread = nullptr;
-    if (m_state != SpeechState::GivenUp)
-        m_state = SpeechState::None;
-}
-
-#include "VoicePlayer.moc"

@@ -1,48 +1,18 @@
 #pragma once
-// The speech engine behind VoicePlayer: Qt's text-to-speech in the program, a
-// recording engine in tests.
+// Test hooks of VoicePlayer. Tests may drive a speech engine of their own in the station's
+// process; the program's engine lives in the speaker program.
 
-#include <QList>
-#include <QLocale>
-#include <QObject>
+#include "SpeechEngine.h"
+
 #include <QPair>
 #include <QString>
 #include <QUrl>
 
-#include <functional>
-#include <memory>
-
 class VoicePlayer;
 
-class SpeechEngine : public QObject
-{
-    Q_OBJECT
-public:
-    struct Voice
-    {
-        QString name;
-        QLocale locale;
-    };
-
-    ~SpeechEngine() override = default;
-
-    // Every voice installed, in the engine's order.
-    virtual QList<Voice> voices() const = 0;
-    virtual void selectVoice(int index) = 0;
-    virtual void setRate(double rate) = 0;     // -1..1
-    virtual void setVolume(double volume) = 0; // 0..1
-    virtual void say(const QString &text) = 0;
-
-signals:
-    // Speaking ended; the next text may go.
-    void ready();
-};
-
-using SpeechEngineFactory = std::function<std::unique_ptr<SpeechEngine>()>;
-
-// Null restores Qt's engine. Test engines are made on the caller's thread unless `ownThread`.
-void setSpeechEngineFactoryForTesting(SpeechEngineFactory factory, bool ownThread = false);
-// How long an engine may take to come up before it is given up (0 restores the default).
+// Null restores the speaker program's engine. Test engines are made on the caller's thread.
+void setSpeechEngineFactoryForTesting(SpeechEngineFactory factory);
+// How long the speaker's engine may take to come up (0 restores the default).
 void setSpeechStartLimitForTesting(int ms);
 
 class VoicePlayerTestAccess
@@ -51,18 +21,26 @@ public:
     // The file the last playSound asked for; empty after forgetSound.
     static QString lastSound(VoicePlayer *p);
     static void forgetSound(VoicePlayer *p);
-    // What the sound thread's player holds now: its media and volume (waits for the thread).
+    // What the sound speaker said it plays: its media and volume.
     static QPair<QUrl, int> playing(VoicePlayer *p);
-    // Runs at the start of each sound on the sound thread (a stuck sound service); null: none.
-    static void setSoundHook(std::function<void()> hook);
-    // How long a sound may be stuck before later ones are skipped (0 restores the default).
-    static void setSoundStuckLimit(int ms);
-    // The engine once it is up (it lives on the worker's thread when that has one).
+    // How long the speaker may take to take a command, and to speak a text (0: the defaults).
+    static void setAnswerLimits(int answerMs, int speakMs);
+    // A test engine once it is up.
     static SpeechEngine *voice(VoicePlayer *p);
-    // The engine is still coming up.
+    // The speaker's engine is still coming up.
     static bool starting(VoicePlayer *p);
-    // The engine was given up for this run.
+    // The speaker's engine is up.
+    static bool speakerUp(VoicePlayer *p);
+    // The speech speaker was given up for this run.
     static bool givenUp(VoicePlayer *p);
-    // Forgets a given-up engine, as a new start of the station would.
+    // Failures of the speech or the sound speaker so far.
+    static int failures(VoicePlayer *p, bool speech);
+    // The speech or sound speaker's process id; 0 when none runs.
+    static qint64 speakerPid(VoicePlayer *p, bool speech);
+    // Texts handed to the speech speaker and not yet spoken.
+    static int textsWaiting(VoicePlayer *p);
+    // The program run as speaker; empty restores Velmor.Speaker beside the program.
+    static void setSpeakerProgram(const QString &path);
+    // Forgets failures of both speakers, as a new start of the station would.
     static void forgetGivenUp(VoicePlayer *p);
 };

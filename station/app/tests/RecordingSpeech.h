@@ -5,6 +5,7 @@
 #include "VoicePlayer.h"
 #include "VoicePlayer_p.h"
 
+#include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLocale>
@@ -88,33 +89,59 @@ inline QStringList takeSpoken()
     return said;
 }
 
-// A speech service that accepts connections and never answers, handed to libspeechd through
-// SPEECHD_ADDRESS while it lives; kill() ends it as a SIGKILL of the daemon would.
-class StuckSpeechService
+// A stand-in speech service on a local socket, handed to libspeechd through SPEECHD_ADDRESS
+// (or put where libspeechd looks without it) while it lives; kill() ends it as a SIGKILL of
+// the daemon would.
+class SpeechServiceStandIn
 {
 public:
-    StuckSpeechService()
-        : m_before(qgetenv("SPEECHD_ADDRESS"))
+    enum Answers {
+        Never,     // accepts and never answers
+        FirstLine, // answers the first line as the service would, then nothing
+        Garbage,   // answers every line with bytes that are no answer
+    };
+    // `defaultSocket`: no SPEECHD_ADDRESS and no XDG_RUNTIME_DIR; the socket is where
+    // libspeechd then looks, under a HOME of its own.
+    explicit SpeechServiceStandIn(Answers answers = Never, bool defaultSocket = false)
+        : m_answers(answers)
     {
+        for (const char *name : {"SPEECHD_ADDRESS", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "HOME"})
+            m_before.append({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
         QObject::connect(&m_server, &QLocalServer::newConnection, &m_server, [this] {
-            while (QLocalSocket *s = m_server.nextPendingConnection())
-                m_taken << s; // read nothing, answer nothing
+            while (QLocalSocket *s = m_server.nextPendingConnection()) {
+                m_taken << s;
+                QObject::connect(s, &QLocalSocket::readyRead, s, [this, s] { answer(s); });
+            }
         });
-        if (m_server.listen(m_dir.filePath(QStringLiteral("speechd.sock"))))
+        QString path = m_dir.filePath(QStringLiteral("speechd.sock"));
+        if (defaultSocket) {
+            const QString folder = m_dir.filePath(QStringLiteral(".cache/speech-dispatcher"));
+            QDir().mkpath(folder);
+            path = folder + QStringLiteral("/speechd.sock");
+            qunsetenv("SPEECHD_ADDRESS");
+            qunsetenv("XDG_RUNTIME_DIR");
+            qunsetenv("XDG_CACHE_HOME");
+            qputenv("HOME", m_dir.path().toLocal8Bit());
+        }
+        if (m_server.listen(path) && !defaultSocket)
             qputenv("SPEECHD_ADDRESS", "unix_socket:" + m_server.fullServerName().toLocal8Bit());
     }
-    ~StuckSpeechService()
+    ~SpeechServiceStandIn()
     {
         kill();
-        if (m_before.isNull())
-            qunsetenv("SPEECHD_ADDRESS");
-        else
-            qputenv("SPEECHD_ADDRESS", m_before);
+        for (const Saved &saved : m_before) {
+            if (saved.set)
+                qputenv(saved.name, saved.value);
+            else
+                qunsetenv(saved.name);
+        }
     }
-    StuckSpeechService(const StuckSpeechService &) = delete;
-    StuckSpeechService &operator=(const StuckSpeechService &) = delete;
+    SpeechServiceStandIn(const SpeechServiceStandIn &) = delete;
+    SpeechServiceStandIn &operator=(const SpeechServiceStandIn &) = delete;
 
     bool isListening() const { return m_server.isListening(); }
+    // Bytes the clients sent so far (a client that is waiting for an answer has sent some).
+    qint64 received() const { return m_received; }
     void kill()
     {
         qDeleteAll(m_taken);
@@ -123,10 +150,32 @@ public:
     }
 
 private:
-    QByteArray m_before;
+    struct Saved
+    {
+        const char *name;
+        QByteArray value;
+        bool set;
+    };
+
+    void answer(QLocalSocket *s)
+    {
+        const QByteArray got = s->readAll();
+        m_received += got.size();
+        if (m_answers == Garbage) {
+            s->write("\x01\xfe garbage \x7f\r\n");
+        } else if (m_answers == FirstLine && !m_answeredFirst && got.contains('\n')) {
+            m_answeredFirst = true;
+            s->write("208 OK CLIENT NAME SET\r\n");
+        }
+    }
+
+    Answers m_answers;
+    QList<Saved> m_before;
     QTemporaryDir m_dir;
     QLocalServer m_server;
     QList<QLocalSocket *> m_taken;
+    qint64 m_received = 0;
+    bool m_answeredFirst = false;
 };
 
 } // namespace stationtest

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+
 using velmor::test::readFile;
 
 class TestRunScript : public QObject
@@ -19,6 +21,7 @@ private slots:
     void smokeRun_data();
     void smokeRun();
     void restartedStationKeepsTheRun();
+    void runEndsWhileSpeechServiceLives();
     void failedStationShowsItsStandardError();
 };
 
@@ -164,6 +167,45 @@ fi
     const QString output = QString::fromUtf8(run.readAll());
     QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, qPrintable(output));
     QCOMPARE(readFile(home.filePath("restarted.txt")), QByteArray("up\n"));
+    QCOMPARE(QDir(home.path()).entryList({".run-*"}, QDir::AllEntries | QDir::Hidden), QStringList());
+}
+
+// A speech service that the station's speaker started outlives the station, with the
+// station's environment: the run still ends with the station, and leaves the service be.
+void TestRunScript::runEndsWhileSpeechServiceLives()
+{
+    QTemporaryDir build(QStringLiteral(VELMOR_BUILD_DIR "/run-build-XXXXXX"));
+    QTemporaryDir home(QStringLiteral(VELMOR_BUILD_DIR "/run-test-XXXXXX"));
+    QVERIFY(build.isValid() && home.isValid());
+    QVERIFY(makeStandInBuild(build.path(), R"sh(#!/bin/sh
+setsid sh -c 'echo $$ > "$VELMOR_HOME/service.pid"; exec sleep 60' </dev/null >/dev/null 2>&1 &
+while [ ! -s "$VELMOR_HOME/service.pid" ]; do sleep 0.05; done
+exit 0
+)sh"));
+
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VELMOR_BUILD_DIR", build.path());
+    env.insert("VELMOR_HOME", home.path());
+    env.insert("DISPLAY", ":stand-in"); // an interactive run
+    env.remove("VELMOR_FAKE_CLOUD_ARGS");
+    run.setProcessEnvironment(env);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(QStringLiteral(VELMOR_SOURCE_DIR "/scripts/run"), {"--no-build"});
+    const bool ended = run.waitForFinished(30000);
+    const pid_t service = pid_t(readFile(home.filePath("service.pid")).trimmed().toInt());
+    const bool serviceAlive = service > 0 && ::kill(service, 0) == 0;
+    if (service > 0)
+        ::kill(service, SIGKILL);
+    // A run that waited on the service ends with it and cleans up after itself.
+    if (!ended && !run.waitForFinished(15000)) {
+        run.terminate();
+        run.waitForFinished(15000);
+    }
+    const QString output = QString::fromUtf8(run.readAll());
+    QVERIFY2(ended, qPrintable(output));
+    QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, qPrintable(output));
+    QVERIFY(serviceAlive);
     QCOMPARE(QDir(home.path()).entryList({".run-*"}, QDir::AllEntries | QDir::Hidden), QStringList());
 }
 

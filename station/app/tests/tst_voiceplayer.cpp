@@ -1,20 +1,24 @@
 #include "VoicePlayer.h"
 #include "VoicePlayer_p.h"
 #include "RecordingSpeech.h"
+#include "SpeechQueue.h"
 
 #include "FileBytes.h"
 #include "core/BaseFolder.h"
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QSemaphore>
 #include <QFile>
 #include <QProcess>
-#include <QTextToSpeech>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTest>
+
+#include <csignal>
 
 using stationtest::RecordingEngine;
 using stationtest::recordingEngine;
+using stationtest::SpeechServiceStandIn;
 
 namespace {
 
@@ -31,7 +35,31 @@ QString sound(const QString &name)
     return QDir(Velmor::baseFolder()).filePath(QStringLiteral("Sounds/") + name);
 }
 
+QUrl soundUrl(const QString &name)
+{
+    return QUrl::fromLocalFile(sound(name));
+}
+
 using velmor::test::readFile;
+
+bool alive(qint64 pid)
+{
+    return pid > 0 && ::kill(pid_t(pid), 0) == 0;
+}
+
+// Sockets bound to `path`: the listening one, and one per connection made to it (accepted or
+// still waiting to be).
+int socketsAt(const QString &path)
+{
+    QFile table(QStringLiteral("/proc/net/unix"));
+    if (!table.open(QIODevice::ReadOnly))
+        return -1;
+    int count = 0;
+    const QByteArray end = ' ' + path.toLocal8Bit();
+    for (const QByteArray &line : table.readAll().split('\n'))
+        count += line.trimmed().endsWith(end) ? 1 : 0;
+    return count;
+}
 
 } // namespace
 
@@ -45,15 +73,19 @@ private slots:
 
     void soundFilesCopiedOnce();
     void playSound();
-    void stuckSoundService();
+    void stuckSoundSpeaker();
     void preferredVoice_data();
     void preferredVoice();
     void speechQueue();
     void rateChange();
     void noEngine();
-    void engineThatNeverComesUp();
-    void stuckSpeechService();
-    void realEngine();
+    void misbehavingSpeechService_data();
+    void misbehavingSpeechService();
+    void realServiceKilledWhileStuck();
+    void speakerGivenUpAfterItsRestarts();
+    void misbehavingSpeaker_data();
+    void misbehavingSpeaker();
+    void floodOfPrompts();
 };
 
 void VoicePlayerTest::initTestCase()
@@ -78,6 +110,10 @@ void VoicePlayerTest::cleanup()
     qInstallMessageHandler(nullptr);
     VoicePlayer::instance()->releaseSpeech();
     setSpeechEngineFactoryForTesting(nullptr);
+    setSpeechStartLimitForTesting(0);
+    VoicePlayerTestAccess::setAnswerLimits(0, 0);
+    VoicePlayerTestAccess::setSpeakerProgram(QString());
+    VoicePlayerTestAccess::forgetGivenUp(VoicePlayer::instance());
 }
 
 void VoicePlayerTest::soundFilesCopiedOnce()
@@ -90,42 +126,46 @@ void VoicePlayerTest::soundFilesCopiedOnce()
     QCOMPARE(readFile(sound(QStringLiteral("error.mp3"))), QByteArray("operator's own sound"));
 }
 
+// Played by the sound speaker, at full volume; a new sound replaces the one still playing.
 void VoicePlayerTest::playSound()
 {
     VoicePlayer *player = VoicePlayer::instance();
     player->playSound(true);
     QCOMPARE(VoicePlayerTestAccess::lastSound(player), sound(QStringLiteral("success.mp3")));
-    QCOMPARE(VoicePlayerTestAccess::playing(player), qMakePair(QUrl::fromLocalFile(sound(QStringLiteral("success.mp3"))), 100));
-    // A new sound replaces the one still playing.
+    QTRY_COMPARE(VoicePlayerTestAccess::playing(player), qMakePair(soundUrl(QStringLiteral("success.mp3")), 100));
     player->playSound(false);
-    QCOMPARE(VoicePlayerTestAccess::playing(player), qMakePair(QUrl::fromLocalFile(sound(QStringLiteral("error.mp3"))), 100));
+    QTRY_COMPARE(VoicePlayerTestAccess::playing(player), qMakePair(soundUrl(QStringLiteral("error.mp3")), 100));
+    QVERIFY(alive(VoicePlayerTestAccess::speakerPid(player, false)));
+    QCOMPARE(VoicePlayerTestAccess::failures(player, false), 0);
+    QVERIFY(g_log.isEmpty());
 }
 
-// A sound service that does not answer holds the sound thread, never the caller: later sounds
-// are skipped with one line in the log until it answers again.
-void VoicePlayerTest::stuckSoundService()
+// A sound speaker that stops answering (a sound service that holds it) is killed after the
+// limit with one line in the log; the next sound starts a new one.
+void VoicePlayerTest::stuckSoundSpeaker()
 {
-    auto release = std::make_shared<QSemaphore>();
-    auto stuck = std::make_shared<QAtomicInt>(0);
-    VoicePlayerTestAccess::setSoundHook([release, stuck] {
-        stuck->storeRelease(1);
-        release->acquire();
-    });
-    VoicePlayerTestAccess::setSoundStuckLimit(200);
     VoicePlayer *player = VoicePlayer::instance();
     player->playSound(true);
-    QTRY_COMPARE(stuck->loadAcquire(), 1);
-    QTest::qWait(300);
-    for (int i = 0; i < 20; ++i)
+    QTRY_COMPARE(VoicePlayerTestAccess::playing(player).first, soundUrl(QStringLiteral("success.mp3")));
+    VoicePlayerTestAccess::setAnswerLimits(300, 0);
+    const qint64 stuck = VoicePlayerTestAccess::speakerPid(player, false);
+    QVERIFY(alive(stuck));
+    QCOMPARE(::kill(pid_t(stuck), SIGSTOP), 0);
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < 5; ++i)
         player->playSound(false);
-    QCOMPARE(g_log.filter(QStringLiteral("sound service")).size(), 1);
-    VoicePlayerTestAccess::setSoundHook({});
-    release->release();
-    QTRY_COMPARE(VoicePlayerTestAccess::playing(player).first, QUrl::fromLocalFile(sound(QStringLiteral("success.mp3"))));
-    // Answering again, it plays again.
+    QVERIFY2(clock.elapsed() < 200, "the station waited on the sound speaker");
+    QTRY_COMPARE(VoicePlayerTestAccess::failures(player, false), 1);
+    QCOMPARE(g_log.size(), 1);
+    QVERIFY2(g_log.first().contains(QLatin1String("sound speaker did not answer within 300 ms")), qPrintable(g_log.first()));
+    QTRY_VERIFY(!alive(stuck));
+    // A new speaker takes its time to come up on a loaded machine.
+    VoicePlayerTestAccess::setAnswerLimits(0, 0);
     player->playSound(false);
-    QCOMPARE(VoicePlayerTestAccess::playing(player).first, QUrl::fromLocalFile(sound(QStringLiteral("error.mp3"))));
-    VoicePlayerTestAccess::setSoundStuckLimit(0);
+    QTRY_COMPARE(VoicePlayerTestAccess::playing(player).first, soundUrl(QStringLiteral("error.mp3")));
+    QVERIFY(VoicePlayerTestAccess::speakerPid(player, false) != stuck);
+    QCOMPARE(g_log.size(), 1);
 }
 
 void VoicePlayerTest::preferredVoice_data()
@@ -160,6 +200,7 @@ void VoicePlayerTest::preferredVoice()
     QCOMPARE(g_log.count(QStringLiteral("not find MS-Lili-2052-20-DSK use default SDK")), logged);
 }
 
+// Texts are spoken in turn; no more than a few wait, later ones are skipped.
 void VoicePlayerTest::speechQueue()
 {
     stationtest::useRecordingEngine(RecordingEngine::WaitForFinish,
@@ -178,6 +219,13 @@ void VoicePlayerTest::speechQueue()
     recordingEngine()->finish();
     recordingEngine()->finish();
     QCOMPARE(recordingEngine()->said, QStringList({"扫描成功", "第二包", "third"}));
+
+    int taken = 0;
+    for (int i = 0; i < 50; ++i)
+        taken += player->speak(QStringLiteral("包%1").arg(i).toStdWString()) ? 1 : 0;
+    QCOMPARE(taken, SpeechQueue::MaxWaiting);
+    recordingEngine()->finish();
+    QVERIFY(player->speak(L"after"));
 }
 
 void VoicePlayerTest::rateChange()
@@ -209,126 +257,232 @@ void VoicePlayerTest::noEngine()
     QVERIFY(!VoicePlayerTestAccess::voice(player));
     // Sounds still play.
     player->playSound(true);
-    QCOMPARE(VoicePlayerTestAccess::playing(player).first, QUrl::fromLocalFile(sound(QStringLiteral("success.mp3"))));
+    QTRY_COMPARE(VoicePlayerTestAccess::playing(player).first, soundUrl(QStringLiteral("success.mp3")));
 }
 
-// An engine whose start never returns (a speech service that accepts and never answers):
-// the player returns at once, gives the engine up after the limit with one line in the log,
-// and skips prompts until the next start.
-void VoicePlayerTest::engineThatNeverComesUp()
+void VoicePlayerTest::misbehavingSpeechService_data()
 {
-    auto release = std::make_shared<QSemaphore>();
-    auto made = std::make_shared<QAtomicInt>(0);
-    setSpeechEngineFactoryForTesting(
-        [release, made] {
-            made->ref();
-            release->acquire();
-            return std::unique_ptr<SpeechEngine>(std::make_unique<RecordingEngine>());
-        },
-        true);
-    setSpeechStartLimitForTesting(300);
+    QTest::addColumn<int>("answers");
+    QTest::addColumn<bool>("defaultSocket");
+    // The stand-in dies while the speaker waits on it (libspeechd faults on that).
+    QTest::addColumn<bool>("killedWhileWaiting");
+    QTest::addColumn<QString>("logged");
+
+    // libspeechd waits on it for ever, or faults (a sanitizer reports a fault and exits).
+    QTest::newRow("answers garbage") << int(SpeechServiceStandIn::Garbage) << false << false
+                                     << "did not answer within 1000 ms|crashed|ended with exit code";
+    QTest::newRow("answers the first line, then nothing")
+        << int(SpeechServiceStandIn::FirstLine) << false << false << "did not answer within 1000 ms";
+    QTest::newRow("answers the first line, then killed")
+        << int(SpeechServiceStandIn::FirstLine) << false << true << "crashed|ended with exit code";
+    QTest::newRow("libspeechd's default socket, killed")
+        << int(SpeechServiceStandIn::Never) << true << true << "crashed|ended with exit code";
+}
+
+// A speech service that answers nonsense, stops answering or dies takes the speaker with it,
+// never the station: one line in the log, the next prompt starts a new speaker, sounds play.
+void VoicePlayerTest::misbehavingSpeechService()
+{
+    QFETCH(int, answers);
+    QFETCH(bool, defaultSocket);
+    QFETCH(bool, killedWhileWaiting);
+    QFETCH(QString, logged);
     VoicePlayer *player = VoicePlayer::instance();
-    QVERIFY(player->speak(L"扫描成功"));
-    QVERIFY(player->speak(L"第二包"));
-    QTRY_COMPARE(made->loadAcquire(), 1);
-    QVERIFY(!VoicePlayerTestAccess::voice(player));
-    QTRY_VERIFY(VoicePlayerTestAccess::givenUp(player));
+    auto standIn = std::make_unique<SpeechServiceStandIn>(SpeechServiceStandIn::Answers(answers), defaultSocket);
+    QVERIFY(standIn->isListening());
+    setSpeechStartLimitForTesting(killedWhileWaiting ? 20000 : 1000);
+
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(player->speak(L"扫描成功"));
+    QVERIFY2(clock.elapsed() < 500, "the station waited on the speaker");
+    const qint64 first = VoicePlayerTestAccess::speakerPid(player, true);
+    QVERIFY(alive(first));
+    if (killedWhileWaiting) {
+        QTRY_VERIFY_WITH_TIMEOUT(standIn->received() > 0, 10000);
+        QTest::qWait(200);
+        standIn->kill();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(VoicePlayerTestAccess::failures(player, true), 1, 15000);
     QCOMPARE(g_log.size(), 1);
-    QVERIFY2(g_log.first().contains(QLatin1String("did not answer")), qPrintable(g_log.first()));
-    // Later prompts are skipped without a word and without another engine.
-    for (int i = 0; i < 50; ++i)
+    QVERIFY2(g_log.first().startsWith(QLatin1String("the speech speaker "))
+                 && g_log.first().contains(QRegularExpression(logged))
+                 && g_log.first().endsWith(QLatin1String("started again at the next prompt (1 of 3 restarts)")),
+             qPrintable(g_log.first()));
+    QTRY_VERIFY(!alive(first));
+    QCOMPARE(VoicePlayerTestAccess::textsWaiting(player), 0);
+
+    // The station lives on: sounds play, and the next prompt starts a new speaker.
+    player->playSound(true);
+    QTRY_COMPARE(VoicePlayerTestAccess::playing(player).first, soundUrl(QStringLiteral("success.mp3")));
+    standIn.reset();
+    standIn = std::make_unique<SpeechServiceStandIn>(SpeechServiceStandIn::Never);
+    setSpeechStartLimitForTesting(20000);
+    QVERIFY(player->speak(L"第二包"));
+    const qint64 second = VoicePlayerTestAccess::speakerPid(player, true);
+    QVERIFY(alive(second) && second != first);
+    QTRY_VERIFY_WITH_TIMEOUT(standIn->received() > 0, 10000);
+    QCOMPARE(VoicePlayerTestAccess::failures(player, true), 1);
+    QCOMPARE(g_log.size(), 1);
+}
+
+// The real speech service: the speaker speaks through it; stopped (stuck) and then killed
+// while a new speaker waits on it, it takes that speaker with it and nothing else.
+void VoicePlayerTest::realServiceKilledWhileStuck()
+{
+    const QString daemonProgram = QStandardPaths::findExecutable(QStringLiteral("speech-dispatcher"));
+    if (daemonProgram.isEmpty())
+        QSKIP("speech-dispatcher is not installed");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString socket = dir.filePath(QStringLiteral("speechd.sock"));
+    QProcess daemon;
+    daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    daemon.setStandardOutputFile(QProcess::nullDevice());
+    daemon.start(daemonProgram, {"-s", "-t", "0", "-c", "unix_socket", "-S", socket, "-L", dir.path(), "-P",
+                                 dir.filePath(QStringLiteral("speechd.pid"))});
+    QVERIFY(daemon.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socket) || daemon.state() == QProcess::NotRunning, 15000);
+    if (!QFileInfo::exists(socket))
+        QSKIP("speech-dispatcher does not start here");
+    const QByteArray before = qgetenv("SPEECHD_ADDRESS");
+    qputenv("SPEECHD_ADDRESS", "unix_socket:" + socket.toLocal8Bit());
+
+    VoicePlayer *player = VoicePlayer::instance();
+    // Qt's engine lists every voice of the service as it comes up: seconds, more on a loaded machine.
+    setSpeechStartLimitForTesting(60000);
+    QVERIFY(player->initSpeech(3));
+    QTRY_VERIFY_WITH_TIMEOUT(!VoicePlayerTestAccess::starting(player), 60000);
+    QVERIFY2(VoicePlayerTestAccess::speakerUp(player), qPrintable(g_log.join('\n')));
+    QVERIFY(player->speak(L"扫描成功"));
+
+    // Stuck: the service takes connections and answers nothing.
+    QCOMPARE(::kill(pid_t(daemon.processId()), SIGSTOP), 0);
+    player->releaseSpeech();
+    g_log.clear();
+    setSpeechStartLimitForTesting(60000);
+    const int queued = socketsAt(socket);
+    QVERIFY(queued >= 1);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(player->speak(L"第二包"));
+    QVERIFY(clock.elapsed() < 500);
+    const qint64 speaker = VoicePlayerTestAccess::speakerPid(player, true);
+    // The new speaker's connection waits in the stopped service's queue.
+    QTRY_VERIFY_WITH_TIMEOUT(socketsAt(socket) > queued, 30000);
+    QTest::qWait(200);
+    QVERIFY(alive(speaker));
+    QVERIFY(VoicePlayerTestAccess::starting(player));
+    daemon.kill();
+    QVERIFY(daemon.waitForFinished(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(!alive(speaker), 15000);
+    QCOMPARE(g_log.size(), 1);
+    QVERIFY2(g_log.first().contains(QRegularExpression("^the speech speaker (crashed|ended with exit code \\d+): started again")),
+             qPrintable(g_log.first()));
+    player->playSound(false);
+    QTRY_COMPARE(VoicePlayerTestAccess::playing(player).first, soundUrl(QStringLiteral("error.mp3")));
+    if (before.isNull())
+        qunsetenv("SPEECHD_ADDRESS");
+    else
+        qputenv("SPEECHD_ADDRESS", before);
+}
+
+// A speaker that keeps failing is started again three times, then given up for the run:
+// one line per failure, and no more speakers.
+void VoicePlayerTest::speakerGivenUpAfterItsRestarts()
+{
+    SpeechServiceStandIn standIn(SpeechServiceStandIn::Never);
+    setSpeechStartLimitForTesting(20000);
+    VoicePlayer *player = VoicePlayer::instance();
+    QList<qint64> speakers;
+    for (int i = 1; i <= 4; ++i) {
+        QVERIFY(player->speak(L"扫描成功"));
+        const qint64 pid = VoicePlayerTestAccess::speakerPid(player, true);
+        QVERIFY(alive(pid) && !speakers.contains(pid));
+        speakers << pid;
+        QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+        QTRY_COMPARE(VoicePlayerTestAccess::failures(player, true), i);
+    }
+    QCOMPARE(g_log.size(), 4);
+    QVERIFY2(g_log.at(2).endsWith(QLatin1String("(3 of 3 restarts)")), qPrintable(g_log.at(2)));
+    QVERIFY2(g_log.at(3).endsWith(QLatin1String("given up, speech prompts are skipped until the station starts again")),
+             qPrintable(g_log.at(3)));
+    QVERIFY(VoicePlayerTestAccess::givenUp(player));
+    for (int i = 0; i < 20; ++i)
         QVERIFY(!player->speak(L"扫描成功"));
     QVERIFY(!player->initSpeech(3));
-    QCOMPARE(g_log.size(), 1);
-    QCOMPARE(made->loadAcquire(), 1);
-    // The engine that comes up late is let go on its own thread.
-    release->release();
-    QTest::qWait(50);
-    setSpeechStartLimitForTesting(0);
-    VoicePlayerTestAccess::forgetGivenUp(player);
+    QCOMPARE(VoicePlayerTestAccess::speakerPid(player, true), 0);
+    QCOMPARE(g_log.size(), 4);
+    // Sounds have a speaker of their own.
+    player->playSound(true);
+    QTRY_COMPARE(VoicePlayerTestAccess::playing(player).first, soundUrl(QStringLiteral("success.mp3")));
 }
 
-// Qt's engine against a stand-in speech service that accepts and never answers, then is
-// killed: the GUI thread never waits on it and the program lives on.
-void VoicePlayerTest::stuckSpeechService()
+void VoicePlayerTest::misbehavingSpeaker_data()
 {
-    if (QTextToSpeech::availableEngines().isEmpty())
-        QSKIP("no Qt speech engine installed");
-    stationtest::StuckSpeechService standIn;
-    QVERIFY(standIn.isListening());
-    setSpeechStartLimitForTesting(500);
+    QTest::addColumn<QByteArray>("script"); // the speaker, a shell script; empty: none there
+    QTest::addColumn<QString>("logged");
+    QTest::addColumn<bool>("givenUp");
 
+    QTest::newRow("nonsense for an answer") << QByteArray("echo hello; read l; echo 'up 1'; read l; echo '\001%zz'; exec sleep 30")
+                                            << R"(the speech speaker answered "?%zz": started again)" << false;
+    QTest::newRow("no greeting") << QByteArray("echo welcome; exec sleep 30")
+                                 << R"(the speech speaker answered "welcome": started again)" << false;
+    QTest::newRow("a line without end") << QByteArray("echo hello; head -c 10000 /dev/zero | tr '\\0' x; exec sleep 30")
+                                        << "the speech speaker answered a line without end: started again" << false;
+    QTest::newRow("ends at once") << QByteArray("exit 3")
+                                  << "the speech speaker ended with exit code 3: started again" << false;
+    QTest::newRow("not there") << QByteArray() << "cannot be started" << true;
+}
+
+// A speaker program that answers nonsense or ends is let go with one line; one that cannot
+// be started is given up at once.
+void VoicePlayerTest::misbehavingSpeaker()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(QString, logged);
+    QFETCH(bool, givenUp);
+    QTemporaryDir dir;
+    const QString program = dir.filePath(QStringLiteral("speaker"));
+    if (!script.isEmpty()) {
+        QFile file(program);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\n" + script + "\n");
+        file.close();
+        QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    VoicePlayerTestAccess::setSpeakerProgram(program);
     VoicePlayer *player = VoicePlayer::instance();
     QElapsedTimer clock;
     clock.start();
-    for (int i = 0; i < 20; ++i)
-        QVERIFY(player->speak(L"扫描成功"));
-    QVERIFY2(clock.elapsed() < 1000, "the GUI thread waited on the speech service");
-    QTRY_VERIFY(VoicePlayerTestAccess::givenUp(player));
+    player->speak(L"扫描成功");
+    QVERIFY(clock.elapsed() < 500);
+    QTRY_COMPARE(g_log.size(), 1);
+    QVERIFY2(g_log.first().contains(logged), qPrintable(g_log.first()));
+    QCOMPARE(VoicePlayerTestAccess::givenUp(player), givenUp);
+    QCOMPARE(VoicePlayerTestAccess::speakerPid(player, true), 0);
+    QTest::qWait(50);
     QCOMPARE(g_log.size(), 1);
-    QVERIFY(!player->speak(L"扫描成功"));
-
-    // The stand-in dies: the engine's thread gets out of its wait; the station lives on.
-    standIn.kill();
-    QTest::qWait(300);
-    QVERIFY(!player->speak(L"扫描成功"));
-    QCOMPARE(g_log.size(), 1);
-
-    setSpeechStartLimitForTesting(0);
-    VoicePlayerTestAccess::forgetGivenUp(player);
 }
 
-void VoicePlayerTest::realEngine()
+// Prompts while the speaker is stuck: a few wait, the rest are skipped at once with one line.
+void VoicePlayerTest::floodOfPrompts()
 {
-    if (QTextToSpeech::availableEngines().isEmpty())
-        QSKIP("no Qt speech engine installed");
-    if (!qEnvironmentVariableIsSet("VELMOR_REAL_SPEECH_CHILD")) {
-        // A speech service that hangs would hang the test: the check runs in a child with a time limit.
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("VELMOR_REAL_SPEECH_CHILD"), QStringLiteral("1"));
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("realEngine")});
-        if (!child.waitForFinished(20000)) {
-            child.kill();
-            child.waitForFinished();
-            QSKIP("the installed speech engine does not answer");
-        }
-        const QString output = QString::fromUtf8(child.readAll());
-        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(output));
-        if (output.contains(QLatin1String("SKIP   :")))
-            QSKIP("the installed speech engine does not start here");
-        return;
-    }
-
+    SpeechServiceStandIn standIn(SpeechServiceStandIn::Never);
+    setSpeechStartLimitForTesting(20000);
     VoicePlayer *player = VoicePlayer::instance();
-    const auto up = [player] {
-        if (!player->initSpeech(2))
-            return false;
-        QElapsedTimer waited;
-        waited.start();
-        while (VoicePlayerTestAccess::starting(player) && waited.elapsed() < 15000)
-            QTest::qWait(20);
-        return VoicePlayerTestAccess::voice(player) != nullptr;
-    };
-    if (!up())
-        QSKIP("the installed speech engine does not start here");
-    auto *tts = VoicePlayerTestAccess::voice(player)->findChild<QTextToSpeech *>();
-    QVERIFY(tts);
-    QCOMPARE(tts->rate(), 0.2);
-    QCOMPARE(tts->volume(), 1.0);
-    bool chinese = false;
-    for (const QLocale &l : tts->availableLocales())
-        chinese = chinese || l.name() == QLatin1String("zh_CN");
-    if (chinese)
-        QCOMPARE(tts->locale().name(), QStringLiteral("zh_CN"));
-    player->releaseSpeech();
-    QVERIFY(player->initSpeech(-10));
-    QTRY_VERIFY_WITH_TIMEOUT(VoicePlayerTestAccess::voice(player), 15000);
-    tts = VoicePlayerTestAccess::voice(player)->findChild<QTextToSpeech *>();
-    QVERIFY(tts);
-    QCOMPARE(tts->rate(), -1.0);
+    QElapsedTimer clock;
+    clock.start();
+    int taken = 0;
+    for (int i = 0; i < 500; ++i)
+        taken += player->speak(QStringLiteral("第%1包").arg(i).toStdWString()) ? 1 : 0;
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(taken, SpeechQueue::MaxWaiting);
+    QCOMPARE(VoicePlayerTestAccess::textsWaiting(player), SpeechQueue::MaxWaiting);
+    QCOMPARE(g_log.size(), 1);
+    QVERIFY2(g_log.first().contains(QLatin1String("later ones are skipped")), qPrintable(g_log.first()));
+    QCOMPARE(VoicePlayerTestAccess::failures(player, true), 0);
 }
 
 QTEST_MAIN(VoicePlayerTest)

@@ -5,7 +5,6 @@
 #include "PageRequestGuard.h"
 
 #include <QElapsedTimer>
-#include <QTextToSpeech>
 #include <QTimer>
 
 using namespace packingtest;
@@ -22,7 +21,8 @@ private slots:
         endFixture();
     }
     void changeOrderDuringScan();
-    void scansWithStuckSpeechService();
+    void scansWithMisbehavingSpeechService_data();
+    void scansWithMisbehavingSpeechService();
 };
 
 // A panel scanned while the cloud is slow, 切换订单 clicked and the next panel scanned during
@@ -59,18 +59,34 @@ void TestPackingWait::changeOrderDuringScan()
     QCOMPARE(codes, QStringList({"1001", "1002"}));
 }
 
-// Voice on, with Qt's own engine against a stand-in speech service that accepts and never
-// answers, then dies: every scan is handled at once, and the log says once that the voice
-// was given up.
-void TestPackingWait::scansWithStuckSpeechService()
+void TestPackingWait::scansWithMisbehavingSpeechService_data()
 {
-    if (QTextToSpeech::availableEngines().isEmpty())
-        QSKIP("no Qt speech engine installed");
-    stationtest::StuckSpeechService standIn;
-    QVERIFY(standIn.isListening());
+    using stationtest::SpeechServiceStandIn;
+    QTest::addColumn<int>("answers");
+    QTest::addColumn<bool>("defaultSocket");
+    QTest::addColumn<bool>("killedWhileWaiting");
+    QTest::newRow("answers garbage") << int(SpeechServiceStandIn::Garbage) << false << false;
+    QTest::newRow("answers the first line, then nothing") << int(SpeechServiceStandIn::FirstLine) << false << false;
+    QTest::newRow("answers the first line, then killed") << int(SpeechServiceStandIn::FirstLine) << false << true;
+    QTest::newRow("libspeechd's default socket, killed") << int(SpeechServiceStandIn::Never) << true << true;
+}
+
+// Voice on, with the speaker program against a stand-in speech service that misbehaves: every
+// scan is handled at once, the speaker is let go with one line in the log, and the next prompt
+// starts a new one.
+void TestPackingWait::scansWithMisbehavingSpeechService()
+{
+    using stationtest::SpeechServiceStandIn;
+    QFETCH(int, answers);
+    QFETCH(bool, defaultSocket);
+    QFETCH(bool, killedWhileWaiting);
+    auto standIn = std::make_unique<SpeechServiceStandIn>(SpeechServiceStandIn::Answers(answers), defaultSocket);
+    QVERIFY(standIn->isListening());
     setSpeechEngineFactoryForTesting(nullptr);
-    setSpeechStartLimitForTesting(600);
-    VoicePlayer::instance()->releaseSpeech();
+    setSpeechStartLimitForTesting(killedWhileWaiting ? 20000 : 600);
+    VoicePlayer *player = VoicePlayer::instance();
+    player->releaseSpeech();
+    VoicePlayerTestAccess::forgetGivenUp(player);
     VoiceTips voice;
     voice.IsOpen = true;
     voice.ScanedSuccess = "扫描成功";
@@ -90,21 +106,28 @@ void TestPackingWait::scansWithStuckSpeechService()
         QVERIFY2(took < 1000, qPrintable(QString::number(took)));
         QCOMPARE(rows("tableWidget_temp"), ++packed);
     }
-    QTRY_VERIFY(VoicePlayerTestAccess::givenUp(VoicePlayer::instance()));
-    standIn.kill();
-    QTest::qWait(100);
+    if (killedWhileWaiting) {
+        QTRY_VERIFY_WITH_TIMEOUT(standIn->received() > 0, 10000);
+        standIn->kill();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(VoicePlayerTestAccess::failures(player, true), 1, 15000);
+    // A service that is there again, and answers nothing: the next prompt starts a new speaker.
+    standIn.reset();
+    standIn = std::make_unique<SpeechServiceStandIn>(SpeechServiceStandIn::Never);
     for (const char *code : {"1003", "NOPE"}) {
         const qint64 took = scanned(code);
         QVERIFY2(took < 1000, qPrintable(QString::number(took)));
     }
     QCOMPARE(rows("tableWidget_temp"), packed + 1);
     QVERIFY(!takeToasts().isEmpty()); // NOPE is refused with a toast
-    QCOMPARE(capturedLog().filter(QStringLiteral("speech service")).size(), 1);
+    QCOMPARE(capturedLog().filter(QStringLiteral("speech speaker")).size(), 1);
+    QVERIFY(VoicePlayerTestAccess::speakerPid(player, true) > 0);
 
+    player->releaseSpeech();
     setSpeechStartLimitForTesting(0);
-    VoicePlayerTestAccess::forgetGivenUp(VoicePlayer::instance());
+    VoicePlayerTestAccess::forgetGivenUp(player);
     stationtest::useRecordingEngine(stationtest::RecordingEngine::WaitForFinish, {});
-    QVERIFY(VoicePlayer::instance()->initSpeech(3));
+    QVERIFY(player->initSpeech(3));
 }
 
 QTEST_MAIN(TestPackingWait)
