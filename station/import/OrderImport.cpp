@@ -3,7 +3,7 @@
 #include "CommonConfig.h"
 #include "ImportExcelFile.h"
 #include "XmlStream.h"
-#include "common/TextDecoding.h"
+#include "common/OutsideXml.h"
 #include "common/YieldPoint.h"
 
 #include <algorithm>
