@@ -261,31 +261,4 @@ inline bool xmlReadsAsIs(const QByteArray &bytes)
     return xmlReadsAsIs(bytes, isValidUtf8(bytes));
 }
 
-// Hands an XML file's bytes to `reader` so that it reads them by the rule above.
-inline void addXmlData(QXmlStreamReader &reader, const QByteArray &bytes)
-{
-    if (xmlReadsAsIs(bytes))
-        reader.addData(bytes);
-    else
-        reader.addData(decodeXmlText(bytes));
-}
-
-// Sets `reader` on `file` (open for reading, not in text mode) so that it reads it by
-// the rule above. Plain UTF-8 is streamed from the file as the reader goes, so a large
-// file is never held whole; other files are decoded whole first. `file` must stay
-// open while the reader reads.
-inline void setXmlFile(QXmlStreamReader &reader, QFile &file)
-{
-    if (!file.isSequential()) {
-        // The declaration stands in the first bytes; validity needs them all.
-        const QByteArray head = file.peek(4096);
-        if (xmlReadsAsIs(head, restOfFileIsValidUtf8(file)) && file.seek(0)) {
-            reader.setDevice(&file);
-            return;
-        }
-        file.seek(0);
-    }
-    addXmlData(reader, file.readAll());
-}
-
 } // namespace velmor

@@ -3,6 +3,7 @@
 // edits). Header-only, so the translator and the download of a language package use the
 // same reader: a package is taken only when the translator can load it.
 
+#include "common/OutsideXml.h"
 #include "common/XmlText.h"
 
 #include <QFile>
@@ -68,7 +69,10 @@ inline Message readMessage(QXmlStreamReader &xml)
 
 inline bool readTs(QIODevice *device, QHash<QString, QString> &texts, QString &error)
 {
-    QXmlStreamReader xml(device);
+    // Read whole by the one rule for outside XML: a package that declares entities is
+    // refused before anything is expanded.
+    QXmlStreamReader xml;
+    velmor::addXmlData(xml, device->readAll());
     if (!xml.readNextStartElement() || xml.name() != QLatin1String("TS")) {
         error = xml.hasError() ? xml.errorString() : QStringLiteral("not a translation file (no TS element)");
         return false;

@@ -1,5 +1,5 @@
 #include "cBoardInfo.h"
-#include "common/TextDecoding.h"
+#include "common/OutsideXml.h"
 
 #include "LabelDataLog.h"
 #include "XmlAttributes.h"

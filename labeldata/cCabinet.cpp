@@ -1,5 +1,5 @@
 #include "cCabinet.h"
-#include "common/TextDecoding.h"
+#include "common/OutsideXml.h"
 
 #include "LabelDataLog.h"
 #include "XmlAttributes.h"

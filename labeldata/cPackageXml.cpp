@@ -1,5 +1,5 @@
 #include "cPackageXml.h"
-#include "common/TextDecoding.h"
+#include "common/OutsideXml.h"
 #include "Numbers.h"
 
 #include "LabelDataLog.h"

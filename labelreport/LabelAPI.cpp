@@ -3,6 +3,7 @@
 #include "LabelReportLog.h"
 #include "cLabelReportObject.h"
 #include "cSqlOperator.h"
+#include "common/OutsideXml.h"
 #include "common/SqlIdentifier.h"
 #include "labeldata/LabelData.h"
 #include "labeldata/cPanelView.h"
@@ -216,12 +217,13 @@ bool LabelAPI_CreateDbTable(const QString &xmlPath, std::vector<sXmlDbConfig> &c
     sql->executeSql(QStringLiteral("DROP TABLE ") + velmor::quotedSqlIdentifier(table));
 
     QFile file(xmlPath);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    if (!file.open(QIODevice::ReadOnly)) {
         qCWarning(lcLabelReport).noquote() << "table description" << xmlPath << "cannot be opened:"
                                            << file.errorString();
         return false;
     }
-    QXmlStreamReader xml(&file);
+    QXmlStreamReader xml;
+    velmor::setXmlFile(xml, file);
     while (!xml.atEnd()) {
         if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("Item")) {
             const QXmlStreamAttributes attributes = xml.attributes();

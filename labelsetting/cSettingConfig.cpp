@@ -2,7 +2,7 @@
 
 #include "common/AtomicFile.h"
 #include "common/BaseFolder.h"
-#include "common/NestingDepth.h"
+#include "common/OutsideXml.h"
 #include "common/XmlText.h"
 
 #include <QDir>
@@ -67,15 +67,17 @@ bool withDocument(Apply apply)
         return false;
     const QByteArray bytes = file.readAll();
     file.close();
-    // QDom builds and searches its tree recursively.
-    if (!velmor::xmlDepthWithin(bytes)) {
-        qCWarning(lcLabelSetting).noquote() << "cannot read" << file.fileName() << ":" << velmor::nestingErrorText();
+    // QDom builds and searches its tree recursively, and would expand declared entities
+    // into the file it writes back.
+    QString text;
+    QString error;
+    if (!velmor::outsideXmlText(bytes, &text, &error)) {
+        qCWarning(lcLabelSetting).noquote() << "cannot read" << file.fileName() << ":" << error;
         return false;
     }
     QDomDocument doc;
-    QString error;
     int line = 0;
-    if (!doc.setContent(bytes, &error, &line)) {
+    if (!doc.setContent(text, &error, &line)) {
         qCWarning(lcLabelSetting).noquote() << "cannot read" << file.fileName() << "line" << line << ":" << error;
         return false;
     }

@@ -4,6 +4,7 @@
 #include "CipherKeys.h"
 #include "StringCipher.h"
 #include "common/AtomicFile.h"
+#include "common/OutsideXml.h"
 #include "common/TextDecoding.h"
 #include "common/YieldPoint.h"
 
@@ -181,13 +182,19 @@ BaseModel XmlStream::DeserializeBytes(const QByteArray &input)
 
     QXmlStreamReader reader;
     if (velmor::xmlReadsAsIs(bytes)) {
-        reader.addData(bytes);
+        if (velmor::xmlDeclares(bytes))
+            reader.raiseError(velmor::xmlDeclarationsRefusedText());
+        else
+            reader.addData(bytes);
     } else {
         QString text = velmor::decodeXmlText(bytes);
         const int nul = text.indexOf(QChar(0));
         if (nul >= 0)
             text.truncate(nul);
-        reader.addData(text);
+        if (velmor::xmlDeclares(text))
+            reader.raiseError(velmor::xmlDeclarationsRefusedText());
+        else
+            reader.addData(text);
     }
     BaseModel root;
     return readTree(reader, root) == ReadResult::Ok ? root : BaseModel();

@@ -1,46 +1,13 @@
-// The depth scanners that every reader of outside XML and JSON asks before it builds a
-// tree, compared with Qt's own readers on a seeded random corpus.
+// The depth scanner that every reader of outside JSON asks before it builds a tree,
+// compared with Qt's own reader on a seeded random corpus.
 #include "common/NestingDepth.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QTest>
-#include <QXmlStreamReader>
 
 namespace {
-
-int streamDepth(const QByteArray &xml)
-{
-    QXmlStreamReader reader(xml);
-    int depth = 0;
-    int deepest = 0;
-    while (!reader.atEnd()) {
-        const auto token = reader.readNext();
-        if (token == QXmlStreamReader::StartElement)
-            deepest = qMax(deepest, ++depth);
-        else if (token == QXmlStreamReader::EndElement)
-            --depth;
-    }
-    return reader.hasError() ? -1 : deepest;
-}
-
-// Random well-formed XML with the things a naive count trips over: self-closing
-// elements, '>' and "/>" inside attribute values, comments, CDATA, processing instructions.
-QByteArray randomElement(QRandomGenerator &random, int depth)
-{
-    static const char *const fillers[] = {"text", "<!-- <a> -->", "<![CDATA[<b></b>]]>", "<?pi <c>?>", "&lt;d&gt;"};
-    QByteArray out = "<e a=\"" + QByteArray(random.bounded(2) ? "x/>y" : "1>2") + "\" b='z>'";
-    if (depth <= 0 || random.bounded(4) == 0)
-        return out + (random.bounded(2) ? " />" : "></e>");
-    out += '>';
-    const int children = 1 + int(random.bounded(3));
-    for (int i = 0; i < children; ++i) {
-        out += fillers[random.bounded(int(std::size(fillers)))];
-        out += randomElement(random, depth - 1 - int(random.bounded(2)));
-    }
-    return out + "</e>";
-}
 
 QJsonValue randomJson(QRandomGenerator &random, int depth)
 {
@@ -83,23 +50,10 @@ class TestNestingDepth : public QObject
     Q_OBJECT
 
 private slots:
-    void xmlDepthAsQtReadsIt();
     void jsonDepthAsQtReadsIt();
     void bound_data();
     void bound();
 };
-
-void TestNestingDepth::xmlDepthAsQtReadsIt()
-{
-    QRandomGenerator random(105);
-    for (int n = 0; n < 300; ++n) {
-        const QByteArray xml = "<?xml version=\"1.0\"?><!DOCTYPE r [<!ELEMENT r ANY>]><r>"
-            + randomElement(random, int(random.bounded(12))) + "</r>";
-        const int expected = streamDepth(xml);
-        QVERIFY2(expected > 0, xml.constData());
-        QVERIFY2(velmor::xmlNestingDepth(xml.constData(), xml.size(), 1000) == expected, xml.constData());
-    }
-}
 
 void TestNestingDepth::jsonDepthAsQtReadsIt()
 {
@@ -127,10 +81,6 @@ void TestNestingDepth::bound()
 {
     QFETCH(int, levels);
     QFETCH(bool, within);
-    QCOMPARE(velmor::xmlDepthWithin(QByteArray("<a>").repeated(levels) + QByteArray("</a>").repeated(levels)), within);
-    // An unclosed file counts what it opened.
-    QCOMPARE(velmor::xmlDepthWithin(QByteArray("<a>").repeated(levels)), within);
-
     const QByteArray json = QByteArray("[").repeated(levels) + QByteArray("]").repeated(levels);
     QCOMPARE(velmor::jsonDepthWithin(json), within);
     QJsonParseError error;

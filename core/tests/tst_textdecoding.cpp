@@ -1,3 +1,4 @@
+#include "common/OutsideXml.h"
 #include "common/TextDecoding.h"
 
 #include <QProcess>

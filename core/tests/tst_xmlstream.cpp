@@ -103,6 +103,12 @@ void TestXmlStream::badInput_data()
     QTest::newRow("binary") << QByteArray("\x89PNG\r\n\x1a\n\x00\x00", 10);
     QTest::newRow("nameless element") << QByteArray("<?xml version=\"1.0\"?>\n< />\n");
     QTest::newRow("too deep") << QByteArray(QByteArray("<a>").repeated(600) + QByteArray("</a>").repeated(600));
+    QTest::newRow("an entity of 4,000 characters used 100,000 times")
+        << "<!DOCTYPE Root [<!ENTITY e \"" + QByteArray(4000, 'x') + "\">]><Root><Cabinet Name=\"x\">"
+               + QByteArray("&e;").repeated(100000) + "</Cabinet></Root>";
+    QTest::newRow("subset in GB18030")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"GB18030\"?><!DOCTYPE Root [<!ENTITY e \"\xD6\xD0\">]>"
+                      "<Root><Cabinet Name=\"&e;\"/></Root>");
 }
 
 void TestXmlStream::badInput()

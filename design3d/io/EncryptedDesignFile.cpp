@@ -7,6 +7,7 @@
 
 #include "view/SceneUtils.h"
 
+#include "common/OutsideXml.h"
 #include "common/AtomicFile.h"
 
 #include <QFile>
@@ -69,6 +70,11 @@ bool loadEncryptXMLFile(const std::string &path, tinyxml2::XMLDocument &document
         plain = CFB_AESDecryptStr(text.c_str());
     qsizetype replaced = -1;
     const QByteArray utf8 = designDocumentUtf8(QByteArray::fromRawData(plain.data(), int(plain.size())), &replaced);
+    if (velmor::xmlDeclares(utf8)) {
+        if (cause)
+            *cause = velmor::xmlDeclarationsRefusedText().toStdString();
+        return false;
+    }
     if (document.Parse(utf8.constData(), static_cast<size_t>(utf8.size())) == tinyxml2::XML_SUCCESS) {
         noticeReplacedUtf8(path, replaced);
         return true;

@@ -5,6 +5,7 @@
 #include "XPath.h"
 #include "braskodIO.h"
 
+#include "common/OutsideXml.h"
 #include "common/AtomicFile.h"
 #include "common/NumberText.h"
 #include "common/TextDecoding.h"
@@ -65,7 +66,9 @@ FileConverterV1::FileConverterV1(const tinyxml2::XMLDocument &input, tinyxml2::X
     tinyxml2::XMLPrinter printer;
     input.Print(&printer);
     const std::string text = convertGB2312ToUTF8(printer.CStr(), static_cast<unsigned>(printer.CStrSize() - 1));
-    if (m_utf8Input.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS)
+    if (velmor::xmlDeclares(text))
+        m_inputError = velmor::xmlDeclarationsRefusedText().toStdString();
+    else if (m_utf8Input.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS)
         m_inputError = m_utf8Input.ErrorStr();
     else if (!m_utf8Input.RootElement())
         m_inputError = "no element";
@@ -92,7 +95,9 @@ FileConverterV1::FileConverterV1(std::string inputPath, std::string outputPath)
     const QByteArray bytes = file.readAll();
     const std::string text = convertGB2312ToUTF8(bytes.constData(), static_cast<unsigned>(bytes.size()));
     // tinyxml2 empties a document that fails to parse: nothing of it is converted.
-    if (m_utf8Input.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS)
+    if (velmor::xmlDeclares(text))
+        m_inputError = m_inputPath + ": " + velmor::xmlDeclarationsRefusedText().toStdString();
+    else if (m_utf8Input.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS)
         m_inputError = m_inputPath + ": " + m_utf8Input.ErrorStr();
     else if (!m_utf8Input.RootElement())
         m_inputError = m_inputPath + ": no element";
@@ -157,7 +162,7 @@ unsigned FileConverterV1::CheckFileVersion(const std::string &path)
     if (!file.open(QIODevice::ReadOnly) || file.size() > velmor::design3d::kMaxDesignFileBytes)
         return 0;
     const QByteArray bytes = file.readAll();
-    if (document.Parse(bytes.constData(), static_cast<size_t>(bytes.size())) != tinyxml2::XML_SUCCESS)
+    if (velmor::xmlDeclares(bytes) || document.Parse(bytes.constData(), static_cast<size_t>(bytes.size())) != tinyxml2::XML_SUCCESS)
         return 0;
     return CheckFileVersion(&document);
 }

@@ -7,6 +7,7 @@
 #include "SettingsXml_p.h"
 #include "WriteUnitEleVisitor.h"
 
+#include "common/OutsideXml.h"
 #include "common/AtomicFile.h"
 #include "common/TextDecoding.h"
 
@@ -68,6 +69,8 @@ osg::Node *SceneDocument::load(const char *path)
     qsizetype replaced = -1;
     const QByteArray bytes = velmor::design3d::designDocumentUtf8(file.readAll(), &replaced);
     DesignDocument document;
+    if (velmor::xmlDeclares(bytes))
+        return nullptr;
     if (document.Parse(bytes.constData(), static_cast<size_t>(bytes.size())) != tinyxml2::XML_SUCCESS)
         return nullptr;
     velmor::design3d::noticeReplacedUtf8(path, replaced);

@@ -1,5 +1,6 @@
 #include "SettingsXml_p.h"
 
+#include "common/OutsideXml.h"
 #include "common/AtomicFile.h"
 #include "common/BaseFolder.h"
 #include "common/NumberText.h"
@@ -72,6 +73,10 @@ bool loadSettingsXml(const std::string &fileName, tinyxml2::XMLDocument &documen
     const QByteArray bytes = file.readAll();
     if (bytes.size() > kMaxDesignFileBytes)
         return false;
+    if (velmor::xmlDeclares(bytes)) {
+        osg::notify(osg::NOTICE) << fileName << ": " << velmor::xmlDeclarationsRefusedText().toStdString() << std::endl;
+        return false;
+    }
     if (document.Parse(bytes.constData(), static_cast<size_t>(bytes.size())) != tinyxml2::XML_SUCCESS) {
         osg::notify(osg::NOTICE) << fileName << ": " << document.ErrorStr() << std::endl;
         return false;

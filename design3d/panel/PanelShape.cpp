@@ -2,7 +2,7 @@
 
 #include "io/ShapeXml.h"
 
-#include "common/NestingDepth.h"
+#include "common/OutsideXml.h"
 #include "common/NumberText.h"
 
 #include "LineUnit.h"
@@ -18,11 +18,52 @@
 #include <osg/Notify>
 #include <tinyxml.h>
 
+#include <QXmlStreamReader>
+
 #include <algorithm>
 #include <regex>
 #include <stdexcept>
 
 namespace {
+
+// tinyxml recurses once per level with no bound of its own, and its reading of markup
+// is not a conforming parser's (a processing instruction ends at its first '>'): the tree
+// is built from a stream reader's tokens instead, whose loop holds the depth bound.
+bool readTinyXml(const std::string &utf8, TiXmlDocument &doc)
+{
+    const QString text = QString::fromUtf8(utf8.data(), int(utf8.size()));
+    if (velmor::xmlDeclares(text))
+        return false;
+    QXmlStreamReader reader(text);
+    reader.setNamespaceProcessing(false);
+    std::vector<TiXmlNode *> open{&doc};
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement: {
+            if (int(open.size()) > velmor::MaxNestingDepth)
+                return false;
+            TiXmlElement element(reader.qualifiedName().toUtf8().constData());
+            for (const QXmlStreamAttribute &a : reader.attributes())
+                element.SetAttribute(a.qualifiedName().toUtf8().constData(), a.value().toUtf8().constData());
+            open.push_back(open.back()->InsertEndChild(element));
+            break;
+        }
+        case QXmlStreamReader::EndElement:
+            open.pop_back();
+            break;
+        case QXmlStreamReader::Characters:
+            if (open.size() > 1 && !reader.isWhitespace()) {
+                TiXmlText piece(reader.text().toUtf8().constData());
+                piece.SetCDATA(reader.isCDATA());
+                open.back()->InsertEndChild(piece);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return !reader.hasError() && doc.RootElement();
+}
 
 // A scene parameter: "shape_" and a name without underscores.
 bool shapeParameterName(const std::string &key, std::string &name)
@@ -209,12 +250,8 @@ Panel::ShapeList Panel::newInnerShapes()
     const std::string text = getProperty("InnerShape", std::string());
     if (text.empty())
         return shapes;
-    // tinyxml recurses once per level with no bound of its own.
-    if (!velmor::xmlDepthWithin(text))
-        return shapes;
     TiXmlDocument doc;
-    doc.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
-    if (doc.Error() || !doc.RootElement())
+    if (!readTinyXml(text, doc))
         return shapes;
     try {
         Shapeline::readFromXML(*doc.RootElement(), shapes);

@@ -328,6 +328,8 @@ void TestDesignSettings::unreadableFiles_data()
     QTest::newRow("not XML") << QByteArray("PK\x03\x04 zip");
     QTest::newRow("comment only") << QByteArray("<!-- nothing -->");
     QTest::newRow("nested too deep") << QByteArray("<a>").repeated(5000) + QByteArray("</a>").repeated(5000);
+    QTest::newRow("entity declarations")
+        << QByteArray("<!DOCTYPE Setting [<!ENTITY e \"x\">]><Setting><Material Value=\"&e;\"/></Setting>");
 }
 
 // Every reader answers false and leaves its record alone.

@@ -330,6 +330,20 @@ void TestPanelShape::innerShapeProperty_data()
     QTest::newRow("not XML") << "<Shapes><Rectangle" << 0;
     QTest::newRow("empty") << "" << 0;
     QTest::newRow("circle without data_face") << "<Shapes><Circle center=\"1 -1 0\" radius=\"1\"/></Shapes>" << 0;
+    const QString rectangle = QStringLiteral("<Rectangle center=\"100 -100 0\" width=\"40\" height=\"20\" "
+                                             "data_face=\"1\" data_depth=\"5\" data_thickness=\"18\"/>");
+    QTest::newRow("<![> and 40,000 levels")
+        << "<![>" + QStringLiteral("<s>").repeated(40000) + QStringLiteral("</s>").repeated(40000) << 0;
+    QTest::newRow("DOCTYPE declaring an entity")
+        << "<!DOCTYPE Shapes [<!ENTITY e \"5\">]><Shapes>" + QString(rectangle).replace("\"5\"", "\"&e;\"") + "</Shapes>" << 0;
+    QTest::newRow("bare DOCTYPE") << "<!DOCTYPE Shapes><Shapes>" + rectangle + "</Shapes>" << 1;
+    // tinyxml ends a processing instruction at its first '>' and read these as elements.
+    QTest::newRow("processing instruction holding 40,000 tags")
+        << "<?pi " + QStringLiteral("<a>").repeated(40000) + "?><Shapes>" + rectangle + "</Shapes>" << 1;
+    QTest::newRow("rectangle beside 250 levels") << "<Shapes>" + rectangle + QStringLiteral("<a>").repeated(250)
+        + QStringLiteral("</a>").repeated(250) + "</Shapes>" << 1;
+    QTest::newRow("rectangle beside 300 levels") << "<Shapes>" + rectangle + QStringLiteral("<a>").repeated(300)
+        + QStringLiteral("</a>").repeated(300) + "</Shapes>" << 0;
 }
 
 void TestPanelShape::innerShapeProperty()

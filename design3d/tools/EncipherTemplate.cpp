@@ -3,6 +3,7 @@
 //   velmor_encipher_template <template.xml> <out.qzt>
 
 #include "io/EncryptedDesignFile.h"
+#include "common/OutsideXml.h"
 #include "io/SceneDocument.h"
 #include "model/BaseUnit.h"
 
@@ -30,6 +31,10 @@ int main(int argc, char **argv)
     }
     const QByteArray xml = file.readAll();
     tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
+    if (velmor::xmlDeclares(xml)) {
+        std::fprintf(stderr, "%s: %s\n", argv[1], qPrintable(velmor::xmlDeclarationsRefusedText()));
+        return 1;
+    }
     if (document.Parse(xml.constData(), size_t(xml.size())) != tinyxml2::XML_SUCCESS) {
         std::fprintf(stderr, "%s: %s\n", argv[1], document.ErrorStr());
         return 1;

@@ -125,6 +125,16 @@ void TestReaders::orderCases_data()
         << QByteArray("<Root><Cabinet Name='c'><Panels><Panel ID='1'/></Panels></Cabinet><Cabinet><Panel></Root>")
         << false << "\n";
     QTest::newRow("truncated 2019") << QByteArray("<Root><Panel ID='1'/><Panel ID='2'") << false << "\n";
+    // Refused before anything expands: read, 800 KB took 10 s and 1.5 GB.
+    QTest::newRow("an entity of 4,000 characters used 100,000 times")
+        << "<!DOCTYPE Root [<!ENTITY e '" + QByteArray(4000, 'x') + "'>]><Root><Cabinet Name='c'><Panels>"
+               + QByteArray("<Panel ID='&e;'/>").repeated(50000) + "</Panels></Cabinet></Root>"
+        << false << "\n";
+    QTest::newRow("entity hidden behind a '>' in a quoted system id")
+        << QByteArray("<!DOCTYPE Root SYSTEM 'a>b' [<!ENTITY e 'x'>]><Root><Cabinet Name='&e;'/><Panel/></Root>")
+        << false << "\n";
+    QTest::newRow("bare DOCTYPE") << QByteArray("<!DOCTYPE Root><Root><Panel ID='1'/></Root>") << true
+                                  << "cabinet[0]\n  panels[0]\n    id=1\n";
 }
 
 void TestReaders::orderCases()

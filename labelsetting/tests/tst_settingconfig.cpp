@@ -92,6 +92,7 @@ private slots:
     void missingFile();
     void unwritableFile();
     void twoObjectsShareTheFile();
+    void otherEncodingIsRewrittenAsUtf8_data();
     void otherEncodingIsRewrittenAsUtf8();
     void handleCopiesDoNothing();
 };
@@ -286,6 +287,23 @@ void TestSettingConfig::invalidFileStaysUntouched_data()
     QTest::newRow("257 levels beside the parameters") << nested(257, false);
     QTest::newRow("5,000 levels in a parameter") << nested(5000, true);
     QTest::newRow("100,000 levels beside the parameters") << nested(100000, false);
+    // Declared entities are refused before anything expands: read, they took minutes and
+    // gigabytes, and the file was written back expanded.
+    QByteArray used = nested(1, true);
+    used.replace("Describe=\"\"", "Describe=\"" + QByteArray("&e;").repeated(100000) + "\"");
+    used.replace("?>\n", "?>\n<!DOCTYPE Root [<!ENTITY e \"" + QByteArray(4000, 'x') + "\">]>\n");
+    QTest::newRow("one 4,000-character entity used 100,000 times") << used;
+    QByteArray laughs = "<!ENTITY a0 \"" + QByteArray(100, 'x') + "\">";
+    for (int i = 1; i < 10; ++i)
+        laughs += "<!ENTITY a" + QByteArray::number(i) + " \"" + ("&a" + QByteArray::number(i - 1) + ";").repeated(10) + "\">";
+    QByteArray bomb = nested(1, true);
+    bomb.replace("Describe=\"\"", "Describe=\"&a9;\"");
+    bomb.replace("?>\n", "?>\n<!DOCTYPE Root [" + laughs + "]>\n");
+    QTest::newRow("nested entities") << bomb;
+    QByteArray hidden = nested(10000, false);
+    hidden.replace("?>\n", "?>\n<!DOCTYPE Root [<!-- [ -->]>\n");
+    QTest::newRow("10,000 levels behind an unbalanced '[' in the DOCTYPE") << hidden;
+    QTest::newRow("<![> before 40,000 levels") << "<![>" + nested(40000, false);
 }
 
 void TestSettingConfig::nestingWithinTheBoundIsRead()
@@ -366,20 +384,35 @@ void TestSettingConfig::twoObjectsShareTheFile()
     QCOMPARE(value, QStringLiteral("板-43"));
 }
 
-void TestSettingConfig::otherEncodingIsRewrittenAsUtf8()
+void TestSettingConfig::otherEncodingIsRewrittenAsUtf8_data()
 {
+    QTest::addColumn<QByteArray>("content");
     QByteArray gbk("<?xml version=\"1.0\" encoding=\"GBK\"?>\n<Root><ParamList>"
                    "<Param Name=\"SaveImageDir\" Value=\"");
     gbk += QByteArray::fromHex("b5bcb3f6"); // 导出 in GBK
     gbk += "\" ReadOnly=\"0\" Describe=\"\"/></ParamList></Root>\n";
-    QVERIFY(writeFile(configPath(), gbk));
+    QTest::newRow("GBK") << gbk;
+    // Three levels and many parameters: every end tag once counted as a level.
+    QString wide = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<Root><ParamList>");
+    for (int i = 0; i < 300; ++i)
+        wide += QStringLiteral("<Param Name=\"p%1\" Value=\"\" ReadOnly=\"0\" Describe=\"\"/>").arg(i);
+    wide += QStringLiteral("<Param Name=\"SaveImageDir\" Value=\"导出\" ReadOnly=\"0\" Describe=\"\"/></ParamList></Root>\n");
+    const QByteArray utf16(reinterpret_cast<const char *>(wide.utf16()), wide.size() * 2);
+    QTest::newRow("UTF-16, 301 parameters") << QByteArray("\xFF\xFE", 2) + utf16;
+    QTest::newRow("UTF-16 without a byte-order mark") << utf16;
+}
+
+void TestSettingConfig::otherEncodingIsRewrittenAsUtf8()
+{
+    QFETCH(QByteArray, content);
+    QVERIFY(writeFile(configPath(), content));
 
     cSettingConfig config;
     QString value;
     QVERIFY(config.getParameter(cSettingConfig::SaveImageDir, value));
     QCOMPARE(value, QStringLiteral("导出"));
     QVERIFY(readFile(configPath()).startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
-    QCOMPARE(parametersByPython(configPath()).first(), QStringLiteral("SaveImageDir=导出|0|"));
+    QVERIFY(parametersByPython(configPath()).contains(QStringLiteral("SaveImageDir=导出|0|")));
 }
 
 void TestSettingConfig::handleCopiesDoNothing()

@@ -2,7 +2,7 @@
 
 
 #include "ReportEngineLog.h"
-#include "common/NestingDepth.h"
+#include "common/OutsideXml.h"
 
 #include <QtMath>
 
@@ -156,16 +156,18 @@ bool LabelTemplate::load(const QByteArray &xml, QString *error)
     // Saving walks the tree recursively: a template nested deeper than any real one (a
     // few dozen levels) is refused before it is built.
     constexpr int kMaxTemplateDepth = 128;
-    if (velmor::xmlNestingDepth(xml.constData(), long(xml.size()), kMaxTemplateDepth) > kMaxTemplateDepth) {
+    QString text;
+    QString refusal;
+    if (!velmor::outsideXmlText(xml, &text, &refusal, kMaxTemplateDepth)) {
         if (error)
-            *error = QStringLiteral("not a template: elements %1").arg(velmor::nestingErrorText(kMaxTemplateDepth));
+            *error = refusal;
         return false;
     }
     QDomDocument doc;
     QString message;
     int line = 0;
     int column = 0;
-    if (!doc.setContent(xml, false, &message, &line, &column)) {
+    if (!doc.setContent(text, false, &message, &line, &column)) {
         if (error)
             *error = QStringLiteral("not a template: %1 (line %2, column %3)").arg(message).arg(line).arg(column);
         return false;

@@ -1,4 +1,5 @@
 #include "xlsxxml_p.h"
+#include "common/OutsideXml.h"
 #include "common/XmlText.h"
 
 #include <QBuffer>
@@ -86,10 +87,8 @@ bool nextToken(QXmlStreamReader &reader)
     if (reader.atEnd())
         return false;
     reader.readNext();
-    if (reader.tokenType() == QXmlStreamReader::DTD) {
-        reader.raiseError(QStringLiteral("a document type declaration is not allowed here"));
+    if (velmor::refuseXmlDeclarations(reader))
         return false;
-    }
     return !reader.hasError() && reader.tokenType() != QXmlStreamReader::EndDocument;
 }
 

@@ -21,7 +21,7 @@ QString decodeEscapes(const QString &text);
 // False when the text holds a character that XML 1.0 cannot carry.
 bool isXmlText(const QString &text);
 
-// A reader that refuses DTDs (no part of a package has one).
+// A reader that refuses documents declaring entities (no part of a package has one).
 bool nextToken(QXmlStreamReader &reader);
 QString parseError(const QXmlStreamReader &reader);
 // Advances to the next start element, keeping `path` as the local names of the open elements,

@@ -3,7 +3,7 @@
 #include "CommonConfig.h"
 #include "ImportExcelFile.h"
 #include "XmlStream.h"
-#include "common/TextDecoding.h"
+#include "common/OutsideXml.h"
 #include "common/YieldPoint.h"
 
 #include <algorithm>
@@ -46,6 +46,9 @@ QString unreadableReason(const QString &path)
     velmor::setXmlFile(reader, file);
     while (!reader.atEnd())
         reader.readNext();
+    // The rule for outside XML says why itself; it stands at no line.
+    if (reader.error() == QXmlStreamReader::CustomError)
+        return reader.errorString();
     if (reader.hasError()) {
         return QObject::tr("XML格式错误：%1（第%2行，第%3列）")
             .arg(reader.errorString())

@@ -1,5 +1,7 @@
 #include "FakeOrderStore.h"
 
+#include "common/OutsideXml.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QDomDocument>
@@ -17,8 +19,9 @@ namespace {
 // the other, each under a copy of the root. Text that is no such XML stays one file.
 QList<QByteArray> splitOrderXml(const QByteArray &xml)
 {
+    QString text;
     QDomDocument doc;
-    if (!doc.setContent(xml))
+    if (!velmor::outsideXmlText(xml, &text, nullptr) || !doc.setContent(text))
         return {xml};
     const QDomElement root = doc.documentElement();
     QList<QDomElement> children;
@@ -93,7 +96,8 @@ bool FakeOrderStore::addOrder(const QJsonObject &orderInfo, const QByteArray &xm
 {
     const QString orderNo = orderInfo.value("orderNo").toString();
     QList<FakePart> parts;
-    QXmlStreamReader reader(xml);
+    QXmlStreamReader reader;
+    velmor::addXmlData(reader, xml);
     QString cabinetName, cabinetUid, roomName;
     auto number = [&reader](const char *name) { return reader.attributes().value(QLatin1String(name)).toDouble(); };
     auto text = [&reader](const char *name) { return reader.attributes().value(QLatin1String(name)).toString(); };

@@ -173,6 +173,15 @@ void TemplateTest::badTemplateKeepsTheLoadedOne_data()
     QByteArray deep = good;
     deep.replace("</Report>", QByteArray("<x>").repeated(8000) + QByteArray("</x>").repeated(8000) + "</Report>");
     QTest::newRow("8,000 nested unknown elements") << deep << false << qint64(0);
+    // One unbalanced '[' once hid all levels behind it from the depth check.
+    QByteArray hidden = deep;
+    hidden.replace(hidden.indexOf("<Report"), 7, "<!DOCTYPE Report [<!-- [ -->]><Report");
+    QTest::newRow("8,000 levels behind an unbalanced '['") << hidden << false << qint64(0);
+    QByteArray entities = good;
+    entities.replace(entities.indexOf("<Report"), 7,
+                     "<!DOCTYPE Report [<!ENTITY e \"" + QByteArray(4000, 'x') + "\">]><Report");
+    entities.replace("</Report>", "<x>" + QByteArray("&e;").repeated(100000) + "</x></Report>");
+    QTest::newRow("an entity of 4,000 characters used 100,000 times") << entities << false << qint64(0);
     QTest::newRow("page of 10 m")
         << QByteArray("<Report><object><pages><item><pageItem><geometry width=\"100000\" height=\"800\"/>"
                       "</pageItem></item></pages></object></Report>") << false << qint64(0);

@@ -1,4 +1,5 @@
 #include "VelmorTranslator.h"
+#include "common/OutsideXml.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -170,6 +171,12 @@ void TestVelmorTranslator::failuresKeepWhatWasLoaded_data()
         << QByteArray("<TS><context><name>A</name><message numerus=\"yes\"><source>n</source><translation>"
                       "<numerusform>") + deep + "</numerusform></translation></message></context></TS>"
         << true;
+    // Refused before anything expands: read, it took seconds and gigabytes at every start.
+    QTest::newRow("an entity of 4,000 characters used 100,000 times")
+        << "<?xml version=\"1.0\"?><!DOCTYPE TS [<!ENTITY e \"" + QByteArray(4000, 'x')
+               + "\">]><TS><context><name>A</name><message><source>s</source><translation>"
+               + QByteArray("&e;").repeated(100000) + "</translation></message></context></TS>"
+        << true;
 }
 
 void TestVelmorTranslator::failuresKeepWhatWasLoaded()
@@ -182,7 +189,9 @@ void TestVelmorTranslator::failuresKeepWhatWasLoaded()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot load translation")));
     QVERIFY(!VelmorTranslator::getInstance()->Load(path));
     QVERIFY(!VelmorTranslator::getInstance()->errorString().isEmpty());
-    if (content.size() > 100000)
+    if (content.contains("<!ENTITY"))
+        QCOMPARE(VelmorTranslator::getInstance()->errorString(), velmor::xmlDeclarationsRefusedText());
+    else if (content.size() > 100000)
         QVERIFY2(VelmorTranslator::getInstance()->errorString().contains(QLatin1String("nested deeper than 256 levels")),
                  qPrintable(VelmorTranslator::getInstance()->errorString()));
     QCOMPARE(VelmorMessageBox::ok(), QStringLiteral("OK"));
@@ -199,6 +208,12 @@ void TestVelmorTranslator::otherEncodings()
     QVERIFY(codec);
     const QString path = writeFile(dir, QStringLiteral("gb.xml"), codec->fromUnicode(text));
     QVERIFY(VelmorTranslator::getInstance()->Load(path));
+    QCOMPARE(tr2("MyPacking2", "扫描成功"), QStringLiteral("Quét thành công"));
+
+    // Linguist's files carry a bare DOCTYPE, which declares nothing.
+    QString linguist = text;
+    linguist.replace(QStringLiteral("GB18030\"?>\n"), QStringLiteral("utf-8\"?>\n<!DOCTYPE TS>\n"));
+    QVERIFY(VelmorTranslator::getInstance()->Load(writeFile(dir, QStringLiteral("ts.xml"), linguist.toUtf8())));
     QCOMPARE(tr2("MyPacking2", "扫描成功"), QStringLiteral("Quét thành công"));
 }
 

@@ -110,7 +110,7 @@ void TestBadInput::sheetRefused_data()
     QTest::newRow("sheet does not parse") << "badsheet.xlsx" << "does not parse";
     QTest::newRow("string index out of range") << "badindex.xlsx" << "shared string 3";
     QTest::newRow("bad cell reference") << "badref.xlsx" << "not a cell reference";
-    QTest::newRow("document type declaration") << "doctype.xlsx" << "document type declaration";
+    QTest::newRow("entity declarations") << "doctype.xlsx" << "DTD内部子集或实体声明";
     QTest::newRow("100,000 levels in a cell") << "deepcell.xlsx" << "nested deeper than 256 levels";
     QTest::newRow("2,000,000 blank cells in a small file") << "bomb.xlsx" << "more than 1000000 cells";
 }

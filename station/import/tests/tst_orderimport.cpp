@@ -115,6 +115,10 @@ private slots:
         QTest::newRow("truncated XML")
             << QStringList{"a.xml", "cut.xml"} << QList<QByteArray>{a, a.left(a.size() - 20)} << false
             << QStringList{"x"} << "文件[cut.xml]导入失败：XML格式错误";
+        QTest::newRow("entity declarations")
+            << QStringList{"a.xml", "ent.xml"}
+            << QList<QByteArray>{a, a.left(a.indexOf("<Root")) + "<!DOCTYPE Root [<!ENTITY e \"x\">]>" + a.mid(a.indexOf("<Root"))}
+            << false << QStringList{"x"} << "文件[ent.xml]导入失败：XML文件含有DTD内部子集或实体声明，不予读取";
         QTest::newRow("cutting list without configuration")
             << QStringList{"list.csv"} << QList<QByteArray>{"1,2\n"} << false << QStringList()
             << "文件[list.csv]导入失败,详见日志！";
