@@ -1,7 +1,8 @@
 #pragma once
 // What reading one workbook may cost, counted over all of its parts together: every
-// unpacked byte (the time it takes), and every cell, shared string, style record and
-// package entry kept (the memory). A limit per part
+// unpacked byte (the time it takes), and every record kept (the memory): cells, rows,
+// column and merge records, shared strings and their runs, styles, relationships, package
+// entries, and the attributes kept with them. A limit per part
 // let a small file spend seconds and hundreds of megabytes on shared strings, styles or
 // sheets nobody asked for; one budget per workbook bounds the sum.
 
@@ -17,6 +18,15 @@ public:
     // cells; a kept cell costs about 150 bytes.
     static constexpr qint64 MaxBytes = 48LL * 1024 * 1024;
     static constexpr qint64 MaxItems = 1000000;
+    // What one cell of a spreadsheet holds at most; the readers of a list copy a value per
+    // row, so one longer text used in every row would cost gigabytes.
+    static constexpr int MaxCellCharacters = 32767;
+
+    static QString cellTooLong()
+    {
+        return QStringLiteral("a cell holds more than %1 characters, more than a spreadsheet cell holds")
+            .arg(MaxCellCharacters);
+    }
 
     bool takeBytes(qint64 n)
     {

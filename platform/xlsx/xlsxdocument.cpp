@@ -307,6 +307,10 @@ bool DocumentPrivate::loadWorkbook(QString *why)
         } else if (depth == 2 && name == QLatin1String("sheet") && path.value(1) == QLatin1String("sheets")) {
             Sheet sheet;
             sheet.attributes = reader.attributes();
+            if (!budget.takeItems(sheet.attributes.size())) {
+                reader.raiseError(budget.message());
+                break;
+            }
             sheet.namespaces = reader.namespaceDeclarations();
             for (const QXmlStreamAttribute &a : sheet.attributes) {
                 if (a.qualifiedName() == QLatin1String("name"))
@@ -320,6 +324,10 @@ bool DocumentPrivate::loadWorkbook(QString *why)
         } else if (depth == 2 && name == QLatin1String("definedName")) {
             DefinedName defined;
             defined.attributes = reader.attributes();
+            if (!budget.takeItems(defined.attributes.size())) {
+                reader.raiseError(budget.message());
+                break;
+            }
             defined.text = velmor::readElementTextBounded(reader);
             definedNames.append(defined);
             path.removeLast();
@@ -347,7 +355,7 @@ bool DocumentPrivate::loadSharedStrings(QString *why)
                 reader.raiseError(budget.message());
                 break;
             }
-            sharedStrings.append(readStringItem(reader));
+            sharedStrings.append(readStringItem(reader, &budget));
         }
     }
     if (reader.hasError()) {

@@ -516,6 +516,10 @@ bool SheetModel::parseSheetDataFast(const QByteArray &xml, int begin, const QByt
             else if (!isName(a, "spans"))
                 kept.append(QString::fromLatin1(a.name, a.nameSize), QString::fromLatin1(a.value, a.valueSize));
         }
+        // The row is kept even without cells, with the attributes it carries.
+        items += 1 + kept.size();
+        if (!m_budget->hasItems(items))
+            return false;
         cells.clear();
         int rowOfFirstCell = 0;
         int lastColumn = 0;
@@ -654,6 +658,10 @@ bool SheetModel::parseRow(QXmlStreamReader &reader, const QStringList &sharedStr
             attributes.append(a);
     }
 
+    if (!m_budget->takeItems(1 + attributes.size())) {
+        *error = m_budget->message();
+        return false;
+    }
     ParsedCells cells;
     int rowOfFirstCell = 0;
     int lastColumn = 0;
@@ -675,7 +683,8 @@ bool SheetModel::parseRow(QXmlStreamReader &reader, const QStringList &sharedStr
             *error = QStringLiteral("a cell lies beyond the last column");
             return false;
         }
-        if (!m_budget->takeItems()) {
+        const int extra = cell->m_source ? cell->m_source->extra.size() + cell->m_source->formulaAttributes.size() : 0;
+        if (!m_budget->takeItems(1 + extra)) {
             *error = m_budget->message();
             return false;
         }
@@ -761,8 +770,12 @@ std::unique_ptr<Cell> SheetModel::parseCell(QXmlStreamReader &reader, const QStr
             source.formulaAttributes = reader.attributes();
             source.formula = velmor::readElementTextBounded(reader);
             needSource = true;
+            if (source.formula.size() > ReadBudget::MaxCellCharacters) {
+                reader.raiseError(ReadBudget::cellTooLong());
+                return nullptr;
+            }
         } else if (reader.name() == QLatin1String("is")) {
-            inlineText = readStringItem(reader);
+            inlineText = readStringItem(reader, m_budget);
             hasInline = true;
         } else {
             reader.skipCurrentElement();
@@ -780,6 +793,10 @@ bool SheetModel::interpretCell(Cell *cell, CellSource &source, bool needSource, 
                                const QString &inlineText, bool hasInline, int style, const QStringList &sharedStrings,
                                int row, int column, QString *error) const
 {
+    if (v.size() > ReadBudget::MaxCellCharacters) {
+        *error = ReadBudget::cellTooLong();
+        return false;
+    }
     const QString &t = source.type;
     CellKind kind = CellKind::Blank;
     if (t == QLatin1String("s")) {
@@ -870,6 +887,10 @@ bool SheetModel::parseColumns(QXmlStreamReader &reader, QString *error)
         if (reader.name() == QLatin1String("col")) {
             Columns columns;
             columns.attributes = reader.attributes();
+            if (!m_budget->takeItems(1 + columns.attributes.size())) {
+                *error = m_budget->message();
+                return false;
+            }
             columns.first = attribute(columns.attributes, QStringLiteral("min")).toInt();
             columns.last = attribute(columns.attributes, QStringLiteral("max")).toInt();
             removeAttribute(columns.attributes, QStringLiteral("min"));
@@ -895,6 +916,10 @@ bool SheetModel::parseMerges(QXmlStreamReader &reader, QString *error)
         if (!reader.isStartElement())
             continue;
         if (reader.name() == QLatin1String("mergeCell")) {
+            if (!m_budget->takeItems()) {
+                *error = m_budget->message();
+                return false;
+            }
             const CellRange range(reader.attributes().value(QLatin1String("ref")).toString());
             if (!range.isValid()) {
                 *error = QStringLiteral("a merge has no valid range");

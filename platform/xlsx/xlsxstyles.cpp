@@ -103,7 +103,7 @@ bool Styles::load(const QByteArray &xml, ReadBudget *budget, QString *error)
     QStringList path;
     while (nextStartElement(reader, path)) {
         // Every record kept, and every element under the first font, is one item.
-        if (path.size() >= 3 && !budget->takeItems()) {
+        if (path.size() >= 3 && !budget->takeItems(1 + reader.attributes().size())) {
             reader.raiseError(budget->message());
             break;
         }

@@ -14,6 +14,8 @@
 
 namespace QXlsx::detail {
 
+class ReadBudget;
+
 // Text that XML 1.0 cannot hold is written as _xHHHH_; an underscore that would read as
 // the start of such an escape is written as _x005F_.
 QString encodeEscapes(const QString &text);
@@ -30,7 +32,8 @@ bool nextStartElement(QXmlStreamReader &reader, QStringList &path);
 
 // Text of the current element's `t` descendants that belong to the string itself
 // (rich-text runs joined, phonetic runs left out); leaves the reader on the end element.
-QString readStringItem(QXmlStreamReader &reader);
+// Every element inside takes an item of `budget`; a text longer than a cell holds is an error.
+QString readStringItem(QXmlStreamReader &reader, ReadBudget *budget);
 
 // The relationships namespace, transitional or strict.
 bool isRelationshipNamespace(QStringView uri);

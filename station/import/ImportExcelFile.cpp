@@ -153,21 +153,36 @@ QStringList splitQuoted(const QString &line, QChar separator)
     return values;
 }
 
-// Lines of a text cutting list, all in the file's one encoding: UTF-8 when the file has
-// a UTF-8 mark or any line of non-ASCII text that is valid UTF-8, GB18030 (the stations'
-// code page) otherwise. A line that does not decode by that rule fails the whole list
-// with its number: decoding it another way turned its part into a garbled cabinet. A
-// line feed byte never occurs inside a GB18030 or UTF-8 character, so the bytes split
-// safely; a file with a UTF-16 or UTF-32 mark is decoded whole.
+// Lines of a text cutting list, all in the file's one encoding, decided on the whole file:
+// UTF-8 when it has a UTF-8 mark or all of it is valid UTF-8, GB18030 (the stations' code
+// page) otherwise: a GB18030 line can happen to be valid UTF-8 on its own. A line that does
+// not decode by that rule fails the whole list with its number: decoding it another way
+// turned its part into a garbled cabinet. When most lines of non-ASCII text are valid
+// UTF-8, the file is UTF-8 with a damaged line, and that line is named. A line feed byte never occurs inside a GB18030 or UTF-8 character, so the bytes
+// split safely; a file with a UTF-16 or UTF-32 mark is decoded whole, and a sequence it
+// cannot hold (a lone surrogate) names its line as well.
 bool decodedLines(const QByteArray &bytes, QStringList *lines, int *badLine)
 {
     int markLength = 0;
     QTextCodec *marked = velmor::codecByByteOrderMark(bytes, &markLength);
     if (marked && marked->mibEnum() != 106) { // 106: UTF-8
-        *lines = velmor::decodeText(bytes).split(QLatin1Char('\n'));
+        QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+        const QString text =
+            marked->toUnicode(bytes.constData() + markLength, bytes.size() - markLength, &state);
+        *lines = text.split(QLatin1Char('\n'));
         if (!lines->isEmpty() && lines->last().isEmpty())
             lines->removeLast();
-        return true;
+        if (state.invalidChars == 0 && state.remainingChars == 0)
+            return true;
+        *badLine = lines->size();
+        for (int i = 0; i < lines->size(); ++i) {
+            if (lines->at(i).contains(QChar::ReplacementCharacter)) {
+                *badLine = i + 1;
+                break;
+            }
+        }
+        lines->clear();
+        return false;
     }
     QVector<QByteArray> raw;
     int start = markLength;
@@ -184,50 +199,88 @@ bool decodedLines(const QByteArray &bytes, QStringList *lines, int *badLine)
                 return false;
         return true;
     };
-    bool utf8 = marked != nullptr;
-    for (int i = 0; !utf8 && i < raw.size(); ++i)
-        utf8 = !isAscii(raw.at(i)) && velmor::isValidUtf8(raw.at(i));
+    const bool utf8 = marked != nullptr || velmor::isValidUtf8(bytes.constData() + markLength, bytes.size() - markLength);
     lines->clear();
     lines->reserve(raw.size());
+    int utf8Lines = 0, otherLines = 0, firstNotUtf8 = 0, firstNotGb18030 = 0;
     for (int i = 0; i < raw.size(); ++i) {
-        QString text;
-        if (utf8 ? !velmor::isValidUtf8(raw.at(i)) : !velmor::decodeGb18030Exactly(raw.at(i), &text)) {
-            *badLine = i + 1;
-            return false;
+        if (utf8) {
+            if (!velmor::isValidUtf8(raw.at(i))) {
+                *badLine = i + 1;
+                lines->clear();
+                return false;
+            }
+            lines->append(QString::fromUtf8(raw.at(i)));
+            continue;
         }
-        lines->append(utf8 ? QString::fromUtf8(raw.at(i)) : text);
+        QString text;
+        if (!velmor::decodeGb18030Exactly(raw.at(i), &text) && firstNotGb18030 == 0)
+            firstNotGb18030 = i + 1;
+        if (!isAscii(raw.at(i))) {
+            if (velmor::isValidUtf8(raw.at(i))) {
+                ++utf8Lines;
+            } else {
+                ++otherLines;
+                if (firstNotUtf8 == 0)
+                    firstNotUtf8 = i + 1;
+            }
+        }
+        lines->append(text);
+    }
+    const int bad = utf8Lines > otherLines ? firstNotUtf8 : firstNotGb18030;
+    if (bad > 0) {
+        *badLine = bad;
+        lines->clear();
+        return false;
     }
     return true;
 }
 
-// Whether a CSV record ends inside a quoted value, by the reading of splitQuoted.
-bool quoteOpenAtEnd(const QString &record, QChar separator)
+// Where a CSV record stands at the end of each of its lines, by the reading of
+// splitQuoted; kept from line to line, so that a value over many lines is read once.
+class QuoteScan
 {
-    const int n = record.size();
-    int i = 0;
-    while (i < n) {
-        if (record.at(i) == QLatin1Char('"')) {
-            ++i;
-            for (;;) {
-                if (i >= n)
-                    return true;
-                if (record.at(i) == QLatin1Char('"')) {
-                    if (i + 1 < n && record.at(i + 1) == QLatin1Char('"')) {
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
+public:
+    explicit QuoteScan(QChar separator)
+        : m_separator(separator)
+    {
+    }
+
+    // Reads one more line of the record; true when the record ends inside a quoted value.
+    bool openAfter(const QString &line)
+    {
+        const int n = line.size();
+        for (int i = 0; i < n; ++i) {
+            const QChar c = line.at(i);
+            switch (m_state) {
+            case FieldStart:
+                m_state = c == QLatin1Char('"') ? Quoted : c == m_separator ? FieldStart : Plain;
+                break;
+            case Quoted:
+                if (c == QLatin1Char('"')) {
+                    if (i + 1 < n && line.at(i + 1) == QLatin1Char('"'))
+                        ++i; // a quote inside the value
+                    else
+                        m_state = Plain; // up to the separator the rest belongs to the value
                 }
-                ++i;
+                break;
+            case Plain:
+                if (c == m_separator)
+                    m_state = FieldStart;
+                break;
             }
         }
-        while (i < n && record.at(i) != separator)
-            ++i;
-        ++i; // the separator
+        if (m_state == Quoted)
+            return true;
+        m_state = FieldStart;
+        return false;
     }
-    return false;
-}
+
+private:
+    enum State { FieldStart, Quoted, Plain };
+    QChar m_separator;
+    State m_state = FieldStart;
+};
 
 } // namespace
 
@@ -303,9 +356,9 @@ bool CImportExcelFile::readTextFile(const QString &path, int columnCount)
         return false;
     }
     const bool csv = separator == QLatin1Char(',');
-    QString record;
+    QuoteScan scan(separator);
+    QStringList record; // the lines of a CSV record whose quoted value runs over line breaks
     int recordLine = 0;
-    bool continued = false;
     for (int i = 0; i < lines.size(); ++i) {
         QString line = lines.at(i);
         if (line.endsWith(QLatin1Char('\r')))
@@ -317,21 +370,24 @@ bool CImportExcelFile::readTextFile(const QString &path, int columnCount)
         }
         // A quoted CSV value runs to its closing quote, across line breaks, but not past
         // the end of the file: that swallowed every later part into one value.
-        if (!continued)
+        if (record.isEmpty())
             recordLine = i + 1;
-        record = continued ? record + QLatin1Char('\n') + line : line;
-        continued = quoteOpenAtEnd(record, separator);
-        if (continued && i + 1 == lines.size()) {
-            m_error = QCoreApplication::translate("CImportExcelFile", "第%1行的引号直到文件结尾都没有结束").arg(recordLine);
-            m_rows.clear();
-            return false;
-        }
-        if (continued)
+        record.append(line);
+        if (scan.openAfter(line)) {
+            if (i + 1 == lines.size()) {
+                m_error = QCoreApplication::translate("CImportExcelFile", "第%1行的引号直到文件结尾都没有结束")
+                              .arg(recordLine);
+                m_rows.clear();
+                return false;
+            }
             continue;
-        if (record.contains(QLatin1Char('"')))
-            m_rows.append(splitQuoted(record, separator));
+        }
+        const QString whole = record.size() == 1 ? record.first() : record.join(QLatin1Char('\n'));
+        record.clear();
+        if (whole.contains(QLatin1Char('"')))
+            m_rows.append(splitQuoted(whole, separator));
         else
-            splitLine(record, separator);
+            splitLine(whole, separator);
         cutRow(columnCount);
     }
     return true;
