@@ -33,16 +33,16 @@ QString cabinetFileOf(const QString &boardPath)
 // earlier job's.
 constexpr int DatabaseUnusable = -5;
 
-const QStringList PackageTables = {QStringLiteral("Package"), QStringLiteral("Package_Panel"),
-                                   QStringLiteral("Package_Metal"), QStringLiteral("Package_Table"),
-                                   QStringLiteral("Package_SlidingDoor"), QStringLiteral("Package_BaseLine")};
+// Every label table: after a failed job all of them hold an earlier job's rows, or none.
+const QStringList LabelTables = {QStringLiteral("Panel"), QStringLiteral("Package"), QStringLiteral("Package_Panel"),
+                                 QStringLiteral("Package_Metal"), QStringLiteral("Package_Table"),
+                                 QStringLiteral("Package_SlidingDoor"), QStringLiteral("Package_BaseLine")};
 
 // Runs a job's fill; when a statement met a damaged file, once more on a file made anew.
 // Any other failed statement (a read-only file or folder, a lock held too long) fails the
-// job: the engine is left with no rows of `tables`, so that nothing of an earlier job
-// prints as this one.
+// job: the engine is left with no rows, so that nothing of an earlier job prints as this one.
 template<typename Fill>
-bool fillWithRepair(const QString &job, const QStringList &tables, Fill fill)
+bool fillWithRepair(const QString &job, Fill fill)
 {
     cSqlOperator *sql = cSqlOperator::getInstance();
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -58,13 +58,13 @@ bool fillWithRepair(const QString &job, const QStringList &tables, Fill fill)
     qCWarning(lcLabelReport).noquote() << "label database unusable:" << job << "not made:"
                                        << (sql->jobError().isEmpty() ? QStringLiteral("the file stays damaged")
                                                                      : sql->jobError());
-    cLabelReportObject::getInstance()->showNoRows(tables);
+    cLabelReportObject::getInstance()->showNoRows(LabelTables);
     return false;
 }
 
 bool fillPanelTable(const QList<QSharedPointer<cPanel>> &panels)
 {
-    return fillWithRepair(QStringLiteral("panel labels"), {PanelTable}, [&](cSqlOperator *sql) {
+    return fillWithRepair(QStringLiteral("panel labels"), [&](cSqlOperator *sql) {
         sql->initPanelLabelDesign(panelLabelInfoList());
         sql->creatDatabse();
         sql->transaction();
@@ -164,7 +164,7 @@ int LabelAPI_LoadPackageXmlFile(const QString &path, QList<sPackageLabelDesign> 
     QStringList packageFields, panelFields, metalFields, doorFields, tableFields, lineFields;
     packageLabelInfoList(packageFields, panelFields, metalFields, doorFields, tableFields, lineFields);
 
-    const bool filled = fillWithRepair(QStringLiteral("package labels of ") + path, PackageTables, [&](cSqlOperator *sql) {
+    const bool filled = fillWithRepair(QStringLiteral("package labels of ") + path, [&](cSqlOperator *sql) {
         sql->initPackageLabelDesign(packageFields);
         sql->initPackagePanelLabelDesign(panelFields);
         sql->initPackageMetalLabelDesign(metalFields);

@@ -508,9 +508,15 @@ cSqlOperator::Check cSqlOperator::checkFile()
 
 bool cSqlOperator::repairIfDamaged()
 {
-    if (!m_database.isOpen() && !initDatabase()) {
-        m_jobError = tr("%1 open failed!").arg(getDatabaseFilePath());
-        return false;
+    if (!m_database.isOpen()) {
+        // Queries of the closed connection are not used on the reopened one.
+        for (auto &insert : m_insert)
+            insert.reset();
+        m_query.reset();
+        if (!initDatabase()) {
+            m_jobError = tr("%1 open failed!").arg(getDatabaseFilePath());
+            return false;
+        }
     }
     const Check check = checkFile();
     if (check == Check::Unusable)
@@ -556,6 +562,14 @@ bool cSqlOperator::dropDatabase()
     for (int t = 0; t < TableCount; ++t) {
         m_insert[t].reset();
         dropped = executeSql(QStringLiteral("DROP TABLE IF EXISTS ") + quoted(tableName(t))) && dropped;
+    }
+    if (!dropped && !m_damaged) {
+        // Opened again by the next job: a file made writable again (or its lock let go)
+        // is then taken as it is, not as this connection first found it.
+        for (auto &insert : m_insert)
+            insert.reset();
+        m_query.reset();
+        m_database.close();
     }
     return dropped;
 }
