@@ -42,6 +42,10 @@ public:
             m_exceeded = true;
         return !m_exceeded;
     }
+    // What a record kept with `attributes` attributes costs: each attribute holds a name and
+    // a value of its own, twice a cell's memory.
+    static qint64 recordItems(qint64 attributes) { return 1 + 2 * attributes; }
+    bool takeRecord(qint64 attributes) { return takeItems(recordItems(attributes)); }
     // Whether n more items fit, without taking them.
     bool hasItems(qint64 n) const { return !m_exceeded && m_items + n <= MaxItems; }
     bool exceeded() const { return m_exceeded; }

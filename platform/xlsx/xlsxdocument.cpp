@@ -279,7 +279,7 @@ bool DocumentPrivate::load(const QString &file)
 
 bool DocumentPrivate::loadWorkbook(QString *why)
 {
-    QXmlStreamReader reader(package.parts().value(workbookPart));
+    PartReader reader(package.parts().value(workbookPart));
     QStringList path;
     bool sawViews = false;
     while (nextStartElement(reader, path)) {
@@ -306,13 +306,15 @@ bool DocumentPrivate::loadWorkbook(QString *why)
             firstSheet = reader.attributes().value(QLatin1String("firstSheet")).toInt();
         } else if (depth == 2 && name == QLatin1String("sheet") && path.value(1) == QLatin1String("sheets")) {
             Sheet sheet;
-            sheet.attributes = reader.attributes();
-            if (!budget.takeItems(sheet.attributes.size())) {
+            const QXmlStreamAttributes read = reader.attributes();
+            sheet.attributes = ownedAttributes(read);
+            if (!budget.takeItems(2 * sheet.attributes.size())) {
                 reader.raiseError(budget.message());
                 break;
             }
-            sheet.namespaces = reader.namespaceDeclarations();
-            for (const QXmlStreamAttribute &a : sheet.attributes) {
+            for (const QXmlStreamNamespaceDeclaration &ns : reader.namespaceDeclarations())
+                sheet.namespaces.append(QXmlStreamNamespaceDeclaration(ns.prefix().toString(), ns.namespaceUri().toString()));
+            for (const QXmlStreamAttribute &a : read) {
                 if (a.qualifiedName() == QLatin1String("name"))
                     sheet.name = decodeEscapes(a.value().toString());
                 else if (a.qualifiedName() == QLatin1String("sheetId"))
@@ -323,8 +325,8 @@ bool DocumentPrivate::loadWorkbook(QString *why)
             sheets.push_back(std::move(sheet));
         } else if (depth == 2 && name == QLatin1String("definedName")) {
             DefinedName defined;
-            defined.attributes = reader.attributes();
-            if (!budget.takeItems(defined.attributes.size())) {
+            defined.attributes = ownedAttributes(reader.attributes());
+            if (!budget.takeItems(2 * defined.attributes.size())) {
                 reader.raiseError(budget.message());
                 break;
             }
@@ -348,7 +350,7 @@ bool DocumentPrivate::loadSharedStrings(QString *why)
     const QString part = package.find(Package::resolve(workbookPart, r->target));
     if (part.isEmpty())
         return true;
-    QXmlStreamReader reader(package.parts().value(part));
+    PartReader reader(package.parts().value(part));
     while (nextToken(reader)) {
         if (reader.isStartElement() && reader.name() == QLatin1String("si")) {
             if (!budget.takeItems()) {

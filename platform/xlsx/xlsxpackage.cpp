@@ -31,10 +31,10 @@ QByteArray finish(QByteArray &out, QXmlStreamWriter &writer)
 bool Relationships::parse(const QByteArray &xml, QString *error, ReadBudget *budget)
 {
     m_items.clear();
-    QXmlStreamReader reader(xml);
+    PartReader reader(xml);
     while (nextToken(reader)) {
         if (reader.isStartElement() && reader.name() == QLatin1String("Relationship")) {
-            if (budget && !budget->takeItems(1 + reader.attributes().size())) {
+            if (budget && !budget->takeRecord(reader.attributes().size())) {
                 reader.raiseError(budget->message());
                 break;
             }
@@ -48,7 +48,7 @@ bool Relationships::parse(const QByteArray &xml, QString *error, ReadBudget *bud
                 else if (a.qualifiedName() == QLatin1String("Target"))
                     r.target = a.value().toString();
                 else
-                    r.extra.append(a);
+                    r.extra.append(a.qualifiedName().toString(), a.value().toString());
             }
             m_items.append(r);
         }
@@ -133,21 +133,21 @@ bool ContentTypes::parse(const QByteArray &xml, QString *error, ReadBudget *budg
     m_overrides.clear();
     m_removedOverrides.clear();
     m_overrideOf.clear();
-    QXmlStreamReader reader(xml);
+    PartReader reader(xml);
     bool sawRoot = false;
     while (nextToken(reader)) {
         if (!reader.isStartElement())
             continue;
-        if (budget && !budget->takeItems(1 + reader.attributes().size())) {
+        if (budget && !budget->takeRecord(reader.attributes().size())) {
             reader.raiseError(budget->message());
             break;
         }
         if (reader.name() == QLatin1String("Types"))
             sawRoot = true;
         else if (reader.name() == QLatin1String("Default"))
-            m_defaults.append(reader.attributes());
+            m_defaults.append(ownedAttributes(reader.attributes()));
         else if (reader.name() == QLatin1String("Override")) {
-            m_overrides.append(reader.attributes());
+            m_overrides.append(ownedAttributes(reader.attributes()));
             m_overrideOf.insert(attribute(m_overrides.last(), QStringLiteral("PartName")).toCaseFolded(),
                                 m_overrides.size() - 1);
         }

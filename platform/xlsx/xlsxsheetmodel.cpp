@@ -158,7 +158,7 @@ bool isAfterStartTag(const QByteArray &data, int end, const QByteArray &qualifie
 
 bool SheetModel::parseSheet(const QByteArray &xml, const QStringList &sharedStrings, bool allowFast, QString *error)
 {
-    auto owned = std::make_unique<QXmlStreamReader>(xml);
+    std::unique_ptr<QXmlStreamReader> owned = std::make_unique<PartReader>(xml);
     QXmlStreamReader *reader = owned.get();
     QByteArray skeleton; // the part without its sheet data, once that was read from the bytes
     QVector<QByteArray> prefixes = {QByteArrayLiteral("xml")};
@@ -207,11 +207,15 @@ bool SheetModel::parseSheet(const QByteArray &xml, const QStringList &sharedStri
                 fast = parseSheetDataFast(xml, begin, name, inScope, sharedStrings, &end, &endTagEnd);
                 if (!fast)
                     m_rows.clear();
+                if (m_budget->exceeded()) {
+                    *error = m_budget->message();
+                    return false;
+                }
             }
             if (fast) {
                 // Go on reading the rest from the part without the sheet data.
                 skeleton = xml.left(begin) + xml.mid(end);
-                owned = std::make_unique<QXmlStreamReader>(skeleton);
+                owned = std::make_unique<PartReader>(skeleton);
                 reader = owned.get();
                 int d = 0;
                 bool found = false;
@@ -517,9 +521,11 @@ bool SheetModel::parseSheetDataFast(const QByteArray &xml, int begin, const QByt
                 kept.append(QString::fromLatin1(a.name, a.nameSize), QString::fromLatin1(a.value, a.valueSize));
         }
         // The row is kept even without cells, with the attributes it carries.
-        items += 1 + kept.size();
-        if (!m_budget->hasItems(items))
+        items += ReadBudget::recordItems(kept.size());
+        if (!m_budget->hasItems(items)) {
+            m_budget->takeItems(items); // spent: the full reader would only spend it again
             return false;
+        }
         cells.clear();
         int rowOfFirstCell = 0;
         int lastColumn = 0;
@@ -611,8 +617,10 @@ bool SheetModel::parseSheetDataFast(const QByteArray &xml, int begin, const QByt
                                    QString(), false, styleIndex, sharedStrings, cellRow, column, &error))
                     return false;
             }
-            if (!m_budget->hasItems(++items))
+            if (!m_budget->hasItems(++items)) {
+                m_budget->takeItems(items);
                 return false;
+            }
             if (cells.empty())
                 rowOfFirstCell = cellRow;
             lastColumn = column;
@@ -655,10 +663,10 @@ bool SheetModel::parseRow(QXmlStreamReader &reader, const QStringList &sharedStr
         if (name == QLatin1String("r"))
             r = a.value().toString();
         else if (name != QLatin1String("spans"))
-            attributes.append(a);
+            attributes.append(name.toString(), a.value().toString());
     }
 
-    if (!m_budget->takeItems(1 + attributes.size())) {
+    if (!m_budget->takeRecord(attributes.size())) {
         *error = m_budget->message();
         return false;
     }
@@ -684,7 +692,7 @@ bool SheetModel::parseRow(QXmlStreamReader &reader, const QStringList &sharedStr
             return false;
         }
         const int extra = cell->m_source ? cell->m_source->extra.size() + cell->m_source->formulaAttributes.size() : 0;
-        if (!m_budget->takeItems(1 + extra)) {
+        if (!m_budget->takeRecord(extra)) {
             *error = m_budget->message();
             return false;
         }
@@ -744,7 +752,7 @@ std::unique_ptr<Cell> SheetModel::parseCell(QXmlStreamReader &reader, const QStr
         } else if (name == QLatin1String("t")) {
             source.type = a.value().toString();
         } else {
-            source.extra.append(a);
+            source.extra.append(name.toString(), a.value().toString());
             needSource = true;
         }
     }
@@ -767,7 +775,7 @@ std::unique_ptr<Cell> SheetModel::parseCell(QXmlStreamReader &reader, const QStr
             hasV = true;
         } else if (reader.name() == QLatin1String("f")) {
             source.hasFormula = true;
-            source.formulaAttributes = reader.attributes();
+            source.formulaAttributes = ownedAttributes(reader.attributes());
             source.formula = velmor::readElementTextBounded(reader);
             needSource = true;
             if (source.formula.size() > ReadBudget::MaxCellCharacters) {
@@ -886,8 +894,8 @@ bool SheetModel::parseColumns(QXmlStreamReader &reader, QString *error)
             continue;
         if (reader.name() == QLatin1String("col")) {
             Columns columns;
-            columns.attributes = reader.attributes();
-            if (!m_budget->takeItems(1 + columns.attributes.size())) {
+            columns.attributes = ownedAttributes(reader.attributes());
+            if (!m_budget->takeRecord(columns.attributes.size())) {
                 *error = m_budget->message();
                 return false;
             }

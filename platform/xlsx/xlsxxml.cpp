@@ -161,6 +161,15 @@ bool isTrueValue(QStringView value, bool absent)
     return value == QLatin1String("1") || value == QLatin1String("true");
 }
 
+QXmlStreamAttributes ownedAttributes(const QXmlStreamAttributes &attributes)
+{
+    QXmlStreamAttributes owned;
+    owned.reserve(attributes.size());
+    for (const QXmlStreamAttribute &a : attributes)
+        owned.append(a.qualifiedName().toString(), a.value().toString());
+    return owned;
+}
+
 void setAttribute(QXmlStreamAttributes &attributes, const QString &qualifiedName, const QString &value)
 {
     for (QXmlStreamAttribute &a : attributes) {
