@@ -486,6 +486,18 @@ QList<QSharedPointer<CCabinet>> CImportExcelFile::rowsToCabinets(const QMap<int,
     const QString hardwareType = QCoreApplication::translate("CImportExcelFile", "五金");
     QMap<QString, QSharedPointer<CCabinet>> byName;
     QHash<QString, QString> orderOfCabinet;
+    // A workbook's shared string is one text in every cell that uses it: trimmed once, it
+    // stays one text in every part, not a copy per row (a long name in 20,000 rows took
+    // gigabytes). Keyed by the text's storage, which the rows hold while this runs.
+    QHash<const QChar *, QString> trimmedTexts;
+    const auto trimmed = [&trimmedTexts](const QString &text) {
+        if (text.isEmpty() || (!text.front().isSpace() && !text.back().isSpace()))
+            return text;
+        auto it = trimmedTexts.constFind(text.constData());
+        if (it == trimmedTexts.constEnd())
+            it = trimmedTexts.insert(text.constData(), text.trimmed());
+        return *it;
+    };
     const int first = m_startRow < 2 ? 0 : m_startRow - 1;
     for (int r = first; r < m_rows.size(); ++r) {
         const QStringList &row = m_rows.at(r);
@@ -503,7 +515,7 @@ QList<QSharedPointer<CCabinet>> CImportExcelFile::rowsToCabinets(const QMap<int,
                     setField(fieldOf(it.value()), QString(), part, order);
                 break;
             }
-            value = row.at(it.key()).trimmed();
+            value = trimmed(row.at(it.key()));
             setField(field, value, part, order);
             if (field == Field::OrderNo)
                 orderNoRead = true;

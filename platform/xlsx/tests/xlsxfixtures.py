@@ -392,6 +392,21 @@ def handmade(path, variant):
                                          + "板" * 1000000 + '</t></si></sst>')
         parts["xl/worksheets/sheet1.xml"] = sheet("".join('<row r="%d"><c r="G%d" t="s"><v>0</v></c></row>' % (r, r)
                                                           for r in range(1, 2001)))
+    elif variant == "widestring":
+        # A cutting list of 20,000 parts whose part name is one shared string of 32,767
+        # characters, the most a cell holds, with blanks around it.
+        long_name = " " + "板" * 32765 + " "
+        texts = [long_name, "白", "柜A", "D1", "板件"]
+        parts["xl/sharedStrings.xml"] = ('<?xml version="1.0" encoding="UTF-8"?><sst xmlns="%s">' % MAIN
+                                         + "".join('<si><t xml:space="preserve">%s</t></si>' % t for t in texts)
+                                         + '</sst>')
+        rows = ['<row r="1"><c r="A1" t="inlineStr"><is><t>长度</t></is></c></row>']
+        for r in range(2, 20002):
+            rows.append(('<row r="{r}"><c r="A{r}"><v>600</v></c><c r="B{r}"><v>400</v></c><c r="C{r}"><v>18</v></c>'
+                         '<c r="D{r}"><v>1</v></c><c r="E{r}" t="s"><v>1</v></c><c r="F{r}"><v>{r}</v></c>'
+                         '<c r="G{r}" t="s"><v>0</v></c><c r="H{r}" t="s"><v>2</v></c><c r="I{r}" t="s"><v>3</v></c>'
+                         '<c r="K{r}" t="s"><v>4</v></c></row>').format(r=r))
+        parts["xl/worksheets/sheet1.xml"] = sheet("".join(rows))
     elif variant == "longvalue":
         parts["xl/worksheets/sheet1.xml"] = sheet('<row r="1"><c r="A1" t="inlineStr"><is><t>' + "x" * 100000
                                                   + '</t></is></c></row>')

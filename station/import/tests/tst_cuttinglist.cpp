@@ -231,6 +231,29 @@ private slots:
 
     // Rows keep the configured columns only: a value at the sheet's last column in every
     // row made each row 16,384 values wide.
+    // One part name of the most a cell holds, in every row of 20,000: read as one text
+    // shared by every part, not a copy per row (that took gigabytes).
+    void oneLongNameInEveryRow()
+    {
+        const QString path = velmor::baseSubFolder(QStringLiteral("widestring.xlsx"));
+        QProcess python;
+        python.start(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral(VELMOR_SOURCE_DIR "/platform/xlsx/tests/xlsxfixtures.py"),
+                      QStringLiteral("handmade"), path, QStringLiteral("widestring")});
+        QVERIFY(python.waitForFinished(-1));
+        QCOMPARE(python.exitCode(), 0);
+        CabinetList cabinets;
+        QString error;
+        QVERIFY2(importOrderFiles({path}, cabinets, error), qPrintable(error));
+        QCOMPARE(cabinets.size(), 1);
+        const auto panels = cabinets.first()->get_Panels();
+        QCOMPARE(panels.size(), 20000);
+        const QString name = QString(32765, QChar(0x677F));
+        QCOMPARE(panels.first()->get_Name(), name);
+        QCOMPARE(panels.last()->get_Name(), name);
+        QCOMPARE(panels.last()->get_Name().constData(), panels.first()->get_Name().constData());
+    }
+
     void valuesRightOfTheConfiguredColumns()
     {
         const QString path = velmor::baseSubFolder(QStringLiteral("farvalues.xlsx"));
