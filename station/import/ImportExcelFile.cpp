@@ -158,9 +158,10 @@ QStringList splitQuoted(const QString &line, QChar separator)
 // page) otherwise: a GB18030 line can happen to be valid UTF-8 on its own. A line that does
 // not decode by that rule fails the whole list with its number: decoding it another way
 // turned its part into a garbled cabinet. When most lines of non-ASCII text are valid
-// UTF-8, the file is UTF-8 with a damaged line, and that line is named. A line feed byte never occurs inside a GB18030 or UTF-8 character, so the bytes
-// split safely; a file with a UTF-16 or UTF-32 mark is decoded whole, and a sequence it
-// cannot hold (a lone surrogate) names its line as well.
+// UTF-8, the file is UTF-8 with a damaged line, and that line is named. A line feed byte
+// never occurs inside a GB18030 or UTF-8 character, so the bytes split safely; a file with
+// a UTF-16 or UTF-32 mark is decoded whole, and a sequence it cannot hold (a lone
+// surrogate) names its line as well.
 bool decodedLines(const QByteArray &bytes, QStringList *lines, int *badLine)
 {
     int markLength = 0;
@@ -169,18 +170,27 @@ bool decodedLines(const QByteArray &bytes, QStringList *lines, int *badLine)
         QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
         const QString text =
             marked->toUnicode(bytes.constData() + markLength, bytes.size() - markLength, &state);
-        *lines = text.split(QLatin1Char('\n'));
-        if (!lines->isEmpty() && lines->last().isEmpty())
-            lines->removeLast();
-        if (state.invalidChars == 0 && state.remainingChars == 0)
-            return true;
-        *badLine = lines->size();
-        for (int i = 0; i < lines->size(); ++i) {
-            if (lines->at(i).contains(QChar::ReplacementCharacter)) {
-                *badLine = i + 1;
-                break;
-            }
+        // The codec passes a lone surrogate through; written out later it becomes U+FFFD.
+        int bad = -1;
+        if (state.invalidChars > 0 || state.remainingChars > 0) {
+            bad = text.indexOf(QChar::ReplacementCharacter);
+            if (bad < 0)
+                bad = text.size();
         }
+        for (int i = 0; i < text.size() && bad < 0; ++i) {
+            const QChar c = text.at(i);
+            if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+                ++i;
+            else if (c.isSurrogate())
+                bad = i;
+        }
+        if (bad < 0) {
+            *lines = text.split(QLatin1Char('\n'));
+            if (!lines->isEmpty() && lines->last().isEmpty())
+                lines->removeLast();
+            return true;
+        }
+        *badLine = text.leftRef(bad).count(QLatin1Char('\n')) + 1;
         lines->clear();
         return false;
     }

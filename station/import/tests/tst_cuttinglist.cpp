@@ -140,6 +140,18 @@ private slots:
         QTest::newRow("UTF-16 with mark") << "w.csv"
             << QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(u"柜,板\n门,窗\n"), 8 * 2)
             << QList<QStringList>{{"柜", "板"}, {"门", "窗"}};
+        // The encoding is the whole file's: a GB18030 line may happen to be valid UTF-8 alone.
+        QTextCodec *gb18030 = QTextCodec::codecForName("GB18030");
+        QTest::newRow("GB18030 list, one line valid UTF-8") << "g3.csv"
+            << gb18030->fromUnicode(QString("柜,板\n,,,,原木色,x\n门,窗\n"))
+            << QList<QStringList>{{"柜", "板"}, {"", "", "", "", "原木色", "x"}, {"门", "窗"}};
+        QTest::newRow("GB18030 list of two lines, one valid UTF-8") << "g4.csv"
+            << gb18030->fromUnicode(QString(",,,,原木色\n柜,板\n"))
+            << QList<QStringList>{{"", "", "", "", "原木色"}, {"柜", "板"}};
+        // Kept from line to line, the quote state reads a long value once.
+        QTest::newRow("quoted value over 19,998 lines") << "long.csv"
+            << QByteArray("a,\"") + QByteArray("x\n").repeated(19998) + QByteArray("\",b\n")
+            << QList<QStringList>{{"a", QString("x\n").repeated(19998), "b"}};
         QTest::newRow("other suffix") << "s.txt" << QByteArray("a,b\n") << QList<QStringList>();
         QTest::newRow("empty file") << "e.csv" << QByteArray() << QList<QStringList>();
     }
@@ -211,6 +223,13 @@ private slots:
                                                             << undecodable.arg(2);
         QTest::newRow("stray byte, UTF-8 list, last part") << Header + part.repeated(3) + "600,400,18,1,\xE7\x99,P9\n"
                                                            << undecodable.arg(5);
+        QTest::newRow("quote opened before 20,000 parts") << Header + "\"" + part.repeated(20000) << openQuote.arg(2);
+        QTest::newRow("UTF-16 with a lone surrogate")
+            << QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(u"柜,板\n"), 4 * 2)
+                   + QByteArray("\x00\xD8", 2) + QByteArray(reinterpret_cast<const char *>(u",板\n"), 3 * 2)
+            << undecodable.arg(2);
+        QTest::newRow("UTF-16 ending in half a character")
+            << QByteArray("\xFE\xFF") + QByteArray("\x67\xDC\x00,\x67", 5) << undecodable.arg(1);
         QTextCodec *gbk = QTextCodec::codecForName("GBK");
         QTest::newRow("byte no GB18030 has, GBK list")
             << gbk->fromUnicode(QString::fromUtf8(Header + part.repeated(2))) + "600,\x80,18\n" + gbk->fromUnicode(QString::fromUtf8(part))
