@@ -22,11 +22,15 @@ public:
     // row, so one longer text used in every row would cost gigabytes.
     static constexpr int MaxCellCharacters = 32767;
 
-    static QString cellTooLong()
+    // The refusal of a cell text longer than MaxCellCharacters; noted for cellRefused().
+    QString refuseCell()
     {
+        m_cellRefused = true;
         return QStringLiteral("a cell holds more than %1 characters, more than a spreadsheet cell holds")
             .arg(MaxCellCharacters);
     }
+    bool cellRefused() const { return m_cellRefused; }
+    bool bytesExceeded() const { return m_bytes > MaxBytes; }
 
     bool takeBytes(qint64 n)
     {
@@ -63,6 +67,7 @@ private:
     qint64 m_bytes = 0;
     qint64 m_items = 0;
     bool m_exceeded = false;
+    bool m_cellRefused = false;
 };
 
 } // namespace QXlsx::detail

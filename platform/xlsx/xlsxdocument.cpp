@@ -173,6 +173,18 @@ public:
         error = text;
         return false;
     }
+    // A failed read: what it was refused for is kept beside the text.
+    bool failRead(const QString &text, Document::ReadError kind = Document::ReadError::Malformed) const
+    {
+        if (budget.cellRefused())
+            kind = Document::ReadError::CellTooLong;
+        else if (budget.bytesExceeded())
+            kind = Document::ReadError::TooManyBytes;
+        else if (budget.exceeded())
+            kind = Document::ReadError::TooManyRecords;
+        readError = kind;
+        return fail(text);
+    }
     std::unique_ptr<Worksheet> makeWorksheet(const QString &name) const
     {
         auto priv = std::make_unique<WorksheetPrivate>();
@@ -190,6 +202,7 @@ public:
     QString path;
     bool loaded = false;
     mutable QString error;
+    mutable Document::ReadError readError = Document::ReadError::None;
 
     ReadBudget budget;
     Package package;
@@ -228,46 +241,50 @@ bool DocumentPrivate::load(const QString &file)
     path = file;
     QString why;
     if (!package.read(file, &budget, &why))
-        return fail(why);
+        return failRead(why, why.contains(QLatin1String("not an xlsx workbook")) ? Document::ReadError::NotWorkbook
+                                                                                  : Document::ReadError::Malformed);
     const QString types = package.find(QStringLiteral("[Content_Types].xml"));
     if (types.isEmpty())
-        return fail(QStringLiteral("%1: not an xlsx workbook (no content types)").arg(file));
+        return failRead(QStringLiteral("%1: not an xlsx workbook (no content types)").arg(file),
+                        Document::ReadError::NotWorkbook);
     if (!contentTypes.parse(package.parts().value(types), &why, &budget))
-        return fail(QStringLiteral("%1: the content types do not parse: %2").arg(file, why));
+        return failRead(QStringLiteral("%1: the content types do not parse: %2").arg(file, why));
 
     Relationships root;
     const QString rootRels = package.find(QStringLiteral("_rels/.rels"));
     if (rootRels.isEmpty() || !root.parse(package.parts().value(rootRels), &why, &budget) || !root.byKind(QStringLiteral("officeDocument")))
-        return fail(QStringLiteral("%1: not an xlsx workbook (no workbook in the package)").arg(file));
+        return failRead(QStringLiteral("%1: not an xlsx workbook (no workbook in the package)").arg(file),
+                        Document::ReadError::NotWorkbook);
     workbookPart = package.find(Package::resolve(QString(), root.byKind(QStringLiteral("officeDocument"))->target));
     if (workbookPart.isEmpty())
-        return fail(QStringLiteral("%1: not an xlsx workbook (the workbook part is missing)").arg(file));
+        return failRead(QStringLiteral("%1: not an xlsx workbook (the workbook part is missing)").arg(file),
+                        Document::ReadError::NotWorkbook);
     const QString workbookRels = package.find(Package::relationshipsOf(workbookPart));
     if (!workbookRels.isEmpty() && !workbookRelationships.parse(package.parts().value(workbookRels), &why, &budget))
-        return fail(QStringLiteral("%1: the workbook's relationships do not parse: %2").arg(file, reason(why)));
+        return failRead(QStringLiteral("%1: the workbook's relationships do not parse: %2").arg(file, reason(why)));
 
     if (!loadWorkbook(&why))
-        return fail(QStringLiteral("%1: %2").arg(file, reason(why)));
+        return failRead(QStringLiteral("%1: %2").arg(file, reason(why)));
 
     if (const Relationship *r = workbookRelationships.byKind(QStringLiteral("styles")))
         stylesPart = package.find(Package::resolve(workbookPart, r->target));
     if (!styles.load(stylesPart.isEmpty() ? QByteArray() : package.parts().value(stylesPart), &budget, &why))
-        return fail(QStringLiteral("%1: %2").arg(file, reason(why)));
+        return failRead(QStringLiteral("%1: %2").arg(file, reason(why)));
     if (!loadSharedStrings(&why))
-        return fail(QStringLiteral("%1: %2").arg(file, reason(why)));
+        return failRead(QStringLiteral("%1: %2").arg(file, reason(why)));
 
     for (Sheet &sheet : sheets) {
         const Relationship *r = workbookRelationships.byId(sheet.relationshipId);
         if (r)
             sheet.partName = package.find(Package::resolve(workbookPart, r->target));
         if (!r || sheet.partName.isEmpty())
-            return fail(QStringLiteral("%1: sheet \"%2\" has no part in the package").arg(file, sheet.name));
+            return failRead(QStringLiteral("%1: sheet \"%2\" has no part in the package").arg(file, sheet.name));
         if (!r->type.endsWith(QLatin1String("/worksheet")))
             continue;
         sheet.worksheet = makeWorksheet(sheet.name);
     }
     if (sheets.empty())
-        return fail(QStringLiteral("%1: the workbook has no sheets").arg(file));
+        return failRead(QStringLiteral("%1: the workbook has no sheets").arg(file));
     current = activeTab >= 0 && activeTab < int(sheets.size()) && sheets[size_t(activeTab)].worksheet ? activeTab : -1;
     for (size_t i = 0; current < 0 && i < sheets.size(); ++i) {
         if (sheets[i].worksheet)
@@ -381,7 +398,7 @@ bool DocumentPrivate::ensureParsed(Sheet &sheet)
     if (!model->parse(package.parts().value(sheet.partName), sharedStrings, &budget, &why)) {
         w.failure = QStringLiteral("%1: sheet \"%2\" does not parse: %3").arg(path, sheet.name, reason(why));
         qCWarning(lcXlsx).noquote() << w.failure;
-        return fail(w.failure);
+        return failRead(w.failure);
     }
     w.xml = package.parts().value(sheet.partName);
     w.model = std::move(model);
@@ -589,9 +606,11 @@ Document::Document(const QString &xlsxName, QObject *parent)
     if (!d->load(xlsxName)) {
         qCWarning(lcXlsx).noquote() << d->error;
         const QString why = d->error;
+        const ReadError kind = d->readError;
         d = std::make_unique<DocumentPrivate>();
         d->path = xlsxName;
         d->error = why;
+        d->readError = kind;
     }
 }
 
@@ -605,6 +624,11 @@ bool Document::isLoadPackage() const
 QString Document::errorString() const
 {
     return d->error;
+}
+
+Document::ReadError Document::readError() const
+{
+    return d->readError;
 }
 
 QStringList Document::sheetNames() const

@@ -779,7 +779,7 @@ std::unique_ptr<Cell> SheetModel::parseCell(QXmlStreamReader &reader, const QStr
             source.formula = velmor::readElementTextBounded(reader);
             needSource = true;
             if (source.formula.size() > ReadBudget::MaxCellCharacters) {
-                reader.raiseError(ReadBudget::cellTooLong());
+                reader.raiseError(m_budget->refuseCell());
                 return nullptr;
             }
         } else if (reader.name() == QLatin1String("is")) {
@@ -802,7 +802,7 @@ bool SheetModel::interpretCell(Cell *cell, CellSource &source, bool needSource, 
                                int row, int column, QString *error) const
 {
     if (v.size() > ReadBudget::MaxCellCharacters) {
-        *error = ReadBudget::cellTooLong();
+        *error = m_budget->refuseCell();
         return false;
     }
     const QString &t = source.type;

@@ -135,7 +135,7 @@ QString readStringItem(QXmlStreamReader &reader, ReadBudget *budget)
                 text += velmor::readElementTextBounded(reader);
                 --depth;
                 if (text.size() > ReadBudget::MaxCellCharacters) {
-                    reader.raiseError(ReadBudget::cellTooLong());
+                    reader.raiseError(budget->refuseCell());
                     break;
                 }
             }

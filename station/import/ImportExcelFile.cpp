@@ -292,6 +292,26 @@ private:
     State m_state = FieldStart;
 };
 
+// Why a workbook was refused, as the station says it.
+QString refusalText(QXlsx::Document::ReadError error)
+{
+    using ReadError = QXlsx::Document::ReadError;
+    switch (error) {
+    case ReadError::TooManyBytes:
+        return QCoreApplication::translate("CImportExcelFile", "表格解压后超过48 MB，超出了下料单的大小");
+    case ReadError::TooManyRecords:
+        return QCoreApplication::translate("CImportExcelFile", "表格的单元格、字符串和格式超过100万个，超出了下料单的大小");
+    case ReadError::CellTooLong:
+        return QCoreApplication::translate("CImportExcelFile", "表格中有单元格超过32767个字符");
+    case ReadError::Malformed:
+        return QCoreApplication::translate("CImportExcelFile", "Excel文件已损坏或格式错误，无法读取");
+    case ReadError::NotWorkbook:
+    case ReadError::None:
+        break;
+    }
+    return QCoreApplication::translate("CImportExcelFile", "不是可读的Excel文件");
+}
+
 } // namespace
 
 bool CImportExcelFile::readExcelFile(const QString &path, int columnCount)
@@ -302,15 +322,11 @@ bool CImportExcelFile::readExcelFile(const QString &path, int columnCount)
     if (!xlsx.isLoadPackage() || !xlsx.selectSheet(0)) {
         qCDebug(lcCuttingList).noquote() << QStringLiteral("EXCEL文件 %1 打开失败").arg(path);
         qCDebug(lcCuttingList).noquote() << xlsx.errorString();
-        // Only a file that does not open may be held by another program; a refused one says why.
+        // Only a file that does not open may be held by another program; a refused one says
+        // why, in the station's words (the details are in the log).
         QFile probe(path);
-        if (probe.open(QIODevice::ReadOnly)) {
-            m_error = xlsx.errorString();
-            if (m_error.startsWith(path + QLatin1String(": ")))
-                m_error.remove(0, path.size() + 2);
-            if (m_error.isEmpty())
-                m_error = QCoreApplication::translate("CImportExcelFile", "不是可读的Excel文件");
-        }
+        if (probe.open(QIODevice::ReadOnly))
+            m_error = refusalText(xlsx.readError());
         return false;
     }
     // Walk the cells present, up to the last column read. A row is as long as its own

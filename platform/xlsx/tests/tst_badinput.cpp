@@ -137,6 +137,9 @@ void TestBadInput::sheetRefused()
     QVERIFY(!doc.selectSheet(0));
     QVERIFY2(doc.errorString().contains(why), qPrintable(doc.errorString()));
     QVERIFY(doc.errorString().contains(file));
+    QCOMPARE(doc.readError(), why.contains(QLatin1String("more than 1000000")) ? Document::ReadError::TooManyRecords
+                              : why.contains(QLatin1String("32767")) ? Document::ReadError::CellTooLong
+                                                                      : Document::ReadError::Malformed);
     // Tried once: asking again gives the same answer without reading the part again.
     QVERIFY(!doc.currentWorksheet());
     QVERIFY(!doc.write(1, 1, QStringLiteral("x")));
@@ -204,6 +207,7 @@ void TestBadInput::notLoaded()
     Document doc(path);
     QVERIFY(!doc.isLoadPackage());
     QVERIFY2(doc.errorString().contains(why), qPrintable(doc.errorString()));
+    QVERIFY(doc.readError() != Document::ReadError::None);
     QVERIFY(doc.errorString().contains(file));
     QVERIFY(doc.sheetNames().isEmpty());
     QVERIFY(!doc.currentWorksheet());

@@ -312,9 +312,14 @@ private slots:
     {
         QTest::addColumn<QString>("variant");
         QTest::addColumn<QString>("why");
-        QTest::newRow("2,000,000 shared strings") << "stringbomb" << "more than 1000000 cells, shared strings";
-        QTest::newRow("100,000 levels in a cell") << "deepcell" << "nested deeper than 256 levels";
-        QTest::newRow("sheet does not parse") << "badsheet" << "does not parse";
+        // The station's own words, never the reader's English.
+        QTest::newRow("2,000,000 shared strings") << "stringbomb" << "超过100万个";
+        QTest::newRow("1,500,000 column records") << "colbomb" << "超过100万个";
+        QTest::newRow("a shared string of 1,000,000 characters") << "longstring" << "超过32767个字符";
+        QTest::newRow("six 700,000-cell sheets") << "sheets:big:6" << "超过48 MB";
+        QTest::newRow("100,000 levels in a cell") << "deepcell" << "已损坏或格式错误";
+        QTest::newRow("sheet does not parse") << "badsheet" << "已损坏或格式错误";
+        QTest::newRow("zip that is no workbook") << "plainzip" << "不是可读的Excel文件";
     }
 
     void refusedWorkbookSaysWhy()
@@ -335,6 +340,8 @@ private slots:
         QVERIFY2(error.contains(QStringLiteral("导入失败")), qPrintable(error));
         QVERIFY(!error.contains(QStringLiteral("请检查是否已经打开了该文件")));
         QVERIFY(!error.contains(path));
+        QVERIFY2(!error.contains(QRegularExpression(QStringLiteral("\\b(the|more|than|not|does|sheet|cell)\\b"))),
+                 qPrintable(error));
         // A file that does not open at all may still be held by another program.
         QVERIFY(!importOrderFiles({velmor::baseSubFolder(QStringLiteral("absent.xlsx"))}, cabinets, error));
         QVERIFY2(error.contains(QStringLiteral("请检查是否已经打开了该文件")), qPrintable(error));
