@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonObject>
+#include <QHash>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -79,6 +80,9 @@ private:
     QMap<QString, QString> m_pdfNames;   // board -> PDF name
     QSet<QString> m_claimed;            // destinations given out in this export
     QSet<QString> m_pending;            // label images still under their panel id
+    // Labels of each id renamed so far in one renaming pass: the engine writes the second
+    // label of an id (a panel placed twice) as "<id>_2", the third "<id>_3".
+    QHash<QString, int> m_labelsOf;
     QMap<QString, QString> m_displaced; // such an image moved aside: its place -> where it is now
     QStringList m_skipped;              // told to the host in one message
     bool m_ok = true;
@@ -140,20 +144,30 @@ void Export::collectSources()
         if (panel)
             ids << panel->get_ID();
     }
+    QHash<QString, int> copies;
     for (const QString &id : qAsConst(ids)) {
         if (!velmor::isSafePathComponent(id))
             continue;
-        const QString path = QDir::cleanPath(QFileInfo(m_folder + id + QLatin1Char('.') + m_fmt).absoluteFilePath());
+        const int copy = ++copies[id];
+        const QString source = copy > 1 ? QStringLiteral("%1_%2").arg(id).arg(copy) : id;
+        const QString path = QDir::cleanPath(QFileInfo(m_folder + source + QLatin1Char('.') + m_fmt).absoluteFilePath());
         if (QFileInfo(path).isFile())
             m_pending.insert(path);
     }
 }
 
-// An image moved aside whose label was never renamed goes back to its place when that is free.
+// An image moved aside whose label was never renamed goes back to its place, or when that
+// was taken, to the next free "<stem>_<n>" beside it (a later label of a repeated id).
 void Export::restoreDisplaced()
 {
     for (auto it = m_displaced.constBegin(); it != m_displaced.constEnd(); ++it) {
-        if (QFileInfo::exists(it.key()) || !moveFile(it.value(), it.key())) {
+        QString place = it.key();
+        const QString suffix = QFileInfo(place).suffix();
+        const QString stem = place.left(place.size() - suffix.size() - 1);
+        for (int n = 2; QFileInfo::exists(place); ++n)
+            place = QStringLiteral("%1_%2.%3").arg(stem).arg(n).arg(suffix);
+        m_claimed.insert(place);
+        if (!moveFile(it.value(), place)) {
             qCWarning(lcLabeling) << "label image left at" << it.value();
             skip(QDir::toNativeSeparators(it.value()));
         }
@@ -206,7 +220,9 @@ bool Export::rename(const QString &id, const QString &name, FileNames &map, QStr
         skip(id);
         return false;
     }
-    const QString sourcePath = inside((sourcePrefix.isEmpty() ? m_folder : sourcePrefix) + id + QLatin1Char('.') + m_fmt);
+    const int copy = ++m_labelsOf[id];
+    const QString source = copy > 1 ? QStringLiteral("%1_%2").arg(id).arg(copy) : id;
+    const QString sourcePath = inside((sourcePrefix.isEmpty() ? m_folder : sourcePrefix) + source + QLatin1Char('.') + m_fmt);
     if (sourcePath.isEmpty())
         return false;
     const QString current = m_displaced.value(sourcePath, sourcePath);
@@ -236,7 +252,9 @@ bool Export::rename(const QString &id, const QString &name, FileNames &map, QStr
         m_displaced.remove(sourcePath);
     }
     m_pending.remove(sourcePath);
-    map.insert(id, QFileInfo(destination).fileName());
+    // The map has one file per id: the first label's.
+    if (!map.contains(id))
+        map.insert(id, QFileInfo(destination).fileName());
     if (destinationFolder)
         *destinationFolder = QFileInfo(destination).path();
     return true;
@@ -334,6 +352,7 @@ void Export::firstType()
     }
     if (m_record->IsBoardPDF) {
         FileNames names;
+        m_labelsOf.clear();
         for (auto board = m_boards.constBegin(); board != m_boards.constEnd(); ++board) {
             for (const QString &id : board.value())
                 rename(id, labelName(id), names);
@@ -392,6 +411,7 @@ void Export::secondType()
     }
     if (m_record->IsBoardPDF) {
         FileNames names;
+        m_labelsOf.clear();
         for (auto board = m_boards.constBegin(); board != m_boards.constEnd(); ++board) {
             QString imageFolder;
             for (const QString &id : board.value()) {
@@ -434,6 +454,7 @@ void Export::thirdType()
 void Export::finalRenaming()
 {
     FileNames names;
+    m_labelsOf.clear();
     for (const QSharedPointer<PRODENTITY::CPanel> &panel : qAsConst(m_panels)) {
         if (!panel)
             continue;
@@ -487,6 +508,7 @@ void Export::leftovers(bool merged)
                 m_ok = false;
             // The remembered image folder is the export folder, not the passing one.
             cSettingConfig().setParameter(QString::fromLatin1(cSettingConfig::SaveImageDir), m_folder);
+            m_labelsOf.clear();
             for (const QStringList &ids : qAsConst(leftovers)) {
                 for (const QString &id : ids)
                     rename(id, labelName(id), names, nullptr, stagingPrefix);

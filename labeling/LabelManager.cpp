@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineF>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -305,7 +306,30 @@ bool LabelManager::LabelAPI_SaveImageByPanelID(const QString &id, const QString 
 
 bool LabelManager::LabelAPI_SavePDF(QMap<QString, QStringList> &pages)
 {
-    return ChangeLabel(false) ? LabelAPI_SaveToPdf(pages) : false;
+    if (!ChangeLabel(false))
+        return false;
+    if (LabelAPI_SaveToPdf(pages))
+        return true;
+    // A PDF that lists a label the data has none of is not written; the host learns which.
+    QSet<QString> known;
+    for (const QSharedPointer<cPanel> &panel : qAsConst(*m_panels)) {
+        if (panel)
+            known.insert(panel->getStrId());
+    }
+    QStringList missing;
+    for (auto it = pages.cbegin(); it != pages.cend(); ++it) {
+        for (const QString &id : it.value()) {
+            if (!known.contains(id) && !missing.contains(id))
+                missing << id;
+        }
+    }
+    const QString title = QCoreApplication::translate("LabelManager", "提示信息");
+    const QString text = missing.isEmpty()
+        ? QCoreApplication::translate("LabelManager", "导出PDF失败")
+        : QCoreApplication::translate("LabelManager", "导出PDF失败，原因：没有以下标签：%1")
+              .arg(missing.mid(0, 20).join(QStringLiteral("、")) + (missing.size() > 20 ? QStringLiteral("…") : QString()));
+    velmor::labeling::sendAppEvent(velmor::labeling::MessageEvent, title, text);
+    return false;
 }
 
 void LabelManager::LabelAPI_Setlanguage(const QString &language)

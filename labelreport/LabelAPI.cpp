@@ -30,22 +30,36 @@ QString cabinetFileOf(const QString &boardPath)
     return boardPath.left(boardPath.size() - int(qstrlen(".Quenta"))) + QLatin1String(".bak");
 }
 
-// A panel job that cannot fill its table answers this: it would print nothing.
+// A job that cannot fill its tables answers this: its labels would be missing, or an
+// earlier job's.
 constexpr int DatabaseUnusable = -5;
 
+// Every label table: after a failed job all of them hold an earlier job's rows, or none.
+const QStringList LabelTables = {QStringLiteral("Panel"), QStringLiteral("Package"), QStringLiteral("Package_Panel"),
+                                 QStringLiteral("Package_Metal"), QStringLiteral("Package_Table"),
+                                 QStringLiteral("Package_SlidingDoor"), QStringLiteral("Package_BaseLine")};
+
 // Runs a job's fill; when a statement met a damaged file, once more on a file made anew.
+// Any other failed statement (a read-only file or folder, a lock held too long) fails the
+// job: the engine is left with no rows, so that nothing of an earlier job prints as this one.
 template<typename Fill>
 bool fillWithRepair(const QString &job, Fill fill)
 {
     cSqlOperator *sql = cSqlOperator::getInstance();
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if (!sql->dropDatabase())
-            break;
-        fill(sql);
-        if (!sql->sawDamage())
+        const bool dropped = sql->dropDatabase();
+        if (dropped)
+            fill(sql);
+        if (sql->sawDamage())
+            continue;
+        if (dropped && sql->jobError().isEmpty())
             return true;
+        break;
     }
-    qCWarning(lcLabelReport).noquote() << "label database unusable:" << job << "not made";
+    qCWarning(lcLabelReport).noquote() << "label database unusable:" << job << "not made:"
+                                       << (sql->jobError().isEmpty() ? QStringLiteral("the file stays damaged")
+                                                                     : sql->jobError());
+    cLabelReportObject::getInstance()->showNoRows(LabelTables);
     return false;
 }
 
@@ -176,7 +190,7 @@ int LabelAPI_LoadPackageXmlFile(const QString &path, QList<sPackageLabelDesign> 
         sql->commit();
     });
     if (!filled)
-        return -1;
+        return DatabaseUnusable;
     cLabelReportObject *report = cLabelReportObject::getInstance();
     report->loadPanelsToDesign(QStringLiteral("Package"));
     report->setCurrentUseSqlTable(QStringLiteral("Package"));

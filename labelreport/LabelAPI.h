@@ -37,19 +37,20 @@ struct sLableInfo
 
 // A cutting-board file (".Quenta" or ".quenta") and its cabinet file (".bak" beside it)
 // into table "Panel". 0 done, -1 empty path, -2 no cabinet file, -3 reading or joining
-// failed, -4 another suffix.
+// failed, -4 another suffix, -5 the label database could not be filled.
 VELMOR_LABEL_REPORT_EXPORT int LabelAPI_LoadQuentaFile(const QString &path, QList<QSharedPointer<cPanel>> &panels,
                                                        QList<QSharedPointer<cBoard>> &boards, bool withLeftovers,
                                                        bool queue);
-// A cabinet label-data file into table "Panel". 0 done, -3 reading failed.
+// A cabinet label-data file into table "Panel". 0 done, -3 reading failed, -5 as above.
 VELMOR_LABEL_REPORT_EXPORT int LabelAPI_LoadXmlOrBakFile(const QString &path, QList<QSharedPointer<cPanel>> &panels,
                                                          QList<QSharedPointer<cBoard>> &boards);
 // The package label data file into the package tables; "Package" makes the pages.
-// 0 done, -1 reading failed. `packages`, when given, receives the packages read.
+// 0 done, -1 reading failed, -5 the label database could not be filled (the job's
+// labels then have no rows). `packages`, when given, receives the packages read.
 VELMOR_LABEL_REPORT_EXPORT int LabelAPI_LoadPackageXmlFile(const QString &path,
                                                            QList<sPackageLabelDesign> *packages = nullptr);
 // Redraws one board's thumbnails and rebuilds the panel pages. 0 done or not a
-// cutting-board path, -2 no cabinet file, -3 reading or joining failed.
+// cutting-board path, -2 no cabinet file, -3 reading or joining failed, -5 as above.
 VELMOR_LABEL_REPORT_EXPORT int LabelAPI_UpdateBoardThumnail(const QString &path, const QString &boardId,
                                                             QWidget *progressWnd);
 

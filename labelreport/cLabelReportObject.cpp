@@ -129,6 +129,13 @@ bool cLabelReportObject::loadPanelsToDesign(const QString &table)
     return false;
 }
 
+void cLabelReportObject::showNoRows(const QStringList &tables)
+{
+    for (const QString &table : tables)
+        m_pReportEngine->dataManager()->addModel(table, new QStandardItemModel, true);
+    initReportPages(false);
+}
+
 void cLabelReportObject::setCurrentUseSqlTable(const QString &table)
 {
     m_pReportEngine->setCurrentUseSqlTableName(table);

@@ -29,6 +29,8 @@ public:
 
     bool loadFromTemplateFile(const QString &path);
     bool loadPanelsToDesign(const QString &table);
+    // The engine shows no rows for these tables (a job that failed), never an earlier job's.
+    void showNoRows(const QStringList &tables);
     void setCurrentUseSqlTable(const QString &table);
     void initReportPages(bool reloadImages);
 

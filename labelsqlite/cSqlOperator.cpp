@@ -393,6 +393,9 @@ bool isDamageError(const QSqlError &error)
     return ok && (code == 11 || code == 26);
 }
 
+// How long a statement waits for another connection's lock before it fails "locked".
+constexpr int BusyTimeoutMs = 3000;
+
 std::atomic<cSqlOperator *> instanceCreated{nullptr};
 std::atomic<int> connectionCount{0};
 
@@ -463,6 +466,7 @@ bool cSqlOperator::initDatabase()
     } else {
         m_database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
         m_database.setDatabaseName(getDatabaseFilePath());
+        m_database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
     }
     if (!m_database.isOpen() && !m_database.open()) {
         qCCritical(lcLabelSqlite) << "Error sqlite database open failed:" << m_database.lastError().text();
@@ -483,24 +487,41 @@ bool cSqlOperator::initDatabase()
 
 // Damage anywhere in the file, not only on its first page: a broken page of one table
 // answers "corrupt" to the statements that touch it, and every later job fails the same way.
-bool cSqlOperator::isIntact()
+// Only damage is damage: a file locked by another program, or one that cannot be read
+// (permissions, a folder in the journal's place), is refused and left as it is.
+cSqlOperator::Check cSqlOperator::checkFile()
 {
     QSqlQuery check(m_database);
     if (!check.exec(QStringLiteral("PRAGMA quick_check"))) {
         qCWarning(lcLabelSqlite).noquote() << "label database check failed:" << check.lastError().text();
-        return false;
+        if (isDamageError(check.lastError()))
+            return Check::Damaged;
+        if (m_jobError.isEmpty())
+            m_jobError = check.lastError().text();
+        return Check::Unusable;
     }
     if (check.next() && check.value(0).toString() == QLatin1String("ok") && !check.next())
-        return true;
+        return Check::Intact;
     qCWarning(lcLabelSqlite).noquote() << "label database check found damage:" << check.value(0).toString();
-    return false;
+    return Check::Damaged;
 }
 
 bool cSqlOperator::repairIfDamaged()
 {
-    if (!m_database.isOpen() && !initDatabase())
-        return remakeFile();
-    if (!m_damaged && isIntact())
+    if (!m_database.isOpen()) {
+        // Queries of the closed connection are not used on the reopened one.
+        for (auto &insert : m_insert)
+            insert.reset();
+        m_query.reset();
+        if (!initDatabase()) {
+            m_jobError = tr("%1 open failed!").arg(getDatabaseFilePath());
+            return false;
+        }
+    }
+    const Check check = checkFile();
+    if (check == Check::Unusable)
+        return false;
+    if (!m_damaged && check == Check::Intact)
         return true;
     return remakeFile();
 }
@@ -521,7 +542,7 @@ bool cSqlOperator::remakeFile()
     m_damaged = false;
     if (!initDatabase())
         return false;
-    if (!isIntact()) {
+    if (checkFile() != Check::Intact) {
         qCCritical(lcLabelSqlite) << "label database still unusable";
         m_database.close();
         return false;
@@ -531,22 +552,36 @@ bool cSqlOperator::remakeFile()
 
 bool cSqlOperator::dropDatabase()
 {
-    if (!repairIfDamaged())
+    m_jobError.clear();
+    if (!repairIfDamaged()) {
+        if (m_jobError.isEmpty())
+            m_jobError = tr("%1 open failed!").arg(getDatabaseFilePath());
         return false;
+    }
+    bool dropped = true;
     for (int t = 0; t < TableCount; ++t) {
         m_insert[t].reset();
-        executeSql(QStringLiteral("DROP TABLE IF EXISTS ") + quoted(tableName(t)));
+        dropped = executeSql(QStringLiteral("DROP TABLE IF EXISTS ") + quoted(tableName(t))) && dropped;
     }
-    return true;
+    if (!dropped && !m_damaged) {
+        // Opened again by the next job: a file made writable again (or its lock let go)
+        // is then taken as it is, not as this connection first found it.
+        for (auto &insert : m_insert)
+            insert.reset();
+        m_query.reset();
+        m_database.close();
+    }
+    return dropped;
 }
 
 bool cSqlOperator::creatDatabse()
 {
     static const Table order[] = {Panel, Package, PackagePanel, PackageMetal, PackageBaseLine,
                                   PackageSlidingDoor, PackageTable};
+    bool made = true;
     for (Table t : order)
-        createTable(t);
-    return true;
+        made = createTable(t) && made;
+    return made;
 }
 
 bool cSqlOperator::hasTable(const QString &name) const
@@ -653,6 +688,8 @@ void cSqlOperator::logSqlError(const QString &sql, const QSqlError &error) const
     qCWarning(lcLabelSqlite).noquote() << QStringLiteral("sql error: ") + sql + QLatin1Char(' ') + error.text();
     if (isDamageError(error))
         m_damaged = true;
+    if (m_jobError.isEmpty())
+        m_jobError = QStringLiteral("%1: %2").arg(sql.left(120), error.text());
 }
 
 bool cSqlOperator::insertRow(Table table, const QVector<QVariant> &fixedValues, const QHash<QString, QString> &extra,
@@ -863,7 +900,12 @@ int cSqlOperator::getPanelCounts()
 
 bool cSqlOperator::transaction()
 {
-    return m_database.isOpen() && m_database.transaction();
+    if (!m_database.isOpen())
+        return false;
+    if (m_database.transaction())
+        return true;
+    logSqlError(QStringLiteral("BEGIN"), m_database.lastError());
+    return false;
 }
 
 bool cSqlOperator::commit()

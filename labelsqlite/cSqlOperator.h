@@ -36,8 +36,10 @@ public:
 
     bool initDatabase();
     // Starts a job's tables; a damaged database file is made anew first. False when the
-    // database cannot be used.
+    // database cannot be used or a table cannot be dropped. A file locked by another
+    // connection is waited for a few seconds, then refused; it is never made anew.
     bool dropDatabase();
+    // False when a table could not be made.
     bool creatDatabse();
 
     // Column lists of a job: the extra columns of the four fixed tables, every
@@ -79,6 +81,9 @@ public:
     // Whether a statement since the job started answered "corrupt" or "not a database":
     // the job's rows cannot be trusted, and the next dropDatabase() makes the file anew.
     bool sawDamage() const { return m_damaged; }
+    // The first statement of the job in hand (since dropDatabase()) that failed, with
+    // the database's reason; empty while every one succeeded. A job with one is not made.
+    QString jobError() const { return m_jobError; }
     // Logs a failed statement and notes damage of the file; for statements run outside
     // this class on its database too.
     void logSqlError(const QString &sql, const QSqlError &error) const;
@@ -94,7 +99,8 @@ private:
     bool repairIfDamaged();
     bool insertRow(Table table, const QVector<QVariant> &fixedValues, const QHash<QString, QString> &extra,
                    bool escapeQuotes);
-    bool isIntact();
+    enum class Check { Intact, Damaged, Unusable };
+    Check checkFile();
     bool remakeFile();
 
     QString m_connectionName;
@@ -106,6 +112,7 @@ private:
     std::unique_ptr<QSqlQuery> m_query;
     QHash<QString, QSqlQueryModel *> m_models;
     mutable bool m_damaged = false;
+    mutable QString m_jobError;
 };
 
 } // namespace LabelSqlite

@@ -381,9 +381,11 @@ void TestLabelExport::unsafePanelId()
     QVERIFY(!mapProperty("MapLabelName").contains(QStringLiteral("../esc1")));
     QCOMPARE(tool::symbols(folder + mapProperty("MapLabelName").value(QStringLiteral("1001"))),
              QStringList{QStringLiteral("CODE-128:1001")});
+    // The board's PDF lists a label that is not there, and the image is skipped: both named.
     const QStringList messages = m_host.messages();
-    QCOMPARE(messages.size(), 1);
-    QVERIFY2(messages.first().contains(QStringLiteral("../esc1")), qPrintable(messages.first()));
+    QCOMPARE(messages.size(), 2);
+    QVERIFY2(messages.first().contains(QStringLiteral("没有以下标签：../esc1")), qPrintable(messages.first()));
+    QVERIFY2(messages.last().contains(QStringLiteral("../esc1")), qPrintable(messages.last()));
 }
 
 void TestLabelExport::nameIsAnotherId_data()
@@ -419,7 +421,8 @@ void TestLabelExport::nameIsAnotherId()
     QCOMPARE(names, expected);
     for (auto it = names.constBegin(); it != names.constEnd(); ++it)
         QCOMPARE(tool::symbols(folder + it.value()), QStringList{QStringLiteral("CODE-128:") + it.key()});
-    QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 3);
+    // The fixture places 1003 and 1001 twice: five labels, five files.
+    QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 5);
 }
 
 void TestLabelExport::samePdfName()

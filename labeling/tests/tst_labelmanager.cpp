@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTest>
@@ -228,8 +229,10 @@ void TestLabelManager::saveImages()
     QVERIFY2(m_host.messages().isEmpty(), qPrintable(m_host.messages().join(QLatin1Char('\n'))));
     const QStringList images = QDir(dir).entryList(QDir::Files);
     QVERIFY(images.size() >= 3);
+    // A panel placed twice has two labels, the second written as <id>_2.
+    QVERIFY2(images.contains(QStringLiteral("1003_2.png")), qPrintable(images.join(QLatin1Char(' '))));
     for (const QString &name : images) {
-        const QString id = QFileInfo(name).completeBaseName();
+        const QString id = QFileInfo(name).completeBaseName().remove(QRegularExpression(QStringLiteral("_\\d+$")));
         QCOMPARE(tool::symbols(QDir(dir).filePath(name)), QStringList{QStringLiteral("CODE-128:") + id});
     }
 
@@ -294,6 +297,15 @@ void TestLabelManager::savePdf()
     // Repeated ids ("1003" is placed twice) bring all their pages, in the order asked.
     found.removeDuplicates();
     QCOMPARE(found, order);
+
+    // A board that lists an id with no label: no PDF, and the host is told which id.
+    m_host.clear();
+    const QString short_ = file(QStringLiteral("short.pdf"));
+    QMap<QString, QStringList> withUnknown{{short_, {QStringLiteral("1001"), QStringLiteral("9999")}}};
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("PDF not written.*9999")));
+    QVERIFY(!m->LabelAPI_SavePDF(withUnknown));
+    QVERIFY(!QFile::exists(short_));
+    QCOMPARE(m_host.messages(), QStringList{QStringLiteral("导出PDF失败，原因：没有以下标签：9999")});
 }
 
 void TestLabelManager::loadedOrder()

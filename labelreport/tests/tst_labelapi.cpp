@@ -20,6 +20,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include <unistd.h>
 
 #include <functional>
 
@@ -85,6 +89,8 @@ private slots:
     void longListRunsOnToMorePages();
     void damagedDatabaseIsMadeAnew_data();
     void damagedDatabaseIsMadeAnew();
+    void unwritableDatabaseFailsTheJob_data();
+    void unwritableDatabaseFailsTheJob();
 
     void panelJob_data();
     void panelJob();
@@ -237,6 +243,100 @@ void LabelApiTest::damagedDatabaseIsMadeAnew()
     const QString pdf = printToPdf(QStringLiteral("repaired.pdf"), [] { return LabelAPI_Print(nullptr); }, &printed);
     QVERIFY(printed);
     QVERIFY2(tool::pdfText(pdf, 1).contains(QStringLiteral("DD2026-101")), qPrintable(tool::pdfText(pdf, 1)));
+    QCOMPARE(rowCount(QStringLiteral("Package")), 3);
+}
+
+void LabelApiTest::unwritableDatabaseFailsTheJob_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("panelJob");
+    for (bool panelJob : {false, true}) {
+        const char *job = panelJob ? "panel job" : "package job";
+        QTest::addRow("read-only file, %s", job) << "file" << panelJob;
+        QTest::addRow("read-only folder, %s", job) << "folder" << panelJob;
+        QTest::addRow("folder in the journal's place, %s", job) << "journal" << panelJob;
+    }
+    QTest::addRow("locked by another connection, package job") << "locked" << false;
+}
+
+// A job whose tables cannot be written answers -5 and leaves nothing to print: before,
+// it answered 0 and the tables still held the last job's rows, which then printed as its
+// labels. The file is neither damaged nor made anew: the next job on a writable file works.
+void LabelApiTest::unwritableDatabaseFailsTheJob()
+{
+    QFETCH(QString, fault);
+    QFETCH(bool, panelJob);
+    static int run = 0;
+    const QString board = panelFiles(QStringLiteral("unwritable%1").arg(++run), QStringLiteral(".Quenta"), true);
+    const QString second = QStringLiteral(VELMOR_SOURCE_DIR "/labeldata/tests/data/labledata.xml");
+    QList<QSharedPointer<cPanel>> panels;
+    QList<QSharedPointer<cBoard>> boards;
+
+    // The first job, whose rows must not come back as the second's.
+    QCOMPARE(LabelAPI_LoadPackageXmlFile(testData(QStringLiteral("packages.xml"))), 0);
+    QCOMPARE(rowCount(QStringLiteral("Package")), 3);
+
+    const QString db = databasePath();
+    const QString folder = QFileInfo(db).absolutePath();
+    const auto permissions = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther
+        | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+    const bool asRoot = ::geteuid() == 0;
+    QVERIFY(QFile::setPermissions(m_dir.path(), permissions | QFileDevice::WriteOwner)); // the job's files
+    QSqlDatabase other;
+    // The connection is opened again as it is at a start, on the file as it now is.
+    cSqlOperator::getInstance()->getDatabase()->close();
+    if (fault == QLatin1String("file")) {
+        QVERIFY(QFile::setPermissions(folder, permissions | QFileDevice::WriteOwner));
+        QVERIFY(QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    } else if (fault == QLatin1String("folder")) {
+        QVERIFY(QFile::setPermissions(folder, permissions));
+        QVERIFY(QFile::setPermissions(db, permissions | QFileDevice::WriteOwner | QFileDevice::WriteGroup
+                                              | QFileDevice::WriteOther));
+    } else if (fault == QLatin1String("journal")) {
+        QVERIFY(QDir().mkdir(db + QStringLiteral("-journal")));
+    } else {
+        other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        other.setDatabaseName(db);
+        QVERIFY(other.open());
+        QSqlQuery lock(other);
+        QVERIFY(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+    }
+    // Root writes anywhere: act as an ordinary user.
+    const bool asUser = asRoot && (fault == QLatin1String("file") || fault == QLatin1String("folder"));
+    if (asUser)
+        QVERIFY(::seteuid(65534) == 0);
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("label database unusable.*not made")));
+    const int code = panelJob ? LabelAPI_LoadQuentaFile(board, panels, boards, true, false)
+                              : LabelAPI_LoadPackageXmlFile(second);
+
+    if (asUser)
+        QVERIFY(::seteuid(0) == 0);
+    QFile::setPermissions(folder, permissions | QFileDevice::WriteOwner);
+    QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QDir().rmdir(db + QStringLiteral("-journal"));
+    if (other.isValid()) {
+        other.rollback();
+        other.close();
+        other = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    }
+
+    QCOMPARE(code, -5);
+    QVERIFY(QFile::exists(db));
+    // Nothing prints: neither the first job's packages nor the second's.
+    if (!panelJob)
+        QVERIFY(LabelAPI_LoadFromTemplateFile(packageTemplate()));
+    bool printed = false;
+    const QString pdf = printToPdf(QStringLiteral("stale.pdf"), [] { return LabelAPI_Print(nullptr); }, &printed);
+    if (QFile::exists(pdf)) {
+        const QString text = tool::pdfText(pdf, 1);
+        QVERIFY2(!text.contains(QStringLiteral("DD2026-10")), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("板件")), qPrintable(text));
+    }
+
+    // The same file takes the next job once it can be written.
+    QCOMPARE(LabelAPI_LoadPackageXmlFile(testData(QStringLiteral("packages.xml"))), 0);
     QCOMPARE(rowCount(QStringLiteral("Package")), 3);
 }
 

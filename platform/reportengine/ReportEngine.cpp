@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintDialog>
@@ -22,6 +23,7 @@
 #include <QPrinterInfo>
 #include <QProgressDialog>
 #include <QSaveFile>
+#include <QSet>
 
 namespace LimeReport {
 
@@ -44,14 +46,51 @@ QPageLayout pageLayout(const RenderedPage &page)
 // "<id>.<suffix>"; the further pages of a long list "<id>~2.<suffix>", "<id>~3.<suffix>", ...
 // A "~" of the id itself is written twice, so no page's name is another's: "<id>-2" as a
 // page number made the second page of "A" and the first of "A-2" one file.
-QString pageFileName(const RenderedPage &page, const QString &suffix)
+QString pageFileName(const RenderedPage &page, const QString &suffix, int copy = 1)
 {
     QString name = page.id;
     name.replace(QLatin1Char('~'), QLatin1String("~~"));
+    if (copy > 1)
+        name += QLatin1Char('_') + QString::number(copy);
     if (page.part > 0)
         name += QLatin1Char('~') + QString::number(page.part + 1);
     return name + QLatin1Char('.') + suffix;
 }
+
+// File names of the pages of one image export. Two rows of one panel id are two labels:
+// under one name the second overwrote the first, so the second label of an id is written
+// as "<id>_2", the third "<id>_3", and so on (a continuation page follows its label).
+class PageFileNames
+{
+public:
+    explicit PageFileNames(const QString &suffix)
+        : m_suffix(suffix)
+    {
+    }
+
+    QString next(const RenderedPage &page)
+    {
+        if (page.part == 0 || !m_copyOfRow.contains(page.row)) {
+            int copy = m_copies.value(page.id) + 1;
+            while (m_taken.contains(pageFileName(page, m_suffix, copy)))
+                ++copy;
+            m_copies.insert(page.id, copy);
+            m_copyOfRow.insert(page.row, copy);
+            if (copy > 1)
+                qCInfo(lcReportEngine).noquote() << "label id" << page.id << "appears more than once: label" << copy
+                                                 << "written as" << pageFileName(page, m_suffix, copy);
+        }
+        const QString name = pageFileName(page, m_suffix, m_copyOfRow.value(page.row));
+        m_taken.insert(name);
+        return name;
+    }
+
+private:
+    QString m_suffix;
+    QHash<QString, int> m_copies;    // id -> labels of it so far
+    QHash<int, int> m_copyOfRow;     // row -> which label of its id it is
+    QSet<QString> m_taken;
+};
 
 // With VELMOR_LABEL_PDF_DIR naming a folder, each print job becomes a new PDF there
 // ("label-000001.pdf", ...), so a station without a label printer still prints.
@@ -268,9 +307,10 @@ bool ReportEngine::saveAllLabelImage(const QString &folder, const QString &suffi
     emit signalBeginSaveImage();
     bool ok = true;
     const int count = d->pages.size();
+    PageFileNames names(suffix);
     for (int i = 0; i < count; ++i) {
         const RenderedPage &page = d->pages.at(i);
-        const QString name = pageFileName(page, suffix);
+        const QString name = names.next(page);
         // The folder is taken as given: the caller's names count on folder + name.
         if (!velmor::isSafePathComponent(name)) {
             qCWarning(lcReportEngine) << "page id not usable as a file name:" << page.id;
@@ -300,8 +340,9 @@ bool ReportEngine::saveLabelImage(const QString &folder, const QString &id, cons
     if (found.isEmpty())
         return false;
     bool ok = true;
+    PageFileNames names(suffix);
     for (const int i : found) {
-        const QString path = velmor::joinInside(folder, pageFileName(d->pages.at(i), suffix));
+        const QString path = velmor::joinInside(folder, names.next(d->pages.at(i)));
         if (path.isEmpty()) {
             qCWarning(lcReportEngine) << "page id not usable as a file name:" << id;
             return false;

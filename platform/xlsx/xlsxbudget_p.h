@@ -1,7 +1,8 @@
 #pragma once
 // What reading one workbook may cost, counted over all of its parts together: every
-// unpacked byte (the time it takes), and every cell, shared string, style record and
-// package entry kept (the memory). A limit per part
+// unpacked byte (the time it takes), and every record kept (the memory): cells, rows,
+// column and merge records, shared strings and their runs, styles, relationships, package
+// entries, and the attributes kept with them. A limit per part
 // let a small file spend seconds and hundreds of megabytes on shared strings, styles or
 // sheets nobody asked for; one budget per workbook bounds the sum.
 
@@ -17,6 +18,19 @@ public:
     // cells; a kept cell costs about 150 bytes.
     static constexpr qint64 MaxBytes = 48LL * 1024 * 1024;
     static constexpr qint64 MaxItems = 1000000;
+    // What one cell of a spreadsheet holds at most; the readers of a list copy a value per
+    // row, so one longer text used in every row would cost gigabytes.
+    static constexpr int MaxCellCharacters = 32767;
+
+    // The refusal of a cell text longer than MaxCellCharacters; noted for cellRefused().
+    QString refuseCell()
+    {
+        m_cellRefused = true;
+        return QStringLiteral("a cell holds more than %1 characters, more than a spreadsheet cell holds")
+            .arg(MaxCellCharacters);
+    }
+    bool cellRefused() const { return m_cellRefused; }
+    bool bytesExceeded() const { return m_bytes > MaxBytes; }
 
     bool takeBytes(qint64 n)
     {
@@ -32,6 +46,10 @@ public:
             m_exceeded = true;
         return !m_exceeded;
     }
+    // What a record kept with `attributes` attributes costs: each attribute holds a name and
+    // a value of its own, twice a cell's memory.
+    static qint64 recordItems(qint64 attributes) { return 1 + 2 * attributes; }
+    bool takeRecord(qint64 attributes) { return takeItems(recordItems(attributes)); }
     // Whether n more items fit, without taking them.
     bool hasItems(qint64 n) const { return !m_exceeded && m_items + n <= MaxItems; }
     bool exceeded() const { return m_exceeded; }
@@ -49,6 +67,7 @@ private:
     qint64 m_bytes = 0;
     qint64 m_items = 0;
     bool m_exceeded = false;
+    bool m_cellRefused = false;
 };
 
 } // namespace QXlsx::detail

@@ -173,6 +173,18 @@ public:
         error = text;
         return false;
     }
+    // A failed read: what it was refused for is kept beside the text.
+    bool failRead(const QString &text, Document::ReadError kind = Document::ReadError::Malformed) const
+    {
+        if (budget.cellRefused())
+            kind = Document::ReadError::CellTooLong;
+        else if (budget.bytesExceeded())
+            kind = Document::ReadError::TooManyBytes;
+        else if (budget.exceeded())
+            kind = Document::ReadError::TooManyRecords;
+        readError = kind;
+        return fail(text);
+    }
     std::unique_ptr<Worksheet> makeWorksheet(const QString &name) const
     {
         auto priv = std::make_unique<WorksheetPrivate>();
@@ -190,6 +202,7 @@ public:
     QString path;
     bool loaded = false;
     mutable QString error;
+    mutable Document::ReadError readError = Document::ReadError::None;
 
     ReadBudget budget;
     Package package;
@@ -228,46 +241,50 @@ bool DocumentPrivate::load(const QString &file)
     path = file;
     QString why;
     if (!package.read(file, &budget, &why))
-        return fail(why);
+        return failRead(why, why.contains(QLatin1String("not an xlsx workbook")) ? Document::ReadError::NotWorkbook
+                                                                                  : Document::ReadError::Malformed);
     const QString types = package.find(QStringLiteral("[Content_Types].xml"));
     if (types.isEmpty())
-        return fail(QStringLiteral("%1: not an xlsx workbook (no content types)").arg(file));
+        return failRead(QStringLiteral("%1: not an xlsx workbook (no content types)").arg(file),
+                        Document::ReadError::NotWorkbook);
     if (!contentTypes.parse(package.parts().value(types), &why, &budget))
-        return fail(QStringLiteral("%1: the content types do not parse: %2").arg(file, why));
+        return failRead(QStringLiteral("%1: the content types do not parse: %2").arg(file, why));
 
     Relationships root;
     const QString rootRels = package.find(QStringLiteral("_rels/.rels"));
     if (rootRels.isEmpty() || !root.parse(package.parts().value(rootRels), &why, &budget) || !root.byKind(QStringLiteral("officeDocument")))
-        return fail(QStringLiteral("%1: not an xlsx workbook (no workbook in the package)").arg(file));
+        return failRead(QStringLiteral("%1: not an xlsx workbook (no workbook in the package)").arg(file),
+                        Document::ReadError::NotWorkbook);
     workbookPart = package.find(Package::resolve(QString(), root.byKind(QStringLiteral("officeDocument"))->target));
     if (workbookPart.isEmpty())
-        return fail(QStringLiteral("%1: not an xlsx workbook (the workbook part is missing)").arg(file));
+        return failRead(QStringLiteral("%1: not an xlsx workbook (the workbook part is missing)").arg(file),
+                        Document::ReadError::NotWorkbook);
     const QString workbookRels = package.find(Package::relationshipsOf(workbookPart));
     if (!workbookRels.isEmpty() && !workbookRelationships.parse(package.parts().value(workbookRels), &why, &budget))
-        return fail(QStringLiteral("%1: the workbook's relationships do not parse: %2").arg(file, reason(why)));
+        return failRead(QStringLiteral("%1: the workbook's relationships do not parse: %2").arg(file, reason(why)));
 
     if (!loadWorkbook(&why))
-        return fail(QStringLiteral("%1: %2").arg(file, reason(why)));
+        return failRead(QStringLiteral("%1: %2").arg(file, reason(why)));
 
     if (const Relationship *r = workbookRelationships.byKind(QStringLiteral("styles")))
         stylesPart = package.find(Package::resolve(workbookPart, r->target));
     if (!styles.load(stylesPart.isEmpty() ? QByteArray() : package.parts().value(stylesPart), &budget, &why))
-        return fail(QStringLiteral("%1: %2").arg(file, reason(why)));
+        return failRead(QStringLiteral("%1: %2").arg(file, reason(why)));
     if (!loadSharedStrings(&why))
-        return fail(QStringLiteral("%1: %2").arg(file, reason(why)));
+        return failRead(QStringLiteral("%1: %2").arg(file, reason(why)));
 
     for (Sheet &sheet : sheets) {
         const Relationship *r = workbookRelationships.byId(sheet.relationshipId);
         if (r)
             sheet.partName = package.find(Package::resolve(workbookPart, r->target));
         if (!r || sheet.partName.isEmpty())
-            return fail(QStringLiteral("%1: sheet \"%2\" has no part in the package").arg(file, sheet.name));
+            return failRead(QStringLiteral("%1: sheet \"%2\" has no part in the package").arg(file, sheet.name));
         if (!r->type.endsWith(QLatin1String("/worksheet")))
             continue;
         sheet.worksheet = makeWorksheet(sheet.name);
     }
     if (sheets.empty())
-        return fail(QStringLiteral("%1: the workbook has no sheets").arg(file));
+        return failRead(QStringLiteral("%1: the workbook has no sheets").arg(file));
     current = activeTab >= 0 && activeTab < int(sheets.size()) && sheets[size_t(activeTab)].worksheet ? activeTab : -1;
     for (size_t i = 0; current < 0 && i < sheets.size(); ++i) {
         if (sheets[i].worksheet)
@@ -279,7 +296,7 @@ bool DocumentPrivate::load(const QString &file)
 
 bool DocumentPrivate::loadWorkbook(QString *why)
 {
-    QXmlStreamReader reader(package.parts().value(workbookPart));
+    PartReader reader(package.parts().value(workbookPart));
     QStringList path;
     bool sawViews = false;
     while (nextStartElement(reader, path)) {
@@ -306,9 +323,15 @@ bool DocumentPrivate::loadWorkbook(QString *why)
             firstSheet = reader.attributes().value(QLatin1String("firstSheet")).toInt();
         } else if (depth == 2 && name == QLatin1String("sheet") && path.value(1) == QLatin1String("sheets")) {
             Sheet sheet;
-            sheet.attributes = reader.attributes();
-            sheet.namespaces = reader.namespaceDeclarations();
-            for (const QXmlStreamAttribute &a : sheet.attributes) {
+            const QXmlStreamAttributes read = reader.attributes();
+            sheet.attributes = ownedAttributes(read);
+            if (!budget.takeItems(2 * sheet.attributes.size())) {
+                reader.raiseError(budget.message());
+                break;
+            }
+            for (const QXmlStreamNamespaceDeclaration &ns : reader.namespaceDeclarations())
+                sheet.namespaces.append(QXmlStreamNamespaceDeclaration(ns.prefix().toString(), ns.namespaceUri().toString()));
+            for (const QXmlStreamAttribute &a : read) {
                 if (a.qualifiedName() == QLatin1String("name"))
                     sheet.name = decodeEscapes(a.value().toString());
                 else if (a.qualifiedName() == QLatin1String("sheetId"))
@@ -319,7 +342,11 @@ bool DocumentPrivate::loadWorkbook(QString *why)
             sheets.push_back(std::move(sheet));
         } else if (depth == 2 && name == QLatin1String("definedName")) {
             DefinedName defined;
-            defined.attributes = reader.attributes();
+            defined.attributes = ownedAttributes(reader.attributes());
+            if (!budget.takeItems(2 * defined.attributes.size())) {
+                reader.raiseError(budget.message());
+                break;
+            }
             defined.text = velmor::readElementTextBounded(reader);
             definedNames.append(defined);
             path.removeLast();
@@ -340,14 +367,14 @@ bool DocumentPrivate::loadSharedStrings(QString *why)
     const QString part = package.find(Package::resolve(workbookPart, r->target));
     if (part.isEmpty())
         return true;
-    QXmlStreamReader reader(package.parts().value(part));
+    PartReader reader(package.parts().value(part));
     while (nextToken(reader)) {
         if (reader.isStartElement() && reader.name() == QLatin1String("si")) {
             if (!budget.takeItems()) {
                 reader.raiseError(budget.message());
                 break;
             }
-            sharedStrings.append(readStringItem(reader));
+            sharedStrings.append(readStringItem(reader, &budget));
         }
     }
     if (reader.hasError()) {
@@ -371,7 +398,7 @@ bool DocumentPrivate::ensureParsed(Sheet &sheet)
     if (!model->parse(package.parts().value(sheet.partName), sharedStrings, &budget, &why)) {
         w.failure = QStringLiteral("%1: sheet \"%2\" does not parse: %3").arg(path, sheet.name, reason(why));
         qCWarning(lcXlsx).noquote() << w.failure;
-        return fail(w.failure);
+        return failRead(w.failure);
     }
     w.xml = package.parts().value(sheet.partName);
     w.model = std::move(model);
@@ -579,9 +606,11 @@ Document::Document(const QString &xlsxName, QObject *parent)
     if (!d->load(xlsxName)) {
         qCWarning(lcXlsx).noquote() << d->error;
         const QString why = d->error;
+        const ReadError kind = d->readError;
         d = std::make_unique<DocumentPrivate>();
         d->path = xlsxName;
         d->error = why;
+        d->readError = kind;
     }
 }
 
@@ -595,6 +624,11 @@ bool Document::isLoadPackage() const
 QString Document::errorString() const
 {
     return d->error;
+}
+
+Document::ReadError Document::readError() const
+{
+    return d->readError;
 }
 
 QStringList Document::sheetNames() const

@@ -27,9 +27,14 @@ public:
     explicit Document(const QString &xlsxName, QObject *parent = nullptr);
     ~Document() override;
 
+    // What reading the workbook or a sheet of it was refused for, so that a program can
+    // say it in its own words; errorString() has the details.
+    enum class ReadError { None, NotWorkbook, TooManyBytes, TooManyRecords, CellTooLong, Malformed };
+
     bool isLoadPackage() const;
     // Why the last load, change or save failed.
     QString errorString() const;
+    ReadError readError() const;
 
     QStringList sheetNames() const;
     bool selectSheet(const QString &name);

@@ -31,10 +31,10 @@ QByteArray finish(QByteArray &out, QXmlStreamWriter &writer)
 bool Relationships::parse(const QByteArray &xml, QString *error, ReadBudget *budget)
 {
     m_items.clear();
-    QXmlStreamReader reader(xml);
+    PartReader reader(xml);
     while (nextToken(reader)) {
         if (reader.isStartElement() && reader.name() == QLatin1String("Relationship")) {
-            if (budget && !budget->takeItems()) {
+            if (budget && !budget->takeRecord(reader.attributes().size())) {
                 reader.raiseError(budget->message());
                 break;
             }
@@ -48,16 +48,27 @@ bool Relationships::parse(const QByteArray &xml, QString *error, ReadBudget *bud
                 else if (a.qualifiedName() == QLatin1String("Target"))
                     r.target = a.value().toString();
                 else
-                    r.extra.append(a);
+                    r.extra.append(a.qualifiedName().toString(), a.value().toString());
             }
             m_items.append(r);
         }
     }
+    index();
     if (reader.hasError()) {
         *error = parseError(reader);
         return false;
     }
     return true;
+}
+
+void Relationships::index()
+{
+    m_byId.clear();
+    m_byId.reserve(m_items.size());
+    for (int i = 0; i < m_items.size(); ++i) {
+        if (!m_byId.contains(m_items[i].id))
+            m_byId.insert(m_items[i].id, i);
+    }
 }
 
 QByteArray Relationships::toXml() const
@@ -82,11 +93,8 @@ QByteArray Relationships::toXml() const
 
 const Relationship *Relationships::byId(const QString &id) const
 {
-    for (const Relationship &r : m_items) {
-        if (r.id == id)
-            return &r;
-    }
-    return nullptr;
+    const auto it = m_byId.constFind(id);
+    return it == m_byId.constEnd() ? nullptr : &m_items[*it];
 }
 
 const Relationship *Relationships::byKind(const QString &kind) const
@@ -106,38 +114,43 @@ QString Relationships::add(const QString &type, const QString &target)
         id = QStringLiteral("rId%1").arg(n++);
     } while (byId(id));
     m_items.append(Relationship{id, type, target, {}});
+    m_byId.insert(id, m_items.size() - 1);
     return id;
 }
 
 void Relationships::remove(const QString &id)
 {
-    for (int i = 0; i < m_items.size(); ++i) {
-        if (m_items[i].id == id) {
-            m_items.remove(i);
-            return;
-        }
-    }
+    const auto it = m_byId.constFind(id);
+    if (it == m_byId.constEnd())
+        return;
+    m_items.remove(*it);
+    index();
 }
 
 bool ContentTypes::parse(const QByteArray &xml, QString *error, ReadBudget *budget)
 {
     m_defaults.clear();
     m_overrides.clear();
-    QXmlStreamReader reader(xml);
+    m_removedOverrides.clear();
+    m_overrideOf.clear();
+    PartReader reader(xml);
     bool sawRoot = false;
     while (nextToken(reader)) {
         if (!reader.isStartElement())
             continue;
-        if (budget && !budget->takeItems()) {
+        if (budget && !budget->takeRecord(reader.attributes().size())) {
             reader.raiseError(budget->message());
             break;
         }
         if (reader.name() == QLatin1String("Types"))
             sawRoot = true;
         else if (reader.name() == QLatin1String("Default"))
-            m_defaults.append(reader.attributes());
-        else if (reader.name() == QLatin1String("Override"))
-            m_overrides.append(reader.attributes());
+            m_defaults.append(ownedAttributes(reader.attributes()));
+        else if (reader.name() == QLatin1String("Override")) {
+            m_overrides.append(ownedAttributes(reader.attributes()));
+            m_overrideOf.insert(attribute(m_overrides.last(), QStringLiteral("PartName")).toCaseFolded(),
+                                m_overrides.size() - 1);
+        }
     }
     if (reader.hasError()) {
         *error = parseError(reader);
@@ -157,16 +170,18 @@ QByteArray ContentTypes::toXml() const
     writer.writeStartDocument(QStringLiteral("1.0"), true);
     writer.writeStartElement(QStringLiteral("Types"));
     writer.writeDefaultNamespace(ContentTypesNs);
-    const auto write = [&](const QString &name, const QVector<QXmlStreamAttributes> &list) {
-        for (const QXmlStreamAttributes &attributes : list) {
+    const auto write = [&](const QString &name, const QVector<QXmlStreamAttributes> &list, const QSet<int> &left) {
+        for (int i = 0; i < list.size(); ++i) {
+            if (left.contains(i))
+                continue;
             writer.writeStartElement(name);
-            for (const QXmlStreamAttribute &a : attributes)
+            for (const QXmlStreamAttribute &a : list[i])
                 writer.writeAttribute(a.qualifiedName().toString(), a.value().toString());
             writer.writeEndElement();
         }
     };
-    write(QStringLiteral("Default"), m_defaults);
-    write(QStringLiteral("Override"), m_overrides);
+    write(QStringLiteral("Default"), m_defaults, {});
+    write(QStringLiteral("Override"), m_overrides, m_removedOverrides);
     writer.writeEndElement();
     return finish(out, writer);
 }
@@ -178,13 +193,15 @@ void ContentTypes::addOverride(const QString &partName, const QString &contentTy
     attributes.append(QStringLiteral("PartName"), u'/' + partName);
     attributes.append(QStringLiteral("ContentType"), contentType);
     m_overrides.append(attributes);
+    m_overrideOf.insert((u'/' + partName).toCaseFolded(), m_overrides.size() - 1);
 }
 
 void ContentTypes::removeOverride(const QString &partName)
 {
-    for (int i = m_overrides.size() - 1; i >= 0; --i) {
-        if (attribute(m_overrides[i], QStringLiteral("PartName")).compare(u'/' + partName, Qt::CaseInsensitive) == 0)
-            m_overrides.remove(i);
+    const QString key = (u'/' + partName).toCaseFolded();
+    for (auto it = m_overrideOf.find(key); it != m_overrideOf.end() && it.key() == key;) {
+        m_removedOverrides.insert(*it);
+        it = m_overrideOf.erase(it);
     }
 }
 
@@ -192,6 +209,7 @@ bool Package::read(const QString &path, ReadBudget *budget, QString *error)
 {
     m_names.clear();
     m_parts.clear();
+    m_folded.clear();
     const QFileInfo info(path);
     if (!info.exists()) {
         *error = QStringLiteral("%1: no such file").arg(path);
@@ -208,6 +226,10 @@ bool Package::read(const QString &path, ReadBudget *budget, QString *error)
     }
     for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
         const QString name = zip.getCurrentFileName();
+        if (!budget->takeItems()) {
+            *error = QStringLiteral("%1: %2 (entry %3)").arg(path, budget->message(), name);
+            return false;
+        }
         QuaZipFile file(&zip);
         if (!file.open(QIODevice::ReadOnly)) {
             *error = QStringLiteral("%1: damaged archive: entry %2 cannot be opened").arg(path, name);
@@ -238,6 +260,9 @@ bool Package::read(const QString &path, ReadBudget *budget, QString *error)
         if (!m_parts.contains(name)) {
             m_names.append(name);
             m_parts.insert(name, data);
+            const QString folded = name.toCaseFolded();
+            if (!m_folded.contains(folded))
+                m_folded.insert(folded, name);
         }
     }
     if (zip.getZipError() != UNZ_OK) {
@@ -288,11 +313,7 @@ QString Package::find(const QString &name) const
 {
     if (m_parts.contains(name))
         return name;
-    for (const QString &n : m_names) {
-        if (n.compare(name, Qt::CaseInsensitive) == 0)
-            return n;
-    }
-    return QString();
+    return m_folded.value(name.toCaseFolded());
 }
 
 QString Package::resolve(const QString &source, const QString &target)

@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -34,7 +35,10 @@ public:
     void remove(const QString &id);
 
 private:
+    void index();
+
     QVector<Relationship> m_items;
+    QHash<QString, int> m_byId; // first of each id, as a scan would find it
 };
 
 class ContentTypes
@@ -49,6 +53,9 @@ public:
 private:
     QVector<QXmlStreamAttributes> m_defaults;
     QVector<QXmlStreamAttributes> m_overrides;
+    // Removed overrides keep their place (left out when written), so that the index holds.
+    QSet<int> m_removedOverrides;
+    QMultiHash<QString, int> m_overrideOf; // case-folded part name -> place
 };
 
 // Part names here have no leading slash ("xl/workbook.xml").
@@ -73,6 +80,7 @@ public:
 private:
     QStringList m_names;
     QHash<QString, QByteArray> m_parts;
+    QHash<QString, QString> m_folded; // case-folded name -> first stored name of that spelling
 };
 
 } // namespace QXlsx::detail

@@ -158,7 +158,7 @@ bool isAfterStartTag(const QByteArray &data, int end, const QByteArray &qualifie
 
 bool SheetModel::parseSheet(const QByteArray &xml, const QStringList &sharedStrings, bool allowFast, QString *error)
 {
-    auto owned = std::make_unique<QXmlStreamReader>(xml);
+    std::unique_ptr<QXmlStreamReader> owned = std::make_unique<PartReader>(xml);
     QXmlStreamReader *reader = owned.get();
     QByteArray skeleton; // the part without its sheet data, once that was read from the bytes
     QVector<QByteArray> prefixes = {QByteArrayLiteral("xml")};
@@ -207,11 +207,15 @@ bool SheetModel::parseSheet(const QByteArray &xml, const QStringList &sharedStri
                 fast = parseSheetDataFast(xml, begin, name, inScope, sharedStrings, &end, &endTagEnd);
                 if (!fast)
                     m_rows.clear();
+                if (m_budget->exceeded()) {
+                    *error = m_budget->message();
+                    return false;
+                }
             }
             if (fast) {
                 // Go on reading the rest from the part without the sheet data.
                 skeleton = xml.left(begin) + xml.mid(end);
-                owned = std::make_unique<QXmlStreamReader>(skeleton);
+                owned = std::make_unique<PartReader>(skeleton);
                 reader = owned.get();
                 int d = 0;
                 bool found = false;
@@ -516,6 +520,12 @@ bool SheetModel::parseSheetDataFast(const QByteArray &xml, int begin, const QByt
             else if (!isName(a, "spans"))
                 kept.append(QString::fromLatin1(a.name, a.nameSize), QString::fromLatin1(a.value, a.valueSize));
         }
+        // The row is kept even without cells, with the attributes it carries.
+        items += ReadBudget::recordItems(kept.size());
+        if (!m_budget->hasItems(items)) {
+            m_budget->takeItems(items); // spent: the full reader would only spend it again
+            return false;
+        }
         cells.clear();
         int rowOfFirstCell = 0;
         int lastColumn = 0;
@@ -607,8 +617,10 @@ bool SheetModel::parseSheetDataFast(const QByteArray &xml, int begin, const QByt
                                    QString(), false, styleIndex, sharedStrings, cellRow, column, &error))
                     return false;
             }
-            if (!m_budget->hasItems(++items))
+            if (!m_budget->hasItems(++items)) {
+                m_budget->takeItems(items);
                 return false;
+            }
             if (cells.empty())
                 rowOfFirstCell = cellRow;
             lastColumn = column;
@@ -651,9 +663,13 @@ bool SheetModel::parseRow(QXmlStreamReader &reader, const QStringList &sharedStr
         if (name == QLatin1String("r"))
             r = a.value().toString();
         else if (name != QLatin1String("spans"))
-            attributes.append(a);
+            attributes.append(name.toString(), a.value().toString());
     }
 
+    if (!m_budget->takeRecord(attributes.size())) {
+        *error = m_budget->message();
+        return false;
+    }
     ParsedCells cells;
     int rowOfFirstCell = 0;
     int lastColumn = 0;
@@ -675,7 +691,8 @@ bool SheetModel::parseRow(QXmlStreamReader &reader, const QStringList &sharedStr
             *error = QStringLiteral("a cell lies beyond the last column");
             return false;
         }
-        if (!m_budget->takeItems()) {
+        const int extra = cell->m_source ? cell->m_source->extra.size() + cell->m_source->formulaAttributes.size() : 0;
+        if (!m_budget->takeRecord(extra)) {
             *error = m_budget->message();
             return false;
         }
@@ -735,7 +752,7 @@ std::unique_ptr<Cell> SheetModel::parseCell(QXmlStreamReader &reader, const QStr
         } else if (name == QLatin1String("t")) {
             source.type = a.value().toString();
         } else {
-            source.extra.append(a);
+            source.extra.append(name.toString(), a.value().toString());
             needSource = true;
         }
     }
@@ -758,11 +775,15 @@ std::unique_ptr<Cell> SheetModel::parseCell(QXmlStreamReader &reader, const QStr
             hasV = true;
         } else if (reader.name() == QLatin1String("f")) {
             source.hasFormula = true;
-            source.formulaAttributes = reader.attributes();
+            source.formulaAttributes = ownedAttributes(reader.attributes());
             source.formula = velmor::readElementTextBounded(reader);
             needSource = true;
+            if (source.formula.size() > ReadBudget::MaxCellCharacters) {
+                reader.raiseError(m_budget->refuseCell());
+                return nullptr;
+            }
         } else if (reader.name() == QLatin1String("is")) {
-            inlineText = readStringItem(reader);
+            inlineText = readStringItem(reader, m_budget);
             hasInline = true;
         } else {
             reader.skipCurrentElement();
@@ -780,6 +801,10 @@ bool SheetModel::interpretCell(Cell *cell, CellSource &source, bool needSource, 
                                const QString &inlineText, bool hasInline, int style, const QStringList &sharedStrings,
                                int row, int column, QString *error) const
 {
+    if (v.size() > ReadBudget::MaxCellCharacters) {
+        *error = m_budget->refuseCell();
+        return false;
+    }
     const QString &t = source.type;
     CellKind kind = CellKind::Blank;
     if (t == QLatin1String("s")) {
@@ -869,7 +894,11 @@ bool SheetModel::parseColumns(QXmlStreamReader &reader, QString *error)
             continue;
         if (reader.name() == QLatin1String("col")) {
             Columns columns;
-            columns.attributes = reader.attributes();
+            columns.attributes = ownedAttributes(reader.attributes());
+            if (!m_budget->takeRecord(columns.attributes.size())) {
+                *error = m_budget->message();
+                return false;
+            }
             columns.first = attribute(columns.attributes, QStringLiteral("min")).toInt();
             columns.last = attribute(columns.attributes, QStringLiteral("max")).toInt();
             removeAttribute(columns.attributes, QStringLiteral("min"));
@@ -895,6 +924,10 @@ bool SheetModel::parseMerges(QXmlStreamReader &reader, QString *error)
         if (!reader.isStartElement())
             continue;
         if (reader.name() == QLatin1String("mergeCell")) {
+            if (!m_budget->takeItems()) {
+                *error = m_budget->message();
+                return false;
+            }
             const CellRange range(reader.attributes().value(QLatin1String("ref")).toString());
             if (!range.isValid()) {
                 *error = QStringLiteral("a merge has no valid range");

@@ -99,11 +99,11 @@ bool Styles::load(const QByteArray &xml, ReadBudget *budget, QString *error)
     m_hasCellStyleXfs = false;
     m_baseFont.clear();
 
-    QXmlStreamReader reader(m_xml);
+    PartReader reader(m_xml);
     QStringList path;
     while (nextStartElement(reader, path)) {
         // Every record kept, and every element under the first font, is one item.
-        if (path.size() >= 3 && !budget->takeItems()) {
+        if (path.size() >= 3 && !budget->takeRecord(reader.attributes().size())) {
             reader.raiseError(budget->message());
             break;
         }
@@ -118,7 +118,7 @@ bool Styles::load(const QByteArray &xml, ReadBudget *budget, QString *error)
         } else if (depth == 2 && parent == QLatin1String("fonts") && name == QLatin1String("font")) {
             ++m_fontCount;
         } else if (depth == 3 && path.value(1) == QLatin1String("fonts") && m_fontCount == 1) {
-            m_baseFont.append({name, reader.attributes()});
+            m_baseFont.append({name, ownedAttributes(reader.attributes())});
         } else if (depth == 2 && parent == QLatin1String("fills") && name == QLatin1String("fill")) {
             ++m_fillCount;
         } else if (depth == 2 && parent == QLatin1String("borders") && name == QLatin1String("border")) {

@@ -1,5 +1,6 @@
 #include "xlsxxml_p.h"
 #include "common/OutsideXml.h"
+#include "xlsxbudget_p.h"
 #include "common/XmlText.h"
 
 #include <QBuffer>
@@ -113,27 +114,33 @@ bool nextStartElement(QXmlStreamReader &reader, QStringList &path)
     return false;
 }
 
-QString readStringItem(QXmlStreamReader &reader)
+QString readStringItem(QXmlStreamReader &reader, ReadBudget *budget)
 {
     // Only t directly in the item or in a run counts; phonetic runs (rPh) hold readings.
     QString text;
     int depth = 0;
-    QStringList path;
+    bool inRun = false;
     while (nextToken(reader)) {
         if (reader.isStartElement()) {
-            path.append(reader.name().toString());
+            // A string of millions of runs costs its time and memory like as many cells.
+            if (!budget->takeItems()) {
+                reader.raiseError(budget->message());
+                break;
+            }
             ++depth;
-            const bool isText = reader.name() == QLatin1String("t")
-                && (depth == 1 || (depth == 2 && path.first() == QLatin1String("r")));
-            if (isText) {
+            if (depth == 1)
+                inRun = reader.name() == QLatin1String("r");
+            if (reader.name() == QLatin1String("t") && (depth == 1 || (depth == 2 && inRun))) {
                 text += velmor::readElementTextBounded(reader);
-                path.removeLast();
                 --depth;
+                if (text.size() > ReadBudget::MaxCellCharacters) {
+                    reader.raiseError(budget->refuseCell());
+                    break;
+                }
             }
         } else if (reader.isEndElement()) {
             if (depth == 0)
                 break;
-            path.removeLast();
             --depth;
         }
     }
@@ -151,6 +158,15 @@ bool isTrueValue(QStringView value, bool absent)
     if (value.isEmpty())
         return absent;
     return value == QLatin1String("1") || value == QLatin1String("true");
+}
+
+QXmlStreamAttributes ownedAttributes(const QXmlStreamAttributes &attributes)
+{
+    QXmlStreamAttributes owned;
+    owned.reserve(attributes.size());
+    for (const QXmlStreamAttribute &a : attributes)
+        owned.append(a.qualifiedName().toString(), a.value().toString());
+    return owned;
 }
 
 void setAttribute(QXmlStreamAttributes &attributes, const QString &qualifiedName, const QString &value)

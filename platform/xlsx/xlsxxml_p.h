@@ -2,6 +2,7 @@
 // XML plumbing shared by the package parts: the _xHHHH_ escapes of cell text, copying
 // a part token by token, and rewriting a part while keeping what we do not handle.
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -14,12 +15,31 @@
 
 namespace QXlsx::detail {
 
+class ReadBudget;
+
 // Text that XML 1.0 cannot hold is written as _xHHHH_; an underscore that would read as
 // the start of such an escape is written as _x005F_.
 QString encodeEscapes(const QString &text);
 QString decodeEscapes(const QString &text);
 // False when the text holds a character that XML 1.0 cannot carry.
 bool isXmlText(const QString &text);
+
+// A reader of a part's bytes that decodes them as it goes: handed the bytes whole, the
+// reader first decodes all of them, twice the part's size at once and the time it takes,
+// however early the part is refused.
+class PartReader : public QXmlStreamReader
+{
+public:
+    explicit PartReader(const QByteArray &xml)
+    {
+        m_buffer.setData(xml);
+        m_buffer.open(QIODevice::ReadOnly);
+        setDevice(&m_buffer);
+    }
+
+private:
+    QBuffer m_buffer;
+};
 
 // A reader that refuses documents declaring entities (no part of a package has one).
 bool nextToken(QXmlStreamReader &reader);
@@ -30,13 +50,18 @@ bool nextStartElement(QXmlStreamReader &reader, QStringList &path);
 
 // Text of the current element's `t` descendants that belong to the string itself
 // (rich-text runs joined, phonetic runs left out); leaves the reader on the end element.
-QString readStringItem(QXmlStreamReader &reader);
+// Every element inside takes an item of `budget`; a text longer than a cell holds is an error.
+QString readStringItem(QXmlStreamReader &reader, ReadBudget *budget);
 
 // The relationships namespace, transitional or strict.
 bool isRelationshipNamespace(QStringView uri);
 // An OOXML boolean: "1" or "true"; an absent value counts as `absent`.
 bool isTrueValue(QStringView value, bool absent = false);
 
+// The attributes as values of their own, kept by qualified name and value. What the
+// reader hands out shares its whole text buffer: each set kept that way held a buffer of
+// its own, so a million small records took gigabytes.
+QXmlStreamAttributes ownedAttributes(const QXmlStreamAttributes &attributes);
 void setAttribute(QXmlStreamAttributes &attributes, const QString &qualifiedName, const QString &value);
 void removeAttribute(QXmlStreamAttributes &attributes, const QString &name);
 QString attribute(const QXmlStreamAttributes &attributes, const QString &name);

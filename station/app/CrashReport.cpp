@@ -20,6 +20,7 @@
 #include <execinfo.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -304,6 +305,35 @@ bool displayMayExist()
     return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
+// Whether Qt's window system starts: its X11 and Wayland platforms end the process (abort)
+// when the display named cannot be reached, so a child tries it first, for a few seconds
+// at most. Its complaint goes nowhere: the apology is in the log already.
+bool windowSystemStarts(int argc, char *argv[])
+{
+    const pid_t child = ::fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (null >= 0)
+            ::dup2(null, STDERR_FILENO);
+        QGuiApplication probe(argc, argv);
+        ::_exit(0);
+    }
+    for (int waited = 0; waited < 5000; waited += 20) {
+        int status = 0;
+        const pid_t done = ::waitpid(child, &status, WNOHANG);
+        if (done == child)
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (done < 0)
+            return false;
+        ::usleep(20 * 1000);
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    return false;
+}
+
 } // namespace
 
 void showCrashApology(const QString &code, const QString &address)
@@ -325,7 +355,7 @@ int runCrashReporter(int argc, char *argv[])
         station::setApplicationIdentity();
         logApology(code, address);
     }
-    if (!displayMayExist())
+    if (!displayMayExist() || !windowSystemStarts(argc, argv))
         return 0;
     QApplication app(argc, argv);
     station::setApplicationIdentity();

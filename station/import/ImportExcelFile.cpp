@@ -153,21 +153,46 @@ QStringList splitQuoted(const QString &line, QChar separator)
     return values;
 }
 
-// Lines of a text cutting list, all in the file's one encoding: UTF-8 when the file has
-// a UTF-8 mark or any line of non-ASCII text that is valid UTF-8, GB18030 (the stations'
-// code page) otherwise. A line that does not decode by that rule fails the whole list
-// with its number: decoding it another way turned its part into a garbled cabinet. A
-// line feed byte never occurs inside a GB18030 or UTF-8 character, so the bytes split
-// safely; a file with a UTF-16 or UTF-32 mark is decoded whole.
+// Lines of a text cutting list, all in the file's one encoding, decided on the whole file:
+// UTF-8 when it has a UTF-8 mark or all of it is valid UTF-8, GB18030 (the stations' code
+// page) otherwise: a GB18030 line can happen to be valid UTF-8 on its own. A line that does
+// not decode by that rule fails the whole list with its number: decoding it another way
+// turned its part into a garbled cabinet. When most lines of non-ASCII text are valid
+// UTF-8, the file is UTF-8 with a damaged line, and that line is named. A line feed byte
+// never occurs inside a GB18030 or UTF-8 character, so the bytes split safely; a file with
+// a UTF-16 or UTF-32 mark is decoded whole, and a sequence it cannot hold (a lone
+// surrogate) names its line as well.
 bool decodedLines(const QByteArray &bytes, QStringList *lines, int *badLine)
 {
     int markLength = 0;
     QTextCodec *marked = velmor::codecByByteOrderMark(bytes, &markLength);
     if (marked && marked->mibEnum() != 106) { // 106: UTF-8
-        *lines = velmor::decodeText(bytes).split(QLatin1Char('\n'));
-        if (!lines->isEmpty() && lines->last().isEmpty())
-            lines->removeLast();
-        return true;
+        QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+        const QString text =
+            marked->toUnicode(bytes.constData() + markLength, bytes.size() - markLength, &state);
+        // The codec passes a lone surrogate through; written out later it becomes U+FFFD.
+        int bad = -1;
+        if (state.invalidChars > 0 || state.remainingChars > 0) {
+            bad = text.indexOf(QChar::ReplacementCharacter);
+            if (bad < 0)
+                bad = text.size();
+        }
+        for (int i = 0; i < text.size() && bad < 0; ++i) {
+            const QChar c = text.at(i);
+            if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+                ++i;
+            else if (c.isSurrogate())
+                bad = i;
+        }
+        if (bad < 0) {
+            *lines = text.split(QLatin1Char('\n'));
+            if (!lines->isEmpty() && lines->last().isEmpty())
+                lines->removeLast();
+            return true;
+        }
+        *badLine = text.leftRef(bad).count(QLatin1Char('\n')) + 1;
+        lines->clear();
+        return false;
     }
     QVector<QByteArray> raw;
     int start = markLength;
@@ -184,49 +209,107 @@ bool decodedLines(const QByteArray &bytes, QStringList *lines, int *badLine)
                 return false;
         return true;
     };
-    bool utf8 = marked != nullptr;
-    for (int i = 0; !utf8 && i < raw.size(); ++i)
-        utf8 = !isAscii(raw.at(i)) && velmor::isValidUtf8(raw.at(i));
+    const bool utf8 = marked != nullptr || velmor::isValidUtf8(bytes.constData() + markLength, bytes.size() - markLength);
     lines->clear();
     lines->reserve(raw.size());
+    int utf8Lines = 0, otherLines = 0, firstNotUtf8 = 0, firstNotGb18030 = 0;
     for (int i = 0; i < raw.size(); ++i) {
-        QString text;
-        if (utf8 ? !velmor::isValidUtf8(raw.at(i)) : !velmor::decodeGb18030Exactly(raw.at(i), &text)) {
-            *badLine = i + 1;
-            return false;
+        if (utf8) {
+            if (!velmor::isValidUtf8(raw.at(i))) {
+                *badLine = i + 1;
+                lines->clear();
+                return false;
+            }
+            lines->append(QString::fromUtf8(raw.at(i)));
+            continue;
         }
-        lines->append(utf8 ? QString::fromUtf8(raw.at(i)) : text);
+        QString text;
+        if (!velmor::decodeGb18030Exactly(raw.at(i), &text) && firstNotGb18030 == 0)
+            firstNotGb18030 = i + 1;
+        if (!isAscii(raw.at(i))) {
+            if (velmor::isValidUtf8(raw.at(i))) {
+                ++utf8Lines;
+            } else {
+                ++otherLines;
+                if (firstNotUtf8 == 0)
+                    firstNotUtf8 = i + 1;
+            }
+        }
+        lines->append(text);
+    }
+    const int bad = utf8Lines > otherLines ? firstNotUtf8 : firstNotGb18030;
+    if (bad > 0) {
+        *badLine = bad;
+        lines->clear();
+        return false;
     }
     return true;
 }
 
-// Whether a CSV record ends inside a quoted value, by the reading of splitQuoted.
-bool quoteOpenAtEnd(const QString &record, QChar separator)
+// Where a CSV record stands at the end of each of its lines, by the reading of
+// splitQuoted; kept from line to line, so that a value over many lines is read once.
+class QuoteScan
 {
-    const int n = record.size();
-    int i = 0;
-    while (i < n) {
-        if (record.at(i) == QLatin1Char('"')) {
-            ++i;
-            for (;;) {
-                if (i >= n)
-                    return true;
-                if (record.at(i) == QLatin1Char('"')) {
-                    if (i + 1 < n && record.at(i + 1) == QLatin1Char('"')) {
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
+public:
+    explicit QuoteScan(QChar separator)
+        : m_separator(separator)
+    {
+    }
+
+    // Reads one more line of the record; true when the record ends inside a quoted value.
+    bool openAfter(const QString &line)
+    {
+        const int n = line.size();
+        for (int i = 0; i < n; ++i) {
+            const QChar c = line.at(i);
+            switch (m_state) {
+            case FieldStart:
+                m_state = c == QLatin1Char('"') ? Quoted : c == m_separator ? FieldStart : Plain;
+                break;
+            case Quoted:
+                if (c == QLatin1Char('"')) {
+                    if (i + 1 < n && line.at(i + 1) == QLatin1Char('"'))
+                        ++i; // a quote inside the value
+                    else
+                        m_state = Plain; // up to the separator the rest belongs to the value
                 }
-                ++i;
+                break;
+            case Plain:
+                if (c == m_separator)
+                    m_state = FieldStart;
+                break;
             }
         }
-        while (i < n && record.at(i) != separator)
-            ++i;
-        ++i; // the separator
+        if (m_state == Quoted)
+            return true;
+        m_state = FieldStart;
+        return false;
     }
-    return false;
+
+private:
+    enum State { FieldStart, Quoted, Plain };
+    QChar m_separator;
+    State m_state = FieldStart;
+};
+
+// Why a workbook was refused, as the station says it.
+QString refusalText(QXlsx::Document::ReadError error)
+{
+    using ReadError = QXlsx::Document::ReadError;
+    switch (error) {
+    case ReadError::TooManyBytes:
+        return QCoreApplication::translate("CImportExcelFile", "表格解压后超过48 MB，超出了下料单的大小");
+    case ReadError::TooManyRecords:
+        return QCoreApplication::translate("CImportExcelFile", "表格的单元格、字符串和格式超过100万个，超出了下料单的大小");
+    case ReadError::CellTooLong:
+        return QCoreApplication::translate("CImportExcelFile", "表格中有单元格超过32767个字符");
+    case ReadError::Malformed:
+        return QCoreApplication::translate("CImportExcelFile", "Excel文件已损坏或格式错误，无法读取");
+    case ReadError::NotWorkbook:
+    case ReadError::None:
+        break;
+    }
+    return QCoreApplication::translate("CImportExcelFile", "不是可读的Excel文件");
 }
 
 } // namespace
@@ -239,15 +322,11 @@ bool CImportExcelFile::readExcelFile(const QString &path, int columnCount)
     if (!xlsx.isLoadPackage() || !xlsx.selectSheet(0)) {
         qCDebug(lcCuttingList).noquote() << QStringLiteral("EXCEL文件 %1 打开失败").arg(path);
         qCDebug(lcCuttingList).noquote() << xlsx.errorString();
-        // Only a file that does not open may be held by another program; a refused one says why.
+        // Only a file that does not open may be held by another program; a refused one says
+        // why, in the station's words (the details are in the log).
         QFile probe(path);
-        if (probe.open(QIODevice::ReadOnly)) {
-            m_error = xlsx.errorString();
-            if (m_error.startsWith(path + QLatin1String(": ")))
-                m_error.remove(0, path.size() + 2);
-            if (m_error.isEmpty())
-                m_error = QCoreApplication::translate("CImportExcelFile", "不是可读的Excel文件");
-        }
+        if (probe.open(QIODevice::ReadOnly))
+            m_error = refusalText(xlsx.readError());
         return false;
     }
     // Walk the cells present, up to the last column read. A row is as long as its own
@@ -303,9 +382,9 @@ bool CImportExcelFile::readTextFile(const QString &path, int columnCount)
         return false;
     }
     const bool csv = separator == QLatin1Char(',');
-    QString record;
+    QuoteScan scan(separator);
+    QStringList record; // the lines of a CSV record whose quoted value runs over line breaks
     int recordLine = 0;
-    bool continued = false;
     for (int i = 0; i < lines.size(); ++i) {
         QString line = lines.at(i);
         if (line.endsWith(QLatin1Char('\r')))
@@ -317,21 +396,24 @@ bool CImportExcelFile::readTextFile(const QString &path, int columnCount)
         }
         // A quoted CSV value runs to its closing quote, across line breaks, but not past
         // the end of the file: that swallowed every later part into one value.
-        if (!continued)
+        if (record.isEmpty())
             recordLine = i + 1;
-        record = continued ? record + QLatin1Char('\n') + line : line;
-        continued = quoteOpenAtEnd(record, separator);
-        if (continued && i + 1 == lines.size()) {
-            m_error = QCoreApplication::translate("CImportExcelFile", "第%1行的引号直到文件结尾都没有结束").arg(recordLine);
-            m_rows.clear();
-            return false;
-        }
-        if (continued)
+        record.append(line);
+        if (scan.openAfter(line)) {
+            if (i + 1 == lines.size()) {
+                m_error = QCoreApplication::translate("CImportExcelFile", "第%1行的引号直到文件结尾都没有结束")
+                              .arg(recordLine);
+                m_rows.clear();
+                return false;
+            }
             continue;
-        if (record.contains(QLatin1Char('"')))
-            m_rows.append(splitQuoted(record, separator));
+        }
+        const QString whole = record.size() == 1 ? record.first() : record.join(QLatin1Char('\n'));
+        record.clear();
+        if (whole.contains(QLatin1Char('"')))
+            m_rows.append(splitQuoted(whole, separator));
         else
-            splitLine(record, separator);
+            splitLine(whole, separator);
         cutRow(columnCount);
     }
     return true;
@@ -430,6 +512,18 @@ QList<QSharedPointer<CCabinet>> CImportExcelFile::rowsToCabinets(const QMap<int,
     const QString hardwareType = QCoreApplication::translate("CImportExcelFile", "五金");
     QMap<QString, QSharedPointer<CCabinet>> byName;
     QHash<QString, QString> orderOfCabinet;
+    // A workbook's shared string is one text in every cell that uses it: trimmed once, it
+    // stays one text in every part, not a copy per row (a long name in 20,000 rows took
+    // gigabytes). Keyed by the text's storage, which the rows hold while this runs.
+    QHash<const QChar *, QString> trimmedTexts;
+    const auto trimmed = [&trimmedTexts](const QString &text) {
+        if (text.isEmpty() || (!text.front().isSpace() && !text.back().isSpace()))
+            return text;
+        auto it = trimmedTexts.constFind(text.constData());
+        if (it == trimmedTexts.constEnd())
+            it = trimmedTexts.insert(text.constData(), text.trimmed());
+        return *it;
+    };
     const int first = m_startRow < 2 ? 0 : m_startRow - 1;
     for (int r = first; r < m_rows.size(); ++r) {
         const QStringList &row = m_rows.at(r);
@@ -447,7 +541,7 @@ QList<QSharedPointer<CCabinet>> CImportExcelFile::rowsToCabinets(const QMap<int,
                     setField(fieldOf(it.value()), QString(), part, order);
                 break;
             }
-            value = row.at(it.key()).trimmed();
+            value = trimmed(row.at(it.key()));
             setField(field, value, part, order);
             if (field == Field::OrderNo)
                 orderNoRead = true;

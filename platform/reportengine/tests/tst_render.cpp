@@ -44,6 +44,7 @@ private slots:
     void modelOwnership();
     void listsOneUnderTheOther();
     void listsAcrossPages();
+    void labelsOfOneIdGetFilesOfTheirOwn();
 
 private:
     std::unique_ptr<ReportEngine> engine(const QByteArray &tpl = fixture::packageTemplate());
@@ -628,6 +629,48 @@ void RenderTest::listsAcrossPages()
     QVERIFY(e->saveAllLabelImage(folder, QStringLiteral("png"), 4, QImage::Format_RGB32));
     QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name),
              (QStringList{"A-2.png", "A.png", "A~2.png", "A~3.png", "A~~.png", "A~~2.png", "A~~~2.png"}));
+}
+
+// Two rows of one panel id are two labels, each with a file of its own: written under one
+// name, the second overwrote the first and the export still answered success.
+void RenderTest::labelsOfOneIdGetFilesOfTheirOwn()
+{
+    auto e = engine(kTwoListsTemplate);
+    QVERIFY(e);
+    QList<QStringList> packages, panels;
+    const QStringList ids{"1003", "1001", "1003", "1003_2", "1003"};
+    for (int i = 0; i < ids.size(); ++i)
+        packages.append(QStringList{QString::number(i + 1), ids.at(i)});
+    // The first label of 1003 runs on to a second page.
+    for (int n = 1; n <= 8; ++n)
+        panels.append(QStringList{"1003", QStringLiteral("p%1").arg(n)});
+    e->dataManager()->addModel(QStringLiteral("Package"),
+                               tableModel(e.get(), {"pageIndex_标签页索引", "id_包ID"}, packages), true);
+    e->dataManager()->addModel(QStringLiteral("Package_Panel"), tableModel(e.get(), {"id_包ID", "name_板件名称"}, panels), true);
+    e->dataManager()->addModel(QStringLiteral("Package_Metal"), tableModel(e.get(), {"id_包ID", "name_五金名称"}, {}), true);
+    e->setCurrentUseSqlTableName(QStringLiteral("Package"));
+
+    const QString folder = path(QStringLiteral("one-id/"));
+    QVERIFY(QDir().mkpath(folder));
+    QSignalSpy saved(e.get(), &ReportEngine::signalHadSavedImagePage);
+    QVERIFY(e->saveAllLabelImage(folder, QStringLiteral("png"), 4, QImage::Format_RGB32));
+    const QStringList files = QDir(folder).entryList(QDir::Files, QDir::Name);
+    int pagesOf1003 = 0;
+    for (const QString &file : files)
+        pagesOf1003 += file.startsWith(QLatin1String("1003")) ? 1 : 0;
+    QVERIFY2(files.contains("1003.png") && files.contains("1003_2.png") && files.contains("1003_3.png")
+                 && files.contains("1003_2_2.png") && files.contains("1001.png"),
+             qPrintable(files.join(' ')));
+    // Every page has its own file: as many files as pages.
+    QVERIFY(!saved.isEmpty());
+    QCOMPARE(files.size(), saved.last().at(1).toInt());
+    QVERIFY(pagesOf1003 >= 5);
+
+    const QString byId = path(QStringLiteral("one-id-by-id/"));
+    QVERIFY(QDir().mkpath(byId));
+    QVERIFY(e->saveLabelImage(byId, QStringLiteral("1003"), QStringLiteral("png"), 4));
+    // By id: the first label of the id, with the page its list runs on to.
+    QCOMPARE(QDir(byId).entryList(QDir::Files, QDir::Name), QStringList({"1003.png", "1003~2.png"}));
 }
 
 QTEST_MAIN(RenderTest)

@@ -34,6 +34,7 @@ private slots:
     void notLoaded();
     void sheetRefused_data();
     void sheetRefused();
+    void manySheets();
     void onlyTheSheetAskedFor_data();
     void onlyTheSheetAskedFor();
     void failedSaves_data();
@@ -72,7 +73,8 @@ void TestBadInput::initTestCase()
     QVERIFY(writeFile(m_dir.filePath(QStringLiteral("corrupt.xlsx")), corrupt));
     QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("folder.xlsx")));
     for (const char *variant : {"badsheet", "badindex", "badref", "nosheetpart", "noworkbook", "plainzip", "doctype",
-                                "deepcell", "deepstring", "bomb", "stringbomb", "stylebomb",
+                                "deepcell", "deepstring", "bomb", "stringbomb", "stylebomb", "runbomb", "colbomb",
+                                "emptyrows", "mergebomb", "longstring", "longvalue", "manysheets",
                                 "sheets:bad:3", "sheets:big:3", "sheets:big:6"}) {
         const QString path = m_dir.filePath(QStringLiteral("%1.xlsx").arg(QString::fromLatin1(variant).replace(u':', u'-')));
         QVERIFY2(makeFixture({QStringLiteral("handmade"), path, QLatin1String(variant)}, &error), qPrintable(error));
@@ -99,6 +101,10 @@ void TestBadInput::notLoaded_data()
     QTest::newRow("2,000,000 shared strings") << "stringbomb.xlsx" << "more than 1000000 cells, shared strings";
     QTest::newRow("1,500,000 cell formats") << "stylebomb.xlsx" << "more than 1000000 cells, shared strings";
     QTest::newRow("six 700,000-cell sheets") << "sheets-big-6.xlsx" << "unpacks to more than 48 MB";
+    // Every record counts, not only cells: runs of one string are read like as many.
+    QTest::newRow("one string of 1,500,000 rich runs") << "runbomb.xlsx" << "more than 1000000 cells, shared strings";
+    // Copied per row by the readers of a list, one such string cost gigabytes.
+    QTest::newRow("a shared string of 1,000,000 characters") << "longstring.xlsx" << "more than 32767 characters";
 }
 
 // Faults of one sheet show when that sheet is asked for; the workbook itself loads.
@@ -113,6 +119,10 @@ void TestBadInput::sheetRefused_data()
     QTest::newRow("entity declarations") << "doctype.xlsx" << "DTD内部子集或实体声明";
     QTest::newRow("100,000 levels in a cell") << "deepcell.xlsx" << "nested deeper than 256 levels";
     QTest::newRow("2,000,000 blank cells in a small file") << "bomb.xlsx" << "more than 1000000 cells";
+    QTest::newRow("1,500,000 column records") << "colbomb.xlsx" << "more than 1000000 cells";
+    QTest::newRow("400,000 rows with a height and no cells") << "emptyrows.xlsx" << "more than 1000000 cells";
+    QTest::newRow("1,100,000 merges") << "mergebomb.xlsx" << "more than 1000000 cells";
+    QTest::newRow("a value of 100,000 characters") << "longvalue.xlsx" << "more than 32767 characters";
 }
 
 void TestBadInput::sheetRefused()
@@ -127,11 +137,34 @@ void TestBadInput::sheetRefused()
     QVERIFY(!doc.selectSheet(0));
     QVERIFY2(doc.errorString().contains(why), qPrintable(doc.errorString()));
     QVERIFY(doc.errorString().contains(file));
+    QCOMPARE(doc.readError(), why.contains(QLatin1String("more than 1000000")) ? Document::ReadError::TooManyRecords
+                              : why.contains(QLatin1String("32767")) ? Document::ReadError::CellTooLong
+                                                                      : Document::ReadError::Malformed);
     // Tried once: asking again gives the same answer without reading the part again.
     QVERIFY(!doc.currentWorksheet());
     QVERIFY(!doc.write(1, 1, QStringLiteral("x")));
     QVERIFY(!doc.copySheet(QStringLiteral("Hand"), QStringLiteral("copy")));
     QVERIFY2(doc.errorString().contains(why), qPrintable(doc.errorString()));
+}
+
+// Sheets and parts are found by hash, whatever case the relationships write their names in:
+// found by a scan per sheet, a workbook of this size took minutes.
+void TestBadInput::manySheets()
+{
+    Document doc(m_dir.filePath(QStringLiteral("manysheets.xlsx")));
+    QVERIFY2(doc.isLoadPackage(), qPrintable(doc.errorString()));
+    QCOMPARE(doc.sheetNames().size(), 20000);
+    QVERIFY2(doc.selectSheet(QStringLiteral("S19999")), qPrintable(doc.errorString()));
+    QCOMPARE(doc.read(1, 1).toInt(), 19999);
+    QVERIFY(doc.copySheet(QStringLiteral("S19999"), QStringLiteral("copy")));
+    QVERIFY(doc.deleteSheet(QStringLiteral("S2")));
+    const QString out = m_dir.filePath(QStringLiteral("manysheets-out.xlsx"));
+    QVERIFY2(doc.saveAs(out), qPrintable(doc.errorString()));
+    Document again(out);
+    QVERIFY2(again.isLoadPackage(), qPrintable(again.errorString()));
+    QCOMPARE(again.sheetNames().size(), 20000);
+    QVERIFY(again.selectSheet(QStringLiteral("copy")));
+    QCOMPARE(again.read(1, 1).toInt(), 19999);
 }
 
 // Only the sheet asked for is read: others that are broken or big cost nothing until asked for.
@@ -174,6 +207,7 @@ void TestBadInput::notLoaded()
     Document doc(path);
     QVERIFY(!doc.isLoadPackage());
     QVERIFY2(doc.errorString().contains(why), qPrintable(doc.errorString()));
+    QVERIFY(doc.readError() != Document::ReadError::None);
     QVERIFY(doc.errorString().contains(file));
     QVERIFY(doc.sheetNames().isEmpty());
     QVERIFY(!doc.currentWorksheet());

@@ -368,10 +368,63 @@ def handmade(path, variant):
                                          + "<si><t>a</t></si>" * 2000000 + '</sst>')
         parts["xl/worksheets/sheet1.xml"] = sheet('<row r="1"><c r="A1" t="s"><v>0</v></c></row>')
     elif variant == "runbomb":
-        # One shared string of 3,000,000 rich-text runs.
+        # One shared string of 1,500,000 rich-text runs of no text (3,000,000 elements).
         parts["xl/sharedStrings.xml"] = ('<?xml version="1.0" encoding="UTF-8"?><sst xmlns="%s"><si>' % MAIN
-                                         + "<r><t>a</t></r>" * 1500000 + '</si></sst>')
+                                         + "<r><t/></r>" * 1500000 + '</si></sst>')
         parts["xl/worksheets/sheet1.xml"] = sheet('<row r="1"><c r="A1" t="s"><v>0</v></c></row>')
+    elif variant == "colbomb":
+        # 1,500,000 column records, a file of a few hundred KB.
+        parts["xl/worksheets/sheet1.xml"] = (
+            '<?xml version="1.0" encoding="UTF-8"?><worksheet xmlns="%s"><cols>' % MAIN
+            + '<col min="1" max="1" width="9"/>' * 1500000
+            + '</cols><sheetData><row r="1"><c r="A1"><v>1</v></c></row></sheetData></worksheet>')
+    elif variant == "emptyrows":
+        # 400,000 rows without cells, each with a height (three records each).
+        parts["xl/worksheets/sheet1.xml"] = sheet("".join('<row r="%d" ht="20" customHeight="1"/>' % r
+                                                          for r in range(1, 400001)))
+    elif variant == "mergebomb":
+        parts["xl/worksheets/sheet1.xml"] = (
+            '<?xml version="1.0" encoding="UTF-8"?><worksheet xmlns="%s"><sheetData/><mergeCells>' % MAIN
+            + '<mergeCell ref="A1:B2"/>' * 1100000 + '</mergeCells></worksheet>')
+    elif variant == "longstring":
+        # One shared string of 1,000,000 characters, used in every one of 2,000 rows.
+        parts["xl/sharedStrings.xml"] = ('<?xml version="1.0" encoding="UTF-8"?><sst xmlns="%s"><si><t>' % MAIN
+                                         + "板" * 1000000 + '</t></si></sst>')
+        parts["xl/worksheets/sheet1.xml"] = sheet("".join('<row r="%d"><c r="G%d" t="s"><v>0</v></c></row>' % (r, r)
+                                                          for r in range(1, 2001)))
+    elif variant == "widestring":
+        # A cutting list of 20,000 parts whose part name is one shared string of 32,767
+        # characters, the most a cell holds, with blanks around it.
+        long_name = " " + "板" * 32765 + " "
+        texts = [long_name, "白", "柜A", "D1", "板件"]
+        parts["xl/sharedStrings.xml"] = ('<?xml version="1.0" encoding="UTF-8"?><sst xmlns="%s">' % MAIN
+                                         + "".join('<si><t xml:space="preserve">%s</t></si>' % t for t in texts)
+                                         + '</sst>')
+        rows = ['<row r="1"><c r="A1" t="inlineStr"><is><t>长度</t></is></c></row>']
+        for r in range(2, 20002):
+            rows.append(('<row r="{r}"><c r="A{r}"><v>600</v></c><c r="B{r}"><v>400</v></c><c r="C{r}"><v>18</v></c>'
+                         '<c r="D{r}"><v>1</v></c><c r="E{r}" t="s"><v>1</v></c><c r="F{r}"><v>{r}</v></c>'
+                         '<c r="G{r}" t="s"><v>0</v></c><c r="H{r}" t="s"><v>2</v></c><c r="I{r}" t="s"><v>3</v></c>'
+                         '<c r="K{r}" t="s"><v>4</v></c></row>').format(r=r))
+        parts["xl/worksheets/sheet1.xml"] = sheet("".join(rows))
+    elif variant == "longvalue":
+        parts["xl/worksheets/sheet1.xml"] = sheet('<row r="1"><c r="A1" t="inlineStr"><is><t>' + "x" * 100000
+                                                  + '</t></is></c></row>')
+    elif variant == "manysheets":
+        # 20,000 sheets whose relationships name their parts in other case than the package.
+        count = 20000
+        names = "".join('<sheet name="S%d" sheetId="%d" r:id="rId%d"/>' % (i, i, 10 + i) for i in range(1, count + 1))
+        rels = "".join('<Relationship Id="rId%d" Type="%s/worksheet" Target="Worksheets/Sheet%d.xml"/>' % (10 + i, REL, i)
+                       for i in range(1, count + 1))
+        parts["xl/workbook.xml"] = ('<?xml version="1.0" encoding="UTF-8"?><workbook xmlns="%s" xmlns:r="%s">'
+                                    '<sheets>%s</sheets></workbook>' % (MAIN, REL, names))
+        parts["xl/_rels/workbook.xml.rels"] = ('<?xml version="1.0" encoding="UTF-8"?>'
+                                               '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+                                               '%s<Relationship Id="rId2" Type="%s/sharedStrings" Target="sharedStrings.xml"/>'
+                                               '<Relationship Id="rId3" Type="%s/styles" Target="styles.xml"/></Relationships>'
+                                               % (rels, REL, REL))
+        for i in range(1, count + 1):
+            parts["xl/worksheets/sheet%d.xml" % i] = sheet('<row r="1"><c r="A1"><v>%d</v></c></row>' % i)
     elif variant == "stylebomb":
         # 1,500,000 cell formats.
         parts["xl/styles.xml"] = ('<?xml version="1.0" encoding="UTF-8"?><styleSheet xmlns="%s"><cellXfs>' % MAIN

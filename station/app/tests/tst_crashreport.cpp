@@ -167,14 +167,19 @@ void TestCrashReport::apologyBox()
 void TestCrashReport::apologyWithoutDisplay_data()
 {
     QTest::addColumn<QString>("platform");
-    QTest::newRow("offscreen platform") << QStringLiteral("offscreen");
+    QTest::addColumn<QString>("display");
+    QTest::newRow("offscreen platform") << QStringLiteral("offscreen") << QString();
     // No platform named and no display: Qt's X11 platform would end the process first.
-    QTest::newRow("DISPLAY unset") << QString();
+    QTest::newRow("DISPLAY unset") << QString() << QString();
+    // A display named but not there: Qt's X11 platform aborted after the log line.
+    QTest::newRow("unreachable X display") << QString() << QStringLiteral(":97");
+    QTest::newRow("unreachable X display, xcb named") << QStringLiteral("xcb") << QStringLiteral(":97");
 }
 
 void TestCrashReport::apologyWithoutDisplay()
 {
     QFETCH(QString, platform);
+    QFETCH(QString, display);
     velmor::test::TempHome home;
     QVERIFY(QDir().mkpath(home.path() + QStringLiteral("/Log")));
     QProcess reporter;
@@ -182,6 +187,8 @@ void TestCrashReport::apologyWithoutDisplay()
     env.insert(QStringLiteral("VELMOR_HOME"), home.path());
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    if (!display.isEmpty())
+        env.insert(QStringLiteral("DISPLAY"), display);
     if (platform.isEmpty())
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     else

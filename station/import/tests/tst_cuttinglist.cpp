@@ -140,6 +140,18 @@ private slots:
         QTest::newRow("UTF-16 with mark") << "w.csv"
             << QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(u"柜,板\n门,窗\n"), 8 * 2)
             << QList<QStringList>{{"柜", "板"}, {"门", "窗"}};
+        // The encoding is the whole file's: a GB18030 line may happen to be valid UTF-8 alone.
+        QTextCodec *gb18030 = QTextCodec::codecForName("GB18030");
+        QTest::newRow("GB18030 list, one line valid UTF-8") << "g3.csv"
+            << gb18030->fromUnicode(QString("柜,板\n,,,,原木色,x\n门,窗\n"))
+            << QList<QStringList>{{"柜", "板"}, {"", "", "", "", "原木色", "x"}, {"门", "窗"}};
+        QTest::newRow("GB18030 list of two lines, one valid UTF-8") << "g4.csv"
+            << gb18030->fromUnicode(QString(",,,,原木色\n柜,板\n"))
+            << QList<QStringList>{{"", "", "", "", "原木色"}, {"柜", "板"}};
+        // Kept from line to line, the quote state reads a long value once.
+        QTest::newRow("quoted value over 19,998 lines") << "long.csv"
+            << QByteArray("a,\"") + QByteArray("x\n").repeated(19998) + QByteArray("\",b\n")
+            << QList<QStringList>{{"a", QString("x\n").repeated(19998), "b"}};
         QTest::newRow("other suffix") << "s.txt" << QByteArray("a,b\n") << QList<QStringList>();
         QTest::newRow("empty file") << "e.csv" << QByteArray() << QList<QStringList>();
     }
@@ -211,6 +223,13 @@ private slots:
                                                             << undecodable.arg(2);
         QTest::newRow("stray byte, UTF-8 list, last part") << Header + part.repeated(3) + "600,400,18,1,\xE7\x99,P9\n"
                                                            << undecodable.arg(5);
+        QTest::newRow("quote opened before 20,000 parts") << Header + "\"" + part.repeated(20000) << openQuote.arg(2);
+        QTest::newRow("UTF-16 with a lone surrogate")
+            << QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(u"柜,板\n"), 4 * 2)
+                   + QByteArray("\x00\xD8", 2) + QByteArray(reinterpret_cast<const char *>(u",板\n"), 3 * 2)
+            << undecodable.arg(2);
+        QTest::newRow("UTF-16 ending in half a character")
+            << QByteArray("\xFE\xFF") + QByteArray("\x67\xDC\x00,\x67", 5) << undecodable.arg(1);
         QTextCodec *gbk = QTextCodec::codecForName("GBK");
         QTest::newRow("byte no GB18030 has, GBK list")
             << gbk->fromUnicode(QString::fromUtf8(Header + part.repeated(2))) + "600,\x80,18\n" + gbk->fromUnicode(QString::fromUtf8(part))
@@ -231,6 +250,29 @@ private slots:
 
     // Rows keep the configured columns only: a value at the sheet's last column in every
     // row made each row 16,384 values wide.
+    // One part name of the most a cell holds, in every row of 20,000: read as one text
+    // shared by every part, not a copy per row (that took gigabytes).
+    void oneLongNameInEveryRow()
+    {
+        const QString path = velmor::baseSubFolder(QStringLiteral("widestring.xlsx"));
+        QProcess python;
+        python.start(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral(VELMOR_SOURCE_DIR "/platform/xlsx/tests/xlsxfixtures.py"),
+                      QStringLiteral("handmade"), path, QStringLiteral("widestring")});
+        QVERIFY(python.waitForFinished(-1));
+        QCOMPARE(python.exitCode(), 0);
+        CabinetList cabinets;
+        QString error;
+        QVERIFY2(importOrderFiles({path}, cabinets, error), qPrintable(error));
+        QCOMPARE(cabinets.size(), 1);
+        const auto panels = cabinets.first()->get_Panels();
+        QCOMPARE(panels.size(), 20000);
+        const QString name = QString(32765, QChar(0x677F));
+        QCOMPARE(panels.first()->get_Name(), name);
+        QCOMPARE(panels.last()->get_Name(), name);
+        QCOMPARE(panels.last()->get_Name().constData(), panels.first()->get_Name().constData());
+    }
+
     void valuesRightOfTheConfiguredColumns()
     {
         const QString path = velmor::baseSubFolder(QStringLiteral("farvalues.xlsx"));
@@ -270,9 +312,14 @@ private slots:
     {
         QTest::addColumn<QString>("variant");
         QTest::addColumn<QString>("why");
-        QTest::newRow("2,000,000 shared strings") << "stringbomb" << "more than 1000000 cells, shared strings";
-        QTest::newRow("100,000 levels in a cell") << "deepcell" << "nested deeper than 256 levels";
-        QTest::newRow("sheet does not parse") << "badsheet" << "does not parse";
+        // The station's own words, never the reader's English.
+        QTest::newRow("2,000,000 shared strings") << "stringbomb" << "超过100万个";
+        QTest::newRow("1,500,000 column records") << "colbomb" << "超过100万个";
+        QTest::newRow("a shared string of 1,000,000 characters") << "longstring" << "超过32767个字符";
+        QTest::newRow("six 700,000-cell sheets") << "sheets:big:6" << "超过48 MB";
+        QTest::newRow("100,000 levels in a cell") << "deepcell" << "已损坏或格式错误";
+        QTest::newRow("sheet does not parse") << "badsheet" << "已损坏或格式错误";
+        QTest::newRow("zip that is no workbook") << "plainzip" << "不是可读的Excel文件";
     }
 
     void refusedWorkbookSaysWhy()
@@ -293,6 +340,8 @@ private slots:
         QVERIFY2(error.contains(QStringLiteral("导入失败")), qPrintable(error));
         QVERIFY(!error.contains(QStringLiteral("请检查是否已经打开了该文件")));
         QVERIFY(!error.contains(path));
+        QVERIFY2(!error.contains(QRegularExpression(QStringLiteral("\\b(the|more|than|not|does|sheet|cell)\\b"))),
+                 qPrintable(error));
         // A file that does not open at all may still be held by another program.
         QVERIFY(!importOrderFiles({velmor::baseSubFolder(QStringLiteral("absent.xlsx"))}, cabinets, error));
         QVERIFY2(error.contains(QStringLiteral("请检查是否已经打开了该文件")), qPrintable(error));
