@@ -104,6 +104,78 @@ function main()
 end
 )";
 
+// Random calls of the table functions, from Lua's own generator (the same in both runs):
+// positions and ranges around the edges, proxies that answer through metamethods, order
+// functions that are not an order, values of the wrong type.
+const char kTableCorpus[] = R"(
+local function describe(v) return type(v) == 'table' and 'table' or type(v) .. ' ' .. tostring(v) end
+local function show(ok, ...)
+    if not ok then return 'error: ' .. tostring((...)) end
+    local parts = {}
+    for k = 1, select('#', ...) do parts[k] = describe((select(k, ...))) end
+    return table.concat(parts, ' | ')
+end
+local function contents(t)
+    local parts = {}
+    for i = -1, 14 do parts[#parts + 1] = tostring(rawget(t, i)) end
+    return table.concat(parts, ',')
+end
+local function pick(...) return (select(math.random(select('#', ...)), ...)) end
+local function randomTable()
+    local t = {}
+    for i = 1, math.random(0, 9) do t[i] = pick(math.random(1, 9), 'x' .. math.random(1, 9), true) end
+    if math.random() < 0.2 then t[#t + 2] = 'after a gap' end
+    return t
+end
+local function numbers()
+    local t = {}
+    for i = 1, math.random(0, 60) do t[i] = math.random(1, 20) end
+    return t
+end
+local function proxy(t)
+    return setmetatable({}, { __index = t, __newindex = t, __len = function() return #t end })
+end
+local position = function() return pick(math.random(-2, 12), 0, 1, math.maxinteger, math.mininteger, 2.5, '3', nil) end
+function main()
+    math.randomseed(SEED)
+    local out = {}
+    for _ = 1, 150 do
+        local t = randomTable()
+        local target = math.random() < 0.5 and t or proxy(t)
+        local kind = math.random(1, 7)
+        local r
+        if kind == 1 then
+            local p = position()
+            r = pick(show(pcall(table.insert, target, 'v')), show(pcall(table.insert, target, p, 'v')),
+                     show(pcall(table.insert, target, p, 'v', 'w')))
+        elseif kind == 2 then
+            r = pick(show(pcall(table.remove, target)), show(pcall(table.remove, target, position())))
+        elseif kind == 3 then
+            local other = math.random() < 0.5 and {} or nil
+            local small = function() return math.random(-2, 12) end   -- Lua's own would loop for ages
+            r = show(pcall(table.move, target, small(), small(), small(), other))
+            if other then r = r .. ' / ' .. contents(other) end
+        elseif kind == 4 then
+            r = show(pcall(table.concat, target, pick(nil, ', ', 7), position(), position()))
+        elseif kind == 5 then
+            r = show(pcall(table.unpack, target, position(), pick(position(), 1e7, nil)))
+        elseif kind == 6 then
+            local n = numbers()
+            local order = pick(nil, function(a, b) return a > b end, function() return true end,
+                               function(a, b) return a <= b end, 'not a function')
+            if math.random() < 0.1 then n[#n + 1] = 'x' end
+            r = show(pcall(table.sort, math.random() < 0.5 and n or proxy(n), order)) .. ' / ' .. contents(n)
+        else
+            r = pick(show(pcall(table.insert)), show(pcall(table.sort, 1)), show(pcall(table.concat, {}, '', 1, 3)),
+                     show(pcall(table.unpack, {}, math.mininteger, math.maxinteger)), show(pcall(table.move, {}, 1, 2)),
+                     show(pcall(table.move, {}, 1, math.maxinteger, 2)), show(pcall(table.move, {}, -1, math.maxinteger, 1)))
+        end
+        out[#out + 1] = r .. ' => ' .. contents(t)
+    end
+    return out
+end
+)";
+
 QStringList runPlainLua(const QByteArray &chunk)
 {
     lua_State *L = luaL_newstate();
@@ -137,6 +209,8 @@ class TestLuaHelper : public QObject
 private slots:
     void patternsAsLua_data();
     void patternsAsLua();
+    void tableFunctionsAsLua_data() { patternsAsLua_data(); }
+    void tableFunctionsAsLua();
     void longCallsStop_data();
     void longCallsStop();
 };
@@ -192,6 +266,22 @@ void TestLuaHelper::patternsAsLua()
                                  .arg(shown, QString(expected.at(i)).replace(QChar(0), QLatin1String("\\0")))));
         }
     }
+}
+
+void TestLuaHelper::tableFunctionsAsLua()
+{
+    QFETCH(quint32, seed);
+    const QString chunk = QStringLiteral("SEED = %1\n").arg(seed) + QString::fromLatin1(kTableCorpus);
+    const QStringList expected = runPlainLua(chunk.toUtf8());
+    QCOMPARE(expected.size(), 150);
+    QJsonDocument result;
+    QString error;
+    QVERIFY2(CSingleton<LuaHelper>::instance()->RunContent(chunk, QStringList(), result, error, QStringLiteral("main")),
+             qPrintable(error));
+    const QJsonArray got = result.array();
+    QCOMPARE(got.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i)
+        QCOMPARE(got.at(i).toString(), expected.at(i));
 }
 
 void TestLuaHelper::longCallsStop_data()

@@ -1,0 +1,62 @@
+#pragma once
+// Runs a stretch of a test under a C library locale (a category of it, or all), as a program
+// started in that locale would be; restored after. A locale this machine lacks is built with
+// localedef into a temp folder (the locale sources come with Debian's `locales`).
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <clocale>
+#include <string>
+
+namespace velmor::test {
+
+class BuiltLocale
+{
+public:
+    // `name` as localedef knows it ("de_DE", "zh_CN"); the locale used is its UTF-8 form.
+    BuiltLocale(const QString &name, int category)
+        : m_category(category)
+    {
+        const QByteArray full = (name + QStringLiteral(".UTF-8")).toLatin1();
+        m_previous = setlocale(m_category, nullptr);
+        m_active = setlocale(m_category, full.constData()) != nullptr;
+        if (m_active)
+            return;
+        QProcess localedef;
+        localedef.start(QStringLiteral("localedef"), {QStringLiteral("-i"), name, QStringLiteral("-f"), QStringLiteral("UTF-8"),
+                                                      m_dir.filePath(QString::fromLatin1(full))});
+        if (!localedef.waitForFinished(60000) || localedef.exitCode() != 0)
+            return;
+        qputenv("LOCPATH", m_dir.path().toLocal8Bit());
+        m_builtHere = true;
+        m_active = setlocale(m_category, full.constData()) != nullptr;
+    }
+    ~BuiltLocale() { restore(); }
+    BuiltLocale(const BuiltLocale &) = delete;
+    BuiltLocale &operator=(const BuiltLocale &) = delete;
+
+    // False when this machine cannot build the locale; the caller skips.
+    bool isActive() const { return m_active; }
+
+    void restore()
+    {
+        if (!m_previous.empty())
+            setlocale(m_category, m_previous.c_str());
+        m_previous.clear();
+        if (m_builtHere)
+            qunsetenv("LOCPATH");
+        m_builtHere = false;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    int m_category;
+    std::string m_previous;
+    bool m_active = false;
+    bool m_builtHere = false;
+};
+
+} // namespace velmor::test
