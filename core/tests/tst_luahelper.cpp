@@ -3,12 +3,15 @@
 #include "LuaHelper.h"
 #include "LuaHelper_p.h"
 
+#include "testsupport/BuiltLocale.h"
+
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QTest>
 
 #include <lua.hpp>
 
+#include <memory>
 #include <random>
 
 namespace {
@@ -213,6 +216,11 @@ private slots:
     void tableFunctionsAsLua();
     void longCallsStop_data();
     void longCallsStop();
+    void hostileRules_data();
+    void hostileRules();
+
+private:
+    std::unique_ptr<velmor::test::BuiltLocale> m_chinese;   // the stations' locale, built once
 };
 
 void TestLuaHelper::patternsAsLua_data()
@@ -309,6 +317,105 @@ void TestLuaHelper::longCallsStop()
     velmor::lua::setTimeLimitForTests(0);
     QVERIFY2(error.contains(QStringLiteral("script stopped")), qPrintable(error));
     QVERIFY2(elapsed < 3000, qPrintable(QString::number(elapsed)));
+}
+
+// Rules that ran past the deadline inside one call, or whose result or memory had no bound,
+// each under the stations' locale and the C locale; after each, a good rule runs right.
+void TestLuaHelper::hostileRules_data()
+{
+    QTest::addColumn<QString>("body");       // of main(a)
+    QTest::addColumn<QString>("message");    // in the error
+    QTest::addColumn<int>("argumentBytes");  // the size of a, 0: none
+    QTest::addColumn<bool>("chinese");       // under zh_CN.UTF-8, else the C locale
+    const QString stopped = QStringLiteral("script stopped");   // by the clock, or by the instruction limit first
+    const QString tooLarge = QStringLiteral("too large");
+    const QString memory = QStringLiteral("not enough memory");
+    const QList<std::tuple<const char *, QString, QString, int>> rules{
+        // A C loop whose length comes from the script.
+        {"table.move over 1e14 elements", "table.move({}, 1, 1e14, 2)", stopped, 0},
+        {"table.insert, __len of 1e14", "table.insert(setmetatable({}, { __len = function() return 1e14 end }), 1, 'x')", stopped, 0},
+        {"table.remove, __len of 1e14", "table.remove(setmetatable({}, { __len = function() return 1e14 end }), 1)", stopped, 0},
+        {"table.concat through __index over 1e14", "table.concat(setmetatable({}, { __index = function() return '' end }), '', 1, 1e14)",
+         stopped, 0},
+        {"table.sort of a million 16 MB strings", "local s = ('x'):rep(2^24) local t = {} for i = 1, 1e6 do t[i] = s end table.sort(t)",
+         stopped, 0},
+        {"table.sort of 400000 short strings, again and again",
+         "local t = {} for i = 1, 4e5 do t[i] = tostring(i * 7919 % 400000) end while true do table.sort(t) end",
+         stopped, 0},
+        {"order function that loops", "table.sort({ 3, 2, 1 }, function() while true do end end)", stopped, 0},
+        {"__lt that loops, called by sort",
+         "local mt = { __lt = function() while true do end end } table.sort({ setmetatable({}, mt), setmetatable({}, mt) })", stopped, 0},
+        // One instruction that takes long, thousands of times between two instruction hooks.
+        {"16 MB strings compared in a loop", "local x = ('x'):rep(2^24) local y = x .. 'y' local n = 0 while true do if x < y then n = n + 1 end end",
+         stopped, 0},
+        {"12 MB of Chinese text compared in a loop",
+         "local x = ('中'):rep(2^22) local y = x .. '文' local n = 0 while true do if x <= y then n = n + 1 end end", stopped, 0},
+        // A result bounded in bytes, each use of a shared string counted; a JSON text as a table.
+        {"40 references to one 4 MB string", "local s = ('x'):rep(2^22) local t = {} for i = 1, 40 do t[i] = s end return t", tooLarge, 0},
+        {"a 4 MB key in 40 tables", "local s = ('k'):rep(2^22) local t = {} for i = 1, 40 do t[i] = { [s] = true } end return t", tooLarge, 0},
+        {"JSON text of 3 million values", "return '[' .. ('0,'):rep(3e6) .. '0]'", tooLarge, 0},
+        {"JSON text of 20 MB", "return '[\"' .. ('x'):rep(2e7) .. '\"]'", tooLarge, 0},
+        {"JSON text nested 30 levels", "return ('['):rep(30) .. (']'):rep(30)", QStringLiteral("nested too deeply"), 0},
+        // The script's memory, through any library.
+        {"string.upper past the memory limit", "local s = ('x'):rep(2^24) local t = {} while true do t[#t + 1] = s:upper() end", memory, 0},
+        {"table.concat past the memory limit", "local s = ('x'):rep(2^22) local t = {} for i = 1, 32 do t[i] = s end return { #table.concat(t) }",
+         memory, 0},
+        {"utf8.char past the memory limit",
+         "local full = {} for i = 1, 5 do full[i] = string.char(96 + i):rep(2^23) end "
+         "local c = {} for i = 1, 1e5 do c[i] = 0x10FFFF end local t = {} while true do t[#t + 1] = utf8.char(table.unpack(c)) end",
+         memory, 0},
+        {"an argument past the memory limit", "return { #a }", memory, 65 * 1024 * 1024},
+    };
+    for (const bool chinese : {false, true}) {
+        for (const auto &[name, body, message, argumentBytes] : rules) {
+            QTest::addRow("%s, %s", name, chinese ? "zh_CN.UTF-8" : "C") << body << message << argumentBytes << chinese;
+        }
+    }
+}
+
+void TestLuaHelper::hostileRules()
+{
+    QFETCH(QString, body);
+    QFETCH(QString, message);
+    QFETCH(int, argumentBytes);
+    QFETCH(bool, chinese);
+    if (chinese) {
+        if (!m_chinese)
+            m_chinese = std::make_unique<velmor::test::BuiltLocale>(QStringLiteral("zh_CN"), LC_ALL);
+        else
+            m_chinese->activate();
+        if (!m_chinese->isActive())
+            QSKIP("no zh_CN.UTF-8 locale here, and localedef could not build one (Debian's locales package)");
+    }
+    // A short limit where the clock is what stops the rule; elsewhere the usual one, so that a
+    // busy machine cannot turn another limit's message into this one.
+    const int limit = message == QLatin1String("script stopped") ? 1000 : LuaHelper::TimeLimitMs;
+    velmor::lua::setTimeLimitForTests(limit);
+    LuaHelper *lua = CSingleton<LuaHelper>::instance();
+    const QString argument(argumentBytes, QLatin1Char('x'));
+    QElapsedTimer clock;
+    clock.start();
+    QJsonDocument result;
+    QString error;
+    const bool ran = lua->RunContent(QStringLiteral("function main(a) %1 end").arg(body), QStringList{argument}, result, error,
+                                     QStringLiteral("main"));
+    const qint64 elapsed = clock.elapsed();
+    velmor::lua::setTimeLimitForTests(0);
+
+    // The next good rule runs right, and sees the C locale whatever the host's.
+    QJsonDocument good;
+    QString goodError;
+    const bool goodRan = lua->RunContent(QStringLiteral("function main(a) local t = { 'b', 'c', 'a' } table.sort(t) "
+                                                        "return { less = '中' < '乙', number = tostring(1.5), sorted = table.concat(t), a = a } end"),
+                                         QStringList{QStringLiteral("ok")}, good, goodError, QStringLiteral("main"));
+    if (m_chinese)
+        m_chinese->restore();
+
+    QVERIFY2(!ran, qPrintable(result.toJson(QJsonDocument::Compact).left(200)));
+    QVERIFY2(error.contains(message), qPrintable(error));
+    QVERIFY2(elapsed < limit + 1000, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
+    QVERIFY2(goodRan, qPrintable(goodError));
+    QCOMPARE(good, QJsonDocument::fromJson(R"({"less":true,"number":"1.5","sorted":"abc","a":"ok"})"));
 }
 
 QTEST_GUILESS_MAIN(TestLuaHelper)
