@@ -75,6 +75,7 @@ constexpr size_t kResultValueBytes = 8;  // what a value adds to that beside its
 constexpr int kMaxCachedChunks = 64;
 constexpr qint64 kMaxModuleSize = 4 * 1024 * 1024;
 constexpr int kMaxPrintedLine = 4000;
+constexpr size_t kMaxErrorText = 4000;
 
 std::atomic<int> timeLimitMs{LuaHelper::TimeLimitMs};
 
@@ -266,12 +267,35 @@ void copyLibrary(lua_State *L, int from, int to, const char *name)
     lua_setfield(L, to < 0 ? to - 1 : to, name);
 }
 
-// The text of an error object; a table or nil is named by its type.
+// A number as Lua's tostring writes it ("%.14g", "2.0" for an integral float), without
+// asking Lua, which would allocate.
+QString numberText(lua_State *L, int index)
+{
+    if (lua_isinteger(L, index))
+        return QString::number(qlonglong(lua_tointeger(L, index)));
+    char text[64];
+    std::snprintf(text, sizeof text - 2, "%.14g", double(lua_tonumber(L, index)));
+    if (text[std::strspn(text, "-0123456789")] == '\0')
+        std::strcat(text, ".0");
+    return QString::fromLatin1(text);
+}
+
+// The text of an error object; a table or nil is named by its type. A long one is cut: it
+// reaches the host's messages and logs (error(('x'):rep(6e7)) is a 60 MB text).
 QString errorText(lua_State *L)
 {
-    if (lua_type(L, -1) == LUA_TSTRING || lua_type(L, -1) == LUA_TNUMBER)
-        return QString::fromUtf8(lua_tostring(L, -1));
-    return QStringLiteral("(error object is a %1 value)").arg(QString::fromUtf8(luaL_typename(L, -1)));
+    if (lua_type(L, -1) == LUA_TNUMBER)
+        return numberText(L, -1);
+    if (lua_type(L, -1) != LUA_TSTRING)
+        return QStringLiteral("(error object is a %1 value)").arg(QString::fromUtf8(luaL_typename(L, -1)));
+    size_t length = 0;
+    const char *text = lua_tolstring(L, -1, &length);
+    if (length <= kMaxErrorText)
+        return QString::fromUtf8(text, int(length));
+    size_t cut = kMaxErrorText;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;   // not inside a UTF-8 sequence
+    return QString::fromUtf8(text, int(cut)) + QStringLiteral("… (%1 bytes)").arg(qulonglong(length));
 }
 
 // The bounds of a result, whatever its form: depth, values and bytes, a string counted each
@@ -316,19 +340,6 @@ private:
     long long m_values = 0;
     size_t m_bytes = 0;
 };
-
-// A number key as Lua's tostring writes it ("%.14g", "2.0" for an integral float), without
-// asking Lua, which would allocate.
-QString numberKey(lua_State *L, int index)
-{
-    if (lua_isinteger(L, index))
-        return QString::number(qlonglong(lua_tointeger(L, index)));
-    char text[64];
-    std::snprintf(text, sizeof text - 2, "%.14g", double(lua_tonumber(L, index)));
-    if (text[std::strspn(text, "-0123456789")] == '\0')
-        std::strcat(text, ".0");
-    return QString::fromLatin1(text);
-}
 
 // A returned table as JSON. Runs outside any protected call, so it must raise no Lua error:
 // it allocates nothing inside Lua, asks for stack room at each level and checks the bounds
@@ -398,7 +409,7 @@ private:
                 }
                 key = QString::fromUtf8(text, int(length));
             } else if (lua_type(L, -2) == LUA_TNUMBER) {
-                key = numberKey(L, -2);
+                key = numberText(L, -2);
             } else {
                 m_bounds.error = QStringLiteral("returned table has a %1 key").arg(QString::fromUtf8(luaL_typename(L, -2)));
                 lua_pop(L, 2);

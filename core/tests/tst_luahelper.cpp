@@ -365,6 +365,8 @@ void TestLuaHelper::hostileRules_data()
          "local c = {} for i = 1, 1e5 do c[i] = 0x10FFFF end local t = {} while true do t[#t + 1] = utf8.char(table.unpack(c)) end",
          memory, 0},
         {"an argument past the memory limit", "return { #a }", memory, 65 * 1024 * 1024},
+        // An error text reaches the host's messages and logs.
+        {"an error of 25 MB", "error(('x'):rep(2.5e7))", QStringLiteral("… (25000010 bytes)"), 0},
     };
     for (const bool chinese : {false, true}) {
         for (const auto &[name, body, message, argumentBytes] : rules) {
@@ -412,7 +414,8 @@ void TestLuaHelper::hostileRules()
         m_chinese->restore();
 
     QVERIFY2(!ran, qPrintable(result.toJson(QJsonDocument::Compact).left(200)));
-    QVERIFY2(error.contains(message), qPrintable(error));
+    QVERIFY2(error.contains(message), qPrintable(error.left(200)));
+    QVERIFY(error.size() < 5000);
     QVERIFY2(elapsed < limit + 1000, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
     QVERIFY2(goodRan, qPrintable(goodError));
     QCOMPARE(good, QJsonDocument::fromJson(R"({"less":true,"number":"1.5","sorted":"abc","a":"ok"})"));
