@@ -213,6 +213,31 @@ int sandboxSetmetatable(lua_State *L)
     return lua_tocfunction(L, lua_upvalueindex(1))(L);
 }
 
+// xpcall whose message handler runs once the error has been caught, as pcall's caller would
+// run it. Lua calls a handler before it unwinds, with hooks off when the error came from a
+// hook (the stop at the deadline), so a looping handler could never be stopped. Without the
+// debug library a handler sees only the error value, so nothing else changes for a script.
+int sandboxXpcall(lua_State *L)
+{
+    const int n = lua_gettop(L);
+    luaL_checktype(L, 2, LUA_TFUNCTION);
+    luaL_checkstack(L, n, "too many arguments");
+    lua_pushvalue(L, 1);
+    for (int i = 3; i <= n; ++i)
+        lua_pushvalue(L, i);
+    if (lua_pcall(L, n - 2, LUA_MULTRET, 0) == LUA_OK) {
+        lua_pushboolean(L, 1);
+        lua_insert(L, n + 1);
+        return lua_gettop(L) - n;
+    }
+    lua_pushvalue(L, 2);
+    lua_insert(L, -2);
+    lua_pcall(L, 1, 1, 0);   // the handler's answer, or its own error
+    lua_pushboolean(L, 0);
+    lua_insert(L, -2);
+    return 2;
+}
+
 // print: a line in the log instead of the console a host may not have.
 int sandboxPrint(lua_State *L)
 {
@@ -690,21 +715,26 @@ struct LuaHelper::State
         velmor::lua::installGuardedTableFunctions(L, -1);
         lua_pop(L, 1);
 
+        // The sandbox's own forms stand in the global table too, where Lua looks up the name
+        // of a function for its error messages ("bad argument #2 to 'xpcall'").
+        lua_getglobal(L, "setmetatable");
+        lua_pushcclosure(L, sandboxSetmetatable, 1);
+        lua_setglobal(L, "setmetatable");
+        lua_pushcfunction(L, sandboxPrint);
+        lua_setglobal(L, "print");
+        lua_pushcfunction(L, sandboxXpcall);
+        lua_setglobal(L, "xpcall");
+
         // The template of a script's globals: the safe base functions and the libraries.
         lua_newtable(L);
         lua_pushglobaltable(L);
         static const char *const base[] = {"assert", "error", "ipairs", "next", "pairs", "pcall", "xpcall",
-                                           "rawequal", "rawget", "rawlen", "rawset", "select",
-                                           "getmetatable", "tonumber", "tostring", "type", "_VERSION"};
+                                           "rawequal", "rawget", "rawlen", "rawset", "select", "getmetatable",
+                                           "setmetatable", "print", "tonumber", "tostring", "type", "_VERSION"};
         for (const char *name : base) {
             lua_getfield(L, -1, name);
             lua_setfield(L, -3, name);
         }
-        lua_getfield(L, -1, "setmetatable");
-        lua_pushcclosure(L, sandboxSetmetatable, 1);
-        lua_setfield(L, -3, "setmetatable");
-        lua_pushcfunction(L, sandboxPrint);
-        lua_setfield(L, -3, "print");
         lua_pop(L, 1);
         lua_setfield(L, LUA_REGISTRYINDEX, kSandboxKey);
         return true;

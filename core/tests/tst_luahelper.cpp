@@ -107,7 +107,7 @@ function main()
 end
 )";
 
-// Random calls of the table functions, from Lua's own generator (the same in both runs):
+// Random calls of the table functions (and xpcall), from Lua's own generator (the same in both runs):
 // positions and ranges around the edges, proxies that answer through metamethods, order
 // functions that are not an order, values of the wrong type.
 const char kTableCorpus[] = R"(
@@ -171,7 +171,10 @@ function main()
         else
             r = pick(show(pcall(table.insert)), show(pcall(table.sort, 1)), show(pcall(table.concat, {}, '', 1, 3)),
                      show(pcall(table.unpack, {}, math.mininteger, math.maxinteger)), show(pcall(table.move, {}, 1, 2)),
-                     show(pcall(table.move, {}, 1, math.maxinteger, 2)), show(pcall(table.move, {}, -1, math.maxinteger, 1)))
+                     show(pcall(table.move, {}, 1, math.maxinteger, 2)), show(pcall(table.move, {}, -1, math.maxinteger, 1)),
+                     show(xpcall(function(a, b) return a + b, a end, function(e) return 'handled ' .. e end, 1, 2)),
+                     show(xpcall(error, function(e) return 'handled ' .. tostring(e) end, 'x')),
+                     show(xpcall(function() error({}) end, type)), show(pcall(xpcall)), show(pcall(xpcall, print)))
         end
         out[#out + 1] = r .. ' => ' .. contents(t)
     end
@@ -345,6 +348,9 @@ void TestLuaHelper::hostileRules_data()
         {"order function that loops", "table.sort({ 3, 2, 1 }, function() while true do end end)", stopped, 0},
         {"__lt that loops, called by sort",
          "local mt = { __lt = function() while true do end end } table.sort({ setmetatable({}, mt), setmetatable({}, mt) })", stopped, 0},
+        {"__close that loops, after an error",
+         "local x <close> = setmetatable({}, { __close = function() while true do end end }) error('first')", stopped, 0},
+        {"message handler that loops", "xpcall(error, function() while true do end end) return {}", stopped, 0},
         // One instruction that takes long, thousands of times between two instruction hooks.
         {"16 MB strings compared in a loop", "local x = ('x'):rep(2^24) local y = x .. 'y' local n = 0 while true do if x < y then n = n + 1 end end",
          stopped, 0},
