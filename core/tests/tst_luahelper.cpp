@@ -367,7 +367,7 @@ void TestLuaHelper::hostileRules_data()
         {"table.concat past the memory limit", "local s = ('x'):rep(2^22) local t = {} for i = 1, 32 do t[i] = s end return { #table.concat(t) }",
          memory, 0},
         {"utf8.char past the memory limit",
-         "local full = {} for i = 1, 5 do full[i] = string.char(96 + i):rep(2^23) end "
+         "local full = {} for i = 1, 13 do full[i] = string.char(96 + i):rep(2^22) end "
          "local c = {} for i = 1, 1e5 do c[i] = 0x10FFFF end local t = {} while true do t[#t + 1] = utf8.char(table.unpack(c)) end",
          memory, 0},
         {"an argument past the memory limit", "return { #a }", memory, 65 * 1024 * 1024},
@@ -395,9 +395,10 @@ void TestLuaHelper::hostileRules()
         if (!m_chinese->isActive())
             QSKIP("no zh_CN.UTF-8 locale here, and localedef could not build one (Debian's locales package)");
     }
-    // A short limit where the clock is what stops the rule; elsewhere the usual one, so that a
-    // busy machine cannot turn another limit's message into this one.
-    const int limit = message == QLatin1String("script stopped") ? 1000 : LuaHelper::TimeLimitMs;
+    // A short limit where the clock is what stops the rule; elsewhere a long one, so that a busy
+    // machine (filling 64 MB takes seconds under a sanitizer) cannot turn another limit's
+    // message into this one.
+    const int limit = message == QLatin1String("script stopped") ? 1000 : 30000;
     velmor::lua::setTimeLimitForTests(limit);
     LuaHelper *lua = CSingleton<LuaHelper>::instance();
     const QString argument(argumentBytes, QLatin1Char('x'));
