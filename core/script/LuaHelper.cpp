@@ -15,10 +15,10 @@
 #include <lua.hpp>
 
 #include <algorithm>
-#include <cctype>
-#include <climits>
 #include <atomic>
+#include <cctype>
 #include <chrono>
+#include <climits>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -64,7 +64,6 @@ namespace {
 
 using velmor::lua::Budget;
 using velmor::lua::Clock;
-
 using velmor::lua::StopReason;
 
 constexpr int kHookEvery = 1000;        // instructions between two limit checks
@@ -386,7 +385,7 @@ private:
         if (!m_bounds.enter(depth))
             return false;
         if (!lua_checkstack(L, 4)) {
-            m_bounds.enter(kMaxResultDepth);
+            m_bounds.enter(kMaxResultDepth);   // no stack room: as deep as it can go
             return false;
         }
         index = lua_absindex(L, index);

@@ -221,6 +221,8 @@ private slots:
     void longCallsStop();
     void hostileRules_data();
     void hostileRules();
+    void resultBounds_data();
+    void resultBounds();
 
 private:
     std::unique_ptr<velmor::test::BuiltLocale> m_chinese;   // the stations' locale, built once
@@ -426,6 +428,42 @@ void TestLuaHelper::hostileRules()
     QVERIFY2(elapsed < limit + 1000, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
     QVERIFY2(goodRan, qPrintable(goodError));
     QCOMPARE(good, QJsonDocument::fromJson(R"({"less":true,"number":"1.5","sorted":"abc","a":"ok"})"));
+}
+
+// A returned table and a returned JSON text meet the same bounds, on either side of each.
+void TestLuaHelper::resultBounds_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("message");   // empty: accepted
+    const QString nested = QStringLiteral("nested too deeply");
+    const QString tooLarge = QStringLiteral("too large");
+    const QString tableLevels = QStringLiteral("local r = {} local t = r for i = 2, %1 do t.x = {} t = t.x end return r");
+    const QString tableValues = QStringLiteral("local t = {} for i = 1, %1 do t[i] = 0 end return t");
+    QTest::newRow("table, 20 levels") << tableLevels.arg(20) << QString();
+    QTest::newRow("table, 21 levels") << tableLevels.arg(21) << nested;
+    QTest::newRow("text, 20 levels") << "return ('['):rep(20) .. (']'):rep(20)" << QString();
+    QTest::newRow("text, 21 levels") << "return ('{\"a\":'):rep(20) .. '[]' .. ('}'):rep(20)" << nested;
+    QTest::newRow("table, 200000 values") << tableValues.arg(199999) << QString();
+    QTest::newRow("table, 200001 values") << tableValues.arg(200000) << tooLarge;
+    QTest::newRow("text, 200000 values") << "return '[' .. ('0,'):rep(199998) .. '0]'" << QString();
+    QTest::newRow("text, 200001 values") << "return '[' .. ('\"\",'):rep(199999) .. '\"\"]'" << tooLarge;
+    QTest::newRow("text, names are not values") << "return '{' .. ('\"k\" : 1,'):rep(199998) .. '\"k\":{}}'" << QString();
+    QTest::newRow("table, 16 MB") << "return { ('x'):rep(2^24 - 16) }" << QString();
+    QTest::newRow("table, past 16 MB") << "return { ('x'):rep(2^24 - 15) }" << tooLarge;
+    QTest::newRow("text, 16 MB") << "return '[\"' .. ('x'):rep(2^24 - 4) .. '\"]'" << QString();
+    QTest::newRow("text, past 16 MB") << "return '[\"' .. ('x'):rep(2^24 - 3) .. '\"]'" << tooLarge;
+}
+
+void TestLuaHelper::resultBounds()
+{
+    QFETCH(QString, body);
+    QFETCH(QString, message);
+    QJsonDocument result;
+    QString error;
+    const bool ran = CSingleton<LuaHelper>::instance()->RunContent(QStringLiteral("function main() %1 end").arg(body), QStringList(),
+                                                                   result, error, QStringLiteral("main"));
+    QCOMPARE(ran, message.isEmpty());
+    QVERIFY2(error.contains(message), qPrintable(error));
 }
 
 QTEST_GUILESS_MAIN(TestLuaHelper)
