@@ -400,7 +400,7 @@ void TestLuaHelper::hostileRules()
     // A short limit where the clock is what stops the rule; elsewhere a long one, so that a busy
     // machine (filling 64 MB takes seconds under a sanitizer) cannot turn another limit's
     // message into this one.
-    const int limit = message == QLatin1String("script stopped") ? 1000 : 30000;
+    const int limit = message == QLatin1String("script stopped") ? 500 : 30000;
     velmor::lua::setTimeLimitForTests(limit);
     LuaHelper *lua = CSingleton<LuaHelper>::instance();
     const QString argument(argumentBytes, QLatin1Char('x'));
