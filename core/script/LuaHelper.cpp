@@ -3,6 +3,7 @@
 #include "BaseFolder.h"
 #include "LuaGuard_p.h"
 #include "LuaHelper_p.h"
+#include "LuaWatchdog_p.h"
 
 #include <QFile>
 #include <QHash>
@@ -15,17 +16,26 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
+#include <climits>
+#include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 #include <vector>
+
+#include <locale.h>
 
 Q_LOGGING_CATEGORY(lcLua, "velmor.core.lua")
 
 namespace velmor::lua {
 
 using Clock = std::chrono::steady_clock;
+
+enum class StopReason { None, Instructions, Time };
 
 // The limits of the running script, reached through the allocator's user data.
 struct Budget
@@ -35,7 +45,17 @@ struct Budget
     long long instructions = 0;
     Clock::time_point deadline = Clock::time_point::max();
     int timeLimitMs = LuaHelper::TimeLimitMs;
-    bool stopped = false;
+    StopReason stopped = StopReason::None;
+    std::atomic<bool> expired{false};   // set by the watchdog at the deadline
+
+    void startRun(int milliseconds)
+    {
+        instructions = 0;
+        stopped = StopReason::None;
+        expired = false;
+        timeLimitMs = milliseconds;
+        deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+    }
 };
 
 } // namespace velmor::lua
@@ -44,14 +64,17 @@ namespace {
 
 using velmor::lua::Budget;
 using velmor::lua::Clock;
+using velmor::lua::StopReason;
 
 constexpr int kHookEvery = 1000;        // instructions between two limit checks
-constexpr int kMaxResultDepth = 20;      // nesting of a returned table
-constexpr int kMaxResultValues = 200000; // values of a returned table, all levels
-constexpr size_t kConversionHeadroom = 16u * 1024u * 1024u;
+constexpr int kMaxResultDepth = 20;      // nesting of a result, table or JSON text
+constexpr int kMaxResultValues = 200000; // values of a result, all levels
+constexpr size_t kMaxResultBytes = 16u * 1024u * 1024u;   // about the size of its JSON text
+constexpr size_t kResultValueBytes = 8;  // what a value adds to that beside its text
 constexpr int kMaxCachedChunks = 64;
 constexpr qint64 kMaxModuleSize = 4 * 1024 * 1024;
 constexpr int kMaxPrintedLine = 4000;
+constexpr size_t kMaxErrorText = 4000;
 
 std::atomic<int> timeLimitMs{LuaHelper::TimeLimitMs};
 
@@ -65,7 +88,8 @@ void *budgetAlloc(void *ud, void *ptr, size_t osize, size_t nsize)
         std::free(ptr);
         return nullptr;
     }
-    if (nsize > osize && budget->used + (nsize - osize) > budget->limit)
+    const size_t room = budget->limit - std::min(budget->used, budget->limit);
+    if (nsize > osize && nsize - osize > room)
         return nullptr;   // Lua raises "not enough memory"
     void *grown = std::realloc(ptr, nsize);
     if (grown)
@@ -82,24 +106,38 @@ Budget *budgetOf(lua_State *L)
 
 void countHook(lua_State *L, lua_Debug *);
 
+const char *stopFormat(StopReason reason)
+{
+    return reason == StopReason::Instructions ? "script stopped: more than %d instructions"
+                                              : "script stopped: it ran longer than %d ms";
+}
+
+int stopValue(const Budget &budget)
+{
+    return budget.stopped == StopReason::Instructions ? int(LuaHelper::InstructionLimit) : budget.timeLimitMs;
+}
+
 // From the first stop on, every instruction and every guarded call fails, so a pcall inside
 // the script cannot catch the stop and carry on: each enclosing level fails in turn.
-[[noreturn]] void stop(lua_State *L, Budget *budget)
+[[noreturn]] void stop(lua_State *L, Budget *budget, StopReason reason)
 {
-    budget->stopped = true;
+    if (budget->stopped == StopReason::None)
+        budget->stopped = reason;
     lua_sethook(L, countHook, LUA_MASKCOUNT, 1);
-    if (budget->instructions > LuaHelper::InstructionLimit)
-        luaL_error(L, "script stopped: more than %d instructions", int(LuaHelper::InstructionLimit));
-    luaL_error(L, "script stopped: it ran longer than %d ms", budget->timeLimitMs);
+    luaL_error(L, stopFormat(budget->stopped), stopValue(*budget));
     std::abort();   // luaL_error does not return
 }
 
 void countHook(lua_State *L, lua_Debug *)
 {
     Budget *budget = budgetOf(L);
+    if (budget->stopped != StopReason::None || budget->expired.load(std::memory_order_relaxed))
+        stop(L, budget, StopReason::Time);
     budget->instructions += kHookEvery;
-    if (budget->stopped || budget->instructions > LuaHelper::InstructionLimit || Clock::now() > budget->deadline)
-        stop(L, budget);
+    if (budget->instructions > LuaHelper::InstructionLimit)
+        stop(L, budget, StopReason::Instructions);
+    if (Clock::now() > budget->deadline)
+        stop(L, budget, StopReason::Time);
 }
 
 const char kSandboxKey[] = "velmor.sandbox";   // registry: the template of a script's globals
@@ -174,6 +212,31 @@ int sandboxSetmetatable(lua_State *L)
     return lua_tocfunction(L, lua_upvalueindex(1))(L);
 }
 
+// xpcall whose message handler runs once the error has been caught, as pcall's caller would
+// run it. Lua calls a handler before it unwinds, with hooks off when the error came from a
+// hook (the stop at the deadline), so a looping handler could never be stopped. Without the
+// debug library a handler sees only the error value, so nothing else changes for a script.
+int sandboxXpcall(lua_State *L)
+{
+    const int n = lua_gettop(L);
+    luaL_checktype(L, 2, LUA_TFUNCTION);
+    luaL_checkstack(L, n, "too many arguments");
+    lua_pushvalue(L, 1);
+    for (int i = 3; i <= n; ++i)
+        lua_pushvalue(L, i);
+    if (lua_pcall(L, n - 2, LUA_MULTRET, 0) == LUA_OK) {
+        lua_pushboolean(L, 1);
+        lua_insert(L, n + 1);
+        return lua_gettop(L) - n;
+    }
+    lua_pushvalue(L, 2);
+    lua_insert(L, -2);
+    lua_pcall(L, 1, 1, 0);   // the handler's answer, or its own error
+    lua_pushboolean(L, 0);
+    lua_insert(L, -2);
+    return 2;
+}
+
 // print: a line in the log instead of the console a host may not have.
 int sandboxPrint(lua_State *L)
 {
@@ -228,37 +291,101 @@ void copyLibrary(lua_State *L, int from, int to, const char *name)
     lua_setfield(L, to < 0 ? to - 1 : to, name);
 }
 
-// The text of an error object; a table or nil is named by its type.
-QString errorText(lua_State *L)
+// A number as Lua's tostring writes it ("%.14g", "2.0" for an integral float), without
+// asking Lua, which would allocate.
+QString numberText(lua_State *L, int index)
 {
-    if (lua_type(L, -1) == LUA_TSTRING || lua_type(L, -1) == LUA_TNUMBER)
-        return QString::fromUtf8(lua_tostring(L, -1));
-    return QStringLiteral("(error object is a %1 value)").arg(QString::fromUtf8(luaL_typename(L, -1)));
+    if (lua_isinteger(L, index))
+        return QString::number(qlonglong(lua_tointeger(L, index)));
+    char text[64];
+    std::snprintf(text, sizeof text - 2, "%.14g", double(lua_tonumber(L, index)));
+    if (text[std::strspn(text, "-0123456789")] == '\0')
+        std::strcat(text, ".0");
+    return QString::fromLatin1(text);
 }
 
-// A returned value as JSON. Runs outside any protected call, so it must raise no Lua error:
-// it asks for stack room at each level and stays within depth and size bounds.
+// The text of an error object; a table or nil is named by its type. A long one is cut: it
+// reaches the host's messages and logs (error(('x'):rep(6e7)) is a 60 MB text).
+QString errorText(lua_State *L)
+{
+    if (lua_type(L, -1) == LUA_TNUMBER)
+        return numberText(L, -1);
+    if (lua_type(L, -1) != LUA_TSTRING)
+        return QStringLiteral("(error object is a %1 value)").arg(QString::fromUtf8(luaL_typename(L, -1)));
+    size_t length = 0;
+    const char *text = lua_tolstring(L, -1, &length);
+    if (length <= kMaxErrorText)
+        return QString::fromUtf8(text, int(length));
+    size_t cut = kMaxErrorText;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;   // not inside a UTF-8 sequence
+    return QString::fromUtf8(text, int(cut)) + QStringLiteral("… (%1 bytes)").arg(qulonglong(length));
+}
+
+// The bounds of a result, whatever its form: depth, values and bytes, a string counted each
+// time it is used (one 16 MB string referred to 40 times is 640 MB of JSON).
+class ResultBounds
+{
+public:
+    explicit ResultBounds(const char *form)
+        : m_form(QString::fromLatin1(form))
+    {
+    }
+
+    bool enter(int depth)
+    {
+        if (depth < kMaxResultDepth)
+            return true;
+        error = QStringLiteral("the returned %1 is nested too deeply (more than %2 levels)").arg(m_form).arg(kMaxResultDepth);
+        return false;
+    }
+    bool addValues(long long n)
+    {
+        m_values += n;
+        if (m_values <= kMaxResultValues)
+            return true;
+        error = QStringLiteral("the returned %1 is too large (more than %2 values)").arg(m_form).arg(kMaxResultValues);
+        return false;
+    }
+    bool addBytes(size_t n)
+    {
+        m_bytes += std::min(n, kMaxResultBytes + 1);
+        if (m_bytes <= kMaxResultBytes)
+            return true;
+        error = QStringLiteral("the returned %1 is too large (more than %2 bytes)").arg(m_form).arg(qulonglong(kMaxResultBytes));
+        return false;
+    }
+    long long values() const { return m_values; }
+
+    QString error;
+
+private:
+    QString m_form;
+    long long m_values = 0;
+    size_t m_bytes = 0;
+};
+
+// A returned table as JSON. Runs outside any protected call, so it must raise no Lua error:
+// it allocates nothing inside Lua, asks for stack room at each level and checks the bounds
+// before it copies anything.
 class Converter
 {
 public:
     explicit Converter(lua_State *L)
         : L(L)
+        , m_bounds("table")
     {
     }
     bool convert(int index, QJsonValue &out) { return value(index, 0, out); }
-    QString error;
+    QString error() const { return m_bounds.error; }
 
 private:
-    bool tooLarge()
-    {
-        error = QStringLiteral("the returned table is too large (more than %1 values)").arg(kMaxResultValues);
-        return false;
-    }
-
     bool table(int index, int depth, QJsonValue &out)
     {
-        if (depth >= kMaxResultDepth || !lua_checkstack(L, 4)) {
-            error = QStringLiteral("the returned table is nested too deeply (more than %1 levels)").arg(kMaxResultDepth);
+        if (!m_bounds.enter(depth))
+            return false;
+        if (!lua_checkstack(L, 4)) {
+            m_bounds.enter(kMaxResultDepth);   // no stack room: as deep as it can go
             return false;
         }
         index = lua_absindex(L, index);
@@ -272,9 +399,9 @@ private:
             if (!lua_isinteger(L, -2) || lua_tointeger(L, -2) < 1 || lua_tointeger(L, -2) > n)
                 onlySequence = false;
             lua_pop(L, 1);
-            if (m_values + count > kMaxResultValues) {
+            if (m_bounds.values() + count > kMaxResultValues) {
                 lua_pop(L, 1);
-                return tooLarge();
+                return m_bounds.addValues(count);
             }
         }
         if (onlySequence && count == n) {
@@ -298,13 +425,17 @@ private:
         while (lua_next(L, index)) {
             QString key;
             if (lua_type(L, -2) == LUA_TSTRING) {
-                key = QString::fromUtf8(lua_tostring(L, -2));
+                size_t length = 0;
+                const char *text = lua_tolstring(L, -2, &length);
+                if (!m_bounds.addBytes(length)) {
+                    lua_pop(L, 2);
+                    return false;
+                }
+                key = QString::fromUtf8(text, int(length));
             } else if (lua_type(L, -2) == LUA_TNUMBER) {
-                lua_pushvalue(L, -2);   // lua_tostring would change the key in place
-                key = QString::fromUtf8(lua_tostring(L, -1));
-                lua_pop(L, 1);
+                key = numberText(L, -2);
             } else {
-                error = QStringLiteral("returned table has a %1 key").arg(QString::fromUtf8(luaL_typename(L, -2)));
+                m_bounds.error = QStringLiteral("returned table has a %1 key").arg(QString::fromUtf8(luaL_typename(L, -2)));
                 lua_pop(L, 2);
                 return false;
             }
@@ -327,8 +458,8 @@ private:
 
     bool value(int index, int depth, QJsonValue &out)
     {
-        if (++m_values > kMaxResultValues)
-            return tooLarge();
+        if (!m_bounds.addValues(1) || !m_bounds.addBytes(kResultValueBytes))
+            return false;
         switch (lua_type(L, index)) {
         case LUA_TNIL:
             out = QJsonValue(QJsonValue::Null);
@@ -347,28 +478,177 @@ private:
         case LUA_TSTRING: {
             size_t length = 0;
             const char *text = lua_tolstring(L, index, &length);
+            if (!m_bounds.addBytes(length))
+                return false;
             out = QString::fromUtf8(text, int(length));
             return true;
         }
         case LUA_TTABLE:
             return table(index, depth, out);
         default:
-            error = QStringLiteral("returned value holds a %1").arg(QString::fromUtf8(luaL_typename(L, index)));
+            m_bounds.error = QStringLiteral("returned value holds a %1").arg(QString::fromUtf8(luaL_typename(L, index)));
             return false;
         }
     }
 
     lua_State *L;
-    int m_values = 0;
+    ResultBounds m_bounds;
 };
+
+// A returned JSON text within the bounds of a returned table, looked at before it is parsed:
+// its size, its nesting and the number of its values (containers, strings that are not
+// member names, and the other tokens). Malformed text is left to the parser.
+bool jsonTextWithinBounds(const char *text, size_t length, QString &error)
+{
+    ResultBounds bounds("JSON text");
+    if (!bounds.addBytes(length)) {
+        error = bounds.error;
+        return false;
+    }
+    auto isTokenChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '+' || c == '.'; };
+    int depth = 0;
+    long long values = 0;
+    for (size_t i = 0; i < length; ++i) {
+        const char c = text[i];
+        if (c == '"') {
+            for (++i; i < length && text[i] != '"'; ++i) {
+                if (text[i] == '\\')
+                    ++i;
+            }
+            size_t next = i + 1;
+            while (next < length && std::isspace(static_cast<unsigned char>(text[next])))
+                ++next;
+            if (next >= length || text[next] != ':')
+                ++values;
+        } else if (c == '[' || c == '{') {
+            if (!bounds.enter(depth++)) {
+                error = bounds.error;
+                return false;
+            }
+            ++values;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        } else if (isTokenChar(c) && (i == 0 || !isTokenChar(text[i - 1]))) {
+            ++values;
+        }
+        if (values > kMaxResultValues)
+            break;
+    }
+    if (!bounds.addValues(values)) {
+        error = bounds.error;
+        return false;
+    }
+    return true;
+}
+
+// The C locale on this thread for a run, whatever the host's: string comparison in byte order
+// (strcoll of a CJK locale runs for seconds on long strings) and numbers with a point.
+class CLocaleScope
+{
+public:
+    CLocaleScope()
+        : m_previous(uselocale(cLocale()))
+    {
+    }
+    ~CLocaleScope()
+    {
+        if (m_previous)
+            uselocale(m_previous);
+    }
+    CLocaleScope(const CLocaleScope &) = delete;
+    CLocaleScope &operator=(const CLocaleScope &) = delete;
+
+private:
+    static locale_t cLocale()
+    {
+        static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+        return c;
+    }
+    locale_t m_previous;
+};
+
+// A fresh environment: copies of the libraries, so one run cannot change the next.
+void pushEnvironment(lua_State *L)
+{
+    lua_newtable(L);
+    const int env = lua_gettop(L);
+    lua_getfield(L, LUA_REGISTRYINDEX, kSandboxKey);
+    lua_pushnil(L);
+    while (lua_next(L, -2)) {
+        lua_pushvalue(L, -2);
+        lua_insert(L, -2);
+        lua_settable(L, env);
+    }
+    lua_pop(L, 1);
+    lua_pushglobaltable(L);
+    for (const char *name : {LUA_STRLIBNAME, LUA_TABLIBNAME, LUA_MATHLIBNAME, LUA_UTF8LIBNAME})
+        copyLibrary(L, lua_gettop(L), env, name);
+    lua_pop(L, 1);
+    lua_pushvalue(L, env);
+    lua_setfield(L, env, "_G");
+    lua_pushvalue(L, env);
+    lua_pushcclosure(L, sandboxRequire, 1);
+    lua_setfield(L, env, "require");
+}
+
+// What one run needs inside its protected call. Plain data: a Lua error leaves that frame.
+struct RunInput
+{
+    const QByteArray *code;                // the script text, when not compiled yet
+    int chunk;                             // registry reference of the compiled chunk, or LUA_NOREF
+    const std::vector<QByteArray> *arguments;
+    const char *entry;
+};
+
+// The whole run inside one protected call, so that no step can fail unprotected (an argument
+// beyond the memory limit, a full heap when the chunk is kept): compile or fetch the chunk,
+// run it in a fresh environment, call the entry function. Leaves its result.
+int runProtected(lua_State *L)
+{
+    auto *run = static_cast<RunInput *>(lua_touserdata(L, 1));
+    lua_settop(L, 0);
+    if (run->chunk == LUA_NOREF) {
+        if (luaL_loadbufferx(L, run->code->constData(), size_t(run->code->size()), "=script", "t") != LUA_OK)
+            return lua_error(L);
+        lua_pushvalue(L, 1);
+        run->chunk = luaL_ref(L, LUA_REGISTRYINDEX);
+    } else {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, run->chunk);
+    }
+    lua_newtable(L);
+    lua_setfield(L, LUA_REGISTRYINDEX, kLoadedKey);
+    pushEnvironment(L);
+    lua_pushvalue(L, 2);
+    lua_setupvalue(L, 1, 1);   // the chunk's _ENV
+    lua_pushvalue(L, 1);
+    lua_call(L, 0, 0);
+    lua_getfield(L, 2, run->entry);
+    if (!lua_isfunction(L, -1)) {
+        lua_pushfstring(L, "the script has no function %s", run->entry);
+        return lua_error(L);
+    }
+    luaL_checkstack(L, int(std::min<size_t>(run->arguments->size(), INT_MAX / 2)), "too many arguments");
+    for (const QByteArray &a : *run->arguments)
+        lua_pushlstring(L, a.constData(), size_t(a.size()));
+    lua_call(L, int(run->arguments->size()), 1);
+    return 1;
+}
 
 } // namespace
 
 void velmor::lua::checkDeadline(lua_State *L)
 {
     Budget *budget = budgetOf(L);
-    if (budget->stopped || Clock::now() > budget->deadline)
-        stop(L, budget);
+    if (budget->stopped != StopReason::None || budget->expired.load(std::memory_order_relaxed)
+        || Clock::now() > budget->deadline)
+        stop(L, budget, StopReason::Time);
+}
+
+void velmor::lua::checkStopped(lua_State *L)
+{
+    Budget *budget = budgetOf(L);
+    if (budget->stopped != StopReason::None || budget->expired.load(std::memory_order_relaxed))
+        stop(L, budget, StopReason::Time);
 }
 
 void velmor::lua::setTimeLimitForTests(int milliseconds)
@@ -381,6 +661,7 @@ struct LuaHelper::State
     Budget budget;
     lua_State *L = nullptr;
     QHash<QString, int> chunks;   // script text -> registry reference of its compiled chunk
+    velmor::lua::Watchdog watchdog;
 
     ~State() { close(); }
 
@@ -397,7 +678,8 @@ struct LuaHelper::State
     {
         if (L)
             return true;
-        budget = Budget();
+        budget.used = 0;
+        budget.limit = MemoryLimit;
         L = lua_newstate(budgetAlloc, &budget);
         if (!L) {
             error = QStringLiteral("cannot start the script interpreter");
@@ -428,49 +710,33 @@ struct LuaHelper::State
         lua_getglobal(L, LUA_STRLIBNAME);
         velmor::lua::installGuardedStringFunctions(L, -1);
         lua_pop(L, 1);
+        lua_getglobal(L, LUA_TABLIBNAME);
+        velmor::lua::installGuardedTableFunctions(L, -1);
+        lua_pop(L, 1);
+
+        // The sandbox's own forms stand in the global table too, where Lua looks up the name
+        // of a function for its error messages ("bad argument #2 to 'xpcall'").
+        lua_getglobal(L, "setmetatable");
+        lua_pushcclosure(L, sandboxSetmetatable, 1);
+        lua_setglobal(L, "setmetatable");
+        lua_pushcfunction(L, sandboxPrint);
+        lua_setglobal(L, "print");
+        lua_pushcfunction(L, sandboxXpcall);
+        lua_setglobal(L, "xpcall");
 
         // The template of a script's globals: the safe base functions and the libraries.
         lua_newtable(L);
         lua_pushglobaltable(L);
         static const char *const base[] = {"assert", "error", "ipairs", "next", "pairs", "pcall", "xpcall",
-                                           "rawequal", "rawget", "rawlen", "rawset", "select",
-                                           "getmetatable", "tonumber", "tostring", "type", "_VERSION"};
+                                           "rawequal", "rawget", "rawlen", "rawset", "select", "getmetatable",
+                                           "setmetatable", "print", "tonumber", "tostring", "type", "_VERSION"};
         for (const char *name : base) {
             lua_getfield(L, -1, name);
             lua_setfield(L, -3, name);
         }
-        lua_getfield(L, -1, "setmetatable");
-        lua_pushcclosure(L, sandboxSetmetatable, 1);
-        lua_setfield(L, -3, "setmetatable");
-        lua_pushcfunction(L, sandboxPrint);
-        lua_setfield(L, -3, "print");
         lua_pop(L, 1);
         lua_setfield(L, LUA_REGISTRYINDEX, kSandboxKey);
         return true;
-    }
-
-    // A fresh environment: copies of the libraries, so one run cannot change the next.
-    void pushEnvironment()
-    {
-        lua_newtable(L);
-        const int env = lua_gettop(L);
-        lua_getfield(L, LUA_REGISTRYINDEX, kSandboxKey);
-        lua_pushnil(L);
-        while (lua_next(L, -2)) {
-            lua_pushvalue(L, -2);
-            lua_insert(L, -2);
-            lua_settable(L, env);
-        }
-        lua_pop(L, 1);
-        lua_pushglobaltable(L);
-        for (const char *name : {LUA_STRLIBNAME, LUA_TABLIBNAME, LUA_MATHLIBNAME, LUA_UTF8LIBNAME})
-            copyLibrary(L, lua_gettop(L), env, name);
-        lua_pop(L, 1);
-        lua_pushvalue(L, env);
-        lua_setfield(L, env, "_G");
-        lua_pushvalue(L, env);
-        lua_pushcclosure(L, sandboxRequire, 1);
-        lua_setfield(L, env, "require");
     }
 };
 
@@ -503,98 +769,70 @@ bool LuaHelper::RunContent(const QString &script, const QStringList &arguments, 
                            QString &error, const QString &entry)
 {
     State &s = *m_state;
+    const CLocaleScope locale;
+    if (s.chunks.size() >= kMaxCachedChunks)
+        s.close();
     if (!s.open(error))
         return false;
     lua_State *L = s.L;
     const int top = lua_gettop(L);
-    s.budget.instructions = 0;
-    s.budget.stopped = false;
-    s.budget.timeLimitMs = timeLimitMs;
-    s.budget.deadline = Clock::now() + std::chrono::milliseconds(s.budget.timeLimitMs);
 
-    // The compiled chunk, once per script text.
-    auto cached = s.chunks.constFind(script);
-    if (cached == s.chunks.constEnd()) {
-        if (s.chunks.size() >= kMaxCachedChunks) {
-            for (int ref : qAsConst(s.chunks))
-                luaL_unref(L, LUA_REGISTRYINDEX, ref);
-            s.chunks.clear();
-        }
-        const QByteArray code = script.toUtf8();
-        if (luaL_loadbufferx(L, code.constData(), size_t(code.size()), "=script", "t") != LUA_OK) {
-            error = QString::fromUtf8(lua_tostring(L, -1));
-            lua_settop(L, top);
-            return false;
-        }
-        cached = s.chunks.insert(script, luaL_ref(L, LUA_REGISTRYINDEX));
-    }
+    const auto cached = s.chunks.constFind(script);
+    const bool compiled = cached != s.chunks.constEnd();
+    const QByteArray code = compiled ? QByteArray() : script.toUtf8();
+    std::vector<QByteArray> argumentBytes;
+    argumentBytes.reserve(size_t(arguments.size()));
+    for (const QString &a : arguments)
+        argumentBytes.push_back(a.toUtf8());
+    const QByteArray entryName = entry.toUtf8();
+    RunInput run{&code, compiled ? cached.value() : LUA_NOREF, &argumentBytes, entryName.constData()};
 
-    lua_newtable(L);
-    lua_setfield(L, LUA_REGISTRYINDEX, kLoadedKey);
+    s.budget.startRun(timeLimitMs);
     lua_sethook(L, countHook, LUA_MASKCOUNT, kHookEvery);
+    s.watchdog.arm(L, countHook, s.budget.deadline, &s.budget.expired);
+    lua_pushcfunction(L, runProtected);
+    lua_pushlightuserdata(L, &run);
+    const int status = lua_pcall(L, 1, 1, 0);
+    s.watchdog.disarm();
+    lua_sethook(L, nullptr, 0, 0);
 
     bool ok = false;
-    lua_rawgeti(L, LUA_REGISTRYINDEX, cached.value());
-    s.pushEnvironment();
-    lua_pushvalue(L, -1);
-    lua_setupvalue(L, -3, 1);   // the chunk's _ENV
-    const int env = lua_gettop(L);
-    lua_pushvalue(L, env - 1);
-    if (lua_pcall(L, 0, 0, 0) != LUA_OK) {
+    if (status != LUA_OK) {
         error = errorText(L);
-    } else {
-        const QByteArray entryName = entry.toUtf8();
-        lua_getfield(L, env, entryName.constData());
-        if (!lua_isfunction(L, -1)) {
-            error = QStringLiteral("the script has no function %1").arg(entry);
+    } else if (s.budget.stopped != StopReason::None) {
+        error = QString::asprintf(stopFormat(s.budget.stopped), stopValue(s.budget));
+    } else if (lua_type(L, -1) == LUA_TTABLE) {
+        Converter converter(L);
+        QJsonValue value;
+        if (converter.convert(-1, value)) {
+            result = value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject());
+            ok = true;
         } else {
-            bool pushed = lua_checkstack(L, arguments.size() + 4);
-            for (const QString &a : arguments) {
-                if (!pushed)
-                    break;
-                const QByteArray bytes = a.toUtf8();
-                lua_pushlstring(L, bytes.constData(), size_t(bytes.size()));
-            }
-            if (!pushed) {
-                error = QStringLiteral("too many arguments");
-            } else if (lua_pcall(L, arguments.size(), 1, 0) != LUA_OK) {
-                error = errorText(L);
-            } else if (lua_type(L, -1) == LUA_TTABLE) {
-                lua_sethook(L, nullptr, 0, 0);
-                // The script is done: the conversion may allocate a little beyond its cap
-                // (number keys become strings) without raising an unprotected error.
-                s.budget.limit = MemoryLimit + kConversionHeadroom;
-                Converter converter(L);
-                QJsonValue value;
-                if (converter.convert(-1, value)) {
-                    result = value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject());
-                    ok = true;
-                } else {
-                    error = converter.error;
-                }
-                s.budget.limit = MemoryLimit;
-            } else if (lua_type(L, -1) == LUA_TSTRING) {
-                size_t length = 0;
-                const char *text = lua_tolstring(L, -1, &length);
-                QJsonParseError parse;
-                const QJsonDocument doc = QJsonDocument::fromJson(QByteArray(text, int(length)), &parse);
-                if (parse.error != QJsonParseError::NoError) {
-                    error = QStringLiteral("the returned text is not JSON: %1").arg(parse.errorString());
-                } else {
-                    result = doc;
-                    ok = true;
-                }
+            error = converter.error();
+        }
+    } else if (lua_type(L, -1) == LUA_TSTRING) {
+        size_t length = 0;
+        const char *text = lua_tolstring(L, -1, &length);
+        if (jsonTextWithinBounds(text, length, error)) {
+            QJsonParseError parse;
+            const QJsonDocument doc = QJsonDocument::fromJson(QByteArray(text, int(length)), &parse);
+            if (parse.error != QJsonParseError::NoError) {
+                error = QStringLiteral("the returned text is not JSON: %1").arg(parse.errorString());
             } else {
-                error = QStringLiteral("function %1 returned a %2, not a table or JSON text")
-                            .arg(entry, QString::fromUtf8(luaL_typename(L, -1)));
+                result = doc;
+                ok = true;
             }
         }
+    } else {
+        error = QStringLiteral("function %1 returned a %2, not a table or JSON text")
+                    .arg(entry, QString::fromUtf8(luaL_typename(L, -1)));
     }
-    lua_sethook(L, nullptr, 0, 0);
     lua_settop(L, top);
-    lua_pushnil(L);
-    lua_setfield(L, LUA_REGISTRYINDEX, kLoadedKey);
     if (ok) {
+        if (!compiled)
+            s.chunks.insert(script, run.chunk);
+        lua_pushnil(L);
+        lua_setfield(L, LUA_REGISTRYINDEX, kLoadedKey);
         lua_gc(L, LUA_GCCOLLECT, 0);
     } else {
         // A failed run may have left anything behind (a half-built module, a full heap):

@@ -2,8 +2,9 @@
 // Runs label scripts (Lua chunks with an entry function) in a sandbox and hands their
 // result back as JSON. Scripts get the base, string, table, math and utf8 libraries and a
 // `require` that loads only from the script folder; no files, processes or binary chunks.
-// A runaway script is ended by an instruction limit, a wall-clock limit that holds inside
-// library calls too, and a memory cap; a returned table is bounded in depth and size.
+// A runaway script is ended by an instruction limit, a wall-clock limit that holds inside any
+// call (a watchdog thread), and a memory cap; a result, table or JSON text, is bounded in
+// depth, values and bytes. Scripts see the C locale, whatever the host's.
 
 #include "velmor_core_export.h"
 

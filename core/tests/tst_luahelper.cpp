@@ -3,12 +3,15 @@
 #include "LuaHelper.h"
 #include "LuaHelper_p.h"
 
+#include "testsupport/BuiltLocale.h"
+
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QTest>
 
 #include <lua.hpp>
 
+#include <memory>
 #include <random>
 
 namespace {
@@ -104,6 +107,81 @@ function main()
 end
 )";
 
+// Random calls of the table functions (and xpcall), from Lua's own generator (the same in both runs):
+// positions and ranges around the edges, proxies that answer through metamethods, order
+// functions that are not an order, values of the wrong type.
+const char kTableCorpus[] = R"(
+local function describe(v) return type(v) == 'table' and 'table' or type(v) .. ' ' .. tostring(v) end
+local function show(ok, ...)
+    if not ok then return 'error: ' .. tostring((...)) end
+    local parts = {}
+    for k = 1, select('#', ...) do parts[k] = describe((select(k, ...))) end
+    return table.concat(parts, ' | ')
+end
+local function contents(t)
+    local parts = {}
+    for i = -1, 14 do parts[#parts + 1] = tostring(rawget(t, i)) end
+    return table.concat(parts, ',')
+end
+local function pick(...) return (select(math.random(select('#', ...)), ...)) end
+local function randomTable()
+    local t = {}
+    for i = 1, math.random(0, 9) do t[i] = pick(math.random(1, 9), 'x' .. math.random(1, 9), true) end
+    if math.random() < 0.2 then t[#t + 2] = 'after a gap' end
+    return t
+end
+local function numbers()
+    local t = {}
+    for i = 1, math.random(0, 60) do t[i] = math.random(1, 20) end
+    return t
+end
+local function proxy(t)
+    return setmetatable({}, { __index = t, __newindex = t, __len = function() return #t end })
+end
+local position = function() return pick(math.random(-2, 12), 0, 1, math.maxinteger, math.mininteger, 2.5, '3', nil) end
+function main()
+    math.randomseed(SEED)
+    local out = {}
+    for _ = 1, 150 do
+        local t = randomTable()
+        local target = math.random() < 0.5 and t or proxy(t)
+        local kind = math.random(1, 7)
+        local r
+        if kind == 1 then
+            local p = position()
+            r = pick(show(pcall(table.insert, target, 'v')), show(pcall(table.insert, target, p, 'v')),
+                     show(pcall(table.insert, target, p, 'v', 'w')))
+        elseif kind == 2 then
+            r = pick(show(pcall(table.remove, target)), show(pcall(table.remove, target, position())))
+        elseif kind == 3 then
+            local other = math.random() < 0.5 and {} or nil
+            local small = function() return math.random(-2, 12) end   -- Lua's own would loop for ages
+            r = show(pcall(table.move, target, small(), small(), small(), other))
+            if other then r = r .. ' / ' .. contents(other) end
+        elseif kind == 4 then
+            r = show(pcall(table.concat, target, pick(nil, ', ', 7), position(), position()))
+        elseif kind == 5 then
+            r = show(pcall(table.unpack, target, position(), pick(position(), 1e7, nil)))
+        elseif kind == 6 then
+            local n = numbers()
+            local order = pick(nil, function(a, b) return a > b end, function() return true end,
+                               function(a, b) return a <= b end, 'not a function')
+            if math.random() < 0.1 then n[#n + 1] = 'x' end
+            r = show(pcall(table.sort, math.random() < 0.5 and n or proxy(n), order)) .. ' / ' .. contents(n)
+        else
+            r = pick(show(pcall(table.insert)), show(pcall(table.sort, 1)), show(pcall(table.concat, {}, '', 1, 3)),
+                     show(pcall(table.unpack, {}, math.mininteger, math.maxinteger)), show(pcall(table.move, {}, 1, 2)),
+                     show(pcall(table.move, {}, 1, math.maxinteger, 2)), show(pcall(table.move, {}, -1, math.maxinteger, 1)),
+                     show(xpcall(function(a, b) return a + b, a end, function(e) return 'handled ' .. e end, 1, 2)),
+                     show(xpcall(error, function(e) return 'handled ' .. tostring(e) end, 'x')),
+                     show(xpcall(function() error({}) end, type)), show(pcall(xpcall)), show(pcall(xpcall, print)))
+        end
+        out[#out + 1] = r .. ' => ' .. contents(t)
+    end
+    return out
+end
+)";
+
 QStringList runPlainLua(const QByteArray &chunk)
 {
     lua_State *L = luaL_newstate();
@@ -137,8 +215,17 @@ class TestLuaHelper : public QObject
 private slots:
     void patternsAsLua_data();
     void patternsAsLua();
+    void tableFunctionsAsLua_data() { patternsAsLua_data(); }
+    void tableFunctionsAsLua();
     void longCallsStop_data();
     void longCallsStop();
+    void hostileRules_data();
+    void hostileRules();
+    void resultBounds_data();
+    void resultBounds();
+
+private:
+    std::unique_ptr<velmor::test::BuiltLocale> m_chinese;   // the stations' locale, built once
 };
 
 void TestLuaHelper::patternsAsLua_data()
@@ -194,6 +281,22 @@ void TestLuaHelper::patternsAsLua()
     }
 }
 
+void TestLuaHelper::tableFunctionsAsLua()
+{
+    QFETCH(quint32, seed);
+    const QString chunk = QStringLiteral("SEED = %1\n").arg(seed) + QString::fromLatin1(kTableCorpus);
+    const QStringList expected = runPlainLua(chunk.toUtf8());
+    QCOMPARE(expected.size(), 150);
+    QJsonDocument result;
+    QString error;
+    QVERIFY2(CSingleton<LuaHelper>::instance()->RunContent(chunk, QStringList(), result, error, QStringLiteral("main")),
+             qPrintable(error));
+    const QJsonArray got = result.array();
+    QCOMPARE(got.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i)
+        QCOMPARE(got.at(i).toString(), expected.at(i));
+}
+
 void TestLuaHelper::longCallsStop_data()
 {
     QTest::addColumn<QString>("body");
@@ -219,6 +322,148 @@ void TestLuaHelper::longCallsStop()
     velmor::lua::setTimeLimitForTests(0);
     QVERIFY2(error.contains(QStringLiteral("script stopped")), qPrintable(error));
     QVERIFY2(elapsed < 3000, qPrintable(QString::number(elapsed)));
+}
+
+// Rules that ran past the deadline inside one call, or whose result or memory had no bound,
+// each under the stations' locale and the C locale; after each, a good rule runs right.
+void TestLuaHelper::hostileRules_data()
+{
+    QTest::addColumn<QString>("body");       // of main(a)
+    QTest::addColumn<QString>("message");    // in the error
+    QTest::addColumn<int>("argumentBytes");  // the size of a, 0: none
+    QTest::addColumn<bool>("chinese");       // under zh_CN.UTF-8, else the C locale
+    const QString stopped = QStringLiteral("script stopped");   // by the clock, or by the instruction limit first
+    const QString tooLarge = QStringLiteral("too large");
+    const QString memory = QStringLiteral("not enough memory");
+    const QList<std::tuple<const char *, QString, QString, int>> rules{
+        // A C loop whose length comes from the script.
+        {"table.move over 1e14 elements", "table.move({}, 1, 1e14, 2)", stopped, 0},
+        {"table.insert, __len of 1e14", "table.insert(setmetatable({}, { __len = function() return 1e14 end }), 1, 'x')", stopped, 0},
+        {"table.remove, __len of 1e14", "table.remove(setmetatable({}, { __len = function() return 1e14 end }), 1)", stopped, 0},
+        {"table.concat through __index over 1e14", "table.concat(setmetatable({}, { __index = function() return '' end }), '', 1, 1e14)",
+         stopped, 0},
+        {"table.sort of a million 16 MB strings", "local s = ('x'):rep(2^24) local t = {} for i = 1, 1e6 do t[i] = s end table.sort(t)",
+         stopped, 0},
+        {"table.sort of 400000 short strings, again and again",
+         "local t = {} for i = 1, 4e5 do t[i] = tostring(i * 7919 % 400000) end while true do table.sort(t) end",
+         stopped, 0},
+        {"order function that loops", "table.sort({ 3, 2, 1 }, function() while true do end end)", stopped, 0},
+        {"__lt that loops, called by sort",
+         "local mt = { __lt = function() while true do end end } table.sort({ setmetatable({}, mt), setmetatable({}, mt) })", stopped, 0},
+        {"__close that loops, after an error",
+         "local x <close> = setmetatable({}, { __close = function() while true do end end }) error('first')", stopped, 0},
+        {"message handler that loops", "xpcall(error, function() while true do end end) return {}", stopped, 0},
+        // One instruction that takes long, thousands of times between two instruction hooks.
+        {"16 MB strings compared in a loop", "local x = ('x'):rep(2^24) local y = x .. 'y' local n = 0 while true do if x < y then n = n + 1 end end",
+         stopped, 0},
+        {"12 MB of Chinese text compared in a loop",
+         "local x = ('中'):rep(2^22) local y = x .. '文' local n = 0 while true do if x <= y then n = n + 1 end end", stopped, 0},
+        // A result bounded in bytes, each use of a shared string counted; a JSON text as a table.
+        {"40 references to one 4 MB string", "local s = ('x'):rep(2^22) local t = {} for i = 1, 40 do t[i] = s end return t", tooLarge, 0},
+        {"a 4 MB key in 40 tables", "local s = ('k'):rep(2^22) local t = {} for i = 1, 40 do t[i] = { [s] = true } end return t", tooLarge, 0},
+        {"JSON text of 3 million values", "return '[' .. ('0,'):rep(3e6) .. '0]'", tooLarge, 0},
+        {"JSON text of 20 MB", "return '[\"' .. ('x'):rep(2e7) .. '\"]'", tooLarge, 0},
+        {"JSON text nested 30 levels", "return ('['):rep(30) .. (']'):rep(30)", QStringLiteral("nested too deeply"), 0},
+        // The script's memory, through any library.
+        {"string.upper past the memory limit", "local s = ('x'):rep(2^24) local t = {} while true do t[#t + 1] = s:upper() end", memory, 0},
+        {"table.concat past the memory limit", "local s = ('x'):rep(2^22) local t = {} for i = 1, 32 do t[i] = s end return { #table.concat(t) }",
+         memory, 0},
+        {"utf8.char past the memory limit",
+         "local full = {} for i = 1, 13 do full[i] = string.char(96 + i):rep(2^22) end "
+         "local c = {} for i = 1, 1e5 do c[i] = 0x10FFFF end local t = {} while true do t[#t + 1] = utf8.char(table.unpack(c)) end",
+         memory, 0},
+        {"an argument past the memory limit", "return { #a }", memory, 65 * 1024 * 1024},
+        // An error text reaches the host's messages and logs.
+        {"an error of 25 MB", "error(('x'):rep(2.5e7))", QStringLiteral("… (25000010 bytes)"), 0},
+    };
+    for (const bool chinese : {false, true}) {
+        for (const auto &[name, body, message, argumentBytes] : rules) {
+            QTest::addRow("%s, %s", name, chinese ? "zh_CN.UTF-8" : "C") << body << message << argumentBytes << chinese;
+        }
+    }
+}
+
+void TestLuaHelper::hostileRules()
+{
+    QFETCH(QString, body);
+    QFETCH(QString, message);
+    QFETCH(int, argumentBytes);
+    QFETCH(bool, chinese);
+    if (chinese) {
+        if (!m_chinese)
+            m_chinese = std::make_unique<velmor::test::BuiltLocale>(QStringLiteral("zh_CN"), LC_ALL);
+        else
+            m_chinese->activate();
+        if (!m_chinese->isActive())
+            QSKIP("no zh_CN.UTF-8 locale here, and localedef could not build one (Debian's locales package)");
+    }
+    // A short limit where the clock is what stops the rule; elsewhere a long one, so that a busy
+    // machine (filling 64 MB takes seconds under a sanitizer) cannot turn another limit's
+    // message into this one.
+    const int limit = message == QLatin1String("script stopped") ? 500 : 30000;
+    velmor::lua::setTimeLimitForTests(limit);
+    LuaHelper *lua = CSingleton<LuaHelper>::instance();
+    const QString argument(argumentBytes, QLatin1Char('x'));
+    QElapsedTimer clock;
+    clock.start();
+    QJsonDocument result;
+    QString error;
+    const bool ran = lua->RunContent(QStringLiteral("function main(a) %1 end").arg(body), QStringList{argument}, result, error,
+                                     QStringLiteral("main"));
+    const qint64 elapsed = clock.elapsed();
+    velmor::lua::setTimeLimitForTests(0);
+
+    // The next good rule runs right, and sees the C locale whatever the host's.
+    QJsonDocument good;
+    QString goodError;
+    const bool goodRan = lua->RunContent(QStringLiteral("function main(a) local t = { 'b', 'c', 'a' } table.sort(t) "
+                                                        "return { less = '中' < '乙', number = tostring(1.5), sorted = table.concat(t), a = a } end"),
+                                         QStringList{QStringLiteral("ok")}, good, goodError, QStringLiteral("main"));
+    if (m_chinese)
+        m_chinese->restore();
+
+    QVERIFY2(!ran, qPrintable(result.toJson(QJsonDocument::Compact).left(200)));
+    QVERIFY2(error.contains(message), qPrintable(error.left(200)));
+    QVERIFY(error.size() < 5000);
+    QVERIFY2(elapsed < limit + 1000, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
+    QVERIFY2(goodRan, qPrintable(goodError));
+    QCOMPARE(good, QJsonDocument::fromJson(R"({"less":true,"number":"1.5","sorted":"abc","a":"ok"})"));
+}
+
+// A returned table and a returned JSON text meet the same bounds, on either side of each.
+void TestLuaHelper::resultBounds_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("message");   // empty: accepted
+    const QString nested = QStringLiteral("nested too deeply");
+    const QString tooLarge = QStringLiteral("too large");
+    const QString tableLevels = QStringLiteral("local r = {} local t = r for i = 2, %1 do t.x = {} t = t.x end return r");
+    const QString tableValues = QStringLiteral("local t = {} for i = 1, %1 do t[i] = 0 end return t");
+    QTest::newRow("table, 20 levels") << tableLevels.arg(20) << QString();
+    QTest::newRow("table, 21 levels") << tableLevels.arg(21) << nested;
+    QTest::newRow("text, 20 levels") << "return ('['):rep(20) .. (']'):rep(20)" << QString();
+    QTest::newRow("text, 21 levels") << "return ('{\"a\":'):rep(20) .. '[]' .. ('}'):rep(20)" << nested;
+    QTest::newRow("table, 200000 values") << tableValues.arg(199999) << QString();
+    QTest::newRow("table, 200001 values") << tableValues.arg(200000) << tooLarge;
+    QTest::newRow("text, 200000 values") << "return '[' .. ('0,'):rep(199998) .. '0]'" << QString();
+    QTest::newRow("text, 200001 values") << "return '[' .. ('\"\",'):rep(199999) .. '\"\"]'" << tooLarge;
+    QTest::newRow("text, names are not values") << "return '{' .. ('\"k\" : 1,'):rep(199998) .. '\"k\":{}}'" << QString();
+    QTest::newRow("table, 16 MB") << "return { ('x'):rep(2^24 - 16) }" << QString();
+    QTest::newRow("table, past 16 MB") << "return { ('x'):rep(2^24 - 15) }" << tooLarge;
+    QTest::newRow("text, 16 MB") << "return '[\"' .. ('x'):rep(2^24 - 4) .. '\"]'" << QString();
+    QTest::newRow("text, past 16 MB") << "return '[\"' .. ('x'):rep(2^24 - 3) .. '\"]'" << tooLarge;
+}
+
+void TestLuaHelper::resultBounds()
+{
+    QFETCH(QString, body);
+    QFETCH(QString, message);
+    QJsonDocument result;
+    QString error;
+    const bool ran = CSingleton<LuaHelper>::instance()->RunContent(QStringLiteral("function main() %1 end").arg(body), QStringList(),
+                                                                   result, error, QStringLiteral("main"));
+    QCOMPARE(ran, message.isEmpty());
+    QVERIFY2(error.contains(message), qPrintable(error));
 }
 
 QTEST_GUILESS_MAIN(TestLuaHelper)

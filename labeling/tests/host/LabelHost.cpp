@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
@@ -136,6 +137,27 @@ int main(int argc, char **argv)
     QList<QVariant> refused;
     LABELAPI_CalCulateLabelAxis(QStringLiteral("job"), QStringLiteral("雕刻机9"), refused);
     check(refused.size() == 10 && refused.value(1).toStringList().isEmpty(), QStringLiteral("a 30-level position result refused"));
+    // Its data rules: one that would run for good inside one library call (at the runner's own
+    // 5 s deadline), one whose result is 20 MB. Each gives the host an error in time, and the
+    // host goes on with the job.
+    const QList<QPair<QString, QString>> hostileRules{{QStringLiteral("table.move({}, 1, 1e14, 2)"), QStringLiteral("script stopped")},
+                                                      {QStringLiteral("return ('x'):rep(2e7)"), QStringLiteral("too large")}};
+    for (const auto &[script, message] : hostileRules) {
+        auto rule = QSharedPointer<PRODENTITY::DataRuleModel>::create();
+        rule->set_Key(QStringLiteral("k"));
+        rule->set_Script(script);
+        hostile->set_DataRules({rule});
+        QElapsedTimer clock;
+        clock.start();
+        QString why;
+        const QMap<QString, QString> none = LABELAPI_GetDataSource(QString(), QStringLiteral("雕刻机9"), QString(), QString(), why);
+        const qint64 elapsed = clock.elapsed();
+        check(none.isEmpty() && why.contains(message) && elapsed < 6000,
+              QStringLiteral("rule %1: %2 ms, %3").arg(script).arg(elapsed).arg(why.left(200)));
+    }
+    error.clear();
+    check(LABELAPI_GetDataSource(QString(), kMachine, QStringLiteral("二"), QStringLiteral("一"), error) == data,
+          QStringLiteral("label data after the hostile rules: %1").arg(error));
 
     app.setProperty("P1_MapBoardName_NCName", QVariant::fromValue(QMap<QString, QStringList>{{QStringLiteral("B1"), {QStringLiteral("b1.nc")}},
                                                                                               {QStringLiteral("B2"), {QStringLiteral("b2.nc")}}}));
