@@ -393,19 +393,16 @@ void TestLocalPacking::labelFailures()
     QVERIFY(labelPdfs().isEmpty());
     QVERIFY(QDir(Velmor::basePath("temp/labledata.xml")).removeRecursively());
 
-    // The order file does not read: its reason, no job.
+    // Labels and the list come from the order as loaded: an order file damaged since then
+    // is not read again.
     const QString orderFile = Velmor::basePath("temp/DEMO-0001/DEMO-0001.xml");
-    const QByteArray good = readFile(orderFile);
     QVERIFY(writeBytes(orderFile, "<Root><Cabinet"));
     m_boxes->seen.clear();
     clickRowButton("tableWidget_Package", 0, 7);
     m_page->findChild<QPushButton *>("btn_printDetail")->click();
-    QCOMPARE(m_boxes->seen.size(), 2);
-    QCOMPARE(m_boxes->seen.at(0).title, QStringLiteral("错误"));
-    QVERIFY(labelPdfs().isEmpty());
-    QVERIFY(writeBytes(orderFile, good));
-    clickRowButton("tableWidget_Package", 0, 7);
+    QCOMPARE(m_boxes->texts(), QStringList());
     QCOMPARE(labelPdfs().size(), 1);
+    QVERIFY(tool::pdfText(m_pdfs.filePath(labelPdfs().first()), 1).contains("DEMO-0001"));
 }
 
 void TestLocalPacking::packingList()
