@@ -219,6 +219,14 @@ void TestLocalPacking::damagedPackages_data()
     QTest::newRow("empty") << QByteArray();
     QTest::newRow("truncated") << QByteArray("[\n    {\n        \"packID\": \"P1\",\n        \"partIDs\": [\"a\"");
     QTest::newRow("pack without ID") << QByteArray("[{\"packNo\": \"PK1\"}]");
+    // JSON that is no pack list: refused whole, never read as an empty list and saved over.
+    QTest::newRow("another program's object") << QByteArray(R"({"hello":[1,2,3]})");
+    QTest::newRow("numbers") << QByteArray("[1,2,3]");
+    QTest::newRow("pack ID a number") << QByteArray(R"([{"packID": 7, "partIDs": []}])");
+    QTest::newRow("pack state a text") << QByteArray(R"([{"packID": "P1", "packState": "1", "partIDs": []}])");
+    QTest::newRow("part IDs a text") << QByteArray(R"([{"packID": "P1", "partIDs": "a"}])");
+    QTest::newRow("part ID a number") << QByteArray(R"([{"packID": "P1", "partIDs": [1]}])");
+    QTest::newRow("an inbound record") << QByteArray(R"({"instoreOrderNo": "A", "instorePackes": []})");
 }
 
 void TestLocalPacking::damagedPackages()
