@@ -5,6 +5,8 @@
 // The same order size with 3,000 finished packs listed, the event loop run after every
 // step so that painting counts: loading, a scan and a pack completion through the real
 // page, against bare QTableWidgets of the same rows (plain items, the same event loop).
+// The completion again with its label printed (to PDF), beside the completion without:
+// both count the longest time the event loop went unserved ("gui_stall_ms").
 #include "MyPacking2.h"
 
 #include "BraskoServicesManeger.h"
@@ -16,6 +18,7 @@
 #include "VoicePlayer_p.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -24,11 +27,16 @@
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 #include <QXmlStreamReader>
 
 #include "PeakRss.h"
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <vector>
 
 #include "bench/BenchMain.h"
 
@@ -106,8 +114,8 @@ void BM_PackingLoadBare(benchmark::State &state)
 }
 
 // The server's share of a load: the fake building the part query's reply for the same
-// order, as its route does. A real server spends this on its own machine; here it runs in
-// the same thread as the page, so BM_PackingLoad includes it.
+// order, as its route does. A real server spends this on its own machine; here the fake
+// answers from a thread of its own (the page's benchmarks wait for it as for a server).
 void BM_PackingLoadServerShare(benchmark::State &state)
 {
     for (auto _ : state) {
@@ -207,12 +215,58 @@ void BM_Packs3000Scan(benchmark::State &state)
     }
 }
 
-// Completing a pack of one part: stored at the fake, the order reloaded, its label data
-// left out (no automatic printing), the tables painted.
-void BM_Packs3000Complete(benchmark::State &state)
+// The longest stretch in which the event loop ran nothing, between start() and stop(): what
+// the operator sees as a frozen window. A 1 ms timer notes each time the loop comes round.
+class StallProbe
 {
-    static int next = Parts - 1;
+public:
+    StallProbe()
+    {
+        m_tick.setTimerType(Qt::PreciseTimer);
+        m_tick.setInterval(1);
+        QObject::connect(&m_tick, &QTimer::timeout, [this] { note(); });
+    }
+    void start()
+    {
+        m_longest = 0;
+        m_clock.start();
+        m_last = 0;
+        m_tick.start();
+    }
+    double stop()
+    {
+        note();
+        m_tick.stop();
+        return double(m_longest) / 1e6;
+    }
+
+private:
+    void note()
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        m_longest = std::max(m_longest, now - m_last);
+        m_last = now;
+    }
+    QTimer m_tick;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
+// The waiting parts the completions take one at a time, from the end of the order.
+int g_nextSingle = Parts - 1;
+
+// Completing a pack of one part: stored at the fake, the order reloaded, the tables painted;
+// with `printed`, its label printed to PDF as automatic printing does after each pack.
+void completeSinglePacks(benchmark::State &state, bool printed)
+{
     static bool scansDone = false;
+    PrintSetting print;
+    print.autoPrint = printed;
+    print.printTime = 0;
+    CommonConfig::instance()->setPrintSetting(print);
+    StallProbe probe;
+    double stall = 0;
     for (auto _ : state) {
         state.PauseTiming();
         if (!scansDone) {
@@ -221,12 +275,33 @@ void BM_Packs3000Complete(benchmark::State &state)
             settle();
             scansDone = true;
         }
-        scan(codeOf(next--));
+        scan(codeOf(g_nextSingle--));
         settle();
+        probe.start();
         state.ResumeTiming();
         scan(QStringLiteral("00000000"));
         settle();
+        state.PauseTiming();
+        stall = std::max(stall, probe.stop());
+        state.ResumeTiming();
     }
+    state.counters["gui_stall_ms"] = stall;
+    CommonConfig::instance()->setPrintSetting(PrintSetting());
+}
+
+void BM_Packs3000Complete(benchmark::State &state)
+{
+    completeSinglePacks(state, false);
+}
+
+void BM_Packs3000CompletePrinted(benchmark::State &state)
+{
+    completeSinglePacks(state, true);
+}
+
+double maxOf(const std::vector<double> &values)
+{
+    return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
 }
 
 // The bare peer: the same rows in plain QTableWidgets (10 columns, one record per row),
@@ -311,16 +386,32 @@ BENCHMARK(BM_Packs3000LoadBare)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Packs3000Load)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Packs3000ScanBare)->Unit(benchmark::kMicrosecond)->Iterations(1)->Repetitions(200)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Packs3000Scan)->Unit(benchmark::kMicrosecond)->Iterations(1)->Repetitions(200)->ReportAggregatesOnly(true);
-BENCHMARK(BM_Packs3000Complete)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Packs3000Complete)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(9)
+    ->ComputeStatistics("max", maxOf)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_Packs3000CompletePrinted)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(9)
+    ->ComputeStatistics("max", maxOf)
+    ->ReportAggregatesOnly(true);
 
 int main(int argc, char **argv)
 {
     QTemporaryDir home;
     bench::useStationBenchHome(home.path());
     QApplication app(argc, argv);
-    QDir().mkpath(home.path() + QStringLiteral("/Config"));
+    QDir().mkpath(home.path() + QStringLiteral("/Config/LabelConfig"));
     QFile::copy(QStringLiteral(VELMOR_SOURCE_DIR "/station/packing/config/diyWaitPackTableCfg.xml"),
                 home.path() + QStringLiteral("/Config/diyWaitPackTableCfg.xml"));
+    // The package label, printed as a station without a label printer does: one PDF a job.
+    QFile::copy(QStringLiteral(VELMOR_SOURCE_DIR "/platform/reportengine/Config/LabelConfig/Label.lrxml"),
+                home.path() + QStringLiteral("/Config/LabelConfig/Label.lrxml"));
+    QDir().mkpath(home.path() + QStringLiteral("/Report/labels"));
+    qputenv("VELMOR_LABEL_PDF_DIR", QString(home.path() + QStringLiteral("/Report/labels")).toLocal8Bit());
 
     // No speech engine: the completion's spoken phrase is not what is measured.
     setSpeechEngineFactoryForTesting([] { return std::unique_ptr<SpeechEngine>(); });
@@ -368,13 +459,20 @@ int main(int argc, char **argv)
     dbg::ServiceProxy::instance()->setServiceType(0);
     if (dbg::BraskoServicesManeger::Login(QStringLiteral("demo"), QStringLiteral("demo")).userID.isEmpty())
         return 1;
+    // The fake answers as a server would, beside the window: its work is no stall of the page.
+    QThread server;
+    bench.service.moveToThread(&server);
+    server.start();
     bench.page.reset(new MyPacking2());
     bench.page->show();
     scan(OrderNo); // the XML lands in the order folder
-    if (bench.page->findChild<QLineEdit *>(QStringLiteral("scanEnter"))->signalsBlocked())
-        return 1;
+    const bool loaded = !bench.page->findChild<QLineEdit *>(QStringLiteral("scanEnter"))->signalsBlocked();
 
-    const int status = bench::runBenchmarks(argc, argv);
+    const int status = loaded ? bench::runBenchmarks(argc, argv) : 1;
     bench.page.reset();
+    QMetaObject::invokeMethod(
+        &bench.service, [&] { bench.service.moveToThread(app.thread()); }, Qt::BlockingQueuedConnection);
+    server.quit();
+    server.wait();
     return status;
 }

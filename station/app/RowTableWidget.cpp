@@ -263,7 +263,7 @@ void RowTableWidget::rowsAboutToBeRemoved(const QModelIndex &parent, int start, 
 {
     // The view's own changes first (the current row moves on): their areas move with the pixels.
     QTableWidget::rowsAboutToBeRemoved(parent, start, end);
-    if (m_full || parent.isValid() || start != end || !isVisible() || m_appendedFrom >= 0) {
+    if (m_full || parent.isValid() || start != end || !isVisible() || m_appendedFrom >= 0 || m_changedFrom >= 0) {
         needFullLayout();
         return;
     }
@@ -279,13 +279,26 @@ void RowTableWidget::rowsAboutToBeRemoved(const QModelIndex &parent, int start, 
         viewport()->scroll(0, -height, QRect(0, top, area.width(), area.height() - top));
 }
 
+void RowTableWidget::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QVector<int> &roles)
+{
+    QTableWidget::dataChanged(topLeft, bottomRight, roles);
+    if (!m_rowSteps || m_full || !topLeft.isValid() || !bottomRight.isValid())
+        return;
+    // The appended rows are drawn whole anyway, their cells filled after the append.
+    const int bottom = m_appendedFrom >= 0 ? qMin(bottomRight.row(), m_appendedFrom - 1) : bottomRight.row();
+    if (topLeft.row() > bottom)
+        return;
+    m_changedFrom = m_changedFrom < 0 ? topLeft.row() : qMin(m_changedFrom, topLeft.row());
+    m_changedTo = qMax(m_changedTo, bottom);
+}
+
 void RowTableWidget::doItemsLayout()
 {
     if (m_inLayout)
         return;
     if (!m_rowSteps || m_full) {
         m_rowSteps = m_full = false;
-        m_appendedFrom = -1;
+        m_appendedFrom = m_changedFrom = m_changedTo = -1;
         QTableWidget::doItemsLayout();
         return;
     }
@@ -298,14 +311,20 @@ void RowTableWidget::doItemsLayout()
     updateGeometries();
     if (!verticalHeader()->updatesEnabled())
         verticalHeader()->setUpdatesEnabled(true);
-    if (m_appendedFrom >= 0) {
-        const int top = qMax(0, rowViewportPosition(m_appendedFrom));
-        const int last = rowCount() - 1;
+    auto updateRows = [this](int first, int last) {
+        last = qMin(last, rowCount() - 1);
+        if (first > last)
+            return;
+        const int top = qMax(0, rowViewportPosition(first));
         const int bottom = qMin(viewport()->height(), rowViewportPosition(last) + rowHeight(last));
         if (top < bottom)
             viewport()->update(QRect(0, top, viewport()->width(), bottom - top));
-        m_appendedFrom = -1;
-    }
+    };
+    if (m_changedFrom >= 0)
+        updateRows(m_changedFrom, m_changedTo);
+    if (m_appendedFrom >= 0)
+        updateRows(m_appendedFrom, rowCount() - 1);
+    m_appendedFrom = m_changedFrom = m_changedTo = -1;
 }
 
 void RowTableWidget::paintEvent(QPaintEvent *event)

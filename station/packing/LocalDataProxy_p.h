@@ -17,7 +17,7 @@ using Packs = QMap<QString, QSharedPointer<PackModel>>;
 using PartIds = QMap<QString, QStringList>;
 
 // Reads the file's bytes; false, with the reason, when they are not a JSON array of packs
-// (each an object with a pack ID). Nothing is changed then.
+// (each a pack object with its pack ID). Nothing is changed then.
 bool parse(const QByteArray &bytes, Packs &packs, PartIds &partIds, QString *reason);
 
 // The file's bytes: one indented array, the packs in ascending pack ID order.

@@ -1,44 +1,27 @@
 #include "LocalDataProxy_p.h"
-#include "common/NestingDepth.h"
+#include "RecordShape.h"
 
-#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 namespace localpackages {
 
-namespace {
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("LocalDataProxy", text);
-}
-
-} // namespace
-
 bool parse(const QByteArray &bytes, Packs &packs, PartIds &partIds, QString *reason)
 {
-    QJsonParseError error;
-    const QJsonDocument doc = velmor::jsonFromOutside(bytes, &error);
-    if (error.error != QJsonParseError::NoError) {
-        *reason = error.errorString();
+    const RecordShape shape = RecordShape::arrayOf(
+        RecordShape::pack()
+            .required(QStringLiteral("packID"), RecordShape::key())
+            .optional(QStringLiteral("partIDs"), RecordShape::arrayOf(RecordShape::text())));
+    QJsonDocument doc;
+    if (!RecordShape::read(bytes, shape, &doc, reason))
         return false;
-    }
-    if (!doc.isArray()) {
-        *reason = tr("内容不是包件列表");
-        return false;
-    }
     Packs read;
     PartIds ids;
     const QJsonArray list = doc.array();
-    for (int i = 0; i < list.size(); ++i) {
-        const QJsonObject object = list.at(i).toObject();
+    for (const QJsonValue &value : list) {
+        const QJsonObject object = value.toObject();
         auto pack = QSharedPointer<PackModel>::create(object);
-        if (!list.at(i).isObject() || pack->packID.isEmpty()) {
-            *reason = tr("第%1个包件无效").arg(i + 1);
-            return false;
-        }
         // A later pack of the same ID replaces the earlier one; its part IDs add up.
         read.insert(pack->packID, pack);
         for (const QJsonValue &id : object.value(QLatin1String("partIDs")).toArray())

@@ -91,8 +91,7 @@ private:
     // Makes the folder the page's part source and loads its order; false (after telling the
     // operator) when the folder does not load, leaving the page's source as it was.
     bool openLocalFolder(const QString &folder);
-    // The cabinets of the order folder's XML files; false after telling the operator.
-    bool loadOrderCabinets(QList<QSharedPointer<PRODENTITY::CCabinet>> &cabinets);
+    // The labels of the packs, from these cabinets; false after telling the operator.
     bool printLabelsOf(const QList<QSharedPointer<PRODENTITY::CCabinet>> &cabinets, const QStringList &packIds);
     // Every part of the order is in a finished pack: the pack list is the order's whole.
     bool orderPacked() const;

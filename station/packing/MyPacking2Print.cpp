@@ -5,7 +5,6 @@
 #include "CommonConfig.h"
 #include "ExcelListFiles_p.h"
 #include "LabelPrintBridge.h"
-#include "OrderImport.h"
 #include "PackLabelData.h"
 #include "PackingList.h"
 #include "PackingLog.h"
@@ -24,25 +23,11 @@
 
 #include <algorithm>
 
-bool MyPacking2::loadOrderCabinets(QList<QSharedPointer<PRODENTITY::CCabinet>> &cabinets)
-{
-    const QDir folder(m_orderFolder);
-    QStringList paths;
-    for (const QString &name : folder.entryList({QStringLiteral("*.xml")}, QDir::Files, QDir::Unsorted))
-        paths.append(folder.filePath(name));
-    m_errorText.clear();
-    if (paths.isEmpty() || importOrderFiles(paths, cabinets, m_errorText))
-        return true;
-    showMessageBox(this, tr("错误"), m_errorText);
-    qCDebug(lcPacking).noquote() << m_errorText;
-    return false;
-}
-
 void MyPacking2::printPackLabels(const QStringList &packIds)
 {
-    QList<QSharedPointer<PRODENTITY::CCabinet>> cabinets;
-    if (loadOrderCabinets(cabinets))
-        printLabelsOf(cabinets, packIds);
+    // From the cabinets the page loaded with the order: reading the order files again for
+    // each pack costs a second at 20,000 parts.
+    printLabelsOf(m_cabinetList, packIds);
 }
 
 bool MyPacking2::printLabelsOf(const QList<QSharedPointer<PRODENTITY::CCabinet>> &cabinets, const QStringList &packIds)
@@ -102,14 +87,11 @@ void MyPacking2::printAllPackLabels()
         showMessageBox(this, tr("提示"), tr("当前没有标签可以打印！"));
         return;
     }
-    // One read of the order files for the whole run; the open pack has no labels yet.
-    QList<QSharedPointer<PRODENTITY::CCabinet>> cabinets;
-    if (!loadOrderCabinets(cabinets))
-        return;
+    // The open pack has no labels yet.
     const auto packs = m_PackList;
     for (const auto &pack : packs)
         if (!pack->packID.isEmpty())
-            printLabelsOf(cabinets, {pack->packID});
+            printLabelsOf(m_cabinetList, {pack->packID});
 }
 
 void MyPacking2::printPackingList()
@@ -119,13 +101,10 @@ void MyPacking2::printPackingList()
         showMessageBox(this, tr("提示"), tr("当前没有打包清单可以打印！"));
         return;
     }
-    QList<QSharedPointer<PRODENTITY::CCabinet>> cabinets;
-    if (!loadOrderCabinets(cabinets))
-        return;
     const QString report = Velmor::basePath(QStringLiteral("Report")) + QLatin1Char('/');
     // Made at start-up; an operator may have removed it since.
     QDir().mkpath(report);
-    if (exportPackingList(report, cabinets, m_PackList, m_packParts))
+    if (exportPackingList(report, m_cabinetList, m_PackList, m_packParts))
         QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(report).absoluteFilePath()));
     else
         showMessageBox(this, tr("错误"), tr("包装生成清单失败,请检查是否已经打开了该文件!"));

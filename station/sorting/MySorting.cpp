@@ -340,6 +340,7 @@ void MySorting::clearSortTask()
     m_taskPath.clear();
     m_sourceFiles.clear();
     m_orders.clear();
+    m_orderTables.clear();
     m_stacks.clear();
     m_panelShapes.clear();
     m_panelCrafts.clear();
@@ -600,7 +601,7 @@ void MySorting::addOrderNode(int lastStackNo, const QList<SortPanelPtr> &panels,
     auto *child = new QTreeWidgetItem(node);
     auto *table = new SortTableCtrl(this);
     connect(table, &SortTableCtrl::on_selected_boardID, this, &MySorting::selectBoardChanged);
-    connect(this, &MySorting::selectBoardByScan, table, &SortTableCtrl::on_selectBoardByScan);
+    m_orderTables.append(table);
     table->setPanels(panels);
     sortBoardTree->setItemWidget(child, 0, table);
 }

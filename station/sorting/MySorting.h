@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QMap>
 #include <QMutex>
+#include <QPointer>
 #include <QSharedPointer>
 #include <QStringList>
 #include <QTimer>
@@ -31,6 +32,7 @@ class QTableWidget;
 class QTreeWidget;
 class QtPanel2DDrawWidget;
 class RecordJournal;
+class SortTableCtrl;
 
 using SortCabinetList = QList<QSharedPointer<PRODENTITY::CCabinet>>;
 
@@ -61,9 +63,6 @@ public:
     QString taskPath() const { return m_taskPath; }
     QString errorText() const { return m_errorText; }
     const QMap<QString, SortCabinetList> &cabinetsByOrder() const { return m_cabinetsByOrder; }
-
-signals:
-    void selectBoardByScan(QString id, int stackID, bool isSelect);
 
 public slots:
     void slot_sortCrmOrderXmls(QStringList filePaths, QStringList orderList);
@@ -121,6 +120,9 @@ private:
                     int total, QList<SortPanelPtr> &orderEntries);
 
     // The scan road and the record.
+    // A scan (or a replayed one) of `id` for the order at `order`: only that order's table
+    // takes it, so a panel ID that two orders share is sorted once per scan.
+    void scanIntoOrder(int order, const QString &id, int stackNo);
     void showPanel(const SortPanelPtr &panel, int stackNo);
     void prompt(const SortPanelPtr &panel, int stackNo);
     bool createPanelSortRecordToFile(const SortPanelPtr &panel);
@@ -133,6 +135,7 @@ private:
     QWidget *m_stackOverlay = nullptr;
     QLabel *m_stackNoLabel = nullptr;
     QList<QSharedPointer<SortOrderInfo>> m_orders;
+    QList<QPointer<SortTableCtrl>> m_orderTables; // the table of each order of m_orders
     QList<QSharedPointer<SortStackInfo>> m_stacks;
     QStringList m_sourceFiles;
     QHash<QString, QSharedPointer<PRODENTITY::CPanel>> m_panelShapes; // the imported panels, by ID

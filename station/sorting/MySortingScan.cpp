@@ -64,10 +64,19 @@ void MySorting::scanEnterEdit_clicked()
         return;
     const auto hits = m_scanIndex.constFind(text);
     if (hits != m_scanIndex.constEnd()) {
-        // A copy: a box inside the acceptance may not change what is being walked.
-        const ScanHits orders = *hits;
-        for (const ScanHit &hit : orders)
-            emit selectBoardByScan(hit.panel->ID, hit.panel->stackNo.toInt(), true);
+        // One scan sorts one panel: that of the first order still waiting for the ID. The
+        // other orders' panels of the ID wait for their own scans; with none waiting, the
+        // first order's table refuses the repeated scan.
+        const ScanHit *target = &hits->first();
+        for (const ScanHit &hit : *hits) {
+            const SortTableCtrl *table = m_orderTables.value(hit.order);
+            if (table && table->isWaiting(text)) {
+                target = &hit;
+                break;
+            }
+        }
+        const ScanHit hit = *target; // a copy: a box inside the acceptance may change the index
+        scanIntoOrder(hit.order, hit.panel->ID, hit.panel->stackNo.toInt());
     } else {
         const QString message = tr("板件不属于当前分拣任务，请稍后扫描!");
         showToast(this, tr("错误"), message);
@@ -80,6 +89,12 @@ void MySorting::scanEnterEdit_clicked()
     scanEnter->clear();
     scanEnter->setFocus();
     m_scanLock.unlock();
+}
+
+void MySorting::scanIntoOrder(int order, const QString &id, int stackNo)
+{
+    if (SortTableCtrl *table = m_orderTables.value(order))
+        table->on_selectBoardByScan(id, stackNo, true);
 }
 
 void MySorting::selectBoardChanged(QString id, int stackNo, bool isSelect, bool isScan)
@@ -405,10 +420,15 @@ void MySorting::on_btn_continueSort_clicked()
     m_journal = QSharedPointer<RecordJournal>::create(RecordJournal::journalPathOf(recordFileOf(folder)));
     m_replaying = true;
     const bool projectList = CommonConfig::instance()->getProjListConfig();
+    QHash<QString, int> orderIndex;
+    for (int i = 0; i < m_orders.size(); ++i)
+        orderIndex.insert(m_orders.at(i)->orderNo, i);
     for (const SortRecordItem &item : items) {
-        const int times = projectList ? item.sortedNum : (item.sortedNum != 0 ? 1 : 0);
+        // Each recorded count goes back to its own order's table only.
+        const int order = orderIndex.value(item.orderNo, -1);
+        const int times = order < 0 ? 0 : projectList ? item.sortedNum : (item.sortedNum != 0 ? 1 : 0);
         for (int i = 0; i < times; ++i)
-            emit selectBoardByScan(item.ID, item.stackNo, true);
+            scanIntoOrder(order, item.ID, item.stackNo);
         velmor::yieldPoint();
     }
     m_replaying = false;

@@ -1,5 +1,5 @@
 #include "SortRecord.h"
-#include "common/NestingDepth.h"
+#include "RecordShape.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -15,15 +15,39 @@ QString tr(const char *text)
     return QCoreApplication::translate("MySorting", text);
 }
 
-bool readInt(const QJsonValue &value, int *out)
+// One sorted panel, as the file's stacks and the journal's lines hold it.
+RecordShape panelShape()
 {
-    if (!value.isDouble())
-        return false;
-    const double d = value.toDouble();
-    if (d < -2147483648.0 || d > 2147483647.0 || d != double(int(d)))
-        return false;
-    *out = int(d);
-    return true;
+    return RecordShape::object()
+        .required(QStringLiteral("ID"), RecordShape::text())
+        .required(QStringLiteral("num"), RecordShape::whole())
+        .required(QStringLiteral("sortedNum"), RecordShape::whole());
+}
+
+const RecordShape &fileShape()
+{
+    static const RecordShape shape = [] {
+        const RecordShape stack = RecordShape::object()
+                                      .required(QStringLiteral("stackNo"), RecordShape::whole())
+                                      .required(QStringLiteral("sortedPanelIDs"), RecordShape::arrayOf(panelShape()));
+        const RecordShape order = RecordShape::object()
+                                      .required(QStringLiteral("orderNo"), RecordShape::text())
+                                      .required(QStringLiteral("stackInfo"), RecordShape::arrayOf(stack));
+        RecordShape root = RecordShape::object();
+        root.required(QStringLiteral("sortcmd"), RecordShape::whole());
+        for (const char *flag : {"IsOutsourceSort", "IsOutsourceWithParent", "IsShowChildPanel", "IsShowParentPanel"})
+            root.optional(QLatin1String(flag), RecordShape::boolean());
+        return root.required(QStringLiteral("orderinfo"), RecordShape::arrayOf(order));
+    }();
+    return shape;
+}
+
+const RecordShape &entryShape()
+{
+    static const RecordShape shape = RecordShape(panelShape())
+                                         .required(QStringLiteral("orderNo"), RecordShape::text())
+                                         .required(QStringLiteral("stackNo"), RecordShape::whole());
+    return shape;
 }
 
 } // namespace
@@ -127,15 +151,11 @@ QJsonObject SortRecord::updateEntry(const QString &orderNo, int stackNo, const Q
 
 bool SortRecord::applyEntry(const QJsonObject &entry)
 {
-    int stackNo = 0;
-    int num = 0;
-    int sortedNum = 0;
-    if (!entry.value(QStringLiteral("orderNo")).isString() || !entry.value(QStringLiteral("ID")).isString()
-        || !readInt(entry.value(QStringLiteral("stackNo")), &stackNo) || !readInt(entry.value(QStringLiteral("num")), &num)
-        || !readInt(entry.value(QStringLiteral("sortedNum")), &sortedNum))
+    if (!entryShape().mismatch(entry).isEmpty())
         return false;
-    update(entry.value(QStringLiteral("orderNo")).toString(), stackNo, entry.value(QStringLiteral("ID")).toString(), num,
-           sortedNum);
+    update(entry.value(QStringLiteral("orderNo")).toString(), entry.value(QStringLiteral("stackNo")).toInt(),
+           entry.value(QStringLiteral("ID")).toString(), entry.value(QStringLiteral("num")).toInt(),
+           entry.value(QStringLiteral("sortedNum")).toInt());
     return true;
 }
 
@@ -146,58 +166,33 @@ bool SortRecord::fromJson(const QByteArray &data, SortRecord *record, QString *e
         *error = tr("分拣记录文件过大");
         return false;
     }
-    QJsonParseError parseError;
-    const QJsonDocument doc = velmor::jsonFromOutside(data, &parseError);
-    if (parseError.error != QJsonParseError::NoError) {
-        *error = parseError.errorString();
+    QJsonDocument doc;
+    if (!RecordShape::read(data, fileShape(), &doc, error))
         return false;
-    }
-    if (!doc.isObject()) {
-        *error = tr("分拣记录文件格式错误");
-        return false;
-    }
     const QJsonObject root = doc.object();
-    const auto bad = [error](const QString &what) {
-        *error = tr("分拣记录文件格式错误") + QStringLiteral(": ") + what;
-        return false;
-    };
-    if (!readInt(root.value(QStringLiteral("sortcmd")), &record->sortCmd))
-        return bad(QStringLiteral("sortcmd"));
+    record->sortCmd = root.value(QStringLiteral("sortcmd")).toInt();
     const char *flags[] = {"IsOutsourceSort", "IsOutsourceWithParent", "IsShowChildPanel", "IsShowParentPanel"};
     bool *targets[] = {&record->isOutsourceSort, &record->isOutsourceWithParent, &record->isShowChildPanel,
                        &record->isShowParentPanel};
+    // A record without every flag was written before the flags were kept.
     record->hasFlags = true;
     for (int i = 0; i < 4; ++i) {
         const QJsonValue v = root.value(QLatin1String(flags[i]));
-        if (v.isBool())
-            *targets[i] = v.toBool();
-        else
-            record->hasFlags = false;
+        *targets[i] = v.toBool();
+        record->hasFlags = record->hasFlags && v.isBool();
     }
-    const QJsonValue orderinfo = root.value(QStringLiteral("orderinfo"));
-    if (!orderinfo.isArray())
-        return bad(QStringLiteral("orderinfo"));
-    for (const QJsonValue &o : orderinfo.toArray()) {
+    for (const QJsonValue &o : root.value(QStringLiteral("orderinfo")).toArray()) {
         const QJsonObject order = o.toObject();
-        if (!o.isObject() || !order.value(QStringLiteral("orderNo")).isString()
-            || !order.value(QStringLiteral("stackInfo")).isArray())
-            return bad(QStringLiteral("orderinfo"));
         SortRecordOrder parsedOrder{order.value(QStringLiteral("orderNo")).toString(), {}};
         for (const QJsonValue &s : order.value(QStringLiteral("stackInfo")).toArray()) {
             const QJsonObject stack = s.toObject();
             SortRecordStack parsedStack;
-            if (!s.isObject() || !readInt(stack.value(QStringLiteral("stackNo")), &parsedStack.stackNo)
-                || !stack.value(QStringLiteral("sortedPanelIDs")).isArray())
-                return bad(QStringLiteral("stackInfo"));
+            parsedStack.stackNo = stack.value(QStringLiteral("stackNo")).toInt();
             for (const QJsonValue &p : stack.value(QStringLiteral("sortedPanelIDs")).toArray()) {
                 const QJsonObject panel = p.toObject();
-                SortRecordPanel parsedPanel;
-                if (!p.isObject() || !panel.value(QStringLiteral("ID")).isString()
-                    || !readInt(panel.value(QStringLiteral("num")), &parsedPanel.num)
-                    || !readInt(panel.value(QStringLiteral("sortedNum")), &parsedPanel.sortedNum))
-                    return bad(QStringLiteral("sortedPanelIDs"));
-                parsedPanel.id = panel.value(QStringLiteral("ID")).toString();
-                parsedStack.panels.append(parsedPanel);
+                parsedStack.panels.append(SortRecordPanel{panel.value(QStringLiteral("ID")).toString(),
+                                                          panel.value(QStringLiteral("num")).toInt(),
+                                                          panel.value(QStringLiteral("sortedNum")).toInt()});
             }
             parsedOrder.stacks.append(parsedStack);
         }

@@ -428,6 +428,19 @@ void SortTableCtrl::undoLastSort()
     listenToCurrentCell(true);
 }
 
+bool SortTableCtrl::isWaiting(const QString &id) const
+{
+    const auto found = m_rowsById.constFind(id);
+    if (found == m_rowsById.constEnd())
+        return false;
+    for (const int index : *found) {
+        const SortPanelPtr entry = entryOfRow(m_model->rowOfEntry(index));
+        if (entry && entry->num != entry->sortedNum)
+            return true;
+    }
+    return false;
+}
+
 void SortTableCtrl::on_selectBoardByScan(QString id, int stackID, bool)
 {
     const auto found = m_rowsById.constFind(id);

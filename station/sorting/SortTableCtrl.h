@@ -1,6 +1,6 @@
 #pragma once
 // The panel table of one order of a sort task: open rows with a "选择" button, sorted rows
-// greyed at the bottom. Scans reach every order's table; each acts on its own rows only.
+// greyed at the bottom. The page hands a scan to one order's table, which acts on its own rows.
 
 #include "SortTaskInfo.h"
 
@@ -32,6 +32,8 @@ public:
     // The entry the last sort counted (null before the first): the page counts and records
     // that entry, not another of the same ID.
     SortPanelPtr lastSorted() const { return m_lastSort.entry; }
+    // A row of this ID still waits to be sorted.
+    bool isWaiting(const QString &id) const;
 
 signals:
     // isSelect: the panel was just counted as sorted; isScan: from the scan entry or a row

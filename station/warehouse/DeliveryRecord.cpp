@@ -22,10 +22,25 @@ QJsonObject entryObject(const OutStorePackRecord &entry)
                        {QStringLiteral("deliveryDate"), entry.deliveryDate}};
 }
 
+RecordShape headerShape()
+{
+    const RecordShape order = RecordShape::object().required(QStringLiteral("orderNo"), RecordShape::text());
+    return RecordShape::object().required(QStringLiteral("loadOrders"), RecordShape::arrayOf(order));
+}
+
+RecordShape entryShape()
+{
+    return RecordShape::object()
+        .optional(QStringLiteral("isDelivery"), RecordShape::text())
+        .required(QStringLiteral("packNo"), RecordShape::key())
+        .optional(QStringLiteral("orderNo"), RecordShape::text())
+        .optional(QStringLiteral("deliveryDate"), RecordShape::text());
+}
+
 } // namespace
 
 DeliveryRecord::DeliveryRecord(QString &recordFile, QString &errorText)
-    : PageRunRecord(QStringLiteral("outStorePackes"), recordFile, errorText)
+    : PageRunRecord(QStringLiteral("outStorePackes"), headerShape(), entryShape(), recordFile, errorText)
 {
 }
 

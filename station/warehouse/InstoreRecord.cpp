@@ -18,7 +18,8 @@ QString tr(const char *text)
 } // namespace
 
 InstoreRecord::InstoreRecord(QString &orderNo, QString &recordFile, QString &errorText)
-    : PageRunRecord(QStringLiteral("instorePackes"), recordFile, errorText)
+    : PageRunRecord(QStringLiteral("instorePackes"), RecordShape::object().required(orderKey, RecordShape::key()),
+                    RecordShape::pack().required(QStringLiteral("packNo"), RecordShape::key()), recordFile, errorText)
     , m_orderNo(orderNo)
 {
 }
@@ -52,6 +53,17 @@ bool InstoreRecord::update(const PackModel &pack, bool remove)
     if (fileOrder != m_orderNo)
         return fail(tr("本地入库断点记录文件订单号 %1 与当前订单号不一致!").arg(fileOrder));
     return change(packModelToJson(pack), pack.packNo, remove, tr("写入本地入库断点记录文件 %1 失败!"));
+}
+
+void InstoreRecord::followOrder()
+{
+    // A file that cannot be read is reported by the next write, as before.
+    if (fileMissing() || !open(tr("本地入库断点记录文件打开失败!")))
+        return;
+    if (m_record.header().value(orderKey).toString() == m_orderNo)
+        return;
+    m_record.close();
+    m_recordFile.clear();
 }
 
 bool InstoreRecord::read(QList<QSharedPointer<PackModel>> &packs)

@@ -19,6 +19,9 @@ public:
     bool create(const PackModel &pack);
     // Adds or replaces (remove false) or takes out (remove true) the pack in the current file.
     bool update(const PackModel &pack, bool remove);
+    // Once another order is loaded, the current file (a record of the order before) is done
+    // with: it is closed and the next pack starts a new record of this order.
+    void followOrder();
     // Reads the current file: the order number and the recorded packs, in file order.
     bool read(QList<QSharedPointer<PackModel>> &packs);
 

@@ -401,6 +401,7 @@ bool MyInStorage2::loadOrderPacks()
     clearTables();
     m_packList = fresh;
     m_instoreOrderNo = orderNo;
+    m_record.followOrder();
 
     QList<PackModel *> waiting;
     QList<PackModel *> stored;

@@ -1,5 +1,4 @@
 #include "PackRunRecord.h"
-#include "common/NestingDepth.h"
 
 #include "common/AtomicFile.h"
 #include "common/SafePath.h"
@@ -10,7 +9,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonParseError>
 
 namespace {
 
@@ -22,9 +20,16 @@ constexpr qint64 largestRecord = 64 * 1024 * 1024;
 
 } // namespace
 
-PackRunRecord::PackRunRecord(const QString &entriesKey)
+PackRunRecord::PackRunRecord(const QString &entriesKey, const RecordShape &header, const RecordShape &entry)
     : m_entriesKey(entriesKey)
+    , m_shape(RecordShape(header).required(entriesKey, RecordShape::arrayOf(entry)))
+    , m_entryShape(entry)
 {
+}
+
+RecordShape PackRunRecord::defaultEntryShape()
+{
+    return RecordShape::object().required(packNoKey, RecordShape::key());
 }
 
 PackRunRecord::~PackRunRecord()
@@ -77,8 +82,15 @@ void PackRunRecord::putInMemory(const QJsonObject &entry)
 void PackRunRecord::apply(const QJsonObject &change)
 {
     if (change.contains(putKey)) {
-        putInMemory(change.value(putKey).toObject());
-    } else if (change.contains(dropKey)) {
+        const QJsonValue entry = change.value(putKey);
+        // Lines are only ever written from entries of the record's shape.
+        const QString wrong = m_entryShape.mismatch(entry);
+        if (!wrong.isEmpty()) {
+            qWarning().noquote() << "record journal of" << m_path << "holds an entry that is none, left out:" << wrong;
+            return;
+        }
+        putInMemory(entry.toObject());
+    } else if (change.value(dropKey).isString()) {
         const auto old = m_sequenceOf.find(change.value(dropKey).toString());
         if (old != m_sequenceOf.end()) {
             m_order.remove(old.value());
@@ -129,11 +141,11 @@ bool PackRunRecord::load(const QString &path, QString *error)
             *error = QStringLiteral("%1: more than %2 bytes, not a run record").arg(path).arg(largestRecord);
         return false;
     }
-    QJsonParseError parseError;
-    const QJsonDocument doc = velmor::jsonFromOutside(file.readAll(), &parseError);
-    if (parseError.error != QJsonParseError::NoError) {
+    QJsonDocument doc;
+    QString wrong;
+    if (!RecordShape::read(file.readAll(), m_shape, &doc, &wrong)) {
         if (error)
-            *error = parseError.errorString();
+            *error = wrong;
         return false;
     }
     m_path = path;
@@ -203,10 +215,11 @@ void PackRunRecord::close()
     reset();
 }
 
-PageRunRecord::PageRunRecord(const QString &entriesKey, QString &recordFile, QString &errorText)
+PageRunRecord::PageRunRecord(const QString &entriesKey, const RecordShape &header, const RecordShape &entry,
+                             QString &recordFile, QString &errorText)
     : m_recordFile(recordFile)
     , m_errorText(errorText)
-    , m_record(entriesKey)
+    , m_record(entriesKey, header, entry)
 {
 }
 

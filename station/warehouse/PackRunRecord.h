@@ -6,6 +6,7 @@
 // of task), so a killed station resumes with every confirmed change.
 
 #include "RecordJournal.h"
+#include "RecordShape.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -18,7 +19,10 @@
 class PackRunRecord
 {
 public:
-    explicit PackRunRecord(const QString &entriesKey);
+    // `header` is the shape of the record's object without its entries, `entry` that of one
+    // entry; by default any header and entries that name their "packNo".
+    explicit PackRunRecord(const QString &entriesKey, const RecordShape &header = RecordShape::object(),
+                           const RecordShape &entry = defaultEntryShape());
     ~PackRunRecord();
     PackRunRecord(const PackRunRecord &) = delete;
     PackRunRecord &operator=(const PackRunRecord &) = delete;
@@ -38,7 +42,8 @@ public:
     // the open record.
     bool create(const QString &path, const QJsonObject &header, const QJsonObject &firstEntry, QString *error);
     // Reads the record at `path` with its journal; it becomes the open record. A parse error
-    // gives the parser's text; a file that is not a JSON object reads as an empty record.
+    // gives the parser's text; a file that is not of the record's shape is refused as well,
+    // and journal lines that are not are left out.
     bool load(const QString &path, QString *error);
     // Adds or replaces (by "packNo") an entry, journalled before it returns.
     bool put(const QJsonObject &entry, QString *error);
@@ -52,6 +57,8 @@ public:
 
     QByteArray toJson() const;
 
+    static RecordShape defaultEntryShape();
+
 private:
     void apply(const QJsonObject &change);
     void putInMemory(const QJsonObject &entry);
@@ -59,6 +66,8 @@ private:
     bool journal(const QJsonObject &change, QString *error);
 
     QString m_entriesKey;
+    RecordShape m_shape;
+    RecordShape m_entryShape;
     QString m_path;
     QJsonObject m_header;
     QMap<qint64, QJsonObject> m_order;    // write sequence -> entry
@@ -79,7 +88,8 @@ public:
     bool lastWriteSucceeded() const { return m_lastWriteOk; }
 
 protected:
-    PageRunRecord(const QString &entriesKey, QString &recordFile, QString &errorText);
+    PageRunRecord(const QString &entriesKey, const RecordShape &header, const RecordShape &entry, QString &recordFile,
+                  QString &errorText);
     ~PageRunRecord() = default;
 
     // Sets the error text; the last write failed.

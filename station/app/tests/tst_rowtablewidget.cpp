@@ -11,7 +11,7 @@
 
 namespace {
 
-enum Step { RemoveAt, Append, Select, SetText, ScrollTo };
+enum Step { RemoveAt, Append, Select, SetText, ScrollTo, GrowAndRewrite };
 struct Action
 {
     Step step;
@@ -47,6 +47,10 @@ void TestRowTableWidget::drawnAsWhole_data()
     QTest::newRow("removed then appended") << QList<Action>{{RemoveAt, 0}, {Append, 0}} << true << 50;
     QTest::newRow("short table, appended") << QList<Action>{{Append, 0}, {Append, 0}} << true << 4;
     QTest::newRow("short table, removed") << QList<Action>{{Select, 3}, {RemoveAt, 1}} << true << 4;
+    // A filter that lists more rows writes the rows it keeps in place and adds the rest.
+    QTest::newRow("appended, then text changed above") << QList<Action>{{Append, 0}, {SetText, 2}} << true << 50;
+    QTest::newRow("short table grown and rewritten") << QList<Action>{{GrowAndRewrite, 12}} << false << 3;
+    QTest::newRow("grown and rewritten, scrolled") << QList<Action>{{ScrollTo, 20}, {GrowAndRewrite, 5}} << false << 50;
     QTest::newRow("at the end, scrolled to it") << QList<Action>{{ScrollTo, 49}, {RemoveAt, 49}} << true << 50;
 }
 
@@ -106,6 +110,17 @@ void TestRowTableWidget::drawnAsWhole()
         case SetText:
             table->item(a.row, 1)->setText(QStringLiteral("改过的文字"));
             break;
+        case GrowAndRewrite: {
+            const int before = table->rowCount();
+            table->setRowCount(before + a.row);
+            for (int r = 0; r < table->rowCount(); ++r)
+                for (int c = 0; c < 3; ++c) {
+                    if (!table->item(r, c))
+                        table->setItem(r, c, new QTableWidgetItem);
+                    table->item(r, c)->setText(QStringLiteral("重写%1 列%2").arg(before + a.row - r).arg(c));
+                }
+            break;
+        }
         case ScrollTo:
             table->scrollToBottom();
             table->scrollTo(table->model()->index(a.row, 0), QAbstractItemView::PositionAtTop);

@@ -219,6 +219,14 @@ void TestLocalPacking::damagedPackages_data()
     QTest::newRow("empty") << QByteArray();
     QTest::newRow("truncated") << QByteArray("[\n    {\n        \"packID\": \"P1\",\n        \"partIDs\": [\"a\"");
     QTest::newRow("pack without ID") << QByteArray("[{\"packNo\": \"PK1\"}]");
+    // JSON that is no pack list: refused whole, never read as an empty list and saved over.
+    QTest::newRow("another program's object") << QByteArray(R"({"hello":[1,2,3]})");
+    QTest::newRow("numbers") << QByteArray("[1,2,3]");
+    QTest::newRow("pack ID a number") << QByteArray(R"([{"packID": 7, "partIDs": []}])");
+    QTest::newRow("pack state a text") << QByteArray(R"([{"packID": "P1", "packState": "1", "partIDs": []}])");
+    QTest::newRow("part IDs a text") << QByteArray(R"([{"packID": "P1", "partIDs": "a"}])");
+    QTest::newRow("part ID a number") << QByteArray(R"([{"packID": "P1", "partIDs": [1]}])");
+    QTest::newRow("an inbound record") << QByteArray(R"({"instoreOrderNo": "A", "instorePackes": []})");
 }
 
 void TestLocalPacking::damagedPackages()
@@ -393,19 +401,16 @@ void TestLocalPacking::labelFailures()
     QVERIFY(labelPdfs().isEmpty());
     QVERIFY(QDir(Velmor::basePath("temp/labledata.xml")).removeRecursively());
 
-    // The order file does not read: its reason, no job.
+    // Labels and the list come from the order as loaded: an order file damaged since then
+    // is not read again.
     const QString orderFile = Velmor::basePath("temp/DEMO-0001/DEMO-0001.xml");
-    const QByteArray good = readFile(orderFile);
     QVERIFY(writeBytes(orderFile, "<Root><Cabinet"));
     m_boxes->seen.clear();
     clickRowButton("tableWidget_Package", 0, 7);
     m_page->findChild<QPushButton *>("btn_printDetail")->click();
-    QCOMPARE(m_boxes->seen.size(), 2);
-    QCOMPARE(m_boxes->seen.at(0).title, QStringLiteral("错误"));
-    QVERIFY(labelPdfs().isEmpty());
-    QVERIFY(writeBytes(orderFile, good));
-    clickRowButton("tableWidget_Package", 0, 7);
+    QCOMPARE(m_boxes->texts(), QStringList());
     QCOMPARE(labelPdfs().size(), 1);
+    QVERIFY(tool::pdfText(m_pdfs.filePath(labelPdfs().first()), 1).contains("DEMO-0001"));
 }
 
 void TestLocalPacking::packingList()

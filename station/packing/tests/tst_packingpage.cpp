@@ -2,7 +2,9 @@
 #include "PackingPageFixture.h"
 #include "SlicedLoad_p.h"
 
+#include <QHeaderView>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QTimer>
 
 using namespace packingtest;
@@ -37,6 +39,8 @@ private slots:
     void unitsOfOnePanel_data();
     void unitsOfOnePanel();
     void refusedMoves();
+    void typeFilterRowsAsShown_data();
+    void typeFilterRowsAsShown();
     void oneClickPerCabinet();
     void printWhileBusy();
     void acceptedPhrases_data();
@@ -582,6 +586,88 @@ void TestPackingPage::refusedMoves()
     m_page->findChild<QPushButton *>("btn_packMetal")->click();
     QCOMPARE(m_boxes->texts(), QStringList{"警告|不支持不同部件属性的打包操作"});
     QCOMPARE(rows("tableWidget_temp"), 2);
+}
+
+namespace {
+
+// The bar codes of a table's rows from top to bottom, as the view orders them.
+QStringList shownCodes(const QTableWidget *table)
+{
+    QStringList codes;
+    for (int visual = 0; visual < table->rowCount(); ++visual) {
+        const QTableWidgetItem *item = table->item(table->verticalHeader()->logicalIndex(visual), 1);
+        codes << (item ? item->text() : QString());
+    }
+    return codes;
+}
+
+// What the window shows of the table is the table drawn whole from its rows now.
+bool drawnAsItsRows(QTableWidget *table)
+{
+    QApplication::processEvents();
+    QApplication::processEvents();
+    QWidget *viewport = table->viewport();
+    QWidget *window = viewport->window();
+    const QPoint at = viewport->mapTo(window, QPoint());
+    const QImage shown = window->screen()
+                             ->grabWindow(window->winId(), at.x(), at.y(), viewport->width(), viewport->height())
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32);
+    return shown == viewport->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
+// The type filter writes the rows it keeps in place and adds the rest: every row must show
+// what it holds, and its "选择" must act on the part it shows.
+void TestPackingPage::typeFilterRowsAsShown_data()
+{
+    QTest::addColumn<QString>("open");       // the part whose scan opens a pack first, if any
+    QTest::addColumn<QList<int>>("filters"); // 0 全部, 1 板件, 2 五金
+    QTest::addColumn<QString>("choose");     // then "选择" on the row that shows this part
+    QTest::newRow("no pack, 五金 then 全部") << QString() << QList<int>{2, 0} << "1009";
+    QTest::newRow("no pack, 板件, 五金, 全部") << QString() << QList<int>{1, 2, 0} << "2002";
+    QTest::newRow("panel pack open, 板件 then 全部") << "1001" << QList<int>{1, 0} << "1009";
+    QTest::newRow("hardware pack open, 全部") << "2001" << QList<int>{0} << "2003";
+}
+
+void TestPackingPage::typeFilterRowsAsShown()
+{
+    QFETCH(QString, open);
+    QFETCH(QList<int>, filters);
+    QFETCH(QString, choose);
+    scan("DEMO-0001");
+    if (!open.isEmpty())
+        scan(open);
+    takeToasts();
+    QStringList panels, hardware;
+    for (int i = 1001; i <= 1012; ++i)
+        panels << QString::number(i);
+    for (int i = 2001; i <= 2003; ++i)
+        hardware << QString::number(i);
+    auto *wait = m_page->findChild<QTableWidget *>("tableWidget_Panel");
+    auto *type = m_page->findChild<QComboBox *>("combo_Type");
+    for (const int filter : filters) {
+        type->setCurrentIndex(filter);
+        QStringList expected = filter == 1 ? panels : filter == 2 ? hardware : panels + hardware;
+        expected.removeAll(open);
+        QStringList codes = shownCodes(wait);
+        codes.sort();
+        expected.sort();
+        QCOMPARE(codes, expected);
+        for (const char *name : {"tableWidget_Panel", "tableWidget_temp", "tableWidget_Package"})
+            QVERIFY2(drawnAsItsRows(m_page->findChild<QTableWidget *>(name)),
+                     qPrintable(QStringLiteral("%1 after filter %2 shows other rows than it holds").arg(name).arg(filter)));
+    }
+    const int row = wait->verticalHeader()->logicalIndex(shownCodes(wait).indexOf(choose));
+    QVERIFY(row >= 0);
+    clickRowButton("tableWidget_Panel", row, 0);
+    takeToasts();
+    auto *current = m_page->findChild<QTableWidget *>("tableWidget_temp");
+    QCOMPARE(shownCodes(current).last(), choose);
+    QVERIFY(!shownCodes(wait).contains(choose));
+    for (QTableWidget *table : {wait, current})
+        QVERIFY(drawnAsItsRows(table));
 }
 
 void TestPackingPage::oneClickPerCabinet()

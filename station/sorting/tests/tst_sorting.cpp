@@ -215,6 +215,7 @@ private slots:
     void tableDuplicateIds();
     void tableRowsAgainstAPlainList();
     void sharedIdTwoCabinets();
+    void sharedIdTwoOrders();
     void tableReadable();
     void scanAndRecord();
     void drawingLeavesImportedPanelsAsRead();
@@ -796,6 +797,73 @@ void TestSorting::sharedIdTwoCabinets()
     QCOMPARE(recorded, sortedRows);
 }
 
+// Two orders of one task share a panel ID (the fake's orders reuse the demo's bar codes):
+// each scan sorts one panel, the first order's first; a continued task counts each
+// recorded panel once, on its own order.
+void TestSorting::sharedIdTwoOrders()
+{
+    setSort(2);
+    const QString temp = velmor::baseSubFolder(QStringLiteral("temp"));
+    const QString a = writeOrderXml(temp + QStringLiteral("/VO-1"), QStringLiteral("VO-1"), {"X5", "a1"});
+    const QString b = writeOrderXml(temp + QStringLiteral("/VO-2"), QStringLiteral("VO-2"), {"X5", "b1"});
+    QString taskPath;
+    QByteArray afterFirstScan;
+    {
+        MySorting page;
+        page.show();
+        page.slot_sortCrmOrderXmls({a}, {QStringLiteral("VO-1")});
+        page.slot_sortCrmOrderXmls({b}, {QStringLiteral("VO-2")});
+        QCOMPARE(page.stacks().size(), 2);
+        QTableWidget *stacks = MySortingTestAccess::stackTable(page);
+        auto *entry = page.findChild<QLineEdit *>(QStringLiteral("scanEnter"));
+        closeToasts();
+        typeScan(entry, QStringLiteral("X5"));
+        QCOMPARE(page.sortedCount(), 1);
+        QCOMPARE(stacks->item(0, 3)->text(), QStringLiteral("1/2"));
+        QCOMPARE(stacks->item(1, 3)->text(), QStringLiteral("0/2"));
+        QCOMPARE(toastTexts(), QStringList());
+        taskPath = page.taskPath();
+        const QString journal = RecordJournal::journalPathOf(taskPath + QStringLiteral("/sortRecord.json"));
+        QCOMPARE(RecordJournal::readEntries(journal).size(), 1);
+        // The record as a kill here would leave it: the continue must count VO-1's panel only.
+        MySortingTestAccess::flush(page);
+        QFile record(taskPath + QStringLiteral("/sortRecord.json"));
+        QVERIFY(record.open(QIODevice::ReadOnly));
+        afterFirstScan = record.readAll();
+
+        typeScan(entry, QStringLiteral("X5"));
+        QCOMPARE(page.sortedCount(), 2);
+        QCOMPARE(stacks->item(1, 3)->text(), QStringLiteral("1/2"));
+        QCOMPARE(MySortingTestAccess::stackLabel(page)->text(), QStringLiteral("2"));
+        QCOMPARE(toastTexts(), QStringList());
+        QCOMPARE(RecordJournal::readEntries(journal).size(), 1);
+        // Both sorted: the next scan is refused once and counts nowhere.
+        typeScan(entry, QStringLiteral("X5"));
+        QCOMPARE(page.sortedCount(), 2);
+        QTRY_COMPARE(toastTexts(), QStringList{QStringLiteral("1堆垛已存在该板件X5，请勿重复扫描")});
+        QCOMPARE(RecordJournal::readEntries(journal).size(), 1);
+        closeToasts();
+    }
+    QFile::remove(RecordJournal::journalPathOf(taskPath + QStringLiteral("/sortRecord.json")));
+    QFile record(taskPath + QStringLiteral("/sortRecord.json"));
+    QVERIFY(record.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    record.write(afterFirstScan);
+    record.close();
+    MySorting page;
+    stationtest::whenModalShows<QFileDialog>([taskPath](QFileDialog *dialog) {
+        velmor::test::pickInFileDialog(dialog, taskPath, Qt::QueuedConnection);
+    });
+    page.findChild<QPushButton *>(QStringLiteral("btn_continueSort"))->click();
+    QCOMPARE(page.taskPath(), taskPath);
+    QCOMPARE(page.sortedCount(), 1);
+    QCOMPARE(page.stacks().at(0)->sortedNum, 1);
+    QCOMPARE(page.stacks().at(1)->sortedNum, 0);
+    QCOMPARE(toastTexts(), QStringList());
+    typeScan(page.findChild<QLineEdit *>(QStringLiteral("scanEnter")), QStringLiteral("X5"));
+    QCOMPARE(page.stacks().at(1)->sortedNum, 1);
+    QCOMPARE(page.sortedCount(), 2);
+}
+
 // In a narrow order pane the panel name keeps a readable column, and a selected row's
 // "选择" is not drawn in the selection's own blue.
 void TestSorting::tableReadable()
@@ -1150,6 +1218,16 @@ void TestSorting::continueRefusals_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("empty") << QByteArray() << "本地分拣记录文件加载失败!";
     QTest::newRow("damaged") << QByteArray("{\"sortcmd\":2,") << "本地分拣记录文件加载失败!";
+    // JSON that is no sort record is refused as a damaged file, and left as it is.
+    QTest::newRow("another program's JSON") << QByteArray(R"({"hello":[1,2,3]})") << "本地分拣记录文件加载失败!";
+    QTest::newRow("an array") << QByteArray("[1,2,3]") << "本地分拣记录文件加载失败!";
+    QTest::newRow("an inbound record") << QByteArray(R"({"instoreOrderNo":"A","instorePackes":[]})")
+                                       << "本地分拣记录文件加载失败!";
+    QTest::newRow("flag of the wrong type") << QByteArray(R"({"sortcmd":2,"IsOutsourceSort":"yes","orderinfo":[]})")
+                                            << "本地分拣记录文件加载失败!";
+    QTest::newRow("panels not objects")
+        << QByteArray(R"({"sortcmd":2,"orderinfo":[{"orderNo":"A","stackInfo":[{"stackNo":1,"sortedPanelIDs":[1]}]}]})")
+        << "本地分拣记录文件加载失败!";
     QTest::newRow("other condition") << QByteArray(R"({"sortcmd":1,"orderinfo":[]})")
                                      << "分拣记录文件分拣条件为房间，请切换分拣条件后重新点击继续分拣。";
     QTest::newRow("other flags")
@@ -1181,6 +1259,8 @@ void TestSorting::continueRefusals()
              qPrintable(seen->first()));
     QVERIFY(page.taskPath().isEmpty());
     QCOMPARE(page.stacks().size(), 0);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), content);
 }
 
 void TestSorting::stackLabelStyle_data()

@@ -120,6 +120,9 @@ private slots:
     void badScans();
     void continueFromRecord();
     void killedBetweenScans();
+    void nextOrderAfterStoring();
+    void continueForeignRecord_data();
+    void continueForeignRecord();
 
 private:
     void useDemoOrder(const QList<int> &states = {1, 1, 1, 2});
@@ -600,6 +603,99 @@ void TestInStorage::killedBetweenScans()
     QCOMPARE(rows, confirmed);
     QCOMPARE(column(&page, "tableView_inStorageZone", 4).mid(1), QStringList({"A区01-002", "A区01-002"}));
     QCOMPARE(waiting(&page), QStringList({"DEMO-0002-B03"}));
+}
+
+// Every pack of one order stored, then the next order's pack scanned without 切换订单: the
+// next order gets a record of its own; the first order's record stays as it was.
+void TestInStorage::nextOrderAfterStoring()
+{
+    MyInStorage2 page;
+    page.show();
+    QVERIFY(chooseLocation(&page, QStringLiteral("A区01-002")));
+    scan(&page, "DEMO-0002");
+    for (const char *pack : {"DEMO-0002-B01", "DEMO-0002-B02", "DEMO-0002-B03"})
+        scan(&page, QLatin1String(pack));
+    child<QPushButton>(&page, "btn_comPacakage")->click();
+    QCOMPARE(waiting(&page), QStringList());
+    QCOMPARE(recordFiles().size(), 1);
+    const QString first = recordFiles().first();
+    // The reload wrote every stored pack again, in the order's list order.
+    const QStringList all{"B01", "B02", "B03", "B04"};
+    QTRY_COMPARE_WITH_TIMEOUT(packsInRecord(first), all, 10000);
+
+    Boxes boxes;
+    scan(&page, "DEMO-0001-B01");
+    QCOMPARE(boxes.texts, QStringList());
+    QCOMPARE(stored(&page), QStringList({"DEMO-0001-B01"}));
+    QCOMPARE(recordFiles().size(), 2);
+    QString second = recordFiles().at(0) == first ? recordFiles().at(1) : recordFiles().at(0);
+    QVERIFY2(second.endsWith("_DEMO-0001.json"), qPrintable(second));
+    QCOMPARE(packsInRecord(second), QStringList({"B01"}));
+    QCOMPARE(packsInRecord(first), all);
+
+    // Taken back and chosen again: the new order's record follows, with no complaint.
+    clickRowButton(&page, "tableView_inStorageZone", 0);
+    QTRY_COMPARE(waiting(&page), QStringList({"DEMO-0001-B01"}));
+    scan(&page, "DEMO-0001-B01");
+    QCOMPARE(boxes.texts, QStringList());
+    child<QPushButton>(&page, "btn_changeOrder")->click(); // the record is written whole
+    QCOMPARE(packsInRecord(second), QStringList({"B01"}));
+}
+
+// 继续入库 of JSON that is no inbound record: refused as a damaged file, the file unchanged,
+// the page empty and still working.
+void TestInStorage::continueForeignRecord_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("another program's object") << QByteArray(R"({"hello":[1,2,3]})");
+    QTest::newRow("an array") << QByteArray("[1,2,3]");
+    QTest::newRow("order number a number") << QByteArray(R"({"instoreOrderNo":2,"instorePackes":[]})");
+    QTest::newRow("order number empty") << QByteArray(R"({"instoreOrderNo":"","instorePackes":[]})");
+    QTest::newRow("packs not an array") << QByteArray(R"({"instoreOrderNo":"DEMO-0002","instorePackes":{}})");
+    QTest::newRow("packs missing") << QByteArray(R"({"instoreOrderNo":"DEMO-0002"})");
+    QTest::newRow("pack a number") << QByteArray(R"({"instoreOrderNo":"DEMO-0002","instorePackes":[7]})");
+    QTest::newRow("pack number a number")
+        << QByteArray(R"({"instoreOrderNo":"DEMO-0002","instorePackes":[{"packNo":7}]})");
+    QTest::newRow("pack state a text")
+        << QByteArray(R"({"instoreOrderNo":"DEMO-0002","instorePackes":[{"packNo":"DEMO-0002-B01","packState":"1"}]})");
+    QTest::newRow("an outbound record")
+        << QByteArray(R"({"loadOrders":[{"orderNo":"DEMO-0002"}],"outStorePackes":[{"packNo":"DEMO-0002-B01"}]})");
+}
+
+void TestInStorage::continueForeignRecord()
+{
+    QFETCH(QByteArray, content);
+    const QString file = Velmor::basePath("temp/localInstore/20260101_080000_DEMO-0002.json");
+    QDir().mkpath(QFileInfo(file).path());
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    MyInStorage2 page;
+    page.show();
+    QVERIFY(chooseLocation(&page, QStringLiteral("A区01-002")));
+    whenModalShows<QFileDialog>([file](QFileDialog *dialog) { velmor::test::pickInFileDialog(dialog, file); });
+    {
+        Boxes boxes;
+        child<QPushButton>(&page, "btn_continueInstore")->click();
+        QCOMPARE(boxes.texts.size(), 1);
+        QVERIFY2(boxes.texts.first().startsWith(QStringLiteral("本地入库断点记录文件 %1 无法读取：").arg(QDir::toNativeSeparators(file))),
+                 qPrintable(boxes.texts.first()));
+    }
+    QCOMPARE(waiting(&page), QStringList());
+    QCOMPARE(stored(&page), QStringList());
+    // The page goes on as after a fresh start; the file was not written to.
+    Boxes boxes;
+    scan(&page, "DEMO-0002");
+    scan(&page, "DEMO-0002-B01");
+    QCOMPARE(boxes.texts, QStringList());
+    QCOMPARE(stored(&page), QStringList({"DEMO-0002-B04", "DEMO-0002-B01"}));
+    child<QPushButton>(&page, "btn_changeOrder")->click();
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), content);
+    QCOMPARE(recordFiles().size(), 2);
 }
 
 QTEST_MAIN(TestInStorage)

@@ -112,6 +112,8 @@ private slots:
     void newLoadStartsNewRecord();
     void killedBetweenScans();
     void continueDamagedOrCancelled();
+    void continueForeignRecord_data();
+    void continueForeignRecord();
 
 private:
     void useOrders(const QList<QPair<QString, QString>> &orders, int packsEach);
@@ -610,6 +612,55 @@ void TestOutStorage::continueDamagedOrCancelled()
     for (const QJsonValue &v : QJsonDocument::fromJson(f.readAll()).object().value("outStorePackes").toArray())
         moved << v.toObject().value("packNo").toString();
     QCOMPARE(moved, QStringList({"DEMO-0002-B01", "DEMO-0002-B03"}));
+}
+
+// 继续出库 of JSON that is no outbound record: refused as a damaged file and never written
+// to; the run's moves go into a new record.
+void TestOutStorage::continueForeignRecord_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("another program's object") << QByteArray(R"({"hello":[1,2,3]})");
+    QTest::newRow("an array") << QByteArray("[1,2,3]");
+    QTest::newRow("orders not an array") << QByteArray(R"({"loadOrders":"DEMO-0002","outStorePackes":[]})");
+    QTest::newRow("order number a number") << QByteArray(R"({"loadOrders":[{"orderNo":2}],"outStorePackes":[]})");
+    QTest::newRow("moves missing") << QByteArray(R"({"loadOrders":[{"orderNo":"DEMO-0002"}]})");
+    QTest::newRow("move without pack number")
+        << QByteArray(R"({"loadOrders":[{"orderNo":"DEMO-0002"}],"outStorePackes":[{"orderNo":"DEMO-0002"}]})");
+    QTest::newRow("move time a number")
+        << QByteArray(R"({"loadOrders":[],"outStorePackes":[{"packNo":"DEMO-0002-B02","deliveryDate":1}]})");
+    QTest::newRow("an inbound record") << QByteArray(R"({"instoreOrderNo":"DEMO-0002","instorePackes":[]})");
+}
+
+void TestOutStorage::continueForeignRecord()
+{
+    QFETCH(QByteArray, content);
+    QVERIFY(useBackEnd(m_cloud, 0));
+    useOrders({{"DEMO-0002", QStringLiteral("林记家居")}}, 3);
+    const QString file = Velmor::basePath("temp/localDelivery/20260101_080000_DEMO-0002_1.json");
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    MyOutStorage2 page;
+    page.show();
+    whenModalShows<QFileDialog>([file](QFileDialog *dialog) { velmor::test::pickInFileDialog(dialog, file); });
+    pickOrders<OrderDetailDialog>({"DEMO-0002"});
+    BoxCollector boxes;
+    child<QPushButton>(&page, "btn_continueOutStore")->click();
+    QCOMPARE(boxes.seen.size(), 1);
+    QVERIFY2(boxes.seen.first().text.startsWith(
+                 QStringLiteral("本地出库断点记录文件 %1 无法读取：").arg(QDir::toNativeSeparators(file))),
+             qPrintable(boxes.seen.first().text));
+    QCOMPARE(out(&page), QStringList());
+    scan(&page, "DEMO-0002-B02");
+    QCOMPARE(out(&page), QStringList{"DEMO-0002-B02"});
+    child<QPushButton>(&page, "btn_changeOrder")->click(); // the record is written whole
+    QCOMPARE(boxes.seen.size(), 1);
+    QCOMPARE(readFile(file), content);
+    const QStringList files = QDir(Velmor::basePath("temp/localDelivery")).entryList({"*.json"}, QDir::Files);
+    QCOMPARE(files.size(), 2);
 }
 
 QTEST_MAIN(TestOutStorage)
