@@ -3,11 +3,13 @@
 #include "common/NestingDepth.h"
 
 #include "BaseFolder.h"
+#include "OrderFolder.h"
 #include "JsonValue.h"
 #include "OrderedJson.h"
 #include "PlatformLog.h"
 #include "ServiceReply_p.h"
 #include "common/SafePath.h"
+#include "common/LogText.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -152,7 +154,7 @@ bool membersBody(const QString &orderNo, const QStringList &members, QByteArray 
 
 bool BraskoServicesManeger::packPanel(QString orderNo, QString members1, QString members2, QString &errorText)
 {
-    qCDebug(lcPlatform).noquote() << "BraskoServicesManeger::packPanel start orderNo:" + orderNo;
+    qCDebug(lcPlatform).noquote() << "BraskoServicesManeger::packPanel start orderNo:" + velmor::forLog(orderNo);
     QByteArray body;
     if (!m_UserTicket.isEmpty() && !membersBody(orderNo, {members1, members2}, &body, &errorText))
         return false;
@@ -163,7 +165,7 @@ bool BraskoServicesManeger::packPanel(QString orderNo, QString members1, QString
 
 bool BraskoServicesManeger::packMetal(QString orderNo, QString members1, QString members2, QString &errorText)
 {
-    qCDebug(lcPlatform).noquote() << "BraskoServicesManeger::packMetal orderNo:" + orderNo;
+    qCDebug(lcPlatform).noquote() << "BraskoServicesManeger::packMetal orderNo:" + velmor::forLog(orderNo);
     QByteArray body;
     if (!m_UserTicket.isEmpty() && !membersBody(orderNo, {members1, members2}, &body, &errorText))
         return false;
@@ -175,7 +177,7 @@ bool BraskoServicesManeger::packMetal(QString orderNo, QString members1, QString
 bool BraskoServicesManeger::packOrderComplete(QString orderNo, QString members1, QString members2, QString members3,
                                               QString members4, QString &errorText)
 {
-    qCDebug(lcPlatform).noquote() << "BraskoServicesManeger::packOrderComplete start orderNo:" + orderNo;
+    qCDebug(lcPlatform).noquote() << "BraskoServicesManeger::packOrderComplete start orderNo:" + velmor::forLog(orderNo);
     QByteArray body;
     if (!m_UserTicket.isEmpty() && !membersBody(orderNo, {members1, members2, members3, members4}, &body, &errorText))
         return false;
@@ -208,7 +210,7 @@ bool BraskoServicesManeger::packDelivery(const QString &deliveryNo, QStringList 
 
 bool BraskoServicesManeger::checkBeforeDelivery(QString orderNo, QString &errorText)
 {
-    qCDebug(lcPlatform).noquote() << "BraskoServicesManeger::checkBeforeDelivery start orderNo:" + orderNo;
+    qCDebug(lcPlatform).noquote() << "BraskoServicesManeger::checkBeforeDelivery start orderNo:" + velmor::forLog(orderNo);
     errorText.clear();
     return postWithErrorText(QStringLiteral("/api/torvik/checkBeforeDelivery?sysCode=oms"),
                              indentedJson(QJsonObject{{QStringLiteral("orderNo"), orderNo}}), errorText, nullptr, nullptr);
@@ -216,7 +218,7 @@ bool BraskoServicesManeger::checkBeforeDelivery(QString orderNo, QString &errorT
 
 bool BraskoServicesManeger::packageInStorage(QString orderNo, QString members, QString &errorText)
 {
-    qCDebug(lcPlatform).noquote() << "BraskoServicesManeger::packageInStorage start orderNo:" + orderNo;
+    qCDebug(lcPlatform).noquote() << "BraskoServicesManeger::packageInStorage start orderNo:" + velmor::forLog(orderNo);
     errorText.clear();
     QByteArray body;
     if (!m_UserTicket.isEmpty() && !membersBody(orderNo, {members}, &body, &errorText))
@@ -244,7 +246,7 @@ bool BraskoServicesManeger::OrderOutStorage(QList<QString> orderNos, QString &er
 
 bool BraskoServicesManeger::deletePackage(QString orderNo, int packType, QString &errorText)
 {
-    qCDebug(lcPlatform).noquote() << "BraskoServicesManeger::deletePackage start orderNo:" + orderNo;
+    qCDebug(lcPlatform).noquote() << "BraskoServicesManeger::deletePackage start orderNo:" + velmor::forLog(orderNo);
     errorText.clear();
     Velmor::OrderedJsonObject body;
     if (!orderNo.isEmpty())
@@ -269,11 +271,12 @@ QString BraskoServicesManeger::QueryDataByLableCode(QString code, QString &folde
     const QJsonDocument doc = velmor::jsonFromOutside(QByteArray::fromBase64(reply.result().toString().toLocal8Bit()));
 
     // The folder name comes from the caller and may only name one folder under temp/.
-    const QString folder =
-        velmor::joinInside(Velmor::basePath(QStringLiteral("temp")), velmor::orderPathName(folderName));
+    const QString folder = Velmor::orderFolderPath(folderName);
     if (folder.isEmpty())
         return QStringLiteral("error:") + tr("文件夹名不可用：%1").arg(folderName);
-    QDir().mkpath(folder);
+    QString claimError;
+    if (!Velmor::claimOrderFolder(folder, folderName, &claimError))
+        return QStringLiteral("error:") + claimError;
     const QFileInfo cache(QDir(folder).filePath(QStringLiteral("NivexaStore.json")));
     if (mode == 1) {
         if (cache.isFile() && !cache.isSymLink())
