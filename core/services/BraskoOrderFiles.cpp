@@ -287,6 +287,13 @@ QStringList BraskoServicesManeger::getTorvikProduceFile(QString orderNo, QString
             continue;
         const QString name = v.toObject().value(QLatin1String("fileName")).toString();
         const QString target = velmor::joinInside(folder, velmor::sanitizeVisibleFileName(name));
+        // Two names that clean to one file ("a/1.xml", "a_1.xml"): the second would replace the first.
+        if (saved.contains(target)) {
+            if (!errorText.isEmpty())
+                errorText += QLatin1Char('\n');
+            errorText += tr("订单文件名冲突：%1 与已保存的文件同名").arg(name);
+            continue;
+        }
         if (!target.isEmpty()
             && downloadAndSaveFile(v.toObject().value(QLatin1String("fileUrl")).toString(), target, EncodeNone)) {
             saved.append(target);
