@@ -10,6 +10,7 @@
 #include "ServiceReply_p.h"
 #include "common/AtomicFile.h"
 #include "common/SafePath.h"
+#include "common/LogText.h"
 
 #include <QDir>
 #include <QFile>
@@ -152,12 +153,12 @@ bool BraskoServicesManeger::getXml(QString orderNo, QString folder, bool recordK
         const QString target = velmor::joinInside(folder, velmor::sanitizeVisibleFileName(name));
         if (target.isEmpty()) {
             m_ErrorMsg = tr("文件名不可用：%1").arg(name);
-            qCWarning(lcPlatform).noquote() << m_ErrorMsg;
+            qCWarning(lcPlatform).noquote() << velmor::forLog(m_ErrorMsg, velmor::logMessageChars);
             return false;
         }
         if (nameOfTarget.contains(target)) {
             m_ErrorMsg = tr("订单文件名冲突：%1 与 %2 会保存为同一个文件").arg(nameOfTarget.value(target), name);
-            qCWarning(lcPlatform).noquote() << m_ErrorMsg;
+            qCWarning(lcPlatform).noquote() << velmor::forLog(m_ErrorMsg, velmor::logMessageChars);
             return false;
         }
         nameOfTarget.insert(target, name);
@@ -327,14 +328,14 @@ bool BraskoServicesManeger::downloadAndSaveFile(QString url, QString localPath, 
 {
     if (url.isEmpty() || localPath.isEmpty()) {
         m_ErrorMsg = tr("url地址或本地路径不能为空!");
-        qCCritical(lcPlatform).noquote() << m_ErrorMsg;
+        qCCritical(lcPlatform).noquote() << velmor::forLog(m_ErrorMsg, velmor::logMessageChars);
         return false;
     }
     // Written beside the target and renamed over it only when the whole body has arrived,
     // so a failed download never leaves a partial file or spoils a good one.
     if (!QDir().mkpath(QFileInfo(localPath).absolutePath())) {
         m_ErrorMsg = tr("文件打开失败!");
-        qCCritical(lcPlatform).noquote() << m_ErrorMsg << localPath;
+        qCCritical(lcPlatform).noquote() << velmor::forLog(m_ErrorMsg, velmor::logMessageChars) << localPath;
         return false;
     }
     HttpUtil::DownloadFilter filter;
@@ -351,7 +352,7 @@ bool BraskoServicesManeger::downloadAndSaveFile(QString url, QString localPath, 
     HttpUtil http;
     if (http.downloadTo(url, localPath, 0, {}, filter) != 0) {
         m_ErrorMsg = http.m_errorText;
-        qCCritical(lcPlatform).noquote() << m_ErrorMsg;
+        qCCritical(lcPlatform).noquote() << velmor::forLog(m_ErrorMsg, velmor::logMessageChars);
         return false;
     }
     return true;

@@ -7,6 +7,7 @@
 #include "PlatformLog.h"
 #include "ServiceReply_p.h"
 #include "ServiceTime_p.h"
+#include "common/LogText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -141,7 +142,7 @@ QList<QuentaOrderInfo> BraskoServicesManeger::getTorvikProduceOrderList2(int &to
             if (row.isObject())
                 list.append(orderRow(row.toObject()));
     } else if (!m_UserTicket.isEmpty()) {
-        qCCritical(lcPlatform).noquote() << m_ErrorMsg;
+        qCCritical(lcPlatform).noquote() << velmor::forLog(m_ErrorMsg, velmor::logMessageChars);
     } else {
         qCDebug(lcPlatform) << "BraskoServicesManeger::getTorvikProduceOrderList2 not Login!";
     }
@@ -185,7 +186,7 @@ bool BraskoServicesManeger::getOrderLog(QString orderNo, int pageIndex, int page
 bool BraskoServicesManeger::getPart(QString orderNoOrPackNo, QList<QSharedPointer<PartModel>> &parts,
                                     QList<QSharedPointer<PackModel>> &packs, QSharedPointer<OrderModel> &order)
 {
-    qCDebug(lcPlatform).noquote() << "BraskoServicesManeger::getPart start orderNoOrPanelID:" + orderNoOrPackNo;
+    qCDebug(lcPlatform).noquote() << "BraskoServicesManeger::getPart start orderNoOrPanelID:" + velmor::forLog(orderNoOrPackNo);
     QJsonValue result;
     QJsonObject reply;
     if (!callService(QStringLiteral("OmsUrl"), QStringLiteral("/api/torvik/getPart?sysCode=oms"),
@@ -247,20 +248,20 @@ QList<QSharedPointer<PanelRelation>> BraskoServicesManeger::relationList(const Q
 
 QList<QSharedPointer<PanelRelation>> BraskoServicesManeger::getPanelInfoList(QString orderNo, QString packBarCode)
 {
-    qCDebug(lcPlatform).noquote() << "BraskoServicesManeger::getPanelInfoList start! orderNo=" + orderNo;
+    qCDebug(lcPlatform).noquote() << "BraskoServicesManeger::getPanelInfoList start! orderNo=" + velmor::forLog(orderNo);
     return relationList(QStringLiteral("/api/torvik/getPanel?sysCode=oms"), orderNo, packBarCode, false);
 }
 
 QList<QSharedPointer<PanelRelation>> BraskoServicesManeger::getMetalInfoList(QString orderNo, QString packBarCode)
 {
-    qCDebug(lcPlatform).noquote() << "BraskoServicesManeger::getMetalInfoList start! orderNo=" + orderNo
+    qCDebug(lcPlatform).noquote() << "BraskoServicesManeger::getMetalInfoList start! orderNo=" + velmor::forLog(orderNo)
                                          + " packBarCode=" + packBarCode;
     return relationList(QStringLiteral("/api/torvik/getMetal?sysCode=oms"), orderNo, packBarCode, true);
 }
 
 QList<int> BraskoServicesManeger::getPackedType(QString orderNo, QString &errorText)
 {
-    qCDebug(lcPlatform).noquote() << "dbg::BraskoServicesManeger::getPackedType orderNo:" + orderNo;
+    qCDebug(lcPlatform).noquote() << "dbg::BraskoServicesManeger::getPackedType orderNo:" + velmor::forLog(orderNo);
     errorText.clear();
     QList<int> types;
     if (m_UserTicket.isEmpty()) {

@@ -34,7 +34,7 @@ bool MyPacking2::loadOrderCabinets(QList<QSharedPointer<PRODENTITY::CCabinet>> &
     if (paths.isEmpty() || importOrderFiles(paths, cabinets, m_errorText))
         return true;
     showMessageBox(this, tr("错误"), m_errorText);
-    qCDebug(lcPacking).noquote() << m_errorText;
+    qCDebug(lcPacking).noquote() << velmor::forLog(m_errorText, velmor::logMessageChars);
     return false;
 }
 
@@ -224,7 +224,7 @@ void MyPacking2::on_btn_outputNoPack_clicked()
     if (!cells.ok() || !xlsx.saveAs(target)) {
         const QString text = target + tr("导出失败,请检查文件是否打开.");
         showMessageBox(this, tr("提示"), text);
-        qCDebug(lcPacking).noquote() << text;
+        qCDebug(lcPacking).noquote() << velmor::forLog(text, velmor::logMessageChars);
         return;
     }
     showToast(this, tr("成功"), tr("导出成功"));
