@@ -139,6 +139,11 @@ bool BraskoServicesManeger::getXml(QString orderNo, QString folder, bool recordK
                      Velmor::OrderedJsonObject().add(QStringLiteral("orderNo"), orderNo).toJson(), &result))
         return false;
 
+    m_ErrorMsg = malformedValue(result, MemberKind::Array);
+    if (!m_ErrorMsg.isEmpty()) {
+        qCWarning(lcPlatform).noquote() << m_ErrorMsg;
+        return false;
+    }
     // Every target is settled before the first download: the names come from the service
     // and two of them may clean to one file ("cab/1.xml", "cab_1.xml"), which would keep
     // one file while the cache records both.
@@ -207,6 +212,9 @@ bool BraskoServicesManeger::getProduceFileList(QStringList orderNos, QMap<QStrin
         errorText = tr("请求失败！");
         return false;
     }
+    errorText = malformedValue(reply.result(), MemberKind::Array);
+    if (!errorText.isEmpty())
+        return false;
     const QJsonArray rows = reply.result().toArray();
     if (rows.isEmpty()) {
         errorText = tr("查询的已下载列表无拆单文件！");
@@ -278,6 +286,9 @@ QStringList BraskoServicesManeger::getTorvikProduceFile(QString orderNo, QString
         errorText = tr("请求失败！");
         return saved;
     }
+    errorText = malformedValue(reply.result(), MemberKind::Array);
+    if (!errorText.isEmpty())
+        return saved;
     const QJsonArray files = reply.result().toArray();
     if (files.isEmpty()) {
         errorText = tr("该订单无拆单文件！");

@@ -129,12 +129,7 @@ QList<QuentaOrderInfo> BraskoServicesManeger::getTorvikProduceOrderList2(int &to
 
     QJsonValue result;
     if (callService(QStringLiteral("OmsUrl"), QStringLiteral("/api/torvik/getOrder?sysCode=oms"), indentedJson(body), &result)
-        && (m_ErrorMsg = malformedMember(QJsonObject{{QStringLiteral("result"), result}}, {{"result", MemberKind::Object}}))
-               .isEmpty()
-        && (m_ErrorMsg = malformedMember(result.toObject(),
-                                         {{"result", MemberKind::Array}},
-                                         QStringLiteral("result")))
-               .isEmpty()) {
+        && (m_ErrorMsg = malformedValue(result, MemberKind::Object, {{"result", MemberKind::Array}})).isEmpty()) {
         const QJsonObject page = result.toObject();
         totalCount = whole(page.value(QLatin1String("recordCount")));
         const QJsonArray rows = page.value(QLatin1String("result")).toArray();
@@ -172,6 +167,11 @@ bool BraskoServicesManeger::getOrderLog(QString orderNo, int pageIndex, int page
             qCCritical(lcPlatform).noquote() << serviceUrl(QStringLiteral("OmsUrl"), path) + QStringLiteral(": ") + m_ErrorMsg;
         return false;
     }
+    m_ErrorMsg = malformedValue(result, MemberKind::Object, {{"result", MemberKind::Array}});
+    if (!m_ErrorMsg.isEmpty()) {
+        qCWarning(lcPlatform).noquote() << m_ErrorMsg;
+        return false;
+    }
     const QJsonObject page = result.toObject();
     totalCount = whole(page.value(QLatin1String("recordCount")));
     const QJsonArray rows = page.value(QLatin1String("result")).toArray();
@@ -195,6 +195,12 @@ bool BraskoServicesManeger::getPart(QString orderNoOrPackNo, QList<QSharedPointe
             qCDebug(lcPlatform) << "BraskoServicesManeger::getPart end return status status=" << false;
         else if (!m_UserTicket.isEmpty())
             qCDebug(lcPlatform) << "BraskoServicesManeger::getPart end return false";
+        return false;
+    }
+    m_ErrorMsg = malformedValue(result, MemberKind::Object,
+                                {{"partList", MemberKind::Array}, {"packList", MemberKind::Array}, {"orderInfo", MemberKind::Object}});
+    if (!m_ErrorMsg.isEmpty()) {
+        qCWarning(lcPlatform).noquote() << m_ErrorMsg;
         return false;
     }
     const QJsonObject content = result.toObject();
@@ -234,7 +240,9 @@ QList<QSharedPointer<PanelRelation>> BraskoServicesManeger::relationList(const Q
         serviceUrl(QStringLiteral("OmsUrl"), path),
         Velmor::OrderedJsonObject().add(QStringLiteral("orderNo"), orderNo).add(QStringLiteral("packBarCode"), packBarCode).toJson(),
         ticketHeader());
-    if (reply.ok()) {
+    if (reply.ok() && !(m_ErrorMsg = malformedValue(reply.result(), MemberKind::Array)).isEmpty()) {
+        qCWarning(lcPlatform).noquote() << m_ErrorMsg;
+    } else if (reply.ok()) {
         const QJsonArray rows = reply.result().toArray();
         for (const QJsonValue &row : rows)
             if (row.isObject())
@@ -286,6 +294,9 @@ QList<int> BraskoServicesManeger::getPackedType(QString orderNo, QString &errorT
         errorText = reply.errorMessage();
         return types;
     }
+    errorText = malformedValue(reply.result(), MemberKind::Array);
+    if (!errorText.isEmpty())
+        return types;
     const QJsonArray codes = reply.result().toArray();
     qCDebug(lcPlatform) << "dbg::BraskoServicesManeger::getPackedType count:" << codes.size();
     for (const QJsonValue &code : codes)

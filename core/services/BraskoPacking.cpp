@@ -97,6 +97,12 @@ bool BraskoServicesManeger::getPackList(const QString &orderNoOrPackNo, const QS
     if (!callService(omsUrlKey, QStringLiteral("/api/torvik/getPackList?sysCode=oms"),
                      indentedJson(QJsonObject{{QStringLiteral("orderNoOrPackNo"), orderNoOrPackNo}}), &result))
         return false;
+    m_ErrorMsg = malformedValue(result, MemberKind::Object,
+                                {{"packList", MemberKind::Array}, {"orderInfo", MemberKind::Object}});
+    if (!m_ErrorMsg.isEmpty()) {
+        qCWarning(lcPlatform).noquote() << m_ErrorMsg;
+        return false;
+    }
     const QJsonObject content = result.toObject();
     const QSet<QString> states(packStates.cbegin(), packStates.cend());
     const QJsonArray list = content.value(QLatin1String("packList")).toArray();
@@ -315,7 +321,9 @@ QSharedPointer<PackageInfo> BraskoServicesManeger::getPackageInfoByPkgBarCode(QS
     const ServiceReply reply = postJson(serviceUrl(omsUrlKey, QStringLiteral("/api/torvik/getPackage?sysCode=oms")),
                                         Velmor::OrderedJsonObject().add(QStringLiteral("packBarCode"), packBarCode).toJson(),
                                         ticketHeader());
-    if (reply.ok()) {
+    if (reply.ok() && !(m_ErrorMsg = malformedValue(reply.result(), MemberKind::Array)).isEmpty()) {
+        qCWarning(lcPlatform).noquote() << m_ErrorMsg;
+    } else if (reply.ok()) {
         QList<QSharedPointer<PackageInfo>> list;
         const QJsonArray rows = reply.result().toArray();
         for (const QJsonValue &row : rows)
@@ -347,7 +355,9 @@ QList<QSharedPointer<PackageInfo>> BraskoServicesManeger::getPackageInfoList(QSt
     const bool filter = state >= -3 && state <= 0;
     const ServiceReply reply = postJson(serviceUrl(omsUrlKey, QStringLiteral("/api/torvik/getPackage?sysCode=oms")),
                                         body.toJson(), ticketHeader());
-    if (reply.ok()) {
+    if (reply.ok() && !(m_ErrorMsg = malformedValue(reply.result(), MemberKind::Array)).isEmpty()) {
+        qCWarning(lcPlatform).noquote() << m_ErrorMsg;
+    } else if (reply.ok()) {
         const QJsonArray rows = reply.result().toArray();
         for (const QJsonValue &row : rows) {
             if (!row.isObject())
