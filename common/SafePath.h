@@ -11,13 +11,26 @@
 
 namespace velmor {
 
+// True for half of a surrogate pair standing alone: written to a file system it becomes
+// "?" or U+FFFD, so two names that differ only there would name one file.
+inline bool isLoneSurrogate(const QString &text, int i)
+{
+    const QChar c = text.at(i);
+    if (c.isHighSurrogate())
+        return i + 1 >= text.size() || !text.at(i + 1).isLowSurrogate();
+    if (c.isLowSurrogate())
+        return i == 0 || !text.at(i - 1).isHighSurrogate();
+    return false;
+}
+
 // True when `name` can stand as one path component as it is.
 inline bool isSafePathComponent(const QString &name)
 {
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         return false;
-    for (const QChar c : name) {
-        if (c.unicode() < 0x20 || c == QChar(0x7f))
+    for (int i = 0; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        if (c.unicode() < 0x20 || c == QChar(0x7f) || isLoneSurrogate(name, i))
             return false;
         switch (c.unicode()) {
         case '\\': case '/': case ':': case '*': case '?':
@@ -36,8 +49,9 @@ inline QString sanitizePathComponent(const QString &name, QChar replacement = QL
 {
     QString out;
     out.reserve(name.size());
-    for (const QChar c : name) {
-        const bool bad = c.unicode() < 0x20 || c == QChar(0x7f)
+    for (int i = 0; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        const bool bad = c.unicode() < 0x20 || c == QChar(0x7f) || isLoneSurrogate(name, i)
             || QStringLiteral("\\/:*?\"<>|").contains(c);
         out.append(bad ? replacement : c);
     }
@@ -93,14 +107,22 @@ inline QString orderPathName(const QString &orderNo)
         return QString();
     // UTF-8 bytes: names of 255 bytes are the common limit; records add ~40 around them.
     constexpr int maxBytes = 120;
-    static const QRegularExpression madeName(QStringLiteral("~[0-9a-f]{8}$"));
+    // 96 bits: nobody finds two numbers with one name by trying. Names made with the
+    // shorter digest of earlier versions still count as made, so no number keeps one.
+    constexpr int digestChars = 24;
+    static const QRegularExpression madeName(QStringLiteral("~[0-9a-f]{8,}$"));
     const bool reserved = reservedStationFolders().contains(orderNo, Qt::CaseInsensitive);
     if (!reserved && isSafePathComponent(orderNo) && sanitizeVisibleFileName(orderNo) == orderNo
         && orderNo.toUtf8().size() <= maxBytes && !madeName.match(orderNo).hasMatch())
         return orderNo;
 
+    // Over the UTF-16 units, not UTF-8: lone surrogates would all become one byte sequence.
+    QByteArray units;
+    units.reserve(orderNo.size() * 2);
+    for (const QChar c : orderNo)
+        units.append(char(c.unicode() & 0xff)).append(char(c.unicode() >> 8));
     const QString digest = QString::fromLatin1(
-        QCryptographicHash::hash(orderNo.toUtf8(), QCryptographicHash::Sha1).toHex().left(8));
+        QCryptographicHash::hash(units, QCryptographicHash::Sha256).toHex().left(digestChars));
     QString stem = sanitizeVisibleFileName(orderNo);
     const int room = maxBytes - 1 - digest.size();
     while (stem.toUtf8().size() > room) {

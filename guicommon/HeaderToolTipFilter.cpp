@@ -1,4 +1,5 @@
 #include "HeaderToolTipFilter.h"
+#include "common/PlainText.h"
 
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -32,6 +33,6 @@ bool HeaderToolTipFilter::eventFilter(QObject *watched, QEvent *event)
     if (text.isEmpty())
         QToolTip::hideText();
     else
-        QToolTip::showText(help->globalPos(), text, header);
+        QToolTip::showText(help->globalPos(), velmor::plainToolTip(text), header);
     return true;
 }

@@ -1,4 +1,5 @@
 #include "QCustomComboBox.h"
+#include "common/PlainText.h"
 
 #include <QAbstractItemView>
 #include <QHelpEvent>
@@ -44,7 +45,7 @@ bool QCustomComboBox::eventFilter(QObject *watched, QEvent *event)
         if (index.isValid()) {
             const QString text = index.data(Qt::DisplayRole).toString();
             if (!text.isEmpty())
-                QToolTip::showText(help->globalPos(), text, this);
+                QToolTip::showText(help->globalPos(), velmor::plainToolTip(text), this);
         }
         event->accept();
         return true;
@@ -56,7 +57,7 @@ void QCustomComboBox::enterEvent(QEvent *event)
 {
     QComboBox::enterEvent(event);
     m_tipPos = mapToGlobal(rect().bottomLeft());
-    QToolTip::showText(m_tipPos, currentText(), this);
+    QToolTip::showText(m_tipPos, velmor::plainToolTip(currentText()), this);
 }
 
 void QCustomComboBox::leaveEvent(QEvent *event)

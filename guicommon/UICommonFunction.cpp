@@ -2,6 +2,7 @@
 
 #include "HeaderToolTipFilter.h"
 #include "TabStyle.h"
+#include "common/PlainText.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -81,7 +82,7 @@ void toggleCheckListRow(QComboBox *comboBox, int row)
         if (index.data(Qt::CheckStateRole).toInt() != Qt::Checked)
             continue;
         text += index.data(Qt::DisplayRole).toString() + QLatin1Char(',');
-        model->setData(index, text, Qt::ToolTipRole);
+        model->setData(index, velmor::plainToolTip(text), Qt::ToolTipRole);
     }
     const QSignalBlocker blocker(comboBox);
     if (QLineEdit *edit = comboBox->lineEdit())
@@ -117,26 +118,27 @@ void setToolTipsBelow(QObject *parent)
         if (auto *edit = qobject_cast<QLineEdit *>(widget)) {
             const QString tip = edit->placeholderText().isEmpty() ? edit->text() : edit->placeholderText();
             if (!tip.isEmpty())
-                edit->setToolTip(tip);
+                edit->setToolTip(velmor::plainToolTip(tip));
             edit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         } else if (auto *tabs = qobject_cast<QTabWidget *>(widget)) {
             for (int i = 0; i < tabs->count(); ++i) {
                 if (!tabs->tabText(i).isEmpty())
-                    tabs->setTabToolTip(i, tabs->tabText(i));
+                    tabs->setTabToolTip(i, velmor::plainToolTip(tabs->tabText(i)));
             }
             tabs->setLayoutDirection(Qt::LeftToRight);
         } else if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
             if (!button->text().isEmpty())
-                button->setToolTip(button->text());
+                button->setToolTip(velmor::plainToolTip(button->text()));
             button->setLayoutDirection(Qt::LeftToRight);
         } else if (auto *label = qobject_cast<QLabel *>(widget)) {
             if (!label->text().isEmpty())
-                label->setToolTip(label->text());
+                label->setToolTip(label->textFormat() == Qt::PlainText ? velmor::plainToolTip(label->text())
+                                                                       : label->text());
             label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
             label->setLayoutDirection(Qt::LeftToRight);
         } else if (auto *combo = qobject_cast<QComboBox *>(widget)) {
             if (!combo->currentText().isEmpty())
-                combo->setToolTip(combo->currentText());
+                combo->setToolTip(velmor::plainToolTip(combo->currentText()));
         } else if (auto *table = qobject_cast<QTableWidget *>(widget)) {
             table->horizontalHeader()->installEventFilter(new HeaderToolTipFilter(table));
             for (int row = 0; row < table->rowCount(); ++row) {
@@ -151,10 +153,10 @@ void setToolTipsBelow(QObject *parent)
                 tree->header()->installEventFilter(new HeaderToolTipFilter(tree));
             tree->setLayoutDirection(Qt::LeftToRight);
         } else if (auto *text = qobject_cast<QTextEdit *>(widget)) {
-            text->setToolTip(text->toPlainText());
+            text->setToolTip(velmor::plainToolTip(text->toPlainText()));
             text->setLayoutDirection(Qt::LeftToRight);
         } else if (auto *plain = qobject_cast<QPlainTextEdit *>(widget)) {
-            plain->setToolTip(plain->toPlainText());
+            plain->setToolTip(velmor::plainToolTip(plain->toPlainText()));
             plain->setLayoutDirection(Qt::LeftToRight);
         }
         if (!widget->children().isEmpty() && !qobject_cast<QTabBar *>(widget))

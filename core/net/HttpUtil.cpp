@@ -1,6 +1,7 @@
 #include "HttpUtil.h"
 
 #include "common/AtomicFile.h"
+#include "common/LogText.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -214,7 +215,7 @@ bool HttpUtil::prepare(QNetworkAccessManager &manager, QNetworkRequest &request,
         if (!headerTextSafe(it.key(), false) || !headerTextSafe(it.value(), true)) {
             m_errorCode = QNetworkReply::ProtocolInvalidOperationError;
             m_errorText = tr("请求头含有控制字符，请求未发送：") + QString::fromLatin1(it.key().toPercentEncoding());
-            qCWarning(lcHttp).noquote() << m_errorText;
+            qCWarning(lcHttp).noquote() << velmor::forLog(m_errorText, velmor::logMessageChars);
             return false;
         }
     }

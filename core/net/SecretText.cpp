@@ -35,17 +35,24 @@ QStringList nameWords(const QString &name)
     return words;
 }
 
+// Families of secret names, matched on the name without case and separators ("api_key",
+// "X-Api-Key" and "apiKey" alike).
 bool isSecretName(const QString &name)
 {
-    static const char *const parts[] = {"password", "passwd", "pwd",        "token",        "ticket",
-                                        "secret",   "authcode", "credential", "authorization"};
-    const QString lower = name.toLower();
+    static const char *const parts[] = {"password",   "passwd",     "passphrase", "pwd",       "token",
+                                        "ticket",     "secret",     "authcode",   "credential", "authorization",
+                                        "cookie",     "session",    "signature",  "apikey",    "accesskey",
+                                        "privatekey", "signingkey", "clientkey",  "authkey"};
+    QString joined;
+    for (const QChar c : name)
+        if (c.isLetterOrNumber())
+            joined += c.toLower();
     for (const char *part : parts)
-        if (lower.contains(QLatin1String(part)))
+        if (joined.contains(QLatin1String(part)))
             return true;
-    // Short names only as whole words: "pass" and "pw", not "compass" or "pwm".
+    // Short names only as whole words: "pass", "pw" and "sign", not "compass", "pwm" or "design".
     for (const QString &word : nameWords(name))
-        if (word == QLatin1String("pass") || word == QLatin1String("pw"))
+        if (word == QLatin1String("pass") || word == QLatin1String("pw") || word == QLatin1String("sign"))
             return true;
     return false;
 }
@@ -98,13 +105,71 @@ QJsonValue masked(const QJsonValue &value, const QStringList &heldSecrets, int d
     return value;
 }
 
-// "Authorization: Bearer x" and the like, one header per line, in text that is not JSON.
+// "Authorization: Bearer x", "Cookie: s=1" and the like, one header per line, in text that is not JSON.
 QString maskHeaderLines(QString text)
 {
     static const QRegularExpression header(
-        QStringLiteral(R"((^|[\r\n])([ \t]*(?:proxy-)?authorization[ \t]*[:=][ \t]*)[^\r\n]*)"),
+        QStringLiteral(R"((^|[\r\n])([ \t]*(?:(?:proxy-)?authorization|cookie|set-cookie)[ \t]*[:=][ \t]*)[^\r\n]*)"),
         QRegularExpression::CaseInsensitiveOption);
     return text.replace(header, QStringLiteral("\\1\\2") + mask);
+}
+
+// Where the JSON value that starts at `at` ends: after its closing quote or bracket, before
+// the delimiter after a bare value, or at the end of a text cut inside it.
+int valueEnd(const QString &text, int at)
+{
+    const QChar first = text.at(at);
+    if (first != QLatin1Char('"') && first != QLatin1Char('{') && first != QLatin1Char('[')) {
+        while (at < text.size() && !QStringLiteral(",}]\r\n").contains(text.at(at)))
+            ++at;
+        return at;
+    }
+    int depth = 0;
+    bool inString = false;
+    for (; at < text.size(); ++at) {
+        const QChar c = text.at(at);
+        if (inString) {
+            if (c == QLatin1Char('\\'))
+                ++at;
+            else if (c == QLatin1Char('"'))
+                inString = false;
+        } else if (c == QLatin1Char('"')) {
+            inString = true;
+        } else if (c == QLatin1Char('{') || c == QLatin1Char('[')) {
+            ++depth;
+        } else if (c == QLatin1Char('}') || c == QLatin1Char(']')) {
+            --depth;
+        }
+        if (!inString && depth <= 0)
+            return at + 1;
+    }
+    return int(text.size());
+}
+
+// The members of JSON that does not parse (a reply cut short, JSON inside other text): the
+// value after a secret member's name, up to its end or the end of the text.
+QString maskCutMembers(const QString &text)
+{
+    static const QRegularExpression member(QStringLiteral(R"re("((?:[^"\\]|\\.)*)"\s*:\s*)re"));
+    QString out;
+    int copied = 0;
+    QRegularExpressionMatchIterator it = member.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.capturedStart() < copied || !isSecretName(m.captured(1)))
+            continue;
+        const int at = m.capturedEnd();
+        if (at >= text.size())
+            continue;
+        const int end = qMin(valueEnd(text, at), int(text.size()));
+        out += text.midRef(copied, at - copied);
+        out += text.at(at) == QLatin1Char('"') ? QLatin1Char('"') + mask + QLatin1Char('"') : mask;
+        copied = end;
+    }
+    if (copied == 0)
+        return text;
+    out += text.midRef(copied);
+    return out;
 }
 
 } // namespace
@@ -122,7 +187,7 @@ QString maskSecrets(const QString &text, const QStringList &heldSecrets)
         const QJsonDocument shown = value.isObject() ? QJsonDocument(value.toObject()) : QJsonDocument(value.toArray());
         out = QString::fromUtf8(shown.toJson(QJsonDocument::Indented));
     } else {
-        out = maskHeaderLines(out);
+        out = maskCutMembers(maskHeaderLines(out));
     }
     out = maskHeld(out, heldSecrets);
     // A held secret as JSON text writes it, in text that was not parsed (a cut reply).

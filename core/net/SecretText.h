@@ -1,9 +1,11 @@
 #pragma once
 // The one masking of text shown to a user or kept for a viewer: JSON members whose names
-// hold "password", "passwd", "pwd", "token", "ticket", "secret", "authCode", "credential" or
-// "authorization", or have "pass" or "pw" as a word (any case, any depth, also inside JSON
-// carried in a string), "Authorization:" header lines of other text, and every occurrence
-// of a secret the caller holds read "***".
+// (any case, separators ignored) hold "password", "passwd", "passphrase", "pwd", "token",
+// "ticket", "secret", "authCode", "credential", "authorization", "cookie", "session",
+// "signature", "apiKey", "accessKey", "privateKey", "signingKey", "clientKey" or "authKey", or
+// have "pass", "pw" or "sign" as a word (any depth, also inside JSON carried in a string or
+// in text that does not parse, such as a cut reply), "Authorization:" and "Cookie:" header
+// lines of other text, and every occurrence of a secret the caller holds read "***".
 
 #include "velmor_core_export.h"
 

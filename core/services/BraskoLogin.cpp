@@ -9,6 +9,7 @@
 #include "PayloadScrambler.h"
 #include "PlatformLog.h"
 #include "ServiceReply_p.h"
+#include "common/LogText.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>
@@ -267,7 +268,7 @@ QString BraskoServicesManeger::getAccessToken()
     const Velmor::BuiltInValue secret = Velmor::builtInValue(QStringLiteral("BraskoServices"), QStringLiteral("client_secret"));
     if (!id.ok || !secret.ok) {
         m_ErrorMsg = id.ok ? secret.error : id.error;
-        qCWarning(lcPlatform).noquote() << m_ErrorMsg;
+        qCWarning(lcPlatform).noquote() << velmor::forLog(m_ErrorMsg, velmor::logMessageChars);
         return m_Token;
     }
     // The URL carries the client secret: it is never logged, and failures stay silent.
@@ -287,7 +288,7 @@ bool BraskoServicesManeger::clientHeartBeat(QString &msg)
 {
     if (m_UserTicket.isEmpty()) {
         msg = tr("您还未登录！");
-        qCDebug(lcPlatform).noquote() << msg;
+        qCDebug(lcPlatform).noquote() << velmor::forLog(msg, velmor::logMessageChars);
         return false;
     }
     const QString time = timeText();
@@ -335,7 +336,7 @@ bool BraskoServicesManeger::clientHeartBeat(QString &msg)
     }
     if (!message.isEmpty()) {
         msg = message;
-        qCDebug(lcPlatform).noquote() << message + QStringLiteral(";错误次数：") + QString::number(heartBeatFailures);
+        qCDebug(lcPlatform).noquote() << velmor::forLog(message, velmor::logMessageChars) + QStringLiteral(";错误次数：") + QString::number(heartBeatFailures);
     }
     return alive;
 }

@@ -10,6 +10,7 @@
 #include "ServiceReply_p.h"
 #include "common/AtomicFile.h"
 #include "common/SafePath.h"
+#include "common/LogText.h"
 
 #include <QDir>
 #include <QFile>
@@ -138,6 +139,11 @@ bool BraskoServicesManeger::getXml(QString orderNo, QString folder, bool recordK
                      Velmor::OrderedJsonObject().add(QStringLiteral("orderNo"), orderNo).toJson(), &result))
         return false;
 
+    m_ErrorMsg = malformedValue(result, MemberKind::Array);
+    if (!m_ErrorMsg.isEmpty()) {
+        qCWarning(lcPlatform).noquote() << m_ErrorMsg;
+        return false;
+    }
     // Every target is settled before the first download: the names come from the service
     // and two of them may clean to one file ("cab/1.xml", "cab_1.xml"), which would keep
     // one file while the cache records both.
@@ -152,12 +158,12 @@ bool BraskoServicesManeger::getXml(QString orderNo, QString folder, bool recordK
         const QString target = velmor::joinInside(folder, velmor::sanitizeVisibleFileName(name));
         if (target.isEmpty()) {
             m_ErrorMsg = tr("文件名不可用：%1").arg(name);
-            qCWarning(lcPlatform).noquote() << m_ErrorMsg;
+            qCWarning(lcPlatform).noquote() << velmor::forLog(m_ErrorMsg, velmor::logMessageChars);
             return false;
         }
         if (nameOfTarget.contains(target)) {
             m_ErrorMsg = tr("订单文件名冲突：%1 与 %2 会保存为同一个文件").arg(nameOfTarget.value(target), name);
-            qCWarning(lcPlatform).noquote() << m_ErrorMsg;
+            qCWarning(lcPlatform).noquote() << velmor::forLog(m_ErrorMsg, velmor::logMessageChars);
             return false;
         }
         nameOfTarget.insert(target, name);
@@ -206,6 +212,9 @@ bool BraskoServicesManeger::getProduceFileList(QStringList orderNos, QMap<QStrin
         errorText = tr("请求失败！");
         return false;
     }
+    errorText = malformedValue(reply.result(), MemberKind::Array);
+    if (!errorText.isEmpty())
+        return false;
     const QJsonArray rows = reply.result().toArray();
     if (rows.isEmpty()) {
         errorText = tr("查询的已下载列表无拆单文件！");
@@ -277,6 +286,9 @@ QStringList BraskoServicesManeger::getTorvikProduceFile(QString orderNo, QString
         errorText = tr("请求失败！");
         return saved;
     }
+    errorText = malformedValue(reply.result(), MemberKind::Array);
+    if (!errorText.isEmpty())
+        return saved;
     const QJsonArray files = reply.result().toArray();
     if (files.isEmpty()) {
         errorText = tr("该订单无拆单文件！");
@@ -287,6 +299,13 @@ QStringList BraskoServicesManeger::getTorvikProduceFile(QString orderNo, QString
             continue;
         const QString name = v.toObject().value(QLatin1String("fileName")).toString();
         const QString target = velmor::joinInside(folder, velmor::sanitizeVisibleFileName(name));
+        // Two names that clean to one file ("a/1.xml", "a_1.xml"): the second would replace the first.
+        if (saved.contains(target)) {
+            if (!errorText.isEmpty())
+                errorText += QLatin1Char('\n');
+            errorText += tr("订单文件名冲突：%1 与已保存的文件同名").arg(name);
+            continue;
+        }
         if (!target.isEmpty()
             && downloadAndSaveFile(v.toObject().value(QLatin1String("fileUrl")).toString(), target, EncodeNone)) {
             saved.append(target);
@@ -320,14 +339,14 @@ bool BraskoServicesManeger::downloadAndSaveFile(QString url, QString localPath, 
 {
     if (url.isEmpty() || localPath.isEmpty()) {
         m_ErrorMsg = tr("url地址或本地路径不能为空!");
-        qCCritical(lcPlatform).noquote() << m_ErrorMsg;
+        qCCritical(lcPlatform).noquote() << velmor::forLog(m_ErrorMsg, velmor::logMessageChars);
         return false;
     }
     // Written beside the target and renamed over it only when the whole body has arrived,
     // so a failed download never leaves a partial file or spoils a good one.
     if (!QDir().mkpath(QFileInfo(localPath).absolutePath())) {
         m_ErrorMsg = tr("文件打开失败!");
-        qCCritical(lcPlatform).noquote() << m_ErrorMsg << localPath;
+        qCCritical(lcPlatform).noquote() << velmor::forLog(m_ErrorMsg, velmor::logMessageChars) << localPath;
         return false;
     }
     HttpUtil::DownloadFilter filter;
@@ -344,7 +363,7 @@ bool BraskoServicesManeger::downloadAndSaveFile(QString url, QString localPath, 
     HttpUtil http;
     if (http.downloadTo(url, localPath, 0, {}, filter) != 0) {
         m_ErrorMsg = http.m_errorText;
-        qCCritical(lcPlatform).noquote() << m_ErrorMsg;
+        qCCritical(lcPlatform).noquote() << velmor::forLog(m_ErrorMsg, velmor::logMessageChars);
         return false;
     }
     return true;

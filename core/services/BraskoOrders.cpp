@@ -7,6 +7,7 @@
 #include "PlatformLog.h"
 #include "ServiceReply_p.h"
 #include "ServiceTime_p.h"
+#include "common/LogText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -128,12 +129,7 @@ QList<QuentaOrderInfo> BraskoServicesManeger::getTorvikProduceOrderList2(int &to
 
     QJsonValue result;
     if (callService(QStringLiteral("OmsUrl"), QStringLiteral("/api/torvik/getOrder?sysCode=oms"), indentedJson(body), &result)
-        && (m_ErrorMsg = malformedMember(QJsonObject{{QStringLiteral("result"), result}}, {{"result", MemberKind::Object}}))
-               .isEmpty()
-        && (m_ErrorMsg = malformedMember(result.toObject(),
-                                         {{"result", MemberKind::Array}},
-                                         QStringLiteral("result")))
-               .isEmpty()) {
+        && (m_ErrorMsg = malformedValue(result, MemberKind::Object, {{"result", MemberKind::Array}})).isEmpty()) {
         const QJsonObject page = result.toObject();
         totalCount = whole(page.value(QLatin1String("recordCount")));
         const QJsonArray rows = page.value(QLatin1String("result")).toArray();
@@ -141,7 +137,7 @@ QList<QuentaOrderInfo> BraskoServicesManeger::getTorvikProduceOrderList2(int &to
             if (row.isObject())
                 list.append(orderRow(row.toObject()));
     } else if (!m_UserTicket.isEmpty()) {
-        qCCritical(lcPlatform).noquote() << m_ErrorMsg;
+        qCCritical(lcPlatform).noquote() << velmor::forLog(m_ErrorMsg, velmor::logMessageChars);
     } else {
         qCDebug(lcPlatform) << "BraskoServicesManeger::getTorvikProduceOrderList2 not Login!";
     }
@@ -171,6 +167,11 @@ bool BraskoServicesManeger::getOrderLog(QString orderNo, int pageIndex, int page
             qCCritical(lcPlatform).noquote() << serviceUrl(QStringLiteral("OmsUrl"), path) + QStringLiteral(": ") + m_ErrorMsg;
         return false;
     }
+    m_ErrorMsg = malformedValue(result, MemberKind::Object, {{"result", MemberKind::Array}});
+    if (!m_ErrorMsg.isEmpty()) {
+        qCWarning(lcPlatform).noquote() << m_ErrorMsg;
+        return false;
+    }
     const QJsonObject page = result.toObject();
     totalCount = whole(page.value(QLatin1String("recordCount")));
     const QJsonArray rows = page.value(QLatin1String("result")).toArray();
@@ -185,7 +186,7 @@ bool BraskoServicesManeger::getOrderLog(QString orderNo, int pageIndex, int page
 bool BraskoServicesManeger::getPart(QString orderNoOrPackNo, QList<QSharedPointer<PartModel>> &parts,
                                     QList<QSharedPointer<PackModel>> &packs, QSharedPointer<OrderModel> &order)
 {
-    qCDebug(lcPlatform).noquote() << "BraskoServicesManeger::getPart start orderNoOrPanelID:" + orderNoOrPackNo;
+    qCDebug(lcPlatform).noquote() << "BraskoServicesManeger::getPart start orderNoOrPanelID:" + velmor::forLog(orderNoOrPackNo);
     QJsonValue result;
     QJsonObject reply;
     if (!callService(QStringLiteral("OmsUrl"), QStringLiteral("/api/torvik/getPart?sysCode=oms"),
@@ -194,6 +195,12 @@ bool BraskoServicesManeger::getPart(QString orderNoOrPackNo, QList<QSharedPointe
             qCDebug(lcPlatform) << "BraskoServicesManeger::getPart end return status status=" << false;
         else if (!m_UserTicket.isEmpty())
             qCDebug(lcPlatform) << "BraskoServicesManeger::getPart end return false";
+        return false;
+    }
+    m_ErrorMsg = malformedValue(result, MemberKind::Object,
+                                {{"partList", MemberKind::Array}, {"packList", MemberKind::Array}, {"orderInfo", MemberKind::Object}});
+    if (!m_ErrorMsg.isEmpty()) {
+        qCWarning(lcPlatform).noquote() << m_ErrorMsg;
         return false;
     }
     const QJsonObject content = result.toObject();
@@ -233,7 +240,9 @@ QList<QSharedPointer<PanelRelation>> BraskoServicesManeger::relationList(const Q
         serviceUrl(QStringLiteral("OmsUrl"), path),
         Velmor::OrderedJsonObject().add(QStringLiteral("orderNo"), orderNo).add(QStringLiteral("packBarCode"), packBarCode).toJson(),
         ticketHeader());
-    if (reply.ok()) {
+    if (reply.ok() && !(m_ErrorMsg = malformedValue(reply.result(), MemberKind::Array)).isEmpty()) {
+        qCWarning(lcPlatform).noquote() << m_ErrorMsg;
+    } else if (reply.ok()) {
         const QJsonArray rows = reply.result().toArray();
         for (const QJsonValue &row : rows)
             if (row.isObject())
@@ -247,20 +256,20 @@ QList<QSharedPointer<PanelRelation>> BraskoServicesManeger::relationList(const Q
 
 QList<QSharedPointer<PanelRelation>> BraskoServicesManeger::getPanelInfoList(QString orderNo, QString packBarCode)
 {
-    qCDebug(lcPlatform).noquote() << "BraskoServicesManeger::getPanelInfoList start! orderNo=" + orderNo;
+    qCDebug(lcPlatform).noquote() << "BraskoServicesManeger::getPanelInfoList start! orderNo=" + velmor::forLog(orderNo);
     return relationList(QStringLiteral("/api/torvik/getPanel?sysCode=oms"), orderNo, packBarCode, false);
 }
 
 QList<QSharedPointer<PanelRelation>> BraskoServicesManeger::getMetalInfoList(QString orderNo, QString packBarCode)
 {
-    qCDebug(lcPlatform).noquote() << "BraskoServicesManeger::getMetalInfoList start! orderNo=" + orderNo
+    qCDebug(lcPlatform).noquote() << "BraskoServicesManeger::getMetalInfoList start! orderNo=" + velmor::forLog(orderNo)
                                          + " packBarCode=" + packBarCode;
     return relationList(QStringLiteral("/api/torvik/getMetal?sysCode=oms"), orderNo, packBarCode, true);
 }
 
 QList<int> BraskoServicesManeger::getPackedType(QString orderNo, QString &errorText)
 {
-    qCDebug(lcPlatform).noquote() << "dbg::BraskoServicesManeger::getPackedType orderNo:" + orderNo;
+    qCDebug(lcPlatform).noquote() << "dbg::BraskoServicesManeger::getPackedType orderNo:" + velmor::forLog(orderNo);
     errorText.clear();
     QList<int> types;
     if (m_UserTicket.isEmpty()) {
@@ -285,6 +294,9 @@ QList<int> BraskoServicesManeger::getPackedType(QString orderNo, QString &errorT
         errorText = reply.errorMessage();
         return types;
     }
+    errorText = malformedValue(reply.result(), MemberKind::Array);
+    if (!errorText.isEmpty())
+        return types;
     const QJsonArray codes = reply.result().toArray();
     qCDebug(lcPlatform) << "dbg::BraskoServicesManeger::getPackedType count:" << codes.size();
     for (const QJsonValue &code : codes)

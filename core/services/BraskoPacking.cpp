@@ -3,11 +3,13 @@
 #include "common/NestingDepth.h"
 
 #include "BaseFolder.h"
+#include "OrderFolder.h"
 #include "JsonValue.h"
 #include "OrderedJson.h"
 #include "PlatformLog.h"
 #include "ServiceReply_p.h"
 #include "common/SafePath.h"
+#include "common/LogText.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -95,6 +97,12 @@ bool BraskoServicesManeger::getPackList(const QString &orderNoOrPackNo, const QS
     if (!callService(omsUrlKey, QStringLiteral("/api/torvik/getPackList?sysCode=oms"),
                      indentedJson(QJsonObject{{QStringLiteral("orderNoOrPackNo"), orderNoOrPackNo}}), &result))
         return false;
+    m_ErrorMsg = malformedValue(result, MemberKind::Object,
+                                {{"packList", MemberKind::Array}, {"orderInfo", MemberKind::Object}});
+    if (!m_ErrorMsg.isEmpty()) {
+        qCWarning(lcPlatform).noquote() << m_ErrorMsg;
+        return false;
+    }
     const QJsonObject content = result.toObject();
     const QSet<QString> states(packStates.cbegin(), packStates.cend());
     const QJsonArray list = content.value(QLatin1String("packList")).toArray();
@@ -152,7 +160,7 @@ bool membersBody(const QString &orderNo, const QStringList &members, QByteArray 
 
 bool BraskoServicesManeger::packPanel(QString orderNo, QString members1, QString members2, QString &errorText)
 {
-    qCDebug(lcPlatform).noquote() << "BraskoServicesManeger::packPanel start orderNo:" + orderNo;
+    qCDebug(lcPlatform).noquote() << "BraskoServicesManeger::packPanel start orderNo:" + velmor::forLog(orderNo);
     QByteArray body;
     if (!m_UserTicket.isEmpty() && !membersBody(orderNo, {members1, members2}, &body, &errorText))
         return false;
@@ -163,7 +171,7 @@ bool BraskoServicesManeger::packPanel(QString orderNo, QString members1, QString
 
 bool BraskoServicesManeger::packMetal(QString orderNo, QString members1, QString members2, QString &errorText)
 {
-    qCDebug(lcPlatform).noquote() << "BraskoServicesManeger::packMetal orderNo:" + orderNo;
+    qCDebug(lcPlatform).noquote() << "BraskoServicesManeger::packMetal orderNo:" + velmor::forLog(orderNo);
     QByteArray body;
     if (!m_UserTicket.isEmpty() && !membersBody(orderNo, {members1, members2}, &body, &errorText))
         return false;
@@ -175,7 +183,7 @@ bool BraskoServicesManeger::packMetal(QString orderNo, QString members1, QString
 bool BraskoServicesManeger::packOrderComplete(QString orderNo, QString members1, QString members2, QString members3,
                                               QString members4, QString &errorText)
 {
-    qCDebug(lcPlatform).noquote() << "BraskoServicesManeger::packOrderComplete start orderNo:" + orderNo;
+    qCDebug(lcPlatform).noquote() << "BraskoServicesManeger::packOrderComplete start orderNo:" + velmor::forLog(orderNo);
     QByteArray body;
     if (!m_UserTicket.isEmpty() && !membersBody(orderNo, {members1, members2, members3, members4}, &body, &errorText))
         return false;
@@ -208,7 +216,7 @@ bool BraskoServicesManeger::packDelivery(const QString &deliveryNo, QStringList 
 
 bool BraskoServicesManeger::checkBeforeDelivery(QString orderNo, QString &errorText)
 {
-    qCDebug(lcPlatform).noquote() << "BraskoServicesManeger::checkBeforeDelivery start orderNo:" + orderNo;
+    qCDebug(lcPlatform).noquote() << "BraskoServicesManeger::checkBeforeDelivery start orderNo:" + velmor::forLog(orderNo);
     errorText.clear();
     return postWithErrorText(QStringLiteral("/api/torvik/checkBeforeDelivery?sysCode=oms"),
                              indentedJson(QJsonObject{{QStringLiteral("orderNo"), orderNo}}), errorText, nullptr, nullptr);
@@ -216,7 +224,7 @@ bool BraskoServicesManeger::checkBeforeDelivery(QString orderNo, QString &errorT
 
 bool BraskoServicesManeger::packageInStorage(QString orderNo, QString members, QString &errorText)
 {
-    qCDebug(lcPlatform).noquote() << "BraskoServicesManeger::packageInStorage start orderNo:" + orderNo;
+    qCDebug(lcPlatform).noquote() << "BraskoServicesManeger::packageInStorage start orderNo:" + velmor::forLog(orderNo);
     errorText.clear();
     QByteArray body;
     if (!m_UserTicket.isEmpty() && !membersBody(orderNo, {members}, &body, &errorText))
@@ -244,7 +252,7 @@ bool BraskoServicesManeger::OrderOutStorage(QList<QString> orderNos, QString &er
 
 bool BraskoServicesManeger::deletePackage(QString orderNo, int packType, QString &errorText)
 {
-    qCDebug(lcPlatform).noquote() << "BraskoServicesManeger::deletePackage start orderNo:" + orderNo;
+    qCDebug(lcPlatform).noquote() << "BraskoServicesManeger::deletePackage start orderNo:" + velmor::forLog(orderNo);
     errorText.clear();
     Velmor::OrderedJsonObject body;
     if (!orderNo.isEmpty())
@@ -269,11 +277,12 @@ QString BraskoServicesManeger::QueryDataByLableCode(QString code, QString &folde
     const QJsonDocument doc = velmor::jsonFromOutside(QByteArray::fromBase64(reply.result().toString().toLocal8Bit()));
 
     // The folder name comes from the caller and may only name one folder under temp/.
-    const QString folder =
-        velmor::joinInside(Velmor::basePath(QStringLiteral("temp")), velmor::orderPathName(folderName));
+    const QString folder = Velmor::orderFolderPath(folderName);
     if (folder.isEmpty())
         return QStringLiteral("error:") + tr("文件夹名不可用：%1").arg(folderName);
-    QDir().mkpath(folder);
+    QString claimError;
+    if (!Velmor::claimOrderFolder(folder, folderName, &claimError))
+        return QStringLiteral("error:") + claimError;
     const QFileInfo cache(QDir(folder).filePath(QStringLiteral("NivexaStore.json")));
     if (mode == 1) {
         if (cache.isFile() && !cache.isSymLink())
@@ -312,7 +321,9 @@ QSharedPointer<PackageInfo> BraskoServicesManeger::getPackageInfoByPkgBarCode(QS
     const ServiceReply reply = postJson(serviceUrl(omsUrlKey, QStringLiteral("/api/torvik/getPackage?sysCode=oms")),
                                         Velmor::OrderedJsonObject().add(QStringLiteral("packBarCode"), packBarCode).toJson(),
                                         ticketHeader());
-    if (reply.ok()) {
+    if (reply.ok() && !(m_ErrorMsg = malformedValue(reply.result(), MemberKind::Array)).isEmpty()) {
+        qCWarning(lcPlatform).noquote() << m_ErrorMsg;
+    } else if (reply.ok()) {
         QList<QSharedPointer<PackageInfo>> list;
         const QJsonArray rows = reply.result().toArray();
         for (const QJsonValue &row : rows)
@@ -344,7 +355,9 @@ QList<QSharedPointer<PackageInfo>> BraskoServicesManeger::getPackageInfoList(QSt
     const bool filter = state >= -3 && state <= 0;
     const ServiceReply reply = postJson(serviceUrl(omsUrlKey, QStringLiteral("/api/torvik/getPackage?sysCode=oms")),
                                         body.toJson(), ticketHeader());
-    if (reply.ok()) {
+    if (reply.ok() && !(m_ErrorMsg = malformedValue(reply.result(), MemberKind::Array)).isEmpty()) {
+        qCWarning(lcPlatform).noquote() << m_ErrorMsg;
+    } else if (reply.ok()) {
         const QJsonArray rows = reply.result().toArray();
         for (const QJsonValue &row : rows) {
             if (!row.isObject())

@@ -131,6 +131,11 @@ bool BraskoServicesManeger::getUpgradeList(QList<AutoUpdateInfo> &rows, qint64 t
         postJson(serviceUrl(QStringLiteral("MachineUrl"), QStringLiteral("/api/login/getUpgradeList?sysCode=machine")), body.toJson());
     if (!acceptLogged(reply))
         return false;
+    m_ErrorMsg = malformedValue(reply.result(), MemberKind::Array);
+    if (!m_ErrorMsg.isEmpty()) {
+        qCWarning(lcPlatform).noquote() << m_ErrorMsg;
+        return false;
+    }
     const QJsonArray items = reply.result().toArray();
     for (const QJsonValue &v : items) {
         if (!v.isObject())

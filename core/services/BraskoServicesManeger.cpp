@@ -4,6 +4,7 @@
 #include "PlatformLog.h"
 #include "ServiceReply_p.h"
 #include "SettingManager.h"
+#include "common/LogText.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -59,7 +60,7 @@ bool BraskoServicesManeger::acceptLogged(const ServiceReply &reply)
 {
     if (!reply.sent || (reply.isJson && !reply.success())) {
         m_ErrorMsg = reply.failure();
-        qCCritical(lcPlatform).noquote() << m_ErrorMsg;
+        qCCritical(lcPlatform).noquote() << velmor::forLog(m_ErrorMsg, velmor::logMessageChars);
         return false;
     }
     return reply.isJson;

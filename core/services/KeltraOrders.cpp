@@ -227,6 +227,11 @@ bool KeltraServiceManager::getProductionLineInfo(QList<MES_Prodline_Info> &lines
     QJsonObject reply;
     if (!post(QStringLiteral("/nivexa-webapi/api/torvik/getProductionLineInfo"), nullptr, reply))
         return false;
+    m_ErrorMsg = malformedValue(reply.value(QLatin1String("result")), MemberKind::Array);
+    if (!m_ErrorMsg.isEmpty()) {
+        logRefusal(gatewayUrl(QStringLiteral("/nivexa-webapi/api/torvik/getProductionLineInfo")), m_ErrorMsg);
+        return false;
+    }
     const QJsonArray result = reply.value(QLatin1String("result")).toArray();
     for (const QJsonValue &v : result) {
         const QJsonObject o = v.toObject();

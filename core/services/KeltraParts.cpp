@@ -53,6 +53,15 @@ bool KeltraServiceManager::partQuery(const QJsonObject &body, QList<QSharedPoint
     if (!call(partPath, body, reply))
         return false;
     const QJsonValue result = reply.value(QLatin1String("result"));
+    if (!result.isDouble()) {
+        m_ErrorMsg = malformedValue(result, MemberKind::Object,
+                                    {{"partList", MemberKind::Array}, {"packList", MemberKind::Array},
+                                     {"orderInfo", MemberKind::Object}});
+        if (!m_ErrorMsg.isEmpty()) {
+            logRefusal(gatewayUrl(partPath), m_ErrorMsg);
+            return false;
+        }
+    }
     readParts(result.toObject(), parts, packs, order);
     if (!parts.isEmpty() || !result.isDouble())
         return true;
@@ -89,6 +98,12 @@ bool KeltraServiceManager::getPackList(QString &orderNoOrPackNo, QStringList &pa
     if (!call(QStringLiteral("/nivexa-webapi/api/torvik/getPackList"),
               QJsonObject{{QStringLiteral("orderNoOrPackNo"), orderNoOrPackNo}}, reply))
         return false;
+    m_ErrorMsg = malformedValue(reply.value(QLatin1String("result")), MemberKind::Object,
+                                {{"packList", MemberKind::Array}, {"orderInfo", MemberKind::Object}});
+    if (!m_ErrorMsg.isEmpty()) {
+        logRefusal(gatewayUrl(QStringLiteral("/nivexa-webapi/api/torvik/getPackList")), m_ErrorMsg);
+        return false;
+    }
     // Exact texts: "01" keeps no pack of state 1.
     const QSet<QString> keep(packStates.cbegin(), packStates.cend());
     const QJsonObject result = reply.value(QLatin1String("result")).toObject();
@@ -112,6 +127,11 @@ QString KeltraServiceManager::getPkgBarCode(int qty, QString factoryOrderId, int
     QJsonObject reply;
     if (!call(path, body, reply))
         return QString();
+    m_ErrorMsg = malformedValue(reply.value(QLatin1String("result")), MemberKind::Array);
+    if (!m_ErrorMsg.isEmpty()) {
+        logRefusal(gatewayUrl(path), m_ErrorMsg);
+        return QString();
+    }
     const QJsonArray codes = reply.value(QLatin1String("result")).toArray();
     if (codes.isEmpty()) {
         m_ErrorMsg = text(reply.value(QLatin1String("msg")));
@@ -128,6 +148,12 @@ bool KeltraServiceManager::getXml(QString orderNo, QStringList &paths)
     if (!call(QStringLiteral("/nivexa-webapi/api/torvik/getXml"), QJsonObject{{QStringLiteral("orderNo"), orderNo}},
               reply))
         return false;
+    m_ErrorMsg = malformedValue(reply.value(QLatin1String("result")), MemberKind::Object,
+                                {{"xmlFilePaths", MemberKind::Array}});
+    if (!m_ErrorMsg.isEmpty()) {
+        logRefusal(gatewayUrl(QStringLiteral("/nivexa-webapi/api/torvik/getXml")), m_ErrorMsg);
+        return false;
+    }
     const QJsonArray list =
         reply.value(QLatin1String("result")).toObject().value(QLatin1String("xmlFilePaths")).toArray();
     for (const QJsonValue &v : list)

@@ -1,6 +1,7 @@
 // Profile packing: the packages of a production order and their print, scan and count states.
 #include "KeltraServiceManager.h"
 
+#include "GatewayRoad_p.h"
 #include "JsonValue.h"
 
 #include <QJsonArray>
@@ -72,6 +73,11 @@ bool KeltraServiceManager::readProfileRows(const QString &path, const QString &c
     QJsonObject reply;
     if (!call(path, QJsonObject{{QStringLiteral("stringValue"), code}}, reply))
         return false;
+    m_ErrorMsg = malformedValue(reply.value(QLatin1String("data")), MemberKind::Array, {}, "data");
+    if (!m_ErrorMsg.isEmpty()) {
+        logRefusal(gatewayUrl(path), m_ErrorMsg);
+        return false;
+    }
     const QJsonArray data = reply.value(QLatin1String("data")).toArray();
     for (const QJsonValue &v : data)
         rows.append(profileRow(v.toObject()));

@@ -2,6 +2,7 @@
 #include "OrderServiceManager.h"
 
 #include "BaseFolder.h"
+#include "OrderFolder.h"
 #include "BraskoServicesManeger.h"
 #include "GatewayRoad_p.h"
 #include "JsonValue.h"
@@ -265,8 +266,7 @@ QList<QuentaOrderInfo> OrderServiceManager::getTorvikProduceOrderList2(int &tota
 bool OrderServiceManager::partCreate(QString orderNo, QString shopOrderId, bool force)
 {
     // Both names come from outside: each becomes one component inside temp by the order rule.
-    const QString orderFolder =
-        velmor::joinInside(Velmor::basePath(QStringLiteral("temp")), velmor::orderPathName(orderNo));
+    const QString orderFolder = Velmor::orderFolderPath(orderNo);
     const QString path = orderFolder.isEmpty()
                              ? QString()
                              : velmor::joinInside(orderFolder, velmor::orderPathName(shopOrderId) + QStringLiteral(".xml"));
@@ -274,6 +274,8 @@ bool OrderServiceManager::partCreate(QString orderNo, QString shopOrderId, bool 
         m_ErrorMsg = tr("订单号或门店订单号不能用作文件名：%1/%2").arg(orderNo, shopOrderId);
         return false;
     }
+    if (!Velmor::claimOrderFolder(orderFolder, orderNo, &m_ErrorMsg))
+        return false;
     const bool exists = QFileInfo::exists(path);
     if (exists && !force)
         return true;

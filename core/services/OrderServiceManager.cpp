@@ -117,6 +117,10 @@ bool OrderServiceManager::getPackList(const QString &orderNoOrPackNo, const QStr
         m_ErrorMsg = requestError;
         return false;
     }
+    m_ErrorMsg = malformedValue(reply.value(QLatin1String("result")), MemberKind::Object,
+                                {{"packList", MemberKind::Array}, {"orderInfo", MemberKind::Object}});
+    if (!m_ErrorMsg.isEmpty())
+        return false;
     const QSet<QString> keep(packStates.cbegin(), packStates.cend());
     const QJsonObject result = reply.value(QLatin1String("result")).toObject();
     const QJsonArray packList = result.value(QLatin1String("packList")).toArray();
@@ -138,6 +142,11 @@ bool OrderServiceManager::getPart(QString orderNoOrPartNo, QList<QSharedPointer<
         m_ErrorMsg = requestError;
         return false;
     }
+    m_ErrorMsg = malformedValue(reply.value(QLatin1String("result")), MemberKind::Object,
+                                {{"partList", MemberKind::Array}, {"packList", MemberKind::Array},
+                                 {"orderInfo", MemberKind::Object}});
+    if (!m_ErrorMsg.isEmpty())
+        return false;
     const QJsonObject result = reply.value(QLatin1String("result")).toObject();
     for (const QJsonValue &v : result.value(QLatin1String("partList")).toArray()) {
         velmor::yieldPoint();
@@ -157,7 +166,11 @@ QString OrderServiceManager::getPkgBarCode(QString qty)
     if (post(api + QStringLiteral("getPkgBarCode"), QJsonObject{{QStringLiteral("qty"), qty.toInt()}},
              QStringLiteral("msg"), reply, &url)) {
         const QJsonArray codes = reply.value(QLatin1String("result")).toArray();
-        if (!codes.isEmpty()) {
+        const QString malformed = malformedValue(reply.value(QLatin1String("result")), MemberKind::Array);
+        if (!malformed.isEmpty()) {
+            requestError = malformed;
+            logRefusal(url, requestError);
+        } else if (!codes.isEmpty()) {
             code = text(codes.first());
         } else {
             requestError = text(reply.value(QLatin1String("msg")));
@@ -178,6 +191,9 @@ bool OrderServiceManager::getProduceFileList(QStringList orderNos, QMap<QString,
         m_ErrorMsg = requestError;
         return false;
     }
+    m_ErrorMsg = malformedValue(reply.value(QLatin1String("result")), MemberKind::Array);
+    if (!m_ErrorMsg.isEmpty())
+        return false;
     const QJsonArray result = reply.value(QLatin1String("result")).toArray();
     if (result.isEmpty()) {
         requestError = tr("查询的已下载列表无拆单文件！");

@@ -13,6 +13,7 @@
 #include "PlatformLog.h"
 #include "XmlStream.h"
 #include "common/SafePath.h"
+#include "common/LogText.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -110,7 +111,7 @@ bool ServiceProxy::orderPlatformXml(const QString &orderNo, bool download, const
         return false;
     // The keys of the files just fetched are the reference of the next change check.
     if (!orders->recordDownloadedOrder(orderNo))
-        qCWarning(lcPlatform).noquote() << "order" << orderNo << "downloaded, its file keys not recorded:"
+        qCWarning(lcPlatform).noquote() << "order" << velmor::forLog(orderNo) << "downloaded, its file keys not recorded:"
                                         << orders->getErrorMsg();
     return true;
 }
@@ -125,7 +126,7 @@ bool ServiceProxy::gatewayXml(const QString &orderNo, const QString &folder)
         return fail(KeltraServiceManager::getErrorMsg());
     if (addresses.isEmpty()) {
         m_errorMsg = tr("订单 %1 所属的XML文件路径不存在！").arg(orderNo);
-        qCDebug(lcPlatform).noquote() << m_errorMsg;
+        qCDebug(lcPlatform).noquote() << velmor::forLog(m_errorMsg, velmor::logMessageChars);
         return false;
     }
     // Every file is fetched and regrouped under a temp name first; only when all of them
@@ -168,7 +169,7 @@ bool ServiceProxy::downloadFile(const QString &address, const QString &path)
     const QUrl url(address, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
-        qCWarning(lcPlatform).noquote() << "order file address refused:" << address;
+        qCWarning(lcPlatform).noquote() << "order file address refused:" << velmor::forLog(address, 512);
         return fail(failure);
     }
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))

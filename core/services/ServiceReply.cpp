@@ -110,6 +110,15 @@ QString malformedMember(const QJsonObject &object, std::initializer_list<MemberS
     return QString();
 }
 
+QString malformedValue(const QJsonValue &value, MemberKind kind, std::initializer_list<MemberShape> members,
+                       const char *where)
+{
+    const QString outer = malformedMember(QJsonObject{{QLatin1String(where), value}}, {{where, kind}});
+    if (!outer.isEmpty() || !value.isObject())
+        return outer;
+    return malformedMember(value.toObject(), members, QLatin1String(where));
+}
+
 ServiceReply postJson(const QString &url, const QByteArray &body, const QMap<QByteArray, QByteArray> &headers,
                       const QString &contentType, const QString &errorKey)
 {

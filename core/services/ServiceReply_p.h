@@ -65,6 +65,11 @@ struct MemberShape
 QString malformedMember(const QJsonObject &object, std::initializer_list<MemberShape> shapes,
                         const QString &where = QString());
 
+// The same for a reply's value `where` ("result", "data"): present with another type than
+// `kind`, or an object with a member that does not fit `members`.
+QString malformedValue(const QJsonValue &value, MemberKind kind, std::initializer_list<MemberShape> members = {},
+                       const char *where = "result");
+
 // POST of `body` with the given content type and extra raw headers.
 ServiceReply postJson(const QString &url, const QByteArray &body, const QMap<QByteArray, QByteArray> &headers = {},
                       const QString &contentType = QStringLiteral("application/json"),

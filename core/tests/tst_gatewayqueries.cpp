@@ -316,6 +316,18 @@ void TestGatewayQueries::wrongTypes_data()
                                          << "服务器应答格式错误：字段 result.orderList 应为数组";
     QTest::newRow("result a text") << "pageOrderForDelivery" << gatewayReply(QStringLiteral("x"))
                                    << "服务器应答格式错误：字段 result 应为对象";
+    QTest::newRow("part list a text") << "getPart" << gatewayReply(QJsonObject{{"partList", "x"}})
+                                      << "服务器应答格式错误：字段 result.partList 应为数组";
+    QTest::newRow("part query an array") << "getPart" << gatewayReply(QJsonArray{1})
+                                         << "服务器应答格式错误：字段 result 应为对象";
+    QTest::newRow("pack list an object") << "getPackList" << gatewayReply(QJsonObject{{"packList", QJsonObject()}})
+                                         << "服务器应答格式错误：字段 result.packList 应为数组";
+    QTest::newRow("order info a list") << "getPackList" << gatewayReply(QJsonObject{{"orderInfo", QJsonArray()}})
+                                       << "服务器应答格式错误：字段 result.orderInfo 应为对象";
+    QTest::newRow("file paths a number") << "getXml" << gatewayReply(QJsonObject{{"xmlFilePaths", 3}})
+                                         << "服务器应答格式错误：字段 result.xmlFilePaths 应为数组";
+    QTest::newRow("production lines an object") << "getProductionLineInfo" << gatewayReply(QJsonObject())
+                                                 << "服务器应答格式错误：字段 result 应为数组";
 }
 
 // A success reply whose list is not a list is a malformed reply, not an empty page.
@@ -334,6 +346,22 @@ void TestGatewayQueries::wrongTypes()
         QVERIFY(!Keltra::getPackRecordList(total, may2, may3, 1, 1, 0, "", "", packs));
     else if (path == "pageOrder")
         QVERIFY(Keltra::getMesOrderPageList(total, may2, may3, 1, 1, -1, "", {}).isEmpty());
+    else if (path == "getPart") {
+        QList<QSharedPointer<PartModel>> parts;
+        QSharedPointer<OrderModel> order;
+        QVERIFY(!Keltra::getPart("D1", parts, packs, order));
+    } else if (path == "getPackList") {
+        QString number = QStringLiteral("D1");
+        QStringList states;
+        QSharedPointer<OrderModel> order;
+        QVERIFY(!Keltra::getPackList(number, states, packs, order));
+    } else if (path == "getXml") {
+        QStringList paths;
+        QVERIFY(!Keltra::getXml("D1", paths));
+    } else if (path == "getProductionLineInfo") {
+        QList<dbg::MES_Prodline_Info> lines;
+        QVERIFY(!Keltra::getProductionLineInfo(lines));
+    }
     else
         QVERIFY(Keltra::pageOrderForDelivery(total, 1, 10, may2, may3, 0, "").isEmpty());
     QCOMPARE(Keltra::getErrorMsg(), error);

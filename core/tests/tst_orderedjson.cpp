@@ -92,6 +92,21 @@ void TestOrderedJson::secretsMasked_data()
     QTest::newRow("held password with quote and backslash") << R"({"note":"a\"b\\c"})" << QStringList{"a\"b\\c"}
                                                              << QStringList{"a\"b", R"(a\"b)", "b\\c"}
                                                              << QStringList{"note"};
+    QTest::newRow("key, session and signing families")
+        << R"({"apiKey":"f1","api_key":"f2","X-Api-Key":"f3","accessKey":"f4","privateKey":"f5","sessionId":"f6",)"
+           R"("JSESSIONID":"f7","cookie":"f8","passphrase":"f9","sign":"f10x","appSign":"f11","signature":"f12",)"
+           R"("design":"oak","signInCount":3,"keyword":"desk","partKey":"pk1"})"
+        << QStringList() << QStringList{"f1", "f2", "f3", "f4", "f5", "f6", "f7", "f8", "f9", "f10x", "f11", "f12"}
+        << QStringList{"oak", "desk", "pk1", "apiKey", "sessionId"};
+    QTest::newRow("cut reply") << R"({"code":0,"data":{"user":"anna","token":"c1","n":{"apiKey":"c2"},"sessionId":12345)"
+                                  R"(,"credentials":{"k":"c3"},"sign":"c4-cut-here)"
+                               << QStringList() << QStringList{"c1", "c2", "12345", "c3", "c4-cut"}
+                               << QStringList{"anna", "\"token\":\"***\"", "\"sign\":\"***\""};
+    QTest::newRow("cut reply, escaped quote in a secret") << R"({"password":"a\"b\"c","next":"keep","pwd":"z)"
+                                                          << QStringList() << QStringList{"b\\", "c\"", "z"}
+                                                          << QStringList{"keep"};
+    QTest::newRow("cookie header line") << "GET /x\r\nCookie: sid=ck1; t=ck2\r\nSet-Cookie: ck3\r\n"
+                                        << QStringList() << QStringList{"ck1", "ck2", "ck3"} << QStringList{"GET /x"};
     QTest::newRow("held escaped password in cut JSON") << R"({"note":"a\"b\\c)" << QStringList{"a\"b\\c"}
                                                        << QStringList{R"(a\"b\\c)", "b\\"} << QStringList{"note"};
 }

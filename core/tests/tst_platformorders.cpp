@@ -41,6 +41,8 @@ private slots:
     void orderListBody();
     void orderListRows();
     void orderListFailures_data();
+    void partListsWrongTypes_data();
+    void partListsWrongTypes();
     void orderListFailures();
     void orderLog();
     void getPartFromFixture();
@@ -189,6 +191,43 @@ void TestPlatformOrders::orderListFailures_data()
     QTest::newRow("refused") << platformRefusal("无权限") << "无权限";
     QTest::newRow("not JSON") << FakeReply::text("<html>gateway</html>") << "服务器应答不是JSON";
     QTest::newRow("success, empty page") << platformReply(QJsonObject{{"recordCount", 0}}) << QString();
+    QTest::newRow("success, list a text") << platformReply(QJsonObject{{"recordCount", 1}, {"result", "x"}})
+                                          << "服务器应答格式错误：字段 result.result 应为数组";
+    QTest::newRow("success, page a list") << platformReply(QJsonArray{1}) << "服务器应答格式错误：字段 result 应为对象";
+}
+
+void TestPlatformOrders::partListsWrongTypes_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QJsonValue>("result");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("part list a text") << "getPart" << QJsonValue(QJsonObject{{"partList", "x"}})
+                                      << "服务器应答格式错误：字段 result.partList 应为数组";
+    QTest::newRow("parts a number") << "getPart" << QJsonValue(7) << "服务器应答格式错误：字段 result 应为对象";
+    QTest::newRow("pack list an object") << "getPackList" << QJsonValue(QJsonObject{{"packList", QJsonObject()}})
+                                         << "服务器应答格式错误：字段 result.packList 应为数组";
+    QTest::newRow("order info a text") << "getPackList" << QJsonValue(QJsonObject{{"orderInfo", "D1"}})
+                                       << "服务器应答格式错误：字段 result.orderInfo 应为对象";
+}
+
+// A success reply whose list is not a list names the field, as the order lists do; it is
+// not an order without parts or packs.
+void TestPlatformOrders::partListsWrongTypes()
+{
+    QFETCH(QString, path);
+    QFETCH(QJsonValue, result);
+    QFETCH(QString, error);
+    m_service.route("POST", "/api/torvik/" + path, platformReply(result));
+    QList<QSharedPointer<PartModel>> parts;
+    QList<QSharedPointer<PackModel>> packs;
+    QSharedPointer<OrderModel> order;
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(error));
+    if (path == "getPart")
+        QVERIFY(!Brasko::getPart("D001", parts, packs, order));
+    else
+        QVERIFY(!Brasko::getPackList("D001", {}, packs, order));
+    QCOMPARE(Brasko::getErrorMsg(), error);
+    QVERIFY(parts.isEmpty() && packs.isEmpty());
 }
 
 void TestPlatformOrders::orderListFailures()

@@ -2,6 +2,7 @@
 #include "DailyLog_p.h"
 
 #include "BaseFolder.h"
+#include "common/LogText.h"
 
 #include <QDate>
 #include <QFile>
@@ -53,7 +54,9 @@ QString formatLine(QtMsgType type, const QMessageLogContext &context, const QStr
                                  .arg(context.file ? QString::fromUtf8(context.file) : QString())
                                  .arg(context.line);
     const QString stamp = QStringLiteral("[%1]").arg(time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
-    return QStringLiteral("%1 %2 %3 %4").arg(QLatin1String(levelText(type)), stamp, text, position);
+    // Whatever a message carries from outside, one line stays a line.
+    return QStringLiteral("%1 %2 %3 %4")
+        .arg(QLatin1String(levelText(type)), stamp, velmor::forLog(text, velmor::logLineChars), position);
 }
 
 int descriptor()

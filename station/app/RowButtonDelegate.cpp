@@ -37,7 +37,11 @@ void RowButtonDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     font.setBold(true);
     if (enabled) {
         font.setUnderline(true);
-        painter->setPen(option.state & QStyle::State_MouseOver ? hoverColour : linkColour);
+        // On the selection's blue the link blue would vanish: the selection's text colour then.
+        if (option.state & QStyle::State_Selected)
+            painter->setPen(option.palette.color(QPalette::HighlightedText));
+        else
+            painter->setPen(option.state & QStyle::State_MouseOver ? hoverColour : linkColour);
     } else {
         const QRect box = option.rect.adjusted(4, 3, -4, -3);
         painter->setPen(disabledBorder);

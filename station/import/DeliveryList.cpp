@@ -54,9 +54,8 @@ bool exportDeliveryList(const QString &reportFolder, const QString &listNo, cons
     });
 
     const QString templateFile = excellist::templatePath(QObject::tr("发货清单.xlsx"));
-    const QString target = excellist::outputPath(
-        reportFolder, (reissue ? QObject::tr("出库单(补)-") + key : QObject::tr("出库单-") + listNo)
-                          + QStringLiteral(".xlsx"));
+    const QString target = reissue ? excellist::outputPath(reportFolder, QObject::tr("出库单(补)-"), key)
+                                   : excellist::outputPath(reportFolder, QObject::tr("出库单-"), listNo);
     if (target.isEmpty()) {
         qCWarning(lcDeliveryList) << "no usable file name for the delivery list" << listNo << key;
         return false;

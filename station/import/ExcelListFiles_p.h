@@ -18,11 +18,13 @@ inline QString templatePath(const QString &fileName)
     return velmor::baseSubFolder(QStringLiteral("Config/ExcelFormTemplate")) + QLatin1Char('/') + fileName;
 }
 
-// The list's file inside `folder`; order numbers and list numbers come from servers and
-// callers, so the name is made one path component. Empty when no usable name is left.
-inline QString outputPath(const QString &folder, const QString &fileName)
+// "<folder>/<prefix><number>.xlsx". Order and list numbers come from servers and callers,
+// so the number is named by the rule for order numbers: two numbers never share a file,
+// and a long one is cut to a name the file system takes. Empty for an empty number.
+inline QString outputPath(const QString &folder, const QString &prefix, const QString &number)
 {
-    return velmor::joinInside(folder, velmor::sanitizePathComponent(fileName));
+    const QString name = velmor::orderPathName(number);
+    return name.isEmpty() ? QString() : velmor::joinInside(folder, prefix + name + QStringLiteral(".xlsx"));
 }
 
 // Thin border on every side, vertically centred, not bold, size 10.

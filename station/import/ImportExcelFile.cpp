@@ -3,6 +3,7 @@
 #include "XmlStream.h"
 #include "common/BaseFolder.h"
 #include "common/TextDecoding.h"
+#include "common/LogText.h"
 
 #include <xlsxdocument.h>
 
@@ -480,7 +481,7 @@ bool CImportExcelFile::loadConfig(QMap<int, QString> &columns)
             int column = -1;
             QString error;
             if (!checkField(field, enabled, child.GetProperty(QStringLiteral("FieldColum")), &column, &error)) {
-                qCWarning(lcCuttingList).noquote() << error;
+                qCWarning(lcCuttingList).noquote() << velmor::forLog(error, velmor::logMessageChars);
                 return false;
             }
             if (column >= 0) {

@@ -145,7 +145,7 @@ bool exportPackingList(const QString &reportFolder, QList<QSharedPointer<CCabine
     const bool serverQuantities = config->getSystemConfig() != 0 && config->getNetPackageFlag();
     QString name = config->getCurOrderNo();
     const auto targetOf = [&reportFolder](const QString &n) {
-        return excellist::outputPath(reportFolder, QObject::tr("包装清单-") + n + QStringLiteral(".xlsx"));
+        return excellist::outputPath(reportFolder, QObject::tr("包装清单-"), n);
     };
     QString target;
     if (name.isEmpty()) {

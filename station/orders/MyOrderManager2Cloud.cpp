@@ -14,6 +14,7 @@
 #include "TranslatorName.h"
 #include "UICommonFunction.h"
 #include "VelmorMessageBox.h"
+#include "common/LogText.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -264,7 +265,7 @@ void MyOrderManager2::on_btn_download_clicked()
         downloadCloudOrder(orderNo, error, reDownloaded, force);
         if (!reDownloaded)
             return QString();
-        qInfo().noquote() << tr("CRM订单[%1]数据已重新下载！").arg(orderNo);
+        qInfo().noquote() << tr("CRM订单[%1]数据已重新下载！").arg(velmor::forLog(orderNo));
         return tr("订单[%1]数据已重新下载！").arg(orderNo);
     };
     run.refresh = [this] { refreshCloudDownloadStates(); };

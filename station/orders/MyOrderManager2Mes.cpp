@@ -17,6 +17,7 @@
 #include "ToastTipWidget.h"
 #include "UICommonFunction.h"
 #include "VelmorMessageBox.h"
+#include "common/LogText.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -111,7 +112,7 @@ void MyOrderManager2::GetMesOrderSystem()
             const QString error = Gateway::getErrorMsg();
             const QString text = nivexa ? tr("Nivexa登陆失败(%1)").arg(error) : tr("Sorvel登陆失败(%1)").arg(error);
             showMessageBox(this, tr("提示"), text);
-            qWarning().noquote() << text;
+            qWarning().noquote() << velmor::forLog(text, velmor::logMessageChars);
             return;
         }
     }
@@ -125,7 +126,7 @@ void MyOrderManager2::GetMesOrderSystem()
     const QString error = Gateway::getErrorMsg();
     if (rows.isEmpty() && !error.isEmpty()) {
         const QString text = tr("获取订单列表失败：%1").arg(error);
-        qWarning().noquote() << text;
+        qWarning().noquote() << velmor::forLog(text, velmor::logMessageChars);
         progress->showProcess(100, tr("获取订单列表信息……"), progressTitle(), 0, 100);
         sendAppEvent(QEventProcess::MessageEvent, tr("提示信息"), text);
         return;
@@ -152,7 +153,7 @@ void MyOrderManager2::slotSearchMesSystem()
     if (rows.isEmpty() && !error.isEmpty()) {
         // Said, and the rows shown before stay.
         const QString text = tr("获取订单列表失败：%1").arg(error);
-        qWarning().noquote() << text;
+        qWarning().noquote() << velmor::forLog(text, velmor::logMessageChars);
         sendAppEvent(QEventProcess::MessageEvent, tr("提示信息"), text);
         return;
     }

@@ -1,6 +1,7 @@
 #include "OrderFolders.h"
 
 #include "BaseFolder.h"
+#include "OrderFolder.h"
 #include "common/SafePath.h"
 
 #include <QCoreApplication>
@@ -87,13 +88,14 @@ QString tempFolder()
 
 QString orderFolder(const QString &orderNo)
 {
-    return velmor::joinInside(tempFolder(), velmor::orderPathName(orderNo));
+    return Velmor::orderFolderPath(orderNo);
 }
 
 QStringList orderFileNames(const QString &orderNo)
 {
+    // Another order's folder under the same name holds none of this order's files.
     const QString folder = orderFolder(orderNo);
-    return folder.isEmpty() ? QStringList() : xmlNames(folder);
+    return folder.isEmpty() || !Velmor::isOwnOrderFolder(folder, orderNo) ? QStringList() : xmlNames(folder);
 }
 
 QStringList orderFilePaths(const QString &orderNo)
@@ -139,7 +141,10 @@ QStringList downloadStaged(const QString &orderNo, const FetchFiles &fetch, QStr
     // The old files step aside, the mark says they all did, the new ones move in, the old
     // ones go. A kill in between is finished by recoverInterruptedDownloads().
     const QString replaceFailed = tr("替换订单目录失败：%1").arg(target);
-    if (!QDir().mkpath(target) || !removeTree(aside) || !QDir().mkpath(aside))
+    QString claimError;
+    if (!Velmor::claimOrderFolder(target, orderNo, &claimError))
+        return fail(claimError);
+    if (!removeTree(aside) || !QDir().mkpath(aside))
         return fail(replaceFailed);
     if (!moveOrderFiles(target, aside)) {
         restoreOrderFiles(aside, target, false);

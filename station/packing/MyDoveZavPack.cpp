@@ -11,6 +11,7 @@
 #include "VelmorMessageBox.h"
 #include "VoicePlayer.h"
 #include "diyPkgCntSetDlg.h"
+#include "common/PlainText.h"
 
 #include <QCursor>
 #include <QGridLayout>
@@ -125,7 +126,7 @@ void MyDoveZavPack::showEvent(QShowEvent *event)
 
 void MyDoveZavPack::showError(const QString &text)
 {
-    qCInfo(lcPacking).noquote() << text;
+    qCInfo(lcPacking).noquote() << velmor::forLog(text, velmor::logMessageChars);
     showMessageBox(this, tr("错误"), text);
 }
 
@@ -134,7 +135,7 @@ void MyDoveZavPack::slotEdit_clicked()
     // A nested event loop (a box, the count dialog) must not start a second scan.
     const QSignalBlocker blocker(scanEnter);
     const QString text = scanEnter->text();
-    qCInfo(lcPacking).noquote() << "MyDoveZavPack::slotEdit_clicked orderNo=" + scanForLog(text);
+    qCInfo(lcPacking).noquote() << "MyDoveZavPack::slotEdit_clicked orderNo=" + velmor::forLog(text);
     if (text.isEmpty()) {
         showMessageBox(this, tr("警告"), tr("请输入条码"));
         return;
@@ -160,12 +161,12 @@ void MyDoveZavPack::slotEdit_clicked()
     if (!m_packList.isEmpty() && !m_orderNo.isEmpty()) {
         const QString message = tr("该型材不属于当前订单!");
         showToast(this, tr("错误"), message);
-        qCInfo(lcPacking).noquote() << message;
+        qCInfo(lcPacking).noquote() << velmor::forLog(message, velmor::logMessageChars);
         promptScanResult(message, false);
         return;
     }
     const QString message = tr("获取包信息失败：") + KeltraServiceManager::getErrorMsg();
-    qCInfo(lcPacking).noquote() << message;
+    qCInfo(lcPacking).noquote() << velmor::forLog(message, velmor::logMessageChars);
     showMessageBox(this, tr("错误"), message);
 }
 
@@ -182,7 +183,7 @@ int MyDoveZavPack::processProfileScan(const QString &code)
         if (!work.isEmpty() && work.first().isPrint != 0) {
             const QString name = work.first().packTypeName;
             const QString message = tr("%1 已打印，不允许重复扫描，如需修改请点打印。").arg(name);
-            qCInfo(lcPacking).noquote() << message;
+            qCInfo(lcPacking).noquote() << velmor::forLog(message, velmor::logMessageChars);
             showToast(this, tr("警告"), message);
             promptScanResult(tr("%1 已扫描").arg(name), false);
             return AlreadyPrinted;
@@ -363,7 +364,7 @@ void MyDoveZavPack::slotPrintCurPack()
 void MyDoveZavPack::slotItemEnter(QTableWidgetItem *item)
 {
     if (item)
-        QToolTip::showText(QCursor::pos(), item->text());
+        QToolTip::showText(QCursor::pos(), velmor::plainToolTip(item->text()));
 }
 
 void MyDoveZavPack::refreshPackTable()

@@ -186,7 +186,7 @@ void MyPackagesRecord::query()
         return;
     }
     const QString text = tr("未找到包件记录，请检查查询条件是否正确。%1").arg(dbg::KeltraServiceManager::getErrorMsg());
-    qCDebug(lcPacking).noquote() << text;
+    qCDebug(lcPacking).noquote() << velmor::forLog(text, velmor::logMessageChars);
     progress->showProcess(100, tr("获取包件列表……"), tr("加载进度"), 0, 100);
     sendAppEvent(QEventProcess::MessageEvent, tr("提示信息"), text);
 }

@@ -453,7 +453,7 @@ void MyPacking2::slotEdit_clicked()
         return;
     scanEnter->blockSignals(true);
     const QString code = scanEnter->text();
-    qCDebug(lcPacking).noquote() << "MyPacking::slotEdit_clicked orderNo=" + scanForLog(code);
+    qCDebug(lcPacking).noquote() << "MyPacking::slotEdit_clicked orderNo=" + velmor::forLog(code);
 
     if (code.isEmpty()) {
         showMessageBox(this, tr("提示"), tr("请输入条码"));
@@ -671,7 +671,7 @@ bool MyPacking2::loadOrderParts(bool keepScan)
     QList<QSharedPointer<PRODENTITY::CCabinet>> cabinets;
     auto fail = [&](const QString &boxTitle, const QString &text) {
         showMessageBox(this, boxTitle, text);
-        qCDebug(lcPacking).noquote() << text;
+        qCDebug(lcPacking).noquote() << velmor::forLog(text, velmor::logMessageChars);
         progress->showProcess(100, tr("更新界面信息……"), title, 0, 100);
         return false;
     };
@@ -689,7 +689,7 @@ bool MyPacking2::loadOrderParts(bool keepScan)
         } else {
             showMessageBox(this, tr("提示"), text);
         }
-        qCDebug(lcPacking).noquote() << "MyPacking2 NetworkDataProxy::getPart失败 " + text;
+        qCDebug(lcPacking).noquote() << "MyPacking2 NetworkDataProxy::getPart失败 " + velmor::forLog(text, velmor::logMessageChars);
         scanEnter->blockSignals(false);
         progress->showProcess(100, tr("更新界面信息……"), title, 0, 100);
         return false;

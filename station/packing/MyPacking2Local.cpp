@@ -94,7 +94,7 @@ void MyPacking2::importLocalOrderFiles()
     auto fail = [&](const QString &text) {
         QDir(folder).removeRecursively();
         showMessageBox(this, tr("错误"), text);
-        qCDebug(lcPacking).noquote() << text;
+        qCDebug(lcPacking).noquote() << velmor::forLog(text, velmor::logMessageChars);
     };
     QSet<QString> names;
     for (const QString &file : files) {

@@ -188,7 +188,7 @@ void MyPacking2::slot_selected_clicked()
     else if (info->kind == tr("五金") && combo_Type->currentIndex() != 2)
         combo_Type->setCurrentIndex(2);
     refreshCounters();
-    qCDebug(lcPacking).noquote() << tr("MyPacking2::slot_selected_clicked() 订单：%1 板件%2 包装成功.").arg(info->orderNo, part->id);
+    qCDebug(lcPacking).noquote() << tr("MyPacking2::slot_selected_clicked() 订单：%1 板件%2 包装成功.").arg(velmor::forLog(info->orderNo), velmor::forLog(part->id));
 
     if (opened && (part->partType == 0 || part->partType == 1)) {
         const int mode = part->partType == 0 ? m_packCondition : m_metalPackCondition;
@@ -226,7 +226,7 @@ bool MyPacking2::fetchPackBarCode(int packType, QString packNo, int packSeq)
         if (code.isEmpty() || code.contains(QLatin1String("error"))) {
             m_errorText = tr("获取包条码失败：%1！").arg(m_dataInterface->m_ErrorMsg);
             showMessageBox(this, tr("提示"), m_errorText);
-            qCDebug(lcPacking).noquote() << m_errorText;
+            qCDebug(lcPacking).noquote() << velmor::forLog(m_errorText, velmor::logMessageChars);
             return false;
         }
     }
@@ -606,7 +606,7 @@ void MyPacking2::on_btn_confirmPack_clicked()
         if (!dbg::KeltraServiceManager::updateFactoryOrderPackConfirm(g_currentOrderId)) {
             const QString text = tr("更新订单完成包装状态失败：%1").arg(dbg::KeltraServiceManager::getErrorMsg());
             showMessageBox(this, tr("错误"), text);
-            qCDebug(lcPacking).noquote() << text;
+            qCDebug(lcPacking).noquote() << velmor::forLog(text, velmor::logMessageChars);
             return;
         }
         showToast(this, tr("成功"), tr("同步订单完成包件状态成功。"));
@@ -650,7 +650,7 @@ void MyPacking2::on_btn_confirmPack_clicked()
     } else {
         const QString text = tr("包装数据回传Lunder失败：%1\n").arg(dbg::BraskoServicesManeger::getErrorMsg());
         showMessageBox(this, tr("错误"), text);
-        qCDebug(lcPacking).noquote() << text;
+        qCDebug(lcPacking).noquote() << velmor::forLog(text, velmor::logMessageChars);
     }
 }
 

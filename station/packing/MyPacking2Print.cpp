@@ -203,7 +203,7 @@ void MyPacking2::on_btn_outputNoPack_clicked()
     if (!cells.ok() || !xlsx.saveAs(target)) {
         const QString text = target + tr("导出失败,请检查文件是否打开.");
         showMessageBox(this, tr("提示"), text);
-        qCDebug(lcPacking).noquote() << text;
+        qCDebug(lcPacking).noquote() << velmor::forLog(text, velmor::logMessageChars);
         return;
     }
     showToast(this, tr("成功"), tr("导出成功"));

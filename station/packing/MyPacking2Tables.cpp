@@ -6,6 +6,7 @@
 #include "PackingLog.h"
 #include "PageUtil.h"
 #include "QtPanel2DDrawWidget.h"
+#include "common/PlainText.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -259,7 +260,7 @@ bool MyPacking2::rebuildPartInfo()
     m_errorText = (m_systemType == 3 ? tr("请在订单页面重新下载该订单，目前部件列表中存在拆单xml找不到的部件有：%1")
                                      : tr("请检查该订单是否重新拆单，目前部件列表中存在拆单xml找不到的部件有：%1"))
                       .arg(missing);
-    qCDebug(lcPacking).noquote() << m_errorText;
+    qCDebug(lcPacking).noquote() << velmor::forLog(m_errorText, velmor::logMessageChars);
     return false;
 }
 
@@ -546,9 +547,10 @@ void MyPacking2::showDetails(PartModel *part, bool withToolTips)
                                                  {lbl_material, info.material},   {lbl_boardSize, info.size},
                                                  {lbl_cabName, info.cabinetName}, {lbl_roomName, info.roomName}};
     for (const auto &v : values) {
+        v.first->setTextFormat(Qt::PlainText);
         v.first->setText(v.second);
         if (withToolTips)
-            v.first->setToolTip(v.second);
+            v.first->setToolTip(velmor::plainToolTip(v.second));
     }
     // Hardware has no drawing: the previous part's panel must not stay on screen.
     showPanel(info.panel);

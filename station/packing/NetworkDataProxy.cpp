@@ -1,6 +1,7 @@
 #include "NetworkDataProxy.h"
 
 #include "BaseFolder.h"
+#include "OrderFolder.h"
 #include "BraskoServicesManeger.h"
 #include "CommonConfig.h"
 #include "KeltraServiceManager.h"
@@ -8,7 +9,6 @@
 #include "PackingLog.h"
 #include "QuentaProcess.h"
 #include "ServiceProxy.h"
-#include "common/SafePath.h"
 
 #include <QDate>
 #include <QDir>
@@ -89,12 +89,14 @@ bool NetworkDataProxy::loadParts(QString &query, bool &isOrderNo, QString &order
         order = QSharedPointer<OrderModel>::create();
 
     // The order number comes from the service and names one folder under temp/.
-    const QString temp = Velmor::basePath(QStringLiteral("temp"));
-    const QString folder = velmor::joinInside(temp, velmor::orderPathName(order->orderNo));
+    const QString folder = Velmor::orderFolderPath(order->orderNo);
     if (folder.isEmpty()) {
-        m_ErrorMsg = tr("请检查路径是否有特殊字符，%1").arg(temp + QLatin1Char('/') + order->orderNo);
+        m_ErrorMsg = tr("请检查路径是否有特殊字符，%1")
+                         .arg(Velmor::basePath(QStringLiteral("temp")) + QLatin1Char('/') + order->orderNo);
         return false;
     }
+    if (!Velmor::claimOrderFolder(folder, order->orderNo, &m_ErrorMsg))
+        return false;
     orderFolder = folder;
 
     bool downloaded = false;
@@ -102,10 +104,10 @@ bool NetworkDataProxy::loadParts(QString &query, bool &isOrderNo, QString &order
         dbg::ServiceProxy *proxy = dbg::ServiceProxy::instance();
         if (!proxy->getXml(order->orderNo, false, folder)) {
             m_ErrorMsg = proxy->getErrorMsg();
-            qCDebug(lcPacking).noquote() << tr("包装页面 %1 订单 %2 下载失败：%3").arg(backEndName(), order->orderNo, m_ErrorMsg);
+            qCDebug(lcPacking).noquote() << tr("包装页面 %1 订单 %2 下载失败：%3").arg(backEndName(), velmor::forLog(order->orderNo), m_ErrorMsg);
             return false;
         }
-        qCDebug(lcPacking).noquote() << tr("包装页面 %1 订单 %2 下载成功。").arg(backEndName(), order->orderNo);
+        qCDebug(lcPacking).noquote() << tr("包装页面 %1 订单 %2 下载成功。").arg(backEndName(), velmor::forLog(order->orderNo));
         downloaded = true;
     }
 
@@ -193,6 +195,6 @@ dbg::QuentaOrderInfo NetworkDataProxy::orderInfo()
             return m_orderInfo;
         }
     }
-    qCDebug(lcPacking).noquote() << QStringLiteral("未找到订单%1的信息！").arg(m_orderNo);
+    qCDebug(lcPacking).noquote() << QStringLiteral("未找到订单%1的信息！").arg(velmor::forLog(m_orderNo));
     return dbg::QuentaOrderInfo();
 }

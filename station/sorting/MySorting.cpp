@@ -15,6 +15,7 @@
 #include "config/CommonConfig.h"
 
 #include "common/FontSubstitutes.h"
+#include "common/LogText.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -364,7 +365,7 @@ void MySorting::clearSortTask()
 
 void MySorting::failBox(const QString &title)
 {
-    qCWarning(lcSorting).noquote() << m_errorText;
+    qCWarning(lcSorting).noquote() << velmor::forLog(m_errorText, velmor::logMessageChars);
     showMessageBox(this, title, m_errorText);
 }
 
@@ -405,7 +406,7 @@ bool MySorting::collectCabinetsByOrder(const SortCabinetList &cabinets)
 
 bool MySorting::buildOrder(const QString &orderNo)
 {
-    qCInfo(lcSorting).noquote() << tr("开始导入订单%1的信息！").arg(orderNo);
+    qCInfo(lcSorting).noquote() << tr("开始导入订单%1的信息！").arg(velmor::forLog(orderNo));
     // What the order may leave behind if it is refused.
     const int rows = stackingTable->rowCount();
     const int stacks = m_stacks.size();
@@ -433,7 +434,7 @@ bool MySorting::buildOrder(const QString &orderNo)
         m_panelRemaining = remaining;
         return false;
     }
-    qCInfo(lcSorting).noquote() << tr("导入订单%1的信息成功！").arg(orderNo);
+    qCInfo(lcSorting).noquote() << tr("导入订单%1的信息成功！").arg(velmor::forLog(orderNo));
     return true;
 }
 

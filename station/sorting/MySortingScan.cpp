@@ -21,6 +21,8 @@
 #include "common/AtomicFile.h"
 #include "common/BaseFolder.h"
 #include "common/SafePath.h"
+#include "common/LogText.h"
+#include "common/PlainText.h"
 
 #include <QDateTime>
 #include <QDesktopServices>
@@ -169,8 +171,9 @@ void MySorting::showPanel(const SortPanelPtr &panel, int stackNo)
         {lbl_roomName, panel->roomName},
     };
     for (const auto &d : details) {
+        d.first->setTextFormat(Qt::PlainText);
         d.first->setText(d.second);
-        d.first->setToolTip(d.second);
+        d.first->setToolTip(velmor::plainToolTip(d.second));
     }
     auto *shadow = new QGraphicsDropShadowEffect(m_stackNoLabel);
     shadow->setOffset(4, 8);
@@ -289,12 +292,12 @@ bool MySorting::updatePanelSortRecord(const QString &path, const SortPanelPtr &p
     // The journal line is on disk before the panel counts; the record follows when idle.
     if (!m_journal->append(SortRecord::updateEntry(panel->orderNo, stackNo, panel->ID, panel->num, panel->sortedNum))) {
         m_errorText = tr("本地分拣记录文件打开失败!") + QLatin1Char(' ') + m_journal->errorString();
-        qCWarning(lcSorting).noquote() << m_errorText;
+        qCWarning(lcSorting).noquote() << velmor::forLog(m_errorText, velmor::logMessageChars);
         return false;
     }
     m_record.update(panel->orderNo, stackNo, panel->ID, panel->num, panel->sortedNum);
     m_idleFlush.start();
-    qCInfo(lcSorting).noquote() << tr("板件ID：%1 分拣记录文件写入成功!").arg(panel->ID);
+    qCInfo(lcSorting).noquote() << tr("板件ID：%1 分拣记录文件写入成功!").arg(velmor::forLog(panel->ID));
     return true;
 }
 
@@ -371,7 +374,7 @@ void MySorting::on_btn_continueSort_clicked()
     if (!m_orders.isEmpty() || m_totalCount != 0) {
         m_errorText = tr("请先切换任务再继续分拣。");
         showToast(this, tr("警告"), m_errorText);
-        qCWarning(lcSorting).noquote() << m_errorText;
+        qCWarning(lcSorting).noquote() << velmor::forLog(m_errorText, velmor::logMessageChars);
         return;
     }
     const QSignalBlocker blocker(btn_continueSort);

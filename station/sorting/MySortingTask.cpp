@@ -10,6 +10,7 @@
 #include "config/CommonConfig.h"
 
 #include "common/YieldPoint.h"
+#include "common/LogText.h"
 
 #include <QMap>
 #include <QTableWidget>
@@ -120,7 +121,7 @@ bool MySorting::closeOrder(const SortCabinetList &cabinets, int lastStackNo, con
         addOrderNode(lastStackNo, entries, orderTotal, cabinets.first());
         return true;
     }
-    qCWarning(lcSorting).noquote() << tr("%1订单没有符合分拣条件的板件！").arg(cabinets.first()->get_OrderNo());
+    qCWarning(lcSorting).noquote() << tr("%1订单没有符合分拣条件的板件！").arg(velmor::forLog(cabinets.first()->get_OrderNo()));
     m_errorText = refusal;
     showMessageBox(this, tr("错误"), refusal);
     return false;
@@ -136,7 +137,7 @@ bool MySorting::buildTaskByOrder(SortCabinetList &cabinets)
         total += addEntries(cabinet->get_Panels(), stackNo, *cabinet, cabinet->get_Name(), multiplierOf(*cabinet), entries);
     if (entries.isEmpty())
         return closeOrder(cabinets, stackNo, entries, total,
-                          tr("%1订单没有符合分拣条件的板件！").arg(cabinets.first()->get_OrderNo()));
+                          tr("%1订单没有符合分拣条件的板件！").arg(velmor::forLog(cabinets.first()->get_OrderNo())));
     auto stack = QSharedPointer<SortStackInfo>::create();
     stack->orderNo = entries.first()->orderNo;
     stack->stackNo = stackNo;

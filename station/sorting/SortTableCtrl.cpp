@@ -5,6 +5,7 @@
 #include "VoicePlayer.h"
 
 #include "config/CommonConfig.h"
+#include "common/LogText.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -377,7 +378,7 @@ void SortTableCtrl::sortRow(int row, int stackNo, bool isScan)
     const QString id = entry->ID;
     if (entry->num == entry->sortedNum) {
         const QString text = tr("%1堆垛已存在该板件%2，请勿重复扫描").arg(stackNo).arg(id);
-        qCWarning(lcSorting).noquote() << text;
+        qCWarning(lcSorting).noquote() << velmor::forLog(text, velmor::logMessageChars);
         showToast(this, tr("错误"), text);
         const VoiceTips voice = CommonConfig::instance()->getVoiceSetting();
         if (voice.IsOpenMp3)

@@ -14,6 +14,7 @@
 #include "VelmorMessageBox.h"
 #include "VoicePlayer.h"
 #include "WarehouseRows.h"
+#include "common/LogText.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -540,7 +541,7 @@ void MyInStorage2::slot_tmpDel_clicked()
 
 void MyInStorage2::showRecordError()
 {
-    qDebug().noquote() << m_errorText;
+    qDebug().noquote() << velmor::forLog(m_errorText, velmor::logMessageChars);
     showMessageBox(this, tr("错误"), m_errorText);
 }
 
@@ -576,7 +577,7 @@ void MyInStorage2::packStore()
             }
             if (!dbg::BraskoServicesManeger::saveTorvikInboundSync(m_instoreOrderNo, report)) {
                 const QString message = tr("入库数据回传Lunder失败：%1\n").arg(dbg::BraskoServicesManeger::getErrorMsg());
-                qDebug().noquote() << message;
+                qDebug().noquote() << velmor::forLog(message, velmor::logMessageChars);
                 showMessageBox(this, tr("错误"), message);
                 return;
             }

@@ -17,6 +17,7 @@
 #include "VelmorMessageBox.h"
 #include "VoicePlayer.h"
 #include "WarehouseRows.h"
+#include "common/LogText.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -474,7 +475,7 @@ bool MyOutStorage2::slot_selected_clicked()
         ? updateLocalDeliveryRecord(entry, false)
         : createLocalDeliveryRecord(entry);
     if (!recorded) {
-        qDebug().noquote() << m_errorText;
+        qDebug().noquote() << velmor::forLog(m_errorText, velmor::logMessageChars);
         showMessageBox(this, tr("错误"), m_errorText);
     }
     m_recordStarted = true;
@@ -513,7 +514,7 @@ void MyOutStorage2::slot_tmpDel_clicked()
     --m_outCount;
     updateCounters();
     if (!updateLocalDeliveryRecord(entry, true)) {
-        qDebug().noquote() << m_errorText;
+        qDebug().noquote() << velmor::forLog(m_errorText, velmor::logMessageChars);
         showMessageBox(this, tr("错误"), m_errorText);
     }
 }
@@ -546,7 +547,7 @@ void MyOutStorage2::on_btn_continueOutStore_clicked()
         // into a new record instead of failing against it one by one.
         const QString text = tr("本地出库断点记录文件 %1 无法读取：%2\n该文件保持不变，本次出库将记录到新的断点记录文件。")
                                  .arg(QDir::toNativeSeparators(file), m_errorText);
-        qDebug().noquote() << text;
+        qDebug().noquote() << velmor::forLog(text, velmor::logMessageChars);
         showMessageBox(this, tr("错误"), text);
         m_recordFile.clear();
         orders.clear();
@@ -641,7 +642,7 @@ void MyOutStorage2::on_btn_compeleteOut_clicked()
                 if (!dbg::BraskoServicesManeger::saveTorvikOutboundSync(it.key(), it.value())) {
                     const QString message =
                         tr("出库数据回传Lunder失败：%1\n").arg(dbg::BraskoServicesManeger::getErrorMsg());
-                    qDebug().noquote() << message;
+                    qDebug().noquote() << velmor::forLog(message, velmor::logMessageChars);
                     showMessageBox(this, tr("错误"), message);
                     return;
                 }

@@ -10,6 +10,7 @@
 #include "ToastTipWidget.h"
 #include "UICommonFunction.h"
 #include "VelmorMessageBox.h"
+#include "common/LogText.h"
 
 #include <QComboBox>
 #include <QDebug>
@@ -170,7 +171,7 @@ void OrderDetailDialog::btn_ok_Action()
         }
         if (!refusals.isEmpty()) {
             const QString message = tr("出库单状态异常：%1").arg(refusals.join(QStringLiteral("\r\n")));
-            qDebug().noquote() << message;
+            qDebug().noquote() << velmor::forLog(message, velmor::logMessageChars);
             showMessageBox(this, tr("错误"), message);
             return;
         }

@@ -5,6 +5,7 @@
 #include "QCustomComboBox.h"
 #include "UICommonFunction.h"
 #include "VelmorMessageBox.h"
+#include "common/LogText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -398,6 +399,6 @@ void OrderPickerDialog::selectOrders(QStringList orderNumbers)
         missing += number + QLatin1Char(' ');
     const char *context = metaObject()->className();
     const QString message = QCoreApplication::translate(context, "未搜索到的订单号为：%1").arg(missing);
-    qDebug().noquote() << message;
+    qDebug().noquote() << velmor::forLog(message, velmor::logMessageChars);
     showMessageBox(this, QCoreApplication::translate(context, "错误"), message);
 }

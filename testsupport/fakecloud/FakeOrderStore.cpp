@@ -3,6 +3,10 @@
 #include "common/OutsideXml.h"
 
 #include <QDate>
+#include <QDebug>
+#include <QFile>
+#include <QJsonDocument>
+#include <QSaveFile>
 #include <QDateTime>
 #include <QDomDocument>
 #include <QHash>
@@ -92,6 +96,72 @@ QJsonObject FakePack::toJson() const
                        {"storeUserName", storeUserName}, {"deliveryID", deliveryID}, {"partItems", items}};
 }
 
+FakePack FakePack::fromJson(const QJsonObject &o)
+{
+    FakePack pack;
+    pack.orderNo = o.value("orderNo").toString();
+    pack.packID = o.value("packID").toString();
+    pack.packNo = o.value("packNo").toString();
+    pack.packSeq = o.value("packSeq").toInt();
+    pack.packType = o.value("packType").toInt();
+    pack.packState = o.value("packState").toInt();
+    pack.packQty = o.value("packQty").toInt();
+    pack.packConfirm = o.value("packConfirm").toInt();
+    pack.packDate = o.value("packDate").toString();
+    pack.packUserName = o.value("packUserName").toString();
+    pack.pkgCategory = o.value("diyPackType").toString();
+    pack.storeArea = o.value("storeArea").toString();
+    pack.storeDate = o.value("storeDate").toString();
+    pack.storeUserName = o.value("storeUserName").toString();
+    pack.deliveryID = o.value("deliveryID").toString();
+    for (const QJsonValue &item : o.value("partItems").toArray())
+        pack.partItems.append({item.toObject().value("partID").toString(), item.toObject().value("partNum").toDouble()});
+    return pack;
+}
+
+bool FakeOrderStore::keepPacksIn(const QString &path, QString *error)
+{
+    QFile file(path);
+    if (file.exists()) {
+        QJsonParseError parseError;
+        const QJsonDocument doc =
+            file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll(), &parseError) : QJsonDocument();
+        if (!doc.isObject() || !doc.object().value("packs").isArray()) {
+            *error = QStringLiteral("the pack store %1 cannot be read").arg(path);
+            return false;
+        }
+        const QJsonObject root = doc.object();
+        m_packs.clear();
+        for (const QJsonValue &v : root.value("packs").toArray()) {
+            const FakePack pack = FakePack::fromJson(v.toObject());
+            if (!pack.packNo.isEmpty())
+                m_packs.insert(pack.packNo, pack);
+        }
+        m_lastBarCode = qMax(m_lastBarCode, root.value("lastBarCode").toInt());
+        m_lastPackId = qMax(m_lastPackId, root.value("lastPackId").toInt());
+    }
+    m_packsFile = path;
+    packsChanged();
+    return true;
+}
+
+void FakeOrderStore::packsChanged()
+{
+    if (m_packsFile.isEmpty())
+        return;
+    QJsonArray packs;
+    for (const FakePack &pack : qAsConst(m_packs)) {
+        QJsonObject o = pack.toJson();
+        o.insert("orderNo", pack.orderNo);
+        packs.append(o);
+    }
+    const QJsonObject root{{"packs", packs}, {"lastBarCode", m_lastBarCode}, {"lastPackId", m_lastPackId}};
+    QSaveFile file(m_packsFile);
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(root).toJson(QJsonDocument::Compact)) < 0
+        || !file.commit())
+        qWarning().noquote() << "VelmorFakeCloud: the pack store" << m_packsFile << "was not written:" << file.errorString();
+}
+
 bool FakeOrderStore::addOrder(const QJsonObject &orderInfo, const QByteArray &xml, QString *error)
 {
     const QString orderNo = orderInfo.value("orderNo").toString();
@@ -160,6 +230,7 @@ void FakeOrderStore::clear()
     m_scannedProfiles.clear();
     m_files.clear();
     m_logs.clear();
+    packsChanged();
 }
 
 QMap<int, QString> FakeOrderStore::roomNames()
@@ -466,6 +537,7 @@ bool FakeOrderStore::storePacks(const QJsonArray &storeList, const QString &user
         pack.storeDate = o.value("storeDate").toString();
         pack.storeUserName = userName;
     }
+    packsChanged();
     return true;
 }
 
@@ -489,6 +561,7 @@ bool FakeOrderStore::deliverPacks(const QString &deliveryNo, const QStringList &
         m_packs[number].packState = 3;
         m_packs[number].deliveryID = deliveryNo;
     }
+    packsChanged();
     return true;
 }
 
@@ -521,7 +594,9 @@ QList<FakePack> FakeOrderStore::demoPacks()
 
 QString FakeOrderStore::newPackBarCode()
 {
-    return QStringLiteral("PK%1").arg(++m_lastBarCode, 6, 10, QLatin1Char('0'));
+    const QString code = QStringLiteral("PK%1").arg(++m_lastBarCode, 6, 10, QLatin1Char('0'));
+    packsChanged();
+    return code;
 }
 
 const FakePart *FakeOrderStore::findPart(const QString &partID) const
@@ -570,6 +645,7 @@ bool FakeOrderStore::bookPacks(const QJsonArray &packList, const QString &userNa
         pack.packID = known != m_packs.constEnd() ? known->packID : QStringLiteral("PACK-%1").arg(++m_lastPackId);
         m_packs.insert(pack.packNo, pack);
     }
+    packsChanged();
     return true;
 }
 
@@ -586,6 +662,7 @@ bool FakeOrderStore::deletePacks(const QStringList &packIds, QString *error)
     }
     for (const QString &number : numbers)
         m_packs.remove(number);
+    packsChanged();
     return true;
 }
 
@@ -602,6 +679,7 @@ bool FakeOrderStore::confirmPacking(const QString &orderId, QString *error)
     for (FakePack &pack : m_packs)
         if (pack.orderNo == orderNo)
             pack.packConfirm = 1;
+    packsChanged();
     return true;
 }
 
@@ -618,6 +696,7 @@ bool FakeOrderStore::renumberPacks(const QMap<QString, int> &packSeqs, QString *
     }
     for (auto it = packSeqs.cbegin(); it != packSeqs.cend(); ++it)
         m_packs[numbers.value(it.key())].packSeq = it.value();
+    packsChanged();
     return true;
 }
 
@@ -627,6 +706,7 @@ void FakeOrderStore::putPack(const FakePack &pack)
     if (stored.packID.isEmpty())
         stored.packID = QStringLiteral("PACK-%1").arg(++m_lastPackId);
     m_packs.insert(stored.packNo, stored);
+    packsChanged();
 }
 
 QList<FakePack> FakeOrderStore::packs(const QString &orderNo) const

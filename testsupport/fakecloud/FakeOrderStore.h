@@ -54,6 +54,8 @@ struct FakePack
     QString deliveryID;
     QList<QPair<QString, double>> partItems; // part id, units
     QJsonObject toJson() const;
+    // The pack as the store file keeps it: toJson() and the order number.
+    static FakePack fromJson(const QJsonObject &object);
 };
 
 // A profile pack of a production order, planned by the gateway. It may be printed once
@@ -108,6 +110,11 @@ public:
     QJsonObject orderHeader(const QString &orderNo) const { return m_orders.value(orderNo); }
     // Forgets every order, part and pack.
     void clear();
+
+    // From now on the packs (and the numbers the next ones get) live in `path` as well:
+    // what it holds replaces the packs (a missing file: none kept yet), and every change is
+    // written there again, atomically. False with `error` when the file cannot be read.
+    bool keepPacksIn(const QString &path, QString *error);
 
     // The platform's drop-down lists ("orderRoomData", "orderStateData"): code -> text.
     static QMap<int, QString> roomNames();
@@ -210,6 +217,9 @@ public:
 
 private:
     const FakePart *findPart(const QString &partID) const;
+    // Writes the kept packs to the store file, when there is one.
+    void packsChanged();
+    QString m_packsFile;
 
     QMap<QString, QJsonObject> m_orders;   // order number -> header
     QMap<QString, QByteArray> m_xml;       // order number -> order XML

@@ -1,7 +1,9 @@
 // VelmorFakeCloud: the platform's cloud services as a fake on 127.0.0.1 for running the
 // station on a machine without an account at the maker. Test support, not a service.
-//   VelmorFakeCloud [--port N] [--refuse-login <message>] [fault switches]
+//   VelmorFakeCloud [--port N] [--store FILE] [--refuse-login <message>] [fault switches]
 //                   [--gateway-key <private key PEM> [--refuse-gateway-login <message>]]
+// With --store the packs booked (and the numbers of the next ones) are kept in FILE, so a
+// fake started again on the same file knows them.
 // The first line of standard output is the base address, http://127.0.0.1:<port>. With a
 // gateway key the same address also serves the gateway and the order platform, whose
 // password logins are deciphered with that key; each such login then prints one line
@@ -31,6 +33,8 @@ int main(int argc, char *argv[])
     parser.addHelpOption();
     const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port on 127.0.0.1 (default: a free one)."),
                                   QStringLiteral("port"), QStringLiteral("0"));
+    const QCommandLineOption store(QStringLiteral("store"),
+                                   QStringLiteral("Keep the packs in this file across runs."), QStringLiteral("file"));
     const QCommandLineOption refuse(QStringLiteral("refuse-login"),
                                     QStringLiteral("Refuse every login with this message."), QStringLiteral("message"));
     const QCommandLineOption gatewayKey(QStringLiteral("gateway-key"),
@@ -59,6 +63,7 @@ int main(int argc, char *argv[])
     parser.addOption(port);
     for (const QCommandLineOption *o : {&delay, &stall, &fail, &garble, &html})
         parser.addOption(*o);
+    parser.addOption(store);
     parser.addOption(refuse);
     parser.addOption(gatewayKey);
     parser.addOption(refuseGateway);
@@ -136,6 +141,10 @@ int main(int argc, char *argv[])
     }
     // 45 orders in all, so the order page has pages to turn.
     cloud.addSampleOrders(43);
+    if (parser.isSet(store) && !cloud.store().keepPacksIn(parser.value(store), &error)) {
+        err << "VelmorFakeCloud: " << error << '\n';
+        return 1;
+    }
     if (parser.isSet(refuse))
         cloud.refuseLogins(parser.value(refuse));
 

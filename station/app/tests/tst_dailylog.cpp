@@ -92,6 +92,11 @@ void TestDailyLog::lineFormat_data()
     QTest::newRow("fatal") << int(QtFatalMsg) << QByteArray() << 0 << "f" << "[Fatal] [2024-03-05 08:09:10] f [File:[] Line:[0]]";
     QTest::newRow("with position") << int(QtWarningMsg) << QByteArray("main.cpp") << 42 << "y"
                                    << "[Warning] [2024-03-05 08:09:10] y [File:[main.cpp] Line:[42]]";
+    QTest::newRow("longest line whole") << int(QtDebugMsg) << QByteArray() << 0 << QString(8192, 'z')
+                                        << "[Debug] [2024-03-05 08:09:10] " + QString(8192, 'z') + " [File:[] Line:[0]]";
+    QTest::newRow("a pasted file cut") << int(QtDebugMsg) << QByteArray() << 0 << QString(100000, 'z')
+                                       << "[Debug] [2024-03-05 08:09:10] " + QString(8192, 'z')
+            + QStringLiteral("…(100000 chars)") + " [File:[] Line:[0]]";
 }
 
 void TestDailyLog::lineFormat()

@@ -1,6 +1,7 @@
 #include "DeliveryList.h"
 #include "ListTestSupport.h"
 #include "OrderDataCache.h"
+#include "common/SafePath.h"
 
 #include <QCryptographicHash>
 #include <QTest>
@@ -163,11 +164,29 @@ private slots:
         QVERIFY(cache.orderRecords().contains(QStringLiteral("K9")));
     }
 
-    void listNumberStaysInsideFolder()
+    void listNumberNamesTheList_data()
     {
-        QVERIFY(exportDeliveryList(reportFolder(), QStringLiteral("../../x"), QStringLiteral("k"), {}, 0, false));
-        const QStringList made = QDir(reportFolder()).entryList(QDir::Files);
-        QCOMPARE(made, QStringList{QStringLiteral("出库单-.._.._x.xlsx")});
+        QTest::addColumn<QStringList>("numbers");
+        QTest::addColumn<bool>("reissue");
+        QTest::newRow("up folders") << QStringList{"../../x"} << false;
+        QTest::newRow("slashes and colons") << QStringList{"L/1", "L:1", "L_1"} << false;
+        QTest::newRow("300 bytes") << QStringList{QString(300, QLatin1Char('9')), QString(299, QLatin1Char('9'))} << false;
+        QTest::newRow("reissue, slashes and colons") << QStringList{"K/1", "K:1"} << true;
+    }
+
+    // Each list number its own file, named by the rule for order numbers.
+    void listNumberNamesTheList()
+    {
+        QFETCH(QStringList, numbers);
+        QFETCH(bool, reissue);
+        QStringList expected;
+        for (const QString &number : numbers) {
+            QVERIFY(exportDeliveryList(reportFolder(), number, number, {}, 0, reissue));
+            expected << (reissue ? QStringLiteral("出库单(补)-") : QStringLiteral("出库单-")) + velmor::orderPathName(number)
+                    + QStringLiteral(".xlsx");
+        }
+        expected.sort();
+        QCOMPARE(QDir(reportFolder()).entryList(QDir::Files, QDir::Name), expected);
         QVERIFY(!QFile::exists(reportFolder() + QStringLiteral("../../x.xlsx")));
     }
 

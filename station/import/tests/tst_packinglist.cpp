@@ -2,6 +2,7 @@
 #include "ListTestSupport.h"
 #include "PackingList.h"
 #include "PackingList_p.h"
+#include "common/SafePath.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -290,14 +291,29 @@ private slots:
         QCOMPARE(QDir(reportFolder()).entryList(QDir::Files), QStringList());
     }
 
-    void orderNumberStaysInsideReport()
+    void orderNumberNamesTheList_data()
     {
-        CommonConfig::instance()->setCurOrderNo(QStringLiteral("../x/y"));
-        QMap<QString, QList<QSharedPointer<PartModel>>> parts;
-        QVERIFY(exportPackingList(reportFolder(), m_cabinets, {packOf(QStringLiteral("k"), QStringLiteral("B"), 1)},
-                                  parts));
-        const QStringList made = QDir(reportFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
-        QCOMPARE(made, QStringList{QStringLiteral("包装清单-.._x_y.xlsx")});
+        QTest::addColumn<QStringList>("orderNos");
+        QTest::newRow("up and down folders") << QStringList{"../x/y"};
+        QTest::newRow("slashes and colons") << QStringList{"XS/2024/001", "XS:2024:001", "XS_2024_001"};
+        QTest::newRow("300 bytes") << QStringList{QString(300, QLatin1Char('9')), QString(299, QLatin1Char('9'))};
+        QTest::newRow("plain") << QStringList{"D100"};
+    }
+
+    // Each order its own list, named as the order's folder is named; none replaces another's.
+    void orderNumberNamesTheList()
+    {
+        QFETCH(QStringList, orderNos);
+        QStringList expected;
+        for (const QString &orderNo : orderNos) {
+            CommonConfig::instance()->setCurOrderNo(orderNo);
+            QMap<QString, QList<QSharedPointer<PartModel>>> parts;
+            QVERIFY(exportPackingList(reportFolder(), m_cabinets, {packOf(QStringLiteral("k"), QStringLiteral("B"), 1)},
+                                      parts));
+            expected << QStringLiteral("包装清单-") + velmor::orderPathName(orderNo) + QStringLiteral(".xlsx");
+        }
+        expected.sort();
+        QCOMPARE(QDir(reportFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name), expected);
         QVERIFY(!QDir(velmor::baseFolder() + QStringLiteral("/x")).exists());
     }
 

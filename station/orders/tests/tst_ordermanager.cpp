@@ -15,6 +15,7 @@
 
 #include "BaseFolder.h"
 #include "BraskoServicesManeger.h"
+#include "OrderFolder.h"
 #include "CommonConfig.h"
 #include "HttpUtil.h"
 #include "KeltraServiceManager.h"
@@ -160,6 +161,8 @@ private slots:
     void orderPathNames();
     void orderNumbersNamingFolders_data();
     void orderNumbersNamingFolders();
+    void folderRecordsItsOrder_data();
+    void folderRecordsItsOrder();
     void fileMissingKeepsOldFiles();
     void redownloadFewerFiles();
     void killedDownloadKeepsFiles();
@@ -798,6 +801,14 @@ void TestOrderManager::orderPathNames_data()
     QTest::newRow("249 characters") << QString(249, QLatin1Char('9')) << "";
     QTest::newRow("200 Chinese characters") << QString(200, QChar(0x5355)) << "";
     QTest::newRow("emoji at the cut") << QString(57, QLatin1Char('x')) + QString::fromUtf8("\xF0\x9F\x98\x80").repeated(30) << "";
+    // Two numbers that shared a name under the 8-character digest.
+    QTest::newRow("digest pair, first") << "PO-/|**||" << "";
+    QTest::newRow("digest pair, second") << "PO-:?:*/*" << "";
+    QTest::newRow("like a made name, long digest") << "A~0123456789abcdef01234567" << "";
+    QTest::newRow("lone high surrogate") << QStringLiteral("A") + QChar(0xD800) << "";
+    QTest::newRow("another lone high surrogate") << QStringLiteral("A") + QChar(0xD801) << "";
+    QTest::newRow("lone low surrogate") << QStringLiteral("A") + QChar(0xDC00) << "";
+    QTest::newRow("what a lone surrogate becomes") << QStringLiteral("A_") << "A_";
 }
 
 // One name per order number: a path component, never a station folder, within the length
@@ -865,6 +876,43 @@ void TestOrderManager::orderNumbersNamingFolders()
     const QFileDevice::Permissions mode = QFileInfo(orderfolders::orderFilePaths(orderNo).first()).permissions();
     QVERIFY(mode & QFileDevice::ReadGroup);
     QVERIFY(mode & QFileDevice::ReadOther);
+    QDir(folder).removeRecursively();
+}
+
+void TestOrderManager::folderRecordsItsOrder_data()
+{
+    QTest::addColumn<QString>("owner"); // the order the folder records; empty: none
+    QTest::addColumn<QString>("state");
+    QTest::newRow("another order's folder") << "PO-:?:*/*" << "未下载";
+    QTest::newRow("this order's folder") << "PO-/|**||" << "已下载";
+    QTest::newRow("a folder from before the record") << "" << "已下载";
+}
+
+// A folder that another order fills under the same name is not this order's download, and
+// a download never mixes this order's files into it.
+void TestOrderManager::folderRecordsItsOrder()
+{
+    QFETCH(QString, owner);
+    QFETCH(QString, state);
+    const QString orderNo = QStringLiteral("PO-/|**||");
+    addOrder(orderNo);
+    const QString folder = orderfolders::orderFolder(orderNo);
+    QVERIFY(!owner.isEmpty() ? Velmor::claimOrderFolder(folder, owner, nullptr) : QDir().mkpath(folder));
+    const QByteArray before = orderXml(owner.isEmpty() ? orderNo : owner);
+    QVERIFY(velmor::test::writeFile(folder + QStringLiteral("/kept.xml"), before));
+    auto page = makePage();
+    search(page.get(), orderNo);
+    QCOMPARE(column(page.get(), 1), QStringList{state});
+    if (state == QStringLiteral("未下载")) {
+        tick(page.get(), {orderNo});
+        stationtest::BoxCollector boxes;
+        child<QPushButton>(page.get(), "btn_download")->click();
+        QCOMPARE(boxes.seen.size(), 1);
+        QVERIFY2(boxes.seen.first().text.contains(QStringLiteral("已属于其他订单")), qPrintable(boxes.seen.first().text));
+        QCOMPARE(QDir(folder).entryList({"*.xml"}, QDir::Files), QStringList{"kept.xml"});
+        QCOMPARE(readFile(folder + QStringLiteral("/kept.xml")), before);
+        QCOMPARE(column(page.get(), 1), QStringList{state});
+    }
     QDir(folder).removeRecursively();
 }
 

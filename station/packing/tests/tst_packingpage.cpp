@@ -315,6 +315,8 @@ void TestPackingPage::refusals_data()
     QTest::newRow("4000 characters, empty page")
         << QString(4000, 'A') << false << none << "提示|获取打包信息失败：未找到订单或部件：" + QString(4000, 'A') << "";
     QTest::newRow("4000 characters, loaded page") << QString(4000, 'A') << true << none << "" << "板件不属于此订单，请稍后扫描!";
+    QTest::newRow("10 KB, empty page")
+        << QString(10240, 'B') << false << none << "提示|获取打包信息失败：未找到订单或部件：" + QString(10240, 'B') << "";
     QTest::newRow("unknown code, loaded page") << "XYZ" << true << none << "" << "板件不属于此订单，请稍后扫描!";
     QTest::newRow("refused by the service") << "1001" << false << int(FakeCloud::PackingFault::Refuse)
                                             << "提示|获取打包信息失败：订单已锁定" << "";
@@ -333,7 +335,11 @@ void TestPackingPage::refusals()
     const int waiting = rows("tableWidget_Panel");
     const int requests = m_cloud.platform.requests().size();
     m_boxes->seen.clear();
+    velmor::test::capturedLog().clear();
     scan(code);
+    // The log keeps a scan's start and length, never the whole of a long one.
+    for (const QString &line : qAsConst(velmor::test::capturedLog()))
+        QVERIFY2(line.size() <= 1024, qPrintable(line.left(300)));
     QCOMPARE(m_boxes->texts(), box.isEmpty() ? QStringList() : QStringList{box});
     QCOMPARE(takeToasts(), toast.isEmpty() ? QStringList() : QStringList{toast});
     QCOMPARE(rows("tableWidget_Panel"), waiting);

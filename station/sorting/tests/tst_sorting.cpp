@@ -38,6 +38,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTextDocument>
 #include <QMediaPlayer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -232,6 +233,8 @@ private slots:
     void continueRefusals();
     void stackLabelStyle_data();
     void stackLabelStyle();
+    void outsideTextShownPlain_data();
+    void outsideTextShownPlain();
     void unsortedList();
     void unsortedListRefusals();
 };
@@ -1355,6 +1358,38 @@ void TestSorting::unsortedListRefusals()
     okNextBox(seen);
     page.findChild<QPushButton *>(QStringLiteral("btn_outputNoSort"))->click();
     QCOMPARE(seen->last(), QStringLiteral("错误|板件已经全部分拣完！"));
+}
+
+void TestSorting::outsideTextShownPlain_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("heading") << "<h1>大字</h1>";
+    QTest::newRow("font") << "<font color=red size=7>红</font>";
+    QTest::newRow("image") << "<img src=\"x.png\">板";
+    QTest::newRow("ampersand, no markup") << "A&B <1>";
+}
+
+// Names from the order file stand in the detail pane and its tool tips as they were written.
+void TestSorting::outsideTextShownPlain()
+{
+    QFETCH(QString, name);
+    setSort(2);
+    auto p = panel(QStringLiteral("M1"));
+    p->set_Name(name);
+    MySorting page;
+    QVERIFY(MySortingTestAccess::load(page, {cabinet(QStringLiteral("O1"), name, name, QStringLiteral("c1"), {p})}));
+    typeScan(page.findChild<QLineEdit *>(QStringLiteral("scanEnter")), QStringLiteral("M1"));
+    for (const char *object : {"lbl_boardName", "lbl_cabName", "lbl_roomName", "lbl_orderName"}) {
+        const QLabel *label = page.findChild<QLabel *>(QLatin1String(object));
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        QTextDocument tip;
+        if (Qt::mightBeRichText(label->toolTip()))
+            tip.setHtml(label->toolTip());
+        else
+            tip.setPlainText(label->toolTip());
+        QCOMPARE(tip.toPlainText(), label->text());
+    }
+    QCOMPARE(page.findChild<QLabel *>(QStringLiteral("lbl_boardName"))->text(), name);
 }
 
 QTEST_MAIN(TestSorting)

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -45,6 +46,8 @@ class TestSortingCloud : public QObject
 private slots:
     void initTestCase();
     void demoOrderEndToEnd();
+    void demoOrderStacks_data();
+    void demoOrderStacks();
 
 private:
     stationtest::CloudFixture m_cloud;
@@ -145,6 +148,40 @@ void TestSortingCloud::demoOrderEndToEnd()
              qPrintable(error));
     QCOMPARE(out.trimmed(), QByteArray("2 12 1012"));
     QVERIFY(QFileInfo(page.taskPath() + QStringLiteral("/srcFiles/000_DEMO-0001.xml")).isFile());
+}
+
+void TestSortingCloud::demoOrderStacks_data()
+{
+    QTest::addColumn<int>("condition");
+    QTest::addColumn<QStringList>("stacks");
+    QTest::newRow("by cabinet") << 2 << QStringList{"转角地柜", "水槽地柜", "衣柜"};
+    QTest::newRow("by combined cabinet") << 3 << QStringList{"转角组合柜", "衣柜"};
+}
+
+// The demo's file, as the fake serves it and the run home holds it, groups the two kitchen
+// cabinets as the README says.
+void TestSortingCloud::demoOrderStacks()
+{
+    QFETCH(int, condition);
+    QFETCH(QStringList, stacks);
+    stationtest::CloudFixture::configure(0, true, true);
+    dbg::ServiceProxy::instance()->setServiceType(0);
+    QVERIFY(stationtest::CloudFixture::logInToPlatform());
+    BoardSortConfig sort;
+    sort.IsOpenBoardSort = true;
+    sort.BoardSortCondition = condition;
+    CommonConfig::instance()->setBoardSortSetting(sort);
+    QTemporaryDir folder;
+    QVERIFY(dbg::ServiceProxy::instance()->getXml(QStringLiteral("DEMO-0001"), false, folder.path()));
+    MySorting page;
+    page.slot_sortCrmOrderXmls({folder.filePath(QStringLiteral("DEMO-0001.xml"))}, {QStringLiteral("DEMO-0001")});
+    QStringList names;
+    for (const auto &s : page.stacks())
+        names << s->name;
+    names.sort();
+    stacks.sort();
+    QCOMPARE(names, stacks);
+    QCOMPARE(page.totalCount(), 12);
 }
 
 QTEST_MAIN(TestSortingCloud)

@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QTextCodec>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QCborStreamReader>
@@ -52,6 +53,7 @@ private slots:
     void faultSwitches_data();
     void faultSwitches();
     void gatewayBackEnds();
+    void packsKeptAcrossRuns();
 
 private:
     // Starts the program; the base address from its first line.
@@ -326,6 +328,58 @@ void TestFakeCloud::gatewayBackEnds()
     QVERIFY(settings->setValue("Login", "MachineUrl", m_base));
     cloud.terminate();
     QVERIFY(cloud.waitForFinished(30000));
+}
+
+// Ended and started again on the same store file, the fake still knows the packs booked and
+// goes on numbering after them; a store file it cannot read stops it with a message.
+void TestFakeCloud::packsKeptAcrossRuns()
+{
+    QTemporaryDir home;
+    const QString storeFile = home.filePath(QStringLiteral("fakecloud-store.json"));
+    auto settings = SettingManager::getSetting();
+    const auto pointAt = [&settings](const QString &base) {
+        for (const char *key : {"MachineUrl", "OmsUrl", "GatewayUrl"})
+            settings->setValue("Login", key, base);
+    };
+    const auto cleanup = qScopeGuard([&] { pointAt(m_base); });
+    QString booked;
+    for (int run = 0; run < 2; ++run) {
+        QProcess fake;
+        const QString base = start(fake, {QStringLiteral("--store"), storeFile});
+        QVERIFY2(!base.isEmpty(), fake.readAllStandardError().constData());
+        pointAt(base);
+        QVERIFY(!Platform::Login("demo", "demo").userID.isEmpty());
+        if (run == 0) {
+            booked = Platform::getPkgBarCode("1");
+            auto pack = QSharedPointer<PackPartModel>::create();
+            pack->packNo = booked;
+            pack->packSeq = QStringLiteral("1");
+            pack->packQty = 1;
+            pack->partIDs = QStringList{QStringLiteral("DEMO-0001-P01")};
+            pack->partNums = QStringList{QStringLiteral("1")};
+            QVERIFY(Platform::packPart({pack}));
+        } else {
+            QList<QSharedPointer<PartModel>> parts;
+            QList<QSharedPointer<PackModel>> packs;
+            QSharedPointer<OrderModel> order;
+            QVERIFY(Platform::getPart("DEMO-0001", parts, packs, order));
+            QCOMPARE(packs.size(), 1);
+            QCOMPARE(packs.first()->packNo, booked);
+            QVERIFY(Platform::getPkgBarCode("1") != booked);
+        }
+        fake.terminate();
+        QVERIFY(fake.waitForFinished(30000));
+    }
+
+    QFile broken(storeFile);
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    broken.write("{\"packs\": 3");
+    broken.close();
+    QProcess fake;
+    QVERIFY(start(fake, {QStringLiteral("--store"), storeFile}).isEmpty());
+    QVERIFY(fake.state() == QProcess::NotRunning || fake.waitForFinished(30000));
+    QCOMPARE(fake.exitCode(), 1);
+    QVERIFY(fake.readAllStandardError().contains("cannot be read"));
 }
 
 QTEST_GUILESS_MAIN(TestFakeCloud)
