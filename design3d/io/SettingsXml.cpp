@@ -140,17 +140,28 @@ int intAttribute(const tinyxml2::XMLElement *element, const char *name, int fall
     return static_cast<int>(value);
 }
 
-bool usableSetting(const std::string &fileName, const std::string &key, double value, double min, double max)
+std::string settingFault(const std::string &where, const std::string &key, double value, double min, double max)
 {
     if (std::isfinite(value) && value >= min && value <= max)
-        return true;
+        return std::string();
     std::ostringstream text;
     text.imbue(std::locale::classic());
-    text << fileName << ": " << key << " = " << value << " 不可用（应在 " << min;
+    text << where << ": " << key << " = " << value << " 不可用（";
+    text.precision(10); // bounds such as INT_MAX in full
     if (max < std::numeric_limits<double>::max())
-        text << " 与 " << max;
-    text << " 之间），保留原值";
-    osg::notify(osg::WARN) << text.str() << std::endl;
+        text << "应在 " << min << " 与 " << max << " 之间";
+    else
+        text << "应不小于 " << min;
+    text << "），保留原值";
+    return text.str();
+}
+
+bool usableSetting(const std::string &fileName, const std::string &key, double value, double min, double max)
+{
+    const std::string fault = settingFault(fileName, key, value, min, max);
+    if (fault.empty())
+        return true;
+    osg::notify(osg::WARN) << fault << std::endl;
     return false;
 }
 

@@ -47,6 +47,10 @@ double leadingCNumber(const char *text, double fallback);
 // Attribute numbers in the C locale (tinyxml2 reads and writes them in the process's).
 double numberAttribute(const tinyxml2::XMLElement *element, const char *name, double fallback);
 int intAttribute(const tinyxml2::XMLElement *element, const char *name, int fallback);
+// Empty when a number a settings file or record gives is finite and within [min, max];
+// otherwise the warning that names where it was read, the key and the value.
+std::string settingFault(const std::string &where, const std::string &key, double value, double min,
+                         double max = std::numeric_limits<double>::max());
 // A number a settings file gives that the rules can use: finite and within [min, max].
 // Otherwise a warning names the file, the key and the value, and the caller keeps what it
 // had (its default).

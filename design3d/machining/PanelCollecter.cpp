@@ -102,6 +102,18 @@ bool hasProperty(const Panel &panel, const char *key)
     return data && data->isHasProperty(key);
 }
 
+// A panel of a unit inside the cabinet (a drawer, a door group) is listed with the unit's
+// name before its own.
+std::string listedName(const std::string &cupboardName, const Panel &panel)
+{
+    // A panel that was never built has no name of its own yet, only its description's.
+    const std::string own =
+        panel.getName().empty() && panel.getParamData() ? panel.getParamData()->getName() : panel.getName();
+    if (panel.getNumParents() > 0 && panel.getParent(0)->getName() != cupboardName)
+        return panel.getParent(0)->getName() + "_" + own;
+    return own;
+}
+
 Json::Value listOrNull(Json::Value list)
 {
     return list.empty() ? Json::Value() : list;
@@ -191,9 +203,7 @@ PanelInfo PanelCollecter::GetPanelInfo(std::string cupboardName, std::string bas
 {
     PanelInfo info;
     info.cupboardName = cupboardName;
-    info.panelName = panel->getName();
-    if (panel->getNumParents() > 0 && panel->getParent(0)->getName() != cupboardName)
-        info.panelName = panel->getParent(0)->getName() + "_" + panel->getName();
+    info.panelName = listedName(cupboardName, *panel);
 
     const std::pair<double, double> edge = GetEdgeInfo(panel, settings);
     const float thin = static_cast<float>(edge.first);
@@ -481,6 +491,22 @@ Json::Value PanelCollecter::getOutShapePro(Panel *panel, const PanelInfo &info, 
     return getShapesInfo(info, inset.get(), osg::Vec3f(-minX, -maxY, 0));
 }
 
+Json::Value PanelCollecter::unbuiltPanelInfo(Panel *panel)
+{
+    static const GlobalInfo outside;
+    const GlobalInfo &context = m_info ? *m_info : outside;
+    Json::Value record(Json::objectValue);
+    record["CstName"] = context.cupboardName;
+    record["PanelName"] = listedName(context.cupboardName, *panel);
+    record["Error"] = panel->buildProblem();
+    for (const char *key : {"Thick", "Length", "Width", "Length_Stuff", "Width_Stuff", "HoleList", "SlotList",
+                            "USlotList", "HoleList_ex", "SlotList_ex", "USlotList_ex", "InnerHolds", "InnerShapes"})
+        record[key] = Json::Value();
+    record["OutShape"] = std::string();
+    record["OutShape_ex"] = std::string();
+    return record;
+}
+
 Json::Value PanelCollecter::collectPanelInfo(Panel *panel)
 {
     static const GlobalInfo outside;
@@ -509,14 +535,17 @@ Json::Value PanelCollecter::collectPanelInfo(Panel *panel)
     record["OutShape"] = getOutShapePro(panel, info, length, width, offset);
     record["Length_Stuff"] = listPrecision(length);
     record["Width_Stuff"] = listPrecision(width);
-    // Gaps and bands that leave nothing of the panel (or a size that is no number) give no
-    // cut: the panel is listed with its error and without a size to cut.
+    // Gaps and bands that leave nothing of the panel, a size that is no number or a board
+    // that is no positive thickness give no cut: the panel is listed with its error and
+    // without a size to cut.
     const bool cuttable = std::isfinite(info.cutLength) && std::isfinite(info.cutWidth) && info.cutLength > 0
                           && info.cutWidth > 0 && std::isfinite(length) && std::isfinite(width) && length > 0
                           && width > 0;
-    if (!cuttable) {
-        record["Error"] = "无法裁切：裁切尺寸 " + numberText(listPrecision(info.cutLength)) + " × "
-                          + numberText(listPrecision(info.cutWidth));
+    const bool thick = std::isfinite(info.thickness) && info.thickness > 0;
+    if (!cuttable || !thick) {
+        record["Error"] = !thick ? "无法裁切：板厚 " + numberText(listPrecision(info.thickness))
+                                 : "无法裁切：裁切尺寸 " + numberText(listPrecision(info.cutLength)) + " × "
+                                       + numberText(listPrecision(info.cutWidth));
         record["OutShape"] = std::string();
         record["Length_Stuff"] = Json::Value();
         record["Width_Stuff"] = Json::Value();

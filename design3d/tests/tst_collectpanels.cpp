@@ -13,6 +13,7 @@
 #include "model/ProduceNode.h"
 #include "machining/UnitTVisitor.h"
 #include "machining/ConfigInfo.h"
+#include "machining/ConnectIronware.h"
 
 #include "testsupport/PythonRun.h"
 
@@ -75,6 +76,10 @@ private slots:
     void externalCabinetLabels();
     void impossibleCut_data();
     void impossibleCut();
+    void unbuildablePanel_data();
+    void unbuildablePanel();
+    void connectorRecords_data();
+    void connectorRecords();
     void thinBoardHoles();
     void pidsOfDigitEndedFileIds_data();
     void pidsOfDigitEndedFileIds();
@@ -434,6 +439,183 @@ void TestCollectPanels::impossibleCut()
     }
     QCOMPARE(visitor.getProblems().size(), size_t(1));
     QCOMPARE(QString::fromStdString(visitor.getProblems().front()), error);
+}
+
+// A shelf whose size is no positive number is not built: a cabinet's rebuild folds it back
+// and tells the walk why; a shelf rebuilt on its own stays in the scene and is listed
+// with the error, never with its earlier outline. A size of 0 leaves it out in silence.
+void TestCollectPanels::unbuildablePanel_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("wholeCabinet");
+    QTest::addColumn<QString>("problem");
+    const QString absent;
+    for (const bool whole : {true, false}) {
+        const char *how = whole ? "cabinet rebuilt" : "shelf rebuilt";
+        const QString who = whole ? "柜1 层板: " : "F5 层板: ";
+        QTest::newRow(qPrintable(QString("depth 0, %1").arg(how))) << "depth" << "0" << whole << absent;
+        QTest::newRow(qPrintable(QString("width 0, %1").arg(how))) << "width" << "0" << whole << absent;
+        QTest::newRow(qPrintable(QString("depth -5, %1").arg(how)))
+            << "depth" << "-5" << whole << who + "板件尺寸错误（宽 564，深 -5，高 18）";
+        QTest::newRow(qPrintable(QString("width -5, %1").arg(how)))
+            << "width" << "-5" << whole << who + "板件尺寸错误（宽 -5，深 380，高 18）";
+        QTest::newRow(qPrintable(QString("depth 0/0, %1").arg(how)))
+            << "depth" << "0/0" << whole << who + "板件尺寸错误（宽 564，深 nan，高 18）";
+        QTest::newRow(qPrintable(QString("width nan, %1").arg(how)))
+            << "width" << "nan" << whole << who + "板件尺寸公式无法计算（宽 nan）";
+        QTest::newRow(qPrintable(QString("depth W-, %1").arg(how)))
+            << "depth" << "W-" << whole << who + "板件尺寸公式无法计算（深 W-）";
+        QTest::newRow(qPrintable(QString("depth 1e40, %1").arg(how)))
+            << "depth" << "1e40" << whole << who + "板件尺寸错误（宽 564，深 inf，高 18）";
+        QTest::newRow(qPrintable(QString("thickness -18, %1").arg(how)))
+            << "height" << "-18" << whole << who + "板件尺寸错误（宽 564，深 380，高 -18）";
+        QTest::newRow(qPrintable(QString("thickness 0/0, %1").arg(how)))
+            << "height" << "0/0" << whole << who + "板件尺寸错误（宽 564，深 380，高 nan）";
+    }
+}
+
+void TestCollectPanels::unbuildablePanel()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(bool, wholeCabinet);
+    QFETCH(QString, problem);
+    QVERIFY(velmor::test::writeSplitSet());
+    // The cut list: Pid, name, and the size to cut or the error.
+    const auto listed = [](osg::Group *root, std::vector<std::string> &problems) {
+        CollectPanelVisitor visitor;
+        visitor.setFileId("F");
+        root->accept(visitor);
+        problems = visitor.getProblems();
+        QStringList rows;
+        for (const Json::Value &record : visitor.getResult()["List"]) {
+            QString row = QString::fromStdString(record["Pid"].asString() + " " + record["PanelName"].asString());
+            if (record.isMember("Error"))
+                row += " Error";
+            else
+                row += QString(" %1x%2x%3").arg(record["Length_Stuff"].asDouble())
+                           .arg(record["Width_Stuff"].asDouble()).arg(record["Thick"].asDouble());
+            rows << row;
+        }
+        return rows;
+    };
+    std::vector<std::string> lines;
+    QStringList expected = listed(velmor::test::sceneOf(velmor::test::smallCabinet(false).get()), lines);
+    QCOMPARE(expected.size(), 5);
+    QVERIFY(lines.empty());
+    expected.removeLast(); // the shelf
+
+    osg::ref_ptr<Cupboard> cabinet = velmor::test::smallCabinet(false);
+    Panel *shelf = cabinet->getPanelByName("层板");
+    QVERIFY(shelf);
+    shelf->getParamData()->setProperty(key.toStdString(), value.toStdString());
+    if (wholeCabinet)
+        QVERIFY(cabinet->rebuild());
+    else
+        QVERIFY(!shelf->rebuild());
+    // The carcass panels as they were; the shelf only with its error.
+    if (!problem.isEmpty() && !wholeCabinet)
+        expected << "F5 层板 Error";
+    QCOMPARE(listed(velmor::test::sceneOf(cabinet.get()), lines), expected);
+    QCOMPARE(int(lines.size()), problem.isEmpty() ? 0 : 1);
+    if (!problem.isEmpty())
+        QCOMPARE(QString::fromStdString(lines.front()), problem);
+}
+
+// The small cabinet's connectors with the record a design file gives them: a value the
+// record refuses is drilled as the kind's default and said at the panel that carries it;
+// a record that does not read drills nothing and says so.
+void TestCollectPanels::connectorRecords_data()
+{
+    QTest::addColumn<QString>("record");
+    QTest::addColumn<bool>("drilledAsRules");
+    QTest::addColumn<QStringList>("said");
+    const QString good = R"({"A":34,"C":11,"D":15,"H":13,"OF":9,"d0":10,"d1":8})";
+    QTest::newRow("as the rules") << good << true << QStringList{};
+    QTest::newRow("cam -15, dowel -11")
+        << R"({"A":34,"C":-11,"D":-15,"H":13,"OF":9,"d0":10,"d1":8})" << true
+        << QStringList{"connectionInfo: C = -11 不可用（应不小于 0），保留原值",
+                       "connectionInfo: D = -15 不可用（应不小于 0），保留原值"};
+    QTest::newRow("bolt 1e39") << R"({"A":34,"C":11,"D":15,"H":13,"OF":9,"d0":10,"d1":1e39})" << true
+                               << QStringList{"connectionInfo: d1 = inf 不可用（应不小于 0），保留原值"};
+    // Beyond a double: the JSON reader refuses the whole text.
+    QTest::newRow("bolt 1e400") << R"({"A":34,"C":11,"D":15,"H":13,"OF":9,"d0":10,"d1":1e400})" << false
+                                << QStringList{"connectionInfo 无法读取，不钻孔"};
+    QTest::newRow("offset -9") << R"({"A":34,"C":11,"D":15,"H":13,"OF":-9,"d0":10,"d1":8})" << true
+                               << QStringList{"connectionInfo: OF = -9 不可用（应不小于 0），保留原值"};
+    QTest::newRow("torn record") << R"({"A":34,"C":11,"D")" << false << QStringList{"connectionInfo 无法读取，不钻孔"};
+}
+
+void TestCollectPanels::connectorRecords()
+{
+    QFETCH(QString, record);
+    QFETCH(bool, drilledAsRules);
+    QFETCH(QStringList, said);
+    QVERIFY(velmor::test::writeSplitSet());
+    QVERIFY(velmor::test::writeHoleSet());
+    // The cut list's holes and problems of the cabinet with its connectors' records set.
+    const auto listed = [](const std::string &text, QStringList &problems) {
+        osg::ref_ptr<Cupboard> cabinet = velmor::test::smallCabinet(false);
+        osg::ref_ptr<osg::Group> root = velmor::test::sceneOf(cabinet.get());
+        ConfigInfo rules;
+        ConfigInfo::ReadConfigInfo(rules, "");
+        UnitTVisitor<Panel> panels;
+        root->accept(panels);
+        ConnectIronwareCreater creater(rules);
+        creater.setPanels({panels.nodes.begin(), panels.nodes.end()});
+        creater.installAll();
+        UnitTVisitor<ConnectIronware> connectors;
+        root->accept(connectors);
+        for (ConnectIronware *connector : connectors.nodes) {
+            if (connector->get_IronwareType("") != "TripleConnection")
+                continue;
+            connector->set_connectionInfo(text);
+            connector->rebuild();
+        }
+        HoldCollecter holes({panels.nodes.begin(), panels.nodes.end()});
+        HoldCollecter::HoldSet holds;
+        for (HoldProduceNode *h : HoldCollecter::GetHoldProduceNodes(root.get()))
+            holds.insert(h);
+        holes.setHolds(holds);
+        holes.run();
+        CollectPanelVisitor visitor;
+        visitor.setFileId("F");
+        visitor.getOrCreateCollecter()->setHoldCollecter(&holes);
+        root->accept(visitor);
+        for (const std::string &line : visitor.getProblems())
+            problems << QString::fromStdString(line);
+        QStringList rows;
+        for (const Json::Value &panel : visitor.getResult()["List"]) {
+            QStringList drilled;
+            for (const Json::Value &hole : panel["HoleList"])
+                drilled << QString("%1x%2@%3").arg(hole["Diameter"].asDouble()).arg(hole["Depth"].asDouble())
+                               .arg(QString::fromStdString(hole["Pos"].asString()));
+            drilled.sort();
+            rows << QString::fromStdString(panel["Pid"].asString()) + ": " + drilled.join(", ");
+        }
+        return rows;
+    };
+    QStringList none;
+    const QStringList rules = listed(R"({"A":34,"C":11,"D":15,"H":13,"OF":9,"d0":10,"d1":8})", none);
+    QVERIFY(none.isEmpty());
+    QCOMPARE(rules.size(), 5);
+    QVERIFY2(rules.join(' ').count('@') >= 16, qPrintable(rules.join('\n'))); // 4 connectors: cam, bolt, dowel each
+
+    QStringList problems;
+    const QStringList rows = listed(record.toStdString(), problems);
+    if (drilledAsRules)
+        QCOMPARE(rows, rules);
+    else
+        QVERIFY(rows.join(' ').count('@') < rules.join(' ').count('@'));
+    // Each line once at each panel that carries the connectors (top and bottom).
+    QStringList expected;
+    for (const char *carrier : {"F3 顶板: ", "F4 底板: "})
+        for (const QString &line : said)
+            expected << carrier + line;
+    problems.sort();
+    expected.sort();
+    QCOMPARE(problems, expected);
 }
 
 // The small cabinet on 12 mm board with the connectors of the 18 mm rules: the cams of top
