@@ -157,6 +157,8 @@ protected:
     osg::Vec3d scaleProperty() const;
     // A property's formula computed with the parent's parser; m_data must be set.
     float formulaProperty(const std::string &key) const;
+    // Whether a child (other than the selection frame) counts in getBoundingBox.
+    virtual bool sizesUnit(const osg::Node &child) const;
     // Kinds with their own selection display keep it as the unit's highlight node.
     osg::Node *highlightNode() const { return m_frame.get(); }
     void setHighlightNode(osg::Node *node) { m_frame = node; }
