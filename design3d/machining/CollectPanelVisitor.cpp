@@ -99,9 +99,11 @@ void CollectPanelVisitor::apply(Panel &panel)
                                                       : collecter->unbuiltPanelInfo(&panel);
     ++m_panelCount;
     // A file id ending in a digit runs into the count ("1" + "11" and "11" + "1" both read
-    // 111): such ids take a "-" between; letter-ended ids keep their plain form (F1, F2).
-    const bool digitEnded = !m_fileId.empty() && std::isdigit(static_cast<unsigned char>(m_fileId.back()));
-    panel.setPid(m_fileId + (digitEnded ? "-" : "") + std::to_string(m_panelCount));
+    // 111): such ids take a "-" between, and so do ids whose "-" ends follow a digit ("1-"
+    // + "1" would read as "1" + "-" + "1"); others keep their plain form (F1, F2, A-1).
+    const std::size_t last = m_fileId.find_last_not_of('-');
+    const bool joined = last != std::string::npos && std::isdigit(static_cast<unsigned char>(m_fileId[last]));
+    panel.setPid(m_fileId + (joined ? "-" : "") + std::to_string(m_panelCount));
     record["Pid"] = panel.getPid();
     noteProblems(record);
     // A connector whose record gave refused values drills the kind's defaults in their

@@ -57,9 +57,30 @@ std::string numberText(double value)
     return out.str();
 }
 
-// What a CNC cannot drill as listed: a face hole that goes right through the panel, a
-// hole whose circle leaves the face it is drilled into. Empty when the hole fits.
-std::string holeWarning(const HoleInfo &hole, const osg::BoundingBox &panelBox)
+// Whether the circle of radius r around p lies within the closed outline, to the
+// tolerance: a hole whose centre is on the face may still leave a round or arched edge.
+bool circleWithin(const osg::Vec3dArray &outline, const osg::Vec2d &p, double r, double tolerance)
+{
+    bool inside = false;
+    const std::size_t n = outline.size();
+    for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
+        const osg::Vec2d a(outline[i].x(), outline[i].y());
+        const osg::Vec2d b(outline[j].x(), outline[j].y());
+        if ((a.y() > p.y()) != (b.y() > p.y()) && p.x() < (b.x() - a.x()) * (p.y() - a.y()) / (b.y() - a.y()) + a.x())
+            inside = !inside;
+        const osg::Vec2d d = b - a;
+        const double len2 = d.length2();
+        const double t = len2 > 0 ? std::clamp(((p - a) * d) / len2, 0.0, 1.0) : 0.0;
+        if ((a + d * t - p).length() < r - tolerance)
+            return false;
+    }
+    return inside;
+}
+
+// What a CNC cannot drill as listed: a hole that goes right through the panel (from a
+// face or into an edge), a hole whose circle leaves the face it is drilled into. Empty
+// when the hole fits. `outline` is the face's outline where it is no rectangle.
+std::string holeWarning(const HoleInfo &hole, const osg::BoundingBox &panelBox, const osg::Vec3dArray *outline)
 {
     if (!panelBox.valid())
         return std::string();
@@ -77,16 +98,22 @@ std::string holeWarning(const HoleInfo &hole, const osg::BoundingBox &panelBox)
     if (axis == 2 && hole.depth >= extent - tolerance)
         warning = "孔深超出板厚（孔深 " + numberText(listPrecision(drawn)) + "，板厚 "
                   + numberText(listPrecision(extent)) + "）";
+    else if (axis != 2 && drawn >= extent - tolerance)
+        warning = "孔深超出板件（孔深 " + numberText(listPrecision(drawn)) + "，板件 "
+                  + numberText(listPrecision(extent)) + "）";
     const float r = hole.diameter / 2;
+    bool leaves = false;
     for (int b = 0; b < 3; ++b) {
         if (b == axis)
             continue;
-        if (hole.pos[b] - r < panelBox._min[b] - tolerance || hole.pos[b] + r > panelBox._max[b] + tolerance) {
-            warning += std::string(warning.empty() ? "" : "；") + "孔超出板面（直径 "
-                       + numberText(listPrecision(hole.diameter)) + "）";
-            break;
-        }
+        if (hole.pos[b] - r < panelBox._min[b] - tolerance || hole.pos[b] + r > panelBox._max[b] + tolerance)
+            leaves = true;
     }
+    if (!leaves && axis == 2 && outline && outline->size() >= 3)
+        leaves = !circleWithin(*outline, osg::Vec2d(hole.pos.x(), hole.pos.y()), r, tolerance);
+    if (leaves)
+        warning += std::string(warning.empty() ? "" : "；") + "孔超出板面（直径 "
+                   + numberText(listPrecision(hole.diameter)) + "）";
     return warning;
 }
 
@@ -330,13 +357,16 @@ Json::Value PanelCollecter::getHoleInfo(Panel *panel, osg::Vec3f offset) const
     Json::Value list(Json::arrayValue);
     osg::BoundingBox box;
     panel->getBoundingBox(box, nullptr);
+    // A rectangle is its box; any other outline is checked as it is drawn.
+    const Shapeline::ShapeObject *shape = panel->isRectangle() ? nullptr : panel->getOutlineShape();
+    const osg::ref_ptr<osg::Vec3dArray> outline = shape ? shape->getPoints() : nullptr;
     for (const HoleInfo &hole : getHoleInfoList(panel)) {
         Json::Value item;
         item["Dir"] = vectorText(hole.dir);
         item["Diameter"] = listPrecision(hole.diameter);
         item["Depth"] = listPrecision(hole.depth);
         item["Pos"] = vectorText(fromOffset(hole.pos, offset));
-        const std::string warning = holeWarning(hole, box);
+        const std::string warning = holeWarning(hole, box, outline.get());
         if (!warning.empty())
             item["Warning"] = warning;
         list.append(item);

@@ -7,6 +7,7 @@
 #include "machining/ConnectIronwareCreater.h"
 #include "machining/HoldCollecter.h"
 #include "machining/NumberVisitor.h"
+#include "machining/PanelCollecter.h"
 #include "machining/SlotCollecter.h"
 #include "machining/USlotCollecter.h"
 #include "model/DoorGroup.h"
@@ -17,12 +18,16 @@
 
 #include "testsupport/PythonRun.h"
 
+#include "Circle.h"
+
 #include <json/json.h>
 #include <osg/Notify>
 
 #include <QTest>
 
 using namespace braskod;
+
+Q_DECLARE_METATYPE(osg::Vec3f)
 
 namespace {
 
@@ -80,6 +85,8 @@ private slots:
     void unbuildablePanel();
     void connectorRecords_data();
     void connectorRecords();
+    void holeWarnings_data();
+    void holeWarnings();
     void thinBoardHoles();
     void pidsOfDigitEndedFileIds_data();
     void pidsOfDigitEndedFileIds();
@@ -618,6 +625,60 @@ void TestCollectPanels::connectorRecords()
     QCOMPARE(problems, expected);
 }
 
+// What the list says at a hole: one deeper than the panel from an edge as from a face, and
+// one whose circle leaves a round outline that its box would hold.
+void TestCollectPanels::holeWarnings_data()
+{
+    QTest::addColumn<bool>("round"); // a disc of radius 200 around (200, -200), else 600 × 400
+    QTest::addColumn<float>("diameter");
+    QTest::addColumn<float>("depth");
+    QTest::addColumn<osg::Vec3f>("start");
+    QTest::addColumn<osg::Vec3f>("dir");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("face hole") << false << 5.0f << 10.0f << osg::Vec3f(100, -100, 18) << osg::Vec3f(0, 0, -1) << "";
+    QTest::newRow("edge hole 30 into 600") << false << 8.0f << 30.0f << osg::Vec3f(0, -100, 9) << osg::Vec3f(1, 0, 0) << "";
+    QTest::newRow("edge hole 700 into 600")
+        << false << 8.0f << 700.0f << osg::Vec3f(0, -100, 9) << osg::Vec3f(1, 0, 0) << "孔深超出板件（孔深 700，板件 600）";
+    QTest::newRow("edge hole 450 into 400")
+        << false << 8.0f << 450.0f << osg::Vec3f(300, 0, 9) << osg::Vec3f(0, -1, 0) << "孔深超出板件（孔深 450，板件 400）";
+    QTest::newRow("disc, hole in the middle") << true << 20.0f << 10.0f << osg::Vec3f(200, -200, 18)
+                                              << osg::Vec3f(0, 0, -1) << "";
+    // 195 from the centre at 45 degrees: within the box, over the round edge.
+    QTest::newRow("disc, hole over the edge") << true << 20.0f << 10.0f << osg::Vec3f(337.89f, -62.11f, 18)
+                                              << osg::Vec3f(0, 0, -1) << "孔超出板面（直径 20）";
+    QTest::newRow("disc, hole inside near the edge") << true << 20.0f << 10.0f << osg::Vec3f(320.2f, -79.8f, 18)
+                                                     << osg::Vec3f(0, 0, -1) << "";
+}
+
+void TestCollectPanels::holeWarnings()
+{
+    QFETCH(bool, round);
+    QFETCH(float, diameter);
+    QFETCH(float, depth);
+    QFETCH(osg::Vec3f, start);
+    QFETCH(osg::Vec3f, dir);
+    QFETCH(QString, warning);
+    osg::ref_ptr<Panel> panel = makePanel(round ? "400" : "600", "400", "18");
+    if (round)
+        panel->setShape(Panel::ShapeList{new Shapeline::Circle(osg::Vec3d(200, -200, 0), 200)});
+    QVERIFY(panel->rebuild());
+    QCOMPARE(panel->isRectangle(), !round);
+    osg::ref_ptr<osg::Group> root = new osg::Group;
+    root->addChild(panel.get());
+    osg::ref_ptr<HoldProduceNode> hole = new HoldProduceNode(diameter, depth, start, dir);
+    hole->rebuild();
+    root->addChild(hole.get());
+    HoldCollecter holes({panel.get()});
+    holes.setHolds({hole.get()});
+    holes.run();
+    QVERIFY(velmor::test::writeSplitSet());
+    PanelCollecter collecter;
+    collecter.setHoldCollecter(&holes);
+    const Json::Value list = collecter.collectPanelInfo(panel.get())["HoleList"];
+    QCOMPARE(list.size(), 1u);
+    QCOMPARE(QString::fromStdString(list[0]["Warning"].asString()), warning);
+}
+
 // The small cabinet on 12 mm board with the connectors of the 18 mm rules: the cams of top
 // and bottom (15 deep) go right through, and each panel's list says so at each hole.
 void TestCollectPanels::thinBoardHoles()
@@ -678,6 +739,10 @@ void TestCollectPanels::pidsOfDigitEndedFileIds_data()
     QTest::newRow("1") << "1" << "1-1" << "1-11";
     QTest::newRow("11") << "11" << "11-1" << "11-11";
     QTest::newRow("order A7") << "A7" << "A7-1" << "A7-11";
+    // "1-" + "1" would be "1" + "-" + "1".
+    QTest::newRow("1-") << "1-" << "1--1" << "1--11";
+    QTest::newRow("1--") << "1--" << "1---1" << "1---11";
+    QTest::newRow("A-: as it was") << "A-" << "A-1" << "A-11";
     QTest::newRow("none") << "" << "1" << "11";
 }
 

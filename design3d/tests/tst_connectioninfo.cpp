@@ -107,6 +107,8 @@ private slots:
     void unusableNumbersRefused();
     void recordRangeCheck_data();
     void recordRangeCheck();
+    void wholeNumbersInRules_data();
+    void wholeNumbersInRules();
     void failedSave();
     void connectorStyles();
 };
@@ -637,6 +639,52 @@ void TestConnectionInfo::recordRangeCheck()
         QCOMPARE(QString::fromStdString(fromJson->toJsonString()), QString::fromStdString(defaults->toJsonString()));
     else
         QVERIFY(fromJson->toJsonString() != defaults->toJsonString());
+}
+
+// Counts and lengths are read as numbers in the C locale, not cut at the first character
+// that is no digit: "1e3" is 1000, and "600.5" is no count, refused with a warning.
+void TestConnectionInfo::wholeNumbersInRules_data()
+{
+    QTest::addColumn<QString>("attributes");
+    QTest::addColumn<QString>("rule"); // "<length> <count> <margin>", or "-" for none
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("plain") << R"(Length="600" ConnectionCount="3" Margin="50")" << "600 3 50" << "";
+    QTest::newRow("1e3 long") << R"(Length="1e3" ConnectionCount="3")" << "1000 3 0" << "";
+    QTest::newRow("600.0 is whole") << R"(Length="600.0" ConnectionCount="2")" << "600 2 0" << "";
+    QTest::newRow("count 2.7 refused") << R"(Length="600" ConnectionCount="2.7")" << "600 0 0"
+                                       << "Parameter ConnectionCount = \"2.7\" 不是整数，保留原值";
+    QTest::newRow("margin 1e3") << R"(Length="600" Margin="1e3")" << "600 0 1000" << "";
+    QTest::newRow("length 600.5 refused") << R"(Length="600.5" ConnectionCount="2")" << "-"
+                                          << "Parameter Length = \"600.5\" 不是整数，保留原值";
+    QTest::newRow("count 1e10 refused") << R"(Length="600" ConnectionCount="1e10")" << "600 0 0"
+                                        << "Parameter ConnectionCount = \"1e10\" 不是整数，保留原值";
+}
+
+void TestConnectionInfo::wholeNumbersInRules()
+{
+    QFETCH(QString, attributes);
+    QFETCH(QString, rule);
+    QFETCH(QString, warning);
+    writeHoleSet(QString(R"(<Setting><LayoutSet Dis="32"><Layout Type="cengban"><Parameter %1/></Layout></LayoutSet></Setting>)")
+                     .arg(attributes)
+                     .toUtf8());
+    ConfigInfo info;
+    QStringList lines;
+    {
+        velmor::test::CatchNotices notices(osg::WARN);
+        QVERIFY(ConfigInfo::ReadConfigInfo(info, ""));
+        lines = notices.catcher->lines;
+    }
+    QVERIFY2(warning.isEmpty() ? lines.isEmpty() : lines.size() >= 1 && lines.front().contains(warning),
+             qPrintable(lines.join('\n')));
+    const auto &rules = info.layouts["cengban"].second;
+    if (rule == "-") {
+        QVERIFY(rules.empty());
+        return;
+    }
+    QCOMPARE(int(rules.size()), 1);
+    const auto &[length, found] = *rules.begin();
+    QCOMPARE(QString("%1 %2 %3").arg(length).arg(found.connectionCount).arg(found.margin), rule);
 }
 
 void TestConnectionInfo::badPlywoodKeepsModels()
