@@ -9,6 +9,9 @@
 #include <QString>
 #include <QTemporaryFile>
 
+#include <cerrno>
+#include <cstring>
+
 #ifdef Q_OS_WIN
 #include <io.h>
 #include <qt_windows.h>
@@ -19,25 +22,40 @@
 
 namespace velmor {
 
+// A failed write's reason: Qt's text, or the system's for the errno of the failing call
+// where Qt has none ("Unknown error" when a full disk fails the flush).
+inline QString writeFailure(const QFileDevice &file, int savedErrno)
+{
+    const QString text = file.errorString();
+    if (savedErrno != 0 && (text.isEmpty() || text == QLatin1String("Unknown error")))
+        return QString::fromLocal8Bit(std::strerror(savedErrno));
+    return text;
+}
+
 inline bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error = nullptr)
 {
     QSaveFile file(path);
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly)) {
         if (error)
-            *error = file.errorString();
+            *error = writeFailure(file, errno);
         return false;
     }
     // QSaveFile buffers: a failed flush (disk full, file size limit) would otherwise go
     // unnoticed by commit() and the cut file would replace the good one.
+    errno = 0;
     if (file.write(data) != data.size() || !file.flush()) {
+        const int failure = errno;
         if (error)
-            *error = file.errorString();
+            *error = writeFailure(file, failure);
         file.cancelWriting();
         return false;
     }
+    errno = 0;
     if (!file.commit()) {
+        const int failure = errno;
         if (error)
-            *error = file.errorString();
+            *error = writeFailure(file, failure);
         return false;
     }
     return true;
@@ -48,12 +66,17 @@ inline bool copyDeviceData(QIODevice &in, QIODevice &out, QString *error = nullp
 {
     char buffer[64 * 1024];
     for (;;) {
+        errno = 0;
         const qint64 n = in.read(buffer, sizeof buffer);
         if (n == 0)
             return true;
         if (n < 0 || out.write(buffer, n) != n) {
+            const int failure = errno;
             if (error)
                 *error = n < 0 ? in.errorString() : out.errorString();
+            if (error && n >= 0)
+                if (const auto *file = qobject_cast<const QFileDevice *>(&out))
+                    *error = writeFailure(*file, failure);
             return false;
         }
     }
@@ -75,13 +98,19 @@ inline bool copyFileAtomically(const QString &source, const QString &target, QSt
             *error = out.errorString();
         return false;
     }
-    if (!copyDeviceData(in, out, error)) {
+    errno = 0;
+    if (!copyDeviceData(in, out, error) || !out.flush()) {
+        const int failure = errno;
+        if (error && error->isEmpty())
+            *error = writeFailure(out, failure);
         out.cancelWriting();
         return false;
     }
+    errno = 0;
     if (!out.commit()) {
+        const int failure = errno;
         if (error)
-            *error = out.errorString();
+            *error = writeFailure(out, failure);
         return false;
     }
     QFile::setPermissions(target, in.permissions());
@@ -106,6 +135,7 @@ inline bool replaceFile(const QString &from, const QString &to, QString *error =
 // the disk first, so a crash leaves either the old file or the whole new one.
 inline bool commitTempFile(QTemporaryFile &file, const QString &path, QString *error = nullptr)
 {
+    errno = 0;
     bool synced = file.flush();
 #ifdef Q_OS_WIN
     synced = synced && FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(file.handle())));
@@ -113,8 +143,9 @@ inline bool commitTempFile(QTemporaryFile &file, const QString &path, QString *e
     synced = synced && ::fsync(file.handle()) == 0;
 #endif
     if (!synced) {
+        const int failure = errno;
         if (error)
-            *error = file.errorString();
+            *error = writeFailure(file, failure);
         return false;
     }
     file.close();
@@ -135,9 +166,11 @@ inline bool commitTempFile(QTemporaryFile &file, const QString &path, QString *e
 inline bool writeCacheFileAtomically(const QString &path, const QByteArray &data, QString *error = nullptr)
 {
     QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
+    errno = 0;
     if (!file.open() || file.write(data) != data.size() || !file.flush()) {
+        const int failure = errno;
         if (error)
-            *error = file.errorString();
+            *error = writeFailure(file, failure);
         return false;
     }
     file.close();

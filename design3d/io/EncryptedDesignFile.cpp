@@ -69,14 +69,16 @@ bool loadEncryptXMLFile(const std::string &path, tinyxml2::XMLDocument &document
     else if ((fault = hexFault(text)).empty())
         plain = CFB_AESDecryptStr(text.c_str());
     qsizetype replaced = -1;
-    const QByteArray utf8 = designDocumentUtf8(QByteArray::fromRawData(plain.data(), int(plain.size())), &replaced);
+    QByteArray followed;
+    const QByteArray utf8 =
+        designDocumentUtf8(QByteArray::fromRawData(plain.data(), int(plain.size())), &replaced, &followed);
     if (velmor::xmlDeclares(utf8)) {
         if (cause)
             *cause = velmor::xmlDeclarationsRefusedText().toStdString();
         return false;
     }
     if (document.Parse(utf8.constData(), static_cast<size_t>(utf8.size())) == tinyxml2::XML_SUCCESS) {
-        noticeReplacedUtf8(path, replaced);
+        noticeReplacedUtf8(path, replaced, followed);
         return true;
     }
     if (cause) {
@@ -95,6 +97,9 @@ bool saveEncryptXMLFile(const tinyxml2::XMLDocument &document, const std::string
             *cause = why;
         return false;
     };
+    const std::string tooDeep = designDocumentDepthFault(document);
+    if (!tooDeep.empty())
+        return failed(tooDeep);
     tinyxml2::XMLPrinter printer;
     document.Print(&printer);
     // Two hex digits for every byte of the printed document (CStrSize counts the closing zero).

@@ -67,13 +67,14 @@ osg::Node *SceneDocument::load(const char *path)
     // Not read(limit): that allocates the whole limit for every file.
     // tinyxml2 reads UTF-8 only; a file saved by an older tool in its code page is decoded first.
     qsizetype replaced = -1;
-    const QByteArray bytes = velmor::design3d::designDocumentUtf8(file.readAll(), &replaced);
+    QByteArray followed;
+    const QByteArray bytes = velmor::design3d::designDocumentUtf8(file.readAll(), &replaced, &followed);
     DesignDocument document;
     if (velmor::xmlDeclares(bytes))
         return nullptr;
     if (document.Parse(bytes.constData(), static_cast<size_t>(bytes.size())) != tinyxml2::XML_SUCCESS)
         return nullptr;
-    velmor::design3d::noticeReplacedUtf8(path, replaced);
+    velmor::design3d::noticeReplacedUtf8(path, replaced, followed);
     return load(document);
 }
 
@@ -110,7 +111,9 @@ bool saveDesignXml(osg::Node *node, const char *path, std::string *cause)
     tinyxml2::XMLPrinter printer;
     document.Print(&printer);
     const QByteArray bytes(printer.CStr(), printer.CStrSize() - 1);
-    std::string why = designFileSizeFault(bytes.size());
+    std::string why = designDocumentDepthFault(document);
+    if (why.empty())
+        why = designFileSizeFault(bytes.size());
     QString error;
     if (why.empty() && !velmor::writeFileAtomically(designFilePath(path), bytes, &error))
         why = error.toStdString();

@@ -14,6 +14,7 @@
 #include <osg/Notify>
 #include <tinyxml2.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <clocale>
@@ -41,21 +42,63 @@ std::string designFileSizeFault(qint64 bytes)
         + " bytes a design file may have to be opened again";
 }
 
-QByteArray designDocumentUtf8(const QByteArray &bytes, qsizetype *replacedAt)
+std::string designDocumentDepthFault(const tinyxml2::XMLDocument &document)
+{
+    // tinyxml2 refuses a document whose elements nest to its limit; walked without recursion.
+    int depth = 0;
+    int deepest = 0;
+    const tinyxml2::XMLNode *node = document.FirstChild();
+    while (node) {
+        if (node->ToElement())
+            deepest = std::max(deepest, depth + 1);
+        if (node->FirstChild()) {
+            ++depth;
+            node = node->FirstChild();
+            continue;
+        }
+        while (node && !node->NextSibling()) {
+            node = node->Parent();
+            --depth;
+            if (node == &document)
+                node = nullptr;
+        }
+        if (node)
+            node = node->NextSibling();
+    }
+    if (deepest < TINYXML2_MAX_ELEMENT_DEPTH)
+        return std::string();
+    return "the design nests " + std::to_string(deepest) + " levels deep; a design file may nest fewer than "
+        + std::to_string(TINYXML2_MAX_ELEMENT_DEPTH) + " to be opened again";
+}
+
+QByteArray designDocumentUtf8(const QByteArray &bytes, qsizetype *replacedAt, QByteArray *followed)
 {
     *replacedAt = -1;
+    if (followed)
+        followed->clear();
     const qsizetype bad = velmor::invalidUtf8Offset(bytes.constData(), bytes.size());
     if (bad < 0)
         return bytes;
-    const QByteArray declared = velmor::xmlDeclaredEncoding(bytes);
+    const bool marked = bytes.startsWith("\xEF\xBB\xBF");
+    const QByteArray body = marked ? bytes.mid(3) : bytes;
+    const QByteArray declared = velmor::xmlDeclaredEncoding(body);
     const QTextCodec *codec = declared.isEmpty() ? nullptr : QTextCodec::codecForName(declared);
-    if (codec && codec->mibEnum() == 106)
+    if (marked && codec && codec->mibEnum() != 106 && !codec->name().startsWith("UTF-")) {
+        // Written in the declared code page by a tool that put the mark in front.
+        if (followed)
+            *followed = codec->name();
+        return velmor::decodeXmlText(body, velmor::DeclaredUtf8::MeansUtf8).toUtf8();
+    }
+    if (marked || (codec && codec->mibEnum() == 106))
         *replacedAt = bad;
     return velmor::decodeXmlText(bytes, velmor::DeclaredUtf8::MeansUtf8).toUtf8();
 }
 
-void noticeReplacedUtf8(const std::string &fileName, qsizetype replacedAt)
+void noticeReplacedUtf8(const std::string &fileName, qsizetype replacedAt, const QByteArray &followed)
 {
+    if (!followed.isEmpty())
+        osg::notify(osg::NOTICE) << fileName << ": the byte-order mark says UTF-8, the declaration "
+                                 << followed.constData() << "; read as " << followed.constData() << std::endl;
     if (replacedAt >= 0)
         osg::notify(osg::NOTICE) << fileName << ": invalid UTF-8 from byte " << replacedAt << " replaced" << std::endl;
 }
@@ -133,29 +176,36 @@ int intAttribute(const tinyxml2::XMLElement *element, const char *name, int fall
     const char *text = element->Attribute(name);
     if (!text)
         return fallback;
-    char *end = nullptr;
-    errno = 0;
-    const long value = std::strtol(text, &end, 10);
-    if (end == text)
-        return fallback;
-    if (value > INT_MAX)
-        return INT_MAX;
-    if (value < INT_MIN)
-        return INT_MIN;
-    return static_cast<int>(value);
+    const double value = leadingCNumber(text, std::nan(""));
+    if (std::isfinite(value) && value == std::trunc(value) && value >= INT_MIN && value <= INT_MAX)
+        return static_cast<int>(value);
+    osg::notify(osg::WARN) << element->Name() << " " << name << " = \"" << text << "\" 不是整数，保留原值"
+                           << std::endl;
+    return fallback;
+}
+
+std::string settingFault(const std::string &where, const std::string &key, double value, double min, double max)
+{
+    if (std::isfinite(value) && value >= min && value <= max)
+        return std::string();
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text << where << ": " << key << " = " << value << " 不可用（";
+    text.precision(10); // bounds such as INT_MAX in full
+    if (max < std::numeric_limits<double>::max())
+        text << "应在 " << min << " 与 " << max << " 之间";
+    else
+        text << "应不小于 " << min;
+    text << "），保留原值";
+    return text.str();
 }
 
 bool usableSetting(const std::string &fileName, const std::string &key, double value, double min, double max)
 {
-    if (std::isfinite(value) && value >= min && value <= max)
+    const std::string fault = settingFault(fileName, key, value, min, max);
+    if (fault.empty())
         return true;
-    std::ostringstream text;
-    text.imbue(std::locale::classic());
-    text << fileName << ": " << key << " = " << value << " 不可用（应在 " << min;
-    if (max < std::numeric_limits<double>::max())
-        text << " 与 " << max;
-    text << " 之间），保留原值";
-    osg::notify(osg::WARN) << text.str() << std::endl;
+    osg::notify(osg::WARN) << fault << std::endl;
     return false;
 }
 

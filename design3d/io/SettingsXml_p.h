@@ -20,14 +20,20 @@ constexpr qint64 kMaxDesignFileBytes = 64 * 1024 * 1024;
 // Empty when a design or settings file of `bytes` bytes would be read back; otherwise why
 // not. Writers ask before they write, so nothing is saved that cannot be opened again.
 std::string designFileSizeFault(qint64 bytes);
+// The same for a document's nesting: empty when tinyxml2 reads its elements back.
+std::string designDocumentDepthFault(const tinyxml2::XMLDocument &document);
 
 // The bytes of a design document as tinyxml2 must have them (UTF-8). The format has been
-// UTF-8 from its start: a file that says so stays UTF-8 with a damaged sequence replaced
-// (`replacedAt` gets the offset of the first, else -1); other code pages are decoded.
-QByteArray designDocumentUtf8(const QByteArray &bytes, qsizetype *replacedAt);
+// UTF-8 from its start: a file that says so, or starts with UTF-8's byte-order mark,
+// stays UTF-8 with a damaged sequence replaced (`replacedAt` gets the offset of the first,
+// else -1); other code pages are decoded. A mark before bytes that are no UTF-8 and a
+// declaration of another code page disagree: the declaration is followed and named in
+// `followed` (else empty).
+QByteArray designDocumentUtf8(const QByteArray &bytes, qsizetype *replacedAt, QByteArray *followed = nullptr);
 
-// The notice for a document read with damaged sequences replaced; none for -1.
-void noticeReplacedUtf8(const std::string &fileName, qsizetype replacedAt);
+// The notice for a document read with damaged sequences replaced (none for -1), or read
+// by its declaration against its byte-order mark.
+void noticeReplacedUtf8(const std::string &fileName, qsizetype replacedAt, const QByteArray &followed = QByteArray());
 
 // '\' is a folder separator (names come from Windows stations); a relative name lies
 // under the base folder.
@@ -46,7 +52,13 @@ double leadingCNumber(const char *text, double fallback);
 
 // Attribute numbers in the C locale (tinyxml2 reads and writes them in the process's).
 double numberAttribute(const tinyxml2::XMLElement *element, const char *name, double fallback);
+// A count or length: read as a number ("1e3" is 1000), `fallback` when absent; a number
+// that is not a whole one within int's range is refused with a warning.
 int intAttribute(const tinyxml2::XMLElement *element, const char *name, int fallback);
+// Empty when a number a settings file or record gives is finite and within [min, max];
+// otherwise the warning that names where it was read, the key and the value.
+std::string settingFault(const std::string &where, const std::string &key, double value, double min,
+                         double max = std::numeric_limits<double>::max());
 // A number a settings file gives that the rules can use: finite and within [min, max].
 // Otherwise a warning names the file, the key and the value, and the caller keeps what it
 // had (its default).

@@ -1,11 +1,13 @@
 #include "CollectPanelVisitor.h"
 
+#include "ConnectIronware.h"
 #include "model/BaseCupboard.h"
 #include "panel/Panel.h"
 
 #include <osg/Notify>
 
 #include <cctype>
+#include <set>
 
 namespace braskod {
 
@@ -47,17 +49,33 @@ void CollectPanelVisitor::apply(BaseCupboard &cupboard)
 {
     store();
     getGlobalInfo().fromCupboard(&cupboard);
+    noteBuildProblems(cupboard);
     UnitVisitor::apply(static_cast<BaseUnit &>(cupboard));
     restore();
+}
+
+void CollectPanelVisitor::apply(BaseUnit &unit)
+{
+    noteBuildProblems(unit);
+    UnitVisitor::apply(unit);
+}
+
+void CollectPanelVisitor::note(std::string line)
+{
+    osg::notify(osg::WARN) << line << std::endl;
+    m_problems.push_back(std::move(line));
+}
+
+void CollectPanelVisitor::noteBuildProblems(const BaseUnit &unit)
+{
+    const std::string &cabinet = getGlobalInfo().cupboardName;
+    for (const std::string &line : unit.getBuildProblems())
+        note(cabinet.empty() ? line : cabinet + " " + line);
 }
 
 void CollectPanelVisitor::noteProblems(const Json::Value &record)
 {
     const std::string who = record["Pid"].asString() + " " + record["PanelName"].asString() + ": ";
-    const auto note = [this](std::string line) {
-        osg::notify(osg::WARN) << line << std::endl;
-        m_problems.push_back(std::move(line));
-    };
     if (record.isMember("Error"))
         note(who + record["Error"].asString());
     for (const Json::Value &hole : record["HoleList"])
@@ -67,19 +85,35 @@ void CollectPanelVisitor::noteProblems(const Json::Value &record)
 
 void CollectPanelVisitor::apply(Panel &panel)
 {
+    // A panel left out by a size of 0 is no part; one that could not be built is listed
+    // with its error, never with an earlier build's outline.
+    if (panel.isAbsent())
+        return;
     m_panels.push_back(&panel);
+    noteBuildProblems(panel);
     if (PanelCollecter::isExternal(panel, getGlobalInfo()))
         return;
     PanelCollecter *collecter = getOrCreateCollecter();
     collecter->setInfo(getGlobalInfoPtr());
-    Json::Value record = collecter->collectPanelInfo(&panel);
+    Json::Value record = panel.buildProblem().empty() ? collecter->collectPanelInfo(&panel)
+                                                      : collecter->unbuiltPanelInfo(&panel);
     ++m_panelCount;
     // A file id ending in a digit runs into the count ("1" + "11" and "11" + "1" both read
-    // 111): such ids take a "-" between; letter-ended ids keep their plain form (F1, F2).
-    const bool digitEnded = !m_fileId.empty() && std::isdigit(static_cast<unsigned char>(m_fileId.back()));
-    panel.setPid(m_fileId + (digitEnded ? "-" : "") + std::to_string(m_panelCount));
+    // 111): such ids take a "-" between, and so do ids whose "-" ends follow a digit ("1-"
+    // + "1" would read as "1" + "-" + "1"); others keep their plain form (F1, F2, A-1).
+    const std::size_t last = m_fileId.find_last_not_of('-');
+    const bool joined = last != std::string::npos && std::isdigit(static_cast<unsigned char>(m_fileId[last]));
+    panel.setPid(m_fileId + (joined ? "-" : "") + std::to_string(m_panelCount));
     record["Pid"] = panel.getPid();
     noteProblems(record);
+    // A connector whose record gave refused values drills the kind's defaults in their
+    // place: said once at the panel that carries it.
+    std::set<std::string> refused;
+    for (BaseUnit *child : panel.getBaseUnitChildren(false))
+        if (const auto *connector = dynamic_cast<const ConnectIronware *>(child))
+            for (const std::string &line : connector->getRecordProblems())
+                if (refused.insert(line).second)
+                    note(panel.getPid() + " " + record["PanelName"].asString() + ": " + line);
     if (!m_result.isObject())
         m_result = Json::Value(Json::objectValue);
     Json::Value &list = m_result["List"];

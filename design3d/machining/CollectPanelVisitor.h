@@ -29,6 +29,7 @@ public:
     // A record builder's error (an outline fault) leaves the walk with the panel listed.
     void apply(Panel &panel) override;
     void apply(BaseCupboard &cupboard) override;
+    void apply(BaseUnit &unit) override;
 
     const Json::Value &getResult() const { return m_result; }
     // Hands the result over; the count goes on.
@@ -40,13 +41,17 @@ public:
     void setCollecter(std::unique_ptr<PanelCollecter> collecter) { m_collecter = std::move(collecter); }
     PanelCollecter *getOrCreateCollecter();
     std::vector<Panel *> getList() const { return m_panels; }
-    // What the list marks ("Error" on a panel that cannot be cut, "Warning" on a hole the
-    // panel cannot take), one line each: "<Pid> <panel name>: <text>". The count goes on.
+    // What the list marks ("Error" on a panel that cannot be cut or was not built, "Warning"
+    // on a hole the panel cannot take), one line each: "<Pid> <panel name>: <text>"; and
+    // the parts a rebuild could not make, which the list cannot hold:
+    // "<cabinet> <part name>: <why>". The count goes on.
     const std::vector<std::string> &getProblems() const { return m_problems; }
 
 protected:
     void store() override;
     void noteProblems(const Json::Value &record);
+    void noteBuildProblems(const BaseUnit &unit);
+    void note(std::string line);
     void restore() override;
 
 private:

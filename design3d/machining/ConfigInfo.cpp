@@ -151,7 +151,7 @@ bool ConfigInfo::ReadConfigInfo(ConfigInfo &info, std::string path)
             // Counts and margins below zero lay nothing out (or outside the joint): the
             // rule keeps its default there; a length below 1 is no joint and no rule.
             const auto take = [&](const char *key, int &field) {
-                const int value = intAttribute(parameter, key, 0);
+                const int value = intAttribute(parameter, key, field);
                 if (usableSetting(path, at + key, value, 0))
                     field = value;
             };

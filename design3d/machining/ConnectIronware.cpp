@@ -20,11 +20,13 @@ ConnectIronware::ConnectIronware() = default;
 
 ConnectIronware::ConnectIronware(const ConnectIronware &other)
     : Ironware(other)
+    , m_recordProblems(other.m_recordProblems)
 {
 }
 
 ConnectIronware::ConnectIronware(const ConnectIronware &other, const osg::CopyOp &op)
     : Ironware(other, op)
+    , m_recordProblems(other.m_recordProblems)
 {
 }
 
@@ -122,8 +124,13 @@ std::vector<osg::ref_ptr<osg::Node>> ConnectIronware::buildHoldNodes()
     static const std::string none;
     const std::string *text = getParamData() ? getParamData()->findProperty("connectionInfo") : nullptr;
     const std::shared_ptr<const ConnectionInfo> info = readRecord(getType(), text ? *text : none);
-    if (!info)
+    m_recordProblems.clear();
+    if (!info) {
+        if (text && !text->empty() && ConnectionInfo::GetConnectionInfo(getType()))
+            m_recordProblems.push_back("connectionInfo 无法读取，不钻孔");
         return {};
+    }
+    m_recordProblems = info->refusedValues();
     return CreateProduceNodes(info.get());
 }
 

@@ -27,6 +27,11 @@ public:
     void set_connectionInfo(std::string text);
     std::string get_connectionInfo(const std::string &defaultText) const;
 
+    // What the last rebuild could not take from "connectionInfo", one line each: a refused
+    // value (the kind's default drilled in its place) or a text that does not read (nothing
+    // drilled).
+    const std::vector<std::string> &getRecordProblems() const { return m_recordProblems; }
+
     // The machining nodes of a record, independent of any unit; degenerate ones left out.
     static std::vector<osg::ref_ptr<osg::Node>> CreateProduceNodes(const ConnectionInfo *info);
 
@@ -34,4 +39,7 @@ protected:
     ~ConnectIronware() override;
 
     std::vector<osg::ref_ptr<osg::Node>> buildHoldNodes();
+
+private:
+    std::vector<std::string> m_recordProblems;
 };

@@ -5,6 +5,7 @@
 
 #include <json/json.h>
 #include <osg/Math>
+#include <osg/Notify>
 #include <tinyxml2.h>
 
 #include <climits>
@@ -42,14 +43,21 @@ int wholeNumber(double value)
     return static_cast<int>(value);
 }
 
+// What a design file's record is called in the warnings.
+const char *const kRecordName = "connectionInfo";
+
+// Every size, diameter, depth and distance of a connector is a number not below zero: a
+// negative one drills outside the panel or into the wrong one.
 template <class T, std::size_t N>
 bool readJson(T &info, const Json::Value &value, const Field<T> (&fields)[N])
 {
     if (!value.isObject())
         return false;
+    info.clearRefusedValues();
     for (const Field<T> &field : fields) {
         const Json::Value &member = value[field.key];
-        if (isNumber(member))
+        // Checked as it is kept: 1e39 is finite as a double, not as a float.
+        if (isNumber(member) && info.acceptValue(kRecordName, field.key, member.asFloat(), 0))
             info.*field.member = member.asFloat();
     }
     return true;
@@ -84,12 +92,11 @@ std::string modelName(const tinyxml2::XMLElement *element)
 template <class T, std::size_t N>
 void readXml(T &info, const tinyxml2::XMLElement *element, const Field<T> (&fields)[N])
 {
+    info.clearRefusedValues();
     for (const Field<T> &field : fields) {
         if (const tinyxml2::XMLElement *parameter = parameterElement(element, field.key)) {
             const float value = parameterValue(parameter);
-            // Every size, diameter, depth and distance of a connector is a number not below
-            // zero: a negative one drills outside the panel or into the wrong one.
-            if (velmor::design3d::usableSetting(modelName(element), field.key, value, 0))
+            if (info.acceptValue(modelName(element), field.key, value, 0))
                 info.*field.member = value;
         }
     }
@@ -162,6 +169,17 @@ const Field<TConnectionInfo> kT[] = {
 };
 
 } // namespace
+
+bool ConnectionInfo::acceptValue(const std::string &where, const std::string &key, double value, double min,
+                                 double max)
+{
+    std::string fault = velmor::design3d::settingFault(where, key, value, min, max);
+    if (fault.empty())
+        return true;
+    osg::notify(osg::WARN) << fault << std::endl;
+    m_refused.push_back(std::move(fault));
+    return false;
+}
 
 bool ConnectionInfo::fromJsonString(const std::string &text)
 {
@@ -284,9 +302,10 @@ bool MovablePinInfo::fromJson(const Json::Value &value)
 {
     if (!readJson(*this, value, kPinFloats))
         return false;
-    if (isNumber(value["Num"]))
+    // A row counts holes; its spacing must move on.
+    if (isNumber(value["Num"]) && acceptValue(kRecordName, "Num", value["Num"].asDouble(), 0, INT_MAX))
         Num = wholeNumber(value["Num"].asDouble());
-    if (isNumber(value["Dis"]))
+    if (isNumber(value["Dis"]) && acceptValue(kRecordName, "Dis", value["Dis"].asDouble(), 1, INT_MAX))
         Dis = wholeNumber(value["Dis"].asDouble());
     if (value["UpFirst"].isBool())
         UpFirst = value["UpFirst"].asBool();
@@ -305,13 +324,12 @@ bool MovablePinInfo::toJson(Json::Value &value) const
 bool MovablePinInfo::fromXML(const tinyxml2::XMLElement *element)
 {
     readXml(*this, element, kPinFloats);
-    // A row counts holes; its spacing must move on.
     if (const tinyxml2::XMLElement *p = parameterElement(element, "Num")) {
-        if (velmor::design3d::usableSetting(modelName(element), "Num", parameterValue(p), 0, INT_MAX))
+        if (acceptValue(modelName(element), "Num", parameterValue(p), 0, INT_MAX))
             Num = wholeNumber(parameterValue(p));
     }
     if (const tinyxml2::XMLElement *p = parameterElement(element, "Dis")) {
-        if (velmor::design3d::usableSetting(modelName(element), "Dis", parameterValue(p), 1, INT_MAX))
+        if (acceptValue(modelName(element), "Dis", parameterValue(p), 1, INT_MAX))
             Dis = wholeNumber(parameterValue(p));
     }
     if (const tinyxml2::XMLElement *p = parameterElement(element, "UpFirst"))
@@ -399,9 +417,10 @@ bool UConnectionInfo::fromJson(const Json::Value &value)
 {
     if (!value.isObject())
         return false;
+    clearRefusedValues();
     for (const Field<UConnectionInfo> &field : kU) {
         const Json::Value &member = value[field.key];
-        if (!isNumber(member))
+        if (!isNumber(member) || !acceptValue(kRecordName, field.key, member.asFloat(), 0))
             continue;
         const std::string key = field.key;
         // The depths and side holes are whole numbers.

@@ -5,8 +5,10 @@
 
 #include <osg/Matrixd>
 
+#include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Json {
 class Value;
@@ -35,11 +37,22 @@ public:
     // A record with its defaults; empty for a hardware kind without one.
     static std::shared_ptr<ConnectionInfo> GetConnectionInfo(const IronwareType &type);
 
+    // The one range check of every reader (JSON and XML): a value that is no number within
+    // [min, max] is refused, the field keeps what it had and the refusal is kept.
+    bool acceptValue(const std::string &where, const std::string &key, double value, double min,
+                     double max = std::numeric_limits<double>::max());
+    // What the last read refused, one warning each.
+    const std::vector<std::string> &refusedValues() const { return m_refused; }
+    void clearRefusedValues() { m_refused.clear(); }
+
 protected:
     ConnectionInfo() = default;
     ConnectionInfo(const ConnectionInfo &) = default;
     ConnectionInfo &operator=(const ConnectionInfo &) = default;
     ~ConnectionInfo() = default; // records live by value or in a shared_ptr of their own type
+
+private:
+    std::vector<std::string> m_refused;
 };
 
 struct VELMOR_DESIGN3D_EXPORT TripleConnectionInfo : ConnectionInfo

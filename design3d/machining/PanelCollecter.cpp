@@ -57,9 +57,30 @@ std::string numberText(double value)
     return out.str();
 }
 
-// What a CNC cannot drill as listed: a face hole that goes right through the panel, a
-// hole whose circle leaves the face it is drilled into. Empty when the hole fits.
-std::string holeWarning(const HoleInfo &hole, const osg::BoundingBox &panelBox)
+// Whether the circle of radius r around p lies within the closed outline, to the
+// tolerance: a hole whose centre is on the face may still leave a round or arched edge.
+bool circleWithin(const osg::Vec3dArray &outline, const osg::Vec2d &p, double r, double tolerance)
+{
+    bool inside = false;
+    const std::size_t n = outline.size();
+    for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
+        const osg::Vec2d a(outline[i].x(), outline[i].y());
+        const osg::Vec2d b(outline[j].x(), outline[j].y());
+        if ((a.y() > p.y()) != (b.y() > p.y()) && p.x() < (b.x() - a.x()) * (p.y() - a.y()) / (b.y() - a.y()) + a.x())
+            inside = !inside;
+        const osg::Vec2d d = b - a;
+        const double len2 = d.length2();
+        const double t = len2 > 0 ? std::clamp(((p - a) * d) / len2, 0.0, 1.0) : 0.0;
+        if ((a + d * t - p).length() < r - tolerance)
+            return false;
+    }
+    return inside;
+}
+
+// What a CNC cannot drill as listed: a hole that goes right through the panel (from a
+// face or into an edge), a hole whose circle leaves the face it is drilled into. Empty
+// when the hole fits. `outline` is the face's outline where it is no rectangle.
+std::string holeWarning(const HoleInfo &hole, const osg::BoundingBox &panelBox, const osg::Vec3dArray *outline)
 {
     if (!panelBox.valid())
         return std::string();
@@ -77,16 +98,22 @@ std::string holeWarning(const HoleInfo &hole, const osg::BoundingBox &panelBox)
     if (axis == 2 && hole.depth >= extent - tolerance)
         warning = "孔深超出板厚（孔深 " + numberText(listPrecision(drawn)) + "，板厚 "
                   + numberText(listPrecision(extent)) + "）";
+    else if (axis != 2 && drawn >= extent - tolerance)
+        warning = "孔深超出板件（孔深 " + numberText(listPrecision(drawn)) + "，板件 "
+                  + numberText(listPrecision(extent)) + "）";
     const float r = hole.diameter / 2;
+    bool leaves = false;
     for (int b = 0; b < 3; ++b) {
         if (b == axis)
             continue;
-        if (hole.pos[b] - r < panelBox._min[b] - tolerance || hole.pos[b] + r > panelBox._max[b] + tolerance) {
-            warning += std::string(warning.empty() ? "" : "；") + "孔超出板面（直径 "
-                       + numberText(listPrecision(hole.diameter)) + "）";
-            break;
-        }
+        if (hole.pos[b] - r < panelBox._min[b] - tolerance || hole.pos[b] + r > panelBox._max[b] + tolerance)
+            leaves = true;
     }
+    if (!leaves && axis == 2 && outline && outline->size() >= 3)
+        leaves = !circleWithin(*outline, osg::Vec2d(hole.pos.x(), hole.pos.y()), r, tolerance);
+    if (leaves)
+        warning += std::string(warning.empty() ? "" : "；") + "孔超出板面（直径 "
+                   + numberText(listPrecision(hole.diameter)) + "）";
     return warning;
 }
 
@@ -100,6 +127,18 @@ bool hasProperty(const Panel &panel, const char *key)
 {
     const ParamData *data = panel.getParamData();
     return data && data->isHasProperty(key);
+}
+
+// A panel of a unit inside the cabinet (a drawer, a door group) is listed with the unit's
+// name before its own.
+std::string listedName(const std::string &cupboardName, const Panel &panel)
+{
+    // A panel that was never built has no name of its own yet, only its description's.
+    const std::string own =
+        panel.getName().empty() && panel.getParamData() ? panel.getParamData()->getName() : panel.getName();
+    if (panel.getNumParents() > 0 && panel.getParent(0)->getName() != cupboardName)
+        return panel.getParent(0)->getName() + "_" + own;
+    return own;
 }
 
 Json::Value listOrNull(Json::Value list)
@@ -191,9 +230,7 @@ PanelInfo PanelCollecter::GetPanelInfo(std::string cupboardName, std::string bas
 {
     PanelInfo info;
     info.cupboardName = cupboardName;
-    info.panelName = panel->getName();
-    if (panel->getNumParents() > 0 && panel->getParent(0)->getName() != cupboardName)
-        info.panelName = panel->getParent(0)->getName() + "_" + panel->getName();
+    info.panelName = listedName(cupboardName, *panel);
 
     const std::pair<double, double> edge = GetEdgeInfo(panel, settings);
     const float thin = static_cast<float>(edge.first);
@@ -320,13 +357,16 @@ Json::Value PanelCollecter::getHoleInfo(Panel *panel, osg::Vec3f offset) const
     Json::Value list(Json::arrayValue);
     osg::BoundingBox box;
     panel->getBoundingBox(box, nullptr);
+    // A rectangle is its box; any other outline is checked as it is drawn.
+    const Shapeline::ShapeObject *shape = panel->isRectangle() ? nullptr : panel->getOutlineShape();
+    const osg::ref_ptr<osg::Vec3dArray> outline = shape ? shape->getPoints() : nullptr;
     for (const HoleInfo &hole : getHoleInfoList(panel)) {
         Json::Value item;
         item["Dir"] = vectorText(hole.dir);
         item["Diameter"] = listPrecision(hole.diameter);
         item["Depth"] = listPrecision(hole.depth);
         item["Pos"] = vectorText(fromOffset(hole.pos, offset));
-        const std::string warning = holeWarning(hole, box);
+        const std::string warning = holeWarning(hole, box, outline.get());
         if (!warning.empty())
             item["Warning"] = warning;
         list.append(item);
@@ -481,6 +521,22 @@ Json::Value PanelCollecter::getOutShapePro(Panel *panel, const PanelInfo &info, 
     return getShapesInfo(info, inset.get(), osg::Vec3f(-minX, -maxY, 0));
 }
 
+Json::Value PanelCollecter::unbuiltPanelInfo(Panel *panel)
+{
+    static const GlobalInfo outside;
+    const GlobalInfo &context = m_info ? *m_info : outside;
+    Json::Value record(Json::objectValue);
+    record["CstName"] = context.cupboardName;
+    record["PanelName"] = listedName(context.cupboardName, *panel);
+    record["Error"] = panel->buildProblem();
+    for (const char *key : {"Thick", "Length", "Width", "Length_Stuff", "Width_Stuff", "HoleList", "SlotList",
+                            "USlotList", "HoleList_ex", "SlotList_ex", "USlotList_ex", "InnerHolds", "InnerShapes"})
+        record[key] = Json::Value();
+    record["OutShape"] = std::string();
+    record["OutShape_ex"] = std::string();
+    return record;
+}
+
 Json::Value PanelCollecter::collectPanelInfo(Panel *panel)
 {
     static const GlobalInfo outside;
@@ -509,14 +565,17 @@ Json::Value PanelCollecter::collectPanelInfo(Panel *panel)
     record["OutShape"] = getOutShapePro(panel, info, length, width, offset);
     record["Length_Stuff"] = listPrecision(length);
     record["Width_Stuff"] = listPrecision(width);
-    // Gaps and bands that leave nothing of the panel (or a size that is no number) give no
-    // cut: the panel is listed with its error and without a size to cut.
+    // Gaps and bands that leave nothing of the panel, a size that is no number or a board
+    // that is no positive thickness give no cut: the panel is listed with its error and
+    // without a size to cut.
     const bool cuttable = std::isfinite(info.cutLength) && std::isfinite(info.cutWidth) && info.cutLength > 0
                           && info.cutWidth > 0 && std::isfinite(length) && std::isfinite(width) && length > 0
                           && width > 0;
-    if (!cuttable) {
-        record["Error"] = "无法裁切：裁切尺寸 " + numberText(listPrecision(info.cutLength)) + " × "
-                          + numberText(listPrecision(info.cutWidth));
+    const bool thick = std::isfinite(info.thickness) && info.thickness > 0;
+    if (!cuttable || !thick) {
+        record["Error"] = !thick ? "无法裁切：板厚 " + numberText(listPrecision(info.thickness))
+                                 : "无法裁切：裁切尺寸 " + numberText(listPrecision(info.cutLength)) + " × "
+                                       + numberText(listPrecision(info.cutWidth));
         record["OutShape"] = std::string();
         record["Length_Stuff"] = Json::Value();
         record["Width_Stuff"] = Json::Value();

@@ -76,6 +76,9 @@ public:
     // Throws std::logic_error "<name>:轮廓异常!" for an outline that is neither a circle nor
     // a polyline (or no outline at all).
     Json::Value collectPanelInfo(Panel *panel);
+    // The row of a panel its last rebuild could not make: its names and the reason as
+    // "Error", no size to cut and no machining.
+    Json::Value unbuiltPanelInfo(Panel *panel);
 
     HoldCollecter *getHoldCollecter() const { return m_holdCollecter; }
     void setHoldCollecter(HoldCollecter *collecter) { m_holdCollecter = collecter; }

@@ -171,6 +171,11 @@ void BaseCupboard::pushPropertyExpression()
     }
 }
 
+bool BaseCupboard::sizesUnit(const osg::Node &child) const
+{
+    return dynamic_cast<const BaseUnit *>(&child) != nullptr;
+}
+
 void BaseCupboard::createIntersectBox()
 {
     if (m_intersectBox && getChildIndex(m_intersectBox.get()) < getNumChildren())

@@ -43,6 +43,9 @@ public:
 
 protected:
     ~BaseCupboard() override;
+    // An assembly measures its parts: the marks, dimensions and outline box that hang under
+    // it as well would grow it with every display shown.
+    bool sizesUnit(const osg::Node &child) const override;
 
 private:
     osg::ref_ptr<osg::Node> m_intersectBox;

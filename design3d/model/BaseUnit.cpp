@@ -273,16 +273,20 @@ unsigned BaseUnit::removeNotBaseUnitChildren()
     return removed;
 }
 
+bool BaseUnit::sizesUnit(const osg::Node &child) const
+{
+    // Dimension marks do not size the unit.
+    return child.getName().find("标注") == std::string::npos;
+}
+
 bool BaseUnit::getBoundingBox(osg::BoundingBox &box, osg::ComputeBoundsVisitor *visitor) const
 {
     osg::ComputeBoundsVisitor own(osg::NodeVisitor::TRAVERSE_ALL_CHILDREN);
     osg::ComputeBoundsVisitor *cbv = visitor ? visitor : &own;
     for (unsigned i = 0; i < getNumChildren(); ++i) {
         osg::Node *child = const_cast<osg::Node *>(getChild(i));
-        // Dimension marks and the frame itself do not size the unit.
-        if (child == m_frame.get() || child->getName().find("标注") != std::string::npos)
-            continue;
-        child->accept(*cbv);
+        if (child != m_frame.get() && sizesUnit(*child))
+            child->accept(*cbv);
     }
     box = cbv->getBoundingBox();
     return box.valid();

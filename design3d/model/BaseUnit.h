@@ -41,6 +41,11 @@ public:
     const BaseUnit *asBaseUnit() const { return this; }
 
     virtual bool isVaild() const { return true; }
+    // Why the last rebuild made nothing; empty when it was built or is absent by design.
+    virtual std::string buildProblem() const { return std::string(); }
+    // The children the last rebuild could not make, one line each ("<name>: <why>"): they
+    // are folded back into descriptions and would otherwise leave the design unseen.
+    const std::vector<std::string> &getBuildProblems() const { return m_buildProblems; }
     // Creates the described children, rebuilds the built ones and folds failures back
     // into descriptions; kinds call it from their own rebuild.
     virtual bool rebuild() = 0;
@@ -152,6 +157,8 @@ protected:
     osg::Vec3d scaleProperty() const;
     // A property's formula computed with the parent's parser; m_data must be set.
     float formulaProperty(const std::string &key) const;
+    // Whether a child (other than the selection frame) counts in getBoundingBox.
+    virtual bool sizesUnit(const osg::Node &child) const;
     // Kinds with their own selection display keep it as the unit's highlight node.
     osg::Node *highlightNode() const { return m_frame.get(); }
     void setHighlightNode(osg::Node *node) { m_frame = node; }
@@ -162,6 +169,7 @@ private:
     void setFormulaText(const char *key, std::string text);
     void storeSizeIfChanged(const char *key, float value);
     void foldBack(BaseUnit *child);
+    void noteBuildProblem(const std::string &name, const std::string &why);
 
     float m_width = 0.0f;
     float m_depth = 0.0f;
@@ -176,4 +184,5 @@ private:
     osg::ref_ptr<osg::Node> m_frame;
     osg::ref_ptr<ParamData> m_data;
     osg::ref_ptr<ParamData> m_pushData;
+    std::vector<std::string> m_buildProblems;
 };

@@ -346,6 +346,7 @@ bool BaseUnit::rebuild()
     }
     if (!deferred)
         getOrCreateParser();
+    m_buildProblems.clear();
 
     std::vector<osg::ref_ptr<BaseUnit>> built;
     for (BaseUnit *unit : getBaseUnitChildren(false))
@@ -362,8 +363,10 @@ bool BaseUnit::rebuild()
             }
         } catch (const std::exception &e) {
             logChildFailure(entry->getDataType(), entry->getName(), e.what());
+            noteBuildProblem(entry->getName(), e.what());
         } catch (...) {
             logChildFailure(entry->getDataType(), entry->getName(), nullptr);
+            noteBuildProblem(entry->getName(), "未知错误");
         }
         ++it;
     }
@@ -377,8 +380,10 @@ bool BaseUnit::rebuild()
                 continue;
         } catch (const std::exception &e) {
             logChildFailure(unit->className(), unit->getName(), e.what());
+            noteBuildProblem(unit->getName(), e.what());
         } catch (...) {
             logChildFailure(unit->className(), unit->getName(), nullptr);
+            noteBuildProblem(unit->getName(), "未知错误");
         }
         foldBack(unit.get());
     }
@@ -388,6 +393,12 @@ bool BaseUnit::rebuild()
     else
         unSelect();
     return true;
+}
+
+void BaseUnit::noteBuildProblem(const std::string &name, const std::string &why)
+{
+    if (!why.empty())
+        m_buildProblems.push_back(name + ": " + why);
 }
 
 void BaseUnit::foldBack(BaseUnit *child)
@@ -420,7 +431,10 @@ BaseUnit *BaseUnit::buildBaseUnit(BaseUnit *unit, bool checkCondition)
             || !computeCondition(unit->getParamData()->getCondition(), nullptr)))
         return nullptr;
     unit->setParentParser(getParser());
-    return unit->rebuild() ? unit : nullptr;
+    if (unit->rebuild())
+        return unit;
+    noteBuildProblem(unit->getParamData() ? unit->getParamData()->getName() : unit->getName(), unit->buildProblem());
+    return nullptr;
 }
 
 BaseUnit *BaseUnit::addAndBuildBaseUnit(ParamData *data)

@@ -52,7 +52,11 @@ public:
     void accept(osg::NodeVisitor &nv) override;
 
     bool isVaild() const override;
+    // A panel whose size is no positive number, or whose outline does not build, is not
+    // made; one with a size of 0 is absent, the way designs leave a panel out.
     bool rebuild() override;
+    std::string buildProblem() const override { return m_buildProblem; }
+    bool isAbsent() const { return m_absent; }
     bool getBoundingBox(osg::BoundingBox &box, osg::ComputeBoundsVisitor *visitor) const override;
     void updatePosition(osg::Vec3f position) override;
     void updateAttitude(osg::Quat attitude) override;
@@ -149,6 +153,8 @@ private:
     osg::Quat m_directionRotation;
     osg::Vec3f m_basePointOffset;
     osg::ref_ptr<Shapeline::ShapeObject> m_outline;
+    std::string m_buildProblem;
+    bool m_absent = false;
     ShapeList m_innerShapes;
     ShapeList m_innerHolds;
     osg::ref_ptr<osg::Vec3Array> m_bottom;

@@ -24,7 +24,9 @@
 #include <osgDB/Registry>
 #include <osgUtil/Tessellator>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -80,6 +82,12 @@ int grainOf(float value)
     return value > -2147483648.0f && value < 2147483648.0f ? int(value) : -1;
 }
 
+// A size as the list says it: a NaN of either sign is "nan".
+std::string sizeText(float value)
+{
+    return std::isnan(value) ? std::string("nan") : velmor::streamNumberText(value);
+}
+
 } // namespace
 
 bool Panel::rebuild()
@@ -87,13 +95,41 @@ bool Panel::rebuild()
     ParamData *data = getParamData();
     if (!data)
         return false;
+    m_buildProblem.clear();
+    m_absent = false;
+    // Nothing of an earlier build may outlive a failed one: the lists would cut it.
+    m_outline = nullptr;
+    m_innerShapes.clear();
+    m_innerHolds.clear();
+    m_bottom = nullptr;
+    m_top = nullptr;
     removeNotBaseUnitChildren();
     setPosition(osg::Vec3d());
     setAttitude(osg::Quat());
     setScale(osg::Vec3d(1, 1, 1));
     pushWHDParamerter();
-    if (std::fabs(getWidth()) <= 1e-6f || std::fabs(getHeight()) <= 1e-6f
-        || std::fabs(getDepth()) <= 1e-6f) {
+    const float sizes[] = {getWidth(), getDepth(), getHeight()};
+    const auto zero = [](float v) { return std::fabs(v) <= 1e-6f; };
+    if (std::any_of(std::begin(sizes), std::end(sizes), [&](float v) { return !std::isfinite(v) || (v < 0 && !zero(v)); })) {
+        m_buildProblem = "板件尺寸错误（宽 " + sizeText(sizes[0]) + "，深 " + sizeText(sizes[1]) + "，高 "
+                         + sizeText(sizes[2]) + "）";
+        if (osg::isNotifyEnabled(osg::NOTICE))
+            osg::notify(osg::NOTICE) << data->getName() << ": " << m_buildProblem << std::endl;
+        return false;
+    }
+    // A formula that cannot be computed reads 0 as well; only a real 0 means "absent".
+    static const char *const sizeKeys[][2] = {{"width", "宽"}, {"depth", "深"}, {"height", "高"}};
+    for (int i = 0; i < 3; ++i) {
+        const std::string *text = data->findProperty(sizeKeys[i][0]);
+        if (zero(sizes[i]) && text && !text->empty() && !std::isfinite(computeFormula(*text, std::nanf("")))) {
+            m_buildProblem = std::string("板件尺寸公式无法计算（") + sizeKeys[i][1] + " " + *text + "）";
+            if (osg::isNotifyEnabled(osg::NOTICE))
+                osg::notify(osg::NOTICE) << data->getName() << ": " << m_buildProblem << std::endl;
+            return false;
+        }
+    }
+    if (std::any_of(std::begin(sizes), std::end(sizes), zero)) {
+        m_absent = true;
         if (osg::isNotifyEnabled(osg::NOTICE))
             osg::notify(osg::NOTICE) << "板件尺寸错误," << "getWidth = " << getWidth() << "  "
                                      << "getHeight = " << getHeight() << "  "
@@ -102,12 +138,6 @@ bool Panel::rebuild()
     }
     setName(data->getName());
     rotateByDirection();
-
-    m_outline = nullptr;
-    m_innerShapes.clear();
-    m_innerHolds.clear();
-    m_bottom = nullptr;
-    m_top = nullptr;
 
     felsig::Scene scene = isRectangle() ? makeRectangleShape() : getShapeScene(true);
     scene.setFormula("w", velmor::fixedNumberText(m_xoyW));
@@ -128,8 +158,10 @@ bool Panel::rebuild()
     ShapeList face0Holes;
     ShapeList face1Holes;
     separate01InnerShapes(m_innerHolds, face0Holes, face1Holes);
-    if (!isVaild())
+    if (!isVaild()) {
+        m_buildProblem = "板件轮廓无法生成";
         return false;
+    }
 
     const int grain = grainOf(get_textureDirVal(0));
     if (osg::Image *image = SetTexture(faces.get(), get_veneer(std::string()), grain)) {

@@ -7,14 +7,18 @@
 #include "machining/ConnectIronwareCreater.h"
 #include "machining/HoldCollecter.h"
 #include "machining/NumberVisitor.h"
+#include "machining/PanelCollecter.h"
 #include "machining/SlotCollecter.h"
 #include "machining/USlotCollecter.h"
 #include "model/DoorGroup.h"
 #include "model/ProduceNode.h"
 #include "machining/UnitTVisitor.h"
 #include "machining/ConfigInfo.h"
+#include "machining/ConnectIronware.h"
 
 #include "testsupport/PythonRun.h"
+
+#include "Circle.h"
 
 #include <json/json.h>
 #include <osg/Notify>
@@ -22,6 +26,8 @@
 #include <QTest>
 
 using namespace braskod;
+
+Q_DECLARE_METATYPE(osg::Vec3f)
 
 namespace {
 
@@ -75,6 +81,12 @@ private slots:
     void externalCabinetLabels();
     void impossibleCut_data();
     void impossibleCut();
+    void unbuildablePanel_data();
+    void unbuildablePanel();
+    void connectorRecords_data();
+    void connectorRecords();
+    void holeWarnings_data();
+    void holeWarnings();
     void thinBoardHoles();
     void pidsOfDigitEndedFileIds_data();
     void pidsOfDigitEndedFileIds();
@@ -436,6 +448,237 @@ void TestCollectPanels::impossibleCut()
     QCOMPARE(QString::fromStdString(visitor.getProblems().front()), error);
 }
 
+// A shelf whose size is no positive number is not built: a cabinet's rebuild folds it back
+// and tells the walk why; a shelf rebuilt on its own stays in the scene and is listed
+// with the error, never with its earlier outline. A size of 0 leaves it out in silence.
+void TestCollectPanels::unbuildablePanel_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("wholeCabinet");
+    QTest::addColumn<QString>("problem");
+    const QString absent;
+    for (const bool whole : {true, false}) {
+        const char *how = whole ? "cabinet rebuilt" : "shelf rebuilt";
+        const QString who = whole ? "柜1 层板: " : "F5 层板: ";
+        QTest::newRow(qPrintable(QString("depth 0, %1").arg(how))) << "depth" << "0" << whole << absent;
+        QTest::newRow(qPrintable(QString("width 0, %1").arg(how))) << "width" << "0" << whole << absent;
+        QTest::newRow(qPrintable(QString("depth -5, %1").arg(how)))
+            << "depth" << "-5" << whole << who + "板件尺寸错误（宽 564，深 -5，高 18）";
+        QTest::newRow(qPrintable(QString("width -5, %1").arg(how)))
+            << "width" << "-5" << whole << who + "板件尺寸错误（宽 -5，深 380，高 18）";
+        QTest::newRow(qPrintable(QString("depth 0/0, %1").arg(how)))
+            << "depth" << "0/0" << whole << who + "板件尺寸错误（宽 564，深 nan，高 18）";
+        QTest::newRow(qPrintable(QString("width nan, %1").arg(how)))
+            << "width" << "nan" << whole << who + "板件尺寸公式无法计算（宽 nan）";
+        QTest::newRow(qPrintable(QString("depth W-, %1").arg(how)))
+            << "depth" << "W-" << whole << who + "板件尺寸公式无法计算（深 W-）";
+        QTest::newRow(qPrintable(QString("depth 1e40, %1").arg(how)))
+            << "depth" << "1e40" << whole << who + "板件尺寸错误（宽 564，深 inf，高 18）";
+        QTest::newRow(qPrintable(QString("thickness -18, %1").arg(how)))
+            << "height" << "-18" << whole << who + "板件尺寸错误（宽 564，深 380，高 -18）";
+        QTest::newRow(qPrintable(QString("thickness 0/0, %1").arg(how)))
+            << "height" << "0/0" << whole << who + "板件尺寸错误（宽 564，深 380，高 nan）";
+    }
+}
+
+void TestCollectPanels::unbuildablePanel()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(bool, wholeCabinet);
+    QFETCH(QString, problem);
+    QVERIFY(velmor::test::writeSplitSet());
+    // The cut list: Pid, name, and the size to cut or the error.
+    const auto listed = [](osg::Group *root, std::vector<std::string> &problems) {
+        CollectPanelVisitor visitor;
+        visitor.setFileId("F");
+        root->accept(visitor);
+        problems = visitor.getProblems();
+        QStringList rows;
+        for (const Json::Value &record : visitor.getResult()["List"]) {
+            QString row = QString::fromStdString(record["Pid"].asString() + " " + record["PanelName"].asString());
+            if (record.isMember("Error"))
+                row += " Error";
+            else
+                row += QString(" %1x%2x%3").arg(record["Length_Stuff"].asDouble())
+                           .arg(record["Width_Stuff"].asDouble()).arg(record["Thick"].asDouble());
+            rows << row;
+        }
+        return rows;
+    };
+    std::vector<std::string> lines;
+    QStringList expected = listed(velmor::test::sceneOf(velmor::test::smallCabinet(false).get()), lines);
+    QCOMPARE(expected.size(), 5);
+    QVERIFY(lines.empty());
+    expected.removeLast(); // the shelf
+
+    osg::ref_ptr<Cupboard> cabinet = velmor::test::smallCabinet(false);
+    Panel *shelf = cabinet->getPanelByName("层板");
+    QVERIFY(shelf);
+    shelf->getParamData()->setProperty(key.toStdString(), value.toStdString());
+    if (wholeCabinet)
+        QVERIFY(cabinet->rebuild());
+    else
+        QVERIFY(!shelf->rebuild());
+    // The carcass panels as they were; the shelf only with its error.
+    if (!problem.isEmpty() && !wholeCabinet)
+        expected << "F5 层板 Error";
+    QCOMPARE(listed(velmor::test::sceneOf(cabinet.get()), lines), expected);
+    QCOMPARE(int(lines.size()), problem.isEmpty() ? 0 : 1);
+    if (!problem.isEmpty())
+        QCOMPARE(QString::fromStdString(lines.front()), problem);
+}
+
+// The small cabinet's connectors with the record a design file gives them: a value the
+// record refuses is drilled as the kind's default and said at the panel that carries it;
+// a record that does not read drills nothing and says so.
+void TestCollectPanels::connectorRecords_data()
+{
+    QTest::addColumn<QString>("record");
+    QTest::addColumn<bool>("drilledAsRules");
+    QTest::addColumn<QStringList>("said");
+    const QString good = R"({"A":34,"C":11,"D":15,"H":13,"OF":9,"d0":10,"d1":8})";
+    QTest::newRow("as the rules") << good << true << QStringList{};
+    QTest::newRow("cam -15, dowel -11")
+        << R"({"A":34,"C":-11,"D":-15,"H":13,"OF":9,"d0":10,"d1":8})" << true
+        << QStringList{"connectionInfo: C = -11 不可用（应不小于 0），保留原值",
+                       "connectionInfo: D = -15 不可用（应不小于 0），保留原值"};
+    QTest::newRow("bolt 1e39") << R"({"A":34,"C":11,"D":15,"H":13,"OF":9,"d0":10,"d1":1e39})" << true
+                               << QStringList{"connectionInfo: d1 = inf 不可用（应不小于 0），保留原值"};
+    // Beyond a double: the JSON reader refuses the whole text.
+    QTest::newRow("bolt 1e400") << R"({"A":34,"C":11,"D":15,"H":13,"OF":9,"d0":10,"d1":1e400})" << false
+                                << QStringList{"connectionInfo 无法读取，不钻孔"};
+    QTest::newRow("offset -9") << R"({"A":34,"C":11,"D":15,"H":13,"OF":-9,"d0":10,"d1":8})" << true
+                               << QStringList{"connectionInfo: OF = -9 不可用（应不小于 0），保留原值"};
+    QTest::newRow("torn record") << R"({"A":34,"C":11,"D")" << false << QStringList{"connectionInfo 无法读取，不钻孔"};
+}
+
+void TestCollectPanels::connectorRecords()
+{
+    QFETCH(QString, record);
+    QFETCH(bool, drilledAsRules);
+    QFETCH(QStringList, said);
+    QVERIFY(velmor::test::writeSplitSet());
+    QVERIFY(velmor::test::writeHoleSet());
+    // The cut list's holes and problems of the cabinet with its connectors' records set.
+    const auto listed = [](const std::string &text, QStringList &problems) {
+        osg::ref_ptr<Cupboard> cabinet = velmor::test::smallCabinet(false);
+        osg::ref_ptr<osg::Group> root = velmor::test::sceneOf(cabinet.get());
+        ConfigInfo rules;
+        ConfigInfo::ReadConfigInfo(rules, "");
+        UnitTVisitor<Panel> panels;
+        root->accept(panels);
+        ConnectIronwareCreater creater(rules);
+        creater.setPanels({panels.nodes.begin(), panels.nodes.end()});
+        creater.installAll();
+        UnitTVisitor<ConnectIronware> connectors;
+        root->accept(connectors);
+        for (ConnectIronware *connector : connectors.nodes) {
+            if (connector->get_IronwareType("") != "TripleConnection")
+                continue;
+            connector->set_connectionInfo(text);
+            connector->rebuild();
+        }
+        HoldCollecter holes({panels.nodes.begin(), panels.nodes.end()});
+        HoldCollecter::HoldSet holds;
+        for (HoldProduceNode *h : HoldCollecter::GetHoldProduceNodes(root.get()))
+            holds.insert(h);
+        holes.setHolds(holds);
+        holes.run();
+        CollectPanelVisitor visitor;
+        visitor.setFileId("F");
+        visitor.getOrCreateCollecter()->setHoldCollecter(&holes);
+        root->accept(visitor);
+        for (const std::string &line : visitor.getProblems())
+            problems << QString::fromStdString(line);
+        QStringList rows;
+        for (const Json::Value &panel : visitor.getResult()["List"]) {
+            QStringList drilled;
+            for (const Json::Value &hole : panel["HoleList"])
+                drilled << QString("%1x%2@%3").arg(hole["Diameter"].asDouble()).arg(hole["Depth"].asDouble())
+                               .arg(QString::fromStdString(hole["Pos"].asString()));
+            drilled.sort();
+            rows << QString::fromStdString(panel["Pid"].asString()) + ": " + drilled.join(", ");
+        }
+        return rows;
+    };
+    QStringList none;
+    const QStringList rules = listed(R"({"A":34,"C":11,"D":15,"H":13,"OF":9,"d0":10,"d1":8})", none);
+    QVERIFY(none.isEmpty());
+    QCOMPARE(rules.size(), 5);
+    QVERIFY2(rules.join(' ').count('@') >= 16, qPrintable(rules.join('\n'))); // 4 connectors: cam, bolt, dowel each
+
+    QStringList problems;
+    const QStringList rows = listed(record.toStdString(), problems);
+    if (drilledAsRules)
+        QCOMPARE(rows, rules);
+    else
+        QVERIFY(rows.join(' ').count('@') < rules.join(' ').count('@'));
+    // Each line once at each panel that carries the connectors (top and bottom).
+    QStringList expected;
+    for (const char *carrier : {"F3 顶板: ", "F4 底板: "})
+        for (const QString &line : said)
+            expected << carrier + line;
+    problems.sort();
+    expected.sort();
+    QCOMPARE(problems, expected);
+}
+
+// What the list says at a hole: one deeper than the panel from an edge as from a face, and
+// one whose circle leaves a round outline that its box would hold.
+void TestCollectPanels::holeWarnings_data()
+{
+    QTest::addColumn<bool>("round"); // a disc of radius 200 around (200, -200), else 600 × 400
+    QTest::addColumn<float>("diameter");
+    QTest::addColumn<float>("depth");
+    QTest::addColumn<osg::Vec3f>("start");
+    QTest::addColumn<osg::Vec3f>("dir");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("face hole") << false << 5.0f << 10.0f << osg::Vec3f(100, -100, 18) << osg::Vec3f(0, 0, -1) << "";
+    QTest::newRow("edge hole 30 into 600") << false << 8.0f << 30.0f << osg::Vec3f(0, -100, 9) << osg::Vec3f(1, 0, 0) << "";
+    QTest::newRow("edge hole 700 into 600")
+        << false << 8.0f << 700.0f << osg::Vec3f(0, -100, 9) << osg::Vec3f(1, 0, 0) << "孔深超出板件（孔深 700，板件 600）";
+    QTest::newRow("edge hole 450 into 400")
+        << false << 8.0f << 450.0f << osg::Vec3f(300, 0, 9) << osg::Vec3f(0, -1, 0) << "孔深超出板件（孔深 450，板件 400）";
+    QTest::newRow("disc, hole in the middle") << true << 20.0f << 10.0f << osg::Vec3f(200, -200, 18)
+                                              << osg::Vec3f(0, 0, -1) << "";
+    // 195 from the centre at 45 degrees: within the box, over the round edge.
+    QTest::newRow("disc, hole over the edge") << true << 20.0f << 10.0f << osg::Vec3f(337.89f, -62.11f, 18)
+                                              << osg::Vec3f(0, 0, -1) << "孔超出板面（直径 20）";
+    QTest::newRow("disc, hole inside near the edge") << true << 20.0f << 10.0f << osg::Vec3f(320.2f, -79.8f, 18)
+                                                     << osg::Vec3f(0, 0, -1) << "";
+}
+
+void TestCollectPanels::holeWarnings()
+{
+    QFETCH(bool, round);
+    QFETCH(float, diameter);
+    QFETCH(float, depth);
+    QFETCH(osg::Vec3f, start);
+    QFETCH(osg::Vec3f, dir);
+    QFETCH(QString, warning);
+    osg::ref_ptr<Panel> panel = makePanel(round ? "400" : "600", "400", "18");
+    if (round)
+        panel->setShape(Panel::ShapeList{new Shapeline::Circle(osg::Vec3d(200, -200, 0), 200)});
+    QVERIFY(panel->rebuild());
+    QCOMPARE(panel->isRectangle(), !round);
+    osg::ref_ptr<osg::Group> root = new osg::Group;
+    root->addChild(panel.get());
+    osg::ref_ptr<HoldProduceNode> hole = new HoldProduceNode(diameter, depth, start, dir);
+    hole->rebuild();
+    root->addChild(hole.get());
+    HoldCollecter holes({panel.get()});
+    holes.setHolds({hole.get()});
+    holes.run();
+    QVERIFY(velmor::test::writeSplitSet());
+    PanelCollecter collecter;
+    collecter.setHoldCollecter(&holes);
+    const Json::Value list = collecter.collectPanelInfo(panel.get())["HoleList"];
+    QCOMPARE(list.size(), 1u);
+    QCOMPARE(QString::fromStdString(list[0]["Warning"].asString()), warning);
+}
+
 // The small cabinet on 12 mm board with the connectors of the 18 mm rules: the cams of top
 // and bottom (15 deep) go right through, and each panel's list says so at each hole.
 void TestCollectPanels::thinBoardHoles()
@@ -496,6 +739,10 @@ void TestCollectPanels::pidsOfDigitEndedFileIds_data()
     QTest::newRow("1") << "1" << "1-1" << "1-11";
     QTest::newRow("11") << "11" << "11-1" << "11-11";
     QTest::newRow("order A7") << "A7" << "A7-1" << "A7-11";
+    // "1-" + "1" would be "1" + "-" + "1".
+    QTest::newRow("1-") << "1-" << "1--1" << "1--11";
+    QTest::newRow("1--") << "1--" << "1---1" << "1---11";
+    QTest::newRow("A-: as it was") << "A-" << "A-1" << "A-11";
     QTest::newRow("none") << "" << "1" << "11";
 }
 

@@ -105,6 +105,10 @@ private slots:
     void badPlywoodKeepsModels();
     void unusableNumbersRefused_data();
     void unusableNumbersRefused();
+    void recordRangeCheck_data();
+    void recordRangeCheck();
+    void wholeNumbersInRules_data();
+    void wholeNumbersInRules();
     void failedSave();
     void connectorStyles();
 };
@@ -128,10 +132,10 @@ void TestConnectionInfo::jsonReading()
     MovablePinInfo pin;
     QVERIFY(pin.fromJsonString(R"({"Num": 3.7, "Dis": -2.9, "UpFirst": 1})"));
     QCOMPARE(pin.Num, 3);
-    QCOMPARE(pin.Dis, -2);
+    QCOMPARE(pin.Dis, 64); // refused: a row's spacing must move on
     QCOMPARE(pin.UpFirst, false);
     QVERIFY(pin.fromJsonString(R"({"Num": 1e20, "UpFirst": true})"));
-    QCOMPARE(pin.Num, INT_MAX);
+    QCOMPARE(pin.Num, 3); // refused: no row holds that many
     QCOMPARE(pin.UpFirst, true);
 
     UConnectionInfo u;
@@ -149,7 +153,7 @@ void TestConnectionInfo::jsonRoundTrip()
     TripleConnectionInfo written;
     written.A = 33.3f;
     written.D = 0.1f;
-    written.H = -7;
+    written.H = 7;
     written.OF = 1e-7f;
     written.d1 = 123456.78f;
     written.d0 = 3;
@@ -581,6 +585,106 @@ void TestConnectionInfo::unusableNumbersRefused()
         }
     }
 
+}
+
+// A design file's record (JSON) and the hole-set file's (XML) go through one check: the
+// same value is refused by both, the field keeps its default and the record keeps why.
+void TestConnectionInfo::recordRangeCheck_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("json");
+    QTest::addColumn<QString>("xml");
+    QTest::addColumn<QString>("refused");
+    QTest::newRow("cam diameter -15") << "TripleConnection" << "D" << "-15" << "-15" << "D = -15 不可用（应不小于 0），保留原值";
+    QTest::newRow("dowel depth -11") << "TripleConnection" << "C" << "-11" << "-11" << "C = -11 不可用（应不小于 0），保留原值";
+    QTest::newRow("bolt 1e39, beyond a float") << "TripleConnection" << "d1" << "1e39" << "1e39" << "d1 = inf 不可用（应不小于 0），保留原值";
+    QTest::newRow("bolt 8 kept") << "TripleConnection" << "d1" << "7.5" << "7.5" << "";
+    QTest::newRow("combo offset -9") << "ComboConnection" << "OF" << "-9" << "-9" << "OF = -9 不可用（应不小于 0），保留原值";
+    QTest::newRow("pin count -3") << "MovablePin" << "Num" << "-3" << "-3" << "Num = -3 不可用（应在 0 与 2147483647 之间），保留原值";
+    QTest::newRow("pin spacing 0") << "MovablePin" << "Dis" << "0" << "0" << "Dis = 0 不可用（应在 1 与 2147483647 之间），保留原值";
+    QTest::newRow("U hole depth -33") << "UConnection" << "HC" << "-33" << "-33" << "HC = -33 不可用（应不小于 0），保留原值";
+    QTest::newRow("T slot length -42") << "TConnection" << "SL" << "-42" << "-42" << "SL = -42 不可用（应不小于 0），保留原值";
+}
+
+void TestConnectionInfo::recordRangeCheck()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, key);
+    QFETCH(QString, json);
+    QFETCH(QString, xml);
+    QFETCH(QString, refused);
+    const IronwareType type = IronwareType::_from_string(kind.toLatin1().constData());
+    const std::shared_ptr<ConnectionInfo> defaults = ConnectionInfo::GetConnectionInfo(type);
+    const std::shared_ptr<ConnectionInfo> fromJson = ConnectionInfo::GetConnectionInfo(type);
+    QVERIFY(fromJson->fromJsonString(QString("{\"%1\": %2}").arg(key, json).toStdString()));
+    tinyxml2::XMLDocument document;
+    document.Parse(QString(R"(<Model Name="%1"><Parameter Abbreviation="%2" Value="%3"/></Model>)")
+                       .arg(kind, key, xml).toUtf8().constData());
+    const std::shared_ptr<ConnectionInfo> fromXml = ConnectionInfo::GetConnectionInfo(type);
+    QVERIFY(fromXml->fromXML(document.RootElement()));
+
+    const auto lines = [](const ConnectionInfo &info) {
+        QStringList out;
+        for (const std::string &line : info.refusedValues())
+            out << QString::fromStdString(line);
+        return out;
+    };
+    const QStringList expected = refused.isEmpty() ? QStringList() : QStringList{"connectionInfo: " + refused};
+    QCOMPARE(lines(*fromJson), expected);
+    QCOMPARE(lines(*fromXml), refused.isEmpty() ? QStringList() : QStringList{kind + ": " + refused});
+    // Both records read the same numbers: the default where refused.
+    QCOMPARE(QString::fromStdString(fromXml->toJsonString()), QString::fromStdString(fromJson->toJsonString()));
+    if (!refused.isEmpty())
+        QCOMPARE(QString::fromStdString(fromJson->toJsonString()), QString::fromStdString(defaults->toJsonString()));
+    else
+        QVERIFY(fromJson->toJsonString() != defaults->toJsonString());
+}
+
+// Counts and lengths are read as numbers in the C locale, not cut at the first character
+// that is no digit: "1e3" is 1000, and "600.5" is no count, refused with a warning.
+void TestConnectionInfo::wholeNumbersInRules_data()
+{
+    QTest::addColumn<QString>("attributes");
+    QTest::addColumn<QString>("rule"); // "<length> <count> <margin>", or "-" for none
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("plain") << R"(Length="600" ConnectionCount="3" Margin="50")" << "600 3 50" << "";
+    QTest::newRow("1e3 long") << R"(Length="1e3" ConnectionCount="3")" << "1000 3 0" << "";
+    QTest::newRow("600.0 is whole") << R"(Length="600.0" ConnectionCount="2")" << "600 2 0" << "";
+    QTest::newRow("count 2.7 refused") << R"(Length="600" ConnectionCount="2.7")" << "600 0 0"
+                                       << "Parameter ConnectionCount = \"2.7\" 不是整数，保留原值";
+    QTest::newRow("margin 1e3") << R"(Length="600" Margin="1e3")" << "600 0 1000" << "";
+    QTest::newRow("length 600.5 refused") << R"(Length="600.5" ConnectionCount="2")" << "-"
+                                          << "Parameter Length = \"600.5\" 不是整数，保留原值";
+    QTest::newRow("count 1e10 refused") << R"(Length="600" ConnectionCount="1e10")" << "600 0 0"
+                                        << "Parameter ConnectionCount = \"1e10\" 不是整数，保留原值";
+}
+
+void TestConnectionInfo::wholeNumbersInRules()
+{
+    QFETCH(QString, attributes);
+    QFETCH(QString, rule);
+    QFETCH(QString, warning);
+    writeHoleSet(QString(R"(<Setting><LayoutSet Dis="32"><Layout Type="cengban"><Parameter %1/></Layout></LayoutSet></Setting>)")
+                     .arg(attributes)
+                     .toUtf8());
+    ConfigInfo info;
+    QStringList lines;
+    {
+        velmor::test::CatchNotices notices(osg::WARN);
+        QVERIFY(ConfigInfo::ReadConfigInfo(info, ""));
+        lines = notices.catcher->lines;
+    }
+    QVERIFY2(warning.isEmpty() ? lines.isEmpty() : lines.size() >= 1 && lines.front().contains(warning),
+             qPrintable(lines.join('\n')));
+    const auto &rules = info.layouts["cengban"].second;
+    if (rule == "-") {
+        QVERIFY(rules.empty());
+        return;
+    }
+    QCOMPARE(int(rules.size()), 1);
+    const auto &[length, found] = *rules.begin();
+    QCOMPARE(QString("%1 %2 %3").arg(length).arg(found.connectionCount).arg(found.margin), rule);
 }
 
 void TestConnectionInfo::badPlywoodKeepsModels()

@@ -168,12 +168,20 @@ void TestConnectIronware::holes()
     QCOMPARE(holeRows(*unit), rows);
 }
 
-// A design file's absurd pin count builds a bounded row instead of filling memory.
+// A design file's absurd pin count builds a bounded row instead of filling memory; one
+// beyond int is refused by the record, which keeps its default and says so.
 void TestConnectIronware::pinRowCapped()
 {
-    osg::ref_ptr<ConnectIronware> unit = connector("MovablePin", R"({"Num": 1e12})");
+    osg::ref_ptr<ConnectIronware> unit = connector("MovablePin", R"({"Num": 5000})");
     QVERIFY(unit->rebuild());
     QCOMPARE(childrenOf<HoldProduceNode>(*unit).size(), size_t(1000));
+    QVERIFY(unit->getRecordProblems().empty());
+
+    unit = connector("MovablePin", R"({"Num": 1e12})");
+    QVERIFY(unit->rebuild());
+    QCOMPARE(childrenOf<HoldProduceNode>(*unit).size(), size_t(1));
+    QCOMPARE(unit->getRecordProblems(),
+             std::vector<std::string>{"connectionInfo: Num = 1e+12 不可用（应在 0 与 2147483647 之间），保留原值"});
 }
 
 void TestConnectIronware::slotsOfU()

@@ -230,6 +230,22 @@ void TestQzt::failedSaves()
     QVERIFY(!SceneDocument::saveqzt(nullptr, path.toUtf8().constData()));
     QVERIFY(!SceneDocument::saveqzt(design.get(), nullptr));
     QVERIFY(!SceneDocument::saveqzt(design.get(), home("no/folder/d.qzt").toUtf8().constData()));
+    // Nested deeper than the reader takes: refused with the reason, never saved as success.
+    osg::ref_ptr<osg::Group> deep = new osg::Group;
+    deep->setName("组");
+    osg::Group *at = deep.get();
+    for (int i = 0; i < 120; ++i) {
+        osg::ref_ptr<osg::Group> inner = new osg::Group;
+        inner->setName("组" + std::to_string(i));
+        at->addChild(inner.get());
+        at = inner.get();
+    }
+    osg::ref_ptr<Model> bottom = new Model;
+    bottom->getorCreateParamData()->setName("底");
+    at->addChild(bottom.get());
+    std::string cause;
+    QVERIFY(!velmor::design3d::saveDesignQzt(deep.get(), path.toUtf8().constData(), &cause));
+    QVERIFY2(QString::fromStdString(cause).contains("nests"), cause.c_str());
     QVERIFY(!QFileInfo::exists(home("no/folder/d.qzt")));
     QCOMPARE(readFile(path), before);
     osg::ref_ptr<osg::Node> back = SceneDocument::loadqzt(path.toUtf8().constData());

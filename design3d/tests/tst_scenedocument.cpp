@@ -1,7 +1,9 @@
 #include "DesignFixture.h"
+#include "NotifyCapture.h"
 #include "UnitTestKinds.h"
 
 #include "io/SceneDocument.h"
+#include "io/SceneDocument_p.h"
 #include "io/UnitFactories.h"
 
 #include "common/BaseFolder.h"
@@ -16,6 +18,8 @@
 #include <QTextCodec>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -87,6 +91,9 @@ private slots:
     void olderEncodings();
     void damagedUtf8_data();
     void damagedUtf8();
+    void byteOrderMarkAgainstDeclaration_data();
+    void byteOrderMarkAgainstDeclaration();
+    void savesOnlyWhatOpens();
 
 private:
     std::unique_ptr<velmor::test::CommaLocale> m_comma;
@@ -335,6 +342,10 @@ void TestSceneDocument::failedSaves()
     {
         velmor::test::FileSizeLimit full(1000); // a disk that fills up during the write
         QVERIFY(!SceneDocument::save(design.get(), path.toUtf8().constData()));
+        // The cause is named as the system names it, not "Unknown error".
+        std::string cause;
+        QVERIFY(!velmor::design3d::saveDesignXml(design.get(), path.toUtf8().constData(), &cause));
+        QVERIFY2(QString::fromStdString(cause).contains(QString::fromLocal8Bit(std::strerror(EFBIG))), cause.c_str());
     }
     QCOMPARE(readFile(path), old);
 
@@ -391,6 +402,83 @@ void TestSceneDocument::damagedUtf8()
     QVERIFY(QTextCodec::codecForName("UTF-8")->toUnicode(written).toUtf8() == written);
     osg::ref_ptr<osg::Node> back = SceneDocument::load(saved.toUtf8().constData());
     QCOMPARE(describeScene(back.get()), expected);
+}
+
+void TestSceneDocument::byteOrderMarkAgainstDeclaration_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("notice");
+    const QString text = R"(<Group Name="客厅"><Model Name="拉手"><Property/></Model></Group>)";
+    const QByteArray mark("\xEF\xBB\xBF");
+    QTextCodec *gb = QTextCodec::codecForName("GB18030");
+    QTest::newRow("mark, GB18030 declared, GB18030 bytes: the declaration is followed")
+        << mark + R"(<?xml version="1.0" encoding="GB18030"?>)" + gb->fromUnicode(text) << "拉手"
+        << ": the byte-order mark says UTF-8, the declaration GB18030; read as GB18030";
+    QTest::newRow("mark, GBK declared") << mark + R"(<?xml version="1.0" encoding="GBK"?>)" + gb->fromUnicode(text)
+                                        << "拉手" << ": the byte-order mark says UTF-8, the declaration GBK; read as GBK";
+    QTest::newRow("mark, no declaration, GB18030 bytes: replaced and said")
+        << mark + gb->fromUnicode(text) << QString(2, QChar(0xFFFD)) << ": invalid UTF-8 from byte 16 replaced";
+    QTest::newRow("mark and UTF-8: nothing to say") << mark + text.toUtf8() << "拉手" << "";
+}
+
+// A byte-order mark says UTF-8 while the declaration names a Chinese code page and the
+// bytes are in it: the names are read by the declaration and the disagreement is told;
+// where nothing names the code page the replacement is told. Never garbled in silence.
+void TestSceneDocument::byteOrderMarkAgainstDeclaration()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, name);
+    QFETCH(QString, notice);
+    const QString path = home("marked.xml");
+    QVERIFY(writeFile(path, bytes));
+    velmor::test::CatchNotices notices;
+    osg::ref_ptr<osg::Node> loaded = SceneDocument::load(path.toUtf8().constData());
+    QVERIFY(loaded);
+    QCOMPARE(describeScene(loaded.get()).value(1), QString("  Model"));
+    QVERIFY2(describeScene(loaded.get()).value(2).contains("Name=" + name), qPrintable(describeScene(loaded.get()).join('\n')));
+    QCOMPARE(notices.catcher->lines, notice.isEmpty() ? QStringList() : QStringList(path + notice));
+}
+
+// A design nested deeper than the reader takes is refused by the save, with the reason,
+// and the old file kept: at every depth a save succeeds exactly when the file opens.
+void TestSceneDocument::savesOnlyWhatOpens()
+{
+    const QString path = home("deep.xml");
+    QVERIFY(SceneDocument::save(bareModel("旧").get(), path.toUtf8().constData()));
+    int deepestSaved = 0;
+    for (int levels = 90; levels <= 110; ++levels) {
+        osg::ref_ptr<osg::Group> top = new osg::Group;
+        top->setName("组0");
+        osg::Group *at = top.get();
+        for (int i = 1; i < levels; ++i) {
+            osg::ref_ptr<osg::Group> inner = new osg::Group;
+            inner->setName("组" + std::to_string(i));
+            at->addChild(inner.get());
+            at = inner.get();
+        }
+        at->addChild(bareModel("底").get());
+        const QByteArray before = readFile(path);
+        std::string cause;
+        const bool saved = velmor::design3d::saveDesignXml(top.get(), path.toUtf8().constData(), &cause);
+        osg::ref_ptr<osg::Node> back = SceneDocument::load(path.toUtf8().constData());
+        // What the reader makes of the same document.
+        tinyxml2::XMLDocument document;
+        QVERIFY(SceneDocument::save(top.get(), document));
+        tinyxml2::XMLPrinter printer;
+        document.Print(&printer);
+        tinyxml2::XMLDocument reread;
+        const bool opens = reread.Parse(printer.CStr()) == tinyxml2::XML_SUCCESS;
+        QCOMPARE(saved, opens);
+        if (saved) {
+            deepestSaved = levels;
+            QVERIFY2(back, qPrintable(QString("%1 levels saved, not opened").arg(levels)));
+        } else {
+            QCOMPARE(readFile(path), before);
+            QVERIFY2(QString::fromStdString(cause).contains("nests"), cause.c_str());
+        }
+    }
+    QVERIFY2(deepestSaved > 90 && deepestSaved < 110, qPrintable(QString::number(deepestSaved)));
 }
 
 QTEST_GUILESS_MAIN(TestSceneDocument)

@@ -1,8 +1,10 @@
 // Camera manipulators, the head-up axes, the capture callback's bookkeeping, the distance
 // marks and the wire-frame keys, checked as numbers on the scene graph (no GL context).
 
+#include "DesignFixture.h"
 #include "PartitionFixture.h"
 
+#include "model/UnitGroup.h"
 #include "view/DimensionMark.h"
 #include "view/DistanceDisplay.h"
 #include "view/HUDAxis.h"
@@ -685,7 +687,8 @@ void TestViewTools::replacingAndRemoving()
     osgUtilEx::DeletePartitionDistance(viewer.get());
     QVERIFY(osgUtilEx::DisplayDepthDistance(nullptr));
 
-    // The hit functions need a panel to measure at; outside a scene they hit nothing.
+    // The hit functions need a panel to measure at; a cabinet outside a scene is measured in
+    // its own frame all the same.
     std::vector<Panel *> none;
     std::vector<osg::Vec3f> points;
     QVERIFY_EXCEPTION_THROWN(osgUtilEx::calIntersectionSet(none, points, cabinet.get()), std::out_of_range);
@@ -694,46 +697,103 @@ void TestViewTools::replacingAndRemoving()
     std::vector<Panel *> shelf{alone->getPanelByName("层板A")};
     points.assign(3, osg::Vec3f());
     QVERIFY(osgUtilEx::calIntersectionSet2(shelf, points, alone.get()));
-    QVERIFY(points.empty());
+    QCOMPARE(int(points.size()), 6);
 }
 
 void TestViewTools::distancesAmongOtherDisplays_data()
 {
-    QTest::addColumn<bool>("inRoom");
-    QTest::newRow("cabinet at the top of the scene") << false;
+    QTest::addColumn<int>("depth");        // 0: the cabinet at the top; 1: under a room; 3: room > A > B
+    QTest::addColumn<osg::Vec3d>("outer"); // group A's place
+    QTest::addColumn<double>("turn");      // group A's turn about z, degrees
+    QTest::addColumn<osg::Vec3d>("inner"); // group B's place
+    QTest::addColumn<osg::Vec3d>("place"); // the cabinet's own
+    QTest::newRow("cabinet at the top of the scene") << 0 << osg::Vec3d() << 0.0 << osg::Vec3d() << osg::Vec3d();
     // As designs are saved and converted: the cabinets under a room group.
-    QTest::newRow("cabinet under a room group") << true;
+    QTest::newRow("cabinet under a room group") << 1 << osg::Vec3d() << 0.0 << osg::Vec3d() << osg::Vec3d();
+    // Room > group A > group B > cabinet: every transform on the path counts once.
+    QTest::newRow("two groups, A at the origin") << 3 << osg::Vec3d() << 0.0 << osg::Vec3d() << osg::Vec3d();
+    QTest::newRow("two groups, A at x 100") << 3 << osg::Vec3d(100, 0, 0) << 0.0 << osg::Vec3d() << osg::Vec3d();
+    QTest::newRow("two groups, A at z 300") << 3 << osg::Vec3d(0, 0, 300) << 0.0 << osg::Vec3d() << osg::Vec3d();
+    QTest::newRow("two groups, all three moved")
+        << 3 << osg::Vec3d(-2500, 800, 40) << 0.0 << osg::Vec3d(300, -50, 10) << osg::Vec3d(70, 0, 5);
+    QTest::newRow("two groups, A turned 90 and moved")
+        << 3 << osg::Vec3d(100, 0, 300) << 90.0 << osg::Vec3d(0, 200, 0) << osg::Vec3d();
+    QTest::newRow("two groups, A turned 180") << 3 << osg::Vec3d(1000, 0, 0) << 180.0 << osg::Vec3d(50, 0, 0)
+                                              << osg::Vec3d(0, 30, 0);
 }
 
 // The measuring lines cross the marks of the other displays, the pick panels of the unit
-// dimensions and the inner frame; only panels are measured.
+// dimensions, a free dimension and the inner frame; only panels are measured, in the
+// cabinet's frame however deep it lies. The cabinet's size marks read its W, D and H.
 void TestViewTools::distancesAmongOtherDisplays()
 {
-    QFETCH(bool, inRoom);
+    QFETCH(int, depth);
+    QFETCH(osg::Vec3d, outer);
+    QFETCH(double, turn);
+    QFETCH(osg::Vec3d, inner);
+    QFETCH(osg::Vec3d, place);
     osg::ref_ptr<Cupboard> cabinet = velmor::test::partitionedCabinet();
-    osg::ref_ptr<osg::Group> room = new osg::Group;
-    room->setName("客厅");
-    room->addChild(cabinet.get());
-    osg::ref_ptr<SceneViewer> viewer = viewerOf(inRoom ? static_cast<osg::Node *>(room.get()) : cabinet.get());
+    cabinet->setPosition(place);
+    osg::ref_ptr<osg::Group> top = cabinet.get();
+    if (depth == 3) {
+        osg::ref_ptr<UnitGroup> b = new UnitGroup;
+        b->setPosition(inner);
+        b->addChild(cabinet.get());
+        osg::ref_ptr<UnitGroup> a = new UnitGroup;
+        a->setPosition(outer);
+        a->setAttitude(osg::Quat(osg::DegreesToRadians(turn), osg::Z_AXIS));
+        a->addChild(b.get());
+        top = a.get();
+    }
+    if (depth > 0) {
+        osg::ref_ptr<osg::Group> room = new osg::Group;
+        room->setName("客厅");
+        room->addChild(top.get());
+        top = room;
+    }
+    osg::ref_ptr<SceneViewer> viewer = viewerOf(top.get());
 
     viewer->showUnitDimension();
     QVERIFY(viewer->createInnerBoundingFrame(osg::BoundingBox(18, -400, 168, 400, 0, 500), cabinet.get()));
-    QVERIFY(osgUtilEx::DisplayDepthDistance(viewer.get()));
-    QVERIFY(osgUtilEx::DisplayPlaywoodDistance(viewer.get()));
-    QVERIFY(osgUtilEx::DisplayPartitionDistance(viewer.get()));
-    QVERIFY(osgUtilEx::DisplayPlaywoodDistance(viewer.get()));
+    // A free dimension 300 above the cabinet, as a user draws one.
+    cabinet->addChild(velmor::test::freeDimension("300", {0, 0, 1020}, {300, 0, 1020}, {0, 0, 0}).get());
+    for (int round = 0; round < 2; ++round) {
+        // Rebuilt with every display on, the cabinet makes its outline box again.
+        if (round == 1)
+            QVERIFY(cabinet->rebuild());
+        QVERIFY(osgUtilEx::DisplayDepthDistance(viewer.get()));
+        QVERIFY(osgUtilEx::DisplayPlaywoodDistance(viewer.get()));
+        QVERIFY(osgUtilEx::DisplayPartitionDistance(viewer.get()));
+    }
 
     const auto only = [&cabinet](const char *name) {
         const std::vector<osg::Group *> groups = groupsNamed(*cabinet, name);
         return groups.size() == 1 ? groups.front() : nullptr;
     };
-    QVERIFY(only("柜体标注"));
+    // Depth 400, height 720 and width 1200 along the back top edge, whatever else is shown.
+    const QString size = compareMarks(only("柜体标注"), {{{1200, -400, 720}, {1200, 0, 720}, {0, 0, 1}},
+                                                         {{1200, 0, 0}, {1200, 0, 720}, {1, 0, 0}},
+                                                         {{0, 0, 720}, {1200, 0, 720}, {0, 0, 1}}});
+    QVERIFY2(size.isEmpty(), qPrintable(size));
+    // 382, 400 and 346 between the sides and the partitions.
     const QString partitions = compareMarks(only("立板标注"),
                                             alongX({{18, 400}, {418, 818}, {836, 1182}}, -200, 342.1f));
     QVERIFY2(partitions.isEmpty(), qPrintable(partitions));
     const auto column = [](float x) { return downZ(x, -240, {{702, 518}, {500, 168}, {150, 18}}); };
     const QString shelves = compareMarks(only("层板标注"), column(1005.54f) + column(588.36f));
     QVERIFY2(shelves.isEmpty(), qPrintable(shelves));
+    // The hidden outline box is the cabinet's, not grown by the marks.
+    osg::ComputeBoundsVisitor bounds;
+    cabinet->getIntersectBox()->accept(bounds);
+    QVERIFY2(bounds.getBoundingBox().xMax() <= 1200.5f && bounds.getBoundingBox().zMax() <= 720.5f,
+             qPrintable(text(bounds.getBoundingBox()._max)));
+
+    // The marks beside a partition, found along the same path.
+    osg::ref_ptr<osg::Group> beside = new osg::Group;
+    std::vector<Panel *> unused;
+    QVERIFY(osgUtilEx::intersectToLeftAndRight(beside.get(), unused, cabinet->getPanelByName("立板2"), cabinet.get()));
+    const QString besides = compareMarks(beside.get(), alongX({{436, 836}, {436, 836}}, -200, 342.1f));
+    QVERIFY2(besides.isEmpty(), qPrintable(besides));
 }
 
 void TestViewTools::leftAndRight_data()

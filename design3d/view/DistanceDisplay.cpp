@@ -132,16 +132,25 @@ distinctHits(const osgUtil::LineSegmentIntersector::Intersections &hits)
     return out;
 }
 
-// The segment in the cabinet's frame, carried into the world and cast at the cabinet's
-// parent; world hit points nearest first.
+// The hits of a segment given in the cabinet's own frame, cast through the cabinet's
+// children: the points come back in that frame too, so no transform on the cabinet's path
+// (groups nested and moved at any depth) is applied twice or left out. Nearest first.
+osgUtil::LineSegmentIntersector::Intersections hitsInCabinet(Cupboard &cabinet, const osg::Vec3d &start,
+                                                             const osg::Vec3d &end)
+{
+    osg::ref_ptr<osgUtil::LineSegmentIntersector> picker = new osgUtil::LineSegmentIntersector(start, end);
+    osgUtil::IntersectionVisitor visitor(picker.get());
+    visitor.setTraversalMask(~0u);
+    for (unsigned i = 0; i < cabinet.getNumChildren(); ++i)
+        cabinet.getChild(i)->accept(visitor);
+    return picker->getIntersections();
+}
+
+// The segment in the cabinet's frame; hit points carried into the world, nearest first.
 void castThrough(Cupboard &cabinet, const osg::Vec3d &start, const osg::Vec3d &end, const osg::Matrixd &world,
                  std::vector<osg::Vec3f> &points)
 {
-    if (cabinet.getNumParents() == 0)
-        return;
-    osgUtil::LineSegmentIntersector::Intersections hits;
-    if (!osgUtilEx::intersectToNode(start * world, end * world, cabinet.getParent(0), hits))
-        return;
+    const osgUtil::LineSegmentIntersector::Intersections hits = hitsInCabinet(cabinet, start, end);
     // Only panels and the cabinet's own outline box (its end where a side panel is
     // missing) are measured: the segment also crosses the other displays' marks, the
     // pick panels of unit dimensions and the inner frame, which would put the pairs out
@@ -151,7 +160,7 @@ void castThrough(Cupboard &cabinet, const osg::Vec3d &start, const osg::Vec3d &e
         if (std::any_of(hit->nodePath.begin(), hit->nodePath.end(), [outline](osg::Node *node) {
                 return (outline && node == outline) || dynamic_cast<Panel *>(node) != nullptr;
             }))
-            points.push_back(osg::Vec3f(hit->getWorldIntersectPoint()));
+            points.push_back(osg::Vec3f(hit->getWorldIntersectPoint() * world));
     }
 }
 
@@ -278,7 +287,7 @@ bool calIntersectionSet2(std::vector<Panel *> &panels, std::vector<osg::Vec3f> &
 
 bool intersectToLeftAndRight(osg::Group *group, std::vector<Panel *> &, Panel *panel, Cupboard *cupboard)
 {
-    if (!group || !cupboard || cupboard->getNumParents() == 0)
+    if (!group || !cupboard)
         return true;
     osg::Vec3f a, c;
     float ly = 0, mz = 0;
@@ -289,25 +298,18 @@ bool intersectToLeftAndRight(osg::Group *group, std::vector<Panel *> &, Panel *p
         a = {p.x(), ly, mz};
         c = {p.x() - 0.5f * panel->getWidth(), ly, mz};
     }
-    const osg::Matrixd world = velmor::design3d::firstWorldMatrix(*cupboard);
-    osg::Group *around = cupboard->getParent(0);
-
-    osgUtil::LineSegmentIntersector::Intersections hits;
-    if (intersectToNode(osg::Vec3d(a.x() - 2, ly, mz) * world, osg::Vec3d(0, ly, mz) * world, around, hits))
-        for (const auto *hit : distinctHits(hits))
-            if (Panel *other = partitionOnPath(hit->nodePath, panel)) {
-                const osg::Vec3f from(float(other->getPosition().x()) + other->getWidth(), ly, mz);
-                group->addChild(new DimensionMark(from, a, kDirZ, 0));
-            }
-
-    hits.clear();
-    if (intersectToNode(osg::Vec3d(c.x() + 1, ly, mz) * world, osg::Vec3d(cupboard->getWidth() + 1, ly, mz) * world,
-                        around, hits))
-        for (const auto *hit : distinctHits(hits))
-            if (Panel *other = partitionOnPath(hit->nodePath, panel)) {
-                const osg::Vec3f to(float(other->getPosition().x()), ly, mz);
-                group->addChild(new DimensionMark(c, to, kDirZ, 0));
-            }
+    const auto toLeft = hitsInCabinet(*cupboard, {a.x() - 2, ly, mz}, {0, ly, mz});
+    for (const auto *hit : distinctHits(toLeft))
+        if (Panel *other = partitionOnPath(hit->nodePath, panel)) {
+            const osg::Vec3f from(float(other->getPosition().x()) + other->getWidth(), ly, mz);
+            group->addChild(new DimensionMark(from, a, kDirZ, 0));
+        }
+    const auto toRight = hitsInCabinet(*cupboard, {c.x() + 1, ly, mz}, {cupboard->getWidth() + 1, ly, mz});
+    for (const auto *hit : distinctHits(toRight))
+        if (Panel *other = partitionOnPath(hit->nodePath, panel)) {
+            const osg::Vec3f to(float(other->getPosition().x()), ly, mz);
+            group->addChild(new DimensionMark(c, to, kDirZ, 0));
+        }
     return true;
 }
 

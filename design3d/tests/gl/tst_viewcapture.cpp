@@ -1,7 +1,10 @@
 // What the head-up axes, dimension and distance marks and the wire frame look like on
 // screen, read back through the capture callback from an off-screen buffer.
 
+#include "../DesignFixture.h"
 #include "../PartitionFixture.h"
+
+#include "model/UnitGroup.h"
 
 #include "view/DimensionMark.h"
 #include "view/DistanceDisplay.h"
@@ -12,6 +15,7 @@
 
 #include <osg/Geometry>
 #include <osg/Group>
+#include <osgText/Text>
 #include <osgViewer/Viewer>
 
 #include <QTest>
@@ -173,6 +177,7 @@ private slots:
     void axesAtLowerRight();
     void markLabel();
     void distanceLabels();
+    void distanceLabelsInMovedGroups();
     void pointModeShowsOutlinesOnly();
 
 private:
@@ -289,6 +294,70 @@ void TestViewCapture::distanceLabels()
     osgUtilEx::DeletePartitionDistance(m_viewer.get());
     m_viewer->frame();
     QCOMPARE(bluePixels(picture(), 0, 0, kWidth, kHeight), 0);
+}
+
+// The cabinet inside two groups, the outer one moved, with every display on: the marks
+// read the cabinet's own sizes and clear distances, and their labels stand where the
+// geometry puts them on screen.
+void TestViewCapture::distanceLabelsInMovedGroups()
+{
+    osg::ref_ptr<Cupboard> cabinet = velmor::test::partitionedCabinet();
+    osg::ref_ptr<UnitGroup> inner = new UnitGroup;
+    inner->setPosition({0, 200, 0});
+    inner->addChild(cabinet.get());
+    osg::ref_ptr<UnitGroup> outer = new UnitGroup;
+    outer->setPosition({100, 0, 300});
+    outer->addChild(inner.get());
+    osg::ref_ptr<osg::Group> room = new osg::Group;
+    room->setName("客厅");
+    room->addChild(outer.get());
+    // Straight at the open front, which lies at y -200 in the world.
+    QVERIFY(draw(room, osg::Vec3d(700, -3400, 660), osg::Vec3d(700, 0, 660)));
+
+    m_viewer->showUnitDimension();
+    QVERIFY(m_viewer->createInnerBoundingFrame(osg::BoundingBox(18, -400, 168, 400, 0, 500), cabinet.get()));
+    cabinet->addChild(velmor::test::freeDimension("300", {0, 0, 1020}, {300, 0, 1020}, {0, 0, 0}).get());
+    QVERIFY(osgUtilEx::DisplayDepthDistance(m_viewer.get()));
+    QVERIFY(osgUtilEx::DisplayPartitionDistance(m_viewer.get()));
+    QVERIFY(osgUtilEx::DisplayPlaywoodDistance(m_viewer.get()));
+    m_viewer->frame();
+
+    // The numbers each display shows, mark by mark.
+    const auto labels = [&cabinet](const std::string &name) {
+        struct Texts : osg::NodeVisitor
+        {
+            Texts()
+                : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN)
+            {
+            }
+            void apply(osg::Drawable &drawable) override
+            {
+                if (const auto *text = dynamic_cast<const osgText::Text *>(&drawable))
+                    found << QString::fromStdString(text->getText().createUTF8EncodedString());
+            }
+            QStringList found;
+        } texts;
+        for (unsigned i = 0; i < cabinet->getNumChildren(); ++i)
+            if (cabinet->getChild(i)->getName() == name)
+                cabinet->getChild(i)->accept(texts);
+        return texts.found;
+    };
+    // W 1200, D 400, H 720; the free dimension 300 above and the unit dimensions do not count.
+    QCOMPARE(labels("柜体标注"), (QStringList{"400", "720", "1200"}));
+    // Sides x 0..18 and 1182..1200, partitions 400..418 and 818..836.
+    QCOMPARE(labels("立板标注"), (QStringList{"382", "400", "346"}));
+    // Top 702, shelves at 500..518 and 150..168, bottom 0..18: the two columns.
+    QCOMPARE(labels("层板标注"), (QStringList{"184", "332", "132", "184", "332", "132"}));
+
+    // On screen the partition labels stand on the middle of each span, 30 above z 342.1
+    // in the cabinet's frame, carried through both groups.
+    const osg::Matrixd world = cabinet->getWorldMatrices().front();
+    const osg::Camera &camera = *m_viewer->getCamera();
+    for (const double x : {209.0, 618.0, 1009.0}) {
+        const osg::Vec3d a = windowPoint(camera, osg::Vec3d(x, -200, 372.1) * world);
+        const int blue = bluePixels(picture(), int(a.x()) - 25, int(a.y()) - 4, int(a.x()) + 25, int(a.y()) + 30);
+        QVERIFY2(blue > 10, qPrintable(QStringLiteral("%1 blue at %2, %3").arg(blue).arg(a.x()).arg(a.y())));
+    }
 }
 
 void TestViewCapture::pointModeShowsOutlinesOnly()
