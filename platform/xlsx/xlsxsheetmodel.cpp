@@ -104,7 +104,8 @@ bool SheetModel::parse(const QByteArray &xml, const QStringList &sharedStrings, 
     m_budget = budget;
     const ReadBudget before = *budget;
     bool ok = parseSheet(xml, sharedStrings, true, error);
-    if (!ok && m_dataBegin >= 0) {
+    // Over budget is over budget however the sheet data was read: no second reading.
+    if (!ok && m_dataBegin >= 0 && !budget->exceeded() && !budget->cellRefused()) {
         // The sheet data was read straight from the bytes, but the sheet fails elsewhere:
         // read it all again the plain way, so that the failure reads as it always has.
         *budget = before;
@@ -158,7 +159,7 @@ bool isAfterStartTag(const QByteArray &data, int end, const QByteArray &qualifie
 
 bool SheetModel::parseSheet(const QByteArray &xml, const QStringList &sharedStrings, bool allowFast, QString *error)
 {
-    std::unique_ptr<QXmlStreamReader> owned = std::make_unique<PartReader>(xml);
+    auto owned = std::make_unique<PartReader>(xml); // not through the base: its destructor is not virtual
     QXmlStreamReader *reader = owned.get();
     QByteArray skeleton; // the part without its sheet data, once that was read from the bytes
     QVector<QByteArray> prefixes = {QByteArrayLiteral("xml")};

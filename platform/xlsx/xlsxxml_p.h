@@ -26,7 +26,8 @@ bool isXmlText(const QString &text);
 
 // A reader of a part's bytes that decodes them as it goes: handed the bytes whole, the
 // reader first decodes all of them, twice the part's size at once and the time it takes,
-// however early the part is refused.
+// however early the part is refused. Never deleted through a QXmlStreamReader pointer:
+// that destructor is not virtual.
 class PartReader : public QXmlStreamReader
 {
 public:
