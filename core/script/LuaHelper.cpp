@@ -365,14 +365,29 @@ private:
     size_t m_bytes = 0;
 };
 
+// Whether the run is past its deadline, the watchdog's word or the clock's: a result is
+// taken only within it, so the stop holds where no instruction follows (a C call the
+// script returns from, the result's conversion).
+bool pastDeadline(const Budget &budget)
+{
+    return budget.expired.load(std::memory_order_relaxed) || Clock::now() > budget.deadline;
+}
+
+QString timeStopText(const Budget &budget)
+{
+    return QString::asprintf(stopFormat(StopReason::Time), budget.timeLimitMs);
+}
+
 // A returned table as JSON. Runs outside any protected call, so it must raise no Lua error:
 // it allocates nothing inside Lua, asks for stack room at each level and checks the bounds
-// before it copies anything.
+// before it copies anything. A result of the most values takes long to copy, so it looks
+// at the clock as it goes.
 class Converter
 {
 public:
-    explicit Converter(lua_State *L)
+    Converter(lua_State *L, const Budget &budget)
         : L(L)
+        , m_budget(budget)
         , m_bounds("table")
     {
     }
@@ -460,6 +475,10 @@ private:
     {
         if (!m_bounds.addValues(1) || !m_bounds.addBytes(kResultValueBytes))
             return false;
+        if (m_bounds.values() % kClockEveryValues == 0 && pastDeadline(m_budget)) {
+            m_bounds.error = timeStopText(m_budget);
+            return false;
+        }
         switch (lua_type(L, index)) {
         case LUA_TNIL:
             out = QJsonValue(QJsonValue::Null);
@@ -491,7 +510,10 @@ private:
         }
     }
 
+    static constexpr long long kClockEveryValues = 1024;
+
     lua_State *L;
+    const Budget &m_budget;
     ResultBounds m_bounds;
 };
 
@@ -801,14 +823,18 @@ bool LuaHelper::RunContent(const QString &script, const QStringList &arguments, 
         error = errorText(L);
     } else if (s.budget.stopped != StopReason::None) {
         error = QString::asprintf(stopFormat(s.budget.stopped), stopValue(s.budget));
+    } else if (pastDeadline(s.budget)) {
+        error = timeStopText(s.budget);
     } else if (lua_type(L, -1) == LUA_TTABLE) {
-        Converter converter(L);
+        Converter converter(L, s.budget);
         QJsonValue value;
-        if (converter.convert(-1, value)) {
+        if (!converter.convert(-1, value)) {
+            error = converter.error();
+        } else if (pastDeadline(s.budget)) {
+            error = timeStopText(s.budget);
+        } else {
             result = value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject());
             ok = true;
-        } else {
-            error = converter.error();
         }
     } else if (lua_type(L, -1) == LUA_TSTRING) {
         size_t length = 0;
@@ -818,6 +844,8 @@ bool LuaHelper::RunContent(const QString &script, const QStringList &arguments, 
             const QJsonDocument doc = QJsonDocument::fromJson(QByteArray(text, int(length)), &parse);
             if (parse.error != QJsonParseError::NoError) {
                 error = QStringLiteral("the returned text is not JSON: %1").arg(parse.errorString());
+            } else if (pastDeadline(s.budget)) {
+                error = timeStopText(s.budget);
             } else {
                 result = doc;
                 ok = true;

@@ -332,10 +332,19 @@ void TestLuaHelper::hostileRules_data()
     QTest::addColumn<QString>("message");    // in the error
     QTest::addColumn<int>("argumentBytes");  // the size of a, 0: none
     QTest::addColumn<bool>("chinese");       // under zh_CN.UTF-8, else the C locale
+    QTest::addColumn<int>("limitMs");        // the time limit, 0: by the message
     const QString stopped = QStringLiteral("script stopped");   // by the clock, or by the instruction limit first
     const QString tooLarge = QStringLiteral("too large");
     const QString memory = QStringLiteral("not enough memory");
-    const QList<std::tuple<const char *, QString, QString, int>> rules{
+    struct Rule
+    {
+        const char *name;
+        QString body;
+        QString message;
+        int argumentBytes = 0;
+        int limitMs = 0;
+    };
+    const QList<Rule> rules{
         // A C loop whose length comes from the script.
         {"table.move over 1e14 elements", "table.move({}, 1, 1e14, 2)", stopped, 0},
         {"table.insert, __len of 1e14", "table.insert(setmetatable({}, { __len = function() return 1e14 end }), 1, 'x')", stopped, 0},
@@ -375,10 +384,14 @@ void TestLuaHelper::hostileRules_data()
         {"an argument past the memory limit", "return { #a }", memory, 65 * 1024 * 1024},
         // An error text reaches the host's messages and logs.
         {"an error of 25 MB", "error(('x'):rep(2.5e7))", QStringLiteral("… (25000010 bytes)"), 0},
+        // The run ends at the deadline even where no instruction follows: copying a result
+        // takes longer than the limit, which the script itself stays within.
+        {"a result copied past the deadline", "return { a, a, a, a, a, a, a, a, a, a, a, a, a, a, a }", stopped, 1 << 20, 2},
+        {"a JSON text read past the deadline", "return '[' .. ('0,'):rep(199998) .. '0]'", stopped, 0, 5},
     };
     for (const bool chinese : {false, true}) {
-        for (const auto &[name, body, message, argumentBytes] : rules) {
-            QTest::addRow("%s, %s", name, chinese ? "zh_CN.UTF-8" : "C") << body << message << argumentBytes << chinese;
+        for (const auto &[name, body, message, argumentBytes, limitMs] : rules) {
+            QTest::addRow("%s, %s", name, chinese ? "zh_CN.UTF-8" : "C") << body << message << argumentBytes << chinese << limitMs;
         }
     }
 }
@@ -389,6 +402,7 @@ void TestLuaHelper::hostileRules()
     QFETCH(QString, message);
     QFETCH(int, argumentBytes);
     QFETCH(bool, chinese);
+    QFETCH(int, limitMs);
     if (chinese) {
         if (!m_chinese)
             m_chinese = std::make_unique<velmor::test::BuiltLocale>(QStringLiteral("zh_CN"), LC_ALL);
@@ -400,7 +414,7 @@ void TestLuaHelper::hostileRules()
     // A short limit where the clock is what stops the rule; elsewhere a long one, so that a busy
     // machine (filling 64 MB takes seconds under a sanitizer) cannot turn another limit's
     // message into this one.
-    const int limit = message == QLatin1String("script stopped") ? 500 : 30000;
+    const int limit = limitMs ? limitMs : message == QLatin1String("script stopped") ? 500 : 30000;
     velmor::lua::setTimeLimitForTests(limit);
     LuaHelper *lua = CSingleton<LuaHelper>::instance();
     const QString argument(argumentBytes, QLatin1Char('x'));
