@@ -47,10 +47,12 @@ struct Budget
     int timeLimitMs = LuaHelper::TimeLimitMs;
     StopReason stopped = StopReason::None;
     std::atomic<bool> expired{false};   // set by the watchdog at the deadline
+    size_t printed = 0;                 // bytes print wrote to the log in this run
 
     void startRun(int milliseconds)
     {
         instructions = 0;
+        printed = 0;
         stopped = StopReason::None;
         expired = false;
         timeLimitMs = milliseconds;
@@ -74,6 +76,7 @@ constexpr size_t kResultValueBytes = 8;  // what a value adds to that beside its
 constexpr int kMaxCachedChunks = 64;
 constexpr qint64 kMaxModuleSize = 4 * 1024 * 1024;
 constexpr int kMaxPrintedLine = 4000;
+constexpr size_t kMaxPrintedRun = 64 * 1024;   // a run's lines: the host's log is a file on its disk
 constexpr size_t kMaxErrorText = 4000;
 
 std::atomic<int> timeLimitMs{LuaHelper::TimeLimitMs};
@@ -237,9 +240,13 @@ int sandboxXpcall(lua_State *L)
     return 2;
 }
 
-// print: a line in the log instead of the console a host may not have.
+// print: a line in the log instead of the console a host may not have. A run that prints
+// in a loop would write gigabytes before its deadline; past its share the lines are left out.
 int sandboxPrint(lua_State *L)
 {
+    Budget *budget = budgetOf(L);
+    if (budget->printed >= kMaxPrintedRun)
+        return 0;
     const int n = lua_gettop(L);
     luaL_Buffer b;
     luaL_buffinit(L, &b);
@@ -252,7 +259,11 @@ int sandboxPrint(lua_State *L)
     luaL_pushresult(&b);
     size_t length = 0;
     const char *text = lua_tolstring(L, -1, &length);
-    qCInfo(lcLua).noquote() << "script:" << QString::fromUtf8(text, int(std::min<size_t>(length, kMaxPrintedLine)));
+    const size_t shown = std::min<size_t>(length, kMaxPrintedLine);
+    qCInfo(lcLua).noquote() << "script:" << QString::fromUtf8(text, int(shown));
+    budget->printed += shown + 1;
+    if (budget->printed >= kMaxPrintedRun)
+        qCInfo(lcLua).noquote() << QStringLiteral("script: further lines of this run left out (%1 bytes printed)").arg(kMaxPrintedRun);
     return 0;
 }
 

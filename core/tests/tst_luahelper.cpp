@@ -16,6 +16,21 @@
 
 namespace {
 
+// What the scripts print (the "script:" lines of the log), counted, not passed on.
+qint64 printedCharacters = 0;
+QString lastPrinted;
+QtMessageHandler nonScriptHandler = nullptr;
+
+void countPrinted(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (text.startsWith(QLatin1String("script:"))) {
+        printedCharacters += text.size();
+        lastPrinted = text;
+    } else if (nonScriptHandler) {
+        nonScriptHandler(type, context, text);
+    }
+}
+
 // Every byte as a decimal escape: any subject or pattern stands in a Lua string literal.
 QString luaLiteral(const QByteArray &bytes)
 {
@@ -387,6 +402,8 @@ void TestLuaHelper::hostileRules_data()
         // The run ends at the deadline even where no instruction follows: copying a result
         // takes longer than the limit, which the script itself stays within.
         {"a result copied past the deadline", "return { a, a, a, a, a, a, a, a, a, a, a, a, a, a, a }", stopped, 1 << 20, 2},
+        // The host's log is a file on its disk.
+        {"print in a loop", "local s = ('x'):rep(4000) while true do print(s, s) end", stopped, 0},
         {"a JSON text read past the deadline", "return '[' .. ('0,'):rep(199998) .. '0]'", stopped, 0, 5},
     };
     for (const bool chinese : {false, true}) {
@@ -418,6 +435,8 @@ void TestLuaHelper::hostileRules()
     velmor::lua::setTimeLimitForTests(limit);
     LuaHelper *lua = CSingleton<LuaHelper>::instance();
     const QString argument(argumentBytes, QLatin1Char('x'));
+    printedCharacters = 0;
+    nonScriptHandler = qInstallMessageHandler(countPrinted);
     QElapsedTimer clock;
     clock.start();
     QJsonDocument result;
@@ -426,13 +445,15 @@ void TestLuaHelper::hostileRules()
                                      QStringLiteral("main"));
     const qint64 elapsed = clock.elapsed();
     velmor::lua::setTimeLimitForTests(0);
+    const qint64 printed = printedCharacters;
 
     // The next good rule runs right, and sees the C locale whatever the host's.
     QJsonDocument good;
     QString goodError;
-    const bool goodRan = lua->RunContent(QStringLiteral("function main(a) local t = { 'b', 'c', 'a' } table.sort(t) "
+    const bool goodRan = lua->RunContent(QStringLiteral("function main(a) local t = { 'b', 'c', 'a' } table.sort(t) print('next') "
                                                         "return { less = '中' < '乙', number = tostring(1.5), sorted = table.concat(t), a = a } end"),
                                          QStringList{QStringLiteral("ok")}, good, goodError, QStringLiteral("main"));
+    qInstallMessageHandler(nonScriptHandler);
     if (m_chinese)
         m_chinese->restore();
 
@@ -440,7 +461,9 @@ void TestLuaHelper::hostileRules()
     QVERIFY2(error.contains(message), qPrintable(error.left(200)));
     QVERIFY(error.size() < 5000);
     QVERIFY2(elapsed < limit + 1000, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
+    QVERIFY2(printed < 100000, qPrintable(QStringLiteral("%1 characters printed").arg(printed)));
     QVERIFY2(goodRan, qPrintable(goodError));
+    QCOMPARE(lastPrinted, QStringLiteral("script: next"));
     QCOMPARE(good, QJsonDocument::fromJson(R"({"less":true,"number":"1.5","sorted":"abc","a":"ok"})"));
 }
 
