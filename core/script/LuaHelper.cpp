@@ -47,10 +47,12 @@ struct Budget
     int timeLimitMs = LuaHelper::TimeLimitMs;
     StopReason stopped = StopReason::None;
     std::atomic<bool> expired{false};   // set by the watchdog at the deadline
+    size_t printed = 0;                 // bytes print wrote to the log in this run
 
     void startRun(int milliseconds)
     {
         instructions = 0;
+        printed = 0;
         stopped = StopReason::None;
         expired = false;
         timeLimitMs = milliseconds;
@@ -74,6 +76,7 @@ constexpr size_t kResultValueBytes = 8;  // what a value adds to that beside its
 constexpr int kMaxCachedChunks = 64;
 constexpr qint64 kMaxModuleSize = 4 * 1024 * 1024;
 constexpr int kMaxPrintedLine = 4000;
+constexpr size_t kMaxPrintedRun = 64 * 1024;   // a run's lines: the host's log is a file on its disk
 constexpr size_t kMaxErrorText = 4000;
 
 std::atomic<int> timeLimitMs{LuaHelper::TimeLimitMs};
@@ -237,9 +240,13 @@ int sandboxXpcall(lua_State *L)
     return 2;
 }
 
-// print: a line in the log instead of the console a host may not have.
+// print: a line in the log instead of the console a host may not have. A run that prints
+// in a loop would write gigabytes before its deadline; past its share the lines are left out.
 int sandboxPrint(lua_State *L)
 {
+    Budget *budget = budgetOf(L);
+    if (budget->printed >= kMaxPrintedRun)
+        return 0;
     const int n = lua_gettop(L);
     luaL_Buffer b;
     luaL_buffinit(L, &b);
@@ -252,7 +259,11 @@ int sandboxPrint(lua_State *L)
     luaL_pushresult(&b);
     size_t length = 0;
     const char *text = lua_tolstring(L, -1, &length);
-    qCInfo(lcLua).noquote() << "script:" << QString::fromUtf8(text, int(std::min<size_t>(length, kMaxPrintedLine)));
+    const size_t shown = std::min<size_t>(length, kMaxPrintedLine);
+    qCInfo(lcLua).noquote() << "script:" << QString::fromUtf8(text, int(shown));
+    budget->printed += shown + 1;
+    if (budget->printed >= kMaxPrintedRun)
+        qCInfo(lcLua).noquote() << QStringLiteral("script: further lines of this run left out (%1 bytes printed)").arg(kMaxPrintedRun);
     return 0;
 }
 
@@ -365,14 +376,29 @@ private:
     size_t m_bytes = 0;
 };
 
+// Whether the run is past its deadline, the watchdog's word or the clock's: a result is
+// taken only within it, so the stop holds where no instruction follows (a C call the
+// script returns from, the result's conversion).
+bool pastDeadline(const Budget &budget)
+{
+    return budget.expired.load(std::memory_order_relaxed) || Clock::now() > budget.deadline;
+}
+
+QString timeStopText(const Budget &budget)
+{
+    return QString::asprintf(stopFormat(StopReason::Time), budget.timeLimitMs);
+}
+
 // A returned table as JSON. Runs outside any protected call, so it must raise no Lua error:
 // it allocates nothing inside Lua, asks for stack room at each level and checks the bounds
-// before it copies anything.
+// before it copies anything. A result of the most values takes long to copy, so it looks
+// at the clock as it goes.
 class Converter
 {
 public:
-    explicit Converter(lua_State *L)
+    Converter(lua_State *L, const Budget &budget)
         : L(L)
+        , m_budget(budget)
         , m_bounds("table")
     {
     }
@@ -460,6 +486,10 @@ private:
     {
         if (!m_bounds.addValues(1) || !m_bounds.addBytes(kResultValueBytes))
             return false;
+        if (m_bounds.values() % kClockEveryValues == 0 && pastDeadline(m_budget)) {
+            m_bounds.error = timeStopText(m_budget);
+            return false;
+        }
         switch (lua_type(L, index)) {
         case LUA_TNIL:
             out = QJsonValue(QJsonValue::Null);
@@ -491,7 +521,10 @@ private:
         }
     }
 
+    static constexpr long long kClockEveryValues = 1024;
+
     lua_State *L;
+    const Budget &m_budget;
     ResultBounds m_bounds;
 };
 
@@ -801,14 +834,18 @@ bool LuaHelper::RunContent(const QString &script, const QStringList &arguments, 
         error = errorText(L);
     } else if (s.budget.stopped != StopReason::None) {
         error = QString::asprintf(stopFormat(s.budget.stopped), stopValue(s.budget));
+    } else if (pastDeadline(s.budget)) {
+        error = timeStopText(s.budget);
     } else if (lua_type(L, -1) == LUA_TTABLE) {
-        Converter converter(L);
+        Converter converter(L, s.budget);
         QJsonValue value;
-        if (converter.convert(-1, value)) {
+        if (!converter.convert(-1, value)) {
+            error = converter.error();
+        } else if (pastDeadline(s.budget)) {
+            error = timeStopText(s.budget);
+        } else {
             result = value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject());
             ok = true;
-        } else {
-            error = converter.error();
         }
     } else if (lua_type(L, -1) == LUA_TSTRING) {
         size_t length = 0;
@@ -818,6 +855,8 @@ bool LuaHelper::RunContent(const QString &script, const QStringList &arguments, 
             const QJsonDocument doc = QJsonDocument::fromJson(QByteArray(text, int(length)), &parse);
             if (parse.error != QJsonParseError::NoError) {
                 error = QStringLiteral("the returned text is not JSON: %1").arg(parse.errorString());
+            } else if (pastDeadline(s.budget)) {
+                error = timeStopText(s.budget);
             } else {
                 result = doc;
                 ok = true;

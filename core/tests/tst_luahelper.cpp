@@ -16,6 +16,21 @@
 
 namespace {
 
+// What the scripts print (the "script:" lines of the log), counted, not passed on.
+qint64 printedCharacters = 0;
+QString lastPrinted;
+QtMessageHandler nonScriptHandler = nullptr;
+
+void countPrinted(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (text.startsWith(QLatin1String("script:"))) {
+        printedCharacters += text.size();
+        lastPrinted = text;
+    } else if (nonScriptHandler) {
+        nonScriptHandler(type, context, text);
+    }
+}
+
 // Every byte as a decimal escape: any subject or pattern stands in a Lua string literal.
 QString luaLiteral(const QByteArray &bytes)
 {
@@ -332,10 +347,19 @@ void TestLuaHelper::hostileRules_data()
     QTest::addColumn<QString>("message");    // in the error
     QTest::addColumn<int>("argumentBytes");  // the size of a, 0: none
     QTest::addColumn<bool>("chinese");       // under zh_CN.UTF-8, else the C locale
+    QTest::addColumn<int>("limitMs");        // the time limit, 0: by the message
     const QString stopped = QStringLiteral("script stopped");   // by the clock, or by the instruction limit first
     const QString tooLarge = QStringLiteral("too large");
     const QString memory = QStringLiteral("not enough memory");
-    const QList<std::tuple<const char *, QString, QString, int>> rules{
+    struct Rule
+    {
+        const char *name;
+        QString body;
+        QString message;
+        int argumentBytes = 0;
+        int limitMs = 0;
+    };
+    const QList<Rule> rules{
         // A C loop whose length comes from the script.
         {"table.move over 1e14 elements", "table.move({}, 1, 1e14, 2)", stopped, 0},
         {"table.insert, __len of 1e14", "table.insert(setmetatable({}, { __len = function() return 1e14 end }), 1, 'x')", stopped, 0},
@@ -375,10 +399,16 @@ void TestLuaHelper::hostileRules_data()
         {"an argument past the memory limit", "return { #a }", memory, 65 * 1024 * 1024},
         // An error text reaches the host's messages and logs.
         {"an error of 25 MB", "error(('x'):rep(2.5e7))", QStringLiteral("… (25000010 bytes)"), 0},
+        // The run ends at the deadline even where no instruction follows: copying a result
+        // takes longer than the limit, which the script itself stays within.
+        {"a result copied past the deadline", "return { a, a, a, a, a, a, a, a, a, a, a, a, a, a, a }", stopped, 1 << 20, 2},
+        // The host's log is a file on its disk.
+        {"print in a loop", "local s = ('x'):rep(4000) while true do print(s, s) end", stopped, 0},
+        {"a JSON text read past the deadline", "return '[' .. ('0,'):rep(199998) .. '0]'", stopped, 0, 5},
     };
     for (const bool chinese : {false, true}) {
-        for (const auto &[name, body, message, argumentBytes] : rules) {
-            QTest::addRow("%s, %s", name, chinese ? "zh_CN.UTF-8" : "C") << body << message << argumentBytes << chinese;
+        for (const auto &[name, body, message, argumentBytes, limitMs] : rules) {
+            QTest::addRow("%s, %s", name, chinese ? "zh_CN.UTF-8" : "C") << body << message << argumentBytes << chinese << limitMs;
         }
     }
 }
@@ -389,6 +419,7 @@ void TestLuaHelper::hostileRules()
     QFETCH(QString, message);
     QFETCH(int, argumentBytes);
     QFETCH(bool, chinese);
+    QFETCH(int, limitMs);
     if (chinese) {
         if (!m_chinese)
             m_chinese = std::make_unique<velmor::test::BuiltLocale>(QStringLiteral("zh_CN"), LC_ALL);
@@ -400,10 +431,12 @@ void TestLuaHelper::hostileRules()
     // A short limit where the clock is what stops the rule; elsewhere a long one, so that a busy
     // machine (filling 64 MB takes seconds under a sanitizer) cannot turn another limit's
     // message into this one.
-    const int limit = message == QLatin1String("script stopped") ? 500 : 30000;
+    const int limit = limitMs ? limitMs : message == QLatin1String("script stopped") ? 500 : 30000;
     velmor::lua::setTimeLimitForTests(limit);
     LuaHelper *lua = CSingleton<LuaHelper>::instance();
     const QString argument(argumentBytes, QLatin1Char('x'));
+    printedCharacters = 0;
+    nonScriptHandler = qInstallMessageHandler(countPrinted);
     QElapsedTimer clock;
     clock.start();
     QJsonDocument result;
@@ -412,13 +445,15 @@ void TestLuaHelper::hostileRules()
                                      QStringLiteral("main"));
     const qint64 elapsed = clock.elapsed();
     velmor::lua::setTimeLimitForTests(0);
+    const qint64 printed = printedCharacters;
 
     // The next good rule runs right, and sees the C locale whatever the host's.
     QJsonDocument good;
     QString goodError;
-    const bool goodRan = lua->RunContent(QStringLiteral("function main(a) local t = { 'b', 'c', 'a' } table.sort(t) "
+    const bool goodRan = lua->RunContent(QStringLiteral("function main(a) local t = { 'b', 'c', 'a' } table.sort(t) print('next') "
                                                         "return { less = '中' < '乙', number = tostring(1.5), sorted = table.concat(t), a = a } end"),
                                          QStringList{QStringLiteral("ok")}, good, goodError, QStringLiteral("main"));
+    qInstallMessageHandler(nonScriptHandler);
     if (m_chinese)
         m_chinese->restore();
 
@@ -426,7 +461,9 @@ void TestLuaHelper::hostileRules()
     QVERIFY2(error.contains(message), qPrintable(error.left(200)));
     QVERIFY(error.size() < 5000);
     QVERIFY2(elapsed < limit + 1000, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
+    QVERIFY2(printed < 100000, qPrintable(QStringLiteral("%1 characters printed").arg(printed)));
     QVERIFY2(goodRan, qPrintable(goodError));
+    QCOMPARE(lastPrinted, QStringLiteral("script: next"));
     QCOMPARE(good, QJsonDocument::fromJson(R"({"less":true,"number":"1.5","sorted":"abc","a":"ok"})"));
 }
 
