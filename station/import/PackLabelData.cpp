@@ -6,6 +6,7 @@
 #include "KeltraServiceManager.h"
 #include "OrderPartIndex.h"
 #include "XmlStream.h"
+#include "common/YieldPoint.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -82,6 +83,7 @@ PackGroups makePackGroups(const QList<CabinetPtr> &cabinets, const QList<QShared
 {
     PackGroups groups;
     for (const QSharedPointer<PartModel> &part : parts) {
+        velmor::yieldPoint();
         if (!part)
             continue;
         if (server) {
@@ -96,6 +98,7 @@ PackGroups makePackGroups(const QList<CabinetPtr> &cabinets, const QList<QShared
     }
 
     for (const CabinetPtr &cabinet : cabinets) {
+        velmor::yieldPoint();
         if (!cabinet)
             continue;
         QSet<QString> packs;

@@ -8,6 +8,7 @@
 #include "PackLabelData.h"
 #include "PackingList.h"
 #include "PackingLog.h"
+#include "SlicedLoad.h"
 #include "ToastTipWidget.h"
 #include "TranslatorName.h"
 #include "VelmorMessageBox.h"
@@ -33,6 +34,9 @@ void MyPacking2::printPackLabels(const QStringList &packIds)
 bool MyPacking2::printLabelsOf(const QList<QSharedPointer<PRODENTITY::CCabinet>> &cabinets, const QStringList &packIds)
 {
     qCDebug(lcPacking).noquote() << QStringLiteral("print pack labels: %1").arg(packIds.join(QLatin1Char(',')));
+    // A label of a 20,000-part order walks the whole order: the window repaints between its
+    // steps (and within them), as during the order's load.
+    const SlicedLoad sliced;
     const dbg::QuentaOrderInfo order = m_dataInterface->orderInfo();
     const PackTotal total = orderPacked() ? PackTotal::Known : PackTotal::Open;
     bool written;
@@ -52,8 +56,11 @@ bool MyPacking2::printLabelsOf(const QList<QSharedPointer<PRODENTITY::CCabinet>>
         showMessageBox(this, tr("错误"), tr("打印标签失败！"));
         return false;
     }
+    velmor::yieldPoint();
     ensurePackageLabelTemplate();
+    velmor::yieldPoint();
     loadPackageLabelData(packLabelDataPath());
+    velmor::yieldPoint();
     if (CommonConfig::instance()->getPrintSetting().previewPrint) {
         QStringList numbers;
         for (const auto &pack : qAsConst(m_PackList))
