@@ -5,6 +5,7 @@
 #include "CommonConfig.h"
 #include "ExcelListFiles_p.h"
 #include "LabelPrintBridge.h"
+#include "OrderPartIndex.h"
 #include "PackLabelData.h"
 #include "PackingList.h"
 #include "PackingLog.h"
@@ -31,6 +32,16 @@ void MyPacking2::printPackLabels(const QStringList &packIds)
     printLabelsOf(m_cabinetList, packIds);
 }
 
+const OrderPartIndex &MyPacking2::labelIndexOf(const QList<QSharedPointer<PRODENTITY::CCabinet>> &cabinets)
+{
+    // Built once per loaded order, not once per label: a reload hands over another list.
+    if (!m_labelIndex || m_labelIndexOf != cabinets) {
+        m_labelIndex = QSharedPointer<const OrderPartIndex>::create(cabinets);
+        m_labelIndexOf = cabinets;
+    }
+    return *m_labelIndex;
+}
+
 bool MyPacking2::printLabelsOf(const QList<QSharedPointer<PRODENTITY::CCabinet>> &cabinets, const QStringList &packIds)
 {
     qCDebug(lcPacking).noquote() << QStringLiteral("print pack labels: %1").arg(packIds.join(QLatin1Char(',')));
@@ -39,17 +50,18 @@ bool MyPacking2::printLabelsOf(const QList<QSharedPointer<PRODENTITY::CCabinet>>
     const SlicedLoad sliced;
     const dbg::QuentaOrderInfo order = m_dataInterface->orderInfo();
     const PackTotal total = orderPacked() ? PackTotal::Known : PackTotal::Open;
+    const OrderPartIndex *index = &labelIndexOf(cabinets);
     bool written;
     if (packIds.size() > 1) {
-        written = writePacksLabelData(cabinets, m_PartList, m_PackList, packIds, order, total);
+        written = writePacksLabelData(cabinets, m_PartList, m_PackList, packIds, order, total, index);
     } else if (m_systemType == 2 && CommonConfig::instance()->getFunctionnalConfig().IsProdPack) {
         written = writePackLabelData(cabinets, m_PartList, m_PackList, packIds, order,
                                      qApp->property("CurProdlineCode").toString(),
                                      qApp->property("CurProdlineName").toString(),
-                                     qApp->property("CurProdlineMark").toString(), g_orderSuitCount, 1, total);
+                                     qApp->property("CurProdlineMark").toString(), g_orderSuitCount, 1, total, index);
     } else {
         written = writePackLabelData(cabinets, m_PartList, m_PackList, packIds, order, QString(), QString(), QString(), 1,
-                                     1, total);
+                                     1, total, index);
     }
     // Without the data file the engine would print the previous job's labels.
     if (!written) {
