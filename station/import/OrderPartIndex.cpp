@@ -1,10 +1,13 @@
 #include "OrderPartIndex.h"
 
+#include "common/YieldPoint.h"
+
 OrderPartIndex::OrderPartIndex(const QList<QSharedPointer<PRODENTITY::CCabinet>> &cabinets)
 {
     for (const QSharedPointer<PRODENTITY::CCabinet> &cabinet : cabinets) {
         if (!cabinet)
             continue;
+        velmor::yieldPoint();
         for (const QSharedPointer<PRODENTITY::CPanel> &panel : cabinet->get_Panels()) {
             if (panel) {
                 m_panels.insert(panel->get_PartID(), {panel, cabinet});

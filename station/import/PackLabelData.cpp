@@ -6,6 +6,7 @@
 #include "KeltraServiceManager.h"
 #include "OrderPartIndex.h"
 #include "XmlStream.h"
+#include "common/YieldPoint.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <optional>
 #include <cerrno>
 
 Q_LOGGING_CATEGORY(lcPackLabelData, "velmor.station.packlabeldata")
@@ -82,6 +84,7 @@ PackGroups makePackGroups(const QList<CabinetPtr> &cabinets, const QList<QShared
 {
     PackGroups groups;
     for (const QSharedPointer<PartModel> &part : parts) {
+        velmor::yieldPoint();
         if (!part)
             continue;
         if (server) {
@@ -96,6 +99,7 @@ PackGroups makePackGroups(const QList<CabinetPtr> &cabinets, const QList<QShared
     }
 
     for (const CabinetPtr &cabinet : cabinets) {
+        velmor::yieldPoint();
         if (!cabinet)
             continue;
         QSet<QString> packs;
@@ -404,7 +408,8 @@ bool writePackLabelData(const QList<QSharedPointer<PRODENTITY::CCabinet>> &cabin
                         const QList<QSharedPointer<PartModel>> &partRecords,
                         const QList<QSharedPointer<PackModel>> &packRecords, const QStringList &packIds,
                         dbg::QuentaOrderInfo orderRecord, QString prodLineCode, QString prodLineName,
-                        QString prodLineMark, int orderCount, int /*unused*/, PackTotal total)
+                        QString prodLineMark, int orderCount, int /*unused*/, PackTotal total,
+                        const OrderPartIndex *index)
 {
     if (packIds.isEmpty()) {
         // A print that ignores the result must not find the previous job's file.
@@ -415,7 +420,9 @@ bool writePackLabelData(const QList<QSharedPointer<PRODENTITY::CCabinet>> &cabin
     const bool server = serverPackingMode();
     const bool mes = mesBackEnd();
     const PackGroups groups = makePackGroups(cabinets, partRecords, server);
-    const OrderPartIndex index(cabinets);
+    std::optional<OrderPartIndex> own;
+    if (!index)
+        index = &own.emplace(cabinets);
     int factor = 1;
     if (groups.source) {
         if (mes)
@@ -423,7 +430,7 @@ bool writePackLabelData(const QList<QSharedPointer<PRODENTITY::CCabinet>> &cabin
         else if (groups.source->get_OrderCount() >= 1)
             factor = groups.source->get_OrderCount();
     }
-    const PackageContext context{groups, packRecords, partRecords, index, server, factor, total};
+    const PackageContext context{groups, packRecords, partRecords, *index, server, factor, total};
 
     QSharedPointer<PackModel> pack;
     for (const QSharedPointer<PackModel> &p : packRecords) {
@@ -475,13 +482,15 @@ bool writePackLabelData(const QList<QSharedPointer<PRODENTITY::CCabinet>> &cabin
 bool writePacksLabelData(const QList<QSharedPointer<PRODENTITY::CCabinet>> &cabinets,
                          const QList<QSharedPointer<PartModel>> &partRecords,
                          const QList<QSharedPointer<PackModel>> &packRecords, const QStringList &packIds,
-                         dbg::QuentaOrderInfo orderRecord, PackTotal total)
+                         dbg::QuentaOrderInfo orderRecord, PackTotal total, const OrderPartIndex *index)
 {
     const bool server = serverPackingMode();
     const PackGroups groups = makePackGroups(cabinets, partRecords, server);
-    const OrderPartIndex index(cabinets);
+    std::optional<OrderPartIndex> own;
+    if (!index)
+        index = &own.emplace(cabinets);
     const int factor = groups.source ? std::max(groups.source->get_OrderCount(), 1) : 1;
-    const PackageContext context{groups, packRecords, partRecords, index, server, factor, total};
+    const PackageContext context{groups, packRecords, partRecords, *index, server, factor, total};
 
     BaseModel packages(QStringLiteral("Packages"));
     for (const QSharedPointer<PackModel> &pack : packRecords) {

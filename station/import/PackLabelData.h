@@ -13,6 +13,8 @@
 #include <QString>
 #include <QStringList>
 
+class OrderPartIndex;
+
 namespace dbg {
 struct XC_Order_Record;
 }
@@ -22,18 +24,21 @@ struct XC_Order_Record;
 // never reads "1 / 1" for the first pack of a larger order.
 enum class PackTotal { Known, Open };
 
-// The pack named by the first of `packIds`; `unused` has no effect.
+// The pack named by the first of `packIds`; `unused` has no effect. `index`, when given, is
+// the caller's index of `cabinets` (kept per loaded order); otherwise one is built.
 bool writePackLabelData(const QList<QSharedPointer<PRODENTITY::CCabinet>> &cabinets,
                         const QList<QSharedPointer<PartModel>> &partRecords,
                         const QList<QSharedPointer<PackModel>> &packRecords, const QStringList &packIds,
                         dbg::QuentaOrderInfo orderRecord, QString prodLineCode, QString prodLineName,
-                        QString prodLineMark, int orderCount, int unused, PackTotal total = PackTotal::Known);
+                        QString prodLineMark, int orderCount, int unused, PackTotal total = PackTotal::Known,
+                        const OrderPartIndex *index = nullptr);
 
 // Every pack of the page's list that `packIds` names, in the list's order.
 bool writePacksLabelData(const QList<QSharedPointer<PRODENTITY::CCabinet>> &cabinets,
                          const QList<QSharedPointer<PartModel>> &partRecords,
                          const QList<QSharedPointer<PackModel>> &packRecords, const QStringList &packIds,
-                         dbg::QuentaOrderInfo orderRecord, PackTotal total = PackTotal::Known);
+                         dbg::QuentaOrderInfo orderRecord, PackTotal total = PackTotal::Known,
+                         const OrderPartIndex *index = nullptr);
 
 // One package per profile pack record, in record order.
 bool writeProfilePackLabelData(QList<dbg::XC_Order_Record> records, int packageCount);

@@ -24,6 +24,7 @@ class QPushButton;
 class QSplitter;
 class QTableWidget;
 class QTableWidgetItem;
+class OrderPartIndex;
 class QtPanel2DDrawWidget;
 class RowButtonDelegate;
 class ScanEntryFocus;
@@ -92,6 +93,7 @@ private:
     // operator) when the folder does not load, leaving the page's source as it was.
     bool openLocalFolder(const QString &folder);
     // The labels of the packs, from these cabinets; false after telling the operator.
+    const OrderPartIndex &labelIndexOf(const QList<QSharedPointer<PRODENTITY::CCabinet>> &cabinets);
     bool printLabelsOf(const QList<QSharedPointer<PRODENTITY::CCabinet>> &cabinets, const QStringList &packIds);
     // Every part of the order is in a finished pack: the pack list is the order's whole.
     bool orderPacked() const;
@@ -201,6 +203,9 @@ private:
     int m_packCondition = 0;
     int m_metalPackCondition = 0;
     QList<QSharedPointer<PRODENTITY::CCabinet>> m_cabinetList;
+    // The part index the labels read, and the cabinets it was built from: one per loaded order.
+    QSharedPointer<const OrderPartIndex> m_labelIndex;
+    QList<QSharedPointer<PRODENTITY::CCabinet>> m_labelIndexOf;
     QMap<QString, QSharedPointer<PartInfo>> m_partInfoList;
     QMap<int, QString> m_waitColumns;
     // What each wait-table column shows, decided once for the columns rather than per cell.

@@ -5,9 +5,11 @@
 #include "CommonConfig.h"
 #include "ExcelListFiles_p.h"
 #include "LabelPrintBridge.h"
+#include "OrderPartIndex.h"
 #include "PackLabelData.h"
 #include "PackingList.h"
 #include "PackingLog.h"
+#include "SlicedLoad.h"
 #include "ToastTipWidget.h"
 #include "TranslatorName.h"
 #include "VelmorMessageBox.h"
@@ -30,30 +32,47 @@ void MyPacking2::printPackLabels(const QStringList &packIds)
     printLabelsOf(m_cabinetList, packIds);
 }
 
+const OrderPartIndex &MyPacking2::labelIndexOf(const QList<QSharedPointer<PRODENTITY::CCabinet>> &cabinets)
+{
+    // Built once per loaded order, not once per label: a reload hands over another list.
+    if (!m_labelIndex || m_labelIndexOf != cabinets) {
+        m_labelIndex = QSharedPointer<const OrderPartIndex>::create(cabinets);
+        m_labelIndexOf = cabinets;
+    }
+    return *m_labelIndex;
+}
+
 bool MyPacking2::printLabelsOf(const QList<QSharedPointer<PRODENTITY::CCabinet>> &cabinets, const QStringList &packIds)
 {
     qCDebug(lcPacking).noquote() << QStringLiteral("print pack labels: %1").arg(packIds.join(QLatin1Char(',')));
+    // A label of a 20,000-part order walks the whole order: the window repaints between its
+    // steps (and within them), as during the order's load.
+    const SlicedLoad sliced;
     const dbg::QuentaOrderInfo order = m_dataInterface->orderInfo();
     const PackTotal total = orderPacked() ? PackTotal::Known : PackTotal::Open;
+    const OrderPartIndex *index = &labelIndexOf(cabinets);
     bool written;
     if (packIds.size() > 1) {
-        written = writePacksLabelData(cabinets, m_PartList, m_PackList, packIds, order, total);
+        written = writePacksLabelData(cabinets, m_PartList, m_PackList, packIds, order, total, index);
     } else if (m_systemType == 2 && CommonConfig::instance()->getFunctionnalConfig().IsProdPack) {
         written = writePackLabelData(cabinets, m_PartList, m_PackList, packIds, order,
                                      qApp->property("CurProdlineCode").toString(),
                                      qApp->property("CurProdlineName").toString(),
-                                     qApp->property("CurProdlineMark").toString(), g_orderSuitCount, 1, total);
+                                     qApp->property("CurProdlineMark").toString(), g_orderSuitCount, 1, total, index);
     } else {
         written = writePackLabelData(cabinets, m_PartList, m_PackList, packIds, order, QString(), QString(), QString(), 1,
-                                     1, total);
+                                     1, total, index);
     }
     // Without the data file the engine would print the previous job's labels.
     if (!written) {
         showMessageBox(this, tr("错误"), tr("打印标签失败！"));
         return false;
     }
+    velmor::yieldPoint();
     ensurePackageLabelTemplate();
+    velmor::yieldPoint();
     loadPackageLabelData(packLabelDataPath());
+    velmor::yieldPoint();
     if (CommonConfig::instance()->getPrintSetting().previewPrint) {
         QStringList numbers;
         for (const auto &pack : qAsConst(m_PackList))

@@ -87,6 +87,8 @@ private slots:
     void packJsonRoundTrip();
     void packJsonEdges();
     void runRecordJournal();
+    void runRecordShape_data();
+    void runRecordShape();
     void instoreRecordCases_data();
     void instoreRecordCases();
     void instoreRecordFailures_data();
@@ -183,6 +185,61 @@ void TestWarehouseRecords::runRecordJournal()
     for (const QJsonObject &e : reader.entries())
         numbers << e.value("packNo").toString();
     QCOMPARE(numbers, QStringList({"A", "C", "D"}));
+}
+
+// A file that is no record of this kind is refused, and the refusal names where it differs;
+// a journal line that is no entry is left out.
+void TestWarehouseRecords::runRecordShape_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("journal");
+    QTest::addColumn<QString>("error"); // empty: read, with the entries listed
+    QTest::addColumn<QStringList>("entries");
+    QTest::newRow("a record") << QByteArray(R"({"packs":[{"packNo":"A"}]})") << QByteArray() << QString()
+                              << QStringList{"A"};
+    QTest::newRow("an array") << QByteArray("[1,2,3]") << QByteArray() << "记录文件格式错误：内容 应为对象"
+                              << QStringList();
+    QTest::newRow("no entries") << QByteArray(R"({"hello":[1,2,3]})") << QByteArray() << "记录文件格式错误：缺少 packs"
+                                << QStringList();
+    QTest::newRow("entry a number") << QByteArray(R"({"packs":[{"packNo":"A"},2]})") << QByteArray()
+                                    << "记录文件格式错误：packs[1] 应为对象" << QStringList();
+    QTest::newRow("pack number empty") << QByteArray(R"({"packs":[{"packNo":""}]})") << QByteArray()
+                                       << "记录文件格式错误：packs[0].packNo 应为非空文本" << QStringList();
+    QTest::newRow("journal line of another shape")
+        << QByteArray(R"({"packs":[{"packNo":"A"}]})")
+        << QByteArray("{\"put\":{\"packNo\":5}}\n{\"put\":[1]}\n{\"drop\":7}\n{\"put\":{\"packNo\":\"B\"}}\n")
+        << QString() << QStringList{"A", "B"};
+}
+
+void TestWarehouseRecords::runRecordShape()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, journal);
+    QFETCH(QString, error);
+    QFETCH(QStringList, entries);
+    TempHome home;
+    const QString path = home.path() + "/record.json";
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(file);
+    f.close();
+    QFile j(RecordJournal::journalPathOf(path));
+    QVERIFY(j.open(QIODevice::WriteOnly));
+    j.write(journal);
+    j.close();
+    PackRunRecord record("packs");
+    QString reason;
+    QCOMPARE(record.load(path, &reason), error.isEmpty());
+    QCOMPARE(reason, error);
+    QStringList numbers;
+    for (const QJsonObject &e : record.entries())
+        numbers << e.value("packNo").toString();
+    QCOMPARE(numbers, entries);
+    record.close();
+    if (!error.isEmpty()) {
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), file);
+    }
 }
 
 void TestWarehouseRecords::instoreRecordCases_data()
