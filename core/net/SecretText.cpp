@@ -84,7 +84,7 @@ QJsonValue maskedString(const QString &text, const QStringList &heldSecrets, int
         }
     }
     // A signed link or a header quoted in a value ("https://x/f?Signature=s").
-    return maskHeld(maskNamedValues(text), heldSecrets);
+    return maskNamedValues(maskHeld(text, heldSecrets));
 }
 
 QJsonValue masked(const QJsonValue &value, const QStringList &heldSecrets, int depth)
