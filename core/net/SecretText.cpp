@@ -114,6 +114,9 @@ QString maskNamedValues(const QString &text)
     static const QRegularExpression header(
         QStringLiteral(R"((^|[\r\n])([ \t]*([A-Za-z0-9_-]+)[ \t]*:[ \t]*)[^\r\n]*)"));
     static const QRegularExpression pair(QStringLiteral(R"((^|[?&;\s])([A-Za-z0-9_.-]+)=([^&#;\s"']*))"));
+    // Most values of a large reply name nothing: no pattern runs over them.
+    if (!text.contains(QLatin1Char(':')) && !text.contains(QLatin1Char('=')))
+        return text;
     QString out = text;
     for (const QRegularExpression *form : {&header, &pair}) {
         QString next;
