@@ -66,6 +66,7 @@ QString maskHeld(QString text, const QStringList &heldSecrets)
 }
 
 QJsonValue masked(const QJsonValue &value, const QStringList &heldSecrets, int depth);
+QString maskNamedValues(const QString &text);
 
 // A string that is itself a JSON object or array is masked inside and written back compact.
 QJsonValue maskedString(const QString &text, const QStringList &heldSecrets, int depth)
@@ -82,7 +83,8 @@ QJsonValue maskedString(const QString &text, const QStringList &heldSecrets, int
             return QString::fromUtf8(shown.toJson(QJsonDocument::Compact));
         }
     }
-    return maskHeld(text, heldSecrets);
+    // A signed link or a header quoted in a value ("https://x/f?Signature=s").
+    return maskNamedValues(maskHeld(text, heldSecrets));
 }
 
 QJsonValue masked(const QJsonValue &value, const QStringList &heldSecrets, int depth)
@@ -105,13 +107,35 @@ QJsonValue masked(const QJsonValue &value, const QStringList &heldSecrets, int d
     return value;
 }
 
-// "Authorization: Bearer x", "Cookie: s=1" and the like, one header per line, in text that is not JSON.
-QString maskHeaderLines(QString text)
+// Named values of text that is not JSON: header lines ("Authorization: Bearer x", "X-Api-Key: k",
+// "Cookie: s=1") and query or form pairs ("?token=x&user=a", "password=p"), masked by the same names.
+QString maskNamedValues(const QString &text)
 {
     static const QRegularExpression header(
-        QStringLiteral(R"((^|[\r\n])([ \t]*(?:(?:proxy-)?authorization|cookie|set-cookie)[ \t]*[:=][ \t]*)[^\r\n]*)"),
-        QRegularExpression::CaseInsensitiveOption);
-    return text.replace(header, QStringLiteral("\\1\\2") + mask);
+        QStringLiteral(R"((^|[\r\n])([ \t]*([A-Za-z0-9_-]+)[ \t]*:[ \t]*)[^\r\n]*)"));
+    static const QRegularExpression pair(QStringLiteral(R"((^|[?&;\s])([A-Za-z0-9_.-]+)=([^&#;\s"']*))"));
+    // Most values of a large reply name nothing: no pattern runs over them.
+    if (!text.contains(QLatin1Char(':')) && !text.contains(QLatin1Char('=')))
+        return text;
+    QString out = text;
+    for (const QRegularExpression *form : {&header, &pair}) {
+        QString next;
+        int copied = 0;
+        QRegularExpressionMatchIterator it = form->globalMatch(out);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            const bool isHeader = form == &header;
+            const QString name = m.captured(isHeader ? 3 : 2);
+            if (!isSecretName(name) || (!isHeader && m.capturedLength(3) == 0))
+                continue;
+            const int valueAt = isHeader ? m.capturedEnd(2) : m.capturedStart(3);
+            next += out.midRef(copied, valueAt - copied) + mask;
+            copied = m.capturedEnd();
+        }
+        if (copied > 0)
+            out = next + out.midRef(copied);
+    }
+    return out;
 }
 
 // Where the JSON value that starts at `at` ends: after its closing quote or bracket, before
@@ -187,7 +211,7 @@ QString maskSecrets(const QString &text, const QStringList &heldSecrets)
         const QJsonDocument shown = value.isObject() ? QJsonDocument(value.toObject()) : QJsonDocument(value.toArray());
         out = QString::fromUtf8(shown.toJson(QJsonDocument::Indented));
     } else {
-        out = maskCutMembers(maskHeaderLines(out));
+        out = maskCutMembers(maskNamedValues(out));
     }
     out = maskHeld(out, heldSecrets);
     // A held secret as JSON text writes it, in text that was not parsed (a cut reply).

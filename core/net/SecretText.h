@@ -4,8 +4,9 @@
 // "ticket", "secret", "authCode", "credential", "authorization", "cookie", "session",
 // "signature", "apiKey", "accessKey", "privateKey", "signingKey", "clientKey" or "authKey", or
 // have "pass", "pw" or "sign" as a word (any depth, also inside JSON carried in a string or
-// in text that does not parse, such as a cut reply), "Authorization:" and "Cookie:" header
-// lines of other text, and every occurrence of a secret the caller holds read "***".
+// in text that does not parse, such as a cut reply), header lines ("Authorization:", "X-Api-Key:")
+// and query or form pairs ("?token=x") of such names in other text and in JSON string values,
+// and every occurrence of a secret the caller holds read "***".
 
 #include "velmor_core_export.h"
 

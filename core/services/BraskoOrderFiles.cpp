@@ -41,6 +41,10 @@ QMap<int, QString> BraskoServicesManeger::getEnumMap(ComboxEnumType type)
                                         body.toJson(), ticketHeader());
     if (!reply.ok())
         return map;
+    if (!(m_ErrorMsg = malformedValue(reply.result(), MemberKind::Array)).isEmpty()) {
+        qCWarning(lcPlatform).noquote() << m_ErrorMsg;
+        return map;
+    }
     const QJsonArray rows = reply.result().toArray();
     for (const QJsonValue &row : rows)
         if (row.isObject())
@@ -59,6 +63,12 @@ QMap<QString, QMap<int, QString>> BraskoServicesManeger::getQuentaEnumMap(QStrin
                                         ticketHeader());
     if (!reply.ok())
         return maps;
+    m_ErrorMsg = malformedValue(reply.result(), MemberKind::Object,
+                                {{"orderStateData", MemberKind::Array}, {"orderRoomData", MemberKind::Array}});
+    if (!m_ErrorMsg.isEmpty()) {
+        qCWarning(lcPlatform).noquote() << m_ErrorMsg;
+        return maps;
+    }
     const QJsonObject lists = reply.result().toObject();
     maps.insert(QStringLiteral("orderRoom"), {});
     maps.insert(QStringLiteral("orderState"), {});

@@ -107,6 +107,15 @@ void TestOrderedJson::secretsMasked_data()
                                                           << QStringList{"keep"};
     QTest::newRow("cookie header line") << "GET /x\r\nCookie: sid=ck1; t=ck2\r\nSet-Cookie: ck3\r\n"
                                         << QStringList() << QStringList{"ck1", "ck2", "ck3"} << QStringList{"GET /x"};
+    QTest::newRow("other secret header lines") << "GET /x\r\nX-Auth-Token: h1\r\nx-api-key:h2\r\nAccept: json\r\n"
+                                               << QStringList() << QStringList{"h1", "h2"}
+                                               << QStringList{"X-Auth-Token: ***", "Accept: json"};
+    QTest::newRow("query and form pairs") << "GET https://h/api?user=anna&access_token=u1&sign=u2#top\nusername=bo&password=u3"
+                                          << QStringList() << QStringList{"u1", "u2", "u3"}
+                                          << QStringList{"user=anna", "access_token=***", "#top", "username=bo"};
+    QTest::newRow("signed link in a JSON value")
+        << R"({"url":"https://oss/f.xml?Expires=9&OSSAccessKeyId=l1&Signature=l2","design":"a=b"})" << QStringList()
+        << QStringList{"l1", "l2"} << QStringList{"Expires=9", "a=b"};
     QTest::newRow("held escaped password in cut JSON") << R"({"note":"a\"b\\c)" << QStringList{"a\"b\\c"}
                                                        << QStringList{R"(a\"b\\c)", "b\\"} << QStringList{"note"};
 }

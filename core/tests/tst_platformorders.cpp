@@ -208,6 +208,12 @@ void TestPlatformOrders::partListsWrongTypes_data()
                                          << "服务器应答格式错误：字段 result.packList 应为数组";
     QTest::newRow("order info a text") << "getPackList" << QJsonValue(QJsonObject{{"orderInfo", "D1"}})
                                        << "服务器应答格式错误：字段 result.orderInfo 应为对象";
+    QTest::newRow("drop lists a list") << "getDropList" << QJsonValue(QJsonArray{1})
+                                       << "服务器应答格式错误：字段 result 应为对象";
+    QTest::newRow("state drop list a text") << "getDropList" << QJsonValue(QJsonObject{{"orderStateData", "x"}})
+                                            << "服务器应答格式错误：字段 result.orderStateData 应为数组";
+    QTest::newRow("room drop list an object") << "getEnumMap" << QJsonValue(QJsonObject{{"code", 1}})
+                                              << "服务器应答格式错误：字段 result 应为数组";
 }
 
 // A success reply whose list is not a list names the field, as the order lists do; it is
@@ -217,12 +223,18 @@ void TestPlatformOrders::partListsWrongTypes()
     QFETCH(QString, path);
     QFETCH(QJsonValue, result);
     QFETCH(QString, error);
-    m_service.route("POST", "/api/torvik/" + path, platformReply(result));
+    const bool dropList = path == "getDropList" || path == "getEnumMap";
+    m_service.route("POST", dropList ? QStringLiteral("/api/quenta/getDropList") : "/api/torvik/" + path,
+                    platformReply(result));
     QList<QSharedPointer<PartModel>> parts;
     QList<QSharedPointer<PackModel>> packs;
     QSharedPointer<OrderModel> order;
     QTest::ignoreMessage(QtWarningMsg, qPrintable(error));
-    if (path == "getPart")
+    if (path == "getDropList")
+        QVERIFY(Brasko::getQuentaEnumMap("zh_CN").value("orderState").isEmpty());
+    else if (path == "getEnumMap")
+        QVERIFY(Brasko::getEnumMap(dbg::ComboxEnumOrderRoom).isEmpty());
+    else if (path == "getPart")
         QVERIFY(!Brasko::getPart("D001", parts, packs, order));
     else
         QVERIFY(!Brasko::getPackList("D001", {}, packs, order));

@@ -119,6 +119,53 @@ FakePack FakePack::fromJson(const QJsonObject &o)
     return pack;
 }
 
+namespace {
+
+// A profile pack as the store file keeps it.
+QJsonObject profilePackJson(const FakeProfilePack &p)
+{
+    return QJsonObject{{"id", p.id}, {"packNo", p.packNo}, {"orderCode", p.orderCode}, {"orderId", p.orderId},
+                       {"typeCode", p.typeCode}, {"typeName", p.typeName}, {"labelGroup", p.labelGroup},
+                       {"customCount", p.customCount}, {"isPrint", p.isPrint}, {"scanStatus", p.scanStatus},
+                       {"packerName", p.packerName}, {"packingTime", p.packingTime}, {"productName", p.productName},
+                       {"series", p.series}, {"colour", p.colour}, {"shapeSize", p.shapeSize},
+                       {"completeSize", p.completeSize}, {"packCategory", p.packCategory},
+                       {"workshopName", p.workshopName}, {"remarks", p.remarks},
+                       {"profiles", QJsonArray::fromStringList(p.profiles)}};
+}
+
+FakeProfilePack profilePackFromJson(const QJsonObject &o)
+{
+    FakeProfilePack p;
+    const auto t = [&o](const char *key) { return o.value(QLatin1String(key)).toString(); };
+    const auto n = [&o](const char *key) { return o.value(QLatin1String(key)).toInt(); };
+    p.id = t("id");
+    p.packNo = t("packNo");
+    p.orderCode = t("orderCode");
+    p.orderId = t("orderId");
+    p.typeCode = t("typeCode");
+    p.typeName = t("typeName");
+    p.labelGroup = n("labelGroup");
+    p.customCount = n("customCount");
+    p.isPrint = n("isPrint");
+    p.scanStatus = n("scanStatus");
+    p.packerName = t("packerName");
+    p.packingTime = t("packingTime");
+    p.productName = t("productName");
+    p.series = t("series");
+    p.colour = t("colour");
+    p.shapeSize = t("shapeSize");
+    p.completeSize = t("completeSize");
+    p.packCategory = t("packCategory");
+    p.workshopName = t("workshopName");
+    p.remarks = t("remarks");
+    for (const QJsonValue &v : o.value(QLatin1String("profiles")).toArray())
+        p.profiles.append(v.toString());
+    return p;
+}
+
+} // namespace
+
 bool FakeOrderStore::keepPacksIn(const QString &path, QString *error)
 {
     QFile file(path);
@@ -136,6 +183,18 @@ bool FakeOrderStore::keepPacksIn(const QString &path, QString *error)
             const FakePack pack = FakePack::fromJson(v.toObject());
             if (!pack.packNo.isEmpty())
                 m_packs.insert(pack.packNo, pack);
+        }
+        // A store file from before profile packs were kept leaves the seeded ones.
+        if (root.value("profilePacks").isArray()) {
+            m_profilePacks.clear();
+            for (const QJsonValue &v : root.value("profilePacks").toArray()) {
+                const FakeProfilePack pack = profilePackFromJson(v.toObject());
+                if (!pack.id.isEmpty())
+                    m_profilePacks.append(pack);
+            }
+            m_scannedProfiles.clear();
+            for (const QJsonValue &v : root.value("scannedProfiles").toArray())
+                m_scannedProfiles.insert(v.toString());
         }
         m_lastBarCode = qMax(m_lastBarCode, root.value("lastBarCode").toInt());
         m_lastPackId = qMax(m_lastPackId, root.value("lastPackId").toInt());
@@ -155,7 +214,16 @@ void FakeOrderStore::packsChanged()
         o.insert("orderNo", pack.orderNo);
         packs.append(o);
     }
-    const QJsonObject root{{"packs", packs}, {"lastBarCode", m_lastBarCode}, {"lastPackId", m_lastPackId}};
+    QJsonArray profilePacks;
+    for (const FakeProfilePack &pack : qAsConst(m_profilePacks))
+        profilePacks.append(profilePackJson(pack));
+    QStringList scanned = m_scannedProfiles.values();
+    scanned.sort();
+    const QJsonObject root{{"packs", packs},
+                           {"profilePacks", profilePacks},
+                           {"scannedProfiles", QJsonArray::fromStringList(scanned)},
+                           {"lastBarCode", m_lastBarCode},
+                           {"lastPackId", m_lastPackId}};
     QSaveFile file(m_packsFile);
     if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(root).toJson(QJsonDocument::Compact)) < 0
         || !file.commit())
@@ -843,8 +911,10 @@ QJsonArray FakeOrderStore::profileOrder(const QString &code, QString *error)
     for (const FakeProfilePack &p : m_profilePacks) {
         if (p.orderCode == code || p.packNo == code || p.profiles.contains(code)) {
             orderCode = p.orderCode;
-            if (p.profiles.contains(code))
+            if (p.profiles.contains(code)) {
                 m_scannedProfiles.insert(code);
+                packsChanged();
+            }
             break;
         }
     }
@@ -863,6 +933,7 @@ QJsonArray FakeOrderStore::scanProfile(const QString &barCode, QString *error)
     for (const FakeProfilePack &p : m_profilePacks) {
         if (p.profiles.contains(barCode)) {
             m_scannedProfiles.insert(barCode);
+            packsChanged();
             break;
         }
     }
@@ -892,6 +963,7 @@ bool FakeOrderStore::markProfilePacks(const QStringList &ids, int isPrint, int s
         p.packerName = packerName;
         p.packingTime = now;
     }
+    packsChanged();
     return true;
 }
 
@@ -946,6 +1018,7 @@ bool FakeOrderStore::setProfileTypeCounts(const QJsonArray &entries, QString *er
             m_profilePacks.insert(at + n - 1, pack);
         }
     }
+    packsChanged();
     return true;
 }
 

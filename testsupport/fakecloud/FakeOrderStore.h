@@ -111,7 +111,8 @@ public:
     // Forgets every order, part and pack.
     void clear();
 
-    // From now on the packs (and the numbers the next ones get) live in `path` as well:
+    // From now on the packs, the profile packs and scanned profiles (and the numbers the next
+    // packs get) live in `path` as well:
     // what it holds replaces the packs (a missing file: none kept yet), and every change is
     // written there again, atomically. False with `error` when the file cannot be read.
     bool keepPacksIn(const QString &path, QString *error);

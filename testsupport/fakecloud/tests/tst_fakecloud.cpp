@@ -1,5 +1,6 @@
 // The VelmorFakeCloud program on its own, as the platform client of Velmor.Core meets it.
 #include "BraskoServicesManeger.h"
+#include "FakeOrderStore.h"
 #include "GatewayFake.h"
 #include "KeltraServiceManager.h"
 #include "OrderServiceManager.h"
@@ -369,6 +370,32 @@ void TestFakeCloud::packsKeptAcrossRuns()
         }
         fake.terminate();
         QVERIFY(fake.waitForFinished(30000));
+    }
+
+    // Profile packs booked and profiles scanned are kept as well; the seeded ones give way.
+    const QString profileFile = home.filePath(QStringLiteral("profile-store.json"));
+    using velmor::test::FakeOrderStore;
+    using velmor::test::FakeProfilePack;
+    FakeProfilePack bookedPack;
+    QJsonObject bookedRecord;
+    for (int run = 0; run < 2; ++run) {
+        FakeOrderStore store;
+        for (const FakeProfilePack &pack : FakeOrderStore::demoProfilePacks())
+            store.putProfilePack(pack);
+        QString error;
+        QVERIFY2(store.keepPacksIn(profileFile, &error), qPrintable(error));
+        if (run == 0) {
+            bookedPack = store.profilePacks(QStringLiteral("XC-0001")).first();
+            for (const QString &profile : bookedPack.profiles)
+                QVERIFY(!store.scanProfile(profile, &error).isEmpty());
+            QVERIFY(store.markProfilePacks({bookedPack.id}, 1, 1, QStringLiteral("演示用户"), &error));
+            bookedRecord = store.profileRecord(store.profilePack(bookedPack.id));
+        } else {
+            const FakeProfilePack again = store.profilePack(bookedPack.id);
+            QCOMPARE(again.scanStatus, 1);
+            QCOMPARE(again.packerName, QStringLiteral("演示用户"));
+            QCOMPARE(store.profileRecord(again), bookedRecord);
+        }
     }
 
     QFile broken(storeFile);
