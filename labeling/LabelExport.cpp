@@ -83,6 +83,9 @@ private:
     // Labels of each id renamed so far in one renaming pass: the engine writes the second
     // label of an id (a panel placed twice) as "<id>_2", the third "<id>_3".
     QHash<QString, int> m_labelsOf;
+    // Ids whose labels cannot be told apart by those names: a repeated "1003" and a panel
+    // "1003_2" of its own. Naming either from the images gave one panel the other's label.
+    QSet<QString> m_ambiguous;
     QMap<QString, QString> m_displaced; // such an image moved aside: its place -> where it is now
     QStringList m_skipped;              // told to the host in one message
     bool m_ok = true;
@@ -154,6 +157,15 @@ void Export::collectSources()
         if (QFileInfo(path).isFile())
             m_pending.insert(path);
     }
+    for (auto it = copies.constBegin(); it != copies.constEnd(); ++it) {
+        for (int copy = 2; copy <= it.value(); ++copy) {
+            const QString other = QStringLiteral("%1_%2").arg(it.key()).arg(copy);
+            if (copies.contains(other)) {
+                m_ambiguous << it.key() << other;
+                qCWarning(lcLabeling) << "label images of" << it.key() << "and" << other << "cannot be told apart";
+            }
+        }
+    }
 }
 
 // An image moved aside whose label was never renamed goes back to its place, or when that
@@ -217,6 +229,10 @@ bool Export::rename(const QString &id, const QString &name, FileNames &map, QStr
     // The id names the file like any other name: one component inside the export folder.
     if (!velmor::isSafePathComponent(id)) {
         qCWarning(lcLabeling) << "label export skips a panel id that cannot be a file name:" << id;
+        skip(id);
+        return false;
+    }
+    if (m_ambiguous.contains(id)) {
         skip(id);
         return false;
     }

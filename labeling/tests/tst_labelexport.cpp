@@ -64,6 +64,7 @@ private slots:
     void leftoverIdIsABoardLabel();
     void samePdfName();
     void boardWithoutLabels();
+    void repeatedIdBesideItsCopyName();
 
 private:
     // Loads the job's labels into the machine's instance, as the host does before exporting.
@@ -77,6 +78,7 @@ private:
     Host m_host;
     QString m_machine;
     QString m_type;
+    QList<QPair<QByteArray, QByteArray>> m_edits; // made to the job's files before loading
 };
 
 void TestLabelExport::initTestCase()
@@ -115,6 +117,14 @@ void TestLabelExport::loadJob(const QString &machine, const QString &type)
     static int n = 0;
     const QString data = labeltest::cuttingFiles(m_work.filePath(QStringLiteral("job%1").arg(++n)));
     const QString bak = data.left(data.size() - 7) + QStringLiteral(".bak");
+    for (const QString &path : {data, bak}) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        for (const auto &edit : qAsConst(m_edits))
+            bytes.replace(edit.first, edit.second);
+        QVERIFY(file.resize(0) && file.seek(0) && file.write(bytes) == bytes.size());
+    }
     const bool saw = type == QStringLiteral("电子锯");
     QVERIFY(LabelManager::getInstance(machine, type, saw ? bak : data, QString())->ChangeLabel(true));
 }
@@ -448,6 +458,35 @@ void TestLabelExport::boardWithoutLabels()
     const QStringList messages = m_host.messages();
     QCOMPARE(messages.size(), 1);
     QVERIFY2(messages.first().contains(QStringLiteral("B2")), qPrintable(messages.first()));
+}
+
+// The second label of a repeated id is written as "<id>_2": with a panel "1003_2" of its
+// own in the job, the names cannot tell the two apart. Named from the images, "1003_2"
+// got the second 1003's label and the export answered success; the ids are told instead.
+void TestLabelExport::repeatedIdBesideItsCopyName()
+{
+    m_edits = {{R"(<PanelOffset PanelID="1001" OffsetX="10" OffsetY="400")", R"(<PanelOffset PanelID="1003_2" OffsetX="10" OffsetY="400")"},
+               {QStringLiteral(R"(<Panel ID="1003" Name="层板乙")").toUtf8(),
+                QStringLiteral(R"(<Panel ID="1003_2" Name="层板丙" Length="700" Width="300" Thickness="18"/><Panel ID="1003" Name="层板乙")").toUtf8()}};
+    routerJob(false, QStringLiteral("{name}"), QString());
+    m_edits.clear();
+    QTemporaryDir out;
+    const QString folder = out.path() + QLatin1Char('/');
+    QList<QVariant> args = arguments(folder);
+    auto panels = args[4].value<QList<QSharedPointer<PRODENTITY::CPanel>>>();
+    auto copyName = QSharedPointer<PRODENTITY::CPanel>::create();
+    copyName->set_ID(QStringLiteral("1003_2"));
+    panels << copyName;
+    args[4] = QVariant::fromValue(panels);
+    QVERIFY(!LABELAPI_ExportLabel(args));
+    const FileNames names = mapProperty("MapLabelName");
+    QVERIFY(!names.contains(QStringLiteral("1003")) && !names.contains(QStringLiteral("1003_2")));
+    for (auto it = names.constBegin(); it != names.constEnd(); ++it)
+        QCOMPARE(tool::symbols(folder + it.value()), QStringList{QStringLiteral("CODE-128:") + it.key()});
+    const QStringList messages = m_host.messages();
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages.first().contains(QStringLiteral("1003\n1003_2")) || messages.first().contains(QStringLiteral("1003_2\n1003")),
+             qPrintable(messages.first()));
 }
 
 QTEST_MAIN(TestLabelExport)

@@ -23,6 +23,8 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <functional>
@@ -257,6 +259,10 @@ void LabelApiTest::unwritableDatabaseFailsTheJob_data()
         QTest::addRow("folder in the journal's place, %s", job) << "journal" << panelJob;
     }
     QTest::addRow("locked by another connection, package job") << "locked" << false;
+    QTest::addRow("locked by another program, package job") << "program" << false;
+    QTest::addRow("folder in the database's place, package job") << "directory" << false;
+    QTest::addRow("no room to write, package job") << "full" << false;
+    QTest::addRow("no room to write, panel job") << "full" << true;
 }
 
 // A job whose tables cannot be written answers -5 and leaves nothing to print: before,
@@ -283,6 +289,8 @@ void LabelApiTest::unwritableDatabaseFailsTheJob()
     const bool asRoot = ::geteuid() == 0;
     QVERIFY(QFile::setPermissions(m_dir.path(), permissions | QFileDevice::WriteOwner)); // the job's files
     QSqlDatabase other;
+    QProcess locker;
+    struct rlimit fileLimit {};
     // The connection is opened again as it is at a start, on the file as it now is.
     cSqlOperator::getInstance()->getDatabase()->close();
     if (fault == QLatin1String("file")) {
@@ -294,6 +302,22 @@ void LabelApiTest::unwritableDatabaseFailsTheJob()
                                               | QFileDevice::WriteOther));
     } else if (fault == QLatin1String("journal")) {
         QVERIFY(QDir().mkdir(db + QStringLiteral("-journal")));
+    } else if (fault == QLatin1String("directory")) {
+        QVERIFY(QFile::remove(db));
+        QVERIFY(QDir().mkdir(db));
+    } else if (fault == QLatin1String("full")) {
+        // A full disk, as a file size limit: every write past 1 KB fails.
+        ::signal(SIGXFSZ, SIG_IGN);
+        QVERIFY(::getrlimit(RLIMIT_FSIZE, &fileLimit) == 0);
+        struct rlimit tiny = fileLimit;
+        tiny.rlim_cur = 1024;
+        QVERIFY(::setrlimit(RLIMIT_FSIZE, &tiny) == 0);
+    } else if (fault == QLatin1String("program")) {
+        locker.start(QStringLiteral("sqlite3"), {db});
+        QVERIFY(locker.waitForStarted());
+        locker.write("BEGIN EXCLUSIVE;\nSELECT 'held';\n");
+        QVERIFY(locker.waitForReadyRead(5000));
+        QCOMPARE(locker.readAllStandardOutput().trimmed(), QByteArray("held"));
     } else {
         other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
         other.setDatabaseName(db);
@@ -315,6 +339,12 @@ void LabelApiTest::unwritableDatabaseFailsTheJob()
     QFile::setPermissions(folder, permissions | QFileDevice::WriteOwner);
     QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QDir().rmdir(db + QStringLiteral("-journal"));
+    if (fault == QLatin1String("full"))
+        QVERIFY(::setrlimit(RLIMIT_FSIZE, &fileLimit) == 0);
+    if (locker.state() != QProcess::NotRunning) {
+        locker.closeWriteChannel();
+        QVERIFY(locker.waitForFinished(5000));
+    }
     if (other.isValid()) {
         other.rollback();
         other.close();
@@ -324,6 +354,9 @@ void LabelApiTest::unwritableDatabaseFailsTheJob()
 
     QCOMPARE(code, -5);
     QVERIFY(QFile::exists(db));
+    // A folder in its place is left as it is; the next job needs the place.
+    if (fault == QLatin1String("directory"))
+        QVERIFY(QDir().rmdir(db));
     // Nothing prints: neither the first job's packages nor the second's.
     if (!panelJob)
         QVERIFY(LabelAPI_LoadFromTemplateFile(packageTemplate()));

@@ -22,6 +22,11 @@ using namespace PRODENTITY;
 namespace {
 
 constexpr int MaxSeparators = 1001;
+// A text list is held whole while it is split: a 50 MB list of short values took 15 s and
+// 1.4 GB. A list of 20,000 parts is under 4 MB; the values are bounded as the workbook
+// reader bounds its cells.
+constexpr qint64 MaxListBytes = 16LL * 1024 * 1024;
+constexpr qint64 MaxListValues = 1000000;
 
 enum class Field {
     Length, Width, Thickness, Quantity, Colour, PanelId, PartName, Cabinet, OrderNo, Style, Type,
@@ -119,6 +124,11 @@ QStringList splitQuoted(const QString &line, QChar separator)
     int i = 0;
     const int n = line.size();
     while (i <= n) {
+        // As splitLine: past the last separator read, the rest of the line is one value.
+        if (values.size() == MaxSeparators) {
+            values.append(line.mid(i));
+            break;
+        }
         QString value;
         if (i < n && line.at(i) == QLatin1Char('"')) {
             ++i;
@@ -375,6 +385,10 @@ bool CImportExcelFile::readTextFile(const QString &path, int columnCount)
     else
         return true; // other files give no rows
 
+    if (file.size() > MaxListBytes) {
+        m_error = QCoreApplication::translate("CImportExcelFile", "文件超过16 MB，超出了下料单的大小");
+        return false;
+    }
     QStringList lines;
     int badLine = 0;
     if (!decodedLines(file.readAll(), &lines, &badLine)) {
@@ -386,13 +400,25 @@ bool CImportExcelFile::readTextFile(const QString &path, int columnCount)
     QuoteScan scan(separator);
     QStringList record; // the lines of a CSV record whose quoted value runs over line breaks
     int recordLine = 0;
+    qint64 values = 0;
+    // Counts the row just kept, an empty one as one value; false past the bound.
+    const auto kept = [&] {
+        cutRow(columnCount);
+        values += qMax(1, int(m_rows.last().size()));
+        if (values <= MaxListValues)
+            return true;
+        m_error = QCoreApplication::translate("CImportExcelFile", "文件的值超过100万个，超出了下料单的大小");
+        m_rows.clear();
+        return false;
+    };
     for (int i = 0; i < lines.size(); ++i) {
         QString line = lines.at(i);
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
         if (!csv) {
             splitLine(line, separator);
-            cutRow(columnCount);
+            if (!kept())
+                return false;
             continue;
         }
         // A quoted CSV value runs to its closing quote, across line breaks, but not past
@@ -415,7 +441,8 @@ bool CImportExcelFile::readTextFile(const QString &path, int columnCount)
             m_rows.append(splitQuoted(whole, separator));
         else
             splitLine(whole, separator);
-        cutRow(columnCount);
+        if (!kept())
+            return false;
     }
     return true;
 }

@@ -174,6 +174,9 @@ void TestCrashReport::apologyWithoutDisplay_data()
     // A display named but not there: Qt's X11 platform aborted after the log line.
     QTest::newRow("unreachable X display") << QString() << QStringLiteral(":97");
     QTest::newRow("unreachable X display, xcb named") << QStringLiteral("xcb") << QStringLiteral(":97");
+    QTest::newRow("X display on an unknown host") << QStringLiteral("xcb") << QStringLiteral("nohost.invalid:0");
+    QTest::newRow("no such platform, display named") << QStringLiteral("nosuch") << QStringLiteral(":97");
+    QTest::newRow("wayland named, no wayland display") << QStringLiteral("wayland") << QStringLiteral(":97");
 }
 
 void TestCrashReport::apologyWithoutDisplay()

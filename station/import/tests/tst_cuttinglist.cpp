@@ -152,6 +152,14 @@ private slots:
         QTest::newRow("quoted value over 19,998 lines") << "long.csv"
             << QByteArray("a,\"") + QByteArray("x\n").repeated(19998) + QByteArray("\",b\n")
             << QList<QStringList>{{"a", QString("x\n").repeated(19998), "b"}};
+        // A quoted line is split no further than an unquoted one: 5 million values of one
+        // 10 MB line took 3 s and 300 MB.
+        QStringList many{"a"};
+        for (int i = 0; i < 1000; ++i)
+            many.append("b");
+        many.append(QString("b,").repeated(100) + "c");
+        QTest::newRow("quoted line, more than 1001 separators") << "seps.csv"
+            << QByteArray("\"a\",") + QByteArray("b,").repeated(1100) + QByteArray("c\n") << QList<QStringList>{many};
         QTest::newRow("other suffix") << "s.txt" << QByteArray("a,b\n") << QList<QStringList>();
         QTest::newRow("empty file") << "e.csv" << QByteArray() << QList<QStringList>();
     }
@@ -230,6 +238,11 @@ private slots:
             << undecodable.arg(2);
         QTest::newRow("UTF-16 ending in half a character")
             << QByteArray("\xFE\xFF") + QByteArray("\x67\xDC\x00,\x67", 5) << undecodable.arg(1);
+        // A text list is bounded as a workbook is: 1.7 million short lines took 15 s and 1.4 GB.
+        QTest::newRow("list of more than a million values") << Header + part.repeated(92000)
+                                                            << QStringLiteral("文件的值超过100万个，超出了下料单的大小");
+        QTest::newRow("list over 16 MB") << Header + QByteArray(16 * 1024 * 1024, ',')
+                                         << QStringLiteral("文件超过16 MB，超出了下料单的大小");
         QTextCodec *gbk = QTextCodec::codecForName("GBK");
         QTest::newRow("byte no GB18030 has, GBK list")
             << gbk->fromUnicode(QString::fromUtf8(Header + part.repeated(2))) + "600,\x80,18\n" + gbk->fromUnicode(QString::fromUtf8(part))
