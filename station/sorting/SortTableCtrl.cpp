@@ -16,7 +16,6 @@
 #include <QStyledItemDelegate>
 #include <QAbstractTableModel>
 #include <QTableView>
-#include <QThread>
 
 #include <algorithm>
 
@@ -458,9 +457,11 @@ void SortTableCtrl::on_selectBoardByScan(QString id, int stackID, bool)
 void SortTableCtrl::slot_selected_clicked()
 {
     const int row = m_table->currentIndex().row();
+    // The press on the button has already made its row the current one (the view sets the
+    // current index on the press, before the delegate sees the release), so there is nothing
+    // to wait for here.
     if (row < 0)
         return;
-    QThread::msleep(100);
     sortRow(row, entryOfRow(row)->stackNo.toInt(), false);
 }
 
