@@ -1,4 +1,5 @@
 #include "SortTableCtrl.h"
+#include "RowButtonDelegate.h"
 
 #include "SortingLog_p.h"
 #include "ToastTipWidget.h"
@@ -64,9 +65,15 @@ public:
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                      const QModelIndex &index) override
     {
+        if (event->type() == QEvent::MouseButtonPress)
+            m_doubleClick.watch(option.widget);
         if (index.column() == 0 && (index.flags() & Qt::ItemIsEnabled) && event->type() == QEvent::MouseButtonRelease
             && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton
             && option.rect.contains(static_cast<QMouseEvent *>(event)->pos())) {
+            // The sorted row has gone to the bottom: a double-click's second half would sort
+            // the row that moved up under the pointer.
+            if (m_doubleClick.isSecondHalf())
+                return true;
             QMetaObject::invokeMethod(m_ctrl, "slot_selected_clicked", Qt::DirectConnection);
             return true;
         }
@@ -75,6 +82,7 @@ public:
 
 private:
     SortTableCtrl *m_ctrl;
+    RowButtonDoubleClick m_doubleClick;
 };
 
 void moveToEnd(QVarLengthArray<int, 1> &rows, int index)
