@@ -1,5 +1,6 @@
 #include "RowButtonDelegate.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -14,6 +15,27 @@ const QColor disabledFill(0xF6, 0xF6, 0xF6);
 const QColor disabledBorder(0xD3, 0xD9, 0xDE);
 
 } // namespace
+
+void RowButtonDoubleClick::watch(const QWidget *view)
+{
+    const auto *items = qobject_cast<const QAbstractItemView *>(view);
+    if (!items || m_viewport == items->viewport())
+        return;
+    if (m_viewport)
+        m_viewport->removeEventFilter(this);
+    m_viewport = items->viewport();
+    m_viewport->installEventFilter(this);
+    m_secondHalf = false;
+}
+
+bool RowButtonDoubleClick::eventFilter(QObject *, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonDblClick)
+        m_secondHalf = true;
+    else if (event->type() == QEvent::MouseButtonPress)
+        m_secondHalf = false;
+    return false;
+}
 
 RowButtonDelegate::RowButtonDelegate(QObject *parent)
     : QStyledItemDelegate(parent)
@@ -74,13 +96,14 @@ bool RowButtonDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, co
 {
     const bool hasButton = !index.data(Qt::DisplayRole).toString().isEmpty() && (index.flags() & Qt::ItemIsEnabled);
     if (hasButton && event->type() == QEvent::MouseButtonPress) {
+        m_doubleClick.watch(option.widget);
         if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
             m_pressed = index;
     } else if (event->type() == QEvent::MouseButtonRelease) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
         // A click is a press and a release on the same button.
         const bool click = hasButton && mouse->button() == Qt::LeftButton && m_pressed == index
-            && option.rect.contains(mouse->pos());
+            && option.rect.contains(mouse->pos()) && !m_doubleClick.isSecondHalf();
         m_pressed = QPersistentModelIndex();
         if (click) {
             // After the view has finished with this event: the action may remove the row.

@@ -5,8 +5,29 @@
 
 #include <QHash>
 #include <QModelIndex>
+#include <QPointer>
 #include <QStaticText>
 #include <QStyledItemDelegate>
+
+// A row button's click may move or remove its row; the second half of a double-click then
+// lands on the row that took its place. It clicks nothing: a double-click on a row button
+// acts once. Watches the view's viewport, where the double-click event comes in place of
+// the second press.
+class RowButtonDoubleClick : public QObject
+{
+public:
+    // `view` is the delegate's option.widget.
+    void watch(const QWidget *view);
+    // The release now delivered ends a double-click.
+    bool isSecondHalf() const { return m_secondHalf; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QPointer<QWidget> m_viewport;
+    bool m_secondHalf = false;
+};
 
 class RowButtonDelegate : public QStyledItemDelegate
 {
@@ -24,5 +45,6 @@ signals:
 
 private:
     QPersistentModelIndex m_pressed;
+    RowButtonDoubleClick m_doubleClick;
     mutable QHash<QString, QStaticText> m_labels;
 };

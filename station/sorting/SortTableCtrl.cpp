@@ -1,4 +1,5 @@
 #include "SortTableCtrl.h"
+#include "RowButtonDelegate.h"
 
 #include "SortingLog_p.h"
 #include "ToastTipWidget.h"
@@ -17,7 +18,6 @@
 #include <QStyledItemDelegate>
 #include <QAbstractTableModel>
 #include <QTableView>
-#include <QThread>
 
 #include <algorithm>
 
@@ -66,9 +66,15 @@ public:
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                      const QModelIndex &index) override
     {
+        if (event->type() == QEvent::MouseButtonPress)
+            m_doubleClick.watch(option.widget);
         if (index.column() == 0 && (index.flags() & Qt::ItemIsEnabled) && event->type() == QEvent::MouseButtonRelease
             && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton
             && option.rect.contains(static_cast<QMouseEvent *>(event)->pos())) {
+            // The sorted row has gone to the bottom: a double-click's second half would sort
+            // the row that moved up under the pointer.
+            if (m_doubleClick.isSecondHalf())
+                return true;
             QMetaObject::invokeMethod(m_ctrl, "slot_selected_clicked", Qt::DirectConnection);
             return true;
         }
@@ -77,6 +83,7 @@ public:
 
 private:
     SortTableCtrl *m_ctrl;
+    RowButtonDoubleClick m_doubleClick;
 };
 
 void moveToEnd(QVarLengthArray<int, 1> &rows, int index)
@@ -472,9 +479,11 @@ void SortTableCtrl::on_selectBoardByScan(QString id, int stackID, bool)
 void SortTableCtrl::slot_selected_clicked()
 {
     const int row = m_table->currentIndex().row();
+    // The press on the button has already made its row the current one (the view sets the
+    // current index on the press, before the delegate sees the release), so there is nothing
+    // to wait for here.
     if (row < 0)
         return;
-    QThread::msleep(100);
     sortRow(row, entryOfRow(row)->stackNo.toInt(), false);
 }
 

@@ -71,6 +71,24 @@ inline void sendMouseAt(QWidget *target, QEvent::Type type, const QPoint &global
     QApplication::sendEvent(target, &event);
 }
 
+// A double-click as a mouse delivers it: press, release, double-click, release, within the
+// double-click time.
+inline void doubleClickAt(QWidget *target, const QPoint &pos)
+{
+    static ulong clock = 1000000;
+    clock += 10 * ulong(QApplication::doubleClickInterval());
+    const QPoint global = target->mapToGlobal(pos);
+    const QEvent::Type types[] = {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                                  QEvent::MouseButtonRelease};
+    for (const QEvent::Type type : types) {
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, pos, global, Qt::LeftButton, held, Qt::NoModifier);
+        event.setTimestamp(clock += 50);
+        QApplication::sendEvent(target, &event);
+        QApplication::processEvents();
+    }
+}
+
 struct SeenBox
 {
     QString windowTitle;

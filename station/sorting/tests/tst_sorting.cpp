@@ -645,6 +645,13 @@ void TestSorting::tableButtonAndCurrentCell()
     QCOMPARE(spy.takeFirst(), (QVariantList{QStringLiteral("B1"), 5, true, false}));
     QCOMPARE(cell(view, 2, 1).data().toString(), QStringLiteral("B1"));
     QCOMPARE(entries.at(1)->sortedNum, 1);
+    // A double-click sorts its row once: B2, which moves up under the pointer, stays open.
+    QCOMPARE(cell(view, 0, 1).data().toString(), QStringLiteral("B0"));
+    stationtest::doubleClickAt(view->viewport(), view->visualRect(view->model()->index(0, 0)).center());
+    QCOMPARE(spy.size(), 1);
+    QCOMPARE(spy.takeFirst(), (QVariantList{QStringLiteral("B0"), 5, true, false}));
+    QCOMPARE(entries.at(0)->sortedNum, 1);
+    QCOMPARE(entries.at(2)->sortedNum, 0);
 }
 
 void TestSorting::tableDuplicateIds()

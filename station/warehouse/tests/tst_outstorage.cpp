@@ -240,10 +240,15 @@ void TestOutStorage::platformEndToEnd()
     QCOMPARE(column(&page, "tableView_Panel", 7).last(), QStringLiteral("2026-03-02 03:00:00"));
     QCOMPARE(labelText(&page, "label_noOutStorage"), QStringLiteral("3"));
 
-    // The rest by the waiting rows' own buttons and by scans.
-    clickRowButton(&page, "tableView_Panel", 2);
-    QTRY_COMPARE(out(&page), QStringList({"DEMO-0002-B01", "DEMO-0002-B03"}));
-    scan(&page, "DEMO-0002-B02");
+    // The rest by the waiting rows' own buttons and by scans. A double-click moves its own
+    // row only, not the row that moves up under the pointer.
+    QCOMPARE(waiting(&page), QStringList({"DEMO-0002-B02", "DEMO-0002-B04", "DEMO-0002-B03"}));
+    auto *waitView = child<QTableView>(&page, "tableView_Panel");
+    stationtest::doubleClickAt(waitView->viewport(), waitView->visualRect(waitView->model()->index(0, 0)).center());
+    QTRY_COMPARE(out(&page), QStringList({"DEMO-0002-B01", "DEMO-0002-B02"}));
+    QCOMPARE(waiting(&page), QStringList({"DEMO-0002-B04", "DEMO-0002-B03"}));
+    clickRowButton(&page, "tableView_Panel", 1);
+    QTRY_COMPARE(out(&page), QStringList({"DEMO-0002-B01", "DEMO-0002-B02", "DEMO-0002-B03"}));
     scan(&page, "DEMO-0002-B04");
     QCOMPARE(waiting(&page), QStringList());
     QCOMPARE(out(&page).size(), 4);
@@ -268,7 +273,7 @@ void TestOutStorage::platformEndToEnd()
                                       recordPath},
                                      {}, &printed, &error),
              qPrintable(error));
-    QCOMPARE(QString::fromUtf8(printed).trimmed(), QStringLiteral("['DEMO-0002'] ['B01', 'B03', 'B02', 'B04']"));
+    QCOMPARE(QString::fromUtf8(printed).trimmed(), QStringLiteral("['DEMO-0002'] ['B01', 'B02', 'B03', 'B04']"));
 
     // Completion sends the outbound number and exactly the moved packs.
     child<QPushButton>(&page, "btn_compeleteOut")->click();
