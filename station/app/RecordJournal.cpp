@@ -21,6 +21,21 @@ bool RecordJournal::open()
 {
     if (m_file && m_file->isOpen())
         return true;
+    // A line cut by a kill would glue itself to the next line written, and the replay stops at
+    // the first damaged line: the cut part goes first.
+    QFile existing(m_path);
+    if (existing.size() > 0 && existing.open(QIODevice::ReadWrite)) {
+        existing.seek(existing.size() - 1);
+        if (existing.read(1) != "\n") {
+            existing.seek(0);
+            const int lastEnd = existing.readAll().lastIndexOf('\n');
+            if (!existing.resize(lastEnd + 1)) {
+                m_error = existing.errorString();
+                return false;
+            }
+        }
+        existing.close();
+    }
     m_file = std::make_unique<QFile>(m_path);
     // Unbuffered: every line reaches the system before append() returns.
     if (!m_file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {

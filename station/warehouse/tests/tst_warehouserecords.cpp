@@ -179,12 +179,21 @@ void TestWarehouseRecords::runRecordJournal()
     QVERIFY(journal.open(QIODevice::Append));
     journal.write("{\"put\":{\"packNo\":\"D\"}}\n{\"put\":{\"packNo\":\"E\"");
     journal.close();
+    auto numbersIn = [](const PackRunRecord &r) {
+        QStringList numbers;
+        for (const QJsonObject &e : r.entries())
+            numbers << e.value("packNo").toString();
+        return numbers;
+    };
     PackRunRecord reader("packs");
     QVERIFY(reader.load(path, &error));
-    QStringList numbers;
-    for (const QJsonObject &e : reader.entries())
-        numbers << e.value("packNo").toString();
-    QCOMPARE(numbers, QStringList({"A", "C", "D"}));
+    QCOMPARE(numbersIn(reader), QStringList({"A", "C", "D"}));
+    // A change after such a restore is not glued to the cut line: a station killed again
+    // before the record is rewritten still has it.
+    QVERIFY(reader.put({{"packNo", "F"}}, &error));
+    PackRunRecord afterKill("packs");
+    QVERIFY(afterKill.load(path, &error));
+    QCOMPARE(numbersIn(afterKill), QStringList({"A", "C", "D", "F"}));
 }
 
 // A file that is no record of this kind is refused, and the refusal names where it differs;
