@@ -264,13 +264,13 @@ void DesignHostWindow::buildMenus()
     m_unitDimensions->setObjectName(QStringLiteral("unitDimensions"));
     connect(m_unitDimensions, &QAction::toggled, this, &DesignHostWindow::toggleUnitDimensions);
     tools->addAction(QStringLiteral("&Cabinet sizes"), this, [this] {
-        showDistances(osgUtilEx::DisplayDepthDistance, QStringLiteral("cabinet sizes"));
+        showDistances(osgUtilEx::DisplayDepthDistance, QStringLiteral("cabinet sizes"), "柜体标注");
     })->setObjectName(QStringLiteral("cabinetSizes"));
     tools->addAction(QStringLiteral("Pa&rtition distances"), this, [this] {
-        showDistances(osgUtilEx::DisplayPartitionDistance, QStringLiteral("partition distances"));
+        showDistances(osgUtilEx::DisplayPartitionDistance, QStringLiteral("partition distances"), "立板标注");
     })->setObjectName(QStringLiteral("partitionDistances"));
     tools->addAction(QStringLiteral("&Shelf distances"), this, [this] {
-        showDistances(osgUtilEx::DisplayPlaywoodDistance, QStringLiteral("shelf distances"));
+        showDistances(osgUtilEx::DisplayPlaywoodDistance, QStringLiteral("shelf distances"), "层板标注");
     })->setObjectName(QStringLiteral("shelfDistances"));
     tools->addAction(QStringLiteral("Remove the &distance marks"), this, [this] {
         osgUtilEx::DeletePartitionDistance(viewer());
@@ -491,14 +491,22 @@ void DesignHostWindow::startCustomSpace()
     m_view->setFocus();
 }
 
-void DesignHostWindow::showDistances(bool (*display)(SceneViewer *), const QString &what)
+void DesignHostWindow::showDistances(bool (*display)(SceneViewer *), const QString &what, const char *group)
 {
-    if (viewer()->collectCupboards().empty()) {
+    const std::vector<Cupboard *> cabinets = viewer()->collectCupboards();
+    if (cabinets.empty()) {
         tell(QStringLiteral("no cabinet in the design: no %1 to show").arg(what));
         return;
     }
     display(viewer());
-    tell(QStringLiteral("%1 shown").arg(what));
+    // A cabinet without partitions (or shelves) gets no marks: say so, not "shown".
+    int marks = 0;
+    for (Cupboard *cabinet : cabinets)
+        for (unsigned i = 0; i < cabinet->getNumChildren(); ++i)
+            if (const osg::Group *marked = cabinet->getChild(i)->asGroup(); marked && marked->getName() == group)
+                marks += int(marked->getNumChildren());
+    tell(marks > 0 ? QStringLiteral("%1 shown").arg(what)
+                   : QStringLiteral("no %1 to show: no cabinet has what they measure").arg(what));
     m_view->update();
 }
 

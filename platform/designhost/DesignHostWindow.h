@@ -87,7 +87,7 @@ private:
     void openFromMenu();
     void saveFromMenu(bool enciphered);
     void toggleUnitDimensions(bool on);
-    void showDistances(bool (*display)(SceneViewer *), const QString &what);
+    void showDistances(bool (*display)(SceneViewer *), const QString &what, const char *group);
 
     SceneViewWidget *m_view = nullptr;
     QLabel *m_statusLabel = nullptr;

@@ -469,6 +469,10 @@ void TestDesignHost::roomGroupedDesign()
     QCOMPARE(markLengths(inRoom, "柜体标注"), QStringList({"560", "720", "800"}));
     h.trigger("shelfDistances");
     QCOMPARE(markLengths(inRoom, "层板标注"), QStringList({"333", "333"}));
+    // The template has no partitions: nothing is drawn, and the status says so.
+    h.trigger("partitionDistances");
+    QVERIFY(markLengths(inRoom, "立板标注").isEmpty());
+    QCOMPARE(h.status(), QStringLiteral("no partition distances to show: no cabinet has what they measure"));
 
     // Without a cabinet the status says so.
     opened->removeChildren(0, 1);
