@@ -457,28 +457,22 @@ void TestCollectPanels::unbuildablePanel_data()
     QTest::addColumn<QString>("value");
     QTest::addColumn<bool>("wholeCabinet");
     QTest::addColumn<QString>("problem");
-    const QString absent;
     for (const bool whole : {true, false}) {
-        const char *how = whole ? "cabinet rebuilt" : "shelf rebuilt";
         const QString who = whole ? "柜1 层板: " : "F5 层板: ";
-        QTest::newRow(qPrintable(QString("depth 0, %1").arg(how))) << "depth" << "0" << whole << absent;
-        QTest::newRow(qPrintable(QString("width 0, %1").arg(how))) << "width" << "0" << whole << absent;
-        QTest::newRow(qPrintable(QString("depth -5, %1").arg(how)))
-            << "depth" << "-5" << whole << who + "板件尺寸错误（宽 564，深 -5，高 18）";
-        QTest::newRow(qPrintable(QString("width -5, %1").arg(how)))
-            << "width" << "-5" << whole << who + "板件尺寸错误（宽 -5，深 380，高 18）";
-        QTest::newRow(qPrintable(QString("depth 0/0, %1").arg(how)))
-            << "depth" << "0/0" << whole << who + "板件尺寸错误（宽 564，深 nan，高 18）";
-        QTest::newRow(qPrintable(QString("width nan, %1").arg(how)))
-            << "width" << "nan" << whole << who + "板件尺寸公式无法计算（宽 nan）";
-        QTest::newRow(qPrintable(QString("depth W-, %1").arg(how)))
-            << "depth" << "W-" << whole << who + "板件尺寸公式无法计算（深 W-）";
-        QTest::newRow(qPrintable(QString("depth 1e40, %1").arg(how)))
-            << "depth" << "1e40" << whole << who + "板件尺寸错误（宽 564，深 inf，高 18）";
-        QTest::newRow(qPrintable(QString("thickness -18, %1").arg(how)))
-            << "height" << "-18" << whole << who + "板件尺寸错误（宽 564，深 380，高 -18）";
-        QTest::newRow(qPrintable(QString("thickness 0/0, %1").arg(how)))
-            << "height" << "0/0" << whole << who + "板件尺寸错误（宽 564，深 380，高 nan）";
+        const auto row = [&](const char *name, const char *key, const char *value, const QString &problem) {
+            QTest::newRow(qPrintable(QString("%1, %2").arg(name, whole ? "cabinet rebuilt" : "shelf rebuilt")))
+                << key << value << whole << (problem.isEmpty() ? problem : who + problem);
+        };
+        row("depth 0", "depth", "0", {});
+        row("width 0", "width", "0", {});
+        row("depth -5", "depth", "-5", "板件尺寸错误（宽 564，深 -5，高 18）");
+        row("width -5", "width", "-5", "板件尺寸错误（宽 -5，深 380，高 18）");
+        row("depth 0/0", "depth", "0/0", "板件尺寸错误（宽 564，深 nan，高 18）");
+        row("width nan", "width", "nan", "板件尺寸公式无法计算（宽 nan）");
+        row("depth W-", "depth", "W-", "板件尺寸公式无法计算（深 W-）");
+        row("depth 1e40", "depth", "1e40", "板件尺寸错误（宽 564，深 inf，高 18）");
+        row("thickness -18", "height", "-18", "板件尺寸错误（宽 564，深 380，高 -18）");
+        row("thickness 0/0", "height", "0/0", "板件尺寸错误（宽 564，深 380，高 nan）");
     }
 }
 

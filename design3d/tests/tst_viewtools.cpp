@@ -288,6 +288,8 @@ void TestViewTools::homeIgnoresFarMarks_data()
         QTest::newRow(qPrintable(QString("10 km, %1").arg(how))) << 1e7 << box;
         QTest::newRow(qPrintable(QString("infinite, %1").arg(how))) << inf << box;
         QTest::newRow(qPrintable(QString("not a number, %1").arg(how))) << std::nan("") << box;
+        // The scene's bound overflowed to an invalid sphere: centre 0, radius -1.
+        QTest::newRow(qPrintable(QString("invalid bound, %1").arg(how))) << -1.0 << box;
     }
 }
 
@@ -309,6 +311,15 @@ void TestViewTools::homeIgnoresFarMarks()
     line->addPrimitiveSet(new osg::DrawArrays(GL_LINES, 0, 2));
     mark->addDrawable(line.get());
     scene->addChild(mark.get());
+    struct InvalidBound : osg::Node::ComputeBoundingSphereCallback
+    {
+        osg::BoundingSphere computeBound(const osg::Node &) const override { return osg::BoundingSphere(); }
+    };
+    if (far < 0) {
+        ends->at(1) = osg::Vec3(0, 0, 0);
+        scene->setComputeBoundingSphereCallback(new InvalidBound);
+        QVERIFY(!scene->getBound().valid());
+    }
 
     osg::ref_ptr<HomeDirTrackballManipulator> m = new HomeDirTrackballManipulator;
     m->setNode(scene.get());

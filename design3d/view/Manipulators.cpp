@@ -41,7 +41,10 @@ public:
 osg::BoundingSphere homeSphere(osg::Node *node, const osg::Camera *camera, bool useBoundingBox)
 {
     osg::BoundingSphere sphere = node->getBound();
-    const bool saneSphere = sane(sphere.center()) && std::isfinite(sphere.radius()) && sphere.radius() <= kFarthest;
+    // An invalid sphere (a bound that overflowed single precision) has a sane centre and a
+    // negative radius: framed, it puts the eye behind the design.
+    const bool saneSphere = sphere.valid() && sane(sphere.center()) && std::isfinite(sphere.radius())
+                            && sphere.radius() <= kFarthest;
     if (useBoundingBox || !saneSphere) {
         SaneBounds cbv;
         if (osg::Group *group = node->asGroup()) {

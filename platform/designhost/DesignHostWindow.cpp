@@ -3,6 +3,7 @@
 #include "SceneViewWidget.h"
 
 #include "model/Cupboard.h"
+#include "panel/Panel.h"
 #include "view/AutoPickSpaceHandler.h"
 #include "view/CreateDimHandler.h"
 #include "view/CustomPickSpaceHandler.h"
@@ -25,6 +26,8 @@
 #include <osg/GL>
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QActionGroup>
 #include <QEvent>
 #include <QFileDialog>
@@ -36,6 +39,7 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -264,13 +268,13 @@ void DesignHostWindow::buildMenus()
     m_unitDimensions->setObjectName(QStringLiteral("unitDimensions"));
     connect(m_unitDimensions, &QAction::toggled, this, &DesignHostWindow::toggleUnitDimensions);
     tools->addAction(QStringLiteral("&Cabinet sizes"), this, [this] {
-        showDistances(osgUtilEx::DisplayDepthDistance, QStringLiteral("cabinet sizes"));
+        showDistances(osgUtilEx::DisplayDepthDistance, QStringLiteral("cabinet sizes"), "柜体标注");
     })->setObjectName(QStringLiteral("cabinetSizes"));
     tools->addAction(QStringLiteral("Pa&rtition distances"), this, [this] {
-        showDistances(osgUtilEx::DisplayPartitionDistance, QStringLiteral("partition distances"));
+        showDistances(osgUtilEx::DisplayPartitionDistance, QStringLiteral("partition distances"), "立板标注");
     })->setObjectName(QStringLiteral("partitionDistances"));
     tools->addAction(QStringLiteral("&Shelf distances"), this, [this] {
-        showDistances(osgUtilEx::DisplayPlaywoodDistance, QStringLiteral("shelf distances"));
+        showDistances(osgUtilEx::DisplayPlaywoodDistance, QStringLiteral("shelf distances"), "层板标注");
     })->setObjectName(QStringLiteral("shelfDistances"));
     tools->addAction(QStringLiteral("Remove the &distance marks"), this, [this] {
         osgUtilEx::DeletePartitionDistance(viewer());
@@ -300,12 +304,78 @@ bool DesignHostWindow::openDesign(const QString &path, QString *error)
         loaded = nullptr;
     }
     if (!loaded) {
+        progressStep(100);
         if (error)
             *error = why;
         return false;
     }
     showDesign(loaded, path);
+    progressStep(100);
     return true;
+}
+
+void DesignHostWindow::progressStep(int value)
+{
+    if (m_progressTitle.isEmpty())
+        return;
+    QuentaProcess::GetInstance()->showProcess(value, QString(), m_progressTitle, 0, 100);
+    if (value >= 100)
+        m_progressTitle.clear();
+}
+
+void DesignHostWindow::drawInSlices(osg::Node *design)
+{
+    // The first frame of a design compiles every panel it draws: for ten thousand panels
+    // that is seconds in one frame, the window frozen. The panels are drawn a slice at a
+    // time first, each slice alone and unculled, so each frame compiles only its slice and
+    // the window repaints between; the full design then draws what is compiled already.
+    // Hidden panels (a mask of 0) stay as they are; the masks are the design's own again
+    // before anything else can touch them.
+    if (!m_view->isVisible())
+        return;
+    UnitTVisitor<Panel> found;
+    design->accept(found);
+    std::vector<std::pair<Panel *, osg::Node::NodeMask>> shown;
+    for (Panel *panel : found.nodes)
+        if (panel->getNodeMask() != 0)
+            shown.emplace_back(panel, panel->getNodeMask());
+    constexpr std::size_t kFirstSlice = 200;
+    if (shown.size() <= kFirstSlice)
+        return;
+    for (const auto &[panel, mask] : shown)
+        panel->setNodeMask(0);
+    osg::Camera *camera = viewer()->getCamera();
+    const osg::CullSettings::CullingMode culling = camera->getCullingMode();
+    camera->setCullingMode(osg::CullSettings::NO_CULLING);
+    QElapsedTimer sinceProgress;
+    sinceProgress.start();
+    std::size_t slice = kFirstSlice;
+    for (std::size_t next = 0; next < shown.size();) {
+        const std::size_t begin = next;
+        const std::size_t end = std::min(shown.size(), next + slice);
+        for (; next < end; ++next)
+            shown[next].first->setNodeMask(shown[next].second);
+        QElapsedTimer frame;
+        frame.start();
+        m_view->repaint();
+        for (std::size_t i = begin; i < end; ++i)
+            shown[i].first->setNodeMask(0);
+        // Slices near 60 ms a frame, whatever the machine.
+        const qint64 took = std::max<qint64>(frame.elapsed(), 1);
+        slice = std::clamp<std::size_t>(std::size_t(double(slice) * 60.0 / double(took)), 16, 4096);
+        if (sinceProgress.elapsed() >= 300 && !m_progressTitle.isEmpty()) {
+            progressStep(50 + int(49 * next / shown.size()));
+            sinceProgress.restart();
+        } else {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+    }
+    for (const auto &[panel, mask] : shown)
+        panel->setNodeMask(mask);
+    camera->setCullingMode(culling);
+    // The first whole frame, from the home view, still within the open.
+    homeView();
+    m_view->repaint();
 }
 
 osg::ref_ptr<osg::Node> DesignHostWindow::loadWithProgress(const QString &path, QString *error)
@@ -331,13 +401,14 @@ osg::ref_ptr<osg::Node> DesignHostWindow::loadWithProgress(const QString &path, 
     if (!ready(m_progressDelayMs)) {
         // The old scene is not drawn while the library builds the new one.
         m_view->setUpdatesEnabled(false);
-        const QString title = QStringLiteral("Opening %1").arg(QFileInfo(path).fileName());
+        m_progressTitle = QStringLiteral("Opening %1").arg(QFileInfo(path).fileName());
         QuentaProcess *progress = QuentaProcess::GetInstance();
+        // Reading takes the first half; drawing the design the first time the rest.
         int step = 1;
-        progress->showProcess(step, title, title, 0, 100);
+        progress->showProcess(step, m_progressTitle, m_progressTitle, 0, 100);
         while (!ready(100))
-            progress->showProcess(step < 99 ? ++step : step, QString(), title, 0, 100);
-        progress->showProcess(100, QString(), title, 0, 100);
+            progress->showProcess(step < 49 ? ++step : step, QString(), m_progressTitle, 0, 100);
+        progress->showProcess(50, QString(), m_progressTitle, 0, 100);
         m_view->setUpdatesEnabled(true);
     }
     reader.join();
@@ -395,6 +466,7 @@ void DesignHostWindow::showDesign(osg::ref_ptr<osg::Node> design, const QString 
     m_homePending = true;
     if (m_view->isVisible())
         QTimer::singleShot(0, this, &DesignHostWindow::homeView);
+    drawInSlices(design.get());
 
     const QString name = QFileInfo(path).fileName();
     setWindowTitle(QStringLiteral("%1 – Velmor design host").arg(name));
@@ -491,14 +563,22 @@ void DesignHostWindow::startCustomSpace()
     m_view->setFocus();
 }
 
-void DesignHostWindow::showDistances(bool (*display)(SceneViewer *), const QString &what)
+void DesignHostWindow::showDistances(bool (*display)(SceneViewer *), const QString &what, const char *group)
 {
-    if (viewer()->collectCupboards().empty()) {
+    const std::vector<Cupboard *> cabinets = viewer()->collectCupboards();
+    if (cabinets.empty()) {
         tell(QStringLiteral("no cabinet in the design: no %1 to show").arg(what));
         return;
     }
     display(viewer());
-    tell(QStringLiteral("%1 shown").arg(what));
+    // A cabinet without partitions (or shelves) gets no marks: say so, not "shown".
+    int marks = 0;
+    for (Cupboard *cabinet : cabinets)
+        for (unsigned i = 0; i < cabinet->getNumChildren(); ++i)
+            if (const osg::Group *marked = cabinet->getChild(i)->asGroup(); marked && marked->getName() == group)
+                marks += int(marked->getNumChildren());
+    tell(marks > 0 ? QStringLiteral("%1 shown").arg(what)
+                   : QStringLiteral("no %1 to show: no cabinet has what they measure").arg(what));
     m_view->update();
 }
 

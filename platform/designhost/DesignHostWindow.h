@@ -80,6 +80,8 @@ private:
     void installViewerCallbacks();
     osg::ref_ptr<osg::Node> loadWithProgress(const QString &path, QString *error);
     void showDesign(osg::ref_ptr<osg::Node> design, const QString &path);
+    void drawInSlices(osg::Node *design);
+    void progressStep(int value);
     void endFreeDimension();
     void armPlacement(CstPosAline mode);
     void askDimensionText(osg::observer_ptr<dimension::DimensionUnit> unit);
@@ -87,7 +89,7 @@ private:
     void openFromMenu();
     void saveFromMenu(bool enciphered);
     void toggleUnitDimensions(bool on);
-    void showDistances(bool (*display)(SceneViewer *), const QString &what);
+    void showDistances(bool (*display)(SceneViewer *), const QString &what, const char *group);
 
     SceneViewWidget *m_view = nullptr;
     QLabel *m_statusLabel = nullptr;
@@ -108,4 +110,6 @@ private:
     designhost::UnitCounts m_counts;
     bool m_homePending = true;
     int m_progressDelayMs = 1000;
+    // The open's progress dialog, up from the read until the design is drawn.
+    QString m_progressTitle;
 };

@@ -6,6 +6,7 @@
 #include "ViewTestSupport.h"
 
 #include "design3d/tests/DesignFixture.h"
+#include "machining/UnitTVisitor.h"
 #include "view/AutoPickSpaceHandler.h"
 #include "view/CreateDimHandler.h"
 #include "view/CustomPickSpaceHandler.h"
@@ -160,6 +161,7 @@ private slots:
     void distancesAmongOtherDisplays();
     void roomGroupedDesign();
     void slowOpenShowsProgress();
+    void largeOpenDrawsInSlices();
     void savedDesignReopensEqual_data();
     void savedDesignReopensEqual();
 
@@ -469,6 +471,10 @@ void TestDesignHost::roomGroupedDesign()
     QCOMPARE(markLengths(inRoom, "柜体标注"), QStringList({"560", "720", "800"}));
     h.trigger("shelfDistances");
     QCOMPARE(markLengths(inRoom, "层板标注"), QStringList({"333", "333"}));
+    // The template has no partitions: nothing is drawn, and the status says so.
+    h.trigger("partitionDistances");
+    QVERIFY(markLengths(inRoom, "立板标注").isEmpty());
+    QCOMPARE(h.status(), QStringLiteral("no partition distances to show: no cabinet has what they measure"));
 
     // Without a cabinet the status says so.
     opened->removeChildren(0, 1);
@@ -501,6 +507,42 @@ void TestDesignHost::slowOpenShowsProgress()
     QCOMPARE(window.counts().panels, 6);
     QTRY_VERIFY(window.findChildren<QProgressDialog *>().isEmpty() && !QApplication::activeModalWidget());
     QVERIFY(window.view()->updatesEnabled());
+}
+
+// A large design is drawn the first time a slice of panels per frame, within the open's
+// progress, so the window repaints; afterwards every panel shows as the design says.
+void TestDesignHost::largeOpenDrawsInSlices()
+{
+    osg::ref_ptr<osg::Group> room = new osg::Group;
+    room->setName("客厅");
+    for (int i = 0; i < 3; ++i) {
+        osg::ref_ptr<Cupboard> cabinet = velmor::test::largeCabinet();
+        cabinet->setPosition(osg::Vec3d(5000.0 * i, 0, 0));
+        room->addChild(cabinet.get());
+    }
+    const QString path = m_dir.filePath(QStringLiteral("large.qzt"));
+    QVERIFY(designhost::saveDesignFile(room.get(), path));
+
+    DesignHostWindow window;
+    window.view()->setFixedSize(400, 300);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.setProgressDelay(0);
+    const unsigned before = window.viewer()->getFrameStamp()->getFrameNumber();
+    QString error;
+    QVERIFY2(window.openDesign(path, &error), qPrintable(error));
+    const unsigned frames = window.viewer()->getFrameStamp()->getFrameNumber() - before;
+    QVERIFY(window.counts().panels > 300);
+    // More frames than one whole one: the first slice is 200 panels.
+    QVERIFY2(frames >= 3, qPrintable(QString::number(frames)));
+    int hidden = 0;
+    UnitTVisitor<Panel> panels;
+    window.design()->accept(panels);
+    for (Panel *panel : panels.nodes)
+        hidden += panel->getNodeMask() == 0;
+    QCOMPARE(hidden, 0);
+    QCOMPARE(int(panels.nodes.size()), window.counts().panels);
+    QTRY_VERIFY(window.findChildren<QProgressDialog *>().isEmpty() && !QApplication::activeModalWidget());
 }
 
 void TestDesignHost::savedDesignReopensEqual_data()
