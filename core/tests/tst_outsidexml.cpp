@@ -11,11 +11,19 @@
 
 namespace {
 
-enum Outcome { Read, Declares, TooDeep, Malformed };
+enum Outcome { Read, Declares, TooDeep, Malformed, Crowded };
 
 QByteArray deep(int levels, const QByteArray &name = "a")
 {
     return ("<" + name + ">").repeated(levels) + ("</" + name + ">").repeated(levels);
+}
+
+QByteArray attributes(int count, const QByteArray &value = "1")
+{
+    QByteArray tag("<r");
+    for (int i = 0; i < count; ++i)
+        tag += " a" + QByteArray::number(i) + "=\"" + value + "\"";
+    return tag + "/>";
 }
 
 QByteArray utf16le(const QString &text)
@@ -117,6 +125,13 @@ void TestOutsideXml::rule_data()
     QTest::newRow("257 levels") << deep(257) << int(TooDeep);
     QTest::newRow("100,000 levels in UTF-16") << utf16le(QString::fromLatin1(deep(100000))) << int(TooDeep);
     QTest::newRow("control character before 100,000 levels") << "<a>\x01" + deep(100000) + "</a>" << int(Malformed);
+    QTest::newRow("1,024 attributes on one tag") << attributes(1024) << int(Read);
+    QTest::newRow("200,000 attributes on one tag") << attributes(200000) << int(Crowded);
+    QTest::newRow("1,024 attributes, '=' and '>' in their values") << attributes(1024, "=>'=") << int(Read);
+    QTest::newRow("200,000 attributes in UTF-16") << utf16le(QString::fromLatin1(attributes(200000))) << int(Crowded);
+    QTest::newRow("'=' in text, comments and CDATA is no attribute")
+        << "<r><!--" + QByteArray("=").repeated(5000) + "--><![CDATA[" + QByteArray("=").repeated(5000) + "]]>"
+               + QByteArray("=").repeated(5000) + "</r>" << int(Read);
     QTest::newRow("DOCTYPE after the root") << QByteArray("<r/><!DOCTYPE r [<!ENTITY e \"x\">]>") << int(Malformed);
 }
 
@@ -133,6 +148,8 @@ void TestOutsideXml::rule()
         QCOMPARE(error, velmor::xmlDeclarationsRefusedText());
     else if (outcome == TooDeep)
         QCOMPARE(error, velmor::xmlTooDeepText(velmor::MaxNestingDepth));
+    else if (outcome == Crowded)
+        QCOMPARE(error, velmor::xmlTooManyAttributesText());
     else if (outcome == Malformed)
         QVERIFY2(error.startsWith(QStringLiteral("XML格式错误")), qPrintable(error));
     else
@@ -150,6 +167,11 @@ void TestOutsideXml::streamReaders()
     if (outcome == Declares) {
         QVERIFY(reader.atEnd());
         QCOMPARE(reader.errorString(), velmor::xmlDeclarationsRefusedText());
+        return;
+    }
+    if (outcome == Crowded) {
+        QVERIFY(reader.atEnd());
+        QCOMPARE(reader.errorString(), velmor::xmlTooManyAttributesText());
         return;
     }
     // Everything else reaches the reader, which bounds its own walk.
