@@ -183,23 +183,28 @@ void TestOutsideXml::streamReaders()
 void TestOutsideXml::fileWithLongProlog_data()
 {
     QTest::addColumn<QByteArray>("prolog");
-    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QByteArray>("tail");
+    QTest::addColumn<QString>("refusal");
     const QByteArray comment = "<!-- " + QByteArray(300000, '-').replace("--", "- ") + " -->";
-    QTest::newRow("300 KB comment, then a subset") << comment + "<!DOCTYPE r [<!ENTITY e \"x\">]>" << true;
-    QTest::newRow("300 KB comment, then a bare DOCTYPE") << comment + "<!DOCTYPE r>" << false;
-    QTest::newRow("subset at the start") << QByteArray("<!DOCTYPE r [<!ENTITY e \"x\">]>") << true;
+    const QString declares = velmor::xmlDeclarationsRefusedText();
+    QTest::newRow("300 KB comment, then a subset") << comment + "<!DOCTYPE r [<!ENTITY e \"x\">]>" << QByteArray() << declares;
+    QTest::newRow("300 KB comment, then a bare DOCTYPE") << comment + "<!DOCTYPE r>" << QByteArray() << QString();
+    QTest::newRow("subset at the start") << QByteArray("<!DOCTYPE r [<!ENTITY e \"x\">]>") << QByteArray() << declares;
+    QTest::newRow("200,000 attributes on the last tag")
+        << QByteArray() << attributes(200000) << velmor::xmlTooManyAttributesText();
 }
 
 // Plain UTF-8 files stream from the disk; their prolog is read as far as it goes.
 void TestOutsideXml::fileWithLongProlog()
 {
     QFETCH(QByteArray, prolog);
-    QFETCH(bool, refused);
+    QFETCH(QByteArray, tail);
+    QFETCH(QString, refusal);
 
     QTemporaryDir dir;
     QFile file(dir.filePath(QStringLiteral("order.xml")));
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(prolog + "<r>" + QByteArray("<p/>").repeated(50000) + "</r>");
+    file.write(prolog + "<r>" + QByteArray("<p/>").repeated(50000) + tail + "</r>");
     file.close();
     QVERIFY(file.open(QIODevice::ReadOnly));
     QXmlStreamReader reader;
@@ -209,8 +214,8 @@ void TestOutsideXml::fileWithLongProlog()
         if (reader.readNext() == QXmlStreamReader::StartElement)
             ++elements;
     }
-    if (refused) {
-        QCOMPARE(reader.errorString(), velmor::xmlDeclarationsRefusedText());
+    if (!refusal.isEmpty()) {
+        QCOMPARE(reader.errorString(), refusal);
         QCOMPARE(elements, 0);
     } else {
         QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
