@@ -189,6 +189,11 @@ inline bool xmlCrowded(const QByteArray &utf8)
     return xmlCrowded(utf8.constData(), utf8.size());
 }
 
+inline bool xmlCrowded(const std::string &utf8)
+{
+    return xmlCrowded(utf8.data(), qsizetype(utf8.size()));
+}
+
 inline bool xmlCrowded(const QString &text)
 {
     return xmlCrowded(reinterpret_cast<const char16_t *>(text.utf16()), text.size());
