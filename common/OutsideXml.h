@@ -34,6 +34,15 @@ inline QString xmlTooDeepText(int maxDepth = MaxNestingDepth)
     return QCoreApplication::translate("velmor::OutsideXml", "XML元素嵌套超过%1层，不予读取").arg(maxDepth);
 }
 
+// Qt's stream reader and tinyxml2 compare each attribute with every earlier one of its
+// element: 40,000 attributes on one tag take seconds, a few megabytes minutes.
+constexpr int MaxXmlAttributes = 1024;
+
+inline QString xmlTooManyAttributesText(int maxAttributes = MaxXmlAttributes)
+{
+    return QCoreApplication::translate("velmor::OutsideXml", "XML元素的属性超过%1个，不予读取").arg(maxAttributes);
+}
+
 inline QString xmlMalformedText(const QXmlStreamReader &reader)
 {
     return QCoreApplication::translate("velmor::OutsideXml", "XML格式错误：%1（第%2行，第%3列）")
@@ -135,6 +144,61 @@ XmlProlog xmlProlog(const Char *data, qsizetype size)
     return XmlProlog::CutOff;
 }
 
+// Whether some tag of the text holds more than `maxAttributes` attributes: one pass
+// counting the '=' outside quotes of each tag, comments, PIs and CDATA skipped. A
+// parser that reads the tag otherwise stops at an error before it counts any further.
+template<typename Char>
+bool xmlCrowded(const Char *data, qsizetype size, int maxAttributes = MaxXmlAttributes)
+{
+    using outsidexml::endOf;
+    using outsidexml::startsAt;
+    qsizetype i = 0;
+    while (i < size) {
+        if (data[i] != Char('<')) {
+            ++i;
+        } else if (startsAt(data, size, i, "<!--")) {
+            i = endOf(data, size, i + 4, "-->");
+        } else if (startsAt(data, size, i, "<![CDATA[")) {
+            i = endOf(data, size, i + 9, "]]>");
+        } else if (startsAt(data, size, i, "<?")) {
+            i = endOf(data, size, i + 2, "?>");
+        } else {
+            int count = 0;
+            Char quote = 0;
+            for (++i; i < size; ++i) {
+                const Char c = data[i];
+                if (quote) {
+                    if (c == quote)
+                        quote = 0;
+                } else if (c == Char('"') || c == Char('\'')) {
+                    quote = c;
+                } else if (c == Char('=')) {
+                    if (++count > maxAttributes)
+                        return true;
+                } else if (c == Char('>')) {
+                    break;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+inline bool xmlCrowded(const QByteArray &utf8)
+{
+    return xmlCrowded(utf8.constData(), utf8.size());
+}
+
+inline bool xmlCrowded(const std::string &utf8)
+{
+    return xmlCrowded(utf8.data(), qsizetype(utf8.size()));
+}
+
+inline bool xmlCrowded(const QString &text)
+{
+    return xmlCrowded(reinterpret_cast<const char16_t *>(text.utf16()), text.size());
+}
+
 // Whether a whole document breaks the rule.
 inline bool xmlDeclares(const QByteArray &utf8)
 {
@@ -201,6 +265,11 @@ inline bool outsideXmlText(const QByteArray &bytes, QString *text, QString *erro
             *error = xmlDeclarationsRefusedText();
         return false;
     }
+    if (xmlCrowded(decoded)) {
+        if (error)
+            *error = xmlTooManyAttributesText();
+        return false;
+    }
     QXmlStreamReader walk(decoded);
     if (!xmlWalkWithin(walk, maxDepth, error))
         return false;
@@ -215,6 +284,8 @@ inline void addXmlData(QXmlStreamReader &reader, const QByteArray &bytes)
     if (xmlReadsAsIs(bytes)) {
         if (xmlDeclares(bytes))
             reader.raiseError(xmlDeclarationsRefusedText());
+        else if (xmlCrowded(bytes))
+            reader.raiseError(xmlTooManyAttributesText());
         else
             reader.addData(bytes);
         return;
@@ -222,6 +293,8 @@ inline void addXmlData(QXmlStreamReader &reader, const QByteArray &bytes)
     const QString text = decodeXmlText(bytes);
     if (xmlDeclares(text))
         reader.raiseError(xmlDeclarationsRefusedText());
+    else if (xmlCrowded(text))
+        reader.raiseError(xmlTooManyAttributesText());
     else
         reader.addData(text);
 }
@@ -243,8 +316,15 @@ inline void setXmlFile(QXmlStreamReader &reader, QFile &file)
                 if (start.size() < window)
                     break;
             }
+            // Mapped, not read: the whole file is scanned without being held.
+            uchar *mapped = file.size() > 0 ? file.map(0, file.size()) : nullptr;
+            const bool crowded = mapped && xmlCrowded(reinterpret_cast<const char *>(mapped), qsizetype(file.size()));
+            if (mapped)
+                file.unmap(mapped);
             if (prolog == XmlProlog::Declares)
                 reader.raiseError(xmlDeclarationsRefusedText());
+            else if (crowded)
+                reader.raiseError(xmlTooManyAttributesText());
             else
                 reader.setDevice(&file);
             return;

@@ -184,6 +184,8 @@ BaseModel XmlStream::DeserializeBytes(const QByteArray &input)
     if (velmor::xmlReadsAsIs(bytes)) {
         if (velmor::xmlDeclares(bytes))
             reader.raiseError(velmor::xmlDeclarationsRefusedText());
+        else if (velmor::xmlCrowded(bytes))
+            reader.raiseError(velmor::xmlTooManyAttributesText());
         else
             reader.addData(bytes);
     } else {
@@ -193,6 +195,8 @@ BaseModel XmlStream::DeserializeBytes(const QByteArray &input)
             text.truncate(nul);
         if (velmor::xmlDeclares(text))
             reader.raiseError(velmor::xmlDeclarationsRefusedText());
+        else if (velmor::xmlCrowded(text))
+            reader.raiseError(velmor::xmlTooManyAttributesText());
         else
             reader.addData(text);
     }

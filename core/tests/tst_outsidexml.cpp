@@ -11,11 +11,19 @@
 
 namespace {
 
-enum Outcome { Read, Declares, TooDeep, Malformed };
+enum Outcome { Read, Declares, TooDeep, Malformed, Crowded };
 
 QByteArray deep(int levels, const QByteArray &name = "a")
 {
     return ("<" + name + ">").repeated(levels) + ("</" + name + ">").repeated(levels);
+}
+
+QByteArray attributes(int count, const QByteArray &value = "1")
+{
+    QByteArray tag("<r");
+    for (int i = 0; i < count; ++i)
+        tag += " a" + QByteArray::number(i) + "=\"" + value + "\"";
+    return tag + "/>";
 }
 
 QByteArray utf16le(const QString &text)
@@ -117,6 +125,13 @@ void TestOutsideXml::rule_data()
     QTest::newRow("257 levels") << deep(257) << int(TooDeep);
     QTest::newRow("100,000 levels in UTF-16") << utf16le(QString::fromLatin1(deep(100000))) << int(TooDeep);
     QTest::newRow("control character before 100,000 levels") << "<a>\x01" + deep(100000) + "</a>" << int(Malformed);
+    QTest::newRow("1,024 attributes on one tag") << attributes(1024) << int(Read);
+    QTest::newRow("200,000 attributes on one tag") << attributes(200000) << int(Crowded);
+    QTest::newRow("1,024 attributes, '=' and '>' in their values") << attributes(1024, "=>'=") << int(Read);
+    QTest::newRow("200,000 attributes in UTF-16") << utf16le(QString::fromLatin1(attributes(200000))) << int(Crowded);
+    QTest::newRow("'=' in text, comments and CDATA is no attribute")
+        << "<r><!--" + QByteArray("=").repeated(5000) + "--><![CDATA[" + QByteArray("=").repeated(5000) + "]]>"
+               + QByteArray("=").repeated(5000) + "</r>" << int(Read);
     QTest::newRow("DOCTYPE after the root") << QByteArray("<r/><!DOCTYPE r [<!ENTITY e \"x\">]>") << int(Malformed);
 }
 
@@ -133,6 +148,8 @@ void TestOutsideXml::rule()
         QCOMPARE(error, velmor::xmlDeclarationsRefusedText());
     else if (outcome == TooDeep)
         QCOMPARE(error, velmor::xmlTooDeepText(velmor::MaxNestingDepth));
+    else if (outcome == Crowded)
+        QCOMPARE(error, velmor::xmlTooManyAttributesText());
     else if (outcome == Malformed)
         QVERIFY2(error.startsWith(QStringLiteral("XML格式错误")), qPrintable(error));
     else
@@ -152,6 +169,11 @@ void TestOutsideXml::streamReaders()
         QCOMPARE(reader.errorString(), velmor::xmlDeclarationsRefusedText());
         return;
     }
+    if (outcome == Crowded) {
+        QVERIFY(reader.atEnd());
+        QCOMPARE(reader.errorString(), velmor::xmlTooManyAttributesText());
+        return;
+    }
     // Everything else reaches the reader, which bounds its own walk.
     while (!reader.atEnd())
         reader.readNext();
@@ -161,23 +183,28 @@ void TestOutsideXml::streamReaders()
 void TestOutsideXml::fileWithLongProlog_data()
 {
     QTest::addColumn<QByteArray>("prolog");
-    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QByteArray>("tail");
+    QTest::addColumn<QString>("refusal");
     const QByteArray comment = "<!-- " + QByteArray(300000, '-').replace("--", "- ") + " -->";
-    QTest::newRow("300 KB comment, then a subset") << comment + "<!DOCTYPE r [<!ENTITY e \"x\">]>" << true;
-    QTest::newRow("300 KB comment, then a bare DOCTYPE") << comment + "<!DOCTYPE r>" << false;
-    QTest::newRow("subset at the start") << QByteArray("<!DOCTYPE r [<!ENTITY e \"x\">]>") << true;
+    const QString declares = velmor::xmlDeclarationsRefusedText();
+    QTest::newRow("300 KB comment, then a subset") << comment + "<!DOCTYPE r [<!ENTITY e \"x\">]>" << QByteArray() << declares;
+    QTest::newRow("300 KB comment, then a bare DOCTYPE") << comment + "<!DOCTYPE r>" << QByteArray() << QString();
+    QTest::newRow("subset at the start") << QByteArray("<!DOCTYPE r [<!ENTITY e \"x\">]>") << QByteArray() << declares;
+    QTest::newRow("200,000 attributes on the last tag")
+        << QByteArray() << attributes(200000) << velmor::xmlTooManyAttributesText();
 }
 
 // Plain UTF-8 files stream from the disk; their prolog is read as far as it goes.
 void TestOutsideXml::fileWithLongProlog()
 {
     QFETCH(QByteArray, prolog);
-    QFETCH(bool, refused);
+    QFETCH(QByteArray, tail);
+    QFETCH(QString, refusal);
 
     QTemporaryDir dir;
     QFile file(dir.filePath(QStringLiteral("order.xml")));
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(prolog + "<r>" + QByteArray("<p/>").repeated(50000) + "</r>");
+    file.write(prolog + "<r>" + QByteArray("<p/>").repeated(50000) + tail + "</r>");
     file.close();
     QVERIFY(file.open(QIODevice::ReadOnly));
     QXmlStreamReader reader;
@@ -187,8 +214,8 @@ void TestOutsideXml::fileWithLongProlog()
         if (reader.readNext() == QXmlStreamReader::StartElement)
             ++elements;
     }
-    if (refused) {
-        QCOMPARE(reader.errorString(), velmor::xmlDeclarationsRefusedText());
+    if (!refusal.isEmpty()) {
+        QCOMPARE(reader.errorString(), refusal);
         QCOMPARE(elements, 0);
     } else {
         QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));

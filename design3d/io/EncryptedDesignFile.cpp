@@ -77,6 +77,11 @@ bool loadEncryptXMLFile(const std::string &path, tinyxml2::XMLDocument &document
             *cause = velmor::xmlDeclarationsRefusedText().toStdString();
         return false;
     }
+    if (velmor::xmlCrowded(utf8)) {
+        if (cause)
+            *cause = velmor::xmlTooManyAttributesText().toStdString();
+        return false;
+    }
     if (document.Parse(utf8.constData(), static_cast<size_t>(utf8.size())) == tinyxml2::XML_SUCCESS) {
         noticeReplacedUtf8(path, replaced, followed);
         return true;

@@ -68,6 +68,8 @@ FileConverterV1::FileConverterV1(const tinyxml2::XMLDocument &input, tinyxml2::X
     const std::string text = convertGB2312ToUTF8(printer.CStr(), static_cast<unsigned>(printer.CStrSize() - 1));
     if (velmor::xmlDeclares(text))
         m_inputError = velmor::xmlDeclarationsRefusedText().toStdString();
+    else if (velmor::xmlCrowded(text))
+        m_inputError = velmor::xmlTooManyAttributesText().toStdString();
     else if (m_utf8Input.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS)
         m_inputError = m_utf8Input.ErrorStr();
     else if (!m_utf8Input.RootElement())
@@ -97,6 +99,8 @@ FileConverterV1::FileConverterV1(std::string inputPath, std::string outputPath)
     // tinyxml2 empties a document that fails to parse: nothing of it is converted.
     if (velmor::xmlDeclares(text))
         m_inputError = m_inputPath + ": " + velmor::xmlDeclarationsRefusedText().toStdString();
+    else if (velmor::xmlCrowded(text))
+        m_inputError = m_inputPath + ": " + velmor::xmlTooManyAttributesText().toStdString();
     else if (m_utf8Input.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS)
         m_inputError = m_inputPath + ": " + m_utf8Input.ErrorStr();
     else if (!m_utf8Input.RootElement())
@@ -162,7 +166,7 @@ unsigned FileConverterV1::CheckFileVersion(const std::string &path)
     if (!file.open(QIODevice::ReadOnly) || file.size() > velmor::design3d::kMaxDesignFileBytes)
         return 0;
     const QByteArray bytes = file.readAll();
-    if (velmor::xmlDeclares(bytes) || document.Parse(bytes.constData(), static_cast<size_t>(bytes.size())) != tinyxml2::XML_SUCCESS)
+    if (velmor::xmlDeclares(bytes) || velmor::xmlCrowded(bytes) || document.Parse(bytes.constData(), static_cast<size_t>(bytes.size())) != tinyxml2::XML_SUCCESS)
         return 0;
     return CheckFileVersion(&document);
 }

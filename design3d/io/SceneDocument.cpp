@@ -70,7 +70,7 @@ osg::Node *SceneDocument::load(const char *path)
     QByteArray followed;
     const QByteArray bytes = velmor::design3d::designDocumentUtf8(file.readAll(), &replaced, &followed);
     DesignDocument document;
-    if (velmor::xmlDeclares(bytes))
+    if (velmor::xmlDeclares(bytes) || velmor::xmlCrowded(bytes))
         return nullptr;
     if (document.Parse(bytes.constData(), static_cast<size_t>(bytes.size())) != tinyxml2::XML_SUCCESS)
         return nullptr;

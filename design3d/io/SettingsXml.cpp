@@ -120,6 +120,10 @@ bool loadSettingsXml(const std::string &fileName, tinyxml2::XMLDocument &documen
         osg::notify(osg::NOTICE) << fileName << ": " << velmor::xmlDeclarationsRefusedText().toStdString() << std::endl;
         return false;
     }
+    if (velmor::xmlCrowded(bytes)) {
+        osg::notify(osg::NOTICE) << fileName << ": " << velmor::xmlTooManyAttributesText().toStdString() << std::endl;
+        return false;
+    }
     if (document.Parse(bytes.constData(), static_cast<size_t>(bytes.size())) != tinyxml2::XML_SUCCESS) {
         osg::notify(osg::NOTICE) << fileName << ": " << document.ErrorStr() << std::endl;
         return false;

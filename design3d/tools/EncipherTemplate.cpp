@@ -35,6 +35,10 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s: %s\n", argv[1], qPrintable(velmor::xmlDeclarationsRefusedText()));
         return 1;
     }
+    if (velmor::xmlCrowded(xml)) {
+        std::fprintf(stderr, "%s: %s\n", argv[1], qPrintable(velmor::xmlTooManyAttributesText()));
+        return 1;
+    }
     if (document.Parse(xml.constData(), size_t(xml.size())) != tinyxml2::XML_SUCCESS) {
         std::fprintf(stderr, "%s: %s\n", argv[1], document.ErrorStr());
         return 1;

@@ -2,6 +2,8 @@
 #include "xlsxbudget_p.h"
 #include "xlsxxml_p.h"
 
+#include "common/OutsideXml.h"
+
 #include <QBuffer>
 #include <QFileInfo>
 #include <QUrl>
@@ -255,6 +257,12 @@ bool Package::read(const QString &path, ReadBudget *budget, QString *error)
         file.close();
         if (file.getZipError() != UNZ_OK) {
             *error = QStringLiteral("%1: damaged archive: entry %2 fails its check").arg(path, name);
+            return false;
+        }
+        const bool xml = name.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive)
+                         || name.endsWith(QLatin1String(".rels"), Qt::CaseInsensitive);
+        if (xml && velmor::xmlCrowded(data)) {
+            *error = QStringLiteral("%1: %2 (entry %3)").arg(path, velmor::xmlTooManyAttributesText(), name);
             return false;
         }
         if (!m_parts.contains(name)) {
