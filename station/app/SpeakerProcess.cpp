@@ -210,5 +210,7 @@ void SpeakerProcess::letGo(QProcess *process, int waitMs)
             return;
         }
     }
+    // Until it has ended the application holds it, so that a station ending meanwhile still reaps it.
+    process->setParent(QCoreApplication::instance());
     connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), process, &QObject::deleteLater);
 }
