@@ -10,6 +10,7 @@
 #include <QList>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
@@ -344,6 +345,26 @@ void PageRequestGuard::reportReentry(const QString &what) const
         reentryCheck(what);
 }
 
+namespace {
+
+bool isKeyInput(QEvent::Type type)
+{
+    return type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::InputMethod
+        || type == QEvent::ShortcutOverride;
+}
+
+// The text entry that had the focus in the window under a progress box, if any.
+QWidget *entryUnderProgress(QWidget *widget)
+{
+    QWidget *box = widget->window();
+    if (!qobject_cast<QProgressDialog *>(box) || !box->parentWidget())
+        return nullptr;
+    QWidget *entry = box->parentWidget()->window()->focusWidget();
+    return entry && entry->testAttribute(Qt::WA_InputMethodEnabled) ? entry : nullptr;
+}
+
+} // namespace
+
 bool PageRequestGuard::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
@@ -387,8 +408,18 @@ bool PageRequestGuard::eventFilter(QObject *watched, QEvent *event)
         }
         return input == Input::Start ? runAction(watched, event) : false;
     }
-    if (!guards(widget->window()))
+    if (!guards(widget->window())) {
+        // A progress box the action shows takes the focus but has no use for keys: a code
+        // scanned meanwhile belongs to the entry of the page under it.
+        if (QWidget *entryBelow = entryUnderProgress(widget); entryBelow && isKeyInput(type)) {
+            if (type == QEvent::ShortcutOverride)
+                event->accept();
+            else
+                hold(entryBelow, event);
+            return true;
+        }
         return input == Input::Start ? runAction(watched, event) : false;
+    }
 
     // Only text entries hold their keys (a scan); a key for a button is dropped like a click.
     if (entry)

@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QEventLoop>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -69,6 +70,7 @@ class TestPageGuard : public QObject
 {
     Q_OBJECT
 private slots:
+    void scanDuringProgressBox();
     void initTestCase();
     void inputDuringWait();
     void busySign();
@@ -323,6 +325,42 @@ void TestPageGuard::scansAcrossTheEndOfAnAction()
     QCOMPARE(handled, QStringList({"1001", "21001"}));
     QTRY_COMPARE(service.requests("/reload").size(), 2);
     QCOMPARE(page.entry->text(), QString());
+}
+
+// A progress box the action shows takes the focus; a code scanned meanwhile goes to the
+// page's entry once the action is over, not into the box.
+void TestPageGuard::scanDuringProgressBox()
+{
+    FakeHttpService service;
+    QVERIFY(serveLate(service, "/lookup", 300));
+    Page page(service.baseUrl() + "/lookup");
+    QObject::disconnect(page.entry, &QLineEdit::returnPressed, nullptr, nullptr);
+    QStringList handled;
+    QObject::connect(page.entry, &QLineEdit::returnPressed, page.entry, [&] {
+        handled << page.entry->text();
+        page.entry->clear();
+        if (handled.size() > 1)
+            return;
+        QProgressDialog box(&page.window);
+        box.setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+        box.setWindowModality(Qt::WindowModal);
+        box.setCancelButton(nullptr);
+        box.setMinimumDuration(0);
+        box.show();
+        box.activateWindow();
+        box.setFocus();
+        QTimer::singleShot(50, &box, [&box] {
+            QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : &box;
+            QTest::keyClicks(target, QStringLiteral("1002"));
+            QTest::keyClick(target, Qt::Key_Return);
+        });
+        dbg::HttpUtil http;
+        http.sendRequest(service.baseUrl() + "/lookup", 0, {});
+    });
+    QTest::keyClicks(page.entry, QStringLiteral("1001"));
+    QTest::keyClick(page.entry, Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(handled.size(), 2, 5000);
+    QCOMPARE(handled, QStringList({"1001", "1002"}));
 }
 
 // The check that every station test runs with: a timer that starts a request inside a page
