@@ -274,7 +274,11 @@ void LabelApiTest::unwritableDatabaseFailsTheJob()
     QFETCH(bool, panelJob);
     static int run = 0;
     const QString board = panelFiles(QStringLiteral("unwritable%1").arg(++run), QStringLiteral(".Quenta"), true);
-    const QString second = QStringLiteral(VELMOR_SOURCE_DIR "/labeldata/tests/data/labledata.xml");
+    // The job's own file sits with the others: the checkout may be closed to the user the
+    // read-only rows act as.
+    const QString second = path(QStringLiteral("second-job.xml"));
+    if (!QFile::exists(second))
+        QVERIFY(QFile::copy(QStringLiteral(VELMOR_SOURCE_DIR "/labeldata/tests/data/labledata.xml"), second));
     QList<QSharedPointer<cPanel>> panels;
     QList<QSharedPointer<cBoard>> boards;
 
