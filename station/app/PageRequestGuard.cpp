@@ -354,10 +354,9 @@ bool isKeyInput(QEvent::Type type)
 }
 
 // The text entry that had the focus in the window under a progress box, if any.
-QWidget *entryUnderProgress(QWidget *widget)
+QWidget *entryUnderProgress(QWidget *box)
 {
-    QWidget *box = widget->window();
-    if (!qobject_cast<QProgressDialog *>(box) || !box->parentWidget())
+    if (!box->parentWidget())
         return nullptr;
     QWidget *entry = box->parentWidget()->window()->focusWidget();
     return entry && entry->testAttribute(Qt::WA_InputMethodEnabled) ? entry : nullptr;
@@ -410,11 +409,12 @@ bool PageRequestGuard::eventFilter(QObject *watched, QEvent *event)
     }
     if (!guards(widget->window())) {
         // A progress box the action shows takes the focus but has no use for keys: a code
-        // scanned meanwhile belongs to the entry of the page under it.
-        if (QWidget *entryBelow = entryUnderProgress(widget); entryBelow && isKeyInput(type)) {
+        // scanned meanwhile belongs to the entry of the page under it, and with no entry there
+        // it is dropped, so its Return cannot press the box's 取消 (that takes a click).
+        if (qobject_cast<QProgressDialog *>(widget->window()) && isKeyInput(type)) {
             if (type == QEvent::ShortcutOverride)
                 event->accept();
-            else
+            else if (QWidget *entryBelow = entryUnderProgress(widget->window()))
                 hold(entryBelow, event);
             return true;
         }
