@@ -73,6 +73,7 @@ private slots:
     void scanDuringProgressBox();
     void keysNeverPressTheProgressBoxCancel_data();
     void keysNeverPressTheProgressBoxCancel();
+    void scanIntoTheActionsBox();
     void initTestCase();
     void inputDuringWait();
     void busySign();
@@ -492,6 +493,46 @@ void TestPageGuard::keysNeverPressTheProgressBoxCancel()
     QVERIFY(!canceled);
     QTest::qWait(50);
     QTRY_COMPARE(page.scans, scans);
+    QCOMPARE(page.entry->text(), QString());
+}
+
+// The action's box (a question) has the focus when a code is scanned: the code and its Return
+// wait for the page's entry and leave the box open; Return pressed alone answers the box.
+void TestPageGuard::scanIntoTheActionsBox()
+{
+    Page page{QString()};
+    QObject::disconnect(page.entry, &QLineEdit::returnPressed, nullptr, nullptr);
+    QStringList handled;
+    QStringList boxOpenAfterScan;
+    int answers = 0;
+    QObject::connect(page.entry, &QLineEdit::returnPressed, page.entry, [&] {
+        handled << page.entry->text();
+        page.entry->clear();
+        if (handled.size() > 1)
+            return;
+        QDialog box(&page.window);
+        auto *ok = new QPushButton(QStringLiteral("确定"), &box);
+        ok->setDefault(true);
+        (new QVBoxLayout(&box))->addWidget(ok);
+        QObject::connect(ok, &QPushButton::clicked, &box, [&] {
+            ++answers;
+            box.accept();
+        });
+        QTimer::singleShot(50, &box, [&] {
+            QWidget *focus = QApplication::focusWidget();
+            QWidget *target = focus && focus->window() == &box ? focus : &box;
+            QTest::keyClicks(target, QStringLiteral("1002"));
+            QTest::keyClick(target, Qt::Key_Return);
+            boxOpenAfterScan << (box.isVisible() ? "open" : "closed") << handled.join(',');
+            QTest::keyClick(target, Qt::Key_Return);
+        });
+        box.exec();
+    });
+    QTest::keyClicks(page.entry, QStringLiteral("1001"));
+    QTest::keyClick(page.entry, Qt::Key_Return);
+    QCOMPARE(boxOpenAfterScan, QStringList({"open", "1001"}));
+    QCOMPARE(answers, 1);
+    QTRY_COMPARE(handled, QStringList({"1001", "1002"}));
     QCOMPARE(page.entry->text(), QString());
 }
 
