@@ -38,11 +38,21 @@ void QuentaProcess::setCancelHandler(std::function<void()> onCancel)
     if (!m_dialog || !onCancel)
         return;
     m_dialog->setCancelButtonText(QStringLiteral("取消"));
+    // The dialog would reset and hide itself at the maximum, taking the button with it.
+    m_dialog->setAutoReset(false);
+    m_dialog->setAutoClose(false);
+    m_held = m_dialog;
     // Canceling hides the dialog; the caller still ends the sequence with its maximum.
     QObject::connect(m_dialog.data(), &QProgressDialog::canceled, m_dialog.data(), [onCancel = std::move(onCancel)] {
         qCInfo(lcGuiCommon).noquote() << QStringLiteral("进度取消");
         onCancel();
     });
+}
+
+void QuentaProcess::endProcess()
+{
+    if (m_dialog)
+        endSequence(m_dialog);
 }
 
 void QuentaProcess::showProcess(int value, QString label, QString title, int minimum, int maximum)
@@ -58,7 +68,7 @@ void QuentaProcess::showProcess(int value, QString label, QString title, int min
             // and the thread never sleeps: a step costs what its repaint costs.
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, pumpLimitMs);
             // An inner call may have ended this sequence (and started another) meanwhile.
-            if (value == maximum && dialog && m_dialog == dialog)
+            if (value == maximum && dialog && m_dialog == dialog && m_held != dialog)
                 endSequence(dialog);
             return;
         }

@@ -23,14 +23,19 @@ public:
     static QuentaProcess *GetInstance();
 
     void showProcess(int value, QString label, QString title, int minimum, int maximum);
-    // Gives the running sequence a "取消" button that calls `onCancel` (once); the button goes
-    // with the sequence. Nothing while no sequence runs.
+    // Gives the running sequence a "取消" button that calls `onCancel` (once). Such a sequence
+    // stays up at its maximum, button and all, until endProcess(): the last step of a run of
+    // several may start at the maximum while its work still runs. Nothing while no sequence runs.
     void setCancelHandler(std::function<void()> onCancel);
+    // Ends the running sequence, whatever its value.
+    void endProcess();
 
 private:
     void endSequence(QProgressDialog *dialog);
 
     // Guarded: a call re-entered from the events an update pumps may end the dialog.
     QPointer<QProgressDialog> m_dialog;
+    // The sequence that a cancel handler holds open until endProcess().
+    QPointer<QProgressDialog> m_held;
     QMutex m_mutex;
 };

@@ -120,6 +120,8 @@ struct PageRequestGuard::Private
     const QEvent *timerEvent = nullptr;
     bool busyDue = false;
     QList<QPair<QPointer<QObject>, std::function<void()>>> idleCallbacks;
+    // The box of an action into which a code is being typed (its Return ends the code).
+    QPointer<QWidget> codeBox;
 };
 
 std::function<void(const QString &)> pageguard::setReentryCheck(std::function<void(const QString &)> onReentry)
@@ -353,11 +355,29 @@ bool isKeyInput(QEvent::Type type)
         || type == QEvent::ShortcutOverride;
 }
 
-// The text entry that had the focus in the window under a progress box, if any.
-QWidget *entryUnderProgress(QWidget *widget)
+// A key that types part of a code (not Space, which may press a box's button).
+bool isCodeKey(const QEvent *event)
 {
-    QWidget *box = widget->window();
-    if (!qobject_cast<QProgressDialog *>(box) || !box->parentWidget())
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+        return false;
+    const auto *key = static_cast<const QKeyEvent *>(event);
+    return !key->text().isEmpty() && key->text().at(0).isPrint() && !key->text().at(0).isSpace()
+        && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+}
+
+bool isReturnKey(const QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease
+        && event->type() != QEvent::ShortcutOverride)
+        return false;
+    const int key = static_cast<const QKeyEvent *>(event)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+// The text entry that had the focus in the window under a box, if any.
+QWidget *entryUnderBox(QWidget *box)
+{
+    if (!box->parentWidget())
         return nullptr;
     QWidget *entry = box->parentWidget()->window()->focusWidget();
     return entry && entry->testAttribute(Qt::WA_InputMethodEnabled) ? entry : nullptr;
@@ -410,13 +430,33 @@ bool PageRequestGuard::eventFilter(QObject *watched, QEvent *event)
     }
     if (!guards(widget->window())) {
         // A progress box the action shows takes the focus but has no use for keys: a code
-        // scanned meanwhile belongs to the entry of the page under it.
-        if (QWidget *entryBelow = entryUnderProgress(widget); entryBelow && isKeyInput(type)) {
+        // scanned meanwhile belongs to the entry of the page under it, and with no entry there
+        // it is dropped, so its Return cannot press the box's 取消 (that takes a click).
+        QWidget *box = widget->window();
+        if (qobject_cast<QProgressDialog *>(box) && isKeyInput(type)) {
             if (type == QEvent::ShortcutOverride)
                 event->accept();
-            else
+            else if (QWidget *entryBelow = entryUnderBox(box))
                 hold(entryBelow, event);
             return true;
+        }
+        // A box of buttons (a question, an error) has no use for a code either: a scanner's
+        // characters, and the Return that ends them, go the same way, so the scan neither
+        // answers the box nor is lost. Return, Space or Escape pressed alone answer it.
+        if (box->isModal() && !entry && isKeyInput(type)) {
+            const bool code = isCodeKey(event) || (type == QEvent::KeyRelease && d->codeBox == box && !isReturnKey(event));
+            const bool codeEnd = d->codeBox == box && isReturnKey(event);
+            if (code || codeEnd) {
+                if (type == QEvent::ShortcutOverride) {
+                    event->accept();
+                    return true;
+                }
+                if (type == QEvent::KeyPress)
+                    d->codeBox = codeEnd ? nullptr : box;
+                if (QWidget *entryBelow = entryUnderBox(box))
+                    hold(entryBelow, event);
+                return true;
+            }
         }
         return input == Input::Start ? runAction(watched, event) : false;
     }

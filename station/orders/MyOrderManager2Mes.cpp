@@ -303,9 +303,8 @@ void MyOrderManager2::downloadTicked(const OrderTab &tab, const DownloadRun &run
         if (!success.isEmpty())
             successes.append(success);
     }
-    // A canceled run ends its sequence here; a finished one ended it with its last order.
-    if (cancel.isCanceled())
-        progress->showProcess(100, QString(), progressTitle(), 0, 100);
+    // The last order's step is 100 already; the dialog and its 取消 stay until the run is over.
+    progress->endProcess();
     if (!failures.isEmpty()) {
         showMessageBox(this, tr("下载失败！"), failures);
         qWarning().noquote() << run.failureLog + failures;

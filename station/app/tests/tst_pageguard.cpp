@@ -71,6 +71,9 @@ class TestPageGuard : public QObject
     Q_OBJECT
 private slots:
     void scanDuringProgressBox();
+    void keysNeverPressTheProgressBoxCancel_data();
+    void keysNeverPressTheProgressBoxCancel();
+    void scanIntoTheActionsBox();
     void initTestCase();
     void inputDuringWait();
     void busySign();
@@ -440,6 +443,97 @@ void TestPageGuard::busySignOverTheActionNotItsBox()
     QVERIFY(!signWhileAsking);
     QVERIFY(!PageRequestGuard::instance()->busySignShown());
     QVERIFY(!QApplication::overrideCursor());
+}
+
+
+void TestPageGuard::keysNeverPressTheProgressBoxCancel_data()
+{
+    QTest::addColumn<bool>("entryFocused");
+    QTest::addColumn<QStringList>("scans");
+    QTest::newRow("the entry had the focus: held for it") << true << QStringList({"VO-1"});
+    QTest::newRow("a button had the focus: dropped") << false << QStringList();
+}
+
+// A run's progress box with 取消 has the focus while its request waits: a code scanned then
+// never cancels the run with its Return; it goes to the page's entry, or nowhere.
+void TestPageGuard::keysNeverPressTheProgressBoxCancel()
+{
+    QFETCH(bool, entryFocused);
+    QFETCH(QStringList, scans);
+    FakeHttpService service;
+    QVERIFY(serveLate(service, "/download", 300));
+    Page page(service.baseUrl() + "/download");
+    QObject::disconnect(page.send, &QPushButton::clicked, nullptr, nullptr);
+    bool canceled = false;
+    bool finished = false;
+    QObject::connect(page.send, &QPushButton::clicked, page.send, [&] {
+        QProgressDialog box(&page.window);
+        box.setWindowModality(Qt::WindowModal);
+        box.setCancelButtonText(QStringLiteral("取消"));
+        box.setMinimumDuration(0);
+        QObject::connect(&box, &QProgressDialog::canceled, &box, [&canceled] { canceled = true; });
+        box.show();
+        box.activateWindow();
+        QTimer::singleShot(50, &box, [&box] {
+            QWidget *focus = QApplication::focusWidget();
+            QWidget *target = focus && focus->window() == &box ? focus : &box;
+            QTest::keyClicks(target, QStringLiteral("VO-1"));
+            QTest::keyClick(target, Qt::Key_Return);
+        });
+        dbg::HttpUtil http;
+        http.sendRequest(service.baseUrl() + "/download", 0, {});
+        finished = !box.wasCanceled();
+    });
+    if (entryFocused)
+        page.send->setFocusPolicy(Qt::NoFocus);
+    else
+        page.send->setFocus();
+    QTest::mouseClick(page.send, Qt::LeftButton);
+    QVERIFY(finished);
+    QVERIFY(!canceled);
+    QTest::qWait(50);
+    QTRY_COMPARE(page.scans, scans);
+    QCOMPARE(page.entry->text(), QString());
+}
+
+// The action's box (a question) has the focus when a code is scanned: the code and its Return
+// wait for the page's entry and leave the box open; Return pressed alone answers the box.
+void TestPageGuard::scanIntoTheActionsBox()
+{
+    Page page{QString()};
+    QObject::disconnect(page.entry, &QLineEdit::returnPressed, nullptr, nullptr);
+    QStringList handled;
+    QStringList boxOpenAfterScan;
+    int answers = 0;
+    QObject::connect(page.entry, &QLineEdit::returnPressed, page.entry, [&] {
+        handled << page.entry->text();
+        page.entry->clear();
+        if (handled.size() > 1)
+            return;
+        QDialog box(&page.window);
+        auto *ok = new QPushButton(QStringLiteral("确定"), &box);
+        ok->setDefault(true);
+        (new QVBoxLayout(&box))->addWidget(ok);
+        QObject::connect(ok, &QPushButton::clicked, &box, [&] {
+            ++answers;
+            box.accept();
+        });
+        QTimer::singleShot(50, &box, [&] {
+            QWidget *focus = QApplication::focusWidget();
+            QWidget *target = focus && focus->window() == &box ? focus : &box;
+            QTest::keyClicks(target, QStringLiteral("1002"));
+            QTest::keyClick(target, Qt::Key_Return);
+            boxOpenAfterScan << (box.isVisible() ? "open" : "closed") << handled.join(',');
+            QTest::keyClick(target, Qt::Key_Return);
+        });
+        box.exec();
+    });
+    QTest::keyClicks(page.entry, QStringLiteral("1001"));
+    QTest::keyClick(page.entry, Qt::Key_Return);
+    QCOMPARE(boxOpenAfterScan, QStringList({"open", "1001"}));
+    QCOMPARE(answers, 1);
+    QTRY_COMPARE(handled, QStringList({"1001", "1002"}));
+    QCOMPARE(page.entry->text(), QString());
 }
 
 QTEST_MAIN(TestPageGuard)

@@ -149,6 +149,7 @@ private slots:
 
     void downloadNewOnly();
     void downloadClickedTwice();
+    void downloadCanceled_data();
     void downloadCanceled();
     void forcedDownload_data();
     void forcedDownload();
@@ -563,10 +564,21 @@ void TestOrderManager::downloadClickedTwice()
     QVERIFY(boxes.seen.isEmpty());
 }
 
+void TestOrderManager::downloadCanceled_data()
+{
+    QTest::addColumn<int>("stalled"); // the order whose fetch never gets an answer (from 1)
+    QTest::addColumn<QStringList>("downloaded");
+    QTest::newRow("first order") << 1 << QStringList();
+    // Its step is 100 already: the dialog and its 取消 are still there.
+    QTest::newRow("last order") << 3 << QStringList{"CN-1", "CN-2"};
+}
+
 // A download run against a silent cloud: 取消 on the progress dialog ends the request that
-// waits and skips the orders after it, each reported; nothing is marked downloaded.
+// waits and skips the orders after it, each reported; those not fetched stay undownloaded.
 void TestOrderManager::downloadCanceled()
 {
+    QFETCH(int, stalled);
+    QFETCH(QStringList, downloaded);
     const QStringList orders{"CN-1", "CN-2", "CN-3"};
     for (const QString &o : orders)
         addOrder(o);
@@ -576,29 +588,34 @@ void TestOrderManager::downloadCanceled()
     search(page.get(), "CN-");
     tick(page.get(), orders);
     m_cloud.platform.clearRequests();
-    m_cloud.platform.addFault("/api/torvik/partCreate", {velmor::test::FakeFault::Stall, 0, 0});
     QString cancelText;
-    m_cloud.platform.whenRequestArrives("/api/torvik/partCreate", [&] {
-        for (QWidget *w : QApplication::allWidgets()) {
-            auto *dialog = qobject_cast<QProgressDialog *>(w);
-            auto *cancel = dialog ? dialog->findChild<QPushButton *>() : nullptr;
-            if (!dialog || !dialog->isVisible() || !cancel || !cancel->isVisible())
-                continue;
-            cancelText = cancel->text();
-            QTest::mouseClick(cancel, Qt::LeftButton);
-        }
-    });
+    int fetches = 0;
+    const auto connection = connect(&m_cloud.platform, &velmor::test::FakeHttpService::requestReceived, this,
+                                    [&](const velmor::test::RecordedRequest &r) {
+                                        if (r.path != QLatin1String("/api/torvik/partCreate") || ++fetches != stalled)
+                                            return;
+                                        m_cloud.platform.addFault(r.path, {velmor::test::FakeFault::Stall, 0, 0});
+                                        for (QWidget *w : QApplication::allWidgets()) {
+                                            auto *dialog = qobject_cast<QProgressDialog *>(w);
+                                            auto *cancel = dialog ? dialog->findChild<QPushButton *>() : nullptr;
+                                            if (!dialog || !dialog->isVisible() || !cancel || !cancel->isVisible())
+                                                continue;
+                                            cancelText = cancel->text();
+                                            QTest::mouseClick(cancel, Qt::LeftButton);
+                                        }
+                                    });
     stationtest::BoxCollector boxes;
     QTest::mouseClick(child<QPushButton>(page.get(), "btn_download"), Qt::LeftButton);
+    disconnect(connection);
     m_cloud.platform.clearFaults();
     QCOMPARE(cancelText, QStringLiteral("取消"));
-    QCOMPARE(requestCount("/api/torvik/partCreate"), 1);
+    QCOMPARE(requestCount("/api/torvik/partCreate"), stalled);
     QCOMPARE(boxes.seen.size(), 1);
     QCOMPARE(boxes.seen.first().title, QStringLiteral("下载失败！"));
     for (const QString &o : orders) {
-        QVERIFY2(boxes.seen.first().text.contains(QStringLiteral("订单[%1]下载失败！原因：已取消").arg(o)),
-                 qPrintable(boxes.seen.first().text));
-        QCOMPARE(stateItem(page.get(), o)->text(), QStringLiteral("未下载"));
+        const bool done = downloaded.contains(o);
+        QCOMPARE(boxes.seen.first().text.contains(QStringLiteral("订单[%1]下载失败！原因：已取消").arg(o)), !done);
+        QCOMPARE(stateItem(page.get(), o)->text(), done ? QStringLiteral("已下载") : QStringLiteral("未下载"));
     }
     const QWidgetList all = QApplication::allWidgets();
     QVERIFY(std::none_of(all.begin(), all.end(), [](QWidget *w) { return qobject_cast<QProgressDialog *>(w) && w->isVisible(); }));
@@ -654,13 +671,14 @@ void TestOrderManager::progressSteps_data()
     QTest::addColumn<QStringList>("orders");
     QTest::addColumn<QStringList>("seen"); // the progress as each order is fetched
     QTest::newRow("cloud tab: three orders") << 0 << QStringList{"PS-1", "PS-2", "PS-3"}
-                                             << QStringList{"33", "66", "closed"};
+                                             << QStringList{"33", "66", "100"};
     QTest::newRow("MES tab: three orders") << 2 << QStringList{"PM-1", "PM-2", "PM-3"}
-                                           << QStringList{"33", "66", "closed"};
-    QTest::newRow("MES tab, one order: progress 100 at once") << 2 << QStringList{"PO-1"} << QStringList{"closed"};
+                                           << QStringList{"33", "66", "100"};
+    QTest::newRow("MES tab, one order: progress 100 at once") << 2 << QStringList{"PO-1"} << QStringList{"100"};
 }
 
-// The progress steps 100·i/n before the i-th order, so it is gone before the last is fetched.
+// The progress steps 100·i/n before the i-th order; at 100 it stays up (with its 取消) while
+// the last order is fetched, and is gone once the run is over.
 void TestOrderManager::progressSteps()
 {
     QFETCH(int, systemType);
@@ -706,6 +724,8 @@ void TestOrderManager::progressSteps()
     disconnect(connection);
     dbg::ServiceProxy::instance()->setServiceType(0);
     QCOMPARE(values, seen);
+    const QWidgetList all = QApplication::allWidgets();
+    QVERIFY(std::none_of(all.begin(), all.end(), [](QWidget *w) { return qobject_cast<QProgressDialog *>(w) && w->isVisible(); }));
     const QStringList states =
         mes ? stationtest::widgets::column(page.get(), "tableView__Cloud_mes", 1) : column(page.get(), 1);
     QCOMPARE(states.size(), orders.size());

@@ -33,25 +33,36 @@ void TestPackOperations::completionQuantities_data()
 {
     QTest::addColumn<int>("backEnd");
     QTest::addColumn<QString>("path");
+    QTest::addColumn<QStringList>("codes"); // scanned before 00000000
     QTest::addColumn<int>("quantity");
     QTest::addColumn<QStringList>("counts");
-    QTest::newRow("units (whole line)") << 3 << mesApi + "packPart" << 3 << QStringList{"2", "1"};
-    QTest::newRow("rows (platform)") << 0 << "/api/torvik/packPart" << 2 << QStringList{"1", "1"};
+    QTest::addColumn<QString>("total"); // 包内部件总数: the units in the pack, on every back end
+    const QString platform = QStringLiteral("/api/torvik/packPart");
+    QTest::newRow("units (whole line)") << 3 << mesApi + "packPart" << QStringList{"Q-P1", "Q-P1", "Q-P2"} << 3
+                                        << QStringList{"2", "1"} << "3";
+    QTest::newRow("rows (platform)") << 0 << platform << QStringList{"Q-P1", "Q-P2"} << 2 << QStringList{"1", "1"}
+                                     << "4";
+    // A hinge counted 2: booked as one row outside the units mode, as 2 units in it.
+    QTest::newRow("hardware of 2, rows (platform)") << 0 << platform << QStringList{"Q-M1"} << 1 << QStringList{"1"}
+                                                    << "2";
+    QTest::newRow("hardware of 2, units (whole line)") << 3 << mesApi + "packPart" << QStringList{"Q-M1"} << 2
+                                                       << QStringList{"2"} << "2";
 }
 
 void TestPackOperations::completionQuantities()
 {
     QFETCH(int, backEnd);
     QFETCH(QString, path);
+    QFETCH(QStringList, codes);
     QFETCH(int, quantity);
     QFETCH(QStringList, counts);
+    QFETCH(QString, total);
     addOrder("Q-1", unitsOrder);
     CommonConfig::instance()->setProjListConfig(true);
     useBackEnd(backEnd);
-    scan("Q-P1");
-    if (backEnd != 0)
-        scan("Q-P1");
-    scan("Q-P2");
+    for (const QString &code : codes)
+        scan(code);
+    QCOMPARE(label("lbl_panelCount"), total);
     scan("00000000");
     const FakeHttpService &service = backEnd == 0 ? m_cloud.platform : m_cloud.gateway;
     QCOMPARE(service.requests(path).size(), 1);
@@ -62,6 +73,9 @@ void TestPackOperations::completionQuantities()
         sent << item.toObject().value("partNum").toString();
     QCOMPARE(sent, counts);
     QCOMPARE(cell("tableWidget_Package", 0, 5), QStringLiteral("已包装"));
+    // The finished pack, shown again from what the fake keeps: the same total.
+    QCOMPARE(label("lbl_panelCount"), total);
+    QCOMPARE(cell("tableWidget_Package", 0, 3), QString::number(quantity));
 }
 
 void TestPackOperations::autoPrint_data()
