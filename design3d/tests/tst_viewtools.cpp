@@ -188,6 +188,7 @@ private slots:
     void hudLoadsAxesModel();
     void captureMap();
 
+    void cabinetSize_data();
     void cabinetSize();
     void partitionRows_data();
     void partitionRows();
@@ -519,12 +520,32 @@ void TestViewTools::captureMap()
     QVERIFY(!first.valid());
 }
 
+void TestViewTools::cabinetSize_data()
+{
+    QTest::addColumn<bool>("inner");
+    QTest::newRow("a cabinet alone") << false;
+    // A cabinet inside it, flush with its right, top and back, every display on: the inner
+    // one's marks and dimensions stand outside the outer cabinet and do not size it.
+    QTest::newRow("a cabinet inside, showing its marks") << true;
+}
+
 void TestViewTools::cabinetSize()
 {
+    QFETCH(bool, inner);
     osg::ref_ptr<Cupboard> cabinet = velmor::test::partitionedCabinet();
     osg::ref_ptr<SceneViewer> viewer = viewerOf(cabinet.get());
     osg::ref_ptr<Unmeasurable> unmeasurable = new Unmeasurable;
     viewer->getSceneData()->asGroup()->addChild(unmeasurable.get());
+    if (inner) {
+        osg::ref_ptr<Cupboard> small = velmor::test::smallCabinet(false);
+        small->setPosition({600, -400, 0});
+        cabinet->addChild(small.get());
+        viewer->showUnitDimension();
+        small->addChild(velmor::test::freeDimension("300", {0, 0, 1020}, {300, 0, 1020}, {0, 0, 0}).get());
+        QVERIFY(osgUtilEx::DisplayPlaywoodDistance(viewer.get()));
+        QVERIFY(osgUtilEx::DisplayPartitionDistance(viewer.get()));
+        small->select();
+    }
 
     // Called again, the group is replaced, and the marks stay out of the box they measure.
     QVERIFY(osgUtilEx::DisplayDepthDistance(viewer.get()));
