@@ -523,16 +523,27 @@ void TestViewTools::captureMap()
 void TestViewTools::cabinetSize_data()
 {
     QTest::addColumn<bool>("inner");
-    QTest::newRow("a cabinet alone") << false;
+    QTest::addColumn<float>("far"); // a free dimension this far above the cabinet, 0 for none
+    QTest::newRow("a cabinet alone") << false << 0.0f;
     // A cabinet inside it, flush with its right, top and back, every display on: the inner
     // one's marks and dimensions stand outside the outer cabinet and do not size it.
-    QTest::newRow("a cabinet inside, showing its marks") << true;
+    QTest::newRow("a cabinet inside, showing its marks") << true << 0.0f;
+    QTest::newRow("a free dimension 1e30 above, rebuilt") << false << 1e30f;
 }
 
 void TestViewTools::cabinetSize()
 {
     QFETCH(bool, inner);
+    QFETCH(float, far);
     osg::ref_ptr<Cupboard> cabinet = velmor::test::partitionedCabinet();
+    if (far != 0) {
+        cabinet->addChild(velmor::test::freeDimension("far", {0, 0, 1020}, {300, 0, 1020}, {0, 0, far}).get());
+        // The outline box is made again from the cabinet's size, not from the dimension.
+        QVERIFY(cabinet->rebuild());
+        osg::ComputeBoundsVisitor bounds;
+        cabinet->getIntersectBox()->accept(bounds);
+        QVERIFY2(bounds.getBoundingBox().zMax() <= 720.5f, qPrintable(text(bounds.getBoundingBox()._max)));
+    }
     osg::ref_ptr<SceneViewer> viewer = viewerOf(cabinet.get());
     osg::ref_ptr<Unmeasurable> unmeasurable = new Unmeasurable;
     viewer->getSceneData()->asGroup()->addChild(unmeasurable.get());
