@@ -5,8 +5,15 @@
 // One hover on that design: a mouse move answered by PickHandler (intersection, face copy
 // placed, the previous one taken away) against a bare osgUtil::LineSegmentIntersector on
 // the same window ray and scene; without kd-trees (argument 0), then with them (1).
+// Opening a design of 13,500 panels (125 large cabinets) in the host's window: the longest
+// stall of the GUI thread while the progress dialog is up and in the second after it
+// closes, and the longest frame while a user turns the view, against the peer of the same
+// design's first frame drawn whole (the stall that drawing in slices spares the window)
+// and a bare viewer's frame of the same panels.
 // Run under xvfb-run:  scripts/xvfb-exec build/bin/bench_sceneview
 
+#include "DesignFiles.h"
+#include "DesignHostWindow.h"
 #include "SceneViewWidget.h"
 
 #include "design3d/tests/CabinetFixture.h"
@@ -22,6 +29,9 @@
 #include <osgViewer/Viewer>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
@@ -30,6 +40,8 @@
 
 #include "bench/BenchMain.h"
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -114,10 +126,18 @@ void BM_SceneViewerFrame(benchmark::State &state)
 }
 BENCHMARK(BM_SceneViewerFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+osg::ref_ptr<osg::Node> largeDesign();
+
+// Argument 0: the ten cabinets of the frame benchmark; 1: the 13,500 panels of the open.
 void BM_BareViewerFrame(benchmark::State &state)
 {
     PlainCopy copy;
-    design()->accept(copy);
+    const osg::ref_ptr<osg::Node> measured = state.range(0) ? largeDesign() : osg::ref_ptr<osg::Node>(design());
+    if (!measured) {
+        state.SkipWithError("the design could not be read");
+        return;
+    }
+    measured->accept(copy);
     osg::ref_ptr<osgViewer::Viewer> viewer = new osgViewer::Viewer;
     viewer->setThreadingModel(osgViewer::ViewerBase::SingleThreaded);
     viewer->setUpViewInWindow(0, 0, kWidth, kHeight);
@@ -133,7 +153,7 @@ void BM_BareViewerFrame(benchmark::State &state)
     }
     state.counters["panels"] = copy.panels;
 }
-BENCHMARK(BM_BareViewerFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BareViewerFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The view of the frame benchmark, drawn once, and the window point of a shelf front.
 struct HoverView
@@ -220,6 +240,149 @@ BENCHMARK(BM_HoverMove)->Arg(0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareIntersector)->Arg(0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HoverMove)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareIntersector)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+constexpr int kLargeCabinets = 125; // 108 panels each
+
+// The large design saved once as the host opens it.
+QString largeDesignPath()
+{
+    static QTemporaryDir dir;
+    static QString path;
+    if (path.isEmpty()) {
+        osg::ref_ptr<osg::Group> room = new osg::Group;
+        room->setName("客厅");
+        for (int i = 0; i < kLargeCabinets; ++i) {
+            osg::ref_ptr<Cupboard> cabinet = velmor::test::largeCabinet();
+            cabinet->setPosition({double(i % 25) * 5000.0, double(i / 25) * 1000.0, 0.0});
+            room->addChild(cabinet.get());
+        }
+        const QString file = dir.filePath(QStringLiteral("large.qzt"));
+        if (designhost::saveDesignFile(room.get(), file))
+            path = file;
+    }
+    return path;
+}
+
+osg::ref_ptr<osg::Node> largeDesign()
+{
+    static osg::ref_ptr<osg::Node> design;
+    if (!design && !largeDesignPath().isEmpty())
+        design = designhost::loadDesignFile(largeDesignPath());
+    return design;
+}
+
+// The longest gap between two turns of the event loop, read from a timer of 5 ms: a turn
+// that does not come is a window that neither repaints nor answers.
+class StallMeter : public QObject
+{
+public:
+    explicit StallMeter(std::function<void()> eachTurn = {})
+        : m_eachTurn(std::move(eachTurn))
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            longest = std::max(longest, m_clock.restart());
+            if (m_eachTurn)
+                m_eachTurn();
+        });
+        m_clock.start();
+        m_timer.start(5);
+    }
+    qint64 longest = 0;
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    std::function<void()> m_eachTurn;
+};
+
+void BM_OpenLargeDesign(benchmark::State &state)
+{
+    const QString path = largeDesignPath();
+    if (path.isEmpty()) {
+        state.SkipWithError("the design could not be saved");
+        return;
+    }
+    qint64 during = 0;
+    qint64 after = 0;
+    qint64 turning = 0;
+    int panels = 0;
+    for (auto _ : state) {
+        DesignHostWindow window;
+        window.view()->setFixedSize(kWidth, kHeight);
+        window.show();
+        while (!window.view()->isValid())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QString error;
+        {
+            StallMeter meter;
+            if (!window.openDesign(path, &error)) {
+                state.SkipWithError(qPrintable(error));
+                return;
+            }
+            during = std::max(during, meter.longest);
+        }
+        // Left alone, then turned by a user: a repaint asked for at every turn.
+        const auto wait = [](int ms) {
+            QElapsedTimer span;
+            span.start();
+            while (span.elapsed() < ms)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        };
+        {
+            StallMeter meter;
+            wait(1000);
+            after = std::max(after, meter.longest);
+        }
+        {
+            StallMeter meter([&window] { window.view()->update(); });
+            wait(1500);
+            turning = std::max(turning, meter.longest);
+        }
+        panels = window.counts().panels;
+    }
+    state.counters["panels"] = panels;
+    state.counters["stall_with_dialog_ms"] = double(during);
+    state.counters["stall_after_dialog_ms"] = double(after);
+    state.counters["frame_turning_ms"] = double(turning);
+}
+BENCHMARK(BM_OpenLargeDesign)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The peer: the same design read and its first frame drawn whole, as before the slices;
+// then its frame once drawn.
+void BM_LargeDesignFirstFrameWhole(benchmark::State &state)
+{
+    const osg::ref_ptr<osg::Node> design = largeDesign();
+    if (!design) {
+        state.SkipWithError("the design could not be read");
+        return;
+    }
+    qint64 first = 0;
+    qint64 frame = 0;
+    for (auto _ : state) {
+        SceneViewWidget widget;
+        widget.resize(kWidth, kHeight);
+        widget.viewer()->setSceneData(design.get());
+        aim(*widget.viewer()->getCamera(), design->getBound());
+        widget.show();
+        while (!widget.isValid())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QElapsedTimer clock;
+        clock.start();
+        widget.drawFrameNow();
+        first = std::max(first, clock.restart());
+        for (int i = 0; i < 3; ++i) {
+            widget.makeCurrent();
+            widget.viewer()->frame();
+            widget.context()->functions()->glFinish();
+            widget.doneCurrent();
+            frame = std::max(frame, clock.restart());
+        }
+        widget.viewer()->setSceneData(nullptr);
+    }
+    state.counters["first_frame_ms"] = double(first);
+    state.counters["frame_ms"] = double(frame);
+}
+BENCHMARK(BM_LargeDesignFirstFrameWhole)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace
 

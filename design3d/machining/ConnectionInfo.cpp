@@ -33,6 +33,17 @@ bool isNumber(const Json::Value &value)
     return value.type() == Json::intValue || value.type() == Json::uintValue || value.type() == Json::realValue;
 }
 
+// A member the record gives, as a number: NaN for a text, a list or a flag in its place,
+// which the range check refuses and tells. An absent (or null) member keeps the default.
+bool recordNumber(const Json::Value &record, const char *key, double &number)
+{
+    const Json::Value &member = record[key];
+    if (member.isNull())
+        return false;
+    number = isNumber(member) ? member.asDouble() : std::nan("");
+    return true;
+}
+
 // The integer part, held within int's range (a JSON number may be far outside it).
 int wholeNumber(double value)
 {
@@ -55,10 +66,10 @@ bool readJson(T &info, const Json::Value &value, const Field<T> (&fields)[N])
         return false;
     info.clearRefusedValues();
     for (const Field<T> &field : fields) {
-        const Json::Value &member = value[field.key];
+        double number = 0;
         // Checked as it is kept: 1e39 is finite as a double, not as a float.
-        if (isNumber(member) && info.acceptValue(kRecordName, field.key, member.asFloat(), 0))
-            info.*field.member = member.asFloat();
+        if (recordNumber(value, field.key, number) && info.acceptValue(kRecordName, field.key, float(number), 0))
+            info.*field.member = float(number);
     }
     return true;
 }
@@ -77,9 +88,11 @@ const tinyxml2::XMLElement *parameterElement(const tinyxml2::XMLElement *element
                                            std::string("Parameter[@Abbreviation='") + key + "']");
 }
 
-float parameterValue(const tinyxml2::XMLElement *parameter)
+// NaN, which the range check refuses, for a value that is missing or no number: read as
+// 0 it would drill a hole of no size.
+double parameterValue(const tinyxml2::XMLElement *parameter)
 {
-    return static_cast<float>(velmor::design3d::numberAttribute(parameter, "Value", 0));
+    return velmor::design3d::numberAttribute(parameter, "Value", std::nan(""));
 }
 
 // The record's name in the settings file ("Model" element's "Name"), for the warnings.
@@ -95,7 +108,7 @@ void readXml(T &info, const tinyxml2::XMLElement *element, const Field<T> (&fiel
     info.clearRefusedValues();
     for (const Field<T> &field : fields) {
         if (const tinyxml2::XMLElement *parameter = parameterElement(element, field.key)) {
-            const float value = parameterValue(parameter);
+            const float value = float(parameterValue(parameter));
             if (info.acceptValue(modelName(element), field.key, value, 0))
                 info.*field.member = value;
         }
@@ -303,10 +316,11 @@ bool MovablePinInfo::fromJson(const Json::Value &value)
     if (!readJson(*this, value, kPinFloats))
         return false;
     // A row counts holes; its spacing must move on.
-    if (isNumber(value["Num"]) && acceptValue(kRecordName, "Num", value["Num"].asDouble(), 0, INT_MAX))
-        Num = wholeNumber(value["Num"].asDouble());
-    if (isNumber(value["Dis"]) && acceptValue(kRecordName, "Dis", value["Dis"].asDouble(), 1, INT_MAX))
-        Dis = wholeNumber(value["Dis"].asDouble());
+    double number = 0;
+    if (recordNumber(value, "Num", number) && acceptValue(kRecordName, "Num", number, 0, INT_MAX))
+        Num = wholeNumber(number);
+    if (recordNumber(value, "Dis", number) && acceptValue(kRecordName, "Dis", number, 1, INT_MAX))
+        Dis = wholeNumber(number);
     if (value["UpFirst"].isBool())
         UpFirst = value["UpFirst"].asBool();
     return true;
@@ -419,13 +433,13 @@ bool UConnectionInfo::fromJson(const Json::Value &value)
         return false;
     clearRefusedValues();
     for (const Field<UConnectionInfo> &field : kU) {
-        const Json::Value &member = value[field.key];
-        if (!isNumber(member) || !acceptValue(kRecordName, field.key, member.asFloat(), 0))
+        double number = 0;
+        if (!recordNumber(value, field.key, number) || !acceptValue(kRecordName, field.key, float(number), 0))
             continue;
         const std::string key = field.key;
         // The depths and side holes are whole numbers.
         const bool whole = key == "cw" || key == "cn" || key == "HD" || key == "HC";
-        this->*field.member = whole ? static_cast<float>(std::trunc(member.asDouble())) : member.asFloat();
+        this->*field.member = whole ? static_cast<float>(std::trunc(number)) : float(number);
     }
     return true;
 }

@@ -279,13 +279,51 @@ bool BaseUnit::sizesUnit(const osg::Node &child) const
     return child.getName().find("标注") == std::string::npos;
 }
 
+bool BaseUnit::countsInSize(const osg::Node &child) const
+{
+    return &child != m_frame.get() && sizesUnit(child);
+}
+
+namespace {
+
+// Bounds in which every unit met below is measured by its own rule too: a cabinet inside
+// another keeps its marks, dimensions and selection frame out of both.
+class UnitBoundsVisitor : public osg::ComputeBoundsVisitor
+{
+public:
+    UnitBoundsVisitor()
+        : osg::ComputeBoundsVisitor(osg::NodeVisitor::TRAVERSE_ALL_CHILDREN)
+    {
+    }
+
+    void apply(osg::Transform &transform) override
+    {
+        const auto *unit = dynamic_cast<const BaseUnit *>(&transform);
+        if (!unit) {
+            osg::ComputeBoundsVisitor::apply(transform);
+            return;
+        }
+        osg::Matrix matrix;
+        if (!getMatrixStack().empty())
+            matrix = getMatrixStack().back();
+        transform.computeLocalToWorldMatrix(matrix, this);
+        pushMatrix(matrix);
+        for (unsigned i = 0; i < transform.getNumChildren(); ++i)
+            if (unit->countsInSize(*transform.getChild(i)))
+                transform.getChild(i)->accept(*this);
+        popMatrix();
+    }
+};
+
+} // namespace
+
 bool BaseUnit::getBoundingBox(osg::BoundingBox &box, osg::ComputeBoundsVisitor *visitor) const
 {
-    osg::ComputeBoundsVisitor own(osg::NodeVisitor::TRAVERSE_ALL_CHILDREN);
+    UnitBoundsVisitor own;
     osg::ComputeBoundsVisitor *cbv = visitor ? visitor : &own;
     for (unsigned i = 0; i < getNumChildren(); ++i) {
         osg::Node *child = const_cast<osg::Node *>(getChild(i));
-        if (child != m_frame.get() && sizesUnit(*child))
+        if (countsInSize(*child))
             child->accept(*cbv);
     }
     box = cbv->getBoundingBox();

@@ -52,6 +52,9 @@ public:
     // Replaces every position and size formula by its current number.
     virtual void absoluteValue();
     virtual bool getBoundingBox(osg::BoundingBox &box, osg::ComputeBoundsVisitor *visitor) const;
+    // Whether a child counts in the unit's size: not its selection frame, nor what its kind
+    // leaves out (marks, dimensions).
+    bool countsInSize(const osg::Node &child) const;
     virtual void setWidth(float width);
     virtual void setDepth(float depth);
     virtual void setHeight(float height);

@@ -27,6 +27,7 @@ struct PartitionedLayout
     std::vector<Upright> partitions{{"400"}, {"818"}};
     bool leftSide = true;
     bool rightSide = true;
+    bool bottom = true;
     bool shelves = true;
     std::string longShelfWidth = "W-2*CT"; // 层板A's
     bool innerBox = true; // the invisible "hide_box" that every cabinet carries
@@ -41,7 +42,8 @@ inline osg::ref_ptr<Cupboard> partitionedCabinet(const PartitionedLayout &layout
     if (layout.rightSide)
         data->addParamData(panelData({"右侧板", "youceban", "X", "W-CT", "-D", "0", "CT", "D", "H"}).get());
     data->addParamData(panelData({"顶板", "dingban", "Z", "CT", "0", "H-CT", "W-2*CT", "D", "CT"}).get());
-    data->addParamData(panelData({"底板", "diban", "Z", "CT", "0", "0", "W-2*CT", "D", "CT"}).get());
+    if (layout.bottom)
+        data->addParamData(panelData({"底板", "diban", "Z", "CT", "0", "0", "W-2*CT", "D", "CT"}).get());
     for (size_t i = 0; i < layout.partitions.size(); ++i)
         data->addParamData(panelData({"立板" + std::to_string(i + 1), "liban", "X", layout.partitions[i].x, "-D",
                                       layout.partitions[i].z,

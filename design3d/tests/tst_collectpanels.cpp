@@ -473,6 +473,13 @@ void TestCollectPanels::unbuildablePanel_data()
         row("depth 1e40", "depth", "1e40", "板件尺寸错误（宽 564，深 inf，高 18）");
         row("thickness -18", "height", "-18", "板件尺寸错误（宽 564，深 380，高 -18）");
         row("thickness 0/0", "height", "0/0", "板件尺寸错误（宽 564，深 380，高 nan）");
+        // Below a float's reach a size is 0 and absent; beyond it, an error.
+        row("depth -0", "depth", "-0", {});
+        row("width 1e-310", "width", "1e-310", {});
+        row("thickness 0", "height", "0", {});
+        row("width 1e308", "width", "1e308", "板件尺寸错误（宽 inf，深 380，高 18）");
+        row("width -inf", "width", "-inf", "板件尺寸公式无法计算（宽 -inf）");
+        row("thickness 1e308", "height", "1e308", "板件尺寸错误（宽 564，深 380，高 inf）");
     }
 }
 
@@ -546,6 +553,8 @@ void TestCollectPanels::connectorRecords_data()
     QTest::newRow("offset -9") << R"({"A":34,"C":11,"D":15,"H":13,"OF":-9,"d0":10,"d1":8})" << true
                                << QStringList{"connectionInfo: OF = -9 不可用（应不小于 0），保留原值"};
     QTest::newRow("torn record") << R"({"A":34,"C":11,"D")" << false << QStringList{"connectionInfo 无法读取，不钻孔"};
+    QTest::newRow("dowel as text") << R"({"A":34,"C":11,"D":15,"H":13,"OF":9,"d0":"10mm","d1":8})" << true
+                                   << QStringList{"connectionInfo: d0 = nan 不可用（应不小于 0），保留原值"};
 }
 
 void TestCollectPanels::connectorRecords()

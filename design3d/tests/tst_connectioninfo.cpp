@@ -247,7 +247,8 @@ void TestConnectionInfo::xmlForm()
     TripleConnectionInfo triple;
     QVERIFY(triple.fromXML(in.RootElement()));
     QCOMPARE(triple.A, 40.0f);
-    QCOMPARE(triple.D, 0.0f); // not a number
+    QCOMPARE(triple.D, 15.0f); // not a number: refused, the default kept
+    QCOMPARE(triple.refusedValues(), std::vector<std::string>{"Model: D = nan 不可用（应不小于 0），保留原值"});
     QCOMPARE(triple.H, 13.0f);
     MovablePinInfo readPin;
     QVERIFY(readPin.fromXML(in.RootElement()));
@@ -605,6 +606,11 @@ void TestConnectionInfo::recordRangeCheck_data()
     QTest::newRow("pin spacing 0") << "MovablePin" << "Dis" << "0" << "0" << "Dis = 0 不可用（应在 1 与 2147483647 之间），保留原值";
     QTest::newRow("U hole depth -33") << "UConnection" << "HC" << "-33" << "-33" << "HC = -33 不可用（应不小于 0），保留原值";
     QTest::newRow("T slot length -42") << "TConnection" << "SL" << "-42" << "-42" << "SL = -42 不可用（应不小于 0），保留原值";
+    // No number where one is asked for: a text in JSON, an empty or wordy value in XML.
+    QTest::newRow("cam depth as text") << "TripleConnection" << "H" << "\"13mm\"" << "" << "H = nan 不可用（应不小于 0），保留原值";
+    QTest::newRow("tenon depth a list or a word") << "WoodenTenon" << "C1" << "[22]" << "deep" << "C1 = nan 不可用（应不小于 0），保留原值";
+    QTest::newRow("lamello 1e308, beyond a float") << "LaMiLuoConnection" << "HD" << "1e308" << "1e308" << "HD = inf 不可用（应不小于 0），保留原值";
+    QTest::newRow("pin spacing 1e3 kept") << "MovablePin" << "Dis" << "1e3" << "1e3" << "";
 }
 
 void TestConnectionInfo::recordRangeCheck()

@@ -420,6 +420,14 @@ void TestSceneDocument::byteOrderMarkAgainstDeclaration_data()
     QTest::newRow("mark, no declaration, GB18030 bytes: replaced and said")
         << mark + gb->fromUnicode(text) << QString(2, QChar(0xFFFD)) << ": invalid UTF-8 from byte 16 replaced";
     QTest::newRow("mark and UTF-8: nothing to say") << mark + text.toUtf8() << "拉手" << "";
+    QTest::newRow("mark, gb2312 declared in lower case: read by its codec")
+        << mark + R"(<?xml version="1.0" encoding="gb2312"?>)" + gb->fromUnicode(text) << "拉手"
+        << ": the byte-order mark says UTF-8, the declaration GBK; read as GBK";
+    QTest::newRow("mark, UTF-8 declared, GB18030 bytes: replaced and said")
+        << mark + R"(<?xml version="1.0" encoding="UTF-8"?>)" + gb->fromUnicode(text) << QString(2, QChar(0xFFFD))
+        << ": invalid UTF-8 from byte 54 replaced";
+    QTest::newRow("no mark, GB18030 declared: read as declared")
+        << QByteArray(R"(<?xml version="1.0" encoding="GB18030"?>)") + gb->fromUnicode(text) << "拉手" << "";
 }
 
 // A byte-order mark says UTF-8 while the declaration names a Chinese code page and the

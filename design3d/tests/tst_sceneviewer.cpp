@@ -195,6 +195,7 @@ private slots:
     void nodeCameraRoundTrip();
     void directionFromCamera();
     void intersectToNode();
+    void intersectToWardrobe_data();
     void intersectToWardrobe();
 
     // Inner bounding frame.
@@ -396,27 +397,58 @@ void TestSceneViewer::intersectToNode()
     QCOMPARE(hits.size(), size_t(4));
 }
 
+void TestSceneViewer::intersectToWardrobe_data()
+{
+    QTest::addColumn<osg::Vec3d>("outer"); // group A's place; (0, 0, 0) and no turn: the cabinet at the root
+    QTest::addColumn<double>("turn");      // group A's turn about z, degrees
+    QTest::addColumn<osg::Vec3d>("place"); // the cabinet's own
+    QTest::newRow("cabinet under the root") << osg::Vec3d() << 0.0 << osg::Vec3d();
+    // Root > group A > group B > cabinet, the segment and the hits in the world.
+    QTest::newRow("two groups, A at x 100") << osg::Vec3d(100, 0, 0) << 0.0 << osg::Vec3d();
+    QTest::newRow("two groups, A at z 300, turned 90, cabinet moved")
+        << osg::Vec3d(0, 0, 300) << 90.0 << osg::Vec3d(70, -40, 5);
+}
+
+// Segments given in the world, as the callers hold them, whatever lies above the cabinet.
 void TestSceneViewer::intersectToWardrobe()
 {
+    QFETCH(osg::Vec3d, outer);
+    QFETCH(double, turn);
+    QFETCH(osg::Vec3d, place);
     osg::ref_ptr<Cupboard> cabinet = velmor::test::smallCabinet(false);
     // The invisible box of the cabinet would be the first hit everywhere: take it out so
     // that the panels alone are measured.
     for (unsigned i = cabinet->getNumChildren(); i-- > 0;)
         if (cabinet->getChild(i)->getName() == "hide_box")
             cabinet->removeChildren(i, 1);
-    osg::ref_ptr<osg::Group> root = velmor::test::sceneOf(cabinet.get());
+    cabinet->setPosition(place);
+    osg::ref_ptr<osg::Group> root;
+    if (outer == osg::Vec3d() && turn == 0) {
+        root = velmor::test::sceneOf(cabinet.get());
+    } else {
+        osg::ref_ptr<osg::PositionAttitudeTransform> b = new osg::PositionAttitudeTransform;
+        b->setPosition({0, 200, 0});
+        b->addChild(cabinet.get());
+        osg::ref_ptr<osg::PositionAttitudeTransform> a = new osg::PositionAttitudeTransform;
+        a->setPosition(outer);
+        a->setAttitude(osg::Quat(osg::DegreesToRadians(turn), osg::Z_AXIS));
+        a->addChild(b.get());
+        root = velmor::test::sceneOf(a.get());
+    }
+    const osg::Matrixd world = cabinet->getWorldMatrices().front();
+    const auto at = [&world](double x, double y, double z) { return osg::Vec3f(osg::Vec3d(x, y, z) * world); };
     Panel *top = cabinet->getPanelByName("顶板");
     QVERIFY(top);
 
     osg::Vec3f point(-1, -1, -1);
-    QVERIFY(osgUtilEx::intersectToWardrobe({300, 200, 1000}, {300, 200, -100}, point, nullptr, cabinet.get()));
-    QVERIFY2(near(point, osg::Vec3d(300, 200, 720), 1e-2), text(point));
+    QVERIFY(osgUtilEx::intersectToWardrobe(at(300, 200, 1000), at(300, 200, -100), point, nullptr, cabinet.get()));
+    QVERIFY2(near(point, at(300, 200, 720), 1e-2), text(point));
     // The top is passed over: the shelf's upper face is next.
-    QVERIFY(osgUtilEx::intersectToWardrobe({300, 200, 1000}, {300, 200, -100}, point, top, cabinet.get()));
-    QVERIFY2(near(point, osg::Vec3d(300, 200, 369), 1e-2), text(point));
+    QVERIFY(osgUtilEx::intersectToWardrobe(at(300, 200, 1000), at(300, 200, -100), point, top, cabinet.get()));
+    QVERIFY2(near(point, at(300, 200, 369), 1e-2), text(point));
     // Only the top on the way: nothing, point untouched.
-    QVERIFY(!osgUtilEx::intersectToWardrobe({300, 200, 1000}, {300, 200, 710}, point, top, cabinet.get()));
-    QVERIFY(near(point, osg::Vec3d(300, 200, 369), 1e-2));
+    QVERIFY(!osgUtilEx::intersectToWardrobe(at(300, 200, 1000), at(300, 200, 710), point, top, cabinet.get()));
+    QVERIFY(near(point, at(300, 200, 369), 1e-2));
     // A cabinet outside any scene has nothing around it.
     osg::ref_ptr<Cupboard> alone = velmor::test::smallCabinet(false);
     QVERIFY(!osgUtilEx::intersectToWardrobe({300, 200, 1000}, {300, 200, -100}, point, nullptr, alone.get()));

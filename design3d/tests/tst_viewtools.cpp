@@ -188,6 +188,7 @@ private slots:
     void hudLoadsAxesModel();
     void captureMap();
 
+    void cabinetSize_data();
     void cabinetSize();
     void partitionRows_data();
     void partitionRows();
@@ -519,12 +520,43 @@ void TestViewTools::captureMap()
     QVERIFY(!first.valid());
 }
 
+void TestViewTools::cabinetSize_data()
+{
+    QTest::addColumn<bool>("inner");
+    QTest::addColumn<float>("far"); // a free dimension this far above the cabinet, 0 for none
+    QTest::newRow("a cabinet alone") << false << 0.0f;
+    // A cabinet inside it, flush with its right, top and back, every display on: the inner
+    // one's marks and dimensions stand outside the outer cabinet and do not size it.
+    QTest::newRow("a cabinet inside, showing its marks") << true << 0.0f;
+    QTest::newRow("a free dimension 1e30 above, rebuilt") << false << 1e30f;
+}
+
 void TestViewTools::cabinetSize()
 {
+    QFETCH(bool, inner);
+    QFETCH(float, far);
     osg::ref_ptr<Cupboard> cabinet = velmor::test::partitionedCabinet();
+    if (far != 0) {
+        cabinet->addChild(velmor::test::freeDimension("far", {0, 0, 1020}, {300, 0, 1020}, {0, 0, far}).get());
+        // The outline box is made again from the cabinet's size, not from the dimension.
+        QVERIFY(cabinet->rebuild());
+        osg::ComputeBoundsVisitor bounds;
+        cabinet->getIntersectBox()->accept(bounds);
+        QVERIFY2(bounds.getBoundingBox().zMax() <= 720.5f, qPrintable(text(bounds.getBoundingBox()._max)));
+    }
     osg::ref_ptr<SceneViewer> viewer = viewerOf(cabinet.get());
     osg::ref_ptr<Unmeasurable> unmeasurable = new Unmeasurable;
     viewer->getSceneData()->asGroup()->addChild(unmeasurable.get());
+    if (inner) {
+        osg::ref_ptr<Cupboard> small = velmor::test::smallCabinet(false);
+        small->setPosition({600, -400, 0});
+        cabinet->addChild(small.get());
+        viewer->showUnitDimension();
+        small->addChild(velmor::test::freeDimension("300", {0, 0, 1020}, {300, 0, 1020}, {0, 0, 0}).get());
+        QVERIFY(osgUtilEx::DisplayPlaywoodDistance(viewer.get()));
+        QVERIFY(osgUtilEx::DisplayPartitionDistance(viewer.get()));
+        small->select();
+    }
 
     // Called again, the group is replaced, and the marks stay out of the box they measure.
     QVERIFY(osgUtilEx::DisplayDepthDistance(viewer.get()));
@@ -580,6 +612,12 @@ void TestViewTools::partitionRows_data()
     noLeft.leftSide = false;
     QTest::newRow("no left side: the line starts at the cabinet's place")
         << noLeft << false << osg::Vec3d() << 6 << alongX({{0, 400}, {418, 818}, {836, 1182}}, -200, 342.1f);
+    // The line runs in the cabinet's frame: where the cabinet stands does not move its ends.
+    QTest::newRow("no left side, cabinet placed away")
+        << noLeft << false << osg::Vec3d(2000, 500, 100) << 6
+        << alongX({{0, 400}, {418, 818}, {836, 1182}}, -200, 342.1f);
+    QTest::newRow("no right side, cabinet placed left of the origin")
+        << noRight << false << osg::Vec3d(-3000, 0, 0) << 4 << alongX({{18, 400}, {418, 1200}}, -200, 342.1f);
 }
 
 void TestViewTools::partitionRows()
@@ -620,27 +658,40 @@ void TestViewTools::partitionRows()
 void TestViewTools::shelfColumns_data()
 {
     QTest::addColumn<QString>("longWidth");
+    QTest::addColumn<bool>("bottom");
+    QTest::addColumn<osg::Vec3d>("place");
     QTest::addColumn<Spans>("expected");
 
     // Columns from the right. 层板B (436..736) lies within the whole-width 层板A, whose
     // line crosses it already; 层板C ends where 层板A ends and keeps its column.
     const auto column = [](float x) { return downZ(x, -240, {{702, 518}, {500, 168}, {150, 18}}); };
-    QTest::newRow("a shelf within a longer one: no column of its own") << "W-2*CT" << column(1005.54f) + column(588.36f);
+    QTest::newRow("a shelf within a longer one: no column of its own")
+        << "W-2*CT" << true << osg::Vec3d() << column(1005.54f) + column(588.36f);
     // 层板A short (18..318): nothing lies within another.
     QTest::newRow("no shelf within another: a column each")
-        << "300"
+        << "300" << true << osg::Vec3d()
         << downZ(1005.54f, -240, {{702, 518}, {500, 18}}) + downZ(583, -240, {{702, 518}, {500, 18}})
                + downZ(165, -240, {{702, 168}, {150, 18}});
+    // Without a bottom the line ends at the cabinet's outline, wherever the cabinet hangs.
+    const auto open = [](float x) { return downZ(x, -240, {{702, 518}, {500, 168}, {150, 0}}); };
+    QTest::newRow("no bottom, cabinet hung at z 300") << "W-2*CT" << false << osg::Vec3d(0, 0, 300)
+                                                      << open(1005.54f) + open(588.36f);
+    QTest::newRow("no bottom, cabinet at the origin") << "W-2*CT" << false << osg::Vec3d()
+                                                      << open(1005.54f) + open(588.36f);
 }
 
 void TestViewTools::shelfColumns()
 {
     QFETCH(QString, longWidth);
+    QFETCH(bool, bottom);
+    QFETCH(osg::Vec3d, place);
     QFETCH(Spans, expected);
 
     velmor::test::PartitionedLayout layout;
     layout.longShelfWidth = longWidth.toStdString();
+    layout.bottom = bottom;
     osg::ref_ptr<Cupboard> cabinet = velmor::test::partitionedCabinet(layout);
+    cabinet->setPosition(place);
     osg::ref_ptr<SceneViewer> viewer = viewerOf(cabinet.get());
     QVERIFY(osgUtilEx::DisplayPlaywoodDistance(viewer.get()));
     QVERIFY(osgUtilEx::DisplayPlaywoodDistance(viewer.get()));
@@ -713,24 +764,32 @@ void TestViewTools::replacingAndRemoving()
 
 void TestViewTools::distancesAmongOtherDisplays_data()
 {
-    QTest::addColumn<int>("depth");        // 0: the cabinet at the top; 1: under a room; 3: room > A > B
+    QTest::addColumn<int>("depth");        // 0: at the top; 1: under a room; 3: room > A > B; 4: > C
     QTest::addColumn<osg::Vec3d>("outer"); // group A's place
     QTest::addColumn<double>("turn");      // group A's turn about z, degrees
     QTest::addColumn<osg::Vec3d>("inner"); // group B's place
     QTest::addColumn<osg::Vec3d>("place"); // the cabinet's own
-    QTest::newRow("cabinet at the top of the scene") << 0 << osg::Vec3d() << 0.0 << osg::Vec3d() << osg::Vec3d();
+    QTest::addColumn<double>("spin");      // the cabinet's own turn about z, degrees
+    QTest::newRow("cabinet at the top of the scene") << 0 << osg::Vec3d() << 0.0 << osg::Vec3d() << osg::Vec3d() << 0.0;
     // As designs are saved and converted: the cabinets under a room group.
-    QTest::newRow("cabinet under a room group") << 1 << osg::Vec3d() << 0.0 << osg::Vec3d() << osg::Vec3d();
+    QTest::newRow("cabinet under a room group") << 1 << osg::Vec3d() << 0.0 << osg::Vec3d() << osg::Vec3d() << 0.0;
     // Room > group A > group B > cabinet: every transform on the path counts once.
-    QTest::newRow("two groups, A at the origin") << 3 << osg::Vec3d() << 0.0 << osg::Vec3d() << osg::Vec3d();
-    QTest::newRow("two groups, A at x 100") << 3 << osg::Vec3d(100, 0, 0) << 0.0 << osg::Vec3d() << osg::Vec3d();
-    QTest::newRow("two groups, A at z 300") << 3 << osg::Vec3d(0, 0, 300) << 0.0 << osg::Vec3d() << osg::Vec3d();
+    QTest::newRow("two groups, A at the origin") << 3 << osg::Vec3d() << 0.0 << osg::Vec3d() << osg::Vec3d() << 0.0;
+    QTest::newRow("two groups, A at x 100") << 3 << osg::Vec3d(100, 0, 0) << 0.0 << osg::Vec3d() << osg::Vec3d() << 0.0;
+    QTest::newRow("two groups, A at z 300") << 3 << osg::Vec3d(0, 0, 300) << 0.0 << osg::Vec3d() << osg::Vec3d() << 0.0;
     QTest::newRow("two groups, all three moved")
-        << 3 << osg::Vec3d(-2500, 800, 40) << 0.0 << osg::Vec3d(300, -50, 10) << osg::Vec3d(70, 0, 5);
+        << 3 << osg::Vec3d(-2500, 800, 40) << 0.0 << osg::Vec3d(300, -50, 10) << osg::Vec3d(70, 0, 5) << 0.0;
     QTest::newRow("two groups, A turned 90 and moved")
-        << 3 << osg::Vec3d(100, 0, 300) << 90.0 << osg::Vec3d(0, 200, 0) << osg::Vec3d();
+        << 3 << osg::Vec3d(100, 0, 300) << 90.0 << osg::Vec3d(0, 200, 0) << osg::Vec3d() << 0.0;
     QTest::newRow("two groups, A turned 180") << 3 << osg::Vec3d(1000, 0, 0) << 180.0 << osg::Vec3d(50, 0, 0)
-                                              << osg::Vec3d(0, 30, 0);
+                                              << osg::Vec3d(0, 30, 0) << 0.0;
+    // A cabinet turned on its own, and one more group (C, turned and moved) on the path.
+    QTest::newRow("two groups, the cabinet turned 90")
+        << 3 << osg::Vec3d(100, 0, 300) << 0.0 << osg::Vec3d(0, 200, 0) << osg::Vec3d(40, 0, 0) << 90.0;
+    QTest::newRow("two groups, the cabinet turned -90, A turned 90")
+        << 3 << osg::Vec3d(100, 0, 300) << 90.0 << osg::Vec3d(0, 200, 0) << osg::Vec3d(0, 0, 12) << -90.0;
+    QTest::newRow("three groups, A and C turned")
+        << 4 << osg::Vec3d(-700, 90, 300) << 90.0 << osg::Vec3d(30, 200, 0) << osg::Vec3d(5, 5, 5) << 180.0;
 }
 
 // The measuring lines cross the marks of the other displays, the pick panels of the unit
@@ -743,13 +802,22 @@ void TestViewTools::distancesAmongOtherDisplays()
     QFETCH(double, turn);
     QFETCH(osg::Vec3d, inner);
     QFETCH(osg::Vec3d, place);
+    QFETCH(double, spin);
     osg::ref_ptr<Cupboard> cabinet = velmor::test::partitionedCabinet();
     cabinet->setPosition(place);
+    cabinet->setAttitude(osg::Quat(osg::DegreesToRadians(spin), osg::Z_AXIS));
     osg::ref_ptr<osg::Group> top = cabinet.get();
-    if (depth == 3) {
+    if (depth == 4) {
+        osg::ref_ptr<UnitGroup> c = new UnitGroup;
+        c->setPosition({150, -30, 20});
+        c->setAttitude(osg::Quat(osg::DegreesToRadians(90.0), osg::Z_AXIS));
+        c->addChild(cabinet.get());
+        top = c.get();
+    }
+    if (depth >= 3) {
         osg::ref_ptr<UnitGroup> b = new UnitGroup;
         b->setPosition(inner);
-        b->addChild(cabinet.get());
+        b->addChild(top.get());
         osg::ref_ptr<UnitGroup> a = new UnitGroup;
         a->setPosition(outer);
         a->setAttitude(osg::Quat(osg::DegreesToRadians(turn), osg::Z_AXIS));

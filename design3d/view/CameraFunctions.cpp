@@ -1,4 +1,5 @@
 #include "view/CameraFunctions.h"
+#include "view/CameraFunctions_p.h"
 
 #include "model/Cupboard.h"
 #include "panel/Panel.h"
@@ -120,24 +121,53 @@ bool intersectToNode(const osg::Vec3d &start, const osg::Vec3d &end, const osg::
     return true;
 }
 
+osgUtil::LineSegmentIntersector::Intersections hitsInFrameOf(const osg::Group &group, const osg::Vec3d &start,
+                                                             const osg::Vec3d &end)
+{
+    osg::ref_ptr<osgUtil::LineSegmentIntersector> picker = new osgUtil::LineSegmentIntersector(start, end);
+    osgUtil::IntersectionVisitor visitor(picker.get());
+    visitor.setTraversalMask(~0u);
+    for (unsigned i = 0; i < group.getNumChildren(); ++i)
+        const_cast<osg::Node *>(group.getChild(i))->accept(visitor);
+    return picker->getIntersections();
+}
+
+namespace {
+
+// The world segment cast through what lies under around, in around's frame; false when
+// nothing is hit. point: the nearest hit outside panel, in the world.
+bool hitAround(const osg::Group *around, const osg::Vec3d &start, const osg::Vec3d &end, const Panel *panel,
+               bool &found, osg::Vec3f &point)
+{
+    if (!around)
+        return false;
+    const osg::Matrixd world = firstWorldMatrix(*around);
+    const osg::Matrixd toLocal = osg::Matrixd::inverse(world);
+    const osgUtil::LineSegmentIntersector::Intersections hits = hitsInFrameOf(*around, start * toLocal, end * toLocal);
+    if (hits.empty())
+        return false;
+    for (const auto &hit : hits) {
+        if (std::find(hit.nodePath.begin(), hit.nodePath.end(), panel) != hit.nodePath.end())
+            continue;
+        point = osg::Vec3f(hit.getWorldIntersectPoint() * world);
+        found = true;
+        break;
+    }
+    return true;
+}
+
+} // namespace
+
 bool intersectToWardrobe(const osg::Vec3f &start, const osg::Vec3f &end, osg::Vec3f &point, Panel *panel,
                          Cupboard *cupboard)
 {
     if (!cupboard || cupboard->getNumParents() == 0)
         return false;
-    osg::Group *parent = cupboard->getParent(0);
-    osgUtil::LineSegmentIntersector::Intersections hits;
-    if (!intersectToNode(start, end, parent, hits)) {
-        if (parent->getNumParents() == 0 || !intersectToNode(start, end, parent->getParent(0), hits))
-            return false;
-    }
-    for (const auto &hit : hits) {
-        if (std::find(hit.nodePath.begin(), hit.nodePath.end(), panel) != hit.nodePath.end())
-            continue;
-        point = hit.getWorldIntersectPoint();
-        return true;
-    }
-    return false;
+    const osg::Group *parent = cupboard->getParent(0);
+    bool found = false;
+    if (!hitAround(parent, start, end, panel, found, point))
+        hitAround(parent->getNumParents() ? parent->getParent(0) : nullptr, start, end, panel, found, point);
+    return found;
 }
 
 } // namespace osgUtilEx

@@ -4,6 +4,7 @@
 #include "model/Cupboard.h"
 #include "panel/Panel.h"
 #include "view/CameraFunctions.h"
+#include "view/CameraFunctions_p.h"
 #include "view/DimensionMark.h"
 #include "view/SceneViewer.h"
 
@@ -132,25 +133,11 @@ distinctHits(const osgUtil::LineSegmentIntersector::Intersections &hits)
     return out;
 }
 
-// The hits of a segment given in the cabinet's own frame, cast through the cabinet's
-// children: the points come back in that frame too, so no transform on the cabinet's path
-// (groups nested and moved at any depth) is applied twice or left out. Nearest first.
-osgUtil::LineSegmentIntersector::Intersections hitsInCabinet(Cupboard &cabinet, const osg::Vec3d &start,
-                                                             const osg::Vec3d &end)
-{
-    osg::ref_ptr<osgUtil::LineSegmentIntersector> picker = new osgUtil::LineSegmentIntersector(start, end);
-    osgUtil::IntersectionVisitor visitor(picker.get());
-    visitor.setTraversalMask(~0u);
-    for (unsigned i = 0; i < cabinet.getNumChildren(); ++i)
-        cabinet.getChild(i)->accept(visitor);
-    return picker->getIntersections();
-}
-
 // The segment in the cabinet's frame; hit points carried into the world, nearest first.
 void castThrough(Cupboard &cabinet, const osg::Vec3d &start, const osg::Vec3d &end, const osg::Matrixd &world,
                  std::vector<osg::Vec3f> &points)
 {
-    const osgUtil::LineSegmentIntersector::Intersections hits = hitsInCabinet(cabinet, start, end);
+    const osgUtil::LineSegmentIntersector::Intersections hits = osgUtilEx::hitsInFrameOf(cabinet, start, end);
     // Only panels and the cabinet's own outline box (its end where a side panel is
     // missing) are measured: the segment also crosses the other displays' marks, the
     // pick panels of unit dimensions and the inner frame, which would put the pairs out
@@ -254,11 +241,12 @@ bool calIntersectionSet(std::vector<Panel *> &panels, std::vector<osg::Vec3f> &p
     const osg::Matrixd world = velmor::design3d::firstWorldMatrix(*cupboard);
     const Panel &first = firstOf(panels);
 
-    const osg::Vec3d own = cupboard->getPosition();
+    // The line runs in the cabinet's frame, whose origin is the cabinet's place: its own
+    // position (in its parent's frame) would move the ends by where the cabinet stands.
     const Panel *left = cupboard->getPanelByName("左侧板");
-    const osg::Vec3d start = left ? left->getPosition() : own;
+    const osg::Vec3d start = left ? left->getPosition() : osg::Vec3d();
     const Panel *right = cupboard->getPanelByName("右侧板");
-    const osg::Vec3d end = right ? right->getPosition() : osg::Vec3d(own.x() + cupboard->getWidth() + 10, own.y(), own.z());
+    const osg::Vec3d end = right ? right->getPosition() : osg::Vec3d(cupboard->getWidth() + 10, 0, 0);
 
     const double y = -0.5 * first.getDepth();
     const double z = first.getPosition().z() + 0.5 * first.getHeight();
@@ -277,7 +265,7 @@ bool calIntersectionSet2(std::vector<Panel *> &panels, std::vector<osg::Vec3f> &
     const Panel *top = cupboard->getPanelByName("顶板");
     const double topZ = top ? top->getPosition().z() : cupboard->getHeight();
     const Panel *bottom = cupboard->getPanelByName("底板");
-    const double bottomZ = bottom ? bottom->getPosition().z() : cupboard->getPosition().z() - 10;
+    const double bottomZ = bottom ? bottom->getPosition().z() : -10.0;
 
     const double x = first.getPosition().x() + 0.49 * first.getWidth();
     const double y = -0.6 * first.getDepth();
@@ -298,13 +286,13 @@ bool intersectToLeftAndRight(osg::Group *group, std::vector<Panel *> &, Panel *p
         a = {p.x(), ly, mz};
         c = {p.x() - 0.5f * panel->getWidth(), ly, mz};
     }
-    const auto toLeft = hitsInCabinet(*cupboard, {a.x() - 2, ly, mz}, {0, ly, mz});
+    const auto toLeft = hitsInFrameOf(*cupboard, {a.x() - 2, ly, mz}, {0, ly, mz});
     for (const auto *hit : distinctHits(toLeft))
         if (Panel *other = partitionOnPath(hit->nodePath, panel)) {
             const osg::Vec3f from(float(other->getPosition().x()) + other->getWidth(), ly, mz);
             group->addChild(new DimensionMark(from, a, kDirZ, 0));
         }
-    const auto toRight = hitsInCabinet(*cupboard, {c.x() + 1, ly, mz}, {cupboard->getWidth() + 1, ly, mz});
+    const auto toRight = hitsInFrameOf(*cupboard, {c.x() + 1, ly, mz}, {cupboard->getWidth() + 1, ly, mz});
     for (const auto *hit : distinctHits(toRight))
         if (Panel *other = partitionOnPath(hit->nodePath, panel)) {
             const osg::Vec3f to(float(other->getPosition().x()), ly, mz);

@@ -323,7 +323,7 @@ void DesignHostWindow::progressStep(int value)
         m_progressTitle.clear();
 }
 
-void DesignHostWindow::drawInSlices(osg::Node *design)
+bool DesignHostWindow::drawInSlices(osg::Node *design)
 {
     // The first frame of a design compiles every panel it draws: for ten thousand panels
     // that is seconds in one frame, the window frozen. The panels are drawn a slice at a
@@ -332,7 +332,7 @@ void DesignHostWindow::drawInSlices(osg::Node *design)
     // Hidden panels (a mask of 0) stay as they are; the masks are the design's own again
     // before anything else can touch them.
     if (!m_view->isVisible())
-        return;
+        return false;
     UnitTVisitor<Panel> found;
     design->accept(found);
     std::vector<std::pair<Panel *, osg::Node::NodeMask>> shown;
@@ -341,7 +341,7 @@ void DesignHostWindow::drawInSlices(osg::Node *design)
             shown.emplace_back(panel, panel->getNodeMask());
     constexpr std::size_t kFirstSlice = 200;
     if (shown.size() <= kFirstSlice)
-        return;
+        return false;
     for (const auto &[panel, mask] : shown)
         panel->setNodeMask(0);
     osg::Camera *camera = viewer()->getCamera();
@@ -357,7 +357,7 @@ void DesignHostWindow::drawInSlices(osg::Node *design)
             shown[next].first->setNodeMask(shown[next].second);
         QElapsedTimer frame;
         frame.start();
-        m_view->repaint();
+        m_view->drawFrameNow();
         for (std::size_t i = begin; i < end; ++i)
             shown[i].first->setNodeMask(0);
         // Slices near 60 ms a frame, whatever the machine.
@@ -373,9 +373,11 @@ void DesignHostWindow::drawInSlices(osg::Node *design)
     for (const auto &[panel, mask] : shown)
         panel->setNodeMask(mask);
     camera->setCullingMode(culling);
-    // The first whole frame, from the home view, still within the open.
-    homeView();
-    m_view->repaint();
+    // The first whole frame, from the home view, still within the open; the window shows it
+    // as it is, without drawing it again once the dialog has gone.
+    goHome();
+    m_view->drawFrameNow();
+    return true;
 }
 
 osg::ref_ptr<osg::Node> DesignHostWindow::loadWithProgress(const QString &path, QString *error)
@@ -464,14 +466,15 @@ void DesignHostWindow::showDesign(osg::ref_ptr<osg::Node> design, const QString 
     m_root->addChild(m_hud.get());
     v->setSceneData(m_root.get());
     m_homePending = true;
-    if (m_view->isVisible())
+    const bool drawn = drawInSlices(design.get());
+    if (!drawn && m_view->isVisible())
         QTimer::singleShot(0, this, &DesignHostWindow::homeView);
-    drawInSlices(design.get());
 
     const QString name = QFileInfo(path).fileName();
     setWindowTitle(QStringLiteral("%1 – Velmor design host").arg(name));
     m_fileLabel->setText(QStringLiteral("%1: %2 units, %3 panels").arg(name).arg(m_counts.units).arg(m_counts.panels));
-    m_view->update();
+    if (!drawn)
+        m_view->update();
 }
 
 QImage DesignHostWindow::captureFrames(int frames)
@@ -499,11 +502,16 @@ QImage DesignHostWindow::captureFrames(int frames)
 
 void DesignHostWindow::homeView()
 {
+    goHome();
+    m_view->update();
+}
+
+void DesignHostWindow::goHome()
+{
     m_homePending = false;
     viewer()->home();
     if (const SceneViewer::Callback &changed = viewer()->getChangeCamera())
         changed();
-    m_view->update();
 }
 
 bool DesignHostWindow::eventFilter(QObject *watched, QEvent *event)

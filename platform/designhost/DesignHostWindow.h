@@ -80,7 +80,11 @@ private:
     void installViewerCallbacks();
     osg::ref_ptr<osg::Node> loadWithProgress(const QString &path, QString *error);
     void showDesign(osg::ref_ptr<osg::Node> design, const QString &path);
-    void drawInSlices(osg::Node *design);
+    // Draws a large design the first time a slice at a time, then whole from the home view;
+    // false when the design is small (or the view hidden) and was not drawn here.
+    bool drawInSlices(osg::Node *design);
+    // The home view without asking for a frame.
+    void goHome();
     void progressStep(int value);
     void endFreeDimension();
     void armPlacement(CstPosAline mode);

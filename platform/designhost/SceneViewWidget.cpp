@@ -148,6 +148,16 @@ void SceneViewWidget::paintGL()
     m_viewer->frame();
 }
 
+bool SceneViewWidget::drawFrameNow()
+{
+    if (!isValid())
+        return false;
+    makeCurrent();
+    paintGL();
+    doneCurrent();
+    return true;
+}
+
 void SceneViewWidget::setModifiers(Qt::KeyboardModifiers modifiers)
 {
     int mask = 0;

@@ -21,6 +21,10 @@ public:
     ~SceneViewWidget() override;
 
     SceneViewer *viewer() const { return m_viewer.get(); }
+    // Draws one frame into the widget's buffer at once, without waiting for Qt to compose
+    // the window: a repaint asked for while the last composition is out is put off until
+    // the event loop runs again. False before the widget has its GL context.
+    bool drawFrameNow();
 
 protected:
     void initializeGL() override;

@@ -21,6 +21,7 @@
 #include <QMessageBox>
 #include <QWindow>
 
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -81,6 +82,9 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
         && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         return complain(QStringLiteral("needs a display; without one run it under xvfb-run"), 2);
+    // Past a file size limit a write is to fail with its cause (the save names it and keeps
+    // the old file), not to end the program and the design with it.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("VelmorDesignHost"));
 

@@ -155,6 +155,7 @@ private slots:
     void smokeRun();
     void refusedFiles_data();
     void refusedFiles();
+    void captureBeyondFileSizeLimit();
     void clicksAndCallbacks();
     void freeDimensionText();
     void spaceWireFrameAndDistances();
@@ -166,7 +167,8 @@ private slots:
     void savedDesignReopensEqual();
 
 private:
-    QProcess *runHost(const QStringList &arguments);
+    // fileBlocks: the file size limit in blocks of 1 KiB (ulimit -f), none when 0.
+    QProcess *runHost(const QStringList &arguments, int fileBlocks = 0);
     QTemporaryDir m_dir;
     QString m_oldLayout;
 };
@@ -180,13 +182,19 @@ void TestDesignHost::initTestCase()
     m_oldLayout = writeFile(m_dir, QStringLiteral("旧柜.xml"), gb->fromUnicode(QString::fromUtf8(kOldLayout)));
 }
 
-QProcess *TestDesignHost::runHost(const QStringList &arguments)
+QProcess *TestDesignHost::runHost(const QStringList &arguments, int fileBlocks)
 {
     auto *process = new QProcess(this);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     process->setProcessEnvironment(env);
-    process->start(QCoreApplication::applicationDirPath() + QStringLiteral("/VelmorDesignHost"), arguments);
+    const QString host = QCoreApplication::applicationDirPath() + QStringLiteral("/VelmorDesignHost");
+    if (fileBlocks > 0)
+        process->start(QStringLiteral("/bin/sh"),
+                       QStringList{QStringLiteral("-c"), QStringLiteral("ulimit -f %1; exec \"$0\" \"$@\"").arg(fileBlocks),
+                                   host} + arguments);
+    else
+        process->start(host, arguments);
     if (!process->waitForFinished(60000))
         process->kill();
     return process;
@@ -266,6 +274,20 @@ void TestDesignHost::refusedFiles()
     const QString err = QString::fromUtf8(host->readAllStandardError());
     QCOMPARE(host->exitCode(), 1);
     QVERIFY2(err.contains(said), qPrintable(err));
+    QVERIFY(!QFile::exists(picture));
+}
+
+// A write past the file size limit fails with its cause; the signal does not end the
+// program (and a user's design with it).
+void TestDesignHost::captureBeyondFileSizeLimit()
+{
+    QTemporaryDir dir;
+    const QString picture = dir.filePath(QStringLiteral("large.png"));
+    QProcess *host = runHost({QStringLiteral("--smoke"), QStringLiteral("--capture"), picture}, 2);
+    const QString err = QString::fromUtf8(host->readAllStandardError());
+    QCOMPARE(host->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(host->exitCode(), 4);
+    QVERIFY2(err.contains(QStringLiteral("File too large")), qPrintable(err));
     QVERIFY(!QFile::exists(picture));
 }
 
