@@ -5,6 +5,8 @@
 
 #include <QApplication>
 
+#include <csignal>
+
 #include <cstring>
 
 int main(int argc, char *argv[])
@@ -13,6 +15,8 @@ int main(int argc, char *argv[])
     if (argc > 1 && std::strcmp(argv[1], crashReportSwitch) == 0)
         return runCrashReporter(argc, argv);
 
+    // Past a file size limit a write fails with its cause and the record kept, not the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
     // Answers the libraries' message requests for the whole run, the login included.
     QEventProcess bridge;

@@ -3,11 +3,15 @@
 #include "common/BaseFolder.h"
 
 #include <QApplication>
+
+#include <csignal>
 #include <QLoggingCategory>
 #include <QSettings>
 
 int main(int argc, char *argv[])
 {
+    // Past a file size limit a write fails with its cause and the record kept, not the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Velmor"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("velmor.com"));
