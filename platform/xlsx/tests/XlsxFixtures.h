@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QList>
 #include <QProcess>
 #include <QStringList>
 
@@ -42,6 +43,15 @@ inline bool makeFixture(const QStringList &arguments, QString *error)
     if (!why.isEmpty() && error)
         *error = why;
     return why.isEmpty();
+}
+
+// Several fixtures made by one run of the script, side by side.
+inline bool makeFixtures(const QList<QStringList> &commands, QString *error)
+{
+    QStringList arguments{QStringLiteral("batch")};
+    for (const QStringList &command : commands)
+        arguments << command << QStringLiteral("--");
+    return makeFixture(arguments, error);
 }
 
 inline QJsonObject fixtureJson(const QStringList &arguments, QString *error)
