@@ -5,6 +5,7 @@
 #include "common/OutsideXml.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 #include <QXmlStreamReader>
@@ -12,6 +13,7 @@
 
 #include <quazip.h>
 #include <quazipfile.h>
+#include <quazipfileinfo.h>
 #include <quazipnewinfo.h>
 
 namespace QXlsx::detail {
@@ -221,26 +223,43 @@ bool Package::read(const QString &path, ReadBudget *budget, QString *error)
         *error = QStringLiteral("%1: not a file").arg(path);
         return false;
     }
+    // Read from a mapping of the file where one can be made: the archive reader seeks and
+    // reads a few bytes at a time, a system call each on the file itself.
+    QFile file(path);
+    const uchar *mapped = file.open(QIODevice::ReadOnly) && file.size() > 0 && file.size() < INT_MAX
+        ? file.map(0, file.size())
+        : nullptr;
+    QByteArray bytes = mapped ? QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), int(file.size()))
+                              : QByteArray();
+    QBuffer mappedFile(&bytes);
     QuaZip zip(path);
+    if (mapped)
+        zip.setIoDevice(&mappedFile);
     if (!zip.open(QuaZip::mdUnzip)) {
         *error = QStringLiteral("%1: not an xlsx workbook (no readable zip archive)").arg(path);
         return false;
     }
     for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
-        const QString name = zip.getCurrentFileName();
+        QuaZipFileInfo64 info;
+        const bool haveInfo = zip.getCurrentFileInfo(&info);
+        const QString name = haveInfo ? info.name : zip.getCurrentFileName();
         if (!budget->takeItems()) {
             *error = QStringLiteral("%1: %2 (entry %3)").arg(path, budget->message(), name);
             return false;
         }
-        QuaZipFile file(&zip);
-        if (!file.open(QIODevice::ReadOnly)) {
+        QuaZipFile entry(&zip);
+        if (!entry.open(QIODevice::ReadOnly)) {
             *error = QStringLiteral("%1: damaged archive: entry %2 cannot be opened").arg(path, name);
             return false;
         }
+        // Sized once by the size the entry states: grown chunk by chunk, a part of tens of MB
+        // was copied over and over. The stated size is only a hint, held within what the
+        // budget has left, and what it overstated is given back below.
         QByteArray data;
+        data.reserve(int(qBound<qint64>(0, haveInfo ? qint64(info.uncompressedSize) : 0, budget->bytesLeft())));
         char chunk[65536];
         for (;;) {
-            const qint64 n = file.read(chunk, sizeof chunk);
+            const qint64 n = entry.read(chunk, sizeof chunk);
             if (n < 0) {
                 *error = QStringLiteral("%1: damaged archive: entry %2 cannot be read").arg(path, name);
                 return false;
@@ -254,8 +273,10 @@ bool Package::read(const QString &path, ReadBudget *budget, QString *error)
             }
             data.append(chunk, int(n));
         }
-        file.close();
-        if (file.getZipError() != UNZ_OK) {
+        if (data.capacity() - data.size() > 4096)
+            data.squeeze();
+        entry.close();
+        if (entry.getZipError() != UNZ_OK) {
             *error = QStringLiteral("%1: damaged archive: entry %2 fails its check").arg(path, name);
             return false;
         }
