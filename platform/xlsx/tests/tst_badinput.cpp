@@ -48,6 +48,7 @@ private slots:
 private:
     QTemporaryDir m_dir;
     QString m_template;
+    QJsonObject m_templateEntries; // as the independent reader sees the template's parts
 };
 
 void TestBadInput::initTestCase()
@@ -79,6 +80,8 @@ void TestBadInput::initTestCase()
     corrupt[at + 200] = char(corrupt[at + 200] ^ 0x55);
     QVERIFY(writeFile(m_dir.filePath(QStringLiteral("corrupt.xlsx")), corrupt));
     QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("folder.xlsx")));
+    m_templateEntries = fixtureJson({QStringLiteral("inspect"), m_template}, &error).value(QStringLiteral("entries")).toObject();
+    QVERIFY2(!m_templateEntries.isEmpty(), qPrintable(error));
 }
 
 void TestBadInput::notLoaded_data()
@@ -311,10 +314,7 @@ void TestBadInput::overlappingMerges()
     QCOMPARE(merged, (QJsonArray{QStringLiteral("A1:I1"), QStringLiteral("B2:E2"), QStringLiteral("G2:I2"), QStringLiteral("K5:K6")}));
     // The refused merge's format was not added to the styles either.
     QCOMPARE(view.value(QStringLiteral("entries")).toObject().value(QStringLiteral("xl/styles.xml")),
-             fixtureJson({QStringLiteral("inspect"), m_template}, &error)
-                 .value(QStringLiteral("entries"))
-                 .toObject()
-                 .value(QStringLiteral("xl/styles.xml")));
+             m_templateEntries.value(QStringLiteral("xl/styles.xml")));
 }
 
 void TestBadInput::refusedChanges_data()
