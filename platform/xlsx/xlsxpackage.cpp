@@ -223,18 +223,19 @@ bool Package::read(const QString &path, ReadBudget *budget, QString *error)
         *error = QStringLiteral("%1: not a file").arg(path);
         return false;
     }
-    // Read from a mapping of the file where one can be made: the archive reader seeks and
-    // reads a few bytes at a time, a system call each on the file itself.
+    // Read from memory: the archive reader seeks and reads a few bytes at a time, a system
+    // call each on the file itself. (Not from a mapping: a file cut short by another program
+    // meanwhile would end the station with SIGBUS.) A file larger than the whole budget is
+    // read from the disk as before.
     QFile file(path);
-    const uchar *mapped = file.open(QIODevice::ReadOnly) && file.size() > 0 && file.size() < INT_MAX
-        ? file.map(0, file.size())
-        : nullptr;
-    QByteArray bytes = mapped ? QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), int(file.size()))
-                              : QByteArray();
-    QBuffer mappedFile(&bytes);
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly) && file.size() <= ReadBudget::MaxBytes)
+        bytes = file.readAll();
+    file.close();
+    QBuffer inMemory(&bytes);
     QuaZip zip(path);
-    if (mapped)
-        zip.setIoDevice(&mappedFile);
+    if (!bytes.isEmpty())
+        zip.setIoDevice(&inMemory);
     if (!zip.open(QuaZip::mdUnzip)) {
         *error = QStringLiteral("%1: not an xlsx workbook (no readable zip archive)").arg(path);
         return false;
