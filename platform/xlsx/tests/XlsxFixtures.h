@@ -28,9 +28,16 @@ inline QByteArray runFixtures(const QStringList &arguments, QString *error = nul
     python.start(QStringLiteral("/usr/bin/python3"),
                  QStringList{QStringLiteral(VELMOR_XLSX_FIXTURES)} + arguments);
     python.waitForFinished(-1);
-    if (python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0) {
-        if (error)
+    if (python.error() == QProcess::FailedToStart || python.exitStatus() != QProcess::NormalExit
+        || python.exitCode() != 0) {
+        if (error) {
+            // Never empty: callers read an empty error as success.
             *error = QString::fromUtf8(python.readAllStandardError());
+            if (error->isEmpty())
+                *error = QStringLiteral("the fixture script failed: %1 (exit code %2)")
+                             .arg(python.errorString())
+                             .arg(python.exitCode());
+        }
         return QByteArray();
     }
     return python.readAllStandardOutput();
