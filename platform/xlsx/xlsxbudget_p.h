@@ -31,6 +31,7 @@ public:
     }
     bool cellRefused() const { return m_cellRefused; }
     bool bytesExceeded() const { return m_bytes > MaxBytes; }
+    qint64 bytesLeft() const { return qMax<qint64>(0, MaxBytes - m_bytes); }
 
     bool takeBytes(qint64 n)
     {

@@ -65,6 +65,28 @@ QString cellReference(int row, int column)
     return columnLetters(column) + QString::number(row);
 }
 
+bool parseRangeReference(QStringView text, int *firstRow, int *firstColumn, int *lastRow, int *lastColumn)
+{
+    // Read in place: a sheet may hold a million of them.
+    text = text.trimmed();
+    int colon = -1;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text[i] != u':')
+            continue;
+        if (colon >= 0)
+            return false;
+        colon = i;
+    }
+    if (!parseCellReference(colon < 0 ? text : text.left(colon), firstRow, firstColumn))
+        return false;
+    if (colon < 0) {
+        *lastRow = *firstRow;
+        *lastColumn = *firstColumn;
+        return true;
+    }
+    return parseCellReference(text.mid(colon + 1), lastRow, lastColumn);
+}
+
 } // namespace detail
 
 CellRange::CellRange() = default;
@@ -79,17 +101,9 @@ CellRange::CellRange(int firstRow, int firstColumn, int lastRow, int lastColumn)
 
 CellRange::CellRange(const QString &range)
 {
-    const QString text = range.trimmed(); // the parts below point into it
-    const QVector<QStringRef> parts = text.splitRef(u':');
-    if (parts.isEmpty() || parts.size() > 2)
-        return;
-    int r1 = 0, c1 = 0;
-    if (!detail::parseCellReference(parts.first(), &r1, &c1))
-        return;
-    int r2 = r1, c2 = c1;
-    if (parts.size() == 2 && !detail::parseCellReference(parts.last(), &r2, &c2))
-        return;
-    *this = CellRange(r1, c1, r2, c2);
+    int r1 = 0, c1 = 0, r2 = 0, c2 = 0;
+    if (detail::parseRangeReference(range, &r1, &c1, &r2, &c2))
+        *this = CellRange(r1, c1, r2, c2);
 }
 
 CellRange::CellRange(const char *range)

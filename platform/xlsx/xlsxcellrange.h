@@ -37,3 +37,6 @@ private:
 };
 
 } // namespace QXlsx
+
+// Four ints: a sheet's list of merges grows without copying each range.
+Q_DECLARE_TYPEINFO(QXlsx::CellRange, Q_MOVABLE_TYPE);

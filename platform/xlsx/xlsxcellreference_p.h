@@ -15,5 +15,7 @@ QString columnLetters(int column);
 // Parses "B7" or "$B$7"; false unless both parts are inside the sheet.
 bool parseCellReference(QStringView text, int *row, int *column);
 QString cellReference(int row, int column);
+// Parses "B7:B9" or one cell "C3" (blanks around allowed); false unless both corners are inside the sheet.
+bool parseRangeReference(QStringView text, int *firstRow, int *firstColumn, int *lastRow, int *lastColumn);
 
 } // namespace QXlsx::detail

@@ -324,11 +324,11 @@ bool DocumentPrivate::loadWorkbook(QString *why)
         } else if (depth == 2 && name == QLatin1String("sheet") && path.value(1) == QLatin1String("sheets")) {
             Sheet sheet;
             const QXmlStreamAttributes read = reader.attributes();
-            sheet.attributes = ownedAttributes(read);
-            if (!budget.takeItems(2 * sheet.attributes.size())) {
+            if (!budget.takeItems(2 * read.size())) {
                 reader.raiseError(budget.message());
                 break;
             }
+            sheet.attributes = ownedAttributes(read);
             for (const QXmlStreamNamespaceDeclaration &ns : reader.namespaceDeclarations())
                 sheet.namespaces.append(QXmlStreamNamespaceDeclaration(ns.prefix().toString(), ns.namespaceUri().toString()));
             for (const QXmlStreamAttribute &a : read) {
@@ -342,11 +342,11 @@ bool DocumentPrivate::loadWorkbook(QString *why)
             sheets.push_back(std::move(sheet));
         } else if (depth == 2 && name == QLatin1String("definedName")) {
             DefinedName defined;
-            defined.attributes = ownedAttributes(reader.attributes());
-            if (!budget.takeItems(2 * defined.attributes.size())) {
+            if (!budget.takeItems(2 * reader.attributes().size())) {
                 reader.raiseError(budget.message());
                 break;
             }
+            defined.attributes = ownedAttributes(reader.attributes());
             defined.text = velmor::readElementTextBounded(reader);
             definedNames.append(defined);
             path.removeLast();

@@ -5,6 +5,7 @@
 #include "common/OutsideXml.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 #include <QXmlStreamReader>
@@ -12,6 +13,7 @@
 
 #include <quazip.h>
 #include <quazipfile.h>
+#include <quazipfileinfo.h>
 #include <quazipnewinfo.h>
 
 namespace QXlsx::detail {
@@ -221,26 +223,44 @@ bool Package::read(const QString &path, ReadBudget *budget, QString *error)
         *error = QStringLiteral("%1: not a file").arg(path);
         return false;
     }
+    // Read from memory: the archive reader seeks and reads a few bytes at a time, a system
+    // call each on the file itself. (Not from a mapping: a file cut short by another program
+    // meanwhile would end the station with SIGBUS.) A file larger than the whole budget is
+    // read from the disk as before.
+    QFile file(path);
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly) && file.size() <= ReadBudget::MaxBytes)
+        bytes = file.readAll();
+    file.close();
+    QBuffer inMemory(&bytes);
     QuaZip zip(path);
+    if (!bytes.isEmpty())
+        zip.setIoDevice(&inMemory);
     if (!zip.open(QuaZip::mdUnzip)) {
         *error = QStringLiteral("%1: not an xlsx workbook (no readable zip archive)").arg(path);
         return false;
     }
     for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
-        const QString name = zip.getCurrentFileName();
+        QuaZipFileInfo64 info;
+        const bool haveInfo = zip.getCurrentFileInfo(&info);
+        const QString name = haveInfo ? info.name : zip.getCurrentFileName();
         if (!budget->takeItems()) {
             *error = QStringLiteral("%1: %2 (entry %3)").arg(path, budget->message(), name);
             return false;
         }
-        QuaZipFile file(&zip);
-        if (!file.open(QIODevice::ReadOnly)) {
+        QuaZipFile entry(&zip);
+        if (!entry.open(QIODevice::ReadOnly)) {
             *error = QStringLiteral("%1: damaged archive: entry %2 cannot be opened").arg(path, name);
             return false;
         }
+        // Sized once by the size the entry states: grown chunk by chunk, a part of tens of MB
+        // was copied over and over. The stated size is only a hint, held within what the
+        // budget has left, and what it overstated is given back below.
         QByteArray data;
+        data.reserve(int(qBound<qint64>(0, haveInfo ? qint64(info.uncompressedSize) : 0, budget->bytesLeft())));
         char chunk[65536];
         for (;;) {
-            const qint64 n = file.read(chunk, sizeof chunk);
+            const qint64 n = entry.read(chunk, sizeof chunk);
             if (n < 0) {
                 *error = QStringLiteral("%1: damaged archive: entry %2 cannot be read").arg(path, name);
                 return false;
@@ -254,8 +274,10 @@ bool Package::read(const QString &path, ReadBudget *budget, QString *error)
             }
             data.append(chunk, int(n));
         }
-        file.close();
-        if (file.getZipError() != UNZ_OK) {
+        if (data.capacity() - data.size() > 4096)
+            data.squeeze();
+        entry.close();
+        if (entry.getZipError() != UNZ_OK) {
             *error = QStringLiteral("%1: damaged archive: entry %2 fails its check").arg(path, name);
             return false;
         }

@@ -479,6 +479,20 @@ bool SheetModel::parseSheetDataFast(const QByteArray &xml, int begin, const QByt
                                     const QVector<QByteArray> &prefixes, const QStringList &sharedStrings,
                                     int *endTagBegin, int *endTagEnd)
 {
+    // Every record takes two bytes at least (a blank cell "<c/>" four, an attribute ' a=""'
+    // five for its two items). Sheet data that could hold more than the budget has left is
+    // counted first without keeping anything: millions of blank cells or empty rows in a
+    // small file are refused before they are allocated, not after.
+    if (!m_budget->hasItems((xml.size() - begin) / 2)
+        && !scanSheetData(xml, begin, qualifiedName, prefixes, sharedStrings, false, endTagBegin, endTagEnd))
+        return false;
+    return scanSheetData(xml, begin, qualifiedName, prefixes, sharedStrings, true, endTagBegin, endTagEnd);
+}
+
+bool SheetModel::scanSheetData(const QByteArray &xml, int begin, const QByteArray &qualifiedName,
+                               const QVector<QByteArray> &prefixes, const QStringList &sharedStrings, bool keep,
+                               int *endTagBegin, int *endTagEnd)
+{
     const int colon = qualifiedName.indexOf(':');
     const QByteArray prefix = qualifiedName.left(colon + 1);
     const QByteArray rowName = prefix + "row";
@@ -512,22 +526,27 @@ bool SheetModel::parseSheetDataFast(const QByteArray &xml, int begin, const QByt
         }
         QString r;
         QXmlStreamAttributes kept;
+        int keptCount = 0;
         for (int i = 0; i < count; ++i) {
             const PlainSheetData::Attribute &a = attributes[i];
             if (!declared(a))
                 return false;
-            if (isName(a, "r"))
+            if (isName(a, "r")) {
                 r = QString::fromLatin1(a.value, a.valueSize);
-            else if (!isName(a, "spans"))
-                kept.append(QString::fromLatin1(a.name, a.nameSize), QString::fromLatin1(a.value, a.valueSize));
+            } else if (!isName(a, "spans")) {
+                ++keptCount;
+                if (keep)
+                    kept.append(QString::fromLatin1(a.name, a.nameSize), QString::fromLatin1(a.value, a.valueSize));
+            }
         }
         // The row is kept even without cells, with the attributes it carries.
-        items += ReadBudget::recordItems(kept.size());
+        items += ReadBudget::recordItems(keptCount);
         if (!m_budget->hasItems(items)) {
             m_budget->takeItems(items); // spent: the full reader would only spend it again
             return false;
         }
         cells.clear();
+        int cellsInRow = 0;
         int rowOfFirstCell = 0;
         int lastColumn = 0;
         while (!empty) {
@@ -580,7 +599,9 @@ bool SheetModel::parseSheetDataFast(const QByteArray &xml, int begin, const QByt
                     ? digitsValue(style->value, style->valueSize)
                     : qMax(0, QString::fromLatin1(style->value, style->valueSize).toInt());
             }
-            std::unique_ptr<Cell> cell(new Cell);
+            Cell scratch; // what a counting reading makes and drops
+            std::unique_ptr<Cell> owned(keep ? new Cell : nullptr);
+            Cell *cell = keep ? owned.get() : &scratch;
             // Numbers and shared strings, nearly every cell, are made here; the rest as the full reader makes them.
             bool done = false;
             if (hasV && vSize <= 64) {
@@ -607,14 +628,14 @@ bool SheetModel::parseSheetDataFast(const QByteArray &xml, int begin, const QByt
                 done = true; // blank
             }
             if (done) {
-                setStyle(cell.get(), styleIndex);
+                setStyle(cell, styleIndex);
             } else {
                 CellSource source;
                 if (type)
                     source.type = QString::fromLatin1(type->value, type->valueSize);
                 QString error;
                 // An empty <v> reads as a null text, as the full reader gives it.
-                if (!interpretCell(cell.get(), source, false, vSize > 0 ? QString::fromLatin1(v, vSize) : QString(), hasV,
+                if (!interpretCell(cell, source, false, vSize > 0 ? QString::fromLatin1(v, vSize) : QString(), hasV,
                                    QString(), false, styleIndex, sharedStrings, cellRow, column, &error))
                     return false;
             }
@@ -622,16 +643,19 @@ bool SheetModel::parseSheetDataFast(const QByteArray &xml, int begin, const QByt
                 m_budget->takeItems(items);
                 return false;
             }
-            if (cells.empty())
+            if (cellsInRow++ == 0)
                 rowOfFirstCell = cellRow;
             lastColumn = column;
-            cells.emplace_back(column, std::move(cell));
+            if (keep)
+                cells.emplace_back(column, std::move(owned));
         }
         QString error;
-        if (!storeRow(r, kept, cells, rowOfFirstCell, &lastRow, &error))
+        if (keep ? !storeRow(r, kept, cells, rowOfFirstCell, &lastRow, &error)
+                 : !rowNumberOf(r, rowOfFirstCell, &lastRow, &error))
             return false;
     }
-    m_budget->takeItems(items);
+    if (keep)
+        m_budget->takeItems(items);
     return true;
 }
 
@@ -707,8 +731,7 @@ bool SheetModel::parseRow(QXmlStreamReader &reader, const QStringList &sharedStr
     return storeRow(r, attributes, cells, rowOfFirstCell, lastRow, error);
 }
 
-bool SheetModel::storeRow(const QString &r, const QXmlStreamAttributes &attributes, ParsedCells &cells,
-                          int rowOfFirstCell, int *lastRow, QString *error)
+bool SheetModel::rowNumberOf(const QString &r, int rowOfFirstCell, int *lastRow, QString *error)
 {
     int rowNumber = *lastRow + 1;
     if (!r.isEmpty()) {
@@ -726,7 +749,15 @@ bool SheetModel::storeRow(const QString &r, const QXmlStreamAttributes &attribut
         return false;
     }
     *lastRow = rowNumber;
-    Row &row = m_rows[rowNumber];
+    return true;
+}
+
+bool SheetModel::storeRow(const QString &r, const QXmlStreamAttributes &attributes, ParsedCells &cells,
+                          int rowOfFirstCell, int *lastRow, QString *error)
+{
+    if (!rowNumberOf(r, rowOfFirstCell, lastRow, error))
+        return false;
+    Row &row = m_rows[*lastRow];
     if (!attributes.isEmpty())
         row.attributes = attributes;
     for (auto &entry : cells)
@@ -894,16 +925,27 @@ bool SheetModel::parseColumns(QXmlStreamReader &reader, QString *error)
         if (!reader.isStartElement())
             continue;
         if (reader.name() == QLatin1String("col")) {
-            Columns columns;
-            columns.attributes = ownedAttributes(reader.attributes());
-            if (!m_budget->takeRecord(columns.attributes.size())) {
+            // Counted before anything is copied; min and max are read in place.
+            const QXmlStreamAttributes all = reader.attributes(); // const: iterating the reader's copy detaches it
+            if (!m_budget->takeRecord(all.size())) {
                 *error = m_budget->message();
                 return false;
             }
-            columns.first = attribute(columns.attributes, QStringLiteral("min")).toInt();
-            columns.last = attribute(columns.attributes, QStringLiteral("max")).toInt();
-            removeAttribute(columns.attributes, QStringLiteral("min"));
-            removeAttribute(columns.attributes, QStringLiteral("max"));
+            Columns columns;
+            columns.attributes.reserve(all.size());
+            bool sawMin = false, sawMax = false;
+            for (const QXmlStreamAttribute &a : all) {
+                const QStringRef name = a.qualifiedName();
+                if (name == QLatin1String("min") && !sawMin) {
+                    columns.first = a.value().toInt();
+                    sawMin = true;
+                } else if (name == QLatin1String("max") && !sawMax) {
+                    columns.last = a.value().toInt();
+                    sawMax = true;
+                } else if (name != QLatin1String("min") && name != QLatin1String("max")) {
+                    columns.attributes.append(name.toString(), a.value().toString());
+                }
+            }
             if (columns.first < 1 || columns.last < columns.first || columns.last > MaxColumns) {
                 *error = QStringLiteral("a column range lies outside the sheet");
                 return false;
@@ -929,12 +971,12 @@ bool SheetModel::parseMerges(QXmlStreamReader &reader, QString *error)
                 *error = m_budget->message();
                 return false;
             }
-            const CellRange range(reader.attributes().value(QLatin1String("ref")).toString());
-            if (!range.isValid()) {
+            int r1 = 0, c1 = 0, r2 = 0, c2 = 0;
+            if (!parseRangeReference(reader.attributes().value(QLatin1String("ref")), &r1, &c1, &r2, &c2)) {
                 *error = QStringLiteral("a merge has no valid range");
                 return false;
             }
-            m_merges.append(range);
+            m_merges.append(CellRange(r1, c1, r2, c2));
         }
         reader.skipCurrentElement();
     }

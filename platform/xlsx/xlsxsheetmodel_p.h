@@ -84,6 +84,8 @@ private:
     bool parseRow(QXmlStreamReader &reader, const QStringList &sharedStrings, int *lastRow, QString *error);
     std::unique_ptr<Cell> parseCell(QXmlStreamReader &reader, const QStringList &sharedStrings, int *row,
                                     int *column, QString *error);
+    // The number of a row read after `lastRow`, set there; false when it is none or outside the sheet.
+    static bool rowNumberOf(const QString &r, int rowOfFirstCell, int *lastRow, QString *error);
     bool storeRow(const QString &r, const QXmlStreamAttributes &attributes, ParsedCells &cells, int rowOfFirstCell,
                   int *lastRow, QString *error);
     // What a cell's type, value and text make of it; false (with `error`) for a dangling shared string.
@@ -95,6 +97,10 @@ private:
     bool parseSheetDataFast(const QByteArray &xml, int begin, const QByteArray &qualifiedName,
                             const QVector<QByteArray> &prefixes, const QStringList &sharedStrings, int *endTagBegin,
                             int *endTagEnd);
+    // One reading of it; without `keep` only counted and checked, nothing kept.
+    bool scanSheetData(const QByteArray &xml, int begin, const QByteArray &qualifiedName,
+                       const QVector<QByteArray> &prefixes, const QStringList &sharedStrings, bool keep,
+                       int *endTagBegin, int *endTagEnd);
     bool parseColumns(QXmlStreamReader &reader, QString *error);
     bool parseMerges(QXmlStreamReader &reader, QString *error);
     Cell *cellFor(int row, int column);

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QList>
 #include <QProcess>
 #include <QStringList>
 
@@ -27,9 +28,16 @@ inline QByteArray runFixtures(const QStringList &arguments, QString *error = nul
     python.start(QStringLiteral("/usr/bin/python3"),
                  QStringList{QStringLiteral(VELMOR_XLSX_FIXTURES)} + arguments);
     python.waitForFinished(-1);
-    if (python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0) {
-        if (error)
+    if (python.error() == QProcess::FailedToStart || python.exitStatus() != QProcess::NormalExit
+        || python.exitCode() != 0) {
+        if (error) {
+            // Never empty: callers read an empty error as success.
             *error = QString::fromUtf8(python.readAllStandardError());
+            if (error->isEmpty())
+                *error = QStringLiteral("the fixture script failed: %1 (exit code %2)")
+                             .arg(python.errorString())
+                             .arg(python.exitCode());
+        }
         return QByteArray();
     }
     return python.readAllStandardOutput();
@@ -42,6 +50,15 @@ inline bool makeFixture(const QStringList &arguments, QString *error)
     if (!why.isEmpty() && error)
         *error = why;
     return why.isEmpty();
+}
+
+// Several fixtures made by one run of the script, side by side.
+inline bool makeFixtures(const QList<QStringList> &commands, QString *error)
+{
+    QStringList arguments{QStringLiteral("batch")};
+    for (const QStringList &command : commands)
+        arguments << command << QStringLiteral("--");
+    return makeFixture(arguments, error);
 }
 
 inline QJsonObject fixtureJson(const QStringList &arguments, QString *error)

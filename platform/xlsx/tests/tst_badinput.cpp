@@ -13,7 +13,6 @@ using velmor::test::writeFile;
 using namespace QXlsx;
 using xlsxtest::fileHash;
 using xlsxtest::fixtureJson;
-using xlsxtest::makeFixture;
 
 namespace {
 
@@ -49,14 +48,23 @@ private slots:
 private:
     QTemporaryDir m_dir;
     QString m_template;
+    QJsonObject m_templateEntries; // as the independent reader sees the template's parts
 };
 
 void TestBadInput::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     m_template = m_dir.filePath(QStringLiteral("template.xlsx"));
+    QList<QStringList> fixtures{{QStringLiteral("template"), m_template}};
+    for (const char *variant : {"badsheet", "badindex", "badref", "nosheetpart", "noworkbook", "plainzip", "doctype",
+                                "deepcell", "deepstring", "bomb", "stringbomb", "stylebomb", "runbomb", "colbomb",
+                                "emptyrows", "mergebomb", "longstring", "longvalue", "manysheets",
+                                "sheets:bad:3", "sheets:big:3", "sheets:big:6"}) {
+        const QString path = m_dir.filePath(QStringLiteral("%1.xlsx").arg(QString::fromLatin1(variant).replace(u':', u'-')));
+        fixtures.append({QStringLiteral("handmade"), path, QLatin1String(variant)});
+    }
     QString error;
-    QVERIFY2(makeFixture({QStringLiteral("template"), m_template}, &error), qPrintable(error));
+    QVERIFY2(xlsxtest::makeFixtures(fixtures, &error), qPrintable(error));
     const QByteArray good = readFile(m_template);
 
     QVERIFY(writeFile(m_dir.filePath(QStringLiteral("truncated.xlsx")), good.left(good.size() / 2)));
@@ -72,13 +80,8 @@ void TestBadInput::initTestCase()
     corrupt[at + 200] = char(corrupt[at + 200] ^ 0x55);
     QVERIFY(writeFile(m_dir.filePath(QStringLiteral("corrupt.xlsx")), corrupt));
     QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("folder.xlsx")));
-    for (const char *variant : {"badsheet", "badindex", "badref", "nosheetpart", "noworkbook", "plainzip", "doctype",
-                                "deepcell", "deepstring", "bomb", "stringbomb", "stylebomb", "runbomb", "colbomb",
-                                "emptyrows", "mergebomb", "longstring", "longvalue", "manysheets",
-                                "sheets:bad:3", "sheets:big:3", "sheets:big:6"}) {
-        const QString path = m_dir.filePath(QStringLiteral("%1.xlsx").arg(QString::fromLatin1(variant).replace(u':', u'-')));
-        QVERIFY2(makeFixture({QStringLiteral("handmade"), path, QLatin1String(variant)}, &error), qPrintable(error));
-    }
+    m_templateEntries = fixtureJson({QStringLiteral("inspect"), m_template}, &error).value(QStringLiteral("entries")).toObject();
+    QVERIFY2(!m_templateEntries.isEmpty(), qPrintable(error));
 }
 
 void TestBadInput::notLoaded_data()
@@ -311,10 +314,7 @@ void TestBadInput::overlappingMerges()
     QCOMPARE(merged, (QJsonArray{QStringLiteral("A1:I1"), QStringLiteral("B2:E2"), QStringLiteral("G2:I2"), QStringLiteral("K5:K6")}));
     // The refused merge's format was not added to the styles either.
     QCOMPARE(view.value(QStringLiteral("entries")).toObject().value(QStringLiteral("xl/styles.xml")),
-             fixtureJson({QStringLiteral("inspect"), m_template}, &error)
-                 .value(QStringLiteral("entries"))
-                 .toObject()
-                 .value(QStringLiteral("xl/styles.xml")));
+             m_templateEntries.value(QStringLiteral("xl/styles.xml")));
 }
 
 void TestBadInput::refusedChanges_data()

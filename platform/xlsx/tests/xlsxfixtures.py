@@ -3,6 +3,7 @@ implementation), plus a few packages zipped by hand for what openpyxl does not w
 import datetime
 import hashlib
 import json
+import os
 import random
 import sys
 import zipfile
@@ -473,7 +474,43 @@ def handmade(path, variant):
     package(path, parts)
 
 
+COMMANDS = {"kinds": kinds, "random": random_book, "big": big, "values": values, "template": template,
+            "inspect": inspect, "entries": entries, "formulas": formulas, "handmade": handmade}
+
+
+def run(argv):
+    COMMANDS[argv[0]](*argv[1:])
+
+
+def run_caught(argv):
+    # A worker that exits would leave the pool waiting for its answer for ever.
+    try:
+        run(argv)
+        return None
+    except BaseException as e:  # SystemExit too
+        return "%s: %s" % (" ".join(argv), e)
+
+
+def batch(args):
+    """Several commands separated by "--", run side by side: a suite that needs twenty
+    workbooks pays for starting Python and openpyxl once, not twenty times."""
+    commands = [[]]
+    for a in args:
+        if a == "--":
+            commands.append([])
+        else:
+            commands[-1].append(a)
+    commands = [c for c in commands if c]
+    import multiprocessing
+    workers = max(1, min(4, len(os.sched_getaffinity(0)), len(commands)))
+    with multiprocessing.get_context("fork").Pool(workers) as pool:
+        failed = [f for f in pool.map(run_caught, commands, chunksize=1) if f]
+    if failed:
+        raise SystemExit("\n".join(failed))
+
+
 if __name__ == "__main__":
-    command, args = sys.argv[1], sys.argv[2:]
-    {"kinds": kinds, "random": random_book, "big": big, "values": values, "template": template, "inspect": inspect, "entries": entries, "formulas": formulas,
-     "handmade": handmade}[command](*args)
+    if sys.argv[1] == "batch":
+        batch(sys.argv[2:])
+    else:
+        run(sys.argv[1:])

@@ -1,6 +1,7 @@
 #include "ImportExcelFile.h"
 #include "OrderImport.h"
 #include "common/BaseFolder.h"
+#include "ListTestSupport.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -8,6 +9,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTextCodec>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace PRODENTITY;
@@ -74,6 +76,18 @@ class TestCuttingList : public QObject
     Q_OBJECT
 
 private slots:
+    // The workbooks of the tests below, made by one run of the fixture script.
+    void initTestCase()
+    {
+        QVERIFY(m_fixtures.isValid());
+        QList<QStringList> commands;
+        for (const char *variant : {"widestring", "farvalues", "farblank", "widerows", "stringbomb", "colbomb",
+                                    "longstring", "sheets:big:6", "deepcell", "badsheet", "plainzip"})
+            commands.append({QStringLiteral("handmade"), fixture(QLatin1String(variant)), QLatin1String(variant)});
+        QString error;
+        QVERIFY2(xlsxtest::makeFixtures(commands, &error), qPrintable(error));
+    }
+
     void init()
     {
         installShippedConfig();
@@ -267,13 +281,7 @@ private slots:
     // shared by every part, not a copy per row (that took gigabytes).
     void oneLongNameInEveryRow()
     {
-        const QString path = velmor::baseSubFolder(QStringLiteral("widestring.xlsx"));
-        QProcess python;
-        python.start(QStringLiteral("/usr/bin/python3"),
-                     {QStringLiteral(VELMOR_SOURCE_DIR "/platform/xlsx/tests/xlsxfixtures.py"),
-                      QStringLiteral("handmade"), path, QStringLiteral("widestring")});
-        QVERIFY(python.waitForFinished(-1));
-        QCOMPARE(python.exitCode(), 0);
+        const QString path = fixture(QStringLiteral("widestring"));
         CabinetList cabinets;
         QString error;
         QVERIFY2(importOrderFiles({path}, cabinets, error), qPrintable(error));
@@ -288,13 +296,7 @@ private slots:
 
     void valuesRightOfTheConfiguredColumns()
     {
-        const QString path = velmor::baseSubFolder(QStringLiteral("farvalues.xlsx"));
-        QProcess python;
-        python.start(QStringLiteral("/usr/bin/python3"),
-                     {QStringLiteral(VELMOR_SOURCE_DIR "/platform/xlsx/tests/xlsxfixtures.py"),
-                      QStringLiteral("handmade"), path, QStringLiteral("farvalues")});
-        QVERIFY(python.waitForFinished(-1));
-        QCOMPARE(python.exitCode(), 0);
+        const QString path = fixture(QStringLiteral("farvalues"));
         CImportExcelFile file;
         QVERIFY(file.readExcelFile(path, Fields.size()));
         QCOMPARE(file.rows().size(), 201);
@@ -339,13 +341,7 @@ private slots:
     {
         QFETCH(QString, variant);
         QFETCH(QString, why);
-        const QString path = velmor::baseSubFolder(variant + QStringLiteral(".xlsx"));
-        QProcess python;
-        python.start(QStringLiteral("/usr/bin/python3"),
-                     {QStringLiteral(VELMOR_SOURCE_DIR "/platform/xlsx/tests/xlsxfixtures.py"),
-                      QStringLiteral("handmade"), path, variant});
-        QVERIFY(python.waitForFinished(-1));
-        QCOMPARE(python.exitCode(), 0);
+        const QString path = fixture(variant);
         CabinetList cabinets;
         QString error;
         QVERIFY(!importOrderFiles({path}, cabinets, error));
@@ -518,13 +514,7 @@ private slots:
     void strayBlankCells()
     {
         for (const char *variant : {"farblank", "widerows"}) {
-            const QString path = velmor::baseSubFolder(QLatin1String(variant) + QStringLiteral(".xlsx"));
-            QProcess python;
-            python.start(QStringLiteral("/usr/bin/python3"),
-                         {QStringLiteral(VELMOR_SOURCE_DIR "/platform/xlsx/tests/xlsxfixtures.py"),
-                          QStringLiteral("handmade"), path, QLatin1String(variant)});
-            QVERIFY(python.waitForFinished(-1));
-            QCOMPARE(python.exitCode(), 0);
+            const QString path = fixture(QLatin1String(variant));
             CImportExcelFile file;
             QVERIFY(file.readExcelFile(path));
             if (QByteArray(variant) == "farblank") {
@@ -554,6 +544,14 @@ private slots:
         QVERIFY(!file.readExcelFile(velmor::baseSubFolder(QStringLiteral("missing.xlsx"))));
         QVERIFY(!file.readTextFile(velmor::baseSubFolder(QStringLiteral("missing.csv"))));
     }
+
+private:
+    QString fixture(const QString &variant) const
+    {
+        return m_fixtures.filePath(QString(variant).replace(u':', u'-') + QStringLiteral(".xlsx"));
+    }
+
+    QTemporaryDir m_fixtures;
 };
 
 QTEST_GUILESS_MAIN(TestCuttingList)
