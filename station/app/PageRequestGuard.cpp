@@ -374,13 +374,17 @@ bool isReturnKey(const QEvent *event)
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
-// The text entry that had the focus in the window under a box, if any.
+// The text entry that had the focus under a box, if any: a box may stand on another box
+// of the same action, whose button has the focus, with the page's entry further down.
 QWidget *entryUnderBox(QWidget *box)
 {
-    if (!box->parentWidget())
-        return nullptr;
-    QWidget *entry = box->parentWidget()->window()->focusWidget();
-    return entry && entry->testAttribute(Qt::WA_InputMethodEnabled) ? entry : nullptr;
+    for (QWidget *w = box->parentWidget(); w; w = w->parentWidget()) {
+        w = w->window();
+        QWidget *entry = w->focusWidget();
+        if (entry && entry->testAttribute(Qt::WA_InputMethodEnabled))
+            return entry;
+    }
+    return nullptr;
 }
 
 } // namespace
