@@ -76,6 +76,7 @@ private slots:
     void scanIntoTheActionsBox();
     void scanIntoABoxOpenedByABox_data();
     void scanIntoABoxOpenedByABox();
+    void scanIntoABoxOpenedByATimer();
     void initTestCase();
     void inputDuringWait();
     void busySign();
@@ -609,6 +610,39 @@ void TestPageGuard::scanIntoABoxOpenedByABox()
     QTest::keyClick(page.entry, Qt::Key_Return);
     QCOMPARE(innerOpenAfterScan, progress ? QStringList({"open", "running"}) : QStringList({"open"}));
     QTRY_COMPARE(handled, QStringList({"1001", "1002"}));
+    QCOMPARE(page.entry->text(), QString());
+}
+
+// A box that no action opened (a timer's question, the close question asked once an action is
+// over) takes a scan as an action's box does: the code and its Return wait for the page's entry
+// and leave the box open; Return pressed alone answers it.
+void TestPageGuard::scanIntoABoxOpenedByATimer()
+{
+    Page page{QString()};
+    QStringList boxOpenAfterScan;
+    int answers = 0;
+    QTimer::singleShot(0, &page.window, [&] {
+        QDialog box(&page.window);
+        auto *ok = new QPushButton(QStringLiteral("确定"), &box);
+        ok->setDefault(true);
+        (new QVBoxLayout(&box))->addWidget(ok);
+        QObject::connect(ok, &QPushButton::clicked, &box, [&] {
+            ++answers;
+            box.accept();
+        });
+        QTimer::singleShot(50, &box, [&] {
+            QWidget *focus = QApplication::focusWidget();
+            QWidget *target = focus && focus->window() == &box ? focus : &box;
+            QTest::keyClicks(target, QStringLiteral("1002"));
+            QTest::keyClick(target, Qt::Key_Return);
+            boxOpenAfterScan << (box.isVisible() ? "open" : "closed") << page.scans.join(',');
+            QTest::keyClick(target, Qt::Key_Return);
+        });
+        box.exec();
+    });
+    QTRY_COMPARE(boxOpenAfterScan, QStringList({"open", ""}));
+    QCOMPARE(answers, 1);
+    QTRY_COMPARE(page.scans, QStringList({"1002"}));
     QCOMPARE(page.entry->text(), QString());
 }
 
