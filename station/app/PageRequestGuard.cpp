@@ -374,16 +374,44 @@ bool isReturnKey(const QEvent *event)
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
-// The text entry that had the focus in the window under a box, if any.
+// The text entry that had the focus under a box, if any: a box may stand on another box
+// of the same action, whose button has the focus, with the page's entry further down.
 QWidget *entryUnderBox(QWidget *box)
 {
-    if (!box->parentWidget())
-        return nullptr;
-    QWidget *entry = box->parentWidget()->window()->focusWidget();
-    return entry && entry->testAttribute(Qt::WA_InputMethodEnabled) ? entry : nullptr;
+    for (QWidget *w = box->parentWidget(); w; w = w->parentWidget()) {
+        w = w->window();
+        QWidget *entry = w->focusWidget();
+        if (entry && entry->testAttribute(Qt::WA_InputMethodEnabled))
+            return entry;
+    }
+    return nullptr;
 }
 
 } // namespace
+
+// A box of buttons (a question, an error) has no use for a code: a scanner's characters,
+// and the Return that ends them, are held for the entry under the box (dropped with none),
+// so the scan neither answers the box nor is lost. Return, Space or Escape pressed alone
+// answer it.
+bool PageRequestGuard::holdCodeInBox(QWidget *box, bool entry, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (!box->isModal() || entry || !isKeyInput(type))
+        return false;
+    const bool code = isCodeKey(event) || (type == QEvent::KeyRelease && d->codeBox == box && !isReturnKey(event));
+    const bool codeEnd = d->codeBox == box && isReturnKey(event);
+    if (!code && !codeEnd)
+        return false;
+    if (type == QEvent::ShortcutOverride) {
+        event->accept();
+        return true;
+    }
+    if (type == QEvent::KeyPress)
+        d->codeBox = codeEnd ? nullptr : box;
+    if (QWidget *entryBelow = entryUnderBox(box))
+        hold(entryBelow, event);
+    return true;
+}
 
 bool PageRequestGuard::eventFilter(QObject *watched, QEvent *event)
 {
@@ -426,6 +454,13 @@ bool PageRequestGuard::eventFilter(QObject *watched, QEvent *event)
             hold(widget, event);
             return true;
         }
+        // A box that a timer opened (the forced-offline notice, a question) takes a code
+        // the same way as one an action opened; it reaches the entry once the box is gone.
+        if (holdCodeInBox(widget->window(), entry, event)) {
+            if (!d->held.isEmpty() && !m_deliverTimer->isActive())
+                m_deliverTimer->start(0);
+            return true;
+        }
         return input == Input::Start ? runAction(watched, event) : false;
     }
     if (!guards(widget->window())) {
@@ -440,24 +475,8 @@ bool PageRequestGuard::eventFilter(QObject *watched, QEvent *event)
                 hold(entryBelow, event);
             return true;
         }
-        // A box of buttons (a question, an error) has no use for a code either: a scanner's
-        // characters, and the Return that ends them, go the same way, so the scan neither
-        // answers the box nor is lost. Return, Space or Escape pressed alone answer it.
-        if (box->isModal() && !entry && isKeyInput(type)) {
-            const bool code = isCodeKey(event) || (type == QEvent::KeyRelease && d->codeBox == box && !isReturnKey(event));
-            const bool codeEnd = d->codeBox == box && isReturnKey(event);
-            if (code || codeEnd) {
-                if (type == QEvent::ShortcutOverride) {
-                    event->accept();
-                    return true;
-                }
-                if (type == QEvent::KeyPress)
-                    d->codeBox = codeEnd ? nullptr : box;
-                if (QWidget *entryBelow = entryUnderBox(box))
-                    hold(entryBelow, event);
-                return true;
-            }
-        }
+        if (holdCodeInBox(box, entry, event))
+            return true;
         return input == Input::Start ? runAction(watched, event) : false;
     }
 

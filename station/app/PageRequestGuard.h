@@ -66,6 +66,7 @@ private:
     void runIdleCallbacks();
     bool runAction(QObject *watched, QEvent *event);
     bool runForeign(QObject *watched, QEvent *event);
+    bool holdCodeInBox(QWidget *box, bool entry, QEvent *event);
     bool guards(QWidget *window) const;
     bool startsAction(QObject *watched, QEvent *event) const;
     void hold(QWidget *widget, QEvent *event);

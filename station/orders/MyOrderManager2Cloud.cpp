@@ -259,11 +259,11 @@ void MyOrderManager2::on_btn_download_clicked()
     run.askBeforeForcing = true;
     run.failureLog = tr("CRM订单下载失败：");
     run.successLog = tr("CRM下载成功列表：");
-    // Only a download over an existing folder is reported as a success.
+    // Only a download over an existing folder that went through is reported as a success.
     run.one = [this](const QString &orderNo, bool force, QString &error) {
         bool reDownloaded = false;
         downloadCloudOrder(orderNo, error, reDownloaded, force);
-        if (!reDownloaded)
+        if (!reDownloaded || !error.isEmpty())
             return QString();
         qInfo().noquote() << tr("CRM订单[%1]数据已重新下载！").arg(velmor::forLog(orderNo));
         return tr("订单[%1]数据已重新下载！").arg(orderNo);

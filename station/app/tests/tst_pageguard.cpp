@@ -74,6 +74,9 @@ private slots:
     void keysNeverPressTheProgressBoxCancel_data();
     void keysNeverPressTheProgressBoxCancel();
     void scanIntoTheActionsBox();
+    void scanIntoABoxOpenedByABox_data();
+    void scanIntoABoxOpenedByABox();
+    void scanIntoABoxOpenedByATimer();
     void initTestCase();
     void inputDuringWait();
     void busySign();
@@ -533,6 +536,113 @@ void TestPageGuard::scanIntoTheActionsBox()
     QCOMPARE(boxOpenAfterScan, QStringList({"open", "1001"}));
     QCOMPARE(answers, 1);
     QTRY_COMPARE(handled, QStringList({"1001", "1002"}));
+    QCOMPARE(page.entry->text(), QString());
+}
+
+void TestPageGuard::scanIntoABoxOpenedByABox_data()
+{
+    QTest::addColumn<bool>("progress");
+    QTest::newRow("a question") << false;
+    QTest::newRow("a progress box") << true;
+}
+
+// The action's box opens a second one over itself (its button's answer asks again, or shows a
+// progress box): a code scanned into the second still reaches the page's entry, not the button
+// that had the focus in the first box, and is not lost.
+void TestPageGuard::scanIntoABoxOpenedByABox()
+{
+    QFETCH(bool, progress);
+    Page page{QString()};
+    QObject::disconnect(page.entry, &QLineEdit::returnPressed, nullptr, nullptr);
+    QStringList handled;
+    QStringList innerOpenAfterScan;
+    QObject::connect(page.entry, &QLineEdit::returnPressed, page.entry, [&] {
+        handled << page.entry->text();
+        page.entry->clear();
+        if (handled.size() > 1)
+            return;
+        QDialog first(&page.window);
+        auto *next = new QPushButton(QStringLiteral("下一步"), &first);
+        (new QVBoxLayout(&first))->addWidget(next);
+        QObject::connect(next, &QPushButton::clicked, &first, [&] {
+            const auto scan = [&](QWidget *inner) {
+                QWidget *focus = QApplication::focusWidget();
+                QWidget *target = focus && focus->window() == inner ? focus : inner;
+                QTest::keyClicks(target, QStringLiteral("1002"));
+                QTest::keyClick(target, Qt::Key_Return);
+                innerOpenAfterScan << (inner->isVisible() ? "open" : "closed");
+            };
+            if (progress) {
+                QProgressDialog box(&first);
+                box.setWindowModality(Qt::WindowModal);
+                box.setCancelButtonText(QStringLiteral("取消"));
+                box.setMinimumDuration(0);
+                box.show();
+                box.activateWindow();
+                QEventLoop loop;
+                QTimer::singleShot(50, &box, [&] {
+                    scan(&box);
+                    loop.quit();
+                });
+                loop.exec();
+                innerOpenAfterScan << (box.wasCanceled() ? "canceled" : "running");
+            } else {
+                QDialog box(&first);
+                auto *ok = new QPushButton(QStringLiteral("确定"), &box);
+                ok->setDefault(true);
+                (new QVBoxLayout(&box))->addWidget(ok);
+                QObject::connect(ok, &QPushButton::clicked, &box, &QDialog::accept);
+                QTimer::singleShot(50, &box, [&] {
+                    scan(&box);
+                    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &box, Qt::Key_Return);
+                });
+                box.exec();
+            }
+            first.accept();
+        });
+        QTimer::singleShot(50, &first, [&] {
+            next->setFocus();
+            QTest::mouseClick(next, Qt::LeftButton);
+        });
+        first.exec();
+    });
+    QTest::keyClicks(page.entry, QStringLiteral("1001"));
+    QTest::keyClick(page.entry, Qt::Key_Return);
+    QCOMPARE(innerOpenAfterScan, progress ? QStringList({"open", "running"}) : QStringList({"open"}));
+    QTRY_COMPARE(handled, QStringList({"1001", "1002"}));
+    QCOMPARE(page.entry->text(), QString());
+}
+
+// A box that no action opened (a timer's question, the close question asked once an action is
+// over) takes a scan as an action's box does: the code and its Return wait for the page's entry
+// and leave the box open; Return pressed alone answers it.
+void TestPageGuard::scanIntoABoxOpenedByATimer()
+{
+    Page page{QString()};
+    QStringList boxOpenAfterScan;
+    int answers = 0;
+    QTimer::singleShot(0, &page.window, [&] {
+        QDialog box(&page.window);
+        auto *ok = new QPushButton(QStringLiteral("确定"), &box);
+        ok->setDefault(true);
+        (new QVBoxLayout(&box))->addWidget(ok);
+        QObject::connect(ok, &QPushButton::clicked, &box, [&] {
+            ++answers;
+            box.accept();
+        });
+        QTimer::singleShot(50, &box, [&] {
+            QWidget *focus = QApplication::focusWidget();
+            QWidget *target = focus && focus->window() == &box ? focus : &box;
+            QTest::keyClicks(target, QStringLiteral("1002"));
+            QTest::keyClick(target, Qt::Key_Return);
+            boxOpenAfterScan << (box.isVisible() ? "open" : "closed") << page.scans.join(',');
+            QTest::keyClick(target, Qt::Key_Return);
+        });
+        box.exec();
+    });
+    QTRY_COMPARE(boxOpenAfterScan, QStringList({"open", ""}));
+    QCOMPARE(answers, 1);
+    QTRY_COMPARE(page.scans, QStringList({"1002"}));
     QCOMPARE(page.entry->text(), QString());
 }
 

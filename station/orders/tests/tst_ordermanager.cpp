@@ -153,6 +153,7 @@ private slots:
     void downloadCanceled();
     void forcedDownload_data();
     void forcedDownload();
+    void forcedDownloadFailing();
     void progressSteps_data();
     void progressSteps();
     void changeMarks();
@@ -663,6 +664,33 @@ void TestOrderManager::forcedDownload()
     QCOMPARE(requestCount("/api/torvik/getPart"), 0);
     QCOMPARE(stationtest::widgets::toastTexts(page.get()),
              QStringList{QStringLiteral("订单[%1]数据已重新下载！\n订单[%2]数据已重新下载！").arg(a, b)});
+}
+
+// A download again that fails (or is canceled) is reported as failed, on screen and in the
+// log alike: nothing says the order was downloaded again.
+void TestOrderManager::forcedDownloadFailing()
+{
+    const QStringList orders{"FF-1", "FF-2"};
+    for (const QString &o : orders)
+        addOrder(o);
+    auto page = makePage();
+    search(page.get(), "FF-");
+    download(page.get(), orders);
+    tick(page.get(), orders);
+    m_cloud.platform.addFault("/api/torvik/partCreate", {velmor::test::FakeFault::Error, 0, 500});
+    const int logFrom = velmor::test::capturedLog().size();
+    stationtest::BoxCollector boxes;
+    child<QPushButton>(page.get(), "btn_download")->click();
+    QCOMPARE(boxes.seen.size(), 2);
+    QCOMPARE(boxes.seen.at(0).title, QStringLiteral("强制下载确认"));
+    QCOMPARE(boxes.seen.at(1).title, QStringLiteral("下载失败！"));
+    const QStringList log = velmor::test::capturedLog().mid(logFrom);
+    for (const QString &o : orders) {
+        QVERIFY(boxes.seen.at(1).text.contains(QStringLiteral("订单[%1]下载失败！").arg(o)));
+        for (const QString &line : log)
+            QVERIFY2(!line.contains(QStringLiteral("[%1]数据已重新下载").arg(o)), qPrintable(line));
+    }
+    QVERIFY(stationtest::widgets::toastTexts(page.get()).isEmpty());
 }
 
 void TestOrderManager::progressSteps_data()
