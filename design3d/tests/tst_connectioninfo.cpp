@@ -695,6 +695,13 @@ void TestConnectionInfo::everyKeyOfEveryKind()
             QVERIFY2(fromJson->fromJsonString("{\"" + key + "\": " + json.toStdString() + "}"), qPrintable(where));
             QCOMPARE(fromJson->refusedValues().size(), size_t(jsonRefused ? 1 : 0));
             QCOMPARE(fromJson->toJsonString(), defaults->toJsonString());
+            // jsoncpp reads a leading + as a sign, as the XML side does: 12, taken without a word.
+            const std::shared_ptr<ConnectionInfo> signed12 = ConnectionInfo::GetConnectionInfo(type);
+            QVERIFY(signed12->fromJsonString("{\"" + key + "\": +12}"));
+            QVERIFY(signed12->refusedValues().empty());
+            Json::Value plus;
+            QVERIFY(signed12->toJson(plus));
+            QCOMPARE(plus[key].asDouble(), 12.0);
 
             tinyxml2::XMLDocument document;
             const QString value = xml == "-" ? QString() : QString(" Value=\"%1\"").arg(xml);

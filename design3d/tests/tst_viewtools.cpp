@@ -193,6 +193,7 @@ private slots:
     void cabinetSize();
     void nestedUnitSize_data();
     void nestedUnitSize();
+    void groupSizeAmongMarks();
     void partitionRows_data();
     void partitionRows();
     void shelfColumns_data();
@@ -620,6 +621,31 @@ void TestViewTools::nestedUnitSize()
     QCOMPARE(text(box._max), text(expected._max));
 }
 
+// A group is sized by its cabinets as each measures itself: their marks, dimensions, unit
+// dimensions and selection frames, and the group's own frame, stay out.
+void TestViewTools::groupSizeAmongMarks()
+{
+    osg::ref_ptr<Cupboard> cabinet = velmor::test::partitionedCabinet();
+    cabinet->setPosition({100, 0, 50});
+    osg::ref_ptr<UnitGroup> group = new UnitGroup;
+    group->addChild(cabinet.get());
+    osg::ref_ptr<SceneViewer> viewer = viewerOf(group.get());
+    viewer->showUnitDimension();
+    cabinet->addChild(velmor::test::freeDimension("far", {0, 0, 1020}, {300, 0, 1020}, {0, 0, 1e6f}).get());
+    group->addChild(velmor::test::freeDimension("near", {0, 0, 2000}, {300, 0, 2000}, {0, 0, 0}).get());
+    QVERIFY(osgUtilEx::DisplayDepthDistance(viewer.get()));
+    QVERIFY(osgUtilEx::DisplayPlaywoodDistance(viewer.get()));
+    QVERIFY(osgUtilEx::DisplayPartitionDistance(viewer.get()));
+    cabinet->select();
+    group->select();
+    group->select();
+    // 1200 x 400 x 720 standing at (100, 0, 50).
+    osg::BoundingBox box;
+    QVERIFY(group->getBoundingBox(box, nullptr));
+    QCOMPARE(text(box._min), text(osg::Vec3f(100, -400, 50)));
+    QCOMPARE(text(box._max), text(osg::Vec3f(1300, 0, 770)));
+}
+
 void TestViewTools::partitionRows_data()
 {
     using velmor::test::PartitionedLayout;
@@ -824,7 +850,7 @@ void TestViewTools::replacingAndRemoving()
 
 void TestViewTools::distancesAmongOtherDisplays_data()
 {
-    QTest::addColumn<int>("depth");        // 0: at the top; 1: under a room; 3: room > A > B; 4: > C
+    QTest::addColumn<int>("depth");        // 0: at the top; 1: under a room; 3: room > A > B; 4: > C; 5: > D > E
     QTest::addColumn<osg::Vec3d>("outer"); // group A's place
     QTest::addColumn<double>("turn");      // group A's turn about z, degrees
     QTest::addColumn<osg::Vec3d>("inner"); // group B's place
@@ -848,6 +874,10 @@ void TestViewTools::distancesAmongOtherDisplays_data()
         << 3 << osg::Vec3d(100, 0, 300) << 0.0 << osg::Vec3d(0, 200, 0) << osg::Vec3d(40, 0, 0) << 90.0;
     QTest::newRow("two groups, the cabinet turned -90, A turned 90")
         << 3 << osg::Vec3d(100, 0, 300) << 90.0 << osg::Vec3d(0, 200, 0) << osg::Vec3d(0, 0, 12) << -90.0;
+    QTest::newRow("five groups, D and E turned about x and y")
+        << 5 << osg::Vec3d(-700, 90, 300) << 90.0 << osg::Vec3d(30, 200, 0) << osg::Vec3d(5, 5, 5) << 180.0;
+    QTest::newRow("five groups, D mirrored and stretched")
+        << 6 << osg::Vec3d(-700, 90, 300) << 90.0 << osg::Vec3d(30, 200, 0) << osg::Vec3d(5, 5, 5) << 0.0;
     QTest::newRow("three groups, A and C turned")
         << 4 << osg::Vec3d(-700, 90, 300) << 90.0 << osg::Vec3d(30, 200, 0) << osg::Vec3d(5, 5, 5) << 180.0;
 }
@@ -867,11 +897,25 @@ void TestViewTools::distancesAmongOtherDisplays()
     cabinet->setPosition(place);
     cabinet->setAttitude(osg::Quat(osg::DegreesToRadians(spin), osg::Z_AXIS));
     osg::ref_ptr<osg::Group> top = cabinet.get();
-    if (depth == 4) {
+    if (depth >= 5) {
+        // Two more groups below C: E turned about y, D about x; at 6, D also mirrors and stretches.
+        osg::ref_ptr<UnitGroup> e = new UnitGroup;
+        e->setPosition({-60, 45, 700});
+        e->setAttitude(osg::Quat(osg::DegreesToRadians(90.0), osg::Y_AXIS));
+        e->addChild(cabinet.get());
+        osg::ref_ptr<UnitGroup> d = new UnitGroup;
+        d->setPosition({10, 2000, -35});
+        d->setAttitude(osg::Quat(osg::DegreesToRadians(-90.0), osg::X_AXIS));
+        if (depth == 6)
+            d->setScale({-2, 1, 0.5});
+        d->addChild(e.get());
+        top = d.get();
+    }
+    if (depth >= 4) {
         osg::ref_ptr<UnitGroup> c = new UnitGroup;
         c->setPosition({150, -30, 20});
         c->setAttitude(osg::Quat(osg::DegreesToRadians(90.0), osg::Z_AXIS));
-        c->addChild(cabinet.get());
+        c->addChild(top.get());
         top = c.get();
     }
     if (depth >= 3) {
