@@ -287,7 +287,8 @@ bool BaseUnit::countsInSize(const osg::Node &child) const
 namespace {
 
 // Bounds in which every unit met below is measured by its own rule too: a cabinet inside
-// another keeps its marks, dimensions and selection frame out of both.
+// another keeps its marks, dimensions and selection frame out of both, and counts with its
+// own size where it has no panels to show it.
 class UnitBoundsVisitor : public osg::ComputeBoundsVisitor
 {
 public:
@@ -303,15 +304,15 @@ public:
             osg::ComputeBoundsVisitor::apply(transform);
             return;
         }
+        osg::BoundingBox own;
+        if (!unit->getBoundingBox(own, nullptr) || !own.valid())
+            return;
         osg::Matrix matrix;
         if (!getMatrixStack().empty())
             matrix = getMatrixStack().back();
         transform.computeLocalToWorldMatrix(matrix, this);
-        pushMatrix(matrix);
-        for (unsigned i = 0; i < transform.getNumChildren(); ++i)
-            if (unit->countsInSize(*transform.getChild(i)))
-                transform.getChild(i)->accept(*this);
-        popMatrix();
+        for (unsigned i = 0; i < 8; ++i)
+            _bb.expandBy(own.corner(i) * matrix);
     }
 };
 

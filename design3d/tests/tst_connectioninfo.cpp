@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 
 #include <climits>
+#include <cmath>
 #include <stdexcept>
 
 Q_DECLARE_METATYPE(osg::Matrixd)
@@ -107,6 +108,8 @@ private slots:
     void unusableNumbersRefused();
     void recordRangeCheck_data();
     void recordRangeCheck();
+    void everyKeyOfEveryKind_data();
+    void everyKeyOfEveryKind();
     void wholeNumbersInRules_data();
     void wholeNumbersInRules();
     void failedSave();
@@ -645,6 +648,79 @@ void TestConnectionInfo::recordRangeCheck()
         QCOMPARE(QString::fromStdString(fromJson->toJsonString()), QString::fromStdString(defaults->toJsonString()));
     else
         QVERIFY(fromJson->toJsonString() != defaults->toJsonString());
+}
+
+// Every number of every kind goes through the same check: what is no number in JSON is
+// refused and told; in XML the value is read as tinyxml2 reads a float (leading spaces and
+// a leading + allowed, the number's lead taken), and a value with no number is refused.
+void TestConnectionInfo::everyKeyOfEveryKind_data()
+{
+    QTest::addColumn<QString>("json"); // the member's JSON text, or empty for none
+    QTest::addColumn<QString>("xml"); // the XML Value, or "-" for no attribute
+    QTest::addColumn<bool>("jsonRefused");
+    QTest::addColumn<double>("xmlValue"); // NaN: refused, the default kept
+    const double refused = std::nan("");
+    QTest::newRow("empty") << "\"\"" << "" << true << refused;
+    QTest::newRow("spaced 12") << "\" 12 \"" << "  7 " << true << 7.0;
+    QTest::newRow("12abc") << "\"12abc\"" << "12abc" << true << 12.0;
+    QTest::newRow("flag") << "true" << "true" << true << refused;
+    QTest::newRow("list") << "[]" << "-" << true << refused;
+    QTest::newRow("object") << "{}" << "0x10" << true << 16.0;
+    QTest::newRow("1e3 as text") << "\"1e3\"" << "1e3" << true << 1000.0;
+    QTest::newRow("full-width 12") << "\"１２\"" << "１２" << true << refused;
+    QTest::newRow("null keeps the default silently") << "null" << "+12" << false << 12.0;
+    QTest::newRow("nan word") << "\"nan\"" << "nan" << true << refused;
+    QTest::newRow("infinity word") << "\"-inf\"" << "-infinity" << true << refused;
+}
+
+void TestConnectionInfo::everyKeyOfEveryKind()
+{
+    QFETCH(QString, json);
+    QFETCH(QString, xml);
+    QFETCH(bool, jsonRefused);
+    QFETCH(double, xmlValue);
+    int keys = 0;
+    for (const IronwareType type : IronwareType::_values()) {
+        const std::shared_ptr<ConnectionInfo> defaults = ConnectionInfo::GetConnectionInfo(type);
+        if (!defaults)
+            continue;
+        Json::Value defaultRecord;
+        QVERIFY(defaults->toJson(defaultRecord));
+        for (const std::string &key : defaultRecord.getMemberNames()) {
+            if (!defaultRecord[key].isNumeric() || defaultRecord[key].isBool())
+                continue;
+            ++keys;
+            const QString where = QString("%1 %2").arg(type._to_string(), QString::fromStdString(key));
+            const std::shared_ptr<ConnectionInfo> fromJson = ConnectionInfo::GetConnectionInfo(type);
+            QVERIFY2(fromJson->fromJsonString("{\"" + key + "\": " + json.toStdString() + "}"), qPrintable(where));
+            QCOMPARE(fromJson->refusedValues().size(), size_t(jsonRefused ? 1 : 0));
+            QCOMPARE(fromJson->toJsonString(), defaults->toJsonString());
+            // jsoncpp reads a leading + as a sign, as the XML side does: 12, taken without a word.
+            const std::shared_ptr<ConnectionInfo> signed12 = ConnectionInfo::GetConnectionInfo(type);
+            QVERIFY(signed12->fromJsonString("{\"" + key + "\": +12}"));
+            QVERIFY(signed12->refusedValues().empty());
+            Json::Value plus;
+            QVERIFY(signed12->toJson(plus));
+            QCOMPARE(plus[key].asDouble(), 12.0);
+
+            tinyxml2::XMLDocument document;
+            const QString value = xml == "-" ? QString() : QString(" Value=\"%1\"").arg(xml);
+            document.Parse(QString(R"(<Model Name="M"><Parameter Abbreviation="%1"%2/></Model>)")
+                               .arg(QString::fromStdString(key), value).toUtf8().constData());
+            const std::shared_ptr<ConnectionInfo> fromXml = ConnectionInfo::GetConnectionInfo(type);
+            QVERIFY(fromXml->fromXML(document.RootElement()));
+            Json::Value read;
+            QVERIFY(fromXml->toJson(read));
+            if (std::isnan(xmlValue)) {
+                QVERIFY2(fromXml->refusedValues().size() == 1, qPrintable(where));
+                QCOMPARE(fromXml->toJsonString(), defaults->toJsonString());
+            } else {
+                QVERIFY2(fromXml->refusedValues().empty(), qPrintable(where));
+                QVERIFY2(read[key].asDouble() == xmlValue, qPrintable(where + " " + QString::number(read[key].asDouble())));
+            }
+        }
+    }
+    QVERIFY(keys > 40);
 }
 
 // Counts and lengths are read as numbers in the C locale, not cut at the first character

@@ -166,6 +166,7 @@ osg::ref_ptr<osgGA::GUIEventAdapter> keyUp(int key)
 Q_DECLARE_METATYPE(Spans)
 Q_DECLARE_METATYPE(velmor::test::PartitionedLayout)
 Q_DECLARE_METATYPE(osg::Vec3d)
+Q_DECLARE_METATYPE(osg::BoundingBox)
 Q_DECLARE_METATYPE(osg::PolygonMode::Mode)
 
 class TestViewTools : public QObject
@@ -190,6 +191,9 @@ private slots:
 
     void cabinetSize_data();
     void cabinetSize();
+    void nestedUnitSize_data();
+    void nestedUnitSize();
+    void groupSizeAmongMarks();
     void partitionRows_data();
     void partitionRows();
     void shelfColumns_data();
@@ -548,8 +552,9 @@ void TestViewTools::cabinetSize()
     osg::ref_ptr<Unmeasurable> unmeasurable = new Unmeasurable;
     viewer->getSceneData()->asGroup()->addChild(unmeasurable.get());
     if (inner) {
-        osg::ref_ptr<Cupboard> small = velmor::test::smallCabinet(false);
-        small->setPosition({600, -400, 0});
+        // 200 deep: its panels (y 0..200) and its outline (y -200..0) both within the outer.
+        osg::ref_ptr<Cupboard> small = velmor::test::smallCabinet(false, "200");
+        small->setPosition({600, -200, 0});
         cabinet->addChild(small.get());
         viewer->showUnitDimension();
         small->addChild(velmor::test::freeDimension("300", {0, 0, 1020}, {300, 0, 1020}, {0, 0, 0}).get());
@@ -574,6 +579,71 @@ void TestViewTools::cabinetSize()
     const std::vector<osg::Group *> empty = groupsNamed(*unmeasurable, "柜体标注");
     QCOMPARE(empty.size(), size_t(1));
     QCOMPARE(empty.front()->getNumChildren(), 0u);
+}
+
+// A unit inside a cabinet is measured by its own rule, as it is when alone: an empty
+// cabinet (no panels) by its size, turned and placed as it stands in the outer one.
+void TestViewTools::nestedUnitSize_data()
+{
+    QTest::addColumn<osg::Vec3d>("place"); // the inner cabinet's, in the outer's frame
+    QTest::addColumn<double>("turn");      // about z, degrees
+    QTest::addColumn<osg::BoundingBox>("expected");
+    // The outer cabinet: x 0..1200, y -400..0, z 0..720. The inner one: 600 x 400 x 720.
+    QTest::newRow("empty cabinet sticking out to the right")
+        << osg::Vec3d(1000, 0, 0) << 0.0 << osg::BoundingBox(0, -400, 0, 1600, 0, 720);
+    // Turned 90: its x 0..600 runs along y, its y -400..0 along x 0..400.
+    QTest::newRow("empty cabinet turned 90 beside it")
+        << osg::Vec3d(1200, 0, 0) << 90.0 << osg::BoundingBox(0, -400, 0, 1600, 600, 720);
+    QTest::newRow("empty cabinet on top")
+        << osg::Vec3d(0, 0, 720) << 0.0 << osg::BoundingBox(0, -400, 0, 1200, 0, 1440);
+    QTest::newRow("empty cabinet within: no change")
+        << osg::Vec3d(100, 0, 0) << 0.0 << osg::BoundingBox(0, -400, 0, 1200, 0, 720);
+}
+
+void TestViewTools::nestedUnitSize()
+{
+    QFETCH(osg::Vec3d, place);
+    QFETCH(double, turn);
+    QFETCH(osg::BoundingBox, expected);
+    osg::ref_ptr<Cupboard> cabinet = velmor::test::partitionedCabinet();
+    osg::ref_ptr<Cupboard> inner = new Cupboard;
+    velmor::test::cabinetData(inner.get(), "柜3", "600", "400", "720");
+    inner->rebuild();
+    inner->setPosition(place);
+    inner->setAttitude(osg::Quat(osg::DegreesToRadians(turn), osg::Z_AXIS));
+    cabinet->addChild(inner.get());
+    osg::BoundingBox alone;
+    QVERIFY(inner->getBoundingBox(alone, nullptr));
+    QCOMPARE(text(alone._max), text(osg::Vec3f(600, 0, 720)));
+    osg::BoundingBox box;
+    QVERIFY(cabinet->getBoundingBox(box, nullptr));
+    QCOMPARE(text(box._min), text(expected._min));
+    QCOMPARE(text(box._max), text(expected._max));
+}
+
+// A group is sized by its cabinets as each measures itself: their marks, dimensions, unit
+// dimensions and selection frames, and the group's own frame, stay out.
+void TestViewTools::groupSizeAmongMarks()
+{
+    osg::ref_ptr<Cupboard> cabinet = velmor::test::partitionedCabinet();
+    cabinet->setPosition({100, 0, 50});
+    osg::ref_ptr<UnitGroup> group = new UnitGroup;
+    group->addChild(cabinet.get());
+    osg::ref_ptr<SceneViewer> viewer = viewerOf(group.get());
+    viewer->showUnitDimension();
+    cabinet->addChild(velmor::test::freeDimension("far", {0, 0, 1020}, {300, 0, 1020}, {0, 0, 1e6f}).get());
+    group->addChild(velmor::test::freeDimension("near", {0, 0, 2000}, {300, 0, 2000}, {0, 0, 0}).get());
+    QVERIFY(osgUtilEx::DisplayDepthDistance(viewer.get()));
+    QVERIFY(osgUtilEx::DisplayPlaywoodDistance(viewer.get()));
+    QVERIFY(osgUtilEx::DisplayPartitionDistance(viewer.get()));
+    cabinet->select();
+    group->select();
+    group->select();
+    // 1200 x 400 x 720 standing at (100, 0, 50).
+    osg::BoundingBox box;
+    QVERIFY(group->getBoundingBox(box, nullptr));
+    QCOMPARE(text(box._min), text(osg::Vec3f(100, -400, 50)));
+    QCOMPARE(text(box._max), text(osg::Vec3f(1300, 0, 770)));
 }
 
 void TestViewTools::partitionRows_data()
@@ -618,6 +688,20 @@ void TestViewTools::partitionRows_data()
         << alongX({{0, 400}, {418, 818}, {836, 1182}}, -200, 342.1f);
     QTest::newRow("no right side, cabinet placed left of the origin")
         << noRight << false << osg::Vec3d(-3000, 0, 0) << 4 << alongX({{18, 400}, {418, 1200}}, -200, 342.1f);
+    // Both sides missing: the line runs from outline to outline, wherever the cabinet stands.
+    PartitionedLayout noSides;
+    noSides.leftSide = false;
+    noSides.rightSide = false;
+    QTest::newRow("no sides at all")
+        << noSides << false << osg::Vec3d() << 6 << alongX({{0, 400}, {418, 818}, {836, 1200}}, -200, 342.1f);
+    QTest::newRow("no sides, cabinet placed below and behind the origin")
+        << noSides << false << osg::Vec3d(-2500, 700, -50) << 6
+        << alongX({{0, 400}, {418, 818}, {836, 1200}}, -200, 342.1f);
+    PartitionedLayout oneUpright = noSides;
+    oneUpright.partitions = {{"400"}};
+    oneUpright.shelves = false;
+    QTest::newRow("no sides, one partition, no shelves")
+        << oneUpright << false << osg::Vec3d(10, 0, 0) << 4 << alongX({{0, 400}, {418, 1200}}, -200, 342.1f);
 }
 
 void TestViewTools::partitionRows()
@@ -678,6 +762,8 @@ void TestViewTools::shelfColumns_data()
                                                       << open(1005.54f) + open(588.36f);
     QTest::newRow("no bottom, cabinet at the origin") << "W-2*CT" << false << osg::Vec3d()
                                                       << open(1005.54f) + open(588.36f);
+    QTest::newRow("no bottom, cabinet sunk below the origin") << "W-2*CT" << false << osg::Vec3d(-900, 250, -400)
+                                                              << open(1005.54f) + open(588.36f);
 }
 
 void TestViewTools::shelfColumns()
@@ -764,7 +850,7 @@ void TestViewTools::replacingAndRemoving()
 
 void TestViewTools::distancesAmongOtherDisplays_data()
 {
-    QTest::addColumn<int>("depth");        // 0: at the top; 1: under a room; 3: room > A > B; 4: > C
+    QTest::addColumn<int>("depth");        // 0: at the top; 1: under a room; 3: room > A > B; 4: > C; 5: > D > E
     QTest::addColumn<osg::Vec3d>("outer"); // group A's place
     QTest::addColumn<double>("turn");      // group A's turn about z, degrees
     QTest::addColumn<osg::Vec3d>("inner"); // group B's place
@@ -788,6 +874,10 @@ void TestViewTools::distancesAmongOtherDisplays_data()
         << 3 << osg::Vec3d(100, 0, 300) << 0.0 << osg::Vec3d(0, 200, 0) << osg::Vec3d(40, 0, 0) << 90.0;
     QTest::newRow("two groups, the cabinet turned -90, A turned 90")
         << 3 << osg::Vec3d(100, 0, 300) << 90.0 << osg::Vec3d(0, 200, 0) << osg::Vec3d(0, 0, 12) << -90.0;
+    QTest::newRow("five groups, D and E turned about x and y")
+        << 5 << osg::Vec3d(-700, 90, 300) << 90.0 << osg::Vec3d(30, 200, 0) << osg::Vec3d(5, 5, 5) << 180.0;
+    QTest::newRow("five groups, D mirrored and stretched")
+        << 6 << osg::Vec3d(-700, 90, 300) << 90.0 << osg::Vec3d(30, 200, 0) << osg::Vec3d(5, 5, 5) << 0.0;
     QTest::newRow("three groups, A and C turned")
         << 4 << osg::Vec3d(-700, 90, 300) << 90.0 << osg::Vec3d(30, 200, 0) << osg::Vec3d(5, 5, 5) << 180.0;
 }
@@ -807,11 +897,25 @@ void TestViewTools::distancesAmongOtherDisplays()
     cabinet->setPosition(place);
     cabinet->setAttitude(osg::Quat(osg::DegreesToRadians(spin), osg::Z_AXIS));
     osg::ref_ptr<osg::Group> top = cabinet.get();
-    if (depth == 4) {
+    if (depth >= 5) {
+        // Two more groups below C: E turned about y, D about x; at 6, D also mirrors and stretches.
+        osg::ref_ptr<UnitGroup> e = new UnitGroup;
+        e->setPosition({-60, 45, 700});
+        e->setAttitude(osg::Quat(osg::DegreesToRadians(90.0), osg::Y_AXIS));
+        e->addChild(cabinet.get());
+        osg::ref_ptr<UnitGroup> d = new UnitGroup;
+        d->setPosition({10, 2000, -35});
+        d->setAttitude(osg::Quat(osg::DegreesToRadians(-90.0), osg::X_AXIS));
+        if (depth == 6)
+            d->setScale({-2, 1, 0.5});
+        d->addChild(e.get());
+        top = d.get();
+    }
+    if (depth >= 4) {
         osg::ref_ptr<UnitGroup> c = new UnitGroup;
         c->setPosition({150, -30, 20});
         c->setAttitude(osg::Quat(osg::DegreesToRadians(90.0), osg::Z_AXIS));
-        c->addChild(cabinet.get());
+        c->addChild(top.get());
         top = c.get();
     }
     if (depth >= 3) {

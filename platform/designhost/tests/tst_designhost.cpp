@@ -163,6 +163,8 @@ private slots:
     void roomGroupedDesign();
     void slowOpenShowsProgress();
     void largeOpenDrawsInSlices();
+    void largeOpenInterrupted_data();
+    void largeOpenInterrupted();
     void savedDesignReopensEqual_data();
     void savedDesignReopensEqual();
 
@@ -565,6 +567,57 @@ void TestDesignHost::largeOpenDrawsInSlices()
     QCOMPARE(hidden, 0);
     QCOMPARE(int(panels.nodes.size()), window.counts().panels);
     QTRY_VERIFY(window.findChildren<QProgressDialog *>().isEmpty() && !QApplication::activeModalWidget());
+}
+
+// What may reach the window while a large design is drawn in slices (a close from the
+// window manager, a timer's repaint) or right after it (the same design opened again)
+// leaves every panel shown as the design says and the dialog gone.
+void TestDesignHost::largeOpenInterrupted_data()
+{
+    QTest::addColumn<bool>("closeDuring");
+    QTest::addColumn<bool>("openTwice");
+    QTest::newRow("window closed during the open") << true << false;
+    QTest::newRow("opened twice") << false << true;
+    QTest::newRow("closed during the first of two opens") << true << true;
+}
+
+void TestDesignHost::largeOpenInterrupted()
+{
+    QFETCH(bool, closeDuring);
+    QFETCH(bool, openTwice);
+    osg::ref_ptr<osg::Group> room = new osg::Group;
+    for (int i = 0; i < 2; ++i) {
+        osg::ref_ptr<Cupboard> cabinet = velmor::test::largeCabinet();
+        cabinet->setPosition(osg::Vec3d(5000.0 * i, 0, 0));
+        room->addChild(cabinet.get());
+    }
+    const QString path = m_dir.filePath(QStringLiteral("interrupted.qzt"));
+    QVERIFY(designhost::saveDesignFile(room.get(), path));
+
+    DesignHostWindow window;
+    window.view()->setFixedSize(400, 300);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.setProgressDelay(0);
+    if (closeDuring)
+        QTimer::singleShot(0, &window, [&window] { window.close(); });
+    QString error;
+    QVERIFY2(window.openDesign(path, &error), qPrintable(error));
+    QCOMPARE(window.isVisible(), !closeDuring); // the close came within the open
+    if (openTwice) {
+        window.show();
+        QVERIFY2(window.openDesign(path, &error), qPrintable(error));
+    }
+    UnitTVisitor<Panel> panels;
+    window.design()->accept(panels);
+    QVERIFY(panels.nodes.size() > 200);
+    QCOMPARE(int(panels.nodes.size()), window.counts().panels);
+    int hidden = 0;
+    for (Panel *panel : panels.nodes)
+        hidden += panel->getNodeMask() == 0;
+    QCOMPARE(hidden, 0);
+    QTRY_VERIFY(window.findChildren<QProgressDialog *>().isEmpty() && !QApplication::activeModalWidget());
+    QVERIFY(window.view()->updatesEnabled());
 }
 
 void TestDesignHost::savedDesignReopensEqual_data()
