@@ -266,6 +266,20 @@ def package(path, parts):
                 z.writestr(name, text)
 
 
+def state_sizes(path, size):
+    """Writes `size` as every entry's uncompressed size, in its local and its central header."""
+    import struct
+    with open(path, "rb") as f:
+        data = bytearray(f.read())
+    for signature, offset in ((b"PK\x03\x04", 22), (b"PK\x01\x02", 24)):
+        at = data.find(signature)
+        while at >= 0:
+            struct.pack_into("<I", data, at + offset, size)
+            at = data.find(signature, at + 4)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
 def sheet(rows):
     return '<?xml version="1.0" encoding="UTF-8"?><worksheet xmlns="%s"><sheetData>%s</sheetData></worksheet>' % (MAIN, rows)
 
@@ -465,6 +479,14 @@ def handmade(path, variant):
             values = ["600", "400", "18", "1", "白", "P%d" % r, "门", "柜%d" % (r % 4), "D1", "", "板件"]
             rows.append('<row r="%d">%s<c r="XFD%d" t="inlineStr"><is><t>x</t></is></c></row>' % (r, cells(r, values), r))
         parts["xl/worksheets/sheet1.xml"] = sheet("".join(rows))
+    elif variant == "statedsizes":
+        # 20,000 tiny parts whose headers each state a megabyte.
+        parts["xl/worksheets/sheet1.xml"] = sheet('<row r="1"><c r="A1"><v>1</v></c></row>')
+        for i in range(20000):
+            parts["xl/media/m%d.xml" % i] = "<a/>"
+        package(path, parts)
+        state_sizes(path, 1000000)
+        return
     elif variant == "bomb":
         # Highly compressible: 2,000,000 blank cells in a file of a few hundred KB.
         row = "<c/>" * 2000
