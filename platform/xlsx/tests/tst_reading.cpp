@@ -71,7 +71,7 @@ void TestReading::initTestCase()
     QString error;
     QVERIFY2(makeFixture({QStringLiteral("kinds"), m_kinds}, &error), qPrintable(error));
     QList<QStringList> fixtures;
-    for (const char *variant : {"rich", "1904", "statedsizes"})
+    for (const char *variant : {"rich", "1904", "statedsizes", "rowcounter", "rowcounter-full"})
         fixtures.append({QStringLiteral("handmade"), m_dir.filePath(QStringLiteral("%1.xlsx").arg(QLatin1String(variant))),
                          QLatin1String(variant)});
     QVERIFY2(xlsxtest::makeFixtures(fixtures, &error), qPrintable(error));
@@ -178,6 +178,14 @@ void TestReading::handZipped_data()
     QTest::newRow("1904: day 0") << "1904" << "A1" << QVariant() << at(1899, 12, 31);
     QTest::newRow("1904: a later day") << "1904" << "A2" << QVariant() << at(1908, 1, 2, 12);
     QTest::newRow("1904: time only") << "1904" << "A3" << QVariant() << at(1899, 12, 31, 6);
+    for (const char *file : {"rowcounter", "rowcounter-full"}) {
+        const QString in = QStringLiteral(" (%1)").arg(QLatin1String(file));
+        QTest::newRow(qPrintable("row without r" + in)) << file << "A1" << QVariant(1.0) << none;
+        QTest::newRow(qPrintable("cell with r in a row without r" + in)) << file << "C5" << QVariant(5.0) << none;
+        QTest::newRow(qPrintable("row without r after it follows the row, not its cell" + in)) << file << "A3" << QVariant(3.0) << none;
+        QTest::newRow(qPrintable("cell with r in a row with other r" + in)) << file << "B9" << QVariant(9.0) << none;
+        QTest::newRow(qPrintable("cell without r after it stays in the row" + in)) << file << "C7" << QVariant(10.0) << none;
+    }
     // Each stated size was reserved: a mapping per part, seconds and hundreds of MB.
     QTest::newRow("20,000 tiny parts that each state a megabyte") << "statedsizes" << "A1" << QVariant(1.0) << none;
 }

@@ -348,6 +348,13 @@ def handmade(path, variant):
             'xmlns:x14ac="http://schemas.microsoft.com/office/spreadsheetml/2009/9/ac"><dimension ref="A1"/>'
             '<sheetData>%s%s</sheetData><mergeCells count="1"><mergeCell ref="A5:B6"/></mergeCells></worksheet>'
             % (MAIN, comment, rows))
+    elif variant in ("rowcounter", "rowcounter-full"):
+        # Rows without r follow the row before them, not the rows their cells name; a cell with
+        # r lies where it says. The comment sends the sheet data through the full XML reader.
+        comment = "<!-- read in full -->" if variant == "rowcounter-full" else ""
+        parts["xl/worksheets/sheet1.xml"] = sheet(
+            comment + '<row><c><v>1</v></c></row><row><c r="C5"><v>5</v></c></row><row><c><v>3</v></c></row>'
+            '<row r="7"><c r="B9"><v>9</v></c><c><v>10</v></c></row>')
     elif variant == "plainzip":
         with zipfile.ZipFile(path, "w") as z:
             z.writestr("readme.txt", "not a workbook")
