@@ -255,9 +255,11 @@ bool Package::read(const QString &path, ReadBudget *budget, QString *error)
         }
         // Sized once by the size the entry states: grown chunk by chunk, a part of tens of MB
         // was copied over and over. The stated size is only a hint, held within what the
-        // budget has left, and what it overstated is given back below.
+        // budget has left, and what it overstated is given back below. It is taken only once
+        // the part has filled a whole chunk: tens of thousands of tiny parts that each claim
+        // a megabyte took a mapping of their own each, seconds and hundreds of MB.
+        const qint64 stated = haveInfo ? qint64(info.uncompressedSize) : 0;
         QByteArray data;
-        data.reserve(int(qBound<qint64>(0, haveInfo ? qint64(info.uncompressedSize) : 0, budget->bytesLeft())));
         char chunk[65536];
         for (;;) {
             const qint64 n = entry.read(chunk, sizeof chunk);
@@ -272,6 +274,8 @@ bool Package::read(const QString &path, ReadBudget *budget, QString *error)
                 *error = QStringLiteral("%1: %2 (entry %3)").arg(path, budget->message(), name);
                 return false;
             }
+            if (data.isEmpty() && n == qint64(sizeof chunk))
+                data.reserve(int(qBound<qint64>(n, stated, budget->bytesLeft() + n)));
             data.append(chunk, int(n));
         }
         if (data.capacity() - data.size() > 4096)

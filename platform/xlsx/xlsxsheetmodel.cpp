@@ -546,8 +546,6 @@ bool SheetModel::scanSheetData(const QByteArray &xml, int begin, const QByteArra
             return false;
         }
         cells.clear();
-        int cellsInRow = 0;
-        int rowOfFirstCell = 0;
         int lastColumn = 0;
         while (!empty) {
             bool emptyCell;
@@ -643,15 +641,12 @@ bool SheetModel::scanSheetData(const QByteArray &xml, int begin, const QByteArra
                 m_budget->takeItems(items);
                 return false;
             }
-            if (cellsInRow++ == 0)
-                rowOfFirstCell = cellRow;
             lastColumn = column;
             if (keep)
-                cells.emplace_back(column, std::move(owned));
+                cells.push_back({cellRow, column, std::move(owned)});
         }
         QString error;
-        if (keep ? !storeRow(r, kept, cells, rowOfFirstCell, &lastRow, &error)
-                 : !rowNumberOf(r, rowOfFirstCell, &lastRow, &error))
+        if (keep ? !storeRow(r, kept, cells, &lastRow, &error) : !rowNumberOf(r, &lastRow, &error))
             return false;
     }
     if (keep)
@@ -696,7 +691,6 @@ bool SheetModel::parseRow(QXmlStreamReader &reader, const QStringList &sharedStr
         return false;
     }
     ParsedCells cells;
-    int rowOfFirstCell = 0;
     int lastColumn = 0;
     while (nextToken(reader)) {
         if (reader.isEndElement())
@@ -721,17 +715,17 @@ bool SheetModel::parseRow(QXmlStreamReader &reader, const QStringList &sharedStr
             *error = m_budget->message();
             return false;
         }
-        if (cells.empty())
-            rowOfFirstCell = cellRow;
         lastColumn = column;
-        cells.emplace_back(column, std::move(cell));
+        cells.push_back({cellRow, column, std::move(cell)});
     }
     if (reader.hasError())
         return false;
-    return storeRow(r, attributes, cells, rowOfFirstCell, lastRow, error);
+    return storeRow(r, attributes, cells, lastRow, error);
 }
 
-bool SheetModel::rowNumberOf(const QString &r, int rowOfFirstCell, int *lastRow, QString *error)
+// A row without r follows the row before it, whatever rows its cells name, as spreadsheet
+// programs read it; a cell with r lies where its reference says.
+bool SheetModel::rowNumberOf(const QString &r, int *lastRow, QString *error)
 {
     int rowNumber = *lastRow + 1;
     if (!r.isEmpty()) {
@@ -741,8 +735,6 @@ bool SheetModel::rowNumberOf(const QString &r, int rowOfFirstCell, int *lastRow,
             *error = QStringLiteral("row number \"%1\" is not a number").arg(r);
             return false;
         }
-    } else if (rowOfFirstCell > 0) {
-        rowNumber = rowOfFirstCell;
     }
     if (rowNumber < 1 || rowNumber > MaxRows) {
         *error = QStringLiteral("row %1 lies outside the sheet").arg(rowNumber);
@@ -753,15 +745,15 @@ bool SheetModel::rowNumberOf(const QString &r, int rowOfFirstCell, int *lastRow,
 }
 
 bool SheetModel::storeRow(const QString &r, const QXmlStreamAttributes &attributes, ParsedCells &cells,
-                          int rowOfFirstCell, int *lastRow, QString *error)
+                          int *lastRow, QString *error)
 {
-    if (!rowNumberOf(r, rowOfFirstCell, lastRow, error))
+    if (!rowNumberOf(r, lastRow, error))
         return false;
     Row &row = m_rows[*lastRow];
     if (!attributes.isEmpty())
         row.attributes = attributes;
     for (auto &entry : cells)
-        row.cells[entry.first] = std::move(entry.second);
+        (entry.row > 0 && entry.row != *lastRow ? m_rows[entry.row] : row).cells[entry.column] = std::move(entry.cell);
     return true;
 }
 

@@ -77,7 +77,14 @@ private:
         QXmlStreamAttributes attributes; // all but min and max
     };
 
-    using ParsedCells = std::vector<std::pair<int, std::unique_ptr<Cell>>>;
+    // A cell read from a row, with the row its reference names (0 without one).
+    struct ParsedCell
+    {
+        int row;
+        int column;
+        std::unique_ptr<Cell> cell;
+    };
+    using ParsedCells = std::vector<ParsedCell>;
 
     bool parseSheet(const QByteArray &xml, const QStringList &sharedStrings, bool allowFast, QString *error);
     bool parseSheetData(QXmlStreamReader &reader, const QStringList &sharedStrings, QString *error);
@@ -85,9 +92,9 @@ private:
     std::unique_ptr<Cell> parseCell(QXmlStreamReader &reader, const QStringList &sharedStrings, int *row,
                                     int *column, QString *error);
     // The number of a row read after `lastRow`, set there; false when it is none or outside the sheet.
-    static bool rowNumberOf(const QString &r, int rowOfFirstCell, int *lastRow, QString *error);
-    bool storeRow(const QString &r, const QXmlStreamAttributes &attributes, ParsedCells &cells, int rowOfFirstCell,
-                  int *lastRow, QString *error);
+    static bool rowNumberOf(const QString &r, int *lastRow, QString *error);
+    bool storeRow(const QString &r, const QXmlStreamAttributes &attributes, ParsedCells &cells, int *lastRow,
+                  QString *error);
     // What a cell's type, value and text make of it; false (with `error`) for a dangling shared string.
     bool interpretCell(Cell *cell, CellSource &source, bool needSource, const QString &v, bool hasV,
                        const QString &inlineText, bool hasInline, int style, const QStringList &sharedStrings, int row,

@@ -33,6 +33,13 @@ QJsonArray view(const Cell *cell)
     }
 }
 
+// The process's memory mappings; a large allocation takes one of its own.
+int mappings()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) ? maps.readAll().count('\n') : 0;
+}
+
 } // namespace
 
 class TestReading : public QObject
@@ -63,10 +70,11 @@ void TestReading::initTestCase()
     m_kinds = m_dir.filePath(QStringLiteral("kinds.xlsx"));
     QString error;
     QVERIFY2(makeFixture({QStringLiteral("kinds"), m_kinds}, &error), qPrintable(error));
-    for (const char *variant : {"rich", "1904"}) {
-        const QString path = m_dir.filePath(QStringLiteral("%1.xlsx").arg(QLatin1String(variant)));
-        QVERIFY2(makeFixture({QStringLiteral("handmade"), path, QLatin1String(variant)}, &error), qPrintable(error));
-    }
+    QList<QStringList> fixtures;
+    for (const char *variant : {"rich", "1904", "statedsizes", "rowcounter", "rowcounter-full"})
+        fixtures.append({QStringLiteral("handmade"), m_dir.filePath(QStringLiteral("%1.xlsx").arg(QLatin1String(variant))),
+                         QLatin1String(variant)});
+    QVERIFY2(xlsxtest::makeFixtures(fixtures, &error), qPrintable(error));
 }
 
 void TestReading::cellKinds_data()
@@ -170,6 +178,16 @@ void TestReading::handZipped_data()
     QTest::newRow("1904: day 0") << "1904" << "A1" << QVariant() << at(1899, 12, 31);
     QTest::newRow("1904: a later day") << "1904" << "A2" << QVariant() << at(1908, 1, 2, 12);
     QTest::newRow("1904: time only") << "1904" << "A3" << QVariant() << at(1899, 12, 31, 6);
+    for (const char *file : {"rowcounter", "rowcounter-full"}) {
+        const QString in = QStringLiteral(" (%1)").arg(QLatin1String(file));
+        QTest::newRow(qPrintable("row without r" + in)) << file << "A1" << QVariant(1.0) << none;
+        QTest::newRow(qPrintable("cell with r in a row without r" + in)) << file << "C5" << QVariant(5.0) << none;
+        QTest::newRow(qPrintable("row without r after it follows the row, not its cell" + in)) << file << "A3" << QVariant(3.0) << none;
+        QTest::newRow(qPrintable("cell with r in a row with other r" + in)) << file << "B9" << QVariant(9.0) << none;
+        QTest::newRow(qPrintable("cell without r after it stays in the row" + in)) << file << "C7" << QVariant(10.0) << none;
+    }
+    // Each stated size was reserved: a mapping per part, seconds and hundreds of MB.
+    QTest::newRow("20,000 tiny parts that each state a megabyte") << "statedsizes" << "A1" << QVariant(1.0) << none;
 }
 
 void TestReading::handZipped()
@@ -179,8 +197,11 @@ void TestReading::handZipped()
     QFETCH(QVariant, value);
     QFETCH(QDateTime, when);
 
+    const int mappingsBefore = mappings();
     Document doc(m_dir.filePath(file + QStringLiteral(".xlsx")));
     QVERIFY2(doc.isLoadPackage(), qPrintable(doc.errorString()));
+    // What a part takes follows what it holds, not what its header claims.
+    QVERIFY2(mappings() - mappingsBefore < 1000, qPrintable(QString::number(mappings() - mappingsBefore)));
     const CellRange ref(cell);
     const Cell *c = doc.cellAt(ref.firstRow(), ref.firstColumn());
     QVERIFY(c);

@@ -266,6 +266,20 @@ def package(path, parts):
                 z.writestr(name, text)
 
 
+def state_sizes(path, size):
+    """Writes `size` as every entry's uncompressed size, in its local and its central header."""
+    import struct
+    with open(path, "rb") as f:
+        data = bytearray(f.read())
+    for signature, offset in ((b"PK\x03\x04", 22), (b"PK\x01\x02", 24)):
+        at = data.find(signature)
+        while at >= 0:
+            struct.pack_into("<I", data, at + offset, size)
+            at = data.find(signature, at + 4)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
 def sheet(rows):
     return '<?xml version="1.0" encoding="UTF-8"?><worksheet xmlns="%s"><sheetData>%s</sheetData></worksheet>' % (MAIN, rows)
 
@@ -334,6 +348,13 @@ def handmade(path, variant):
             'xmlns:x14ac="http://schemas.microsoft.com/office/spreadsheetml/2009/9/ac"><dimension ref="A1"/>'
             '<sheetData>%s%s</sheetData><mergeCells count="1"><mergeCell ref="A5:B6"/></mergeCells></worksheet>'
             % (MAIN, comment, rows))
+    elif variant in ("rowcounter", "rowcounter-full"):
+        # Rows without r follow the row before them, not the rows their cells name; a cell with
+        # r lies where it says. The comment sends the sheet data through the full XML reader.
+        comment = "<!-- read in full -->" if variant == "rowcounter-full" else ""
+        parts["xl/worksheets/sheet1.xml"] = sheet(
+            comment + '<row><c><v>1</v></c></row><row><c r="C5"><v>5</v></c></row><row><c><v>3</v></c></row>'
+            '<row r="7"><c r="B9"><v>9</v></c><c><v>10</v></c></row>')
     elif variant == "plainzip":
         with zipfile.ZipFile(path, "w") as z:
             z.writestr("readme.txt", "not a workbook")
@@ -465,6 +486,14 @@ def handmade(path, variant):
             values = ["600", "400", "18", "1", "白", "P%d" % r, "门", "柜%d" % (r % 4), "D1", "", "板件"]
             rows.append('<row r="%d">%s<c r="XFD%d" t="inlineStr"><is><t>x</t></is></c></row>' % (r, cells(r, values), r))
         parts["xl/worksheets/sheet1.xml"] = sheet("".join(rows))
+    elif variant == "statedsizes":
+        # 20,000 tiny parts whose headers each state a megabyte.
+        parts["xl/worksheets/sheet1.xml"] = sheet('<row r="1"><c r="A1"><v>1</v></c></row>')
+        for i in range(20000):
+            parts["xl/media/m%d.xml" % i] = "<a/>"
+        package(path, parts)
+        state_sizes(path, 1000000)
+        return
     elif variant == "bomb":
         # Highly compressible: 2,000,000 blank cells in a file of a few hundred KB.
         row = "<c/>" * 2000
