@@ -123,6 +123,10 @@ QString renameSheetReferences(const QString &formula, const QString &sheet, cons
     return out;
 }
 
+} // namespace
+
+// Named: the document's private part, which has linkage, holds these.
+namespace detail {
 struct DefinedName
 {
     QXmlStreamAttributes attributes;
@@ -137,7 +141,9 @@ struct DefinedName
     void setLocalSheetId(int id) { setAttribute(attributes, QStringLiteral("localSheetId"), QString::number(id)); }
 };
 
-} // namespace
+} // namespace detail
+
+using detail::DefinedName;
 
 class DocumentPrivate
 {
