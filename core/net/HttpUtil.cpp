@@ -19,6 +19,9 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <atomic>
+#include <memory>
+
 Q_LOGGING_CATEGORY(lcHttp, "velmor.core.http")
 
 namespace dbg {
@@ -193,6 +196,28 @@ void HttpUtil::CancelScope::cancel()
             }
         }
     }
+}
+
+void HttpUtil::runOffMainThread(const std::function<void()> &work)
+{
+    if (!onMainThread()) {
+        work();
+        return;
+    }
+    QEventLoop loop;
+    std::atomic<bool> done{false};
+    const std::unique_ptr<QThread> worker(QThread::create([&] {
+        work();
+        done.store(true);
+        // Queued: the loop ends even when the work is done before the loop starts.
+        QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+    }));
+    const GuiWait guiWait;
+    worker->start();
+    // The work fills the caller's data: nothing returns before it is done.
+    while (!done.load())
+        loop.exec();
+    worker->wait();
 }
 
 void HttpUtil::setGuiWaitObserver(GuiWaitObserver observer)

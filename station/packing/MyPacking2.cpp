@@ -746,8 +746,11 @@ bool MyPacking2::loadOrderParts(bool keepScan)
             parts.erase(it);
     }
 
-    // The details are built before anything of the page changes.
-    const auto oldParts = m_PartList;
+    velmor::clearWithYields(places);
+
+    // The details are built before anything of the page changes. The tables point into the
+    // old records until they are filled again: those go last.
+    auto oldParts = m_PartList;
     const auto oldCabinets = m_cabinetList;
     m_PartList = parts;
     m_cabinetList = cabinets;
@@ -761,13 +764,15 @@ bool MyPacking2::loadOrderParts(bool keepScan)
         const QSignalBlocker blocker(combo_Type);
         combo_Type->setCurrentIndex(0);
     }
+    auto oldPacks = m_PackList;
     m_PackList = packs;
     packListChanged();
     m_orderFolder = folder;
-    m_packParts.clear();
+    velmor::clearWithYields(m_packParts);
     m_forbiddenParts.clear();
     const bool units = quantityMode();
     for (const auto &part : qAsConst(m_PartList)) {
+        velmor::yieldPoint();
         if (units) {
             for (auto it = part->packItems.cbegin(); it != part->packItems.cend(); ++it)
                 m_packParts[it.key()].append(part);
@@ -795,6 +800,8 @@ bool MyPacking2::loadOrderParts(bool keepScan)
         }
     }
     refreshCounters();
+    velmor::clearWithYields(oldParts);
+    velmor::clearWithYields(oldPacks);
     progress->showProcess(100, tr("更新界面信息……"), title, 0, 100);
     for (QTableWidget *table : {tableWidget_Panel, tableWidget_temp, tableWidget_Package})
         UICommonFunction::setTableWidgetStyle(table, QString());
@@ -803,10 +810,12 @@ bool MyPacking2::loadOrderParts(bool keepScan)
 
 void MyPacking2::reindexParts()
 {
-    m_partsByCode.clear();
+    velmor::clearWithYields(m_partsByCode);
     m_partsByCode.reserve(m_PartList.size());
-    for (const auto &part : qAsConst(m_PartList))
+    for (const auto &part : qAsConst(m_PartList)) {
         m_partsByCode[part->id].append(part.data());
+        velmor::yieldPoint();
+    }
 }
 
 void MyPacking2::changeOrder()

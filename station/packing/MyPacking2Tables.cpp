@@ -189,17 +189,20 @@ bool MyPacking2::rebuildPartInfo()
     for (QLabel *label : {lbl_orderName, lbl_boardName, lbl_material, lbl_boardSize, lbl_cabName, lbl_roomName})
         label->setText(QStringLiteral("  "));
     showPanel({});
-    m_partInfoList.clear();
+    velmor::clearWithYields(m_partInfoList);
     // The marks are the loaded order's only, not every order's of the session.
-    m_craftMarks.clear();
-    m_produceNumbers.clear();
+    velmor::clearWithYields(m_craftMarks);
+    velmor::clearWithYields(m_produceNumbers);
     if (!m_cabinetList.isEmpty())
         CommonConfig::instance()->setCurOrderNo(m_cabinetList.first()->get_OrderNo());
 
     // Parts by part ID, so the join is one pass over the cabinet file.
     QHash<QString, QList<PartModel *>> byPartId;
-    for (const auto &part : qAsConst(m_PartList))
+    byPartId.reserve(m_PartList.size());
+    for (const auto &part : qAsConst(m_PartList)) {
         byPartId[part->partID].append(part.data());
+        velmor::yieldPoint();
+    }
     for (const auto &cabinet : qAsConst(m_cabinetList)) {
         velmor::yieldPoint();
         auto fillPlace = [&](PartInfo &info, int condition) {
@@ -244,6 +247,7 @@ bool MyPacking2::rebuildPartInfo()
             }
         }
     }
+    velmor::clearWithYields(byPartId);
     recountSums();
     if (m_partInfoList.isEmpty()) {
         m_errorText = tr("部件列表已更新或者没有符合包装条件的板件，请检查。");
@@ -402,9 +406,14 @@ void MyPacking2::removeWaitRow(int row)
 namespace {
 
 // What a part adds to the counters: a panel its units, a hardware item one.
-bool isPanelInfo(const PartInfo &info)
+QString panelKind()
 {
-    return info.kind == QCoreApplication::translate("MyPacking2", "板件");
+    return QCoreApplication::translate("MyPacking2", "板件");
+}
+
+bool isPanelInfo(const PartInfo &info, const QString &panel = panelKind())
+{
+    return info.kind == panel;
 }
 
 qulonglong totalShare(const PartInfo &info, bool panel)
@@ -422,10 +431,12 @@ qulonglong scannedShare(const PartInfo &info, bool panel)
 void MyPacking2::recountSums()
 {
     m_totalSum[0] = m_totalSum[1] = m_scannedSum[0] = m_scannedSum[1] = 0;
+    const QString kind = panelKind();
     for (const auto &info : qAsConst(m_partInfoList)) {
-        const bool panel = isPanelInfo(*info);
+        const bool panel = isPanelInfo(*info, kind);
         m_totalSum[panel ? 0 : 1] += totalShare(*info, panel);
         m_scannedSum[panel ? 0 : 1] += scannedShare(*info, panel);
+        velmor::yieldPoint();
     }
 }
 
