@@ -122,7 +122,8 @@ private:
     // `silenceMs` restarts on progress of a download; `totalMs` never does.
     int waitFor(QNetworkReply *reply, int silenceMs, int totalMs, QIODevice *sink = nullptr,
                 const DownloadFilter &filter = {});
-    void finish(QNetworkReply *reply, bool timedOut);
+    // `body`: what the caller took of the reply while it arrived.
+    void finish(QNetworkReply *reply, bool timedOut, QByteArray &body);
 };
 
 } // namespace dbg

@@ -137,10 +137,12 @@ PackGroups makePackGroups(const QList<CabinetPtr> &cabinets, const QList<QShared
             tied = true;
             packs.unite(wantedPacksOf.value(partId));
         };
-        for (const QSharedPointer<CPanel> &panel : cabinet->get_Panels())
+        const auto panels = cabinet->get_Panels();
+        for (const QSharedPointer<CPanel> &panel : panels)
             if (panel)
                 tie(panel->get_PartID());
-        for (const QSharedPointer<CMetal> &metal : cabinet->get_Metals())
+        const auto metals = cabinet->get_Metals();
+        for (const QSharedPointer<CMetal> &metal : metals)
             if (metal)
                 tie(metal->get_PartID());
         for (const QString &pack : packs)
@@ -151,7 +153,6 @@ PackGroups makePackGroups(const QList<CabinetPtr> &cabinets, const QList<QShared
             groups.source = cabinet;
         }
     }
-    velmor::clearWithYields(firstPackOf);
     return groups;
 }
 

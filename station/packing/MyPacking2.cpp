@@ -701,24 +701,28 @@ bool MyPacking2::loadOrderParts(bool keepScan)
                      [](const QSharedPointer<PackModel> &a, const QSharedPointer<PackModel> &b) { return a->packSeq < b->packSeq; });
     progress->showProcess(80, tr("更新界面信息……"), title, 0, 100);
 
-    // Parts take their order, cabinet and room from the cabinet file, found by part ID.
-    QHash<QString, QPair<PRODENTITY::CCabinet *, bool>> places; // part ID -> cabinet, is a panel
+    // Parts take their order, cabinet and room from the cabinet file, found by part ID (the
+    // first cabinet that holds it).
+    QHash<QString, const PRODENTITY::CCabinet *> panelPlaces;
+    QHash<QString, const PRODENTITY::CCabinet *> metalPlaces;
+    panelPlaces.reserve(parts.size());
     for (const auto &cabinet : qAsConst(cabinets)) {
         velmor::yieldPoint();
-        for (const auto &panel : cabinet->get_Panels())
-            if (!places.contains(QStringLiteral("0|") + panel->get_PartID()))
-                places.insert(QStringLiteral("0|") + panel->get_PartID(), {cabinet.data(), true});
-        for (const auto &metal : cabinet->get_Metals())
-            if (!places.contains(QStringLiteral("1|") + metal->get_PartID()))
-                places.insert(QStringLiteral("1|") + metal->get_PartID(), {cabinet.data(), false});
+        const auto panels = cabinet->get_Panels();
+        for (const auto &panel : panels)
+            if (!panelPlaces.contains(panel->get_PartID()))
+                panelPlaces.insert(panel->get_PartID(), cabinet.data());
+        const auto metals = cabinet->get_Metals();
+        for (const auto &metal : metals)
+            if (!metalPlaces.contains(metal->get_PartID()))
+                metalPlaces.insert(metal->get_PartID(), cabinet.data());
     }
     for (const auto &part : qAsConst(parts)) {
         velmor::yieldPoint();
         const bool panel = part->partType == 0;
-        const auto place = places.constFind((panel ? QStringLiteral("0|") : QStringLiteral("1|")) + part->partID);
-        if (place == places.constEnd())
+        const PRODENTITY::CCabinet *cabinet = (panel ? panelPlaces : metalPlaces).value(part->partID);
+        if (!cabinet)
             continue;
-        const PRODENTITY::CCabinet *cabinet = place->first;
         part->orderNo = cabinet->get_OrderNo();
         part->cabinetUid = cabinet->get_Uid();
         part->cabinetName = cabinet->get_Name();
@@ -732,13 +736,16 @@ bool MyPacking2::loadOrderParts(bool keepScan)
 
     if (!m_orderLoaded) {
         QSet<QString> seen;
+        seen.reserve(parts.size());
         for (const auto &part : qAsConst(parts)) {
+            velmor::yieldPoint();
             if (part->partID.isEmpty())
                 return fail(tr("错误"), tr("导入订单失败，部件列表中部件%1没有partID。").arg(part->id));
             if (seen.contains(part->partID))
                 return fail(tr("错误"), tr("导入订单失败，部件列表中部件%1存在相同的PartID %2。").arg(part->id, part->partID));
             seen.insert(part->partID);
         }
+        velmor::clearWithYields(seen);
     }
     for (const QString &removed : lastRemovedPanelIds()) {
         const auto it = std::find_if(parts.begin(), parts.end(), [&removed](const auto &p) { return p->id == removed; });
@@ -746,7 +753,8 @@ bool MyPacking2::loadOrderParts(bool keepScan)
             parts.erase(it);
     }
 
-    velmor::clearWithYields(places);
+    velmor::clearWithYields(panelPlaces);
+    velmor::clearWithYields(metalPlaces);
 
     // The details are built before anything of the page changes. The tables point into the
     // old records until they are filled again: those go last.

@@ -190,9 +190,16 @@ bool MyPacking2::rebuildPartInfo()
         label->setText(QStringLiteral("  "));
     showPanel({});
     velmor::clearWithYields(m_partInfoList);
-    // The marks are the loaded order's only, not every order's of the session.
-    velmor::clearWithYields(m_craftMarks);
-    velmor::clearWithYields(m_produceNumbers);
+    // The marks are the loaded order's only, not every order's of the session; a reload of
+    // the same order files keeps them.
+    const bool newMarks = m_marksOf != m_cabinetList;
+    if (newMarks) {
+        velmor::clearWithYields(m_craftMarks);
+        velmor::clearWithYields(m_produceNumbers);
+        m_marksOf = m_cabinetList;
+    }
+    const QString panelKind = tr("板件");
+    const QString metalKind = tr("五金");
     if (!m_cabinetList.isEmpty())
         CommonConfig::instance()->setCurOrderNo(m_cabinetList.first()->get_OrderNo());
 
@@ -213,9 +220,12 @@ bool MyPacking2::rebuildPartInfo()
             info.orderName = cabinet->get_OrderName();
             info.roomName = cabinet->get_RoomName();
         };
-        for (const auto &panel : cabinet->get_Panels()) {
-            m_craftMarks.insert(panel->get_ID(), panel->get_CraftMark());
-            m_produceNumbers.insert(panel->get_ID(), panel->get_ProduceNumber());
+        const auto panels = cabinet->get_Panels();
+        for (const auto &panel : panels) {
+            if (newMarks) {
+                m_craftMarks.insert(panel->get_ID(), panel->get_CraftMark());
+                m_produceNumbers.insert(panel->get_ID(), panel->get_ProduceNumber());
+            }
             for (PartModel *part : byPartId.value(panel->get_PartID())) {
                 auto info = QSharedPointer<PartInfo>::create();
                 info->partID = part->partID;
@@ -224,7 +234,7 @@ bool MyPacking2::rebuildPartInfo()
                 info->name = panel->get_Name();
                 info->material = panel->get_Material();
                 info->count = number(part->num);
-                info->kind = tr("板件");
+                info->kind = panelKind;
                 info->scannedCount = recordedScans(part, *info);
                 info->size = QStringLiteral("%1*%2*%3")
                                  .arg(number(panel->get_Length()), number(panel->get_Width()), number(panel->get_Thickness()));
@@ -232,7 +242,8 @@ bool MyPacking2::rebuildPartInfo()
                 m_partInfoList.insert(part->partID, info);
             }
         }
-        for (const auto &metal : cabinet->get_Metals()) {
+        const auto metals = cabinet->get_Metals();
+        for (const auto &metal : metals) {
             for (PartModel *part : byPartId.value(metal->get_PartID())) {
                 auto info = QSharedPointer<PartInfo>::create();
                 info->partID = part->partID;
@@ -241,7 +252,7 @@ bool MyPacking2::rebuildPartInfo()
                 info->name = metal->get_Name();
                 info->count = number(part->num);
                 info->size = metal->get_Style();
-                info->kind = tr("五金");
+                info->kind = metalKind;
                 info->scannedCount = recordedScans(part, *info);
                 m_partInfoList.insert(part->partID, info);
             }
@@ -622,6 +633,7 @@ void MyPacking2::resetPage()
     recountSums();
     m_craftMarks.clear();
     m_produceNumbers.clear();
+    m_marksOf.clear();
     for (QLabel *label : {lbl_orderName, lbl_boardName, lbl_material, lbl_boardSize, lbl_cabName, lbl_roomName})
         label->setText(QStringLiteral("  "));
     showPanel({});
