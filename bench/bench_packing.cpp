@@ -70,6 +70,13 @@ QString codeOf(int i)
     return QString::number(100000 + i);
 }
 
+// Part IDs are the service's keys across orders: each order has its own, so a pack booked
+// for one order's parts lands in that order.
+QString partIdOf(const QString &orderNo, int i)
+{
+    return QStringLiteral("%1-P%2").arg(orderNo).arg(i);
+}
+
 QByteArray orderXml(const QString &orderNo = OrderNo)
 {
     QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Root>\n";
@@ -81,10 +88,10 @@ QByteArray orderXml(const QString &orderNo = OrderNo)
                    .toUtf8();
         for (int p = 0; p < PanelsPerCabinet; ++p) {
             const int i = c * PanelsPerCabinet + p;
-            xml += QStringLiteral("<Panel ID=\"%1\" panelID=\"B-P%2\" Name=\"板件%3\" Length=\"720\" Width=\"560\" "
+            xml += QStringLiteral("<Panel ID=\"%1\" panelID=\"%2\" Name=\"板件%3\" Length=\"720\" Width=\"560\" "
                                   "Thickness=\"18\" Material=\"暖白颗粒板\"/>\n")
                        .arg(codeOf(i))
-                       .arg(i)
+                       .arg(partIdOf(orderNo, i))
                        .arg(p)
                        .toUtf8();
         }
@@ -255,9 +262,13 @@ private:
 
 // The waiting parts the completions take one at a time, from the end of the order.
 int g_nextSingle = Parts - 1;
+// The completions without printing so far: the printed ones are compared with their mean.
+double g_bareCompleteMs = 0;
+int g_bareCompletes = 0;
 
 // Completing a pack of one part: stored at the fake, the order reloaded, the tables painted;
-// with `printed`, its label printed to PDF as automatic printing does after each pack.
+// with `printed`, its label printed to PDF as automatic printing does after each pack, and
+// "vs_unprinted" its time over the mean completion without printing.
 void completeSinglePacks(benchmark::State &state, bool printed)
 {
     static bool scansDone = false;
@@ -265,8 +276,11 @@ void completeSinglePacks(benchmark::State &state, bool printed)
     print.autoPrint = printed;
     print.printTime = 0;
     CommonConfig::instance()->setPrintSetting(print);
+    const auto *packTable = g->page->findChild<QTableWidget *>(QStringLiteral("tableWidget_Package"));
     StallProbe probe;
+    QElapsedTimer clock;
     double stall = 0;
+    double elapsedMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         if (!scansDone) {
@@ -277,15 +291,29 @@ void completeSinglePacks(benchmark::State &state, bool printed)
         }
         scan(codeOf(g_nextSingle--));
         settle();
+        const int packs = packTable->rowCount();
         probe.start();
+        clock.start();
         state.ResumeTiming();
         scan(QStringLiteral("00000000"));
         settle();
         state.PauseTiming();
+        elapsedMs += clock.nsecsElapsed() / 1e6;
         stall = std::max(stall, probe.stop());
+        // A pack that the service did not book is no completion.
+        if (packTable->rowCount() != packs) {
+            state.SkipWithError("the completed pack is not listed after the reload");
+            break;
+        }
         state.ResumeTiming();
     }
     state.counters["gui_stall_ms"] = stall;
+    if (!printed) {
+        g_bareCompleteMs += elapsedMs;
+        g_bareCompletes += int(state.iterations());
+    } else if (g_bareCompletes > 0 && state.iterations() > 0) {
+        state.counters["vs_unprinted"] = elapsedMs / state.iterations() / (g_bareCompleteMs / g_bareCompletes);
+    }
     CommonConfig::instance()->setPrintSetting(PrintSetting());
 }
 
@@ -443,7 +471,7 @@ int main(int argc, char **argv)
         pack.packSeq = p + 1;
         pack.packQty = PartsPerPack;
         for (int i = 0; i < PartsPerPack; ++i)
-            pack.partItems.append({QStringLiteral("B-P%1").arg(p * PartsPerPack + i), 1});
+            pack.partItems.append({partIdOf(PackedOrderNo, p * PartsPerPack + i), 1});
         bench.cloud->store().putPack(pack);
     }
     bench.reply = QJsonDocument(QJsonObject{{"success", true}, {"result", bench.cloud->store().partQuery(OrderNo)}}).toJson();

@@ -28,4 +28,17 @@ inline void yieldPoint()
         handler();
 }
 
+// Empties a container of a whole order's records one element at a time with a yield point
+// after each: freeing 20,000 parts at once holds the window as long as reading them would.
+template <class Container>
+void clearWithYields(Container &container)
+{
+    Container old;
+    old.swap(container);
+    for (auto it = old.begin(); it != old.end();) {
+        it = old.erase(it);
+        yieldPoint();
+    }
+}
+
 } // namespace velmor

@@ -482,6 +482,12 @@ bool cSqlOperator::initDatabase()
         qCCritical(lcLabelSqlite) << "Error database connected failed...:" << m_database.lastError().text();
         return false;
     }
+    // The file holds the job in hand only, rebuilt for every job: waiting for the disk after
+    // each of a job's forty statements held the window for a tenth of a second and more on
+    // a busy disk. A file that a power cut tears is found by the next job's check and made anew.
+    QSqlQuery noSync(m_database);
+    if (!noSync.exec(QStringLiteral("PRAGMA synchronous=OFF")))
+        qCWarning(lcLabelSqlite).noquote() << "label database keeps waiting for the disk:" << noSync.lastError().text();
     return true;
 }
 

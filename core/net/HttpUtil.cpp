@@ -19,6 +19,9 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <atomic>
+#include <memory>
+
 Q_LOGGING_CATEGORY(lcHttp, "velmor.core.http")
 
 namespace dbg {
@@ -195,6 +198,28 @@ void HttpUtil::CancelScope::cancel()
     }
 }
 
+void HttpUtil::runOffMainThread(const std::function<void()> &work)
+{
+    if (!onMainThread()) {
+        work();
+        return;
+    }
+    QEventLoop loop;
+    std::atomic<bool> done{false};
+    const std::unique_ptr<QThread> worker(QThread::create([&] {
+        work();
+        done.store(true);
+        // Queued: the loop ends even when the work is done before the loop starts.
+        QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+    }));
+    const GuiWait guiWait;
+    worker->start();
+    // The work fills the caller's data: nothing returns before it is done.
+    while (!done.load())
+        loop.exec();
+    worker->wait();
+}
+
 void HttpUtil::setGuiWaitObserver(GuiWaitObserver observer)
 {
     guiWaitObserver = std::move(observer);
@@ -273,11 +298,16 @@ int HttpUtil::waitFor(QNetworkReply *reply, int silenceMs, int totalMs, QIODevic
             reply->abort();
         }
     };
+    // The body is taken as it arrives: a whole order's answer copied out in one go at the
+    // end held the caller's thread for tens of milliseconds.
+    QByteArray body;
     if (sink) {
         connect(reply, &QNetworkReply::readyRead, &loop, [&] {
             store(reply->readAll(), false);
             timer.start(); // progress: the time-out starts again
         });
+    } else {
+        connect(reply, &QNetworkReply::readyRead, &loop, [&] { body += reply->readAll(); });
     }
     const GuiWait guiWait;
     const bool mainThread = onMainThread();
@@ -311,7 +341,7 @@ int HttpUtil::waitFor(QNetworkReply *reply, int silenceMs, int totalMs, QIODevic
         disconnect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     if (sink && !timedOut && reply->error() == QNetworkReply::NoError)
         store(reply->readAll(), true);
-    finish(reply, timedOut);
+    finish(reply, timedOut, body);
     if (sinkFailed && m_errorCode != TimeoutCode) {
         m_errorCode = QNetworkReply::UnknownContentError;
         m_errorText = tr("写入文件失败：") + sink->errorString();
@@ -319,7 +349,7 @@ int HttpUtil::waitFor(QNetworkReply *reply, int silenceMs, int totalMs, QIODevic
     return m_errorCode;
 }
 
-void HttpUtil::finish(QNetworkReply *reply, bool timedOut)
+void HttpUtil::finish(QNetworkReply *reply, bool timedOut, QByteArray &body)
 {
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (timedOut) {
@@ -335,7 +365,8 @@ void HttpUtil::finish(QNetworkReply *reply, bool timedOut)
             + (reason.isEmpty() ? tr("服务器未给出成功的应答") : reason);
         m_errorCode = QNetworkReply::UnknownContentError;
     } else {
-        m_replyData = reply->readAll();
+        body += reply->readAll();
+        m_replyData = std::move(body);
         m_errorCode = reply->error();
     }
     reply->deleteLater();

@@ -82,6 +82,11 @@ public:
         UnobservedWait(const UnobservedWait &) = delete;
         UnobservedWait &operator=(const UnobservedWait &) = delete;
     };
+    // Runs `work` on a thread of its own while the application's main thread waits for it in
+    // a local event loop, told to the observer as a request's wait is: for work over a whole
+    // reply (reading 20,000 parts) that would keep the window from repainting. Returns once
+    // `work` has finished, which nothing cuts short; off the main thread `work` runs in place.
+    static void runOffMainThread(const std::function<void()> &work);
     // A long run of requests on the main thread that the operator may cancel: cancel() ends
     // the request that waits now and fails every later one while the scope lasts, each with
     // OperationCanceledError and the text "已取消". Scopes nest; cancel() reaches the
@@ -117,7 +122,8 @@ private:
     // `silenceMs` restarts on progress of a download; `totalMs` never does.
     int waitFor(QNetworkReply *reply, int silenceMs, int totalMs, QIODevice *sink = nullptr,
                 const DownloadFilter &filter = {});
-    void finish(QNetworkReply *reply, bool timedOut);
+    // `body`: what the caller took of the reply while it arrived.
+    void finish(QNetworkReply *reply, bool timedOut, QByteArray &body);
 };
 
 } // namespace dbg

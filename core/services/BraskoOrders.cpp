@@ -1,6 +1,5 @@
 // Order lists, the order log, and the parts, panels and metals of an order.
 #include "BraskoServicesManeger.h"
-#include "common/YieldPoint.h"
 
 #include "JsonValue.h"
 #include "OrderedJson.h"
@@ -203,16 +202,8 @@ bool BraskoServicesManeger::getPart(QString orderNoOrPackNo, QList<QSharedPointe
         qCWarning(lcPlatform).noquote() << m_ErrorMsg;
         return false;
     }
-    const QJsonObject content = result.toObject();
-    const QJsonArray partList = content.value(QLatin1String("partList")).toArray();
-    for (const QJsonValue &v : partList) {
-        velmor::yieldPoint();
-        parts.append(QSharedPointer<PartModel>::create(v.toObject()));
-    }
-    const QJsonArray packList = content.value(QLatin1String("packList")).toArray();
-    for (const QJsonValue &v : packList)
-        packs.append(QSharedPointer<PackModel>::create(v.toObject()));
-    order = QSharedPointer<OrderModel>::create(content.value(QLatin1String("orderInfo")).toObject());
+    reply = QJsonObject();
+    readPartQuery(result, parts, packs, order);
     qCDebug(lcPlatform) << "BraskoServicesManeger::getPart end return status status=" << true;
     return true;
 }

@@ -28,31 +28,14 @@ QSharedPointer<PackModel> mesPack(const QJsonObject &o)
 
 } // namespace
 
-void KeltraServiceManager::readParts(const QJsonObject &result, QList<QSharedPointer<PartModel>> &parts,
-                                     QList<QSharedPointer<PackModel>> &packs, QSharedPointer<OrderModel> &order)
-{
-    const QJsonArray partList = result.value(QLatin1String("partList")).toArray();
-    for (const QJsonValue &v : partList) {
-        const QJsonObject o = v.toObject();
-        velmor::yieldPoint();
-        auto part = QSharedPointer<PartModel>::create(o);
-        // The MES id stands for the part id too.
-        part->id = part->partID = text(o.value(QLatin1String("id")));
-        parts.append(part);
-    }
-    const QJsonArray packList = result.value(QLatin1String("packList")).toArray();
-    for (const QJsonValue &v : packList)
-        packs.append(mesPack(v.toObject()));
-    order = QSharedPointer<OrderModel>::create(result.value(QLatin1String("orderInfo")).toObject());
-}
-
 bool KeltraServiceManager::partQuery(const QJsonObject &body, QList<QSharedPointer<PartModel>> &parts,
                                      QList<QSharedPointer<PackModel>> &packs, QSharedPointer<OrderModel> &order)
 {
     QJsonObject reply;
     if (!call(partPath, body, reply))
         return false;
-    const QJsonValue result = reply.value(QLatin1String("result"));
+    QJsonValue result = reply.value(QLatin1String("result"));
+    reply = QJsonObject();
     if (!result.isDouble()) {
         m_ErrorMsg = malformedValue(result, MemberKind::Object,
                                     {{"partList", MemberKind::Array}, {"packList", MemberKind::Array},
@@ -62,12 +45,22 @@ bool KeltraServiceManager::partQuery(const QJsonObject &body, QList<QSharedPoint
             return false;
         }
     }
-    readParts(result.toObject(), parts, packs, order);
-    if (!parts.isEmpty() || !result.isDouble())
+    const bool answerCode = result.isDouble();
+    const double code = result.toDouble();
+    readPartQuery(
+        result, parts, packs, order,
+        [](const QJsonObject &o) {
+            auto part = QSharedPointer<PartModel>::create(o);
+            // The MES id stands for the part id too.
+            part->id = part->partID = text(o.value(QLatin1String("id")));
+            return part;
+        },
+        mesPack);
+    if (!parts.isEmpty() || !answerCode)
         return true;
     // A number instead of the lists is the MES's answer code; 18009500 means that the
     // order's part data has not been made yet, and the packing page asks to make it.
-    m_ErrorMsg = QString::number(std::trunc(result.toDouble()), 'f', 0);
+    m_ErrorMsg = QString::number(std::trunc(code), 'f', 0);
     logRefusal(gatewayUrl(partPath), m_ErrorMsg);
     return false;
 }
@@ -109,6 +102,7 @@ bool KeltraServiceManager::getPackList(QString &orderNoOrPackNo, QStringList &pa
     const QJsonObject result = reply.value(QLatin1String("result")).toObject();
     const QJsonArray packList = result.value(QLatin1String("packList")).toArray();
     for (const QJsonValue &v : packList) {
+        velmor::yieldPoint();
         auto pack = mesPack(v.toObject());
         if (keep.isEmpty() || keep.contains(QString::number(pack->packState)))
             packs.append(pack);

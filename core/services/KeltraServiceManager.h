@@ -202,9 +202,6 @@ protected:
     static bool sendPacks(const QList<QSharedPointer<PackPartModel>> &packs, const QString &orderNo,
                           const QString &operateUserCode, const MES_Prodline_Info *line);
     static bool readProfileRows(const QString &path, const QString &code, QList<XC_Order_Record> &rows);
-    // The parts, packs and header of a "result" object.
-    static void readParts(const QJsonObject &result, QList<QSharedPointer<PartModel>> &parts,
-                          QList<QSharedPointer<PackModel>> &packs, QSharedPointer<OrderModel> &order);
 };
 
 } // namespace dbg

@@ -1,6 +1,5 @@
 // Order platform client: its login, request road and reads.
 #include "OrderServiceManager.h"
-#include "common/YieldPoint.h"
 
 #include "BraskoServicesManeger.h"
 #include "GatewayRoad_p.h"
@@ -147,14 +146,9 @@ bool OrderServiceManager::getPart(QString orderNoOrPartNo, QList<QSharedPointer<
                                  {"orderInfo", MemberKind::Object}});
     if (!m_ErrorMsg.isEmpty())
         return false;
-    const QJsonObject result = reply.value(QLatin1String("result")).toObject();
-    for (const QJsonValue &v : result.value(QLatin1String("partList")).toArray()) {
-        velmor::yieldPoint();
-        parts.append(QSharedPointer<PartModel>::create(v.toObject()));
-    }
-    for (const QJsonValue &v : result.value(QLatin1String("packList")).toArray())
-        packs.append(QSharedPointer<PackModel>::create(v.toObject()));
-    order = QSharedPointer<OrderModel>::create(result.value(QLatin1String("orderInfo")).toObject());
+    QJsonValue result = reply.value(QLatin1String("result"));
+    reply = QJsonObject();
+    readPartQuery(result, parts, packs, order);
     return true;
 }
 

@@ -9,6 +9,12 @@ namespace dbg {
 
 namespace {
 
+// Answers from this size on are read off the main thread; smaller ones take a few
+// milliseconds, less than starting a thread for them is worth.
+constexpr int ParseAsideBytes = 256 * 1024;
+// The same for the records of a part query's answer, by its rows.
+constexpr int ReadAsideRows = 1000;
+
 // Reads what the transport left in `http` after a request that answered `result`.
 ServiceReply readReply(HttpUtil &http, int result, const QString &errorKey)
 {
@@ -22,9 +28,18 @@ ServiceReply readReply(HttpUtil &http, int result, const QString &errorKey)
     reply.data = http.getReplyData();
     // Some services pad their answer with zero bytes: the document ends at the first.
     const int zero = reply.data.indexOf('\0');
-    const QJsonDocument doc = velmor::jsonFromOutside(zero < 0 ? reply.data : reply.data.left(zero));
-    reply.isJson = doc.isObject();
-    reply.object = doc.object();
+    const QByteArray json = zero < 0 ? reply.data : reply.data.left(zero);
+    const auto parse = [&json, &reply] {
+        const QJsonDocument doc = velmor::jsonFromOutside(json);
+        reply.isJson = doc.isObject();
+        reply.object = doc.object();
+    };
+    // A whole order's answer takes a tenth of a second and more to read: the window goes on
+    // meanwhile, as it does while the answer arrives.
+    if (json.size() >= ParseAsideBytes)
+        HttpUtil::runOffMainThread(parse);
+    else
+        parse();
     return reply;
 }
 
@@ -117,6 +132,35 @@ QString malformedValue(const QJsonValue &value, MemberKind kind, std::initialize
     if (!outer.isEmpty() || !value.isObject())
         return outer;
     return malformedMember(value.toObject(), members, QLatin1String(where));
+}
+
+void readPartQuery(QJsonValue &result, QList<QSharedPointer<PartModel>> &parts, QList<QSharedPointer<PackModel>> &packs,
+                   QSharedPointer<OrderModel> &order, const PartMaker &makePart, const PackMaker &makePack)
+{
+    const auto read = [&] {
+        {
+            const QJsonObject content = result.toObject();
+            const QJsonArray partList = content.value(QLatin1String("partList")).toArray();
+            parts.reserve(parts.size() + partList.size());
+            for (const QJsonValue &v : partList)
+                parts.append(makePart ? makePart(v.toObject()) : QSharedPointer<PartModel>::create(v.toObject()));
+            const QJsonArray packList = content.value(QLatin1String("packList")).toArray();
+            for (const QJsonValue &v : packList)
+                packs.append(makePack ? makePack(v.toObject()) : QSharedPointer<PackModel>::create(v.toObject()));
+            order = QSharedPointer<OrderModel>::create(content.value(QLatin1String("orderInfo")).toObject());
+        }
+        result = QJsonValue();
+    };
+    int rows = 0;
+    {
+        const QJsonObject content = result.toObject();
+        rows = content.value(QLatin1String("partList")).toArray().size()
+            + content.value(QLatin1String("packList")).toArray().size();
+    }
+    if (rows >= ReadAsideRows)
+        HttpUtil::runOffMainThread(read);
+    else
+        read();
 }
 
 ServiceReply postJson(const QString &url, const QByteArray &body, const QMap<QByteArray, QByteArray> &headers,

@@ -11,6 +11,13 @@
 #include <QMap>
 #include <QString>
 
+#include "OrderModel.h"
+#include "PackModel.h"
+#include "PartModel.h"
+
+#include <QSharedPointer>
+
+#include <functional>
 #include <initializer_list>
 
 namespace dbg {
@@ -69,6 +76,16 @@ QString malformedMember(const QJsonObject &object, std::initializer_list<MemberS
 // `kind`, or an object with a member that does not fit `members`.
 QString malformedValue(const QJsonValue &value, MemberKind kind, std::initializer_list<MemberShape> members = {},
                        const char *where = "result");
+
+// The records of a part query's answer: the parts and packs of `result`'s "partList" and
+// "packList" are appended, made by `makePart` and `makePack`, and `order` becomes its
+// "orderInfo" (the records' own readers when no maker is given). A whole order's answer
+// (20,000 parts) is read off the main thread, and its tree is let go there too: `result`
+// must be the caller's last reference to it, and is left null.
+using PartMaker = std::function<QSharedPointer<PartModel>(const QJsonObject &)>;
+using PackMaker = std::function<QSharedPointer<PackModel>(const QJsonObject &)>;
+void readPartQuery(QJsonValue &result, QList<QSharedPointer<PartModel>> &parts, QList<QSharedPointer<PackModel>> &packs,
+                   QSharedPointer<OrderModel> &order, const PartMaker &makePart = {}, const PackMaker &makePack = {});
 
 // POST of `body` with the given content type and extra raw headers.
 ServiceReply postJson(const QString &url, const QByteArray &body, const QMap<QByteArray, QByteArray> &headers = {},

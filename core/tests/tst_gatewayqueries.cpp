@@ -381,6 +381,13 @@ void TestGatewayQueries::getPart_data()
     QTest::newRow("empty partList") << QJsonValue(lists) << true << "" << 0;
     QTest::newRow("parts") << QJsonValue(QJsonObject{{"partList", QJsonArray{part("A", "B"), part("C", "D")}}}) << true
                            << "" << 2;
+    // Read beside the window: the MES ids still stand for the part ids.
+    QJsonArray whole;
+    for (int i = 0; i < 3000; ++i)
+        whole.append(part(QStringLiteral("MES-%1").arg(i), QStringLiteral("P-%1").arg(i)));
+    QJsonObject wholeLists = lists;
+    wholeLists.insert("partList", whole);
+    QTest::newRow("a whole order") << QJsonValue(wholeLists) << true << "" << 3000;
 }
 
 void TestGatewayQueries::getPart()
@@ -397,6 +404,10 @@ void TestGatewayQueries::getPart()
     QCOMPARE(m_service.lastRequest().json(), (QJsonObject{{"orderNoOrPartNo", "D1"}}));
     QCOMPARE(Keltra::getErrorMsg(), error);
     QCOMPARE(partList.size(), parts);
+    if (parts > 0) {
+        const QJsonObject last = result.toObject().value("partList").toArray().last().toObject();
+        QCOMPARE(partList.last()->partID, last.value("id").toString());
+    }
     // The header is always replaced once the gateway said "success".
     QVERIFY(!order.isNull());
     QCOMPARE(order->orderNo, result.toObject().value("orderInfo").toObject().value("orderNo").toString());

@@ -6,6 +6,8 @@
 
 #include <QElapsedTimer>
 #include <QNetworkReply>
+#include <QSemaphore>
+#include <QThread>
 #include <QTest>
 #include <QTimer>
 
@@ -43,6 +45,7 @@ private slots:
     void controlCharactersInHeadersRefused();
     void download_data();
     void download();
+    void workOffMainThread();
 
 private:
     QTemporaryDir m_certDir;
@@ -500,6 +503,47 @@ void TestHttpUtil::download()
     // No temp file stays behind.
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"f.xml"});
     QVERIFY(http.getReplyData().isEmpty());
+}
+
+void TestHttpUtil::workOffMainThread()
+{
+    struct Wait
+    {
+        bool waiting;
+        bool held;
+    };
+    QList<Wait> told;
+    dbg::HttpUtil::setGuiWaitObserver([&told](bool waiting, bool held) { told.append({waiting, held}); });
+    // The work goes on only once the main thread's loop has run a timer: a work that held
+    // the main thread would never see it.
+    QSemaphore ticked;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&ticked] { ticked.release(); });
+    tick.start(1);
+    Qt::HANDLE workThread = nullptr;
+    bool sawTick = false;
+    dbg::HttpUtil::runOffMainThread([&] {
+        workThread = QThread::currentThreadId();
+        sawTick = ticked.tryAcquire(3, 10000);
+    });
+    tick.stop();
+    dbg::HttpUtil::setGuiWaitObserver({});
+    QVERIFY(sawTick);
+    QVERIFY(workThread != QThread::currentThreadId());
+    // Told as a request's wait is, so the pages hold their input meanwhile.
+    QCOMPARE(told.size(), 2);
+    QVERIFY(told.at(0).waiting && told.at(0).held);
+    QVERIFY(!told.at(1).waiting && told.at(1).held);
+
+    // Off the main thread the work runs in place.
+    Qt::HANDLE caller = nullptr;
+    QScopedPointer<QThread> other(QThread::create([&] {
+        caller = QThread::currentThreadId();
+        dbg::HttpUtil::runOffMainThread([&] { workThread = QThread::currentThreadId(); });
+    }));
+    other->start();
+    QVERIFY(other->wait(10000));
+    QCOMPARE(workThread, caller);
 }
 
 QTEST_GUILESS_MAIN(TestHttpUtil)

@@ -1,5 +1,6 @@
 #include "BaseFolder.h"
 #include "BraskoServicesManeger.h"
+#include "HttpUtil.h"
 #include "SettingManager.h"
 
 #include "FileBytes.h"
@@ -46,6 +47,7 @@ private slots:
     void orderListFailures();
     void orderLog();
     void getPartFromFixture();
+    void getPartOfAWholeOrder();
     void partCreate_data();
     void partCreate();
     void panelAndMetalLists();
@@ -315,6 +317,45 @@ void TestPlatformOrders::getPartFromFixture()
     QVERIFY(!Brasko::getPart("D003", parts, packs, order));
     QCOMPARE(Brasko::getErrorMsg(), QStringLiteral("订单不存在"));
     QCOMPARE(parts.size(), 4);
+}
+
+void TestPlatformOrders::getPartOfAWholeOrder()
+{
+    // 20,000 parts' answer in small: big enough to be read beside the window.
+    constexpr int partCount = 3000;
+    QJsonArray partList;
+    for (int i = 0; i < partCount; ++i)
+        partList.append(QJsonObject{{"partID", QStringLiteral("P%1").arg(i)},
+                                    {"id", QStringLiteral("%1").arg(100000 + i)},
+                                    {"partName", QStringLiteral("侧板%1").arg(i)},
+                                    {"material", QStringLiteral("暖白颗粒板")},
+                                    {"num", 1},
+                                    {"packID", i < 6 ? "K1" : ""},
+                                    {"packItems", i < 6 ? QJsonArray{QJsonObject{{"packID", "K1"}, {"partNum", 1}}} : QJsonArray()}});
+    const QJsonObject result{{"partList", partList},
+                             {"packList", QJsonArray{QJsonObject{{"packID", "K1"}, {"packNo", "N1"}, {"packSeq", 1}}}},
+                             {"orderInfo", QJsonObject{{"orderNo", "D1"}, {"orderName", "整单"}}}};
+    m_service.route("POST", "/api/torvik/getPart", platformReply(result));
+    int waits = 0;
+    dbg::HttpUtil::setGuiWaitObserver([&waits](bool waiting, bool) { waits += waiting ? 1 : 0; });
+    QList<QSharedPointer<PartModel>> parts;
+    QList<QSharedPointer<PackModel>> packs;
+    QSharedPointer<OrderModel> order;
+    const bool read = Brasko::getPart("D1", parts, packs, order);
+    dbg::HttpUtil::setGuiWaitObserver({});
+    QVERIFY(read);
+    // The answer's arrival, its parse and its records: each a wait in which the window goes on.
+    QCOMPARE(waits, 3);
+    QCOMPARE(parts.size(), partCount);
+    QCOMPARE(parts.at(5)->packID, QStringLiteral("K1"));
+    QCOMPARE(parts.at(5)->packItems.value("K1"), 1);
+    QCOMPARE(parts.last()->partID, QStringLiteral("P2999"));
+    QCOMPARE(parts.last()->id, QStringLiteral("102999"));
+    QCOMPARE(parts.last()->partName, QStringLiteral("侧板2999"));
+    QVERIFY(parts.last()->packID.isEmpty());
+    QCOMPARE(packs.size(), 1);
+    QCOMPARE(packs.first()->packNo, QStringLiteral("N1"));
+    QCOMPARE(order->orderName, QStringLiteral("整单"));
 }
 
 void TestPlatformOrders::partCreate_data()

@@ -56,15 +56,17 @@ bool mesBackEnd()
     return CommonConfig::instance()->getSystemConfig() == 2;
 }
 
-// Which packs each part is in, and the panel and hardware parts of each pack. A part's
-// packs are a set: a part in two packs belongs to both, and "12" is never part of "123".
+// The panel and hardware parts of the packs to print, and the cabinets tied to each of them
+// by their parts. A part's packs are a set: a part in two packs belongs to both, and "12" is
+// never part of "123".
 struct PackGroups
 {
-    QHash<QString, QSet<QString>> packsOfPart;
     QHash<QString, QSet<QString>> panels;
     QHash<QString, QSet<QString>> hardware;
     // Pack ID -> the cabinets tied to it by their parts, in cabinet order.
     QMap<QString, QList<CabinetPtr>> cabinets;
+    // The cabinet that order-wide fields come from: the first one tied to the pack whose ID
+    // sorts first among all packs of the order that any cabinet is tied to.
     CabinetPtr source;
 
     QSet<QString> panelsOf(const QString &packId) const { return panels.value(packId); }
@@ -79,42 +81,78 @@ void addToGroup(PackGroups &groups, const PartModel &part, const QString &packId
         groups.hardware[packId].insert(part.partID);
 }
 
+// One label's data needs the groups of its own packs only; the whole order (18,000 packed
+// parts) is walked for the source cabinet, keeping no more than each part's first pack.
 PackGroups makePackGroups(const QList<CabinetPtr> &cabinets, const QList<QSharedPointer<PartModel>> &parts,
-                          bool server)
+                          bool server, const QStringList &packIds)
 {
+    const QSet<QString> wanted(packIds.cbegin(), packIds.cend());
     PackGroups groups;
+    QHash<QString, QString> firstPackOf;        // part ID -> the lowest of its pack IDs
+    QHash<QString, QSet<QString>> wantedPacksOf; // part ID -> its packs among those wanted
+    firstPackOf.reserve(parts.size());
     for (const QSharedPointer<PartModel> &part : parts) {
         velmor::yieldPoint();
         if (!part)
             continue;
         if (server) {
             for (auto it = part->packItems.cbegin(); it != part->packItems.cend(); ++it) {
-                groups.packsOfPart[part->partID].insert(it.key());
-                addToGroup(groups, *part, it.key());
+                const auto first = firstPackOf.find(part->partID);
+                if (first == firstPackOf.end())
+                    firstPackOf.insert(part->partID, it.key());
+                else if (it.key() < *first)
+                    *first = it.key();
+                if (wanted.contains(it.key())) {
+                    wantedPacksOf[part->partID].insert(it.key());
+                    addToGroup(groups, *part, it.key());
+                }
             }
         } else if (!part->packID.isEmpty()) {
-            groups.packsOfPart[part->partID] = {part->packID};
-            addToGroup(groups, *part, part->packID);
+            // A later record of the same part stands for it.
+            firstPackOf.insert(part->partID, part->packID);
+            if (wanted.contains(part->packID)) {
+                wantedPacksOf[part->partID] = {part->packID};
+                addToGroup(groups, *part, part->packID);
+            } else {
+                wantedPacksOf.remove(part->partID);
+            }
         }
     }
 
+    bool sourceFound = false;
+    QString sourcePack;
     for (const CabinetPtr &cabinet : cabinets) {
         velmor::yieldPoint();
         if (!cabinet)
             continue;
         QSet<QString> packs;
-        for (const QSharedPointer<CPanel> &panel : cabinet->get_Panels())
+        bool tied = false;
+        QString lowest;
+        auto tie = [&](const QString &partId) {
+            const auto first = firstPackOf.constFind(partId);
+            if (first == firstPackOf.cend())
+                return;
+            if (!tied || *first < lowest)
+                lowest = *first;
+            tied = true;
+            packs.unite(wantedPacksOf.value(partId));
+        };
+        const auto panels = cabinet->get_Panels();
+        for (const QSharedPointer<CPanel> &panel : panels)
             if (panel)
-                packs.unite(groups.packsOfPart.value(panel->get_PartID()));
-        for (const QSharedPointer<CMetal> &metal : cabinet->get_Metals())
+                tie(panel->get_PartID());
+        const auto metals = cabinet->get_Metals();
+        for (const QSharedPointer<CMetal> &metal : metals)
             if (metal)
-                packs.unite(groups.packsOfPart.value(metal->get_PartID()));
+                tie(metal->get_PartID());
         for (const QString &pack : packs)
             groups.cabinets[pack].append(cabinet);
+        if (tied && (!sourceFound || lowest < sourcePack)) {
+            sourceFound = true;
+            sourcePack = lowest;
+            groups.source = cabinet;
+        }
     }
-    // The cabinet that order-wide fields come from: first of the group that sorts first.
-    if (!groups.cabinets.isEmpty())
-        groups.source = groups.cabinets.first().first();
     return groups;
 }
 
@@ -419,7 +457,7 @@ bool writePackLabelData(const QList<QSharedPointer<PRODENTITY::CCabinet>> &cabin
     }
     const bool server = serverPackingMode();
     const bool mes = mesBackEnd();
-    const PackGroups groups = makePackGroups(cabinets, partRecords, server);
+    const PackGroups groups = makePackGroups(cabinets, partRecords, server, packIds);
     std::optional<OrderPartIndex> own;
     if (!index)
         index = &own.emplace(cabinets);
@@ -485,7 +523,7 @@ bool writePacksLabelData(const QList<QSharedPointer<PRODENTITY::CCabinet>> &cabi
                          dbg::QuentaOrderInfo orderRecord, PackTotal total, const OrderPartIndex *index)
 {
     const bool server = serverPackingMode();
-    const PackGroups groups = makePackGroups(cabinets, partRecords, server);
+    const PackGroups groups = makePackGroups(cabinets, partRecords, server, packIds);
     std::optional<OrderPartIndex> own;
     if (!index)
         index = &own.emplace(cabinets);

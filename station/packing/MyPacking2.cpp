@@ -701,24 +701,28 @@ bool MyPacking2::loadOrderParts(bool keepScan)
                      [](const QSharedPointer<PackModel> &a, const QSharedPointer<PackModel> &b) { return a->packSeq < b->packSeq; });
     progress->showProcess(80, tr("更新界面信息……"), title, 0, 100);
 
-    // Parts take their order, cabinet and room from the cabinet file, found by part ID.
-    QHash<QString, QPair<PRODENTITY::CCabinet *, bool>> places; // part ID -> cabinet, is a panel
+    // Parts take their order, cabinet and room from the cabinet file, found by part ID (the
+    // first cabinet that holds it).
+    QHash<QString, const PRODENTITY::CCabinet *> panelPlaces;
+    QHash<QString, const PRODENTITY::CCabinet *> metalPlaces;
+    panelPlaces.reserve(parts.size());
     for (const auto &cabinet : qAsConst(cabinets)) {
         velmor::yieldPoint();
-        for (const auto &panel : cabinet->get_Panels())
-            if (!places.contains(QStringLiteral("0|") + panel->get_PartID()))
-                places.insert(QStringLiteral("0|") + panel->get_PartID(), {cabinet.data(), true});
-        for (const auto &metal : cabinet->get_Metals())
-            if (!places.contains(QStringLiteral("1|") + metal->get_PartID()))
-                places.insert(QStringLiteral("1|") + metal->get_PartID(), {cabinet.data(), false});
+        const auto panels = cabinet->get_Panels();
+        for (const auto &panel : panels)
+            if (!panelPlaces.contains(panel->get_PartID()))
+                panelPlaces.insert(panel->get_PartID(), cabinet.data());
+        const auto metals = cabinet->get_Metals();
+        for (const auto &metal : metals)
+            if (!metalPlaces.contains(metal->get_PartID()))
+                metalPlaces.insert(metal->get_PartID(), cabinet.data());
     }
     for (const auto &part : qAsConst(parts)) {
         velmor::yieldPoint();
         const bool panel = part->partType == 0;
-        const auto place = places.constFind((panel ? QStringLiteral("0|") : QStringLiteral("1|")) + part->partID);
-        if (place == places.constEnd())
+        const PRODENTITY::CCabinet *cabinet = (panel ? panelPlaces : metalPlaces).value(part->partID);
+        if (!cabinet)
             continue;
-        const PRODENTITY::CCabinet *cabinet = place->first;
         part->orderNo = cabinet->get_OrderNo();
         part->cabinetUid = cabinet->get_Uid();
         part->cabinetName = cabinet->get_Name();
@@ -732,13 +736,16 @@ bool MyPacking2::loadOrderParts(bool keepScan)
 
     if (!m_orderLoaded) {
         QSet<QString> seen;
+        seen.reserve(parts.size());
         for (const auto &part : qAsConst(parts)) {
+            velmor::yieldPoint();
             if (part->partID.isEmpty())
                 return fail(tr("错误"), tr("导入订单失败，部件列表中部件%1没有partID。").arg(part->id));
             if (seen.contains(part->partID))
                 return fail(tr("错误"), tr("导入订单失败，部件列表中部件%1存在相同的PartID %2。").arg(part->id, part->partID));
             seen.insert(part->partID);
         }
+        velmor::clearWithYields(seen);
     }
     for (const QString &removed : lastRemovedPanelIds()) {
         const auto it = std::find_if(parts.begin(), parts.end(), [&removed](const auto &p) { return p->id == removed; });
@@ -746,8 +753,12 @@ bool MyPacking2::loadOrderParts(bool keepScan)
             parts.erase(it);
     }
 
-    // The details are built before anything of the page changes.
-    const auto oldParts = m_PartList;
+    velmor::clearWithYields(panelPlaces);
+    velmor::clearWithYields(metalPlaces);
+
+    // The details are built before anything of the page changes. The tables point into the
+    // old records until they are filled again: those go last.
+    auto oldParts = m_PartList;
     const auto oldCabinets = m_cabinetList;
     m_PartList = parts;
     m_cabinetList = cabinets;
@@ -761,13 +772,15 @@ bool MyPacking2::loadOrderParts(bool keepScan)
         const QSignalBlocker blocker(combo_Type);
         combo_Type->setCurrentIndex(0);
     }
+    auto oldPacks = m_PackList;
     m_PackList = packs;
     packListChanged();
     m_orderFolder = folder;
-    m_packParts.clear();
+    velmor::clearWithYields(m_packParts);
     m_forbiddenParts.clear();
     const bool units = quantityMode();
     for (const auto &part : qAsConst(m_PartList)) {
+        velmor::yieldPoint();
         if (units) {
             for (auto it = part->packItems.cbegin(); it != part->packItems.cend(); ++it)
                 m_packParts[it.key()].append(part);
@@ -795,6 +808,8 @@ bool MyPacking2::loadOrderParts(bool keepScan)
         }
     }
     refreshCounters();
+    velmor::clearWithYields(oldParts);
+    velmor::clearWithYields(oldPacks);
     progress->showProcess(100, tr("更新界面信息……"), title, 0, 100);
     for (QTableWidget *table : {tableWidget_Panel, tableWidget_temp, tableWidget_Package})
         UICommonFunction::setTableWidgetStyle(table, QString());
@@ -803,10 +818,12 @@ bool MyPacking2::loadOrderParts(bool keepScan)
 
 void MyPacking2::reindexParts()
 {
-    m_partsByCode.clear();
+    velmor::clearWithYields(m_partsByCode);
     m_partsByCode.reserve(m_PartList.size());
-    for (const auto &part : qAsConst(m_PartList))
+    for (const auto &part : qAsConst(m_PartList)) {
         m_partsByCode[part->id].append(part.data());
+        velmor::yieldPoint();
+    }
 }
 
 void MyPacking2::changeOrder()

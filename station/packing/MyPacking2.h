@@ -198,6 +198,7 @@ private:
     QMap<QString, QList<QSharedPointer<PartModel>>> m_packParts;
     QHash<QString, QString> m_craftMarks;
     QHash<QString, QString> m_produceNumbers;
+    QList<QSharedPointer<PRODENTITY::CCabinet>> m_marksOf; // the cabinets the marks were read from
     int m_repackSeq = 0;
     QString m_repackPackNo;
     int m_packCondition = 0;

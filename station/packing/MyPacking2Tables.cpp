@@ -189,17 +189,27 @@ bool MyPacking2::rebuildPartInfo()
     for (QLabel *label : {lbl_orderName, lbl_boardName, lbl_material, lbl_boardSize, lbl_cabName, lbl_roomName})
         label->setText(QStringLiteral("  "));
     showPanel({});
-    m_partInfoList.clear();
-    // The marks are the loaded order's only, not every order's of the session.
-    m_craftMarks.clear();
-    m_produceNumbers.clear();
+    velmor::clearWithYields(m_partInfoList);
+    // The marks are the loaded order's only, not every order's of the session; a reload of
+    // the same order files keeps them.
+    const bool newMarks = m_marksOf != m_cabinetList;
+    if (newMarks) {
+        velmor::clearWithYields(m_craftMarks);
+        velmor::clearWithYields(m_produceNumbers);
+        m_marksOf = m_cabinetList;
+    }
+    const QString panelKind = tr("板件");
+    const QString metalKind = tr("五金");
     if (!m_cabinetList.isEmpty())
         CommonConfig::instance()->setCurOrderNo(m_cabinetList.first()->get_OrderNo());
 
     // Parts by part ID, so the join is one pass over the cabinet file.
     QHash<QString, QList<PartModel *>> byPartId;
-    for (const auto &part : qAsConst(m_PartList))
+    byPartId.reserve(m_PartList.size());
+    for (const auto &part : qAsConst(m_PartList)) {
         byPartId[part->partID].append(part.data());
+        velmor::yieldPoint();
+    }
     for (const auto &cabinet : qAsConst(m_cabinetList)) {
         velmor::yieldPoint();
         auto fillPlace = [&](PartInfo &info, int condition) {
@@ -210,9 +220,12 @@ bool MyPacking2::rebuildPartInfo()
             info.orderName = cabinet->get_OrderName();
             info.roomName = cabinet->get_RoomName();
         };
-        for (const auto &panel : cabinet->get_Panels()) {
-            m_craftMarks.insert(panel->get_ID(), panel->get_CraftMark());
-            m_produceNumbers.insert(panel->get_ID(), panel->get_ProduceNumber());
+        const auto panels = cabinet->get_Panels();
+        for (const auto &panel : panels) {
+            if (newMarks) {
+                m_craftMarks.insert(panel->get_ID(), panel->get_CraftMark());
+                m_produceNumbers.insert(panel->get_ID(), panel->get_ProduceNumber());
+            }
             for (PartModel *part : byPartId.value(panel->get_PartID())) {
                 auto info = QSharedPointer<PartInfo>::create();
                 info->partID = part->partID;
@@ -221,7 +234,7 @@ bool MyPacking2::rebuildPartInfo()
                 info->name = panel->get_Name();
                 info->material = panel->get_Material();
                 info->count = number(part->num);
-                info->kind = tr("板件");
+                info->kind = panelKind;
                 info->scannedCount = recordedScans(part, *info);
                 info->size = QStringLiteral("%1*%2*%3")
                                  .arg(number(panel->get_Length()), number(panel->get_Width()), number(panel->get_Thickness()));
@@ -229,7 +242,8 @@ bool MyPacking2::rebuildPartInfo()
                 m_partInfoList.insert(part->partID, info);
             }
         }
-        for (const auto &metal : cabinet->get_Metals()) {
+        const auto metals = cabinet->get_Metals();
+        for (const auto &metal : metals) {
             for (PartModel *part : byPartId.value(metal->get_PartID())) {
                 auto info = QSharedPointer<PartInfo>::create();
                 info->partID = part->partID;
@@ -238,12 +252,13 @@ bool MyPacking2::rebuildPartInfo()
                 info->name = metal->get_Name();
                 info->count = number(part->num);
                 info->size = metal->get_Style();
-                info->kind = tr("五金");
+                info->kind = metalKind;
                 info->scannedCount = recordedScans(part, *info);
                 m_partInfoList.insert(part->partID, info);
             }
         }
     }
+    velmor::clearWithYields(byPartId);
     recountSums();
     if (m_partInfoList.isEmpty()) {
         m_errorText = tr("部件列表已更新或者没有符合包装条件的板件，请检查。");
@@ -402,9 +417,14 @@ void MyPacking2::removeWaitRow(int row)
 namespace {
 
 // What a part adds to the counters: a panel its units, a hardware item one.
-bool isPanelInfo(const PartInfo &info)
+QString panelKind()
 {
-    return info.kind == QCoreApplication::translate("MyPacking2", "板件");
+    return QCoreApplication::translate("MyPacking2", "板件");
+}
+
+bool isPanelInfo(const PartInfo &info, const QString &panel = panelKind())
+{
+    return info.kind == panel;
 }
 
 qulonglong totalShare(const PartInfo &info, bool panel)
@@ -422,10 +442,12 @@ qulonglong scannedShare(const PartInfo &info, bool panel)
 void MyPacking2::recountSums()
 {
     m_totalSum[0] = m_totalSum[1] = m_scannedSum[0] = m_scannedSum[1] = 0;
+    const QString kind = panelKind();
     for (const auto &info : qAsConst(m_partInfoList)) {
-        const bool panel = isPanelInfo(*info);
+        const bool panel = isPanelInfo(*info, kind);
         m_totalSum[panel ? 0 : 1] += totalShare(*info, panel);
         m_scannedSum[panel ? 0 : 1] += scannedShare(*info, panel);
+        velmor::yieldPoint();
     }
 }
 
@@ -611,6 +633,7 @@ void MyPacking2::resetPage()
     recountSums();
     m_craftMarks.clear();
     m_produceNumbers.clear();
+    m_marksOf.clear();
     for (QLabel *label : {lbl_orderName, lbl_boardName, lbl_material, lbl_boardSize, lbl_cabName, lbl_roomName})
         label->setText(QStringLiteral("  "));
     showPanel({});

@@ -42,6 +42,7 @@ private slots:
     void pointsOutsideALoadDoNothing();
     void scanTypedDuringTheLoadComesAfterIt();
     void orderFileReadsYieldOnlyInsideALoad();
+    void wholeOrderListsFreedInSlices();
 };
 
 void TestSlicedLoad::eventLoopRunsBetweenSlices_data()
@@ -168,4 +169,42 @@ void TestSlicedLoad::orderFileReadsYieldOnlyInsideALoad()
     QCOMPARE(PRODENTITY::XmlStream::DeserializeXml(path).ChildNodes().size(), 5000);
     QVERIFY2(load.slices() >= 5000 / 64, qPrintable(QString::number(load.slices())));
     QVERIFY(loop.fired >= load.slices());
+}
+
+namespace {
+
+// Clears `container` inside a load of 10 points a slice; the records are gone from it before
+// the first slice ends, so the loop never sees a half-freed list.
+template <class Container>
+void clearInALoad(Container &container, int elements)
+{
+    slicedload::setPointsPerSlice(10);
+    int seenFull = 0;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] { seenFull += container.isEmpty() ? 0 : 1; });
+    watch.start();
+    SlicedLoad load;
+    velmor::clearWithYields(container);
+    QVERIFY(container.isEmpty());
+    QVERIFY2(load.slices() >= elements / 10, qPrintable(QString::number(load.slices())));
+    QCOMPARE(seenFull, 0);
+}
+
+} // namespace
+
+// Freeing a whole order's records is sliced like reading them.
+void TestSlicedLoad::wholeOrderListsFreedInSlices()
+{
+    QList<QSharedPointer<QString>> list;
+    QHash<QString, QList<int>> hash;
+    QMap<QString, QSharedPointer<QString>> map;
+    for (int i = 0; i < 2000; ++i) {
+        list.append(QSharedPointer<QString>::create(QString::number(i)));
+        hash[QString::number(i)].append(i);
+        map.insert(QString::number(i), list.last());
+    }
+    clearInALoad(list, 2000);
+    clearInALoad(hash, 2000);
+    clearInALoad(map, 2000);
 }

@@ -181,6 +181,7 @@ private slots:
     void hardwarePack();
     void productionLine_data();
     void productionLine();
+    void onlyFirstPackId_data();
     void onlyFirstPackId();
     void severalPacks();
     void sharedPartsAndPackNames_data();
@@ -384,9 +385,19 @@ void PackLabelDataTest::productionLine()
     QCOMPARE(readBack().code, 0);
 }
 
+void PackLabelDataTest::onlyFirstPackId_data()
+{
+    QTest::addColumn<int>("system");
+    QTest::addColumn<bool>("net");
+    QTest::newRow("local") << 0 << false;
+    QTest::newRow("server") << 2 << true;
+}
+
 void PackLabelDataTest::onlyFirstPackId()
 {
-    setMode(0, false);
+    QFETCH(int, system);
+    QFETCH(bool, net);
+    setMode(system, net);
     const Order o = fixtureOrder();
     QVERIFY(writePackLabelData(o.cabinets, o.parts, o.packs, {"K3", "K1"}, o.record, "", "", "", 1, 1));
     const ReadBack r = readBack();
@@ -397,6 +408,9 @@ void PackLabelDataTest::onlyFirstPackId()
     QCOMPARE(r.packages.first().pkgPanelNumber, QStringLiteral("1"));
     QCOMPARE(r.panels.size(), 1);
     QCOMPARE(r.packages.first().roomName, QStringLiteral("卧室"));
+    // The order's own fields come from the first cabinet of the pack that sorts first (K1),
+    // whichever pack is printed.
+    QCOMPARE(r.packages.first().customerName, QStringLiteral("张三"));
 
     // A pack that is not in the list: an empty Packages, still true.
     QVERIFY(writePackLabelData(o.cabinets, o.parts, o.packs, {"nope"}, o.record, "", "", "", 1, 1));
