@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <functional>
+
 using velmor::test::FakeHttpService;
 using velmor::test::FakeReply;
 
@@ -62,6 +64,41 @@ bool serveLate(FakeHttpService &service, const QString &path, int delayMs)
     late.delayMs = delayMs;
     service.route("GET", path, late);
     return service.listen();
+}
+
+// The widget in `window` that keys reach: its focus, or the window itself.
+QWidget *keyTarget(QWidget *window)
+{
+    QWidget *focus = QApplication::focusWidget();
+    return focus && focus->window() == window ? focus : window;
+}
+
+// A code and its Return typed into `window` as a scanner types them.
+void scanInto(QWidget *window, const QString &code)
+{
+    QWidget *target = keyTarget(window);
+    QTest::keyClicks(target, code);
+    QTest::keyClick(target, Qt::Key_Return);
+}
+
+// A question with a default 确定 that counts its answers: 50 ms after it opens, "1002" is
+// scanned into it, `seen` gets whether it stayed open and `state()`, then Return alone answers it.
+void askWhileScanning(QWidget *parent, int &answers, QStringList &seen, const std::function<QString()> &state)
+{
+    QDialog box(parent);
+    auto *ok = new QPushButton(QStringLiteral("确定"), &box);
+    ok->setDefault(true);
+    (new QVBoxLayout(&box))->addWidget(ok);
+    QObject::connect(ok, &QPushButton::clicked, &box, [&] {
+        ++answers;
+        box.accept();
+    });
+    QTimer::singleShot(50, &box, [&] {
+        scanInto(&box, QStringLiteral("1002"));
+        seen << (box.isVisible() ? "open" : "closed") << state();
+        QTest::keyClick(keyTarget(&box), Qt::Key_Return);
+    });
+    box.exec();
 }
 
 } // namespace
@@ -477,12 +514,7 @@ void TestPageGuard::keysNeverPressTheProgressBoxCancel()
         QObject::connect(&box, &QProgressDialog::canceled, &box, [&canceled] { canceled = true; });
         box.show();
         box.activateWindow();
-        QTimer::singleShot(50, &box, [&box] {
-            QWidget *focus = QApplication::focusWidget();
-            QWidget *target = focus && focus->window() == &box ? focus : &box;
-            QTest::keyClicks(target, QStringLiteral("VO-1"));
-            QTest::keyClick(target, Qt::Key_Return);
-        });
+        QTimer::singleShot(50, &box, [&box] { scanInto(&box, QStringLiteral("VO-1")); });
         dbg::HttpUtil http;
         http.sendRequest(service.baseUrl() + "/download", 0, {});
         finished = !box.wasCanceled();
@@ -513,23 +545,7 @@ void TestPageGuard::scanIntoTheActionsBox()
         page.entry->clear();
         if (handled.size() > 1)
             return;
-        QDialog box(&page.window);
-        auto *ok = new QPushButton(QStringLiteral("确定"), &box);
-        ok->setDefault(true);
-        (new QVBoxLayout(&box))->addWidget(ok);
-        QObject::connect(ok, &QPushButton::clicked, &box, [&] {
-            ++answers;
-            box.accept();
-        });
-        QTimer::singleShot(50, &box, [&] {
-            QWidget *focus = QApplication::focusWidget();
-            QWidget *target = focus && focus->window() == &box ? focus : &box;
-            QTest::keyClicks(target, QStringLiteral("1002"));
-            QTest::keyClick(target, Qt::Key_Return);
-            boxOpenAfterScan << (box.isVisible() ? "open" : "closed") << handled.join(',');
-            QTest::keyClick(target, Qt::Key_Return);
-        });
-        box.exec();
+        askWhileScanning(&page.window, answers, boxOpenAfterScan, [&] { return handled.join(','); });
     });
     QTest::keyClicks(page.entry, QStringLiteral("1001"));
     QTest::keyClick(page.entry, Qt::Key_Return);
@@ -566,10 +582,7 @@ void TestPageGuard::scanIntoABoxOpenedByABox()
         (new QVBoxLayout(&first))->addWidget(next);
         QObject::connect(next, &QPushButton::clicked, &first, [&] {
             const auto scan = [&](QWidget *inner) {
-                QWidget *focus = QApplication::focusWidget();
-                QWidget *target = focus && focus->window() == inner ? focus : inner;
-                QTest::keyClicks(target, QStringLiteral("1002"));
-                QTest::keyClick(target, Qt::Key_Return);
+                scanInto(inner, QStringLiteral("1002"));
                 innerOpenAfterScan << (inner->isVisible() ? "open" : "closed");
             };
             if (progress) {
@@ -622,23 +635,7 @@ void TestPageGuard::scanIntoABoxOpenedByATimer()
     QStringList boxOpenAfterScan;
     int answers = 0;
     QTimer::singleShot(0, &page.window, [&] {
-        QDialog box(&page.window);
-        auto *ok = new QPushButton(QStringLiteral("确定"), &box);
-        ok->setDefault(true);
-        (new QVBoxLayout(&box))->addWidget(ok);
-        QObject::connect(ok, &QPushButton::clicked, &box, [&] {
-            ++answers;
-            box.accept();
-        });
-        QTimer::singleShot(50, &box, [&] {
-            QWidget *focus = QApplication::focusWidget();
-            QWidget *target = focus && focus->window() == &box ? focus : &box;
-            QTest::keyClicks(target, QStringLiteral("1002"));
-            QTest::keyClick(target, Qt::Key_Return);
-            boxOpenAfterScan << (box.isVisible() ? "open" : "closed") << page.scans.join(',');
-            QTest::keyClick(target, Qt::Key_Return);
-        });
-        box.exec();
+        askWhileScanning(&page.window, answers, boxOpenAfterScan, [&] { return page.scans.join(','); });
     });
     QTRY_COMPARE(boxOpenAfterScan, QStringList({"open", ""}));
     QCOMPARE(answers, 1);
