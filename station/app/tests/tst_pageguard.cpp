@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -115,6 +116,7 @@ private slots:
     void scanIntoABoxOpenedByABox();
     void scanIntoABoxOpenedByATimer();
     void initTestCase();
+    void inputDuringWait_data();
     void inputDuringWait();
     void busySign();
     void windowOpenedDuringWait();
@@ -133,25 +135,51 @@ void TestPageGuard::initTestCase()
     PageRequestGuard::install();
 }
 
-// Clicks during the wait are dropped, a scan typed meanwhile is handled once, after the reply.
+void TestPageGuard::inputDuringWait_data()
+{
+    QTest::addColumn<bool>("offThread");
+    QTest::addRow("request") << false;
+    // A whole order's answer read beside the window waits the same way.
+    QTest::addRow("work off the main thread") << true;
+}
+
+// Clicks during the wait are dropped, a scan typed meanwhile is handled once, after the wait.
 void TestPageGuard::inputDuringWait()
 {
+    QFETCH(bool, offThread);
     FakeHttpService service;
     QVERIFY(serveLate(service, "/slow", 400));
     Page page(service.baseUrl() + "/slow");
 
     QStringList seenDuringWait;
-    service.whenRequestArrives("/slow", [&] {
+    const auto operatorActs = [&] {
         QVERIFY(PageRequestGuard::instance()->isWaiting());
         QTest::mouseClick(page.send, Qt::LeftButton);
         QTest::mouseClick(page.other, Qt::LeftButton);
         QTest::keyClicks(page.entry, QStringLiteral("1001"));
         QTest::keyClick(page.entry, Qt::Key_Return);
         seenDuringWait << page.entry->text() << page.scans;
-    });
+    };
+    QSemaphore acted;
+    bool workSawActs = !offThread;
+    if (offThread) {
+        // The work ends only after the operator acted inside the wait's loop.
+        QObject::disconnect(page.send, &QPushButton::clicked, page.send, nullptr);
+        QObject::connect(page.send, &QPushButton::clicked, page.send, [&] {
+            ++page.requests;
+            QTimer::singleShot(0, page.send, [&] {
+                operatorActs();
+                acted.release();
+            });
+            dbg::HttpUtil::runOffMainThread([&] { workSawActs = acted.tryAcquire(1, 10000); });
+        });
+    } else {
+        service.whenRequestArrives("/slow", operatorActs);
+    }
     QTest::mouseClick(page.send, Qt::LeftButton);
+    QVERIFY(workSawActs);
     QCOMPARE(page.requests, 1);
-    QCOMPARE(service.requests("/slow").size(), 1);
+    QCOMPARE(service.requests("/slow").size(), offThread ? 0 : 1);
     QCOMPARE(page.otherClicks, 0);
     QCOMPARE(seenDuringWait, QStringList({QString()}));
     QVERIFY(!PageRequestGuard::instance()->isWaiting());
