@@ -474,6 +474,21 @@ void TestOrderPlatform::partsAndXml()
     QCOMPARE(packs.size(), 2);
     QCOMPARE(order->orderNo, QStringLiteral("D1"));
 
+    // A whole order's rows are read beside the window and read the same.
+    QJsonArray whole;
+    for (int i = 0; i < 1500; ++i)
+        whole.append(QJsonObject{{"partID", QStringLiteral("W%1").arg(i)}, {"id", QStringLiteral("I%1").arg(i)}});
+    m_platform->route(api + "getPart",
+                      gatewayReply(QJsonObject{{"partList", whole}, {"packList", QJsonArray{packJson("k2", 2)}},
+                                               {"orderInfo", QJsonObject{{"orderNo", "D2"}}}}));
+    QVERIFY(m_client.getPart("D2", parts, packs, order));
+    QCOMPARE(parts.size(), 1502);
+    QCOMPARE(parts.at(2)->partID, QStringLiteral("W0"));
+    QCOMPARE(parts.last()->partID, QStringLiteral("W1499"));
+    QCOMPARE(parts.last()->id, QStringLiteral("I1499"));
+    QCOMPARE(packs.size(), 3);
+    QCOMPARE(order->orderNo, QStringLiteral("D2"));
+
     m_platform->route(api + "getXmlOssKey", gatewayReply(QJsonObject{{"xmlOssKey", "https://cdn/x.xml"}}));
     QString address;
     QVERIFY(m_client.getXml("D1", true, address));

@@ -10,6 +10,7 @@
 
 #include <QTest>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <ctime>
@@ -48,6 +49,8 @@ private slots:
     void orderLog();
     void getPartFromFixture();
     void getPartOfAWholeOrder();
+    void badWholeOrderAnswer_data();
+    void badWholeOrderAnswer();
     void partCreate_data();
     void partCreate();
     void panelAndMetalLists();
@@ -356,6 +359,52 @@ void TestPlatformOrders::getPartOfAWholeOrder()
     QCOMPARE(packs.size(), 1);
     QCOMPARE(packs.first()->packNo, QStringLiteral("N1"));
     QCOMPARE(order->orderName, QStringLiteral("整单"));
+}
+
+void TestPlatformOrders::badWholeOrderAnswer_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("error");
+    // A whole order's answer is read beside the window from 256 KB on: each is that big.
+    QJsonArray partList;
+    for (int i = 0; i < 6000; ++i)
+        partList.append(QJsonObject{{"partID", QStringLiteral("P%1").arg(i)}, {"partName", QStringLiteral("侧板%1").arg(i)},
+                                    {"material", QStringLiteral("暖白颗粒板暖白颗粒板")}, {"num", 1}});
+    const auto answer = [](const QJsonObject &result) {
+        return QJsonDocument(QJsonObject{{"success", true}, {"result", result}}).toJson(QJsonDocument::Compact);
+    };
+    const QByteArray whole = answer(QJsonObject{{"partList", partList}, {"packList", QJsonArray()},
+                                                {"orderInfo", QJsonObject{{"orderNo", "D1"}}}});
+    QVERIFY(whole.size() >= 256 * 1024);
+    QTest::newRow("cut in the middle") << whole.left(whole.size() / 2) << "服务器应答不是JSON";
+    QTest::newRow("cut in a string") << whole.left(whole.indexOf("侧板4000") + 3) << "服务器应答不是JSON";
+    QTest::newRow("packList a text") << answer(QJsonObject{{"partList", partList}, {"packList", "none"}})
+                                     << "result.packList";
+    QTest::newRow("orderInfo a list") << answer(QJsonObject{{"partList", partList}, {"orderInfo", QJsonArray{1}}})
+                                      << "result.orderInfo";
+    QTest::newRow("result a list") << QJsonDocument(QJsonObject{{"success", true}, {"result", partList}})
+                                          .toJson(QJsonDocument::Compact)
+                                   << "result";
+}
+
+// A bad answer read beside the window fails the call with its reason and leaves the
+// caller's records as they were.
+void TestPlatformOrders::badWholeOrderAnswer()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, error);
+    QVERIFY(body.size() >= 256 * 1024);
+    m_service.route("POST", "/api/torvik/getPart", FakeReply::json(body));
+    QList<QSharedPointer<PartModel>> parts{QSharedPointer<PartModel>::create(QJsonObject{{"partID", "OLD"}})};
+    QList<QSharedPointer<PackModel>> packs;
+    auto order = QSharedPointer<OrderModel>::create(QJsonObject{{"orderNo", "OLD"}});
+    const bool read = Brasko::getPart("D1", parts, packs, order);
+    QVERIFY(!read);
+    QVERIFY2(Brasko::getErrorMsg().contains(error), qPrintable(Brasko::getErrorMsg()));
+    QCOMPARE(parts.size(), 1);
+    QCOMPARE(parts.first()->partID, QStringLiteral("OLD"));
+    QVERIFY(packs.isEmpty());
+    QCOMPARE(order->orderNo, QStringLiteral("OLD"));
 }
 
 void TestPlatformOrders::partCreate_data()
