@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
+#include <QWindow>
 
 #include <memory>
 #include <utility>
@@ -445,6 +446,18 @@ bool PageRequestGuard::eventFilter(QObject *watched, QEvent *event)
         // window-system objects pass other input on to a widget, which is judged then.
         if (type == QEvent::Shortcut && m_depth == 0)
             return runAction(watched, event);
+        // Except a press: Qt hands the pressed widget the focus before the widget's event
+        // is judged, so a dropped click on a button would still take the keys of the next
+        // scan away from the entry. It is dropped where it enters the window.
+        if (m_depth > 0 && (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick
+                            || type == QEvent::Wheel)) {
+            if (auto *window = qobject_cast<QWindow *>(watched)) {
+                for (QWidget *top : QApplication::topLevelWidgets()) {
+                    if (top->windowHandle() == window)
+                        return guards(top);
+                }
+            }
+        }
         return false;
     }
     const bool entry = widget->testAttribute(Qt::WA_InputMethodEnabled);

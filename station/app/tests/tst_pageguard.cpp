@@ -156,8 +156,12 @@ void TestPageGuard::inputDuringWait()
         QVERIFY(PageRequestGuard::instance()->isWaiting());
         QTest::mouseClick(page.send, Qt::LeftButton);
         QTest::mouseClick(page.other, Qt::LeftButton);
-        QTest::keyClicks(page.entry, QStringLiteral("1001"));
-        QTest::keyClick(page.entry, Qt::Key_Return);
+        // A click as the window system brings it: Qt hands a clicked button the focus
+        // before the press is judged, and the scanner types into whatever has the focus.
+        page.entry->setFocus();
+        QTest::mouseClick(page.window.windowHandle(), Qt::LeftButton, {},
+                          page.other->mapTo(&page.window, page.other->rect().center()));
+        scanInto(&page.window, QStringLiteral("1001"));
         seenDuringWait << page.entry->text() << page.scans;
     };
     QSemaphore acted;
