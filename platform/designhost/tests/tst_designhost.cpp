@@ -171,6 +171,8 @@ private slots:
 private:
     // fileBlocks: the file size limit in blocks of 1 KiB (ulimit -f), none when 0.
     QProcess *runHost(const QStringList &arguments, int fileBlocks = 0);
+    // A room of `cabinets` large cabinets side by side, saved as `name` in the test folder.
+    QString saveLargeRoom(int cabinets, const QString &name);
     QTemporaryDir m_dir;
     QString m_oldLayout;
 };
@@ -533,19 +535,25 @@ void TestDesignHost::slowOpenShowsProgress()
     QVERIFY(window.view()->updatesEnabled());
 }
 
-// A large design is drawn the first time a slice of panels per frame, within the open's
-// progress, so the window repaints; afterwards every panel shows as the design says.
-void TestDesignHost::largeOpenDrawsInSlices()
+QString TestDesignHost::saveLargeRoom(int cabinets, const QString &name)
 {
     osg::ref_ptr<osg::Group> room = new osg::Group;
     room->setName("客厅");
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < cabinets; ++i) {
         osg::ref_ptr<Cupboard> cabinet = velmor::test::largeCabinet();
         cabinet->setPosition(osg::Vec3d(5000.0 * i, 0, 0));
         room->addChild(cabinet.get());
     }
-    const QString path = m_dir.filePath(QStringLiteral("large.qzt"));
-    QVERIFY(designhost::saveDesignFile(room.get(), path));
+    const QString path = m_dir.filePath(name);
+    return designhost::saveDesignFile(room.get(), path) ? path : QString();
+}
+
+// A large design is drawn the first time a slice of panels per frame, within the open's
+// progress, so the window repaints; afterwards every panel shows as the design says.
+void TestDesignHost::largeOpenDrawsInSlices()
+{
+    const QString path = saveLargeRoom(3, QStringLiteral("large.qzt"));
+    QVERIFY(!path.isEmpty());
 
     DesignHostWindow window;
     window.view()->setFixedSize(400, 300);
@@ -585,14 +593,8 @@ void TestDesignHost::largeOpenInterrupted()
 {
     QFETCH(bool, closeDuring);
     QFETCH(bool, openTwice);
-    osg::ref_ptr<osg::Group> room = new osg::Group;
-    for (int i = 0; i < 2; ++i) {
-        osg::ref_ptr<Cupboard> cabinet = velmor::test::largeCabinet();
-        cabinet->setPosition(osg::Vec3d(5000.0 * i, 0, 0));
-        room->addChild(cabinet.get());
-    }
-    const QString path = m_dir.filePath(QStringLiteral("interrupted.qzt"));
-    QVERIFY(designhost::saveDesignFile(room.get(), path));
+    const QString path = saveLargeRoom(2, QStringLiteral("interrupted.qzt"));
+    QVERIFY(!path.isEmpty());
 
     DesignHostWindow window;
     window.view()->setFixedSize(400, 300);
