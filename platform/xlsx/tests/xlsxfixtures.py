@@ -284,6 +284,20 @@ def sheet(rows):
     return '<?xml version="1.0" encoding="UTF-8"?><worksheet xmlns="%s"><sheetData>%s</sheetData></worksheet>' % (MAIN, rows)
 
 
+def many_sheets(parts, count, target):
+    """Workbook and relationships naming `count` sheets S1.. at `target` % i (rId10 + i)."""
+    names = "".join('<sheet name="S%d" sheetId="%d" r:id="rId%d"/>' % (i, i, 10 + i) for i in range(1, count + 1))
+    rels = "".join('<Relationship Id="rId%d" Type="%s/worksheet" Target="%s"/>' % (10 + i, REL, target % i)
+                   for i in range(1, count + 1))
+    parts["xl/workbook.xml"] = ('<?xml version="1.0" encoding="UTF-8"?><workbook xmlns="%s" xmlns:r="%s">'
+                                '<sheets>%s</sheets></workbook>' % (MAIN, REL, names))
+    parts["xl/_rels/workbook.xml.rels"] = ('<?xml version="1.0" encoding="UTF-8"?>'
+                                           '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+                                           '%s<Relationship Id="rId2" Type="%s/sharedStrings" Target="sharedStrings.xml"/>'
+                                           '<Relationship Id="rId3" Type="%s/styles" Target="styles.xml"/></Relationships>'
+                                           % (rels, REL, REL))
+
+
 def handmade(path, variant):
     sst = ('<?xml version="1.0" encoding="UTF-8"?><sst xmlns="%s" count="3" uniqueCount="3">'
            '<si><r><rPr><b/></rPr><t>柜</t></r><r><t xml:space="preserve">体 A</t></r>'
@@ -435,16 +449,7 @@ def handmade(path, variant):
     elif variant == "manysheets":
         # 20,000 sheets whose relationships name their parts in other case than the package.
         count = 20000
-        names = "".join('<sheet name="S%d" sheetId="%d" r:id="rId%d"/>' % (i, i, 10 + i) for i in range(1, count + 1))
-        rels = "".join('<Relationship Id="rId%d" Type="%s/worksheet" Target="Worksheets/Sheet%d.xml"/>' % (10 + i, REL, i)
-                       for i in range(1, count + 1))
-        parts["xl/workbook.xml"] = ('<?xml version="1.0" encoding="UTF-8"?><workbook xmlns="%s" xmlns:r="%s">'
-                                    '<sheets>%s</sheets></workbook>' % (MAIN, REL, names))
-        parts["xl/_rels/workbook.xml.rels"] = ('<?xml version="1.0" encoding="UTF-8"?>'
-                                               '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
-                                               '%s<Relationship Id="rId2" Type="%s/sharedStrings" Target="sharedStrings.xml"/>'
-                                               '<Relationship Id="rId3" Type="%s/styles" Target="styles.xml"/></Relationships>'
-                                               % (rels, REL, REL))
+        many_sheets(parts, count, "Worksheets/Sheet%d.xml")
         for i in range(1, count + 1):
             parts["xl/worksheets/sheet%d.xml" % i] = sheet('<row r="1"><c r="A1"><v>%d</v></c></row>' % i)
     elif variant == "stylebomb":
@@ -461,16 +466,7 @@ def handmade(path, variant):
             "bad": sheet('<row r="1"><c r="A1"><v>1</v></row>'),
             "big": sheet("".join('<row r="%d">%s</row>' % (r, "<c><v>1</v></c>" * 1000) for r in range(1, 701))),
         }[kind]
-        names = "".join('<sheet name="S%d" sheetId="%d" r:id="rId%d"/>' % (i, i, 10 + i) for i in range(1, count + 1))
-        rels = "".join('<Relationship Id="rId%d" Type="%s/worksheet" Target="worksheets/sheet%d.xml"/>' % (10 + i, REL, i)
-                       for i in range(1, count + 1))
-        parts["xl/workbook.xml"] = ('<?xml version="1.0" encoding="UTF-8"?><workbook xmlns="%s" xmlns:r="%s">'
-                                    '<sheets>%s</sheets></workbook>' % (MAIN, REL, names))
-        parts["xl/_rels/workbook.xml.rels"] = ('<?xml version="1.0" encoding="UTF-8"?>'
-                                               '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
-                                               '%s<Relationship Id="rId2" Type="%s/sharedStrings" Target="sharedStrings.xml"/>'
-                                               '<Relationship Id="rId3" Type="%s/styles" Target="styles.xml"/></Relationships>'
-                                               % (rels, REL, REL))
+        many_sheets(parts, count, "worksheets/sheet%d.xml")
         parts["xl/worksheets/sheet1.xml"] = sheet('<row r="1"><c r="A1" t="s"><v>1</v></c><c r="B1"><v>7</v></c></row>')
         for i in range(2, count + 1):
             parts["xl/worksheets/sheet%d.xml" % i] = others
