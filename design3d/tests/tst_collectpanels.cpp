@@ -62,6 +62,14 @@ QStringList column(const Json::Value &result, const char *key)
     return out;
 }
 
+// Runs `holes` over every hole node under `root`, as a cut list does.
+void runHolesUnder(HoldCollecter &holes, osg::Node *root)
+{
+    const std::vector<HoldProduceNode *> nodes = HoldCollecter::GetHoldProduceNodes(root);
+    holes.setHolds(HoldCollecter::HoldSet(nodes.begin(), nodes.end()));
+    holes.run();
+}
+
 } // namespace
 
 class TestCollectPanels : public QObject
@@ -230,11 +238,7 @@ void TestCollectPanels::smallCabinetEndToEnd()
     root->accept(panels);
     const std::set<const Panel *> all(panels.nodes.begin(), panels.nodes.end());
     HoldCollecter holes(all);
-    HoldCollecter::HoldSet holds;
-    for (HoldProduceNode *h : HoldCollecter::GetHoldProduceNodes(root.get()))
-        holds.insert(h);
-    holes.setHolds(holds);
-    holes.run();
+    runHolesUnder(holes, root.get());
     SlotCollecter grooves;
     grooves.setPanels(all);
     grooves.run();
@@ -584,11 +588,7 @@ void TestCollectPanels::connectorRecords()
             connector->rebuild();
         }
         HoldCollecter holes({panels.nodes.begin(), panels.nodes.end()});
-        HoldCollecter::HoldSet holds;
-        for (HoldProduceNode *h : HoldCollecter::GetHoldProduceNodes(root.get()))
-            holds.insert(h);
-        holes.setHolds(holds);
-        holes.run();
+        runHolesUnder(holes, root.get());
         CollectPanelVisitor visitor;
         visitor.setFileId("F");
         visitor.getOrCreateCollecter()->setHoldCollecter(&holes);
@@ -698,11 +698,7 @@ void TestCollectPanels::thinBoardHoles()
     creater.setPanels({panels.nodes.begin(), panels.nodes.end()});
     QVERIFY(!creater.installAll().empty());
     HoldCollecter holes({panels.nodes.begin(), panels.nodes.end()});
-    HoldCollecter::HoldSet holds;
-    for (HoldProduceNode *h : HoldCollecter::GetHoldProduceNodes(root.get()))
-        holds.insert(h);
-    holes.setHolds(holds);
-    holes.run();
+    runHolesUnder(holes, root.get());
 
     CollectPanelVisitor visitor;
     visitor.setFileId("F");
