@@ -5,6 +5,7 @@
 
 #include "testsupport/BuiltLocale.h"
 
+#include <QDebug>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QTest>
@@ -222,6 +223,19 @@ QStringList runPlainLua(const QByteArray &chunk)
     return lines;
 }
 
+// Runs `chunk`'s main through the helper; `got` is its answer as an array.
+bool runInHelper(const QString &chunk, QJsonArray &got)
+{
+    QJsonDocument result;
+    QString error;
+    if (!CSingleton<LuaHelper>::instance()->RunContent(chunk, QStringList(), result, error, QStringLiteral("main"))) {
+        qWarning().noquote() << "the helper refused the chunk:" << error;
+        return false;
+    }
+    got = result.array();
+    return true;
+}
+
 } // namespace
 
 class TestLuaHelper : public QObject
@@ -278,11 +292,8 @@ void TestLuaHelper::patternsAsLua()
 
     const QStringList expected = runPlainLua(chunk.toUtf8());
     QVERIFY(expected.size() > 1000);
-    QJsonDocument result;
-    QString error;
-    QVERIFY2(CSingleton<LuaHelper>::instance()->RunContent(chunk, QStringList(), result, error, QStringLiteral("main")),
-             qPrintable(error));
-    const QJsonArray got = result.array();
+    QJsonArray got;
+    QVERIFY(runInHelper(chunk, got));
     QCOMPARE(got.size(), expected.size());
     for (int i = 0; i < expected.size(); ++i) {
         if (got.at(i).toString() != expected.at(i)) {
@@ -302,11 +313,8 @@ void TestLuaHelper::tableFunctionsAsLua()
     const QString chunk = QStringLiteral("SEED = %1\n").arg(seed) + QString::fromLatin1(kTableCorpus);
     const QStringList expected = runPlainLua(chunk.toUtf8());
     QCOMPARE(expected.size(), 150);
-    QJsonDocument result;
-    QString error;
-    QVERIFY2(CSingleton<LuaHelper>::instance()->RunContent(chunk, QStringList(), result, error, QStringLiteral("main")),
-             qPrintable(error));
-    const QJsonArray got = result.array();
+    QJsonArray got;
+    QVERIFY(runInHelper(chunk, got));
     QCOMPARE(got.size(), expected.size());
     for (int i = 0; i < expected.size(); ++i)
         QCOMPARE(got.at(i).toString(), expected.at(i));

@@ -39,6 +39,21 @@ static bool makeStandInBuild(const QString &build, const QByteArray &station)
     return file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
+// Starts scripts/run on a stand-in build and home; `interactive` as with a display.
+static void startRun(QProcess &run, const QString &build, const QString &home, const QStringList &arguments,
+                     bool interactive)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VELMOR_BUILD_DIR", build);
+    env.insert("VELMOR_HOME", home);
+    if (interactive)
+        env.insert("DISPLAY", ":stand-in");
+    env.remove("VELMOR_FAKE_CLOUD_ARGS");
+    run.setProcessEnvironment(env);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(QStringLiteral(VELMOR_SOURCE_DIR "/scripts/run"), arguments);
+}
+
 void TestRunScript::smokeRun_data()
 {
     QTest::addColumn<QString>("backend"); // --backend, or none
@@ -155,14 +170,7 @@ fi
 )sh"));
 
     QProcess run;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("VELMOR_BUILD_DIR", build.path());
-    env.insert("VELMOR_HOME", home.path());
-    env.insert("DISPLAY", ":stand-in"); // an interactive run
-    env.remove("VELMOR_FAKE_CLOUD_ARGS");
-    run.setProcessEnvironment(env);
-    run.setProcessChannelMode(QProcess::MergedChannels);
-    run.start(QStringLiteral(VELMOR_SOURCE_DIR "/scripts/run"), {"--no-build"});
+    startRun(run, build.path(), home.path(), {"--no-build"}, true);
     QVERIFY(run.waitForFinished(60000));
     const QString output = QString::fromUtf8(run.readAll());
     QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, qPrintable(output));
@@ -184,14 +192,7 @@ exit 0
 )sh"));
 
     QProcess run;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("VELMOR_BUILD_DIR", build.path());
-    env.insert("VELMOR_HOME", home.path());
-    env.insert("DISPLAY", ":stand-in"); // an interactive run
-    env.remove("VELMOR_FAKE_CLOUD_ARGS");
-    run.setProcessEnvironment(env);
-    run.setProcessChannelMode(QProcess::MergedChannels);
-    run.start(QStringLiteral(VELMOR_SOURCE_DIR "/scripts/run"), {"--no-build"});
+    startRun(run, build.path(), home.path(), {"--no-build"}, true);
     const bool ended = run.waitForFinished(30000);
     const pid_t service = pid_t(readFile(home.filePath("service.pid")).trimmed().toInt());
     const bool serviceAlive = service > 0 && ::kill(service, 0) == 0;
@@ -224,13 +225,7 @@ while :; do sleep 0.1; done
 )sh"));
 
     QProcess run;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("VELMOR_BUILD_DIR", build.path());
-    env.insert("VELMOR_HOME", home.path());
-    env.remove("VELMOR_FAKE_CLOUD_ARGS");
-    run.setProcessEnvironment(env);
-    run.setProcessChannelMode(QProcess::MergedChannels);
-    run.start(QStringLiteral(VELMOR_SOURCE_DIR "/scripts/run"), {"--smoke", "--no-build"});
+    startRun(run, build.path(), home.path(), {"--smoke", "--no-build"}, false);
     QVERIFY(run.waitForFinished(60000));
     const QString output = QString::fromUtf8(run.readAll());
     QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 1, qPrintable(output));
