@@ -39,7 +39,8 @@ inline QStringList listedFiles(QFileDialog *dialog)
     QStringList names;
     if (!view)
         return names;
-    QTest::qWaitFor(
+    // An empty list tells the caller the folder never showed.
+    (void)QTest::qWaitFor(
         [&] {
             names.clear();
             const QModelIndex root = view->rootIndex();
