@@ -5,6 +5,7 @@
 #include "TempHome.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTest>
 
@@ -172,17 +173,32 @@ void TestCrashReport::apologyWithoutDisplay_data()
     // No platform named and no display: Qt's X11 platform would end the process first.
     QTest::newRow("DISPLAY unset") << QString() << QString();
     // A display named but not there: Qt's X11 platform aborted after the log line.
-    QTest::newRow("unreachable X display") << QString() << QStringLiteral(":97");
-    QTest::newRow("unreachable X display, xcb named") << QStringLiteral("xcb") << QStringLiteral(":97");
+    // "unused" stands for a display number no server holds when the row runs.
+    QTest::newRow("unreachable X display") << QString() << QStringLiteral("unused");
+    QTest::newRow("unreachable X display, xcb named") << QStringLiteral("xcb") << QStringLiteral("unused");
     QTest::newRow("X display on an unknown host") << QStringLiteral("xcb") << QStringLiteral("nohost.invalid:0");
-    QTest::newRow("no such platform, display named") << QStringLiteral("nosuch") << QStringLiteral(":97");
-    QTest::newRow("wayland named, no wayland display") << QStringLiteral("wayland") << QStringLiteral(":97");
+    QTest::newRow("no such platform, display named") << QStringLiteral("nosuch") << QStringLiteral("unused");
+    QTest::newRow("wayland named, no wayland display") << QStringLiteral("wayland") << QStringLiteral("unused");
+}
+
+// A display number with neither a socket nor a lock: other test runs start their own
+// servers beside this one, so no fixed number is sure to be free.
+static QString unusedDisplay()
+{
+    for (int n = 97; n < 2000; ++n) {
+        if (!QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n))
+            && !QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+            return QStringLiteral(":%1").arg(n);
+    }
+    return QStringLiteral(":1999");
 }
 
 void TestCrashReport::apologyWithoutDisplay()
 {
     QFETCH(QString, platform);
     QFETCH(QString, display);
+    if (display == QLatin1String("unused"))
+        display = unusedDisplay();
     velmor::test::TempHome home;
     QVERIFY(QDir().mkpath(home.path() + QStringLiteral("/Log")));
     QProcess reporter;
