@@ -98,7 +98,7 @@ bool BraskoServicesManeger::getPackList(const QString &orderNoOrPackNo, const QS
                      indentedJson(QJsonObject{{QStringLiteral("orderNoOrPackNo"), orderNoOrPackNo}}), &result))
         return false;
     m_ErrorMsg = malformedValue(result, MemberKind::Object,
-                                {{"packList", MemberKind::Array}, {"orderInfo", MemberKind::Object}});
+                                {{"packList", MemberKind::Array, &packRows()}, {"orderInfo", MemberKind::Object}});
     if (!m_ErrorMsg.isEmpty()) {
         qCWarning(lcPlatform).noquote() << m_ErrorMsg;
         return false;
