@@ -28,13 +28,14 @@ RecordShape headerShape()
     return RecordShape::object().required(QStringLiteral("loadOrders"), RecordShape::arrayOf(order));
 }
 
+// A move is taken out again with its order and time: an entry without them is damaged.
 RecordShape entryShape()
 {
     return RecordShape::object()
         .optional(QStringLiteral("isDelivery"), RecordShape::text())
         .required(QStringLiteral("packNo"), RecordShape::key())
-        .optional(QStringLiteral("orderNo"), RecordShape::text())
-        .optional(QStringLiteral("deliveryDate"), RecordShape::text());
+        .required(QStringLiteral("orderNo"), RecordShape::text())
+        .required(QStringLiteral("deliveryDate"), RecordShape::key());
 }
 
 } // namespace

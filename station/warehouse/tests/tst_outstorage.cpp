@@ -634,6 +634,16 @@ void TestOutStorage::continueForeignRecord_data()
     QTest::newRow("move time a number")
         << QByteArray(R"({"loadOrders":[],"outStorePackes":[{"packNo":"DEMO-0002-B02","deliveryDate":1}]})");
     QTest::newRow("an inbound record") << QByteArray(R"({"instoreOrderNo":"DEMO-0002","instorePackes":[]})");
+    // A move is taken out again with its time: an entry without one is damaged.
+    QTest::newRow("move without its time")
+        << QByteArray(R"({"loadOrders":[{"orderNo":"DEMO-0002"}],"outStorePackes":[{"packNo":"DEMO-0002-B02",)"
+                      R"("orderNo":"DEMO-0002"}]})");
+    QTest::newRow("move with an empty time")
+        << QByteArray(R"({"loadOrders":[{"orderNo":"DEMO-0002"}],"outStorePackes":[{"packNo":"DEMO-0002-B02",)"
+                      R"("orderNo":"DEMO-0002","deliveryDate":""}]})");
+    QTest::newRow("move without its order")
+        << QByteArray(R"({"loadOrders":[{"orderNo":"DEMO-0002"}],"outStorePackes":[{"packNo":"DEMO-0002-B02",)"
+                      R"("deliveryDate":"2026-01-01 08:00:00"}]})");
 }
 
 void TestOutStorage::continueForeignRecord()
