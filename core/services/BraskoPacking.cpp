@@ -84,6 +84,11 @@ QString BraskoServicesManeger::getPkgBarCode(QString qty)
     }
     if (!reply.success())
         return QStringLiteral("error:") + reply.errorMessage();
+    m_ErrorMsg = malformedValue(reply.result(), MemberKind::TextArray);
+    if (!m_ErrorMsg.isEmpty()) {
+        qCWarning(lcPlatform).noquote() << m_ErrorMsg;
+        return QString();
+    }
     const QString code = reply.result().toArray().at(0).toString();
     if (code.isEmpty())
         m_ErrorMsg = tr("服务未返回包条码");

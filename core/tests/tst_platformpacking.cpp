@@ -276,6 +276,10 @@ void TestPlatformPacking::barCode_data()
     QTest::newRow("cut connection") << FakeReply::cut() << QString() << "Http状态代码:0";
     QTest::newRow("not JSON") << FakeReply::text("busy") << QString() << "服务器应答不是JSON";
     QTest::newRow("no code") << platformReply(QJsonArray()) << QString() << "服务未返回包条码";
+    QTest::newRow("codes a text") << platformReply(QStringLiteral("BAR-1")) << QString()
+                                  << "服务器应答格式错误：字段 result 应为数组";
+    QTest::newRow("a code a number") << platformReply(QJsonArray{7}) << QString()
+                                     << "服务器应答格式错误：字段 result[0] 应为文本";
 }
 
 void TestPlatformPacking::barCode()
