@@ -2,6 +2,7 @@
 #include "common/NestingDepth.h"
 
 #include "HttpUtil.h"
+#include "JsonValue.h"
 
 #include <QJsonDocument>
 
@@ -165,6 +166,10 @@ QString misfitValue(const QJsonValue &value, const MemberShape &shape, const Pla
         fits = value.isDouble();
         expected = QT_TRANSLATE_NOOP("ServiceReply", "数字");
         break;
+    case MemberKind::Count:
+        fits = value.isDouble() && Velmor::json::whole(value) == value.toDouble();
+        expected = QT_TRANSLATE_NOOP("ServiceReply", "整数");
+        break;
     case MemberKind::Text:
         fits = value.isString();
         expected = QT_TRANSLATE_NOOP("ServiceReply", "文本");
@@ -197,14 +202,14 @@ QString misfit(const QJsonObject &object, const MemberShape *begin, const Member
 
 const std::vector<MemberShape> &partRows()
 {
-    static const std::vector<MemberShape> items{{"packID", MemberKind::Text}, {"partNum", MemberKind::Number}};
+    static const std::vector<MemberShape> items{{"packID", MemberKind::Text}, {"partNum", MemberKind::Count}};
     static const std::vector<MemberShape> rows{{"packItems", MemberKind::Array, &items}};
     return rows;
 }
 
 const std::vector<MemberShape> &packRows()
 {
-    static const std::vector<MemberShape> items{{"partID", MemberKind::Text}, {"partNum", MemberKind::Number}};
+    static const std::vector<MemberShape> items{{"partID", MemberKind::Text}, {"partNum", MemberKind::Count}};
     static const std::vector<MemberShape> rows{{"partItems", MemberKind::Array, &items}};
     return rows;
 }

@@ -61,8 +61,9 @@ QString notJsonText(const QByteArray &reply);
 
 // What a member of a reply must be when it is there. An Array is a list of records: every
 // row is an object (and fits the row shape given with it); TextArray and NumberArray are
-// lists of texts and of numbers.
-enum class MemberKind { Object, Array, Number, Text, NumberOrText, TextArray, NumberArray };
+// lists of texts and of numbers. A Count is a whole number the records can hold (a part count):
+// 2.5 or 1e30 would be read as 0.
+enum class MemberKind { Object, Array, Number, Count, Text, NumberOrText, TextArray, NumberArray };
 struct MemberShape
 {
     const char *key;

@@ -339,7 +339,7 @@ void TestGatewayQueries::wrongTypes_data()
                                                                        {"partItems", QJsonArray{QJsonObject{
                                                                                          {"partID", "A"}, {"partNum", "2"}}}}}}}},
                         "data")
-        << "服务器应答格式错误：字段 data.records[1].partItems[0].partNum 应为数字";
+        << "服务器应答格式错误：字段 data.records[1].partItems[0].partNum 应为整数";
     QTest::newRow("order rows numbers") << "pageOrder" << gatewayReply(QJsonObject{{"orderList", QJsonArray{1, 2}}})
                                         << "服务器应答格式错误：字段 result.orderList[0] 应为对象";
     QTest::newRow("delivery rows texts") << "pageOrderForDelivery"
@@ -357,7 +357,7 @@ void TestGatewayQueries::wrongTypes_data()
         << gatewayReply(QJsonObject{{"packList", QJsonArray{QJsonObject{{"packNo", "K1"},
                                                                         {"partItems", QJsonArray{QJsonObject{{"partID", "A"},
                                                                                                              {"partNum", "2"}}}}}}}})
-        << "服务器应答格式错误：字段 result.packList[0].partItems[0].partNum 应为数字";
+        << "服务器应答格式错误：字段 result.packList[0].partItems[0].partNum 应为整数";
     QTest::newRow("file paths numbers") << "getXml" << gatewayReply(QJsonObject{{"xmlFilePaths", QJsonArray{"a.xml", 3}}})
                                         << "服务器应答格式错误：字段 result.xmlFilePaths[1] 应为文本";
     QTest::newRow("production lines texts") << "getProductionLineInfo" << gatewayReply(QJsonArray{"L1"})

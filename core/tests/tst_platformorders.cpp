@@ -233,7 +233,7 @@ void TestPlatformOrders::partListsWrongTypes_data()
                                                                       {"partItems", QJsonArray{QJsonObject{{"partID", "A"}},
                                                                                                QJsonObject{{"partID", "B"},
                                                                                                            {"partNum", "2"}}}}}}}})
-        << "服务器应答格式错误：字段 result.packList[1].partItems[1].partNum 应为数字";
+        << "服务器应答格式错误：字段 result.packList[1].partItems[1].partNum 应为整数";
     QTest::newRow("pack's part items a text") << "getPackList"
                                               << QJsonValue(QJsonObject{{"packList", QJsonArray{QJsonObject{{"partItems", "x"}}}}})
                                               << "服务器应答格式错误：字段 result.packList[0].partItems 应为数组";
@@ -242,7 +242,7 @@ void TestPlatformOrders::partListsWrongTypes_data()
         << QJsonValue(QJsonObject{{"partList", QJsonArray{QJsonObject{{"partID", "A"},
                                                                       {"packItems", QJsonArray{QJsonObject{{"packID", "P1"},
                                                                                                            {"partNum", "1"}}}}}}}})
-        << "服务器应答格式错误：字段 result.partList[0].packItems[0].partNum 应为数字";
+        << "服务器应答格式错误：字段 result.partList[0].packItems[0].partNum 应为整数";
     QTest::newRow("part's pack ID a number")
         << "getPart"
         << QJsonValue(QJsonObject{{"partList", QJsonArray{QJsonObject{{"partID", "A"},
@@ -255,6 +255,16 @@ void TestPlatformOrders::partListsWrongTypes_data()
                                                  << "服务器应答格式错误：字段 result[1] 应为对象";
     QTest::newRow("package rows texts") << "getPackage" << QJsonValue(QJsonArray{"P1", "P2"})
                                         << "服务器应答格式错误：字段 result[0] 应为对象";
+    QTest::newRow("part's pack count 1e30")
+        << "getPart"
+        << QJsonValue(QJsonObject{{"partList", QJsonArray{QJsonObject{{"partID", "A"},
+                                                                      {"packItems", QJsonArray{QJsonObject{{"packID", "P1"},
+                                                                                                           {"partNum", 1e30}}}}}}}})
+        << "服务器应答格式错误：字段 result.partList[0].packItems[0].partNum 应为整数";
+    QTest::newRow("pack's part count 2.5")
+        << "getPackList"
+        << QJsonValue(QJsonObject{{"packList", QJsonArray{QJsonObject{{"partItems", QJsonArray{QJsonObject{{"partID", "A"}, {"partNum", 2.5}}}}}}}})
+        << "服务器应答格式错误：字段 result.packList[0].partItems[0].partNum 应为整数";
     QTest::newRow("panel rows, one a text") << "getPanel" << QJsonValue(QJsonArray{QJsonObject{{"panelID", "P1"}}, "skip"})
                                             << "服务器应答格式错误：字段 result[1] 应为对象";
 }
