@@ -5,6 +5,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QUrl>
+
+#include <cctype>
 
 namespace Velmor {
 
@@ -57,11 +60,41 @@ bool isSecretName(const QString &name)
     return false;
 }
 
+// A held secret as a URL or a form body may carry it: any of its bytes percent-encoded (hex
+// in either case), a space also as "+".
+QRegularExpression percentEncoded(const QString &secret)
+{
+    QString pattern;
+    for (int i = 0; i < secret.size(); ++i) {
+        // A character outside the basic plane is encoded whole, both its halves.
+        const int length =
+            secret.at(i).isHighSurrogate() && i + 1 < secret.size() && secret.at(i + 1).isLowSurrogate() ? 2 : 1;
+        const QString c = secret.mid(i, length);
+        i += length - 1;
+        const QByteArray bytes = c.toUtf8();
+        if (bytes.size() == 1 && (std::isalnum(uchar(bytes.at(0))) || QByteArray("-._~").contains(bytes.at(0)))) {
+            pattern += QRegularExpression::escape(c);
+            continue;
+        }
+        QString encoded;
+        for (const char b : bytes)
+            encoded += QStringLiteral("%%1").arg(uchar(b), 2, 16, QLatin1Char('0'));
+        pattern += QStringLiteral("(?:%1|(?i:%2)%3)")
+                       .arg(QRegularExpression::escape(c), encoded,
+                            c == QLatin1String(" ") ? QStringLiteral("|\\+") : QString());
+    }
+    return QRegularExpression(pattern);
+}
+
 QString maskHeld(QString text, const QStringList &heldSecrets)
 {
-    for (const QString &secret : heldSecrets)
-        if (!secret.isEmpty())
-            text.replace(secret, mask);
+    for (const QString &secret : heldSecrets) {
+        if (secret.isEmpty())
+            continue;
+        text.replace(secret, mask);
+        if (text.contains(QLatin1Char('%')))
+            text.replace(percentEncoded(secret), mask);
+    }
     return text;
 }
 
@@ -70,6 +103,59 @@ QString jsonEscaped(const QString &text)
 {
     const QByteArray quoted = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
     return QString::fromUtf8(quoted.mid(2, quoted.size() - 4));
+}
+
+// A name/value pair that carries a secret under a neutral name: {"key": "password", "value": "x"},
+// <add name="token" value="x"/>.
+bool isPairName(const QString &name)
+{
+    return name.compare(QLatin1String("key"), Qt::CaseInsensitive) == 0
+        || name.compare(QLatin1String("name"), Qt::CaseInsensitive) == 0;
+}
+
+bool namesASecret(const QJsonObject &object)
+{
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+        if (isPairName(it.key()) && it.value().isString() && isSecretName(it.value().toString()))
+            return true;
+    return false;
+}
+
+// The "value" attribute of a start tag whose "key" or "name" attribute names a secret.
+QString maskKeyValueTags(const QString &text)
+{
+    static const QRegularExpression tag(QStringLiteral(R"(<[A-Za-z_][^<>]*)"));
+    static const QRegularExpression attribute(
+        QStringLiteral(R"re((?:^|\s)([A-Za-z_][\w:.-]*)\s*=\s*(?:"([^"]*)"?|'([^']*)'?))re"));
+    if (!text.contains(QLatin1Char('<')))
+        return text;
+    QString out;
+    int copied = 0;
+    QRegularExpressionMatchIterator tags = tag.globalMatch(text);
+    while (tags.hasNext()) {
+        const QRegularExpressionMatch t = tags.next();
+        bool secret = false;
+        int valueAt = -1;
+        int valueLength = 0;
+        QRegularExpressionMatchIterator it = attribute.globalMatch(t.captured());
+        while (it.hasNext()) {
+            const QRegularExpressionMatch a = it.next();
+            const int group = a.capturedStart(2) >= 0 ? 2 : 3;
+            if (isPairName(a.captured(1)) && isSecretName(a.captured(group)))
+                secret = true;
+            else if (a.captured(1).compare(QLatin1String("value"), Qt::CaseInsensitive) == 0 && a.capturedLength(group) > 0) {
+                valueAt = t.capturedStart() + a.capturedStart(group);
+                valueLength = a.capturedLength(group);
+            }
+        }
+        if (!secret || valueAt < 0)
+            continue;
+        out += text.midRef(copied, valueAt - copied) + mask;
+        copied = valueAt + valueLength;
+    }
+    if (copied == 0)
+        return text;
+    return out + text.midRef(copied);
 }
 
 QJsonValue masked(const QJsonValue &value, const QStringList &heldSecrets, int depth);
@@ -98,9 +184,12 @@ QJsonValue masked(const QJsonValue &value, const QStringList &heldSecrets, int d
 {
     if (value.isObject()) {
         QJsonObject object = value.toObject();
-        for (auto it = object.begin(); it != object.end(); ++it)
-            it.value() = isSecretName(it.key()) && !it.value().isNull() ? QJsonValue(mask)
-                                                                        : masked(it.value(), heldSecrets, depth);
+        const bool namesSecret = namesASecret(object);
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            const bool secret = isSecretName(it.key())
+                || (namesSecret && it.key().compare(QLatin1String("value"), Qt::CaseInsensitive) == 0);
+            it.value() = secret && !it.value().isNull() ? QJsonValue(mask) : masked(it.value(), heldSecrets, depth);
+        }
         return object;
     }
     if (value.isArray()) {
@@ -122,14 +211,17 @@ QString maskNamedValues(const QString &text)
 {
     static const QRegularExpression header(
         QStringLiteral(R"((^|[\r\n])([ \t]*([A-Za-z0-9_-]+)[ \t]*:[ \t]*)[^\r\n]*)"));
-    static const QRegularExpression pair(QStringLiteral(R"((^|[?&;\s])([A-Za-z0-9_.-]+)=([^&#;\s"']*))"));
+    static const QRegularExpression pair(QStringLiteral(R"((^|[?&;\s])([A-Za-z0-9_.%-]+)=([^&#;\s"']*))"));
     static const QRegularExpression attribute(
         QStringLiteral(R"((^|[\s<,;{(])([A-Za-z_][\w:.-]*)\s*=\s*(?:"([^"]*)|'([^']*)))"));
     static const QRegularExpression element(QStringLiteral(
         R"(<([A-Za-z_][\w:.-]*)(?:\s[^<>]*)?>(<!\[CDATA\[(?:(?!\]\]>)[\s\S])*(?:\]\]>)?|[^<]+))"));
+    // "password: x" inside a line of prose, not only at a header line's start.
+    static const QRegularExpression inlineName(
+        QStringLiteral(R"((^|[\s,;({\[])([A-Za-z0-9_-]+)[ \t]*:(?=[ \t]*([^\s,;)\]}"'<]+)))"));
     static const QRegularExpression bearer(QStringLiteral(R"(\b(Bearer)\s+([A-Za-z0-9._~+/-]+=*))"),
                                            QRegularExpression::CaseInsensitiveOption);
-    enum Form { Header, Pair, Attribute, Element, Bearer };
+    enum Form { Header, Inline, Pair, Attribute, Element, Bearer };
     struct Rule
     {
         const QRegularExpression *pattern;
@@ -139,8 +231,8 @@ QString maskNamedValues(const QString &text)
     if (!text.contains(QLatin1Char(':')) && !text.contains(QLatin1Char('=')) && !text.contains(QLatin1Char('<'))
         && !text.contains(QLatin1String("bearer"), Qt::CaseInsensitive))
         return text;
-    QString out = text;
-    for (const Rule &rule : {Rule{&header, Header}, Rule{&pair, Pair}, Rule{&attribute, Attribute},
+    QString out = maskKeyValueTags(text);
+    for (const Rule &rule : {Rule{&header, Header}, Rule{&inlineName, Inline}, Rule{&pair, Pair}, Rule{&attribute, Attribute},
                              Rule{&element, Element}, Rule{&bearer, Bearer}}) {
         QString next;
         int copied = 0;
@@ -155,8 +247,17 @@ QString maskNamedValues(const QString &text)
                     continue;
                 valueAt = m.capturedEnd(2);
                 break;
-            case Pair:
+            case Inline:
+                // The value is only looked at: a name that is no secret does not swallow the
+                // "password:" after it.
                 if (!isSecretName(m.captured(2)) || m.capturedLength(3) == 0)
+                    continue;
+                valueAt = m.capturedStart(3);
+                valueEnd = m.capturedEnd(3);
+                break;
+            case Pair:
+                // A query name may be percent-encoded ("%70assword").
+                if (!isSecretName(QUrl::fromPercentEncoding(m.captured(2).toUtf8())) || m.capturedLength(3) == 0)
                     continue;
                 valueAt = m.capturedStart(3);
                 break;

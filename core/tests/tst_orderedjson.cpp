@@ -149,6 +149,19 @@ void TestOrderedJson::secretsMasked_data()
                                              << QStringList{"<req><sign>"};
     QTest::newRow("XML in a JSON value") << R"({"body":"<a><secret>x6</secret><b>keep</b></a>"})" << QStringList()
                                          << QStringList{"x6"} << QStringList{"<b>keep</b>"};
+
+    QTest::newRow("percent-encoded name in a query") << "GET https://h/x?user=a&%70assword=qp1&to%6Ben=qp2"
+                                                     << QStringList() << QStringList{"qp1", "qp2"} << QStringList{"user=a"};
+    QTest::newRow("held secret percent-encoded in a query or form")
+        << "GET https://h/x?note=ab%3dcd&u=1\nnote=a%20b%2Bc+d+e&v=2" << QStringList{"ab=cd", "a b+c d e"}
+        << QStringList{"ab%3dcd", "ab=cd", "a%20b"} << QStringList{"u=1", "v=2"};
+    QTest::newRow("name and colon inside a line") << "login refused: password: hunter2 (retry), token:tk-1; user: anna"
+                                                  << QStringList() << QStringList{"hunter2", "tk-1"}
+                                                  << QStringList{"login refused:", "(retry)", "user: anna"};
+    QTest::newRow("secret under a neutral name, XML and JSON")
+        << R"({"params":[{"key":"password","value":"kv1"},{"Name":"accessToken","Value":"kv2"},{"key":"user","value":"anna"}],)"
+           R"("xml":"<add key=\"password\" value=\"kv3\"/><add value='kv4' name='token'/><add key=\"color\" value=\"red\"/>"})"
+        << QStringList() << QStringList{"kv1", "kv2", "kv3", "kv4"} << QStringList{"anna", "red"};
 }
 
 // Secrets never reach a viewer: by member name at any depth, and wherever a held one stands.
