@@ -24,7 +24,7 @@ QJsonObject entryObject(const OutStorePackRecord &entry)
 
 RecordShape headerShape()
 {
-    const RecordShape order = RecordShape::object().required(QStringLiteral("orderNo"), RecordShape::text());
+    const RecordShape order = RecordShape::object().required(QStringLiteral("orderNo"), RecordShape::key());
     return RecordShape::object().required(QStringLiteral("loadOrders"), RecordShape::arrayOf(order));
 }
 
@@ -34,7 +34,7 @@ RecordShape entryShape()
     return RecordShape::object()
         .optional(QStringLiteral("isDelivery"), RecordShape::text())
         .required(QStringLiteral("packNo"), RecordShape::key())
-        .required(QStringLiteral("orderNo"), RecordShape::text())
+        .required(QStringLiteral("orderNo"), RecordShape::key())
         .required(QStringLiteral("deliveryDate"), RecordShape::key());
 }
 

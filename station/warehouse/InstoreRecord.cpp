@@ -89,7 +89,7 @@ bool InstoreRecord::read(QList<QSharedPointer<PackModel>> &packs)
         if (entry.value(QLatin1String("packState")).toInt() >= 2)
             continue;
         for (const char *key : {"storeArea", "storeDate"}) {
-            if (entry.value(QLatin1String(key)).toString().isEmpty()) {
+            if (entry.value(QLatin1String(key)).toString().trimmed().isEmpty()) {
                 m_record.close();
                 m_errorText = QCoreApplication::translate("RecordShape", "记录文件格式错误：%1 应为%2")
                                   .arg(QStringLiteral("instorePackes[%1].%2").arg(i).arg(QLatin1String(key)),

@@ -674,6 +674,9 @@ void TestInStorage::continueForeignRecord_data()
         << QByteArray(R"({"instoreOrderNo":"DEMO-0002","instorePackes":[{"packNo":"DEMO-0002-B01","packState":1,)"
                       R"("storeArea":"A区01-001","storeDate":"2026-01-01 08:00:00"},{"packNo":"DEMO-0002-B02",)"
                       R"("storeArea":"A区01-001","storeDate":""}]})");
+    QTest::newRow("chosen pack with a blank location")
+        << QByteArray(R"({"instoreOrderNo":"DEMO-0002","instorePackes":[{"packNo":"DEMO-0002-B01","packState":1,)"
+                      R"("storeArea":"  ","storeDate":"2026-01-01 08:00:00"}]})");
 }
 
 void TestInStorage::continueForeignRecord()

@@ -214,6 +214,8 @@ void TestWarehouseRecords::runRecordShape_data()
                                     << "记录文件格式错误：packs[1] 应为对象" << QStringList();
     QTest::newRow("pack number empty") << QByteArray(R"({"packs":[{"packNo":""}]})") << QByteArray()
                                        << "记录文件格式错误：packs[0].packNo 应为非空文本" << QStringList();
+    QTest::newRow("pack number blank") << QByteArray(R"({"packs":[{"packNo":" \t"}]})") << QByteArray()
+                                       << "记录文件格式错误：packs[0].packNo 应为非空文本" << QStringList();
     QTest::newRow("journal line of another shape")
         << QByteArray(R"({"packs":[{"packNo":"A"}]})")
         << QByteArray("{\"put\":{\"packNo\":5}}\n{\"put\":[1]}\n{\"drop\":7}\n{\"put\":{\"packNo\":\"B\"}}\n")
