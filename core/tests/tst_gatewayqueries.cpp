@@ -340,6 +340,19 @@ void TestGatewayQueries::wrongTypes_data()
                                                                                          {"partID", "A"}, {"partNum", "2"}}}}}}}},
                         "data")
         << "服务器应答格式错误：字段 data.records[1].partItems[0].partNum 应为整数";
+    QTest::newRow("pack record's part count 2.5")
+        << "getPackRecordList"
+        << gatewayReply(QJsonObject{{"records", QJsonArray{QJsonObject{{"packNo", "K1"},
+                                                                       {"partItems", QJsonArray{QJsonObject{
+                                                                                         {"partID", "A"}, {"partNum", 2.5}}}}}}}},
+                        "data")
+        << "服务器应答格式错误：字段 data.records[0].partItems[0].partNum 应为整数";
+    QTest::newRow("part's pack count 1e30")
+        << "getPart"
+        << gatewayReply(QJsonObject{{"partList", QJsonArray{QJsonObject{{"id", "A"},
+                                                                        {"packItems", QJsonArray{QJsonObject{{"packID", "K1"},
+                                                                                                             {"partNum", 1e30}}}}}}}})
+        << "服务器应答格式错误：字段 result.partList[0].packItems[0].partNum 应为整数";
     QTest::newRow("order rows numbers") << "pageOrder" << gatewayReply(QJsonObject{{"orderList", QJsonArray{1, 2}}})
                                         << "服务器应答格式错误：字段 result.orderList[0] 应为对象";
     QTest::newRow("delivery rows texts") << "pageOrderForDelivery"
