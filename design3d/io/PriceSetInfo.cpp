@@ -48,10 +48,10 @@ void readIronwarePrices(const tinyxml2::XMLElement *price, PriceSetInfo &info)
     }
 }
 
-void readOtherPrices(tinyxml2::XMLElement *price, PriceSetInfo &info)
+void readOtherPrices(const std::string &fileName, tinyxml2::XMLElement *price, PriceSetInfo &info)
 {
     using tinyxml2::tixml2ex::findOrCreateChild;
-    const int method = intAttribute(findOrCreateChild(price, "DrawerPriceType"), "Value", 0);
+    const int method = intAttribute(fileName, findOrCreateChild(price, "DrawerPriceType"), "Value", 0);
     info.m_drawerPriceType = QuotationMethod::_from_integral(method);
     info.m_drawerPrice = static_cast<float>(numberAttribute(findOrCreateChild(price, "DrawerPrice"), "Value", 0));
     info.m_panelPrice = static_cast<float>(numberAttribute(findOrCreateChild(price, "PanelPrice"), "Value", 0));
@@ -89,7 +89,7 @@ bool PriceSetInfo::ReadPriceSet(PriceSetInfo &info, std::string fileName)
             readIronwarePrices(price, read);
             break;
         case PriceType::Other:
-            readOtherPrices(price, read);
+            readOtherPrices(fileName, price, read);
             break;
         }
     }

@@ -74,6 +74,11 @@ public:
     virtual float computeFormula(const std::string &text, float defaultValue) const;
     virtual bool computeCondition(const std::string &text, mup::ParserX *parser) const;
     virtual float computeFormulaSelf(const std::string &text, float defaultValue) const;
+    // False when the formula (with the parent's parser, as computeFormula) computes to
+    // something that is no real number: a complex value, a text, a matrix. Those read as
+    // their real part or 0 in computeFormula. A text that cannot be computed at all, or a
+    // plain number, is true here.
+    bool isRealFormula(const std::string &text) const;
 
     // Formula evaluation under the one evaluation lock; failures give the default.
     static float computeFormula(const std::string &text, mup::ParserX *parser,

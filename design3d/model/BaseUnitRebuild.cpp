@@ -183,6 +183,32 @@ float BaseUnit::computeFormula(const std::string &text, const std::weak_ptr<mup:
     return computeFormula(text, locked.get(), defaultValue);
 }
 
+bool BaseUnit::isRealFormula(const std::string &text) const
+{
+    double number = 0;
+    if (text.empty() || plainNumber(text, number))
+        return true;
+    const std::shared_ptr<mup::ParserX> locked = m_parentParser.lock();
+    mup::ParserX *parser = locked ? locked.get() : &formulaFallback();
+    std::lock_guard<std::mutex> lock(evaluationMutex());
+    try {
+        parser->SetExpr(text);
+        const mup::IValue &value = parser->Eval();
+        switch (value.GetType()) {
+        case 'f':
+        case 'i':
+        case 'b':
+            return true;
+        case 'c':
+            return value.GetImag() == 0;
+        default:
+            return false;
+        }
+    } catch (...) {
+        return true;
+    }
+}
+
 float BaseUnit::computeFormula(const std::string &text, float defaultValue) const
 {
     return computeFormula(text, m_parentParser, defaultValue);

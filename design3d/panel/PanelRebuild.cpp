@@ -128,12 +128,34 @@ bool Panel::rebuild()
             return false;
         }
     }
+    // A complex or text value reads as its real part or 0: a 5+2i panel would be cut at 5,
+    // an "abc" one left out as absent.
+    for (int i = 0; i < 3; ++i) {
+        const std::string *text = data->findProperty(sizeKeys[i][0]);
+        if (text && !isRealFormula(*text)) {
+            m_buildProblem = std::string("板件尺寸不是实数（") + sizeKeys[i][1] + " " + *text + "）";
+            if (osg::isNotifyEnabled(osg::NOTICE))
+                osg::notify(osg::NOTICE) << data->getName() << ": " << m_buildProblem << std::endl;
+            return false;
+        }
+    }
     if (std::any_of(std::begin(sizes), std::end(sizes), zero)) {
         m_absent = true;
         if (osg::isNotifyEnabled(osg::NOTICE))
             osg::notify(osg::NOTICE) << "板件尺寸错误," << "getWidth = " << getWidth() << "  "
                                      << "getHeight = " << getHeight() << "  "
                                      << "getDepth = " << getDepth() << std::endl;
+        return false;
+    }
+    // A panel at no finite place cannot be built: its holes would enter nothing.
+    const osg::Vec3f pos(computeFormula(data->getProperty("pos_x"), 0.0f),
+                         computeFormula(data->getProperty("pos_y"), 0.0f),
+                         computeFormula(data->getProperty("pos_z"), 0.0f));
+    if (!pos.valid() || !std::isfinite(pos.x()) || !std::isfinite(pos.y()) || !std::isfinite(pos.z())) {
+        m_buildProblem = "板件位置错误（x " + sizeText(pos.x()) + "，y " + sizeText(pos.y()) + "，z "
+                         + sizeText(pos.z()) + "）";
+        if (osg::isNotifyEnabled(osg::NOTICE))
+            osg::notify(osg::NOTICE) << data->getName() << ": " << m_buildProblem << std::endl;
         return false;
     }
     setName(data->getName());
@@ -223,9 +245,6 @@ bool Panel::rebuild()
         moveToBasePoint();
         m_basePointOffset = osg::Vec3f(getPosition());
     }
-    const osg::Vec3f pos(computeFormula(data->getProperty("pos_x"), 0.0f),
-                         computeFormula(data->getProperty("pos_y"), 0.0f),
-                         computeFormula(data->getProperty("pos_z"), 0.0f));
     setPosition(m_basePointOffset + pos);
     setAttitude(getAttitude() * attitudeProperty());
     setScale(scaleProperty());

@@ -83,6 +83,8 @@ private slots:
     void splitRead();
     void splitUnderCommaLocale();
     void splitUnusableNumbers();
+    void splitTextAfterNumbers_data();
+    void splitTextAfterNumbers();
     void unreadableFiles_data();
     void unreadableFiles();
     void failedSaveKeepsOldFile();
@@ -252,27 +254,73 @@ void TestDesignSettings::splitRead()
 </Any>)");
     SplitSetInfo info;
     info.m_edges[{"qitaban", 0}] = {4, 5};
+    info.m_hside = 1.5f;
     info.m_hback = 20;
     info.m_vside = 7;
     info.m_vback = 8;
-    QVERIFY(SplitSetInfo::ReadSplitSet(info, ""));
+    QStringList warnings;
+    {
+        velmor::test::CatchNotices notices(osg::WARN);
+        QVERIFY(SplitSetInfo::ReadSplitSet(info, ""));
+        warnings = notices.catcher->lines;
+    }
     const std::map<std::pair<std::string, int>, std::pair<double, double>> edges = {
         {{"cengban", 0}, {1, 2}}, {{"dingban", 1}, {0, 0}}, {{"qitaban", 0}, {4, 5}}};
     QCOMPARE(info.m_edges, edges);
-    QCOMPARE(info.m_hside, 3.5f);
+    QCOMPARE(info.m_hside, 1.5f);  // "3.5mm" is no number: kept, as the other readers do
     QCOMPARE(info.m_hback, 20.0f); // no text: kept
-    QCOMPARE(info.m_vside, 0.0f);  // no number at the start
+    QCOMPARE(info.m_vside, 7.0f);  // no number: kept
     QCOMPARE(info.m_vback, 8.0f);  // not mentioned
-    QCOMPARE(info.m_prep, 0.5f);
+    QCOMPARE(info.m_prep, 0.5f);   // blanks around a number are no text
+    QStringList keys;
+    for (const QString &line : warnings) {
+        QVERIFY2(line.startsWith("./config/splitset.xml: "), qPrintable(line));
+        keys << line.section(": ", 1).section(" 不可用", 0, 0);
+    }
+    QCOMPARE(keys, (QStringList{"Edge dingban type 1 val_b = nan", "Hside = nan", "Vside = nan"}));
 
     writeConfig("splitset.xml", "<Setting><Edge/></Setting>");
     QVERIFY(SplitSetInfo::ReadSplitSet(info, ""));
-    QCOMPARE(info.m_hside, 3.5f);
+    QCOMPARE(info.m_hside, 1.5f);
     QCOMPARE(info.m_edges, edges);
 }
 
 // Gaps, the pre-milling allowance and bands below zero or no number at all are refused,
 // the key and value named, the values before kept; the numbers beside them are read.
+// Text after a number is refused as the connector and hole-set readers refuse it, each
+// warning naming the file, the counts' "不是整数" ones too.
+void TestDesignSettings::splitTextAfterNumbers_data()
+{
+    QTest::addColumn<QString>("xml");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("Vside 20mm") << "<Baiting><Vside>20mm</Vside></Baiting>" << "Vside = nan 不可用（应不小于 0），保留原值";
+    QTest::newRow("Prep 0.5 0.5") << "<Baiting><Prep>0.5 0.5</Prep></Baiting>" << "Prep = nan 不可用（应不小于 0），保留原值";
+    QTest::newRow("Mwidth 3x") << "<Baiting><Mwidth>3x</Mwidth></Baiting>" << "Mwidth = nan 不可用（应为有限数），保留原值";
+    QTest::newRow("band 1mm") << R"(<Edge><Parameter Name="menban" val_b="1mm" val_h="1"/></Edge>)"
+                              << "Edge menban type 0 val_b = nan 不可用（应不小于 0），保留原值";
+    QTest::newRow("type 1st") << R"(<Edge><Parameter Name="menban" type="1st" val_b="1" val_h="1"/></Edge>)"
+                              << "Parameter type = \"1st\" 不是整数，保留原值";
+}
+
+void TestDesignSettings::splitTextAfterNumbers()
+{
+    QFETCH(QString, xml);
+    QFETCH(QString, warning);
+    writeConfig("splitset.xml", ("<Setting>" + xml + "</Setting>").toUtf8());
+    SplitSetInfo info;
+    info.m_vside = 2;
+    info.m_prep = 0.5f;
+    info.m_mwidth = 4;
+    velmor::test::CatchNotices notices(osg::WARN);
+    QVERIFY(SplitSetInfo::ReadSplitSet(info, ""));
+    QCOMPARE(notices.catcher->lines.size(), 1);
+    QVERIFY2(notices.catcher->lines.front().startsWith("./config/splitset.xml: " + warning),
+             qPrintable(notices.catcher->lines.front()));
+    QCOMPARE(info.m_vside, 2.0f);
+    QCOMPARE(info.m_prep, 0.5f);
+    QCOMPARE(info.m_mwidth, 4.0f);
+}
+
 void TestDesignSettings::splitUnusableNumbers()
 {
     writeConfig("splitset.xml", R"(<Setting>
