@@ -165,6 +165,9 @@ protected:
     osg::Vec3d scaleProperty() const;
     // A property's formula computed with the parent's parser; m_data must be set.
     float formulaProperty(const std::string &key) const;
+    // Whether the last pushWHDParamerter read a real number for the width (0), depth (1)
+    // or height (2): a complex or text value reads as its real part or 0.
+    bool sizeWasReal(int index) const { return !(m_unrealSizes & (1u << index)); }
     // Whether a child (other than the selection frame) counts in getBoundingBox.
     virtual bool sizesUnit(const osg::Node &child) const;
     // Kinds with their own selection display keep it as the unit's highlight node.
@@ -182,6 +185,7 @@ private:
     float m_width = 0.0f;
     float m_depth = 0.0f;
     float m_height = 0.0f;
+    unsigned char m_unrealSizes = 0;
     bool m_selected = false;
     std::weak_ptr<mup::ParserX> m_parentParser;
     // Made on first use while deferred; everything that reads it goes through

@@ -146,8 +146,28 @@ bool plainNumber(const std::string &text, double &value)
 
 } // namespace
 
-float BaseUnit::computeFormula(const std::string &text, mup::ParserX *parser, float defaultValue)
+namespace {
+
+bool realValue(const mup::IValue &value)
 {
+    switch (value.GetType()) {
+    case 'f':
+    case 'i':
+    case 'b':
+        return true;
+    case 'c':
+        return value.GetImag() == 0;
+    default:
+        return false;
+    }
+}
+
+// The one evaluation: `real` (when given) says whether the value was a real number; a
+// text that cannot be computed gives the default and counts as real here.
+float evaluateFormula(const std::string &text, mup::ParserX *parser, float defaultValue, bool *real)
+{
+    if (real)
+        *real = true;
     // Most stored values are plain numbers; the parser's lock and parse are the cost.
     double number = 0;
     if (plainNumber(text, number))
@@ -160,10 +180,20 @@ float BaseUnit::computeFormula(const std::string &text, mup::ParserX *parser, fl
     std::lock_guard<std::mutex> lock(evaluationMutex());
     try {
         parser->SetExpr(text);
-        return float(parser->Eval().GetFloat());
+        const mup::IValue &value = parser->Eval();
+        if (real)
+            *real = realValue(value);
+        return float(value.GetFloat());
     } catch (...) {
         return defaultValue;
     }
+}
+
+} // namespace
+
+float BaseUnit::computeFormula(const std::string &text, mup::ParserX *parser, float defaultValue)
+{
+    return evaluateFormula(text, parser, defaultValue, nullptr);
 }
 
 float BaseUnit::computeFormula(const std::string &text,
@@ -185,28 +215,10 @@ float BaseUnit::computeFormula(const std::string &text, const std::weak_ptr<mup:
 
 bool BaseUnit::isRealFormula(const std::string &text) const
 {
-    double number = 0;
-    if (text.empty() || plainNumber(text, number))
-        return true;
     const std::shared_ptr<mup::ParserX> locked = m_parentParser.lock();
-    mup::ParserX *parser = locked ? locked.get() : &formulaFallback();
-    std::lock_guard<std::mutex> lock(evaluationMutex());
-    try {
-        parser->SetExpr(text);
-        const mup::IValue &value = parser->Eval();
-        switch (value.GetType()) {
-        case 'f':
-        case 'i':
-        case 'b':
-            return true;
-        case 'c':
-            return value.GetImag() == 0;
-        default:
-            return false;
-        }
-    } catch (...) {
-        return true;
-    }
+    bool real = true;
+    evaluateFormula(text, locked.get(), 0.0f, &real);
+    return real;
 }
 
 float BaseUnit::computeFormula(const std::string &text, float defaultValue) const
@@ -341,15 +353,22 @@ void BaseUnit::pushWHDParamerter()
 {
     if (!m_data)
         return;
-    const std::string *width = m_data->findProperty("width");
-    if (width && !width->empty())
-        setWidth(computeFormula(*width, 0.0f));
-    const std::string *depth = m_data->findProperty("depth");
-    if (depth && !depth->empty())
-        setDepth(computeFormula(*depth, 0.0f));
-    const std::string *height = m_data->findProperty("height");
-    if (height && !height->empty())
-        setHeight(computeFormula(*height, 0.0f));
+    // Read once with the parent's parser, as computeFormula does, noting a value that is no
+    // real number.
+    m_unrealSizes = 0;
+    const std::shared_ptr<mup::ParserX> parser = m_parentParser.lock();
+    const auto size = [&](const char *key, int index, void (BaseUnit::*set)(float)) {
+        const std::string *text = m_data->findProperty(key);
+        if (!text || text->empty())
+            return;
+        bool real = true;
+        (this->*set)(evaluateFormula(*text, parser.get(), 0.0f, &real));
+        if (!real)
+            m_unrealSizes |= static_cast<unsigned char>(1u << index);
+    };
+    size("width", 0, &BaseUnit::setWidth);
+    size("depth", 1, &BaseUnit::setDepth);
+    size("height", 2, &BaseUnit::setHeight);
 }
 
 bool BaseUnit::rebuild()

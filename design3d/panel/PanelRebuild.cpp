@@ -131,9 +131,9 @@ bool Panel::rebuild()
     // A complex or text value reads as its real part or 0: a 5+2i panel would be cut at 5,
     // an "abc" one left out as absent.
     for (int i = 0; i < 3; ++i) {
-        const std::string *text = data->findProperty(sizeKeys[i][0]);
-        if (text && !isRealFormula(*text)) {
-            m_buildProblem = std::string("板件尺寸不是实数（") + sizeKeys[i][1] + " " + *text + "）";
+        if (!sizeWasReal(i)) {
+            m_buildProblem =
+                std::string("板件尺寸不是实数（") + sizeKeys[i][1] + " " + data->getProperty(sizeKeys[i][0]) + "）";
             if (osg::isNotifyEnabled(osg::NOTICE))
                 osg::notify(osg::NOTICE) << data->getName() << ": " << m_buildProblem << std::endl;
             return false;
