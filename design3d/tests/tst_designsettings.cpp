@@ -291,34 +291,71 @@ void TestDesignSettings::splitRead()
 // warning naming the file, the counts' "不是整数" ones too.
 void TestDesignSettings::splitTextAfterNumbers_data()
 {
+    QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("xml");
     QTest::addColumn<QString>("warning");
-    QTest::newRow("Vside 20mm") << "<Baiting><Vside>20mm</Vside></Baiting>" << "Vside = nan 不可用（应不小于 0），保留原值";
-    QTest::newRow("Prep 0.5 0.5") << "<Baiting><Prep>0.5 0.5</Prep></Baiting>" << "Prep = nan 不可用（应不小于 0），保留原值";
-    QTest::newRow("Mwidth 3x") << "<Baiting><Mwidth>3x</Mwidth></Baiting>" << "Mwidth = nan 不可用（应为有限数），保留原值";
-    QTest::newRow("band 1mm") << R"(<Edge><Parameter Name="menban" val_b="1mm" val_h="1"/></Edge>)"
+    QTest::newRow("Vside 20mm") << "splitset.xml" << "<Baiting><Vside>20mm</Vside></Baiting>"
+                                << "Vside = nan 不可用（应不小于 0），保留原值";
+    QTest::newRow("Prep 0.5 0.5") << "splitset.xml" << "<Baiting><Prep>0.5 0.5</Prep></Baiting>"
+                                  << "Prep = nan 不可用（应不小于 0），保留原值";
+    QTest::newRow("Mwidth 3x") << "splitset.xml" << "<Baiting><Mwidth>3x</Mwidth></Baiting>"
+                               << "Mwidth = nan 不可用（应为有限数），保留原值";
+    QTest::newRow("band 1mm") << "splitset.xml" << R"(<Edge><Parameter Name="menban" val_b="1mm" val_h="1"/></Edge>)"
                               << "Edge menban type 0 val_b = nan 不可用（应不小于 0），保留原值";
-    QTest::newRow("type 1st") << R"(<Edge><Parameter Name="menban" type="1st" val_b="1" val_h="1"/></Edge>)"
+    QTest::newRow("type 1st") << "splitset.xml"
+                              << R"(<Edge><Parameter Name="menban" type="1st" val_b="1" val_h="1"/></Edge>)"
                               << "Parameter type = \"1st\" 不是整数，保留原值";
+    // The price file's numbers are settings as well: the refused one keeps what it had
+    // (drawer 100, panel 13, small size 0.1), the others read as 5.
+    const auto other = [](const char *drawer, const char *panel, const char *small) {
+        return QString(R"(<Price Name="Other"><DrawerPriceType Value="1"/><DrawerPrice Value="%1"/>)"
+                       R"(<PanelPrice Value="%2"/><SmallSize Value="%3"/></Price>)").arg(drawer, panel, small);
+    };
+    QTest::newRow("drawer price 12元") << "priceset.xml" << other("12元", "5", "5")
+                                      << "DrawerPrice Value = nan 不可用（应为有限数），保留原值";
+    QTest::newRow("panel price 15.5 RMB") << "priceset.xml" << other("5", "15.5 RMB", "5")
+                                          << "PanelPrice Value = nan 不可用（应为有限数），保留原值";
+    QTest::newRow("small size 1e39") << "priceset.xml" << other("5", "5", "1e39")
+                                     << "SmallSize Value = inf 不可用（应为有限数），保留原值";
+    QTest::newRow("material 18mm thick") << "priceset.xml"
+                                         << R"(<Price Name="Panel"><Material Name="颗粒板" Thickness="18mm" Value="60"/></Price>)"
+                                         << "Material 颗粒板 Thickness = nan 不可用（应为有限数），保留原值";
+    QTest::newRow("hinge price 3,5") << "priceset.xml"
+                                     << R"(<Price Name="Ironware"><Parameter Name="铰链" Specs="A" Value="3,5"/></Price>)"
+                                     << "Parameter 铰链 Value = nan 不可用（应为有限数），保留原值";
 }
 
 void TestDesignSettings::splitTextAfterNumbers()
 {
+    QFETCH(QString, file);
     QFETCH(QString, xml);
     QFETCH(QString, warning);
-    writeConfig("splitset.xml", ("<Setting>" + xml + "</Setting>").toUtf8());
-    SplitSetInfo info;
-    info.m_vside = 2;
-    info.m_prep = 0.5f;
-    info.m_mwidth = 4;
+    writeConfig(file, ("<Setting>" + xml + "</Setting>").toUtf8());
     velmor::test::CatchNotices notices(osg::WARN);
-    QVERIFY(SplitSetInfo::ReadSplitSet(info, ""));
+    if (file == "priceset.xml") {
+        PriceSetInfo info;
+        info.m_panelPrice = 13;
+        info.m_smallSize = 0.1f;
+        QVERIFY(PriceSetInfo::ReadPriceSet(info, ""));
+        const bool other = xml.contains("Other");
+        QCOMPARE(info.m_drawerPrice, other && !xml.contains("12元") ? 5.0f : 100.0f);
+        QCOMPARE(info.m_panelPrice, other && !xml.contains("RMB") ? 5.0f : 13.0f);
+        QCOMPARE(info.m_smallSize, other && !xml.contains("1e39") ? 5.0f : 0.1f);
+        QVERIFY(info.m_panelPrices.empty()); // a refused entry is no price of 0
+        QVERIFY(info.m_ironwarePrices.empty());
+    } else {
+        SplitSetInfo info;
+        info.m_vside = 2;
+        info.m_prep = 0.5f;
+        info.m_mwidth = 4;
+        QVERIFY(SplitSetInfo::ReadSplitSet(info, ""));
+        QCOMPARE(info.m_vside, 2.0f);
+        QCOMPARE(info.m_prep, 0.5f);
+        QCOMPARE(info.m_mwidth, 4.0f);
+    }
     QCOMPARE(notices.catcher->lines.size(), 1);
-    QVERIFY2(notices.catcher->lines.front().startsWith("./config/splitset.xml: " + warning),
+    QVERIFY2(notices.catcher->lines.front().startsWith("./config/" + file + ": " + warning),
              qPrintable(notices.catcher->lines.front()));
-    QCOMPARE(info.m_vside, 2.0f);
-    QCOMPARE(info.m_prep, 0.5f);
-    QCOMPARE(info.m_mwidth, 4.0f);
 }
 
 void TestDesignSettings::splitUnusableNumbers()
