@@ -42,7 +42,7 @@ public:
 
     virtual bool isVaild() const { return true; }
     // Why the last rebuild made nothing; empty when it was built or is absent by design.
-    virtual std::string buildProblem() const { return std::string(); }
+    virtual std::string buildProblem() const { return m_placeProblem; }
     // The children the last rebuild could not make, one line each ("<name>: <why>"): they
     // are folded back into descriptions and would otherwise leave the design unseen.
     const std::vector<std::string> &getBuildProblems() const { return m_buildProblems; }
@@ -145,7 +145,9 @@ public:
 
     bool getSelectedState() const { return m_selected; }
 
-    // Name, position, attitude, scale and size from the data; false without data.
+    // Name, position, attitude, scale and size from the data; false without data and for a
+    // unit at no real, finite place (its panels would be cut for nowhere), which
+    // buildProblem then tells.
     bool pushCommonParameter();
     void pushPASParameter();
     void pushWHDParamerter();
@@ -168,6 +170,9 @@ protected:
     // Whether the last pushWHDParamerter read a real number for the width (0), depth (1)
     // or height (2): a complex or text value reads as its real part or 0.
     bool sizeWasReal(int index) const { return !(m_unrealSizes & (1u << index)); }
+    // Empty when "pos_x", "pos_y" and "pos_z" are real, finite numbers (an absent or empty
+    // one is 0); otherwise the problem line, begun with `what` ("板件" for a panel).
+    std::string placeProblem(const std::string &what) const;
     // Whether a child (other than the selection frame) counts in getBoundingBox.
     virtual bool sizesUnit(const osg::Node &child) const;
     // Kinds with their own selection display keep it as the unit's highlight node.
@@ -197,4 +202,5 @@ private:
     osg::ref_ptr<ParamData> m_data;
     osg::ref_ptr<ParamData> m_pushData;
     std::vector<std::string> m_buildProblems;
+    std::string m_placeProblem;
 };

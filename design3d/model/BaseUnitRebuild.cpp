@@ -4,11 +4,16 @@
 
 #include "io/UnitIOManager.h"
 
+#include "common/NumberText.h"
+
 #include <osg/Notify>
 
 #include <mpParser.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <iterator>
 #include <charconv>
 #include <exception>
 #include <locale>
@@ -304,12 +309,42 @@ void BaseUnit::setParentParser(std::weak_ptr<mup::ParserX> parser)
 
 bool BaseUnit::pushCommonParameter()
 {
+    m_placeProblem.clear();
     if (!m_data)
         return false;
     setName(m_data->getName());
     pushPASParameter();
     pushWHDParamerter();
-    return true;
+    m_placeProblem = placeProblem(std::string());
+    if (m_placeProblem.empty())
+        return true;
+    if (osg::isNotifyEnabled(osg::NOTICE))
+        osg::notify(osg::NOTICE) << m_data->getName() << ": " << m_placeProblem << std::endl;
+    return false;
+}
+
+std::string BaseUnit::placeProblem(const std::string &what) const
+{
+    if (!m_data)
+        return std::string();
+    static const char *const keys[][2] = {{"pos_x", "x"}, {"pos_y", "y"}, {"pos_z", "z"}};
+    const std::shared_ptr<mup::ParserX> parser = m_parentParser.lock();
+    float place[3] = {0, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+        const std::string *text = m_data->findProperty(keys[i][0]);
+        if (!text || text->empty())
+            continue;
+        // A formula that cannot be computed places nothing: read as 0 it would put the
+        // unit where nobody meant it.
+        bool real = true;
+        place[i] = evaluateFormula(*text, parser.get(), std::nanf(""), &real);
+        if (!real)
+            return what + "位置不是实数（" + keys[i][1] + " " + *text + "）";
+    }
+    if (std::all_of(std::begin(place), std::end(place), [](float v) { return std::isfinite(v); }))
+        return std::string();
+    const auto text = [](float v) { return std::isnan(v) ? std::string("nan") : velmor::streamNumberText(v); };
+    return what + "位置错误（x " + text(place[0]) + "，y " + text(place[1]) + "，z " + text(place[2]) + "）";
 }
 
 // A missing property reads as the empty text, which computes to 0.

@@ -147,17 +147,14 @@ bool Panel::rebuild()
                                      << "getDepth = " << getDepth() << std::endl;
         return false;
     }
-    // A panel at no finite place cannot be built: its holes would enter nothing.
-    const osg::Vec3f pos(computeFormula(data->getProperty("pos_x"), 0.0f),
-                         computeFormula(data->getProperty("pos_y"), 0.0f),
-                         computeFormula(data->getProperty("pos_z"), 0.0f));
-    if (!pos.valid() || !std::isfinite(pos.x()) || !std::isfinite(pos.y()) || !std::isfinite(pos.z())) {
-        m_buildProblem = "板件位置错误（x " + sizeText(pos.x()) + "，y " + sizeText(pos.y()) + "，z "
-                         + sizeText(pos.z()) + "）";
+    // A panel at no real, finite place cannot be built: its holes would enter nothing.
+    m_buildProblem = placeProblem("板件");
+    if (!m_buildProblem.empty()) {
         if (osg::isNotifyEnabled(osg::NOTICE))
             osg::notify(osg::NOTICE) << data->getName() << ": " << m_buildProblem << std::endl;
         return false;
     }
+    const osg::Vec3f pos(formulaProperty("pos_x"), formulaProperty("pos_y"), formulaProperty("pos_z"));
     setName(data->getName());
     rotateByDirection();
 

@@ -140,6 +140,7 @@ private slots:
     void unbuildablePanel();
     void connectorRecords_data();
     void connectorRecords();
+    void problemsNameTheUnit_data();
     void problemsNameTheUnit();
     void connectorValuesReachTheList_data();
     void connectorValuesReachTheList();
@@ -545,6 +546,10 @@ void TestCollectPanels::unbuildablePanel_data()
         row("z 1e40", "pos_z", "1e40", "板件位置错误（x 18，y 400，z inf）");
         row("z by a 0 parameter", "pos_z", "H/(W-600)", "板件位置错误（x 18，y 400，z inf）");
         row("x 0/0", "pos_x", "0/0", "板件位置错误（x nan，y 400，z 351）");
+        // A place that is no real number or cannot be computed is no place at 0.
+        row("x sqrt(-1)", "pos_x", "sqrt(-1)", "板件位置不是实数（x sqrt(-1)）");
+        row("y 5+2*i", "pos_y", "5+2*i", "板件位置不是实数（y 5+2*i）");
+        row("z 351abc", "pos_z", "351abc", "板件位置错误（x 18，y 400，z nan）");
     }
 }
 
@@ -655,29 +660,48 @@ void TestCollectPanels::connectorRecords()
 }
 
 // A part of a unit inside the cabinet (a door of the door group) that cannot be built is
-// named with its unit, as the list names the unit's panels.
+// named with its unit, as the list names the unit's panels; a unit at no real, finite
+// place is not built at all and named, its panels listed nowhere.
+void TestCollectPanels::problemsNameTheUnit_data()
+{
+    QTest::addColumn<QString>("part"); // the door group or its left door
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("door width sqrt(-1)") << "左门" << "width" << "sqrt(-1)" << "柜1 门组_左门: 板件尺寸不是实数（宽 sqrt(-1)）";
+    QTest::newRow("group x 1e40") << "门组" << "pos_x" << "1e40" << "柜1 门组: 位置错误（x inf，y -18，z 0）";
+    QTest::newRow("group y 0/0") << "门组" << "pos_y" << "0/0" << "柜1 门组: 位置错误（x 0，y nan，z 0）";
+    QTest::newRow("group z sqrt(-1)") << "门组" << "pos_z" << "sqrt(-1)" << "柜1 门组: 位置不是实数（z sqrt(-1)）";
+    QTest::newRow("group z 0abc") << "门组" << "pos_z" << "0abc" << "柜1 门组: 位置错误（x 0，y -18，z nan）";
+}
+
 void TestCollectPanels::problemsNameTheUnit()
 {
+    QFETCH(QString, part);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QString, problem);
     QVERIFY(velmor::test::writeSplitSet());
     osg::ref_ptr<Cupboard> cabinet = velmor::test::smallCabinet(true);
     UnitTVisitor<DoorGroup> groups;
     cabinet->accept(groups);
     QCOMPARE(groups.nodes.size(), size_t(1));
-    Panel *door = nullptr;
+    BaseUnit *unit = groups.nodes.front();
     for (BaseUnit *child : groups.nodes.front()->getBaseUnitChildren(false))
-        if (child->getName() == "左门")
-            door = dynamic_cast<Panel *>(child);
-    QVERIFY(door);
-    door->getParamData()->setProperty("width", std::string("sqrt(-1)"));
+        if (child->getName() == part.toStdString())
+            unit = child;
+    QCOMPARE(QString::fromStdString(unit->getName()), part);
+    unit->getParamData()->setProperty(key.toStdString(), value.toStdString());
     QVERIFY(cabinet->rebuild());
     osg::ref_ptr<osg::Group> root = velmor::test::sceneOf(cabinet.get());
     CollectPanelVisitor visitor;
     visitor.setFileId("F");
     root->accept(visitor);
-    QCOMPARE(column(visitor.getResult(), "PanelName"),
-             (QStringList{"左侧板", "右侧板", "顶板", "底板", "层板", "门组_右门"}));
-    std::vector<std::string> expected{"柜1 门组_左门: 板件尺寸不是实数（宽 sqrt(-1)）"};
-    QCOMPARE(visitor.getProblems(), expected);
+    QStringList listed{"左侧板", "右侧板", "顶板", "底板", "层板"};
+    if (part == "左门")
+        listed << "门组_右门";
+    QCOMPARE(column(visitor.getResult(), "PanelName"), listed);
+    QCOMPARE(visitor.getProblems(), std::vector<std::string>{problem.toStdString()});
 }
 
 // Every key of every connector kind with the values a range check of [0, max] let through
@@ -863,6 +887,7 @@ void TestCollectPanels::thinBoardHoles()
 
 // File ids "1" and "11" both made "111" (the eleventh panel of one, the first of the
 // other): an id ending in a digit takes a "-" before the count.
+
 void TestCollectPanels::pidsOfDigitEndedFileIds_data()
 {
     QTest::addColumn<QString>("fileId");
