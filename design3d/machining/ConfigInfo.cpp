@@ -115,6 +115,8 @@ bool ConfigInfo::ReadConfigInfo(ConfigInfo &info, std::string path)
     if (!velmor::design3d::loadSettingsXml(path, doc))
         return false;
     tinyxml2::XMLElement *root = doc.RootElement();
+    // The models' warnings name the file, as the layouts' do.
+    doc.SetUserData(&path);
 
     for (const IronwareType kind : kModelKinds) {
         if (const tinyxml2::XMLElement *model = modelElement(root, kind))

@@ -112,11 +112,13 @@ double parameterValue(const tinyxml2::XMLElement *parameter)
     return velmor::design3d::settingNumber(parameter->Attribute("Value"));
 }
 
-// The record's name in the settings file ("Model" element's "Name"), for the warnings.
+// The record's name in the settings file ("Model" element's "Name"), for the warnings;
+// after the file's name where its reader left that on the document.
 std::string modelName(const tinyxml2::XMLElement *element)
 {
     const char *name = element ? element->Attribute("Name") : nullptr;
-    return name ? name : "Model";
+    const auto *file = element ? static_cast<const std::string *>(element->GetDocument()->GetUserData()) : nullptr;
+    return (file ? *file + ": " : std::string()) + (name ? name : "Model");
 }
 
 template <class T, std::size_t N>

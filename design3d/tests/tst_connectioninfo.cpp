@@ -538,15 +538,17 @@ void TestConnectionInfo::unusableNumbersRefused_data()
     QTest::addColumn<QByteArray>("layout");
     QTest::addColumn<QString>("warning");
     QTest::newRow("cam diameter -15") << QByteArray(R"(<Model Name="TripleConnection"><Parameter Abbreviation="D" Value="-15"/></Model>)")
-                                      << QByteArray() << "TripleConnection: D = -15 不可用";
+                                      << QByteArray() << "holeset.xml: TripleConnection: D = -15 不可用";
     QTest::newRow("dowel depth nan") << QByteArray(R"(<Model Name="WoodenTenon"><Parameter Abbreviation="C1" Value="nan"/></Model>)")
-                                     << QByteArray() << "WoodenTenon: C1 = nan 不可用";
+                                     << QByteArray() << "holeset.xml: WoodenTenon: C1 = nan 不可用";
     QTest::newRow("pin clearance inf") << QByteArray(R"(<Model Name="MovablePin"><Parameter Abbreviation="F" Value="inf"/></Model>)")
-                                       << QByteArray() << "MovablePin: F = inf 不可用";
+                                       << QByteArray() << "holeset.xml: MovablePin: F = inf 不可用";
     QTest::newRow("pin count -3") << QByteArray(R"(<Model Name="MovablePin"><Parameter Abbreviation="Num" Value="-3"/></Model>)")
-                                  << QByteArray() << "MovablePin: Num = -3 不可用";
+                                  << QByteArray() << "holeset.xml: MovablePin: Num = -3 不可用";
     QTest::newRow("pin spacing 0") << QByteArray(R"(<Model Name="MovablePin"><Parameter Abbreviation="Dis" Value="0"/></Model>)")
-                                   << QByteArray() << "MovablePin: Dis = 0 不可用";
+                                   << QByteArray() << "holeset.xml: MovablePin: Dis = 0 不可用";
+    QTest::newRow("cam distance 40mm") << QByteArray(R"(<Model Name="TripleConnection"><Parameter Abbreviation="A" Value="40mm"/></Model>)")
+                                       << QByteArray() << "holeset.xml: TripleConnection: A = nan 不可用";
     QTest::newRow("grid 0") << QByteArray() << QByteArray(R"(<LayoutSet Dis="0"/>)") << "holeset.xml: LayoutSet Dis = 0 不可用";
     QTest::newRow("count -2") << QByteArray()
                               << QByteArray(R"(<LayoutSet><Layout Type="cengban"><Parameter Length="600" ConnectionCount="-2"/></Layout></LayoutSet>)")
