@@ -22,11 +22,15 @@
 #include <QAction>
 #include <QInputDialog>
 #include <QProcess>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
+
+#include <set>
 
 using namespace viewtest;
 
@@ -78,6 +82,77 @@ QRect drawnArea(const QImage &image, const QRect &area, QRgb background)
                 drawn |= QRect(x, y, 1, 1);
     return drawn;
 }
+
+// Turns of the event loop (a zero timer fires once a turn) and the open's progress
+// dialog, counted while the window lives through an open.
+class LoopWatch : public QObject
+{
+public:
+    LoopWatch()
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            ++turns;
+            turnsWithDialog += dialogUp ? 1 : 0;
+        });
+        m_timer.start(0);
+        qApp->installEventFilter(this);
+    }
+    ~LoopWatch() override { qApp->removeEventFilter(this); }
+    void watch(QWidget *window)
+    {
+        m_window = window;
+        turns = turnsWithDialog = dialogsClosed = 0;
+        turnsBeforeDialog = -1;
+        exposedAtDialog = false;
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!qobject_cast<QProgressDialog *>(watched))
+            return false;
+        if (event->type() == QEvent::Show && !dialogUp) {
+            dialogUp = true;
+            if (turnsBeforeDialog < 0) {
+                turnsBeforeDialog = turns;
+                exposedAtDialog = m_window && m_window->windowHandle() && m_window->windowHandle()->isExposed();
+            }
+        } else if (event->type() == QEvent::Hide && dialogUp) {
+            dialogUp = false;
+            ++dialogsClosed;
+        }
+        return false;
+    }
+
+    int turns = 0;
+    int turnsWithDialog = 0;
+    int turnsBeforeDialog = -1;
+    int dialogsClosed = 0;
+    bool dialogUp = false;
+    bool exposedAtDialog = false;
+
+private:
+    QTimer m_timer;
+    QPointer<QWidget> m_window;
+};
+
+// The turns in which watched nodes were freed.
+class FreedTurns : public osg::Observer
+{
+public:
+    explicit FreedTurns(const int &turns)
+        : m_turns(turns)
+    {
+    }
+    void objectDeleted(void *) override
+    {
+        ++freed;
+        turns.insert(m_turns);
+    }
+    int freed = 0;
+    std::set<int> turns;
+
+private:
+    const int &m_turns;
+};
 
 // The host's window showing the shipped template from its home view.
 struct Host
@@ -165,6 +240,8 @@ private slots:
     void largeOpenDrawsInSlices();
     void largeOpenInterrupted_data();
     void largeOpenInterrupted();
+    void largeOpenKeepsWindowLive_data();
+    void largeOpenKeepsWindowLive();
     void savedDesignReopensEqual_data();
     void savedDesignReopensEqual();
 
@@ -619,6 +696,76 @@ void TestDesignHost::largeOpenInterrupted()
         hidden += panel->getNodeMask() == 0;
     QCOMPARE(hidden, 0);
     QTRY_VERIFY(window.findChildren<QProgressDialog *>().isEmpty() && !QApplication::activeModalWidget());
+    QVERIFY(window.view()->updatesEnabled());
+}
+
+// A large design opened from the command line (before the window is up), from the menu
+// and over another large one: the window is on screen and the loop turns before the
+// progress dialog shows, while it is up and while the old design is freed; the design is
+// drawn in slices however it was opened.
+void TestDesignHost::largeOpenKeepsWindowLive_data()
+{
+    QTest::addColumn<bool>("commandLine");
+    QTest::addColumn<bool>("overLarge");
+    QTest::newRow("from the command line") << true << false;
+    QTest::newRow("from the menu") << false << false;
+    QTest::newRow("over another large design") << false << true;
+}
+
+void TestDesignHost::largeOpenKeepsWindowLive()
+{
+    QFETCH(bool, commandLine);
+    QFETCH(bool, overLarge);
+    const QString path = saveLargeRoom(3, QStringLiteral("live.qzt"));
+    QVERIFY(!path.isEmpty());
+
+    // Declared first, so they outlive the window and the panels it frees as it goes.
+    LoopWatch loop;
+    FreedTurns freed(loop.turns);
+    DesignHostWindow window;
+    window.view()->setFixedSize(400, 300);
+    int oldPanels = 0;
+    if (!commandLine) {
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QString error;
+        QVERIFY2(overLarge ? window.openDesign(path, &error) : window.openDesign(m_oldLayout, &error),
+                 qPrintable(error));
+        UnitTVisitor<Panel> panels;
+        window.design()->accept(panels);
+        for (Panel *panel : panels.nodes)
+            panel->addObserver(&freed);
+        oldPanels = int(panels.nodes.size());
+        QTRY_VERIFY(window.findChildren<QProgressDialog *>().isEmpty() && !QApplication::activeModalWidget());
+    }
+    // Past a delay of a few turns: the read of a large design takes longer.
+    window.setProgressDelay(30);
+    loop.watch(&window);
+    const unsigned framesBefore = window.viewer()->getFrameStamp()->getFrameNumber();
+    if (commandLine)
+        window.openOnStart(path);
+    else // as the menu's slot does, from the running loop
+        QTimer::singleShot(0, &window, [&window, &path] { QVERIFY(window.openDesign(path)); });
+    QTRY_VERIFY_WITH_TIMEOUT(window.designPath() == path && loop.dialogsClosed > 0 && !loop.dialogUp, 120000);
+
+    QVERIFY2(loop.turnsBeforeDialog > 0, qPrintable(QString::number(loop.turnsBeforeDialog)));
+    QVERIFY(loop.exposedAtDialog);
+    QVERIFY2(loop.turnsWithDialog > 0, qPrintable(QString::number(loop.turnsWithDialog)));
+    // Slices: more frames than the whole one.
+    const unsigned frames = window.viewer()->getFrameStamp()->getFrameNumber() - framesBefore;
+    QVERIFY2(frames >= 3, qPrintable(QString::number(frames)));
+    UnitTVisitor<Panel> panels;
+    window.design()->accept(panels);
+    QCOMPARE(int(panels.nodes.size()), window.counts().panels);
+    QVERIFY(panels.nodes.size() > 300);
+    int hidden = 0;
+    for (Panel *panel : panels.nodes)
+        hidden += panel->getNodeMask() == 0;
+    QCOMPARE(hidden, 0);
+    // The old design is freed after the open, over turns of the loop.
+    QTRY_COMPARE_WITH_TIMEOUT(freed.freed, oldPanels, 60000);
+    if (overLarge)
+        QVERIFY2(freed.turns.size() >= 2, qPrintable(QString::number(freed.turns.size())));
     QVERIFY(window.view()->updatesEnabled());
 }
 
