@@ -82,6 +82,21 @@ QRect drawnArea(const QImage &image, const QRect &area, QRgb background)
     return drawn;
 }
 
+// The panels of the window's design, and those of them a mask hides.
+struct ShownPanels
+{
+    explicit ShownPanels(const DesignHostWindow &window)
+    {
+        UnitTVisitor<Panel> panels;
+        window.design()->accept(panels);
+        all = int(panels.nodes.size());
+        for (Panel *panel : panels.nodes)
+            hidden += panel->getNodeMask() == 0;
+    }
+    int all = 0;
+    int hidden = 0;
+};
+
 // Turns of the event loop (a zero timer fires once a turn) and the open's progress
 // dialog, counted while the window lives through an open.
 class LoopWatch : public QObject
@@ -643,13 +658,9 @@ void TestDesignHost::largeOpenDrawsInSlices()
     QVERIFY(window.counts().panels > 300);
     // More frames than one whole one: the first slice is 200 panels.
     QVERIFY2(frames >= 3, qPrintable(QString::number(frames)));
-    int hidden = 0;
-    UnitTVisitor<Panel> panels;
-    window.design()->accept(panels);
-    for (Panel *panel : panels.nodes)
-        hidden += panel->getNodeMask() == 0;
-    QCOMPARE(hidden, 0);
-    QCOMPARE(int(panels.nodes.size()), window.counts().panels);
+    const ShownPanels shown(window);
+    QCOMPARE(shown.hidden, 0);
+    QCOMPARE(shown.all, window.counts().panels);
     QTRY_VERIFY(window.findChildren<QProgressDialog *>().isEmpty() && !QApplication::activeModalWidget());
 }
 
@@ -686,14 +697,10 @@ void TestDesignHost::largeOpenInterrupted()
         window.show();
         QVERIFY2(window.openDesign(path, &error), qPrintable(error));
     }
-    UnitTVisitor<Panel> panels;
-    window.design()->accept(panels);
-    QVERIFY(panels.nodes.size() > 200);
-    QCOMPARE(int(panels.nodes.size()), window.counts().panels);
-    int hidden = 0;
-    for (Panel *panel : panels.nodes)
-        hidden += panel->getNodeMask() == 0;
-    QCOMPARE(hidden, 0);
+    const ShownPanels shown(window);
+    QVERIFY(shown.all > 200);
+    QCOMPARE(shown.all, window.counts().panels);
+    QCOMPARE(shown.hidden, 0);
     QTRY_VERIFY(window.findChildren<QProgressDialog *>().isEmpty() && !QApplication::activeModalWidget());
     QVERIFY(window.view()->updatesEnabled());
 }
@@ -753,14 +760,10 @@ void TestDesignHost::largeOpenKeepsWindowLive()
     // Slices: more frames than the whole one.
     const unsigned frames = window.viewer()->getFrameStamp()->getFrameNumber() - framesBefore;
     QVERIFY2(frames >= 3, qPrintable(QString::number(frames)));
-    UnitTVisitor<Panel> panels;
-    window.design()->accept(panels);
-    QCOMPARE(int(panels.nodes.size()), window.counts().panels);
-    QVERIFY(panels.nodes.size() > 300);
-    int hidden = 0;
-    for (Panel *panel : panels.nodes)
-        hidden += panel->getNodeMask() == 0;
-    QCOMPARE(hidden, 0);
+    const ShownPanels shown(window);
+    QCOMPARE(shown.all, window.counts().panels);
+    QVERIFY(shown.all > 300);
+    QCOMPARE(shown.hidden, 0);
     // The old design is freed after the open, over turns of the loop.
     QTRY_COMPARE_WITH_TIMEOUT(freed.freed, oldPanels, 60000);
     if (overLarge)
