@@ -303,6 +303,9 @@ public:
         m_timer.start(5);
     }
     qint64 longest = 0;
+    // The longest gap, the one still open counted: a stall that ends the measured span
+    // never sees the timer again.
+    qint64 longestSoFar() const { return std::max(longest, m_clock.elapsed()); }
 
 private:
     QTimer m_timer;
@@ -362,7 +365,7 @@ void BM_OpenLargeDesign(benchmark::State &state)
             StallMeter meter;
             window.openOnStart(path);
             settle(window);
-            stall = std::max(stall, meter.longest);
+            stall = std::max(stall, meter.longestSoFar());
         } else {
             showWindow(window);
             const bool large = way != OpenWay::Menu;
@@ -377,7 +380,7 @@ void BM_OpenLargeDesign(benchmark::State &state)
                 window.openDesign(way == OpenWay::SmallOverLarge ? small : path);
             });
             settle(window);
-            stall = std::max(stall, meter.longest);
+            stall = std::max(stall, meter.longestSoFar());
         }
         {
             // Turned by a user: a repaint asked for at every turn.
@@ -386,7 +389,7 @@ void BM_OpenLargeDesign(benchmark::State &state)
             span.start();
             while (span.elapsed() < 1500)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            turning = std::max(turning, meter.longest);
+            turning = std::max(turning, meter.longestSoFar());
         }
         panels = window.counts().panels;
     }
