@@ -351,6 +351,9 @@ void DesignHostWindow::drawInSlices(osg::Node *design)
     // the window repaints between; the full design then draws what is compiled already.
     // Hidden panels (a mask of 0) stay as they are; the masks are the design's own again
     // before anything else can touch them.
+    // From the home view, as the design will be seen: what a frame pays the first time a
+    // panel is seen on screen, not only drawn, is paid in its slice too.
+    goHome();
     std::vector<std::pair<Panel *, osg::Node::NodeMask>> shown = shownPanels(design);
     for (const auto &[panel, mask] : shown)
         panel->setNodeMask(0);
@@ -383,10 +386,9 @@ void DesignHostWindow::drawInSlices(osg::Node *design)
     for (const auto &[panel, mask] : shown)
         panel->setNodeMask(mask);
     camera->setCullingMode(culling);
-    // The first whole frame is an ordinary repaint from the home view, once the progress
-    // dialog has gone: a frame of the whole design takes as long as any later one, and the
-    // dialog stays live to its end.
-    goHome();
+    // The first whole frame is an ordinary repaint, once the progress dialog has gone: a
+    // frame of the whole design takes as long as any later one, and the dialog stays live
+    // to its end.
     m_view->update();
 }
 
