@@ -25,6 +25,10 @@
 
 #include <osg/GL>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -154,6 +158,20 @@ DesignHostWindow::DesignHostWindow(QWidget *parent)
     m_releaseTimer = new QTimer(this);
     m_releaseTimer->setInterval(0);
     connect(m_releaseTimer, &QTimer::timeout, this, &DesignHostWindow::releaseSome);
+    mergeFreedMemoryAtOnce();
+}
+
+void DesignHostWindow::mergeFreedMemoryAtOnce()
+{
+#if defined(__GLIBC__)
+    // glibc keeps small freed blocks aside unmerged and merges them all in one go at the
+    // next large request or free: after a replaced design of ten thousand panels has been
+    // freed a slice a turn, that one merge held the window for more than half a second.
+    // Without the fast bins every free merges its own block, and the cost stays spread
+    // over the turns that free them.
+    static const bool once = [] { return mallopt(M_MXFAST, 0) == 1; }();
+    Q_UNUSED(once);
+#endif
 }
 
 DesignHostWindow::~DesignHostWindow() = default;

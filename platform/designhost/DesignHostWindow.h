@@ -98,6 +98,8 @@ private:
     // Frees a replaced design a few nodes per turn of the event loop.
     void releaseLater(osg::ref_ptr<osg::Node> &old);
     void releaseSome();
+    // Freed memory merged as it is freed, not in one go at a later turn.
+    static void mergeFreedMemoryAtOnce();
     // The home view without asking for a frame.
     void goHome();
     void progressStep(int value);

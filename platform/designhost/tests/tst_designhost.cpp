@@ -29,6 +29,10 @@
 #include <QTest>
 #include <QTimer>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <set>
 
@@ -157,6 +161,16 @@ private:
     QTimer m_timer;
     QPointer<QWidget> m_window;
 };
+
+// The freed small blocks the allocator holds unmerged (glibc's fast bins); 0 elsewhere.
+int blocksKeptAside()
+{
+#if defined(__GLIBC__)
+    return int(mallinfo2().smblks);
+#else
+    return 0;
+#endif
+}
 
 // The turns in which watched nodes were freed.
 class FreedTurns : public osg::Observer
@@ -723,16 +737,19 @@ void TestDesignHost::largeOpenKeepsWindowLive_data()
 {
     QTest::addColumn<bool>("commandLine");
     QTest::addColumn<bool>("overLarge");
-    QTest::newRow("from the command line") << true << false;
-    QTest::newRow("from the menu") << false << false;
-    QTest::newRow("over another large design") << false << true;
+    QTest::addColumn<bool>("smallNew");
+    QTest::newRow("from the command line") << true << false << false;
+    QTest::newRow("from the menu") << false << false << false;
+    QTest::newRow("over another large design") << false << true << false;
+    QTest::newRow("a small design over a large one") << false << true << true;
 }
 
 void TestDesignHost::largeOpenKeepsWindowLive()
 {
     QFETCH(bool, commandLine);
     QFETCH(bool, overLarge);
-    const QString path = saveLargeRoom(3, QStringLiteral("live.qzt"));
+    QFETCH(bool, smallNew);
+    const QString path = smallNew ? m_oldLayout : saveLargeRoom(3, QStringLiteral("live.qzt"));
     QVERIFY(!path.isEmpty());
 
     // Declared first, so they outlive the window and the panels it frees as it goes.
@@ -758,6 +775,13 @@ void TestDesignHost::largeOpenKeepsWindowLive()
     // Past a delay of a turn or two.
     window.setProgressDelay(10);
     loop.watch(&window);
+    // Small blocks the allocator keeps aside unmerged, read at every turn: merged in one go
+    // later, those of a freed design hold the window.
+    const int asideBefore = blocksKeptAside();
+    int asideMost = asideBefore;
+    QTimer aside;
+    connect(&aside, &QTimer::timeout, &aside, [&asideMost] { asideMost = std::max(asideMost, blocksKeptAside()); });
+    aside.start(0);
     const unsigned framesBefore = window.viewer()->getFrameStamp()->getFrameNumber();
     if (commandLine)
         window.openOnStart(path);
@@ -777,15 +801,17 @@ void TestDesignHost::largeOpenKeepsWindowLive()
     }
     // Slices: more frames than the whole one.
     const unsigned frames = window.viewer()->getFrameStamp()->getFrameNumber() - framesBefore;
-    QVERIFY2(frames >= 3, qPrintable(QString::number(frames)));
+    if (!smallNew)
+        QVERIFY2(frames >= 3, qPrintable(QString::number(frames)));
     const ShownPanels shown(window);
     QCOMPARE(shown.all, window.counts().panels);
-    QVERIFY(shown.all > 300);
+    QVERIFY(smallNew || shown.all > 300);
     QCOMPARE(shown.hidden, 0);
     // The old design is freed after the open, over turns of the loop.
     QTRY_COMPARE_WITH_TIMEOUT(freed.freed, oldPanels, 60000);
     if (overLarge)
         QVERIFY2(freed.turns.size() >= 2, qPrintable(QString::number(freed.turns.size())));
+    QVERIFY2(asideMost <= asideBefore, qPrintable(QStringLiteral("%1 > %2").arg(asideMost).arg(asideBefore)));
     QVERIFY(window.view()->updatesEnabled());
 }
 
