@@ -472,27 +472,40 @@ void DesignHostWindow::releaseSome()
 
 osg::ref_ptr<osg::Node> DesignHostWindow::loadWithProgress(const QString &path, QString *error)
 {
-    // The file is read on a thread of its own; the new scene is nobody else's until it
-    // is shown. Large designs take many seconds: past the delay the progress dialog
-    // keeps the window painted and says that something is happening.
-    std::promise<osg::ref_ptr<osg::Node>> promise;
-    std::future<osg::ref_ptr<osg::Node>> result = promise.get_future();
+    // The new scene is nobody else's until it is shown. Reading takes the first half of
+    // the progress; drawing the design the first time the rest.
+    osg::ref_ptr<osg::Node> node;
     QString why;
-    std::thread reader([&promise, &why, path] {
-        osg::ref_ptr<osg::Node> node;
+    runAside(QStringLiteral("Opening %1").arg(QFileInfo(path).fileName()), 50, [&node, &why, &path] {
         try {
             node = designhost::loadDesignFile(path, &why);
         } catch (const std::exception &e) {
+            node = nullptr;
             why = QStringLiteral("%1: %2").arg(path, QString::fromStdString(e.what()));
         }
-        promise.set_value(std::move(node));
+    });
+    if (error)
+        *error = why;
+    return node;
+}
+
+void DesignHostWindow::runAside(const QString &title, int lastStep, const std::function<void()> &work)
+{
+    // Large designs take many seconds to read or write: the work runs on a thread of its
+    // own, and past the delay the progress dialog keeps the window painted and says that
+    // something is happening.
+    std::promise<void> promise;
+    std::future<void> result = promise.get_future();
+    std::thread worker([&promise, &work] {
+        work();
+        promise.set_value();
     });
     const auto ready = [&result](int ms) {
         return result.wait_for(std::chrono::milliseconds(ms)) == std::future_status::ready;
     };
-    // The old scene is not drawn while the library builds the new one, and nothing of it
-    // is freed; the window repaints and the loop turns all the same, the operator's input
-    // queued until the open is over.
+    // The scene is not drawn while the library builds or writes it, and nothing of it is
+    // freed; the window repaints and the loop turns all the same, the operator's input
+    // queued until the work is over.
     const bool wasReading = std::exchange(m_reading, true);
     m_releaseTimer->stop();
     const bool updates = m_view->updatesEnabled();
@@ -501,35 +514,30 @@ osg::ref_ptr<osg::Node> DesignHostWindow::loadWithProgress(const QString &path, 
     QElapsedTimer waited;
     waited.start();
     QElapsedTimer sinceStep;
-    // Reading takes the first half; drawing the design the first time the rest.
     int step = 0;
     while (!ready(0)) {
         if (step == 0 && waited.elapsed() >= m_progressDelayMs) {
-            m_progressTitle = QStringLiteral("Opening %1").arg(QFileInfo(path).fileName());
+            m_progressTitle = title;
             progress->showProcess(step = 1, m_progressTitle, m_progressTitle, 0, 100);
             sinceStep.start();
         } else if (step > 0 && sinceStep.elapsed() >= 100) {
-            progress->showProcess(step < 49 ? ++step : step, QString(), m_progressTitle, 0, 100);
+            progress->showProcess(step < lastStep - 1 ? ++step : step, QString(), m_progressTitle, 0, 100);
             sinceStep.restart();
         } else if (!ready(10)) {
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 50);
         }
     }
     if (step > 0)
-        progress->showProcess(50, QString(), m_progressTitle, 0, 100);
+        progress->showProcess(lastStep, QString(), m_progressTitle, 0, 100);
     m_view->setUpdatesEnabled(updates);
     m_reading = wasReading;
     if (!m_reading) {
         if (!m_releasing.empty())
             m_releaseTimer->start();
-        // A show that came during the read.
+        // A show that came during the work.
         drawUndrawnLater();
     }
-    reader.join();
-    osg::ref_ptr<osg::Node> node = result.get();
-    if (error)
-        *error = why;
-    return node;
+    worker.join();
 }
 
 bool DesignHostWindow::openTemplate(QString *error)
@@ -550,7 +558,19 @@ void DesignHostWindow::openOnStart(const QString &path)
 bool DesignHostWindow::saveDesign(const QString &path, QString *error)
 {
     QString why;
-    if (!designhost::saveDesignFile(m_design.get(), path, &why)) {
+    bool saved = false;
+    // Written off the GUI thread: a large design takes seconds to write.
+    runAside(QStringLiteral("Saving %1").arg(QFileInfo(path).fileName()), 99,
+             [this, &saved, &why, &path] {
+                 try {
+                     saved = designhost::saveDesignFile(m_design.get(), path, &why);
+                 } catch (const std::exception &e) {
+                     saved = false;
+                     why = QStringLiteral("%1: %2").arg(path, QString::fromStdString(e.what()));
+                 }
+             });
+    progressStep(100);
+    if (!saved) {
         if (error)
             *error = why;
         tell(why);

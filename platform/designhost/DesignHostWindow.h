@@ -10,6 +10,7 @@
 #include <osg/observer_ptr>
 #include <osg/ref_ptr>
 
+#include <functional>
 #include <vector>
 
 class QAction;
@@ -86,6 +87,9 @@ private:
     void installHandlers();
     void installViewerCallbacks();
     osg::ref_ptr<osg::Node> loadWithProgress(const QString &path, QString *error);
+    // Runs work on a thread of its own while the loop turns; past the delay a progress
+    // dialog titled title counts up to lastStep and stays up for the caller to close.
+    void runAside(const QString &title, int lastStep, const std::function<void()> &work);
     void showDesign(osg::ref_ptr<osg::Node> design, const QString &path);
     // Draws a large design the first time a slice at a time; its whole first frame is the
     // next repaint, from the home view.

@@ -819,21 +819,32 @@ void TestDesignHost::savedDesignReopensEqual_data()
 {
     QTest::addColumn<QString>("suffix");
     QTest::addColumn<QByteArray>("starts");
-    QTest::newRow("enciphered") << QStringLiteral(".qzt") << QByteArray();
-    QTest::newRow("XML") << QStringLiteral(".xml") << QByteArray("<?xml");
+    QTest::addColumn<int>("cabinets"); // 0: the small design of the earlier layout
+    QTest::newRow("enciphered") << QStringLiteral(".qzt") << QByteArray() << 0;
+    QTest::newRow("XML") << QStringLiteral(".xml") << QByteArray("<?xml") << 0;
+    QTest::newRow("large, enciphered") << QStringLiteral(".qzt") << QByteArray() << 5;
 }
 
 void TestDesignHost::savedDesignReopensEqual()
 {
     QFETCH(QString, suffix);
     QFETCH(QByteArray, starts);
+    QFETCH(int, cabinets);
+    const QString opened = cabinets ? saveLargeRoom(cabinets, QStringLiteral("save-large.qzt")) : m_oldLayout;
+    QVERIFY(!opened.isEmpty());
     DesignHostWindow window;
-    QVERIFY(window.openDesign(m_oldLayout));
+    QVERIFY(window.openDesign(opened));
     const QStringList before = velmor::test::describeScene(window.design());
     QVERIFY(before.size() > 4);
 
-    const QString path = m_dir.filePath(QStringLiteral("saved") + suffix);
+    // A large design is written while the loop turns.
+    LoopWatch loop;
+    loop.watch(&window);
+    const QString path = m_dir.filePath(QStringLiteral("saved%1").arg(cabinets) + suffix);
     QVERIFY(window.saveDesign(path));
+    if (cabinets)
+        QVERIFY2(loop.turns > 0, qPrintable(QString::number(loop.turns)));
+    QVERIFY(window.findChildren<QProgressDialog *>().isEmpty() && !QApplication::activeModalWidget());
     QCOMPARE(window.statusText(), QStringLiteral("saved %1").arg(path));
     QFile saved(path);
     QVERIFY(saved.open(QIODevice::ReadOnly));
@@ -846,7 +857,7 @@ void TestDesignHost::savedDesignReopensEqual()
     DesignHostWindow reopened;
     QVERIFY(reopened.openDesign(path));
     QCOMPARE(velmor::test::describeScene(reopened.design()), before);
-    QCOMPARE(reopened.counts().panels, 3);
+    QCOMPARE(reopened.counts().panels, window.counts().panels);
 
     // A failed save keeps nothing half written and says why.
     QString error;
