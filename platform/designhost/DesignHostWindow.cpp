@@ -559,11 +559,13 @@ bool DesignHostWindow::saveDesign(const QString &path, QString *error)
 {
     QString why;
     bool saved = false;
-    // Written off the GUI thread: a large design takes seconds to write.
+    // Written off the GUI thread: a large design takes seconds to write. The design is
+    // taken here, whatever the window shows meanwhile.
+    const osg::ref_ptr<osg::Node> design = m_design;
     runAside(QStringLiteral("Saving %1").arg(QFileInfo(path).fileName()), 99,
-             [this, &saved, &why, &path] {
+             [&design, &saved, &why, &path] {
                  try {
-                     saved = designhost::saveDesignFile(m_design.get(), path, &why);
+                     saved = designhost::saveDesignFile(design.get(), path, &why);
                  } catch (const std::exception &e) {
                      saved = false;
                      why = QStringLiteral("%1: %2").arg(path, QString::fromStdString(e.what()));
