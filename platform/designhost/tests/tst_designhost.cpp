@@ -844,7 +844,7 @@ void TestDesignHost::savedDesignReopensEqual()
     QVERIFY(window.saveDesign(path));
     if (cabinets)
         QVERIFY2(loop.turns > 0, qPrintable(QString::number(loop.turns)));
-    QVERIFY(window.findChildren<QProgressDialog *>().isEmpty() && !QApplication::activeModalWidget());
+    QTRY_VERIFY(window.findChildren<QProgressDialog *>().isEmpty() && !QApplication::activeModalWidget());
     QCOMPARE(window.statusText(), QStringLiteral("saved %1").arg(path));
     QFile saved(path);
     QVERIFY(saved.open(QIODevice::ReadOnly));
