@@ -42,8 +42,8 @@ private:
     int m_rc = 0;
 };
 
-// "A path given by the Parts": relative paths (".\userdata\x.db", "./userdata/x.db") are
-// found under the base folder, backslashes being folder separators.
+// Where a database path points: backslashes are folder separators, a relative path
+// (".\userdata\x.db", "./userdata/x.db") lies under the base folder, an absolute one stays.
 QString underBaseFolder(const QString &path);
 
 } // namespace detail

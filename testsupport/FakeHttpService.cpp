@@ -3,7 +3,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
 #include <QProcess>
@@ -224,45 +223,6 @@ void FakeHttpService::route(const QByteArray &method, const QString &path, const
 void FakeHttpService::route(const QByteArray &method, const QString &path, FakeHandler handler)
 {
     m_routes.insert(QString::fromLatin1(method.toUpper()) + QLatin1Char(' ') + path, std::move(handler));
-}
-
-bool FakeHttpService::addRoutesFromJson(const QByteArray &json, QString *error)
-{
-    QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
-    if (!doc.isObject()) {
-        if (error)
-            *error = parseError.errorString();
-        return false;
-    }
-    const QJsonArray routes = doc.object().value(QLatin1String("routes")).toArray();
-    for (const QJsonValue &v : routes) {
-        const QJsonObject r = v.toObject();
-        FakeReply reply;
-        reply.status = r.value(QLatin1String("status")).toInt(200);
-        reply.delayMs = r.value(QLatin1String("delayMs")).toInt(0);
-        const QJsonValue body = r.value(QLatin1String("body"));
-        if (body.isObject() || body.isArray()) {
-            reply.body = body.isObject() ? QJsonDocument(body.toObject()).toJson(QJsonDocument::Compact)
-                                         : QJsonDocument(body.toArray()).toJson(QJsonDocument::Compact);
-            reply.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json;charset=UTF-8")));
-        } else {
-            reply.body = body.toString().toUtf8();
-        }
-        const QJsonObject headers = r.value(QLatin1String("headers")).toObject();
-        for (auto it = headers.begin(); it != headers.end(); ++it)
-            reply.headers.append({it.key().toUtf8(), it.value().toString().toUtf8()});
-        const QString behaviour = r.value(QLatin1String("behaviour")).toString();
-        if (behaviour == QLatin1String("stall"))
-            reply.behaviour = FakeReply::Stall;
-        else if (behaviour == QLatin1String("cut"))
-            reply.behaviour = FakeReply::Cut;
-        else if (behaviour == QLatin1String("trickle"))
-            reply.behaviour = FakeReply::Trickle;
-        route(r.value(QLatin1String("method")).toString(QStringLiteral("*")).toUtf8(),
-              r.value(QLatin1String("path")).toString(), reply);
-    }
-    return true;
 }
 
 QList<RecordedRequest> FakeHttpService::requests(const QString &path) const

@@ -125,9 +125,6 @@ public:
     // request that no other route takes. Unrouted requests get a 404.
     void route(const QByteArray &method, const QString &path, const FakeReply &reply);
     void route(const QByteArray &method, const QString &path, FakeHandler handler);
-    // Routes from fixture JSON: {"routes":[{"method","path","status","headers":{},
-    // "body": object/array/text, "behaviour":"answer|stall|cut|trickle","delayMs"}]}.
-    bool addRoutesFromJson(const QByteArray &json, QString *error = nullptr);
 
     // Requests whose path matches `pattern` (a wildcard: '*' any characters, '?' one) get
     // `fault` instead of their route's answer; the first matching fault wins. False (and

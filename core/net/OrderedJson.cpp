@@ -76,7 +76,6 @@ OrderedJsonObject &OrderedJsonObject::add(const QString &name, bool value) { ret
 OrderedJsonObject &OrderedJsonObject::add(const QString &name, const OrderedJsonObject &value) { return addRaw(name, value.toJson()); }
 OrderedJsonObject &OrderedJsonObject::add(const QString &name, const OrderedJsonArray &value) { return addRaw(name, value.toJson()); }
 OrderedJsonObject &OrderedJsonObject::add(const QString &name, const QJsonValue &value) { return addRaw(name, valueText(value)); }
-OrderedJsonObject &OrderedJsonObject::addNull(const QString &name) { return addRaw(name, "null"); }
 
 bool OrderedJsonObject::addMembersText(const QString &members)
 {

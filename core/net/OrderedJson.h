@@ -26,7 +26,6 @@ public:
     OrderedJsonObject &add(const QString &name, const OrderedJsonArray &value);
     // Any framework JSON value (objects keep the framework's member order).
     OrderedJsonObject &add(const QString &name, const QJsonValue &value);
-    OrderedJsonObject &addNull(const QString &name);
     // Ready-made members ("key":value pairs without braces) from a caller. Appended only
     // when they form complete members on their own; false otherwise, and nothing is added.
     bool addMembersText(const QString &members);

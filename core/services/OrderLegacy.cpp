@@ -44,11 +44,6 @@ QByteArray zlibStream(const QByteArray &bytes)
 
 } // namespace
 
-QString OrderServiceManager::legacyUrl(const QString &command) const
-{
-    return m_serviceUrl + QStringLiteral("?command=") + m_commandPrefix + command;
-}
-
 void OrderServiceManager::BuildHttpPostParams(QString address, QString command, QHash<QString, QString> params,
                                               QString &url, QByteArray &body)
 {

@@ -15,8 +15,9 @@ extern QString baseAddress;
 // Cleared by every login and request, set by their failures.
 extern QString requestError;
 
-// Steps 1 to 8 of a JSON request: true with the reply object when it says "success";
-// otherwise requestError holds the reason. `url` receives the full address.
+// Posts `body` to baseAddress + `path` with the login token: true with the reply object
+// when it says "success"; otherwise requestError holds the reason (not logged in, the
+// transport, or the reply's text under `errorKey`). `url` receives the full address.
 bool post(const QString &path, const QJsonObject &body, const QString &errorKey, QJsonObject &reply,
           QString *url = nullptr);
 

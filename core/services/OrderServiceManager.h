@@ -125,7 +125,6 @@ protected:
     // on a transport failure, a reply that is not JSON or a "Status" other than 200.
     bool legacyPost(const QString &url, const QByteArray &body, const QString &refusalText, QString &error,
                     QJsonObject &reply);
-    QString legacyUrl(const QString &command) const;
 
     QString m_authCode;
     QString m_organId;

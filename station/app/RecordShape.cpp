@@ -101,14 +101,6 @@ RecordShape &RecordShape::member(const QString &name, const RecordShape &shape, 
     return *this;
 }
 
-const RecordShape *RecordShape::memberShape(const QString &name) const
-{
-    for (const Member &m : m_members)
-        if (m.name == name)
-            return m.shape.get();
-    return nullptr;
-}
-
 QString RecordShape::mismatch(const QJsonValue &value) const
 {
     QString where;

@@ -43,11 +43,6 @@ public:
     RecordShape &required(const QString &name, const RecordShape &shape) { return member(name, shape, true); }
     RecordShape &optional(const QString &name, const RecordShape &shape) { return member(name, shape, false); }
 
-    Type type() const { return m_type; }
-    // An array's items; an object's member of that name. Null when there is none.
-    const RecordShape *items() const { return m_items.get(); }
-    const RecordShape *memberShape(const QString &name) const;
-
     // Empty when `value` has this shape; otherwise the first place that differs and how,
     // as a reader can be told ("instorePackes[2].packNo 应为非空文本").
     QString mismatch(const QJsonValue &value) const;

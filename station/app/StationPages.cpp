@@ -1,10 +1,6 @@
 #include "StationPages.h"
 
-#include "BaseWidget.h"
-
-#include <QCoreApplication>
-#include <QLabel>
-#include <QVBoxLayout>
+#include <QWidget>
 
 namespace station {
 
@@ -30,19 +26,6 @@ PageFactory &factoryOf(int index)
 
 } // namespace
 
-QWidget *createPlaceholderPage(int index)
-{
-    auto *page = new BaseWidget();
-    auto *layout = new QVBoxLayout(page);
-    auto *line = new QLabel(QCoreApplication::translate("MainWindow", "“%1”页面尚未构建。")
-                                .arg(QCoreApplication::translate("MainWindow", pages[index].tabText)),
-                            page);
-    line->setObjectName(QStringLiteral("label_placeholder"));
-    line->setAlignment(Qt::AlignCenter);
-    layout->addWidget(line);
-    return page;
-}
-
 const StationPage &stationPage(int index)
 {
     Q_ASSERT(index >= 0 && index < PageCount);
@@ -59,13 +42,8 @@ QWidget *createStationPage(int index)
 {
     if (index < 0 || index >= PageCount)
         return nullptr;
-    QWidget *page = nullptr;
-    if (factoryOf(index))
-        page = factoryOf(index)();
-    else if (index == HelpPage)
-        page = new QWidget(); // the help page is empty
-    else
-        page = createPlaceholderPage(index);
+    // A page without a factory (the help page) is an empty widget.
+    QWidget *page = factoryOf(index) ? factoryOf(index)() : new QWidget();
     page->setObjectName(QLatin1String(pages[index].objectName));
     return page;
 }

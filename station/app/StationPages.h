@@ -1,7 +1,6 @@
 #pragma once
 // The main window's pages, in tab order: object name, tab text, page button and the
-// factory that makes the page. A page that is not part of the program yet is a
-// placeholder that says so.
+// factory that makes the page.
 
 #include <QString>
 
@@ -36,12 +35,10 @@ struct StationPage
 
 const StationPage &stationPage(int index);
 
-// Each page registers its factory; until then the page is a placeholder.
+// Each page registers its factory; a page without one is an empty widget.
 void registerStationPage(int index, PageFactory factory);
 // A new page without a parent, its object name set.
 QWidget *createStationPage(int index);
-// The page that says it is not built yet.
-QWidget *createPlaceholderPage(int index);
 
 // Registers the factory of every page the program has; runs before the main window is built.
 void registerStationPages();

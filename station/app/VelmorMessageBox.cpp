@@ -140,11 +140,6 @@ int VelmorMessageBox::showQuestion()
     return m_resultCode;
 }
 
-int VelmorMessageBox::resultCode() const
-{
-    return m_resultCode;
-}
-
 void VelmorMessageBox::closeWith(int code)
 {
     m_resultCode = code;

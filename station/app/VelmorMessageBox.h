@@ -22,7 +22,6 @@ public:
 
     void showInformation();
     int showQuestion();
-    int resultCode() const;
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

@@ -133,7 +133,7 @@ QGroupBox *section(QWidget *parent, QVBoxLayout *column, const char *objectName)
 MySysSetting::MySysSetting(QWidget *parent)
     : BaseWidget(parent)
 {
-    // 1. The form; the copyright page opens in the desktop's browser.
+    // The form; the copyright page opens in the desktop's browser.
     buildForm();
     connect(btn_copyright, &QPushButton::clicked, this, [] {
         const Velmor::BuiltInValue url = Velmor::builtInValue(QStringLiteral("Station"), QStringLiteral("CopyrightUrl"));
@@ -146,7 +146,7 @@ MySysSetting::MySysSetting(QWidget *parent)
     setComboBoxesListView(this);
     ignoreWheelUnlessFocused(this);
 
-    // 3. The storage order, when UserConfig.ini has none yet.
+    // The storage order, when UserConfig.ini has none yet.
     QString orderError;
     if (!StorageTableFile(CommonConfig::instance()->getUserCfgPath()).buildInitialOrder(&orderError))
         qWarning().noquote() << "the storage order could not be written:" << orderError;
@@ -166,7 +166,7 @@ MySysSetting::MySysSetting(QWidget *parent)
     connect(combo_labelTime, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &MySysSetting::combo_labelTime_IndexChanged);
 
-    // 7. Selecting the stored back end already shapes the page when it is not item 0.
+    // Selecting the stored back end already shapes the page when it is not item 0.
     connect(combo_systemChange, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &MySysSetting::systemChange_IndexChanged);
     qDebug() << "system currOrderIndex:" << system;
@@ -188,7 +188,7 @@ MySysSetting::MySysSetting(QWidget *parent)
         setAccountRowsVisible(f.IsReturnReportAssist);
     });
 
-    // 9. The language is connected only after the current one is selected.
+    // The language is connected only after the current one is selected.
     cb_Language->clear();
     m_languageCodes.clear();
     for (const Language &l : languages) {

@@ -43,7 +43,7 @@ PackSettingWidget::PackSettingWidget(QWidget *parent)
             &PackSettingWidget::slotLabelDesign);
     connect(findChild<QPushButton *>(QStringLiteral("btn_WjEditLabel")), &QPushButton::clicked, this,
             &PackSettingWidget::slotWjLabelDesign);
-    // 4. The other controls show the form's states whatever is stored.
+    // The other controls show the form's states whatever is stored.
     showCurrentStore();
 }
 

@@ -46,7 +46,7 @@ SoftSettingDlg::SoftSettingDlg(QWidget *parent)
     m_productStamp = m_setting->valueToString(QStringLiteral("AutoUpdate"), QStringLiteral("ProductStamp"));
     // 2.
     cb_AutoCheck->setChecked(config->getAutoUpdateSetting().ProductVersionAutoCheck);
-    // 3. A language the box lacks is shown as the first entry and kept unless changed.
+    // A language the box lacks is shown as the first entry and kept unless changed.
     const QString language = config->getUserLanguage();
     const int languageIndex = m_languageCodes.indexOf(language);
     cb_Language->setCurrentIndex(qMax(0, languageIndex));

@@ -294,13 +294,6 @@ QStandardItem *MyInStorage2::rowItemOf(const QString &packNo, QStandardItemModel
     return item && item->model() == model ? item : nullptr;
 }
 
-void MyInStorage2::indexRows(QStandardItemModel *model)
-{
-    for (int row = 0; row < model->rowCount(); ++row)
-        if (QStandardItem *item = model->item(row, PackNoColumn))
-            m_rowItems.insert(item->text(), item);
-}
-
 void MyInStorage2::clearTables()
 {
     m_rowItems.clear();

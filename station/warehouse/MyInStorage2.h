@@ -68,7 +68,6 @@ private:
 
     // Row lookup by pack number: the column-1 item of each row, which moves with its row.
     QStandardItem *rowItemOf(const QString &packNo, QStandardItemModel *model) const;
-    void indexRows(QStandardItemModel *model);
 
     QSharedPointer<QStandardItemModel> m_waitModel;
     QSharedPointer<QStandardItemModel> m_instoreModel;

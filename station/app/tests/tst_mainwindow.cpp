@@ -143,10 +143,9 @@ void TestMainWindow::formAndPages()
     QVERIFY(part<QToolButton>(&w, "btn_pkgScaned")->isChecked());
     QVERIFY(part<QToolButton>(&w, "btn_pkgScaned")->property("customBtn").toBool());
 
-    // Pages not built yet say so; the help page is empty; registered pages are theirs.
-    auto *placeholder = tabs->widget(2)->findChild<QLabel *>(QStringLiteral("label_placeholder"));
-    QVERIFY(placeholder);
-    QVERIFY(placeholder->text().contains(QStringLiteral("包装扫描")));
+    // A page without a factory (here the packing page; in the program the help page) is an
+    // empty widget; registered pages are theirs.
+    QVERIFY(tabs->widget(2)->children().isEmpty());
     QVERIFY(tabs->widget(8)->children().isEmpty());
     QVERIFY(qobject_cast<StandInOrders *>(tabs->widget(0)));
 
