@@ -5,6 +5,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QUrl>
+
+#include <cctype>
 
 namespace Velmor {
 
@@ -57,16 +60,106 @@ bool isSecretName(const QString &name)
     return false;
 }
 
+// A held secret as a URL or a form body may carry it: any of its bytes percent-encoded (hex
+// in either case), a space also as "+".
+QRegularExpression percentEncoded(const QString &secret)
+{
+    QString pattern;
+    for (int i = 0; i < secret.size(); ++i) {
+        // A character outside the basic plane is encoded whole, both its halves.
+        const int length =
+            secret.at(i).isHighSurrogate() && i + 1 < secret.size() && secret.at(i + 1).isLowSurrogate() ? 2 : 1;
+        const QString c = secret.mid(i, length);
+        i += length - 1;
+        const QByteArray bytes = c.toUtf8();
+        if (bytes.size() == 1 && (std::isalnum(uchar(bytes.at(0))) || QByteArray("-._~").contains(bytes.at(0)))) {
+            pattern += QRegularExpression::escape(c);
+            continue;
+        }
+        QString encoded;
+        for (const char b : bytes)
+            encoded += QStringLiteral("%%1").arg(uchar(b), 2, 16, QLatin1Char('0'));
+        pattern += QStringLiteral("(?:%1|(?i:%2)%3)")
+                       .arg(QRegularExpression::escape(c), encoded,
+                            c == QLatin1String(" ") ? QStringLiteral("|\\+") : QString());
+    }
+    return QRegularExpression(pattern);
+}
+
 QString maskHeld(QString text, const QStringList &heldSecrets)
 {
-    for (const QString &secret : heldSecrets)
-        if (!secret.isEmpty())
-            text.replace(secret, mask);
+    for (const QString &secret : heldSecrets) {
+        if (secret.isEmpty())
+            continue;
+        text.replace(secret, mask);
+        if (text.contains(QLatin1Char('%')))
+            text.replace(percentEncoded(secret), mask);
+    }
     return text;
 }
 
+// `text` as a JSON string writes it, without the quotes.
+QString jsonEscaped(const QString &text)
+{
+    const QByteArray quoted = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(quoted.mid(2, quoted.size() - 4));
+}
+
+// A name/value pair that carries a secret under a neutral name: {"key": "password", "value": "x"},
+// <add name="token" value="x"/>.
+bool isPairName(const QString &name)
+{
+    return name.compare(QLatin1String("key"), Qt::CaseInsensitive) == 0
+        || name.compare(QLatin1String("name"), Qt::CaseInsensitive) == 0;
+}
+
+bool namesASecret(const QJsonObject &object)
+{
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+        if (isPairName(it.key()) && it.value().isString() && isSecretName(it.value().toString()))
+            return true;
+    return false;
+}
+
+// The "value" attribute of a start tag whose "key" or "name" attribute names a secret.
+QString maskKeyValueTags(const QString &text)
+{
+    static const QRegularExpression tag(QStringLiteral(R"(<[A-Za-z_][^<>]*)"));
+    static const QRegularExpression attribute(
+        QStringLiteral(R"re((?:^|\s)([A-Za-z_][\w:.-]*)\s*=\s*(?:"([^"]*)"?|'([^']*)'?))re"));
+    if (!text.contains(QLatin1Char('<')))
+        return text;
+    QString out;
+    int copied = 0;
+    QRegularExpressionMatchIterator tags = tag.globalMatch(text);
+    while (tags.hasNext()) {
+        const QRegularExpressionMatch t = tags.next();
+        bool secret = false;
+        int valueAt = -1;
+        int valueLength = 0;
+        QRegularExpressionMatchIterator it = attribute.globalMatch(t.captured());
+        while (it.hasNext()) {
+            const QRegularExpressionMatch a = it.next();
+            const int group = a.capturedStart(2) >= 0 ? 2 : 3;
+            if (isPairName(a.captured(1)) && isSecretName(a.captured(group)))
+                secret = true;
+            else if (a.captured(1).compare(QLatin1String("value"), Qt::CaseInsensitive) == 0 && a.capturedLength(group) > 0) {
+                valueAt = t.capturedStart() + a.capturedStart(group);
+                valueLength = a.capturedLength(group);
+            }
+        }
+        if (!secret || valueAt < 0)
+            continue;
+        out += text.midRef(copied, valueAt - copied) + mask;
+        copied = valueAt + valueLength;
+    }
+    if (copied == 0)
+        return text;
+    return out + text.midRef(copied);
+}
+
 QJsonValue masked(const QJsonValue &value, const QStringList &heldSecrets, int depth);
-QString maskNamedValues(const QString &text);
+QString maskText(const QString &text, const QStringList &heldSecrets);
 
 // A string that is itself a JSON object or array is masked inside and written back compact.
 QJsonValue maskedString(const QString &text, const QStringList &heldSecrets, int depth)
@@ -83,17 +176,20 @@ QJsonValue maskedString(const QString &text, const QStringList &heldSecrets, int
             return QString::fromUtf8(shown.toJson(QJsonDocument::Compact));
         }
     }
-    // A signed link or a header quoted in a value ("https://x/f?Signature=s").
-    return maskNamedValues(maskHeld(text, heldSecrets));
+    // A signed link or a header quoted in a value ("https://x/f?Signature=s"), or JSON cut short.
+    return maskText(text, heldSecrets);
 }
 
 QJsonValue masked(const QJsonValue &value, const QStringList &heldSecrets, int depth)
 {
     if (value.isObject()) {
         QJsonObject object = value.toObject();
-        for (auto it = object.begin(); it != object.end(); ++it)
-            it.value() = isSecretName(it.key()) && !it.value().isNull() ? QJsonValue(mask)
-                                                                        : masked(it.value(), heldSecrets, depth);
+        const bool namesSecret = namesASecret(object);
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            const bool secret = isSecretName(it.key())
+                || (namesSecret && it.key().compare(QLatin1String("value"), Qt::CaseInsensitive) == 0);
+            it.value() = secret && !it.value().isNull() ? QJsonValue(mask) : masked(it.value(), heldSecrets, depth);
+        }
         return object;
     }
     if (value.isArray()) {
@@ -108,32 +204,148 @@ QJsonValue masked(const QJsonValue &value, const QStringList &heldSecrets, int d
 }
 
 // Named values of text that is not JSON: header lines ("Authorization: Bearer x", "X-Api-Key: k",
-// "Cookie: s=1") and query or form pairs ("?token=x&user=a", "password=p"), masked by the same names.
+// "Cookie: s=1"), query or form pairs ("?token=x&user=a", "password=p"), quoted attributes
+// (password="p"), XML elements (<password>p</password>), masked by the same names, and a
+// bearer token wherever it stands.
 QString maskNamedValues(const QString &text)
 {
     static const QRegularExpression header(
         QStringLiteral(R"((^|[\r\n])([ \t]*([A-Za-z0-9_-]+)[ \t]*:[ \t]*)[^\r\n]*)"));
-    static const QRegularExpression pair(QStringLiteral(R"((^|[?&;\s])([A-Za-z0-9_.-]+)=([^&#;\s"']*))"));
+    static const QRegularExpression pair(QStringLiteral(R"((^|[?&;\s])([A-Za-z0-9_.%-]+)=([^&#;\s"']*))"));
+    static const QRegularExpression attribute(
+        QStringLiteral(R"((^|[\s<,;{(])([A-Za-z_][\w:.-]*)\s*=\s*(?:"([^"]*)|'([^']*)))"));
+    static const QRegularExpression element(QStringLiteral(
+        R"(<([A-Za-z_][\w:.-]*)(?:\s[^<>]*)?>(<!\[CDATA\[(?:(?!\]\]>)[\s\S])*(?:\]\]>)?|[^<]+))"));
+    // "password: x" inside a line of prose, not only at a header line's start.
+    static const QRegularExpression inlineName(
+        QStringLiteral(R"((^|[\s,;({\[])([A-Za-z0-9_-]+)[ \t]*:(?=[ \t]*([^\s,;)\]}"'<]+)))"));
+    static const QRegularExpression bearer(QStringLiteral(R"(\b(Bearer)\s+([A-Za-z0-9._~+/-]+=*))"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    enum Form { Header, Inline, Pair, Attribute, Element, Bearer };
+    struct Rule
+    {
+        const QRegularExpression *pattern;
+        Form form;
+    };
     // Most values of a large reply name nothing: no pattern runs over them.
-    if (!text.contains(QLatin1Char(':')) && !text.contains(QLatin1Char('=')))
+    if (!text.contains(QLatin1Char(':')) && !text.contains(QLatin1Char('=')) && !text.contains(QLatin1Char('<'))
+        && !text.contains(QLatin1String("bearer"), Qt::CaseInsensitive))
         return text;
-    QString out = text;
-    for (const QRegularExpression *form : {&header, &pair}) {
+    QString out = maskKeyValueTags(text);
+    for (const Rule &rule : {Rule{&header, Header}, Rule{&inlineName, Inline}, Rule{&pair, Pair}, Rule{&attribute, Attribute},
+                             Rule{&element, Element}, Rule{&bearer, Bearer}}) {
         QString next;
         int copied = 0;
-        QRegularExpressionMatchIterator it = form->globalMatch(out);
+        QRegularExpressionMatchIterator it = rule.pattern->globalMatch(out);
         while (it.hasNext()) {
             const QRegularExpressionMatch m = it.next();
-            const bool isHeader = form == &header;
-            const QString name = m.captured(isHeader ? 3 : 2);
-            if (!isSecretName(name) || (!isHeader && m.capturedLength(3) == 0))
+            int valueAt = 0;
+            int valueEnd = m.capturedEnd();
+            switch (rule.form) {
+            case Header:
+                if (!isSecretName(m.captured(3)))
+                    continue;
+                valueAt = m.capturedEnd(2);
+                break;
+            case Inline:
+                // The value is only looked at: a name that is no secret does not swallow the
+                // "password:" after it.
+                if (!isSecretName(m.captured(2)) || m.capturedLength(3) == 0)
+                    continue;
+                valueAt = m.capturedStart(3);
+                valueEnd = m.capturedEnd(3);
+                break;
+            case Pair:
+                // A query name may be percent-encoded ("%70assword").
+                if (!isSecretName(QUrl::fromPercentEncoding(m.captured(2).toUtf8())) || m.capturedLength(3) == 0)
+                    continue;
+                valueAt = m.capturedStart(3);
+                break;
+            case Attribute: {
+                const int value = m.capturedStart(3) >= 0 ? 3 : 4;
+                if (!isSecretName(m.captured(2)) || m.capturedLength(value) == 0)
+                    continue;
+                valueAt = m.capturedStart(value);
+                break;
+            }
+            case Element:
+                if (!isSecretName(m.captured(1)) || m.captured(2).trimmed().isEmpty())
+                    continue;
+                valueAt = m.capturedStart(2);
+                break;
+            case Bearer:
+                valueAt = m.capturedStart(2);
+                break;
+            }
+            if (valueAt < copied)
                 continue;
-            const int valueAt = isHeader ? m.capturedEnd(2) : m.capturedStart(3);
             next += out.midRef(copied, valueAt - copied) + mask;
-            copied = m.capturedEnd();
+            copied = valueEnd;
         }
         if (copied > 0)
             out = next + out.midRef(copied);
+    }
+    return out;
+}
+
+// Text that was not parsed (a cut reply, JSON inside other text) with the escapes of its JSON
+// strings that hide a name or a value ("pass\u0077ord", "a\/b", "ab\u003dcd") written plainly;
+// quote, backslash and control escapes stay, so strings still end where they ended.
+QString plainEscapes(const QString &text)
+{
+    if (!text.contains(QLatin1Char('\\')))
+        return text;
+    const auto hex4 = [&text](int at, ushort *code) {
+        if (at + 4 > text.size())
+            return false;
+        *code = 0;
+        for (int k = at; k < at + 4; ++k) {
+            const int digit = QChar::isDigit(text.at(k).unicode()) ? text.at(k).unicode() - '0'
+                : (text.at(k).toLower() >= QLatin1Char('a') && text.at(k).toLower() <= QLatin1Char('f'))
+                ? text.at(k).toLower().unicode() - 'a' + 10
+                : -1;
+            if (digit < 0)
+                return false;
+            *code = ushort(*code * 16 + digit);
+        }
+        return true;
+    };
+    QString out;
+    out.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != QLatin1Char('\\') || i + 1 >= text.size()) {
+            out += c;
+            continue;
+        }
+        const QChar next = text.at(i + 1);
+        ushort code = 0;
+        if (next == QLatin1Char('/')) {
+            out += next;
+            ++i;
+        } else if (next == QLatin1Char('u') && hex4(i + 2, &code)) {
+            ushort low = 0;
+            if (QChar::isHighSurrogate(code) && text.midRef(i + 6, 2) == QLatin1String("\\u") && hex4(i + 8, &low)
+                && QChar::isLowSurrogate(low)) {
+                out += QChar(code);
+                out += QChar(low);
+                i += 11;
+            } else if (code == '"' || code == '\\' || code < 0x20) {
+                // As the JSON writer escapes it, so that a held secret written by it is found.
+                out += jsonEscaped(QString(QChar(code)));
+                i += 5;
+            } else if (QChar::isSurrogate(code)) {
+                out += text.midRef(i, 6);
+                i += 5;
+            } else {
+                out += QChar(code);
+                i += 5;
+            }
+        } else {
+            out += c;
+            out += next;
+            ++i;
+        }
     }
     return out;
 }
@@ -196,6 +408,31 @@ QString maskCutMembers(const QString &text)
     return out;
 }
 
+// A held secret as JSON text writes it (a `"` or `\\` in it escaped), in text that was not
+// parsed (a cut reply).
+QString maskHeldAsJson(QString text, const QStringList &heldSecrets)
+{
+    if (!text.contains(QLatin1Char('\\')))
+        return text;
+    for (const QString &secret : heldSecrets) {
+        if (secret.isEmpty())
+            continue;
+        const QString escaped = jsonEscaped(secret);
+        if (escaped != secret)
+            text.replace(escaped, mask);
+    }
+    return text;
+}
+
+// Text that is not JSON as a whole, whatever escapes its JSON pieces use.
+QString maskText(const QString &text, const QStringList &heldSecrets)
+{
+    QString out = maskNamedValues(maskHeld(plainEscapes(text), heldSecrets));
+    if (out.contains(QLatin1Char('"')))
+        out = maskCutMembers(out);
+    return maskHeldAsJson(out, heldSecrets);
+}
+
 } // namespace
 
 QString maskSecrets(const QString &text, const QStringList &heldSecrets)
@@ -210,20 +447,9 @@ QString maskSecrets(const QString &text, const QStringList &heldSecrets)
             masked(doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array()), heldSecrets, 0);
         const QJsonDocument shown = value.isObject() ? QJsonDocument(value.toObject()) : QJsonDocument(value.toArray());
         out = QString::fromUtf8(shown.toJson(QJsonDocument::Indented));
-    } else {
-        out = maskCutMembers(maskNamedValues(out));
+        return maskHeldAsJson(maskHeld(out, heldSecrets), heldSecrets);
     }
-    out = maskHeld(out, heldSecrets);
-    // A held secret as JSON text writes it, in text that was not parsed (a cut reply).
-    for (const QString &secret : heldSecrets) {
-        if (secret.isEmpty())
-            continue;
-        const QByteArray quoted = QJsonDocument(QJsonArray{secret}).toJson(QJsonDocument::Compact);
-        const QString escaped = QString::fromUtf8(quoted.mid(2, quoted.size() - 4));
-        if (escaped != secret)
-            out.replace(escaped, mask);
-    }
-    return out;
+    return maskText(out, heldSecrets);
 }
 
 } // namespace Velmor

@@ -4,9 +4,14 @@
 // "ticket", "secret", "authCode", "credential", "authorization", "cookie", "session",
 // "signature", "apiKey", "accessKey", "privateKey", "signingKey", "clientKey" or "authKey", or
 // have "pass", "pw" or "sign" as a word (any depth, also inside JSON carried in a string or
-// in text that does not parse, such as a cut reply), header lines ("Authorization:", "X-Api-Key:")
-// and query or form pairs ("?token=x") of such names in other text and in JSON string values,
-// and every occurrence of a secret the caller holds read "***".
+// in text that does not parse, such as a cut reply), header lines ("Authorization:", "X-Api-Key:"),
+// query or form pairs ("?token=x", the name also percent-encoded), "password: x" inside a line,
+// quoted attributes (password="x") and XML elements (<password>x</password>) of such names in
+// other text and in JSON string values, the value of a name/value pair whose name is one
+// ({"key":"token","value":"x"}, <add name="password" value="x"/>), a bearer token wherever it
+// stands, and every occurrence of a secret the caller holds, also percent-encoded, read "***".
+// Text that does not parse is read through its JSON escapes ("\u003d", "\/"), so an escape
+// hides neither a name nor a held secret.
 
 #include "velmor_core_export.h"
 

@@ -197,7 +197,9 @@ bool BraskoServicesManeger::getPart(QString orderNoOrPackNo, QList<QSharedPointe
         return false;
     }
     m_ErrorMsg = malformedValue(result, MemberKind::Object,
-                                {{"partList", MemberKind::Array}, {"packList", MemberKind::Array}, {"orderInfo", MemberKind::Object}});
+                                {{"partList", MemberKind::Array, &partRows()},
+                                 {"packList", MemberKind::Array, &packRows()},
+                                 {"orderInfo", MemberKind::Object}});
     if (!m_ErrorMsg.isEmpty()) {
         qCWarning(lcPlatform).noquote() << m_ErrorMsg;
         return false;
@@ -285,7 +287,7 @@ QList<int> BraskoServicesManeger::getPackedType(QString orderNo, QString &errorT
         errorText = reply.errorMessage();
         return types;
     }
-    errorText = malformedValue(reply.result(), MemberKind::Array);
+    errorText = malformedValue(reply.result(), MemberKind::NumberArray);
     if (!errorText.isEmpty())
         return types;
     const QJsonArray codes = reply.result().toArray();

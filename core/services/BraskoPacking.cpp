@@ -84,6 +84,11 @@ QString BraskoServicesManeger::getPkgBarCode(QString qty)
     }
     if (!reply.success())
         return QStringLiteral("error:") + reply.errorMessage();
+    m_ErrorMsg = malformedValue(reply.result(), MemberKind::TextArray);
+    if (!m_ErrorMsg.isEmpty()) {
+        qCWarning(lcPlatform).noquote() << m_ErrorMsg;
+        return QString();
+    }
     const QString code = reply.result().toArray().at(0).toString();
     if (code.isEmpty())
         m_ErrorMsg = tr("服务未返回包条码");
@@ -98,7 +103,7 @@ bool BraskoServicesManeger::getPackList(const QString &orderNoOrPackNo, const QS
                      indentedJson(QJsonObject{{QStringLiteral("orderNoOrPackNo"), orderNoOrPackNo}}), &result))
         return false;
     m_ErrorMsg = malformedValue(result, MemberKind::Object,
-                                {{"packList", MemberKind::Array}, {"orderInfo", MemberKind::Object}});
+                                {{"packList", MemberKind::Array, &packRows()}, {"orderInfo", MemberKind::Object}});
     if (!m_ErrorMsg.isEmpty()) {
         qCWarning(lcPlatform).noquote() << m_ErrorMsg;
         return false;

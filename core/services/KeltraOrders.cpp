@@ -20,14 +20,15 @@ void addSearch(QJsonObject &body, const char *const (&keys)[6], int index, const
         body.insert(QLatin1String(keys[index]), searchText);
 }
 
-// A page of the operation log or the pack records: "data" {"total", "records"}; false with
-// the malformed member named when one is of another type.
-bool pageRecords(const QJsonObject &reply, int &total, QJsonArray &records, QString *error)
+// A page of the operation log or the pack records: "data" {"total", "records"}, each record
+// fitting `rows` when given; false with the malformed member named when one is of another type.
+bool pageRecords(const QJsonObject &reply, int &total, QJsonArray &records, QString *error,
+                 const std::vector<MemberShape> *rows = nullptr)
 {
     const QJsonObject data = reply.value(QLatin1String("data")).toObject();
     *error = malformedMember(reply, {{"data", MemberKind::Object}});
     if (error->isEmpty())
-        *error = malformedMember(data, {{"records", MemberKind::Array}}, QStringLiteral("data"));
+        *error = malformedMember(data, {{"records", MemberKind::Array, rows}}, QStringLiteral("data"));
     if (!error->isEmpty())
         return false;
     total = whole(data.value(QLatin1String("total")));
@@ -214,7 +215,7 @@ bool KeltraServiceManager::getPackRecordList(int &total, QDate from, QDate to, i
     if (!call(QStringLiteral("/nivexa-webapi/api/torvik/getPackRecordList"), body, reply))
         return false;
     QJsonArray records;
-    if (!pageRecords(reply, total, records, &m_ErrorMsg))
+    if (!pageRecords(reply, total, records, &m_ErrorMsg, &packRows()))
         return false;
     for (const QJsonValue &v : records)
         packs.append(QSharedPointer<PackModel>::create(v.toObject()));

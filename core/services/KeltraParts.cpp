@@ -38,7 +38,8 @@ bool KeltraServiceManager::partQuery(const QJsonObject &body, QList<QSharedPoint
     reply = QJsonObject();
     if (!result.isDouble()) {
         m_ErrorMsg = malformedValue(result, MemberKind::Object,
-                                    {{"partList", MemberKind::Array}, {"packList", MemberKind::Array},
+                                    {{"partList", MemberKind::Array, &partRows()},
+                                     {"packList", MemberKind::Array, &packRows()},
                                      {"orderInfo", MemberKind::Object}});
         if (!m_ErrorMsg.isEmpty()) {
             logRefusal(gatewayUrl(partPath), m_ErrorMsg);
@@ -92,7 +93,7 @@ bool KeltraServiceManager::getPackList(QString &orderNoOrPackNo, QStringList &pa
               QJsonObject{{QStringLiteral("orderNoOrPackNo"), orderNoOrPackNo}}, reply))
         return false;
     m_ErrorMsg = malformedValue(reply.value(QLatin1String("result")), MemberKind::Object,
-                                {{"packList", MemberKind::Array}, {"orderInfo", MemberKind::Object}});
+                                {{"packList", MemberKind::Array, &packRows()}, {"orderInfo", MemberKind::Object}});
     if (!m_ErrorMsg.isEmpty()) {
         logRefusal(gatewayUrl(QStringLiteral("/nivexa-webapi/api/torvik/getPackList")), m_ErrorMsg);
         return false;
@@ -121,7 +122,7 @@ QString KeltraServiceManager::getPkgBarCode(int qty, QString factoryOrderId, int
     QJsonObject reply;
     if (!call(path, body, reply))
         return QString();
-    m_ErrorMsg = malformedValue(reply.value(QLatin1String("result")), MemberKind::Array);
+    m_ErrorMsg = malformedValue(reply.value(QLatin1String("result")), MemberKind::TextArray);
     if (!m_ErrorMsg.isEmpty()) {
         logRefusal(gatewayUrl(path), m_ErrorMsg);
         return QString();
@@ -143,7 +144,7 @@ bool KeltraServiceManager::getXml(QString orderNo, QStringList &paths)
               reply))
         return false;
     m_ErrorMsg = malformedValue(reply.value(QLatin1String("result")), MemberKind::Object,
-                                {{"xmlFilePaths", MemberKind::Array}});
+                                {{"xmlFilePaths", MemberKind::TextArray}});
     if (!m_ErrorMsg.isEmpty()) {
         logRefusal(gatewayUrl(QStringLiteral("/nivexa-webapi/api/torvik/getXml")), m_ErrorMsg);
         return false;

@@ -201,7 +201,14 @@ QList<SaleOrderModel> OrderServiceManager::pageOrderForQuery(int &total, int pag
     if (searchKind >= 0 && searchKind <= 4)
         body.insert(QLatin1String(searchKeys[searchKind]), searchText);
     QJsonObject reply;
-    const bool ok = post(api + QStringLiteral("pageOrder"), body, QStringLiteral("msg"), reply);
+    bool ok = post(api + QStringLiteral("pageOrder"), body, QStringLiteral("msg"), reply);
+    if (ok) {
+        requestError = malformedValue(reply.value(QLatin1String("result")), MemberKind::Object,
+                                      {{"result", MemberKind::Array}});
+        ok = requestError.isEmpty();
+        if (!ok)
+            m_ErrorMsg = requestError;
+    }
     if (ok) {
         const QJsonObject result = reply.value(QLatin1String("result")).toObject();
         total = whole(result.value(QLatin1String("recordCount")));

@@ -117,7 +117,7 @@ bool OrderServiceManager::getPackList(const QString &orderNoOrPackNo, const QStr
         return false;
     }
     m_ErrorMsg = malformedValue(reply.value(QLatin1String("result")), MemberKind::Object,
-                                {{"packList", MemberKind::Array}, {"orderInfo", MemberKind::Object}});
+                                {{"packList", MemberKind::Array, &packRows()}, {"orderInfo", MemberKind::Object}});
     if (!m_ErrorMsg.isEmpty())
         return false;
     const QSet<QString> keep(packStates.cbegin(), packStates.cend());
@@ -142,7 +142,8 @@ bool OrderServiceManager::getPart(QString orderNoOrPartNo, QList<QSharedPointer<
         return false;
     }
     m_ErrorMsg = malformedValue(reply.value(QLatin1String("result")), MemberKind::Object,
-                                {{"partList", MemberKind::Array}, {"packList", MemberKind::Array},
+                                {{"partList", MemberKind::Array, &partRows()},
+                                 {"packList", MemberKind::Array, &packRows()},
                                  {"orderInfo", MemberKind::Object}});
     if (!m_ErrorMsg.isEmpty())
         return false;
@@ -160,7 +161,7 @@ QString OrderServiceManager::getPkgBarCode(QString qty)
     if (post(api + QStringLiteral("getPkgBarCode"), QJsonObject{{QStringLiteral("qty"), qty.toInt()}},
              QStringLiteral("msg"), reply, &url)) {
         const QJsonArray codes = reply.value(QLatin1String("result")).toArray();
-        const QString malformed = malformedValue(reply.value(QLatin1String("result")), MemberKind::Array);
+        const QString malformed = malformedValue(reply.value(QLatin1String("result")), MemberKind::TextArray);
         if (!malformed.isEmpty()) {
             requestError = malformed;
             logRefusal(url, requestError);

@@ -2,6 +2,7 @@
 #include "common/NestingDepth.h"
 
 #include "HttpUtil.h"
+#include "JsonValue.h"
 
 #include <QJsonDocument>
 
@@ -86,50 +87,149 @@ QString notJsonText(const QByteArray &reply)
     return QCoreApplication::translate("ServiceReply", "服务器应答不是JSON：%1").arg(start.simplified());
 }
 
-QString malformedMember(const QJsonObject &object, std::initializer_list<MemberShape> shapes, const QString &where)
+namespace {
+
+QString malformedText(const QString &name, const char *expected)
 {
-    for (const MemberShape &shape : shapes) {
-        const QJsonValue value = object.value(QLatin1String(shape.key));
-        if (value.isUndefined() || value.isNull())
-            continue;
-        bool fits = false;
-        const char *expected = "";
-        switch (shape.kind) {
-        case MemberKind::Object:
-            fits = value.isObject();
-            expected = QT_TRANSLATE_NOOP("ServiceReply", "对象");
+    return QCoreApplication::translate("ServiceReply", "服务器应答格式错误：字段 %1 应为%2")
+        .arg(name, QCoreApplication::translate("ServiceReply", expected));
+}
+
+// Where a value stands in a reply ("result.packList[1].partItems"), put into words only
+// when something there does not fit: a whole order's thousands of rows that fit build no text.
+struct Place
+{
+    const Place *parent = nullptr;
+    QLatin1String key; // a member of the parent
+    int index = -1;    // or a row of the parent list
+    QString name;      // or the outermost place, by its whole name
+
+    QString text() const
+    {
+        if (!parent)
+            return name.isEmpty() ? QString(key) : name;
+        const QString up = parent->text();
+        if (index >= 0)
+            return up + QStringLiteral("[%1]").arg(index);
+        return up.isEmpty() ? QString(key) : up + QLatin1Char('.') + key;
+    }
+};
+
+QString misfit(const QJsonObject &object, const MemberShape *begin, const MemberShape *end, const Place *where);
+
+// The first row of `rows` that is not what `kind` lists.
+QString misfitRow(const QJsonArray &rows, MemberKind kind, const std::vector<MemberShape> *members, const Place &list)
+{
+    for (int i = 0; i < rows.size(); ++i) {
+        const QJsonValue row = rows.at(i);
+        const Place place{&list, QLatin1String(), i, QString()};
+        switch (kind) {
+        case MemberKind::TextArray:
+            if (!row.isString())
+                return malformedText(place.text(), QT_TRANSLATE_NOOP("ServiceReply", "文本"));
             break;
-        case MemberKind::Array:
-            fits = value.isArray();
-            expected = QT_TRANSLATE_NOOP("ServiceReply", "数组");
+        case MemberKind::NumberArray:
+            if (!row.isDouble())
+                return malformedText(place.text(), QT_TRANSLATE_NOOP("ServiceReply", "数字"));
             break;
-        case MemberKind::Number:
-            fits = value.isDouble();
-            expected = QT_TRANSLATE_NOOP("ServiceReply", "数字");
+        default:
+            if (!row.isObject())
+                return malformedText(place.text(), QT_TRANSLATE_NOOP("ServiceReply", "对象"));
+            if (members) {
+                const QString inner = misfit(row.toObject(), members->data(), members->data() + members->size(), &place);
+                if (!inner.isEmpty())
+                    return inner;
+            }
             break;
-        case MemberKind::Text:
-            fits = value.isString();
-            expected = QT_TRANSLATE_NOOP("ServiceReply", "文本");
-            break;
-        case MemberKind::NumberOrText:
-            fits = value.isDouble() || value.isString();
-            expected = QT_TRANSLATE_NOOP("ServiceReply", "数字");
-            break;
-        }
-        if (!fits) {
-            const QString name = where.isEmpty() ? QLatin1String(shape.key) : where + QLatin1Char('.') + QLatin1String(shape.key);
-            return QCoreApplication::translate("ServiceReply", "服务器应答格式错误：字段 %1 应为%2")
-                .arg(name, QCoreApplication::translate("ServiceReply", expected));
         }
     }
     return QString();
 }
 
+// `value`, present and not null, against `shape`, standing at `place`.
+QString misfitValue(const QJsonValue &value, const MemberShape &shape, const Place &place)
+{
+    bool fits = false;
+    const char *expected = "";
+    switch (shape.kind) {
+    case MemberKind::Object:
+        fits = value.isObject();
+        expected = QT_TRANSLATE_NOOP("ServiceReply", "对象");
+        break;
+    case MemberKind::Array:
+    case MemberKind::TextArray:
+    case MemberKind::NumberArray:
+        fits = value.isArray();
+        expected = QT_TRANSLATE_NOOP("ServiceReply", "数组");
+        break;
+    case MemberKind::Number:
+        fits = value.isDouble();
+        expected = QT_TRANSLATE_NOOP("ServiceReply", "数字");
+        break;
+    case MemberKind::Count:
+        fits = value.isDouble() && Velmor::json::whole(value) == value.toDouble();
+        expected = QT_TRANSLATE_NOOP("ServiceReply", "整数");
+        break;
+    case MemberKind::Text:
+        fits = value.isString();
+        expected = QT_TRANSLATE_NOOP("ServiceReply", "文本");
+        break;
+    case MemberKind::NumberOrText:
+        fits = value.isDouble() || value.isString();
+        expected = QT_TRANSLATE_NOOP("ServiceReply", "数字");
+        break;
+    }
+    if (!fits)
+        return malformedText(place.text(), expected);
+    return value.isArray() ? misfitRow(value.toArray(), shape.kind, shape.rows, place) : QString();
+}
+
+QString misfit(const QJsonObject &object, const MemberShape *begin, const MemberShape *end, const Place *where)
+{
+    for (const MemberShape *shape = begin; shape != end; ++shape) {
+        const QLatin1String key(shape->key);
+        const QJsonValue value = object.value(key);
+        if (value.isUndefined() || value.isNull())
+            continue;
+        const QString wrong = misfitValue(value, *shape, Place{where, key, -1, QString()});
+        if (!wrong.isEmpty())
+            return wrong;
+    }
+    return QString();
+}
+
+} // namespace
+
+const std::vector<MemberShape> &partRows()
+{
+    static const std::vector<MemberShape> items{{"packID", MemberKind::Text}, {"partNum", MemberKind::Count}};
+    static const std::vector<MemberShape> rows{{"packItems", MemberKind::Array, &items}};
+    return rows;
+}
+
+const std::vector<MemberShape> &packRows()
+{
+    static const std::vector<MemberShape> items{{"partID", MemberKind::Text}, {"partNum", MemberKind::Count}};
+    static const std::vector<MemberShape> rows{{"partItems", MemberKind::Array, &items}};
+    return rows;
+}
+
+QString malformedMember(const QJsonObject &object, std::initializer_list<MemberShape> shapes, const QString &where)
+{
+    const Place outer{nullptr, QLatin1String(), -1, where};
+    return misfit(object, shapes.begin(), shapes.end(), where.isEmpty() ? nullptr : &outer);
+}
+
 QString malformedValue(const QJsonValue &value, MemberKind kind, std::initializer_list<MemberShape> members,
                        const char *where)
 {
-    const QString outer = malformedMember(QJsonObject{{QLatin1String(where), value}}, {{where, kind}});
-    if (!outer.isEmpty() || !value.isObject())
+    if (value.isUndefined() || value.isNull())
+        return QString();
+    const std::vector<MemberShape> rows(members);
+    const bool list = kind == MemberKind::Array || kind == MemberKind::TextArray || kind == MemberKind::NumberArray;
+    const Place place{nullptr, QLatin1String(where), -1, QString()};
+    const QString outer = misfitValue(value, MemberShape{where, kind, list && !rows.empty() ? &rows : nullptr}, place);
+    if (!outer.isEmpty() || list || !value.isObject())
         return outer;
     return malformedMember(value.toObject(), members, QLatin1String(where));
 }

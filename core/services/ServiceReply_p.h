@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <vector>
 
 namespace dbg {
 
@@ -58,22 +59,33 @@ void appendObjects(QList<Row> &rows, const QJsonArray &list, Make make)
 // control characters (a leading zero byte) shown as \xNN so that none hides the rest.
 QString notJsonText(const QByteArray &reply);
 
-// What a member of a reply must be when it is there.
-enum class MemberKind { Object, Array, Number, Text, NumberOrText };
+// What a member of a reply must be when it is there. An Array is a list of records: every
+// row is an object (and fits the row shape given with it); TextArray and NumberArray are
+// lists of texts and of numbers. A Count is a whole number the records can hold (a part count):
+// 2.5 or 1e30 would be read as 0.
+enum class MemberKind { Object, Array, Number, Count, Text, NumberOrText, TextArray, NumberArray };
 struct MemberShape
 {
     const char *key;
     MemberKind kind;
+    const std::vector<MemberShape> *rows = nullptr; // the members each row of an Array must fit
 };
 
+// The rows of part and pack lists: the lists inside each row ("packItems", "partItems"), row
+// by row with their keys and counts. A row's own members keep the records' reading rules.
+const std::vector<MemberShape> &partRows();
+const std::vector<MemberShape> &packRows();
+
 // The malformed-reply text naming the first member of `object` that is present (not null)
-// with another type than its shape says, `where` + "." before its name; empty when every
-// member fits. A success reply with a list that is not a list is not an empty list.
+// with another type than its shape says, `where` + "." before its name, a row by its index
+// ("result.packList[1].partItems[0].partNum"); empty when every member fits. A success reply
+// with a list that is not a list is not an empty list, nor is a row that is not a record.
 QString malformedMember(const QJsonObject &object, std::initializer_list<MemberShape> shapes,
                         const QString &where = QString());
 
 // The same for a reply's value `where` ("result", "data"): present with another type than
-// `kind`, or an object with a member that does not fit `members`.
+// `kind`, an object with a member that does not fit `members`, or a list with a row that
+// does not fit (an Array's rows fit `members`).
 QString malformedValue(const QJsonValue &value, MemberKind kind, std::initializer_list<MemberShape> members = {},
                        const char *where = "result");
 

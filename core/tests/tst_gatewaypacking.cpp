@@ -218,7 +218,7 @@ void TestGatewayPacking::idsAndOperator()
 void TestGatewayPacking::profileRows()
 {
     QJsonObject fixture = fullProfileRow();
-    m_gateway->route(profileApi + "getScanData", gatewayReply(QJsonArray{fixture, "x"}, "data"));
+    m_gateway->route(profileApi + "getScanData", gatewayReply(QJsonArray{fixture, QJsonObject()}, "data"));
     QList<dbg::XC_Order_Record> rows;
     QVERIFY(Keltra::getDoveZavPackList("PO-1", rows));
     QCOMPARE(m_service.lastRequest().json(), (QJsonObject{{"stringValue", "PO-1"}}));
@@ -249,12 +249,17 @@ void TestGatewayPacking::profileRows()
     QCOMPARE(r.length, 1200.5);
     QCOMPARE(r.width, 60.0);
     QCOMPARE(r.height, 0.0);
-    QCOMPARE(rows.at(1).id, QString()); // a row that is no object reads as an empty one
+    QCOMPARE(rows.at(1).id, QString()); // an empty row reads as an empty one
 
     m_gateway->route(profileApi + "scanPartBarCode", gatewayReply(QJsonArray{fixture}, "data"));
     QVERIFY(Keltra::scanPartBarCode("BAR-9", rows));
     QCOMPARE(m_service.lastRequest().path, profileApi + "scanPartBarCode");
     QCOMPARE(rows.size(), 1);
+
+    // A row that is no object is named, not read as an empty one.
+    m_gateway->route(profileApi + "scanPartBarCode", gatewayReply(QJsonArray{fixture, "x"}, "data"));
+    QVERIFY(!Keltra::scanPartBarCode("BAR-9", rows));
+    QCOMPARE(Keltra::getErrorMsg(), QStringLiteral("服务器应答格式错误：字段 data[1] 应为对象"));
 }
 
 void TestGatewayPacking::profileReadEmptiesRows()

@@ -133,7 +133,7 @@ void TestGatewayQueries::orderListReply()
     QJsonObject bareDate = row;
     bareDate.insert("shopOrderSubmitTime", "2024-05-02");
     m_gateway->route(api + "pageOrder",
-                     gatewayReply(QJsonObject{{"total", "25"}, {"orderList", QJsonArray{row, "text", 7, bareDate}}}));
+                     gatewayReply(QJsonObject{{"total", "25"}, {"orderList", QJsonArray{row, bareDate}}}));
     int total = -1;
     const QList<dbg::Nivexa_Order_Record> rows = Keltra::getMesOrderPageList(total, may2, may3, 1, 20, -1, "", {});
     QCOMPARE(total, 25);
@@ -158,7 +158,7 @@ void TestGatewayQueries::deliveryList()
     const QJsonObject row{{"orderName", "厨房"}, {"productionOrderCode", "P1"}, {"shopOrderCode", "S1"},
                           {"consigneeName", "李四"}, {"factoryDeliveryDate", "2024-05-09"}, {"roomName", 3}};
     m_gateway->route(api + "pageOrderForDelivery",
-                     gatewayReply(QJsonObject{{"total", 7}, {"orderList", QJsonArray{row, "x"}}}));
+                     gatewayReply(QJsonObject{{"total", 7}, {"orderList", QJsonArray{row}}}));
     int total = -1;
     const QList<dbg::QuentaOrderInfo> rows = Keltra::pageOrderForDelivery(total, 1, 10, may2, may3, 4, "C9");
     QCOMPARE(m_service.lastRequest().json(),
@@ -186,7 +186,7 @@ void TestGatewayQueries::orderLogAndPackRecords()
                                                                                  {"remarks", "已下单"},
                                                                                  {"type", "1"},
                                                                                  {"createTime", "2024-05-02"}},
-                                                                     "not an object"}}},
+                                                                     QJsonObject{{"type", "2"}}}}},
                                   "data"));
     QList<Keltra::Sorvel_OrdersCloundOpreateLog> logs;
     int total = -1;
@@ -220,7 +220,7 @@ void TestGatewayQueries::productionLines()
     m_gateway->route(api + "getProductionLineInfo",
                      gatewayReply(QJsonArray{QJsonObject{{"id", "L1"}, {"proCode", "C1"}, {"proName", "一号线"},
                                                          {"proMark", "A"}, {"workshopId", "W"}, {"workshopName", "车间"}},
-                                             5}));
+                                             QJsonObject{{"proName", "二号线"}}}));
     QList<dbg::MES_Prodline_Info> lines;
     QVERIFY(Keltra::getProductionLineInfo(lines));
     const RecordedRequest r = m_service.lastRequest();
@@ -328,6 +328,53 @@ void TestGatewayQueries::wrongTypes_data()
                                          << "服务器应答格式错误：字段 result.xmlFilePaths 应为数组";
     QTest::newRow("production lines an object") << "getProductionLineInfo" << gatewayReply(QJsonObject())
                                                  << "服务器应答格式错误：字段 result 应为数组";
+    // Every row of a list is checked as the list is.
+    QTest::newRow("log records texts") << "getTorvikOperationLog"
+                                       << gatewayReply(QJsonObject{{"total", 2}, {"records", QJsonArray{"a", "b"}}}, "data")
+                                       << "服务器应答格式错误：字段 data.records[0] 应为对象";
+    QTest::newRow("pack record's part count a text")
+        << "getPackRecordList"
+        << gatewayReply(QJsonObject{{"records", QJsonArray{QJsonObject{{"packNo", "K1"}},
+                                                           QJsonObject{{"packNo", "K2"},
+                                                                       {"partItems", QJsonArray{QJsonObject{
+                                                                                         {"partID", "A"}, {"partNum", "2"}}}}}}}},
+                        "data")
+        << "服务器应答格式错误：字段 data.records[1].partItems[0].partNum 应为整数";
+    QTest::newRow("pack record's part count 2.5")
+        << "getPackRecordList"
+        << gatewayReply(QJsonObject{{"records", QJsonArray{QJsonObject{{"packNo", "K1"},
+                                                                       {"partItems", QJsonArray{QJsonObject{
+                                                                                         {"partID", "A"}, {"partNum", 2.5}}}}}}}},
+                        "data")
+        << "服务器应答格式错误：字段 data.records[0].partItems[0].partNum 应为整数";
+    QTest::newRow("part's pack count 1e30")
+        << "getPart"
+        << gatewayReply(QJsonObject{{"partList", QJsonArray{QJsonObject{{"id", "A"},
+                                                                        {"packItems", QJsonArray{QJsonObject{{"packID", "K1"},
+                                                                                                             {"partNum", 1e30}}}}}}}})
+        << "服务器应答格式错误：字段 result.partList[0].packItems[0].partNum 应为整数";
+    QTest::newRow("order rows numbers") << "pageOrder" << gatewayReply(QJsonObject{{"orderList", QJsonArray{1, 2}}})
+                                        << "服务器应答格式错误：字段 result.orderList[0] 应为对象";
+    QTest::newRow("delivery rows texts") << "pageOrderForDelivery"
+                                         << gatewayReply(QJsonObject{{"orderList", QJsonArray{QJsonObject(), "x"}}})
+                                         << "服务器应答格式错误：字段 result.orderList[1] 应为对象";
+    QTest::newRow("part rows texts") << "getPart" << gatewayReply(QJsonObject{{"partList", QJsonArray{"a", "b"}}})
+                                     << "服务器应答格式错误：字段 result.partList[0] 应为对象";
+    QTest::newRow("part's pack items texts")
+        << "getPart" << gatewayReply(QJsonObject{{"partList", QJsonArray{QJsonObject{{"id", "A"}, {"packItems", QJsonArray{"K1"}}}}}})
+        << "服务器应答格式错误：字段 result.partList[0].packItems[0] 应为对象";
+    QTest::newRow("pack rows numbers") << "getPackList" << gatewayReply(QJsonObject{{"packList", QJsonArray{1, 2}}})
+                                       << "服务器应答格式错误：字段 result.packList[0] 应为对象";
+    QTest::newRow("pack's part count a text")
+        << "getPackList"
+        << gatewayReply(QJsonObject{{"packList", QJsonArray{QJsonObject{{"packNo", "K1"},
+                                                                        {"partItems", QJsonArray{QJsonObject{{"partID", "A"},
+                                                                                                             {"partNum", "2"}}}}}}}})
+        << "服务器应答格式错误：字段 result.packList[0].partItems[0].partNum 应为整数";
+    QTest::newRow("file paths numbers") << "getXml" << gatewayReply(QJsonObject{{"xmlFilePaths", QJsonArray{"a.xml", 3}}})
+                                        << "服务器应答格式错误：字段 result.xmlFilePaths[1] 应为文本";
+    QTest::newRow("production lines texts") << "getProductionLineInfo" << gatewayReply(QJsonArray{"L1"})
+                                            << "服务器应答格式错误：字段 result[0] 应为对象";
 }
 
 // A success reply whose list is not a list is a malformed reply, not an empty page.

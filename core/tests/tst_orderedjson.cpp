@@ -118,6 +118,50 @@ void TestOrderedJson::secretsMasked_data()
         << QStringList{"l1", "l2"} << QStringList{"Expires=9", "a=b"};
     QTest::newRow("held escaped password in cut JSON") << R"({"note":"a\"b\\c)" << QStringList{"a\"b\\c"}
                                                        << QStringList{R"(a\"b\\c)", "b\\"} << QStringList{"note"};
+    QTest::newRow("held secret with a \\u escape in cut JSON") << R"({"note":"ab\u003dcd","x":"y)" << QStringList{"ab=cd"}
+                                                                << QStringList{"ab\\u003dcd", "ab=cd", "cd\""}
+                                                                << QStringList{"note", "\"***\""};
+    QTest::newRow("held secret with \\/ and a surrogate pair in cut JSON")
+        << R"({"note":"k\/9\ud83d\ude00z","x":"y)" << QStringList{QStringLiteral("k/9\U0001F600z")}
+        << QStringList{"k\\/9", "k/9", "z\""} << QStringList{"note"};
+    QTest::newRow("held secret with an escaped quote as \\u0022 in cut JSON") << R"({"note":"q\u0022r","x":"y)"
+                                                                            << QStringList{"q\"r"}
+                                                                            << QStringList{"q\\u0022r", "q\\\"r"}
+                                                                            << QStringList{"note"};
+    QTest::newRow("escaped member name in cut JSON") << R"({"user":"anna","pass\u0077ord":"e1","to\u006ben":"e2)"
+                                                     << QStringList() << QStringList{"e1", "e2"} << QStringList{"anna"};
+    QTest::newRow("escaped pair in a cut JSON string")
+        << R"({"url":"https:\/\/oss\/f?Signature\u003dw1&x=1","user":"anna)" << QStringList()
+        << QStringList{"w1"} << QStringList{"x=1", "anna"};
+    QTest::newRow("escaped pair in a JSON string that carries cut JSON")
+        << R"({"data":"{\"url\":\"h?token\\u003dw2\",\"pwd\":\"w3"})" << QStringList() << QStringList{"w2", "w3"}
+        << QStringList{"url"};
+    QTest::newRow("inline bearer token") << "request failed (bearer eyJ.a-b_c/d+e=) after 3 s" << QStringList()
+                                         << QStringList{"eyJ", "a-b_c"} << QStringList{"request failed", "after 3 s"};
+    QTest::newRow("bearer token in a JSON value") << R"({"note":"sent with Bearer bt-2 at 9"})" << QStringList()
+                                                  << QStringList{"bt-2"} << QStringList{"at 9", "note"};
+    QTest::newRow("XML elements and attributes")
+        << R"(<login><user>anna</user><password>x1</password><ns:accessToken a="1">x2</ns:accessToken>)"
+           R"(<pwd><![CDATA[x3<y]]></pwd><conn user="bo" password="x4" token='x5'/><compass>north</compass></login>)"
+        << QStringList() << QStringList{"x1", "x2", "x3", "x4", "x5"}
+        << QStringList{"<user>anna</user>", "user=\"bo\"", "<compass>north</compass>", "<password>***</password>"};
+    QTest::newRow("XML cut inside a secret") << "<req><sign>half-cu" << QStringList() << QStringList{"half-cu"}
+                                             << QStringList{"<req><sign>"};
+    QTest::newRow("XML in a JSON value") << R"({"body":"<a><secret>x6</secret><b>keep</b></a>"})" << QStringList()
+                                         << QStringList{"x6"} << QStringList{"<b>keep</b>"};
+
+    QTest::newRow("percent-encoded name in a query") << "GET https://h/x?user=a&%70assword=qp1&to%6Ben=qp2"
+                                                     << QStringList() << QStringList{"qp1", "qp2"} << QStringList{"user=a"};
+    QTest::newRow("held secret percent-encoded in a query or form")
+        << "GET https://h/x?note=ab%3dcd&u=1\nnote=a%20b%2Bc+d+e&v=2" << QStringList{"ab=cd", "a b+c d e"}
+        << QStringList{"ab%3dcd", "ab=cd", "a%20b"} << QStringList{"u=1", "v=2"};
+    QTest::newRow("name and colon inside a line") << "login refused: password: hunter2 (retry), token:tk-1; user: anna"
+                                                  << QStringList() << QStringList{"hunter2", "tk-1"}
+                                                  << QStringList{"login refused:", "(retry)", "user: anna"};
+    QTest::newRow("secret under a neutral name, XML and JSON")
+        << R"({"params":[{"key":"password","value":"kv1"},{"Name":"accessToken","Value":"kv2"},{"key":"user","value":"anna"}],)"
+           R"("xml":"<add key=\"password\" value=\"kv3\"/><add value='kv4' name='token'/><add key=\"color\" value=\"red\"/>"})"
+        << QStringList() << QStringList{"kv1", "kv2", "kv3", "kv4"} << QStringList{"anna", "red"};
 }
 
 // Secrets never reach a viewer: by member name at any depth, and wherever a held one stands.

@@ -365,7 +365,7 @@ void TestOrderPlatform::queryRows()
                           {"customerAddress", "上海"}, {"contactName", "李四"}, {"contactInfo", "139"},
                           {"contactAddress", "苏州"}, {"orderPackNum", 4}, {"stockPackNum", "2"}, {"remark", 1}};
     m_platform->route(api + "pageOrder",
-                      gatewayReply(QJsonObject{{"recordCount", 31}, {"result", QJsonArray{row, "x", 3}}}));
+                      gatewayReply(QJsonObject{{"recordCount", 31}, {"result", QJsonArray{row}}}));
     int total = 0;
     Orders::m_ErrorMsg = "old";
     const QList<dbg::SaleOrderModel> sales = m_client.getTorvikProduceOrderList(total, 1, 10, may2, may3, -1, "");
@@ -394,6 +394,12 @@ void TestOrderPlatform::queryRows()
     QCOMPARE(r.consigneePhone, QString());
     QCOMPARE(r.orderRoom, 0);
 
+    // A row that is no record is named, not left out.
+    m_platform->route(api + "pageOrder",
+                      gatewayReply(QJsonObject{{"recordCount", 31}, {"result", QJsonArray{row, "x", 3}}}));
+    QVERIFY(m_client.getTorvikProduceOrderList(total, 1, 10, may2, may3, -1, "").isEmpty());
+    QCOMPARE(Orders::m_ErrorMsg, QStringLiteral("服务器应答格式错误：字段 result.result[1] 应为对象"));
+
     // An empty page is no error.
     m_platform->route(api + "pageOrder", gatewayReply(QJsonObject{{"recordCount", 0}, {"result", QJsonArray()}}));
     Orders::m_ErrorMsg = "old";
@@ -414,7 +420,7 @@ void TestOrderPlatform::deliveryRows()
     const QJsonObject row{{"orderName", "厨房"}, {"productionOrderCode", "P1"}, {"roomName", "主卧"},
                           {"customOrderNo", "C1"}, {"shopOrderCode", "S1"}, {"customerName", "张三"},
                           {"customerPhone", "138"}, {"factoryDeliveryDate", "2024-05-09"}, {"consigneeName", "不读"}};
-    m_platform->route(api + "pageOrderForDelivery", gatewayReply(QJsonObject{{"total", 12}, {"orderList", QJsonArray{row, 1}}}));
+    m_platform->route(api + "pageOrderForDelivery", gatewayReply(QJsonObject{{"total", 12}, {"orderList", QJsonArray{row}}}));
     int total = 0;
     const QList<dbg::QuentaOrderInfo> rows = m_client.getTorvikDeliveryProduceOrderList(total, 1, 10, may2, may3, -1, "");
     QCOMPARE(total, 12);
@@ -425,6 +431,12 @@ void TestOrderPlatform::deliveryRows()
     QCOMPARE(rows.at(0).saleBillNo, QStringLiteral("S1"));
     QCOMPARE(rows.at(0).factoryDeliveryDate, QStringLiteral("2024-05-09"));
     QCOMPARE(rows.at(0).consigneeName, QString());
+
+    // A row that is no record is named, not left out.
+    m_platform->route(api + "pageOrderForDelivery",
+                      gatewayReply(QJsonObject{{"total", 12}, {"orderList", QJsonArray{row, 1}}}));
+    QVERIFY(m_client.getTorvikDeliveryProduceOrderList(total, 1, 10, may2, may3, -1, "").isEmpty());
+    QCOMPARE(Orders::m_ErrorMsg, QStringLiteral("服务器应答格式错误：字段 result.orderList[1] 应为对象"));
 }
 
 void TestOrderPlatform::packList_data()
@@ -523,11 +535,17 @@ void TestOrderPlatform::produceFiles()
 
     m_platform->route(api + "getProduceFileList",
                       gatewayReply(QJsonArray{QJsonObject{{"orderNo", "D1"}, {"fileOssKey", "k/1"}},
-                                              QJsonObject{{"orderNo", "D2"}}, "x",
+                                              QJsonObject{{"orderNo", "D2"}},
                                               QJsonObject{{"orderNo", "D1"}, {"fileOssKey", "k/2"}}}));
     QVERIFY(m_client.getProduceFileList({"D1", "D2"}, files));
     QCOMPARE(files.keys(), QStringList{"D1"});
     QCOMPARE(files.value("D1"), (QStringList{"k/1", "k/2"}));
+
+    // A row that is no record is named, not left out.
+    m_platform->route(api + "getProduceFileList",
+                      gatewayReply(QJsonArray{QJsonObject{{"orderNo", "D1"}, {"fileOssKey", "k/1"}}, "x"}));
+    QVERIFY(!m_client.getProduceFileList({"D1"}, files));
+    QCOMPARE(Orders::m_ErrorMsg, QStringLiteral("服务器应答格式错误：字段 result[1] 应为对象"));
 }
 
 int main(int argc, char **argv)

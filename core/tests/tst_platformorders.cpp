@@ -169,7 +169,6 @@ void TestPlatformOrders::orderListRows()
     const QJsonArray rows{
         QJsonObject{{"orderNo", "D001"}, {"orderName", "主卧"}, {"orderState", 3}, {"orderRoom", 2},
                     {"submitDate", "2024-03-01 10:00:00"}, {"customerName", "张三"}, {"batchNo", "B1"}},
-        "a text row", 7,
         QJsonObject{{"orderNo", "D002"}, {"orderState", "3"}, {"submitDate", "2024/03/01"}},
         QJsonObject{{"orderNo", "D003"}, {"submitDate", ""}}};
     m_service.route("POST", "/api/torvik/getOrder", platformReply(QJsonObject{{"recordCount", 41}, {"result", rows}}));
@@ -198,6 +197,9 @@ void TestPlatformOrders::orderListFailures_data()
     QTest::newRow("success, empty page") << platformReply(QJsonObject{{"recordCount", 0}}) << QString();
     QTest::newRow("success, list a text") << platformReply(QJsonObject{{"recordCount", 1}, {"result", "x"}})
                                           << "服务器应答格式错误：字段 result.result 应为数组";
+    QTest::newRow("success, rows a text and a number")
+        << platformReply(QJsonObject{{"recordCount", 3}, {"result", QJsonArray{QJsonObject(), "a text row", 7}}})
+        << "服务器应答格式错误：字段 result.result[1] 应为对象";
     QTest::newRow("success, page a list") << platformReply(QJsonArray{1}) << "服务器应答格式错误：字段 result 应为对象";
 }
 
@@ -219,6 +221,52 @@ void TestPlatformOrders::partListsWrongTypes_data()
                                             << "服务器应答格式错误：字段 result.orderStateData 应为数组";
     QTest::newRow("room drop list an object") << "getEnumMap" << QJsonValue(QJsonObject{{"code", 1}})
                                               << "服务器应答格式错误：字段 result 应为数组";
+    // Every row of a list is checked as the list is.
+    QTest::newRow("part rows texts") << "getPart" << QJsonValue(QJsonObject{{"partList", QJsonArray{"a", "b"}}})
+                                     << "服务器应答格式错误：字段 result.partList[0] 应为对象";
+    QTest::newRow("pack rows numbers") << "getPackList" << QJsonValue(QJsonObject{{"packList", QJsonArray{1, 2}}})
+                                       << "服务器应答格式错误：字段 result.packList[0] 应为对象";
+    QTest::newRow("pack's part count a text")
+        << "getPart"
+        << QJsonValue(QJsonObject{{"packList", QJsonArray{QJsonObject{{"packNo", "P1"}},
+                                                          QJsonObject{{"packNo", "P2"},
+                                                                      {"partItems", QJsonArray{QJsonObject{{"partID", "A"}},
+                                                                                               QJsonObject{{"partID", "B"},
+                                                                                                           {"partNum", "2"}}}}}}}})
+        << "服务器应答格式错误：字段 result.packList[1].partItems[1].partNum 应为整数";
+    QTest::newRow("pack's part items a text") << "getPackList"
+                                              << QJsonValue(QJsonObject{{"packList", QJsonArray{QJsonObject{{"partItems", "x"}}}}})
+                                              << "服务器应答格式错误：字段 result.packList[0].partItems 应为数组";
+    QTest::newRow("part's pack count a text")
+        << "getPart"
+        << QJsonValue(QJsonObject{{"partList", QJsonArray{QJsonObject{{"partID", "A"},
+                                                                      {"packItems", QJsonArray{QJsonObject{{"packID", "P1"},
+                                                                                                           {"partNum", "1"}}}}}}}})
+        << "服务器应答格式错误：字段 result.partList[0].packItems[0].partNum 应为整数";
+    QTest::newRow("part's pack ID a number")
+        << "getPart"
+        << QJsonValue(QJsonObject{{"partList", QJsonArray{QJsonObject{{"partID", "A"},
+                                                                      {"packItems", QJsonArray{QJsonObject{{"packID", 7},
+                                                                                                           {"partNum", 1}}}}}}}})
+        << "服务器应答格式错误：字段 result.partList[0].packItems[0].packID 应为文本";
+    QTest::newRow("state drop list rows texts") << "getDropList" << QJsonValue(QJsonObject{{"orderStateData", QJsonArray{"x"}}})
+                                                << "服务器应答格式错误：字段 result.orderStateData[0] 应为对象";
+    QTest::newRow("room drop list rows numbers") << "getEnumMap" << QJsonValue(QJsonArray{QJsonObject(), 1})
+                                                 << "服务器应答格式错误：字段 result[1] 应为对象";
+    QTest::newRow("package rows texts") << "getPackage" << QJsonValue(QJsonArray{"P1", "P2"})
+                                        << "服务器应答格式错误：字段 result[0] 应为对象";
+    QTest::newRow("part's pack count 1e30")
+        << "getPart"
+        << QJsonValue(QJsonObject{{"partList", QJsonArray{QJsonObject{{"partID", "A"},
+                                                                      {"packItems", QJsonArray{QJsonObject{{"packID", "P1"},
+                                                                                                           {"partNum", 1e30}}}}}}}})
+        << "服务器应答格式错误：字段 result.partList[0].packItems[0].partNum 应为整数";
+    QTest::newRow("pack's part count 2.5")
+        << "getPackList"
+        << QJsonValue(QJsonObject{{"packList", QJsonArray{QJsonObject{{"partItems", QJsonArray{QJsonObject{{"partID", "A"}, {"partNum", 2.5}}}}}}}})
+        << "服务器应答格式错误：字段 result.packList[0].partItems[0].partNum 应为整数";
+    QTest::newRow("panel rows, one a text") << "getPanel" << QJsonValue(QJsonArray{QJsonObject{{"panelID", "P1"}}, "skip"})
+                                            << "服务器应答格式错误：字段 result[1] 应为对象";
 }
 
 // A success reply whose list is not a list names the field, as the order lists do; it is
@@ -231,6 +279,7 @@ void TestPlatformOrders::partListsWrongTypes()
     const bool dropList = path == "getDropList" || path == "getEnumMap";
     m_service.route("POST", dropList ? QStringLiteral("/api/quenta/getDropList") : "/api/torvik/" + path,
                     platformReply(result));
+    Platform::setError(QString());
     QList<QSharedPointer<PartModel>> parts;
     QList<QSharedPointer<PackModel>> packs;
     QSharedPointer<OrderModel> order;
@@ -239,6 +288,10 @@ void TestPlatformOrders::partListsWrongTypes()
         QVERIFY(Brasko::getQuentaEnumMap("zh_CN").value("orderState").isEmpty());
     else if (path == "getEnumMap")
         QVERIFY(Brasko::getEnumMap(dbg::ComboxEnumOrderRoom).isEmpty());
+    else if (path == "getPackage")
+        QVERIFY(Brasko::getPackageInfoList({"D001"}, 5, "").isEmpty());
+    else if (path == "getPanel")
+        QVERIFY(Brasko::getPanelInfoList("D001", "PK1").isEmpty());
     else if (path == "getPart")
         QVERIFY(!Brasko::getPart("D001", parts, packs, order));
     else
@@ -270,7 +323,8 @@ void TestPlatformOrders::orderLog()
 {
     m_service.route("POST", "/api/quenta/getOrderLog", platformReply(QJsonObject{
         {"recordCount", 2},
-        {"result", QJsonArray{QJsonObject{{"createUserName", "李四"}, {"logDesc", "下单"}, {"createDate", "2024-03-01 09:00:00"}}, 3}}}));
+        {"result", QJsonArray{QJsonObject{{"createUserName", "李四"}, {"logDesc", "下单"}, {"createDate", "2024-03-01 09:00:00"}},
+                              QJsonObject{{"createUserName", "王五"}}}}}));
     int total = 0;
     QList<Brasko::OrderCloundOpreateLog> logs;
     QVERIFY(Brasko::getOrderLog("D\"1", 2, 50, total, logs));
@@ -295,12 +349,11 @@ void TestPlatformOrders::getPartFromFixture()
     QList<QSharedPointer<PackModel>> packs;
     QSharedPointer<OrderModel> order;
     QVERIFY(Brasko::getPart("D001", parts, packs, order));
-    QCOMPARE(parts.size(), 3); // a non-object row reads as an empty part
+    QCOMPARE(parts.size(), 2);
     QCOMPARE(parts.at(0)->partName, QStringLiteral("左侧板"));
     QVERIFY(parts.at(0)->isPack);
     QCOMPARE(parts.at(0)->packedNum, 1.0);
     QCOMPARE(parts.at(1)->num, 4.0);
-    QVERIFY(parts.at(2)->partID.isEmpty());
     QCOMPARE(packs.size(), 1);
     QCOMPARE(packs.at(0)->packSeq, 1);
     QCOMPARE(packs.at(0)->partItems.value("P1"), 1);
@@ -311,7 +364,7 @@ void TestPlatformOrders::getPartFromFixture()
     // A second call appends; the order record is the newer one.
     m_service.route("POST", "/api/torvik/getPart", platformReply(QJsonObject{{"partList", QJsonArray{QJsonObject{{"partID", "P9"}}}}}));
     QVERIFY(Brasko::getPart("D002", parts, packs, order));
-    QCOMPARE(parts.size(), 4);
+    QCOMPARE(parts.size(), 3);
     QCOMPARE(packs.size(), 1);
     QVERIFY(order->orderName.isEmpty());
 
@@ -319,7 +372,7 @@ void TestPlatformOrders::getPartFromFixture()
     QTest::ignoreMessage(QtDebugMsg, "BraskoServicesManeger::getPart end return status status= false");
     QVERIFY(!Brasko::getPart("D003", parts, packs, order));
     QCOMPARE(Brasko::getErrorMsg(), QStringLiteral("订单不存在"));
-    QCOMPARE(parts.size(), 4);
+    QCOMPARE(parts.size(), 3);
 }
 
 void TestPlatformOrders::getPartOfAWholeOrder()
@@ -437,7 +490,7 @@ void TestPlatformOrders::panelAndMetalLists()
 {
     m_service.route("POST", "/api/torvik/getPanel", platformReply(QJsonArray{
         QJsonObject{{"panelID", "P1"}, {"panelName", "顶板"}, {"size", "600*400"}, {"num", 2.5}, {"IsOutsourcing", true},
-                    {"RoomName", "主卧"}, {"basicMaterial", "颗粒板"}}, "skip"}));
+                    {"RoomName", "主卧"}, {"basicMaterial", "颗粒板"}}}));
     m_service.route("POST", "/api/torvik/getMetal", platformReply(QJsonArray{
         QJsonObject{{"metalID", "M1"}, {"metalName", "拉手"}, {"style", "黑色"}, {"num", 2.5}, {"relatedMaterial", "铝"}}}));
     const auto panels = Brasko::getPanelInfoList("D\"1", "PK1");

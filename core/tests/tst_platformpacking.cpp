@@ -276,6 +276,10 @@ void TestPlatformPacking::barCode_data()
     QTest::newRow("cut connection") << FakeReply::cut() << QString() << "Http状态代码:0";
     QTest::newRow("not JSON") << FakeReply::text("busy") << QString() << "服务器应答不是JSON";
     QTest::newRow("no code") << platformReply(QJsonArray()) << QString() << "服务未返回包条码";
+    QTest::newRow("codes a text") << platformReply(QStringLiteral("BAR-1")) << QString()
+                                  << "服务器应答格式错误：字段 result 应为数组";
+    QTest::newRow("a code a number") << platformReply(QJsonArray{7}) << QString()
+                                     << "服务器应答格式错误：字段 result[0] 应为文本";
 }
 
 void TestPlatformPacking::barCode()
@@ -322,7 +326,7 @@ void TestPlatformPacking::packageStateFilter()
     QFETCH(int, state);
     QFETCH(QStringList, kept);
     m_service.route("POST", "/api/torvik/getPackage", platformReply(QJsonArray{
-        QJsonObject{{"packBarCode", "B0"}, {"packType", 0}}, "skip", QJsonObject{{"packBarCode", "B1"}, {"packType", 1}},
+        QJsonObject{{"packBarCode", "B0"}, {"packType", 0}}, QJsonObject{{"packBarCode", "B1"}, {"packType", 1}},
         QJsonObject{{"packBarCode", "B2"}, {"packType", 2}}}));
     QStringList got;
     for (const auto &p : Brasko::getPackageInfoList({"D1"}, state, ""))
@@ -462,7 +466,7 @@ void TestPlatformPacking::upgradeList()
     QVERIFY(m_service.requests().isEmpty());
 
     m_service.route("POST", "/api/login/getUpgradeList", platformReply(QJsonArray{
-        QJsonObject{{"fileName", "a.dll"}, {"updateTimeStamp", "1700000000001"}, {"updateType", 2}}, 5,
+        QJsonObject{{"fileName", "a.dll"}, {"updateTimeStamp", "1700000000001"}, {"updateType", 2}},
         QJsonObject{{"fileName", "b.dll"}, {"updateTimeStamp", 1700000000002.0}, {"updateVersion", "V2"}}}));
     QVERIFY(Brasko::getUpgradeList(rows, 1, "", ""));
     QCOMPARE(rows.size(), 2);
@@ -482,6 +486,13 @@ void TestPlatformPacking::upgradeList()
         QCOMPARE(rows.at(i).updateTimeStamp, Q_INT64_C(0));
     QCOMPARE(rows.at(5).updateTimeStamp, Q_INT64_C(-4611686018427387904));
     QVERIFY(m_service.lastRequest().header("VelmorMes").isEmpty());
+
+    // A row that is no record is named, not left out.
+    m_service.route("POST", "/api/login/getUpgradeList",
+                    platformReply(QJsonArray{QJsonObject{{"fileName", "a.dll"}}, 5}));
+    QTest::ignoreMessage(QtWarningMsg, "服务器应答格式错误：字段 result[1] 应为对象");
+    QVERIFY(!Brasko::getUpgradeList(rows, 1, "", ""));
+    QCOMPARE(Brasko::getErrorMsg(), QStringLiteral("服务器应答格式错误：字段 result[1] 应为对象"));
 }
 
 void TestPlatformPacking::languagePackage_data()

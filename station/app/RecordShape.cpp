@@ -32,6 +32,7 @@ const char *typeName(RecordShape::Type type)
     case RecordShape::Type::Text: return QT_TRANSLATE_NOOP("RecordShape", "文本");
     case RecordShape::Type::Key: return QT_TRANSLATE_NOOP("RecordShape", "非空文本");
     case RecordShape::Type::Whole: return QT_TRANSLATE_NOOP("RecordShape", "整数");
+    case RecordShape::Type::Count: return QT_TRANSLATE_NOOP("RecordShape", "非负整数");
     case RecordShape::Type::WholeOrDigits: return QT_TRANSLATE_NOOP("RecordShape", "整数");
     case RecordShape::Type::Boolean: return QT_TRANSLATE_NOOP("RecordShape", "布尔值");
     case RecordShape::Type::Object: return QT_TRANSLATE_NOOP("RecordShape", "对象");
@@ -44,8 +45,9 @@ bool fits(RecordShape::Type type, const QJsonValue &value)
 {
     switch (type) {
     case RecordShape::Type::Text: return value.isString();
-    case RecordShape::Type::Key: return value.isString() && !value.toString().isEmpty();
+    case RecordShape::Type::Key: return value.isString() && !value.toString().trimmed().isEmpty();
     case RecordShape::Type::Whole: return isWhole(value);
+    case RecordShape::Type::Count: return isWhole(value) && value.toDouble() >= 0;
     case RecordShape::Type::WholeOrDigits:
         if (value.isString()) {
             bool ok = false;

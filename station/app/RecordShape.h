@@ -20,8 +20,9 @@ class RecordShape
 public:
     enum class Type {
         Text,
-        Key,           // a text that is not empty: the number a record or entry is known by
+        Key,           // a text that is not blank: the number a record or entry is known by
         Whole,         // a whole number within int range
+        Count,         // a whole number within int range, 0 or more
         WholeOrDigits, // a whole number, or a text that reads as one
         Boolean,
         Object,
@@ -31,6 +32,7 @@ public:
     static RecordShape text() { return RecordShape(Type::Text); }
     static RecordShape key() { return RecordShape(Type::Key); }
     static RecordShape whole() { return RecordShape(Type::Whole); }
+    static RecordShape count() { return RecordShape(Type::Count); }
     static RecordShape wholeOrDigits() { return RecordShape(Type::WholeOrDigits); }
     static RecordShape boolean() { return RecordShape(Type::Boolean); }
     static RecordShape object() { return RecordShape(Type::Object); }

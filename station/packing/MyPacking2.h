@@ -107,8 +107,11 @@ private:
     QTableWidgetItem *waitItemOf(const PartModel *part) const;
     // Writes the wait-table row `r` of a part, by the configured columns.
     void writeWaitRow(int r, PartModel *part, const QString &quantity);
-    // Appends a wait row for a part taken back out of the open pack.
+    // Appends a wait row for a part taken back out of the open pack, where the type filter
+    // shows its kind.
     void appendWaitRow(PartModel *part, const QString &quantity);
+    // The type filter ("全部", "板件", "五金") in force lists the part's kind.
+    bool typeFilterShows(const PartModel *part) const;
     // The scanned units the part's record says (after a reload from the source).
     int recordedScans(const PartModel *part, const PartInfo &info) const;
     int waitQuantityColumn() const;

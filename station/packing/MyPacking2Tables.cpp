@@ -286,8 +286,19 @@ int MyPacking2::recordedScans(const PartModel *part, const PartInfo &info) const
     return part->isPack ? int(part->num) : 0;
 }
 
+bool MyPacking2::typeFilterShows(const PartModel *part) const
+{
+    const int type = combo_Type->currentIndex();
+    if (part->partType == 0)
+        return type == 0 || type == 1;
+    return part->partType == 1 && (type == 0 || type == 2);
+}
+
 void MyPacking2::appendWaitRow(PartModel *part, const QString &quantity)
 {
+    // A part of a kind the filter hides comes back with the next refill.
+    if (!typeFilterShows(part))
+        return;
     const int w = tableWidget_Panel->rowCount();
     tableWidget_Panel->insertRow(w);
     writeWaitRow(w, part, quantity);
@@ -297,10 +308,6 @@ void MyPacking2::fillWaitTable(const QString &groupValue, int groupMode)
 {
     if (m_PartList.isEmpty())
         return;
-    const int type = combo_Type->currentIndex();
-    const bool panels = type == 0 || type == 1;
-    const bool hardware = type == 0 || type == 2;
-
     QSet<QString> inPack;
     QString g;
     for (int r = 0; r < tableWidget_temp->rowCount(); ++r) {
@@ -317,7 +324,7 @@ void MyPacking2::fillWaitTable(const QString &groupValue, int groupMode)
     QList<PartModel *> selected;
     selected.reserve(m_PartList.size());
     for (const auto &part : qAsConst(m_PartList)) {
-        const bool allowed = part->partType == 0 ? panels : (part->partType == 1 && hardware);
+        const bool allowed = typeFilterShows(part.data());
         const bool inGroup = g.isEmpty() || groupField(part.data(), groupMode) == g;
         if (units) {
             if (allowed && inGroup && part->num > part->packedNum)

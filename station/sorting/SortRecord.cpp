@@ -15,13 +15,14 @@ QString tr(const char *text)
     return QCoreApplication::translate("MySorting", text);
 }
 
-// One sorted panel, as the file's stacks and the journal's lines hold it.
+// One sorted panel, as the file's stacks and the journal's lines hold it. A panel without its
+// ID or order, or with a count below 0, is damaged: its scans would be dropped on replay.
 RecordShape panelShape()
 {
     return RecordShape::object()
-        .required(QStringLiteral("ID"), RecordShape::text())
-        .required(QStringLiteral("num"), RecordShape::whole())
-        .required(QStringLiteral("sortedNum"), RecordShape::whole());
+        .required(QStringLiteral("ID"), RecordShape::key())
+        .required(QStringLiteral("num"), RecordShape::count())
+        .required(QStringLiteral("sortedNum"), RecordShape::count());
 }
 
 const RecordShape &fileShape()
@@ -31,7 +32,7 @@ const RecordShape &fileShape()
                                       .required(QStringLiteral("stackNo"), RecordShape::whole())
                                       .required(QStringLiteral("sortedPanelIDs"), RecordShape::arrayOf(panelShape()));
         const RecordShape order = RecordShape::object()
-                                      .required(QStringLiteral("orderNo"), RecordShape::text())
+                                      .required(QStringLiteral("orderNo"), RecordShape::key())
                                       .required(QStringLiteral("stackInfo"), RecordShape::arrayOf(stack));
         RecordShape root = RecordShape::object();
         root.required(QStringLiteral("sortcmd"), RecordShape::whole());
@@ -45,7 +46,7 @@ const RecordShape &fileShape()
 const RecordShape &entryShape()
 {
     static const RecordShape shape = RecordShape(panelShape())
-                                         .required(QStringLiteral("orderNo"), RecordShape::text())
+                                         .required(QStringLiteral("orderNo"), RecordShape::key())
                                          .required(QStringLiteral("stackNo"), RecordShape::whole());
     return shape;
 }

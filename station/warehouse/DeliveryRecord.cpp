@@ -24,17 +24,18 @@ QJsonObject entryObject(const OutStorePackRecord &entry)
 
 RecordShape headerShape()
 {
-    const RecordShape order = RecordShape::object().required(QStringLiteral("orderNo"), RecordShape::text());
+    const RecordShape order = RecordShape::object().required(QStringLiteral("orderNo"), RecordShape::key());
     return RecordShape::object().required(QStringLiteral("loadOrders"), RecordShape::arrayOf(order));
 }
 
+// A move is taken out again with its order and time: an entry without them is damaged.
 RecordShape entryShape()
 {
     return RecordShape::object()
         .optional(QStringLiteral("isDelivery"), RecordShape::text())
         .required(QStringLiteral("packNo"), RecordShape::key())
-        .optional(QStringLiteral("orderNo"), RecordShape::text())
-        .optional(QStringLiteral("deliveryDate"), RecordShape::text());
+        .required(QStringLiteral("orderNo"), RecordShape::key())
+        .required(QStringLiteral("deliveryDate"), RecordShape::key());
 }
 
 } // namespace

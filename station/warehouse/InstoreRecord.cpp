@@ -15,11 +15,21 @@ QString tr(const char *text)
     return QCoreApplication::translate("MyInStorage2", text);
 }
 
+// Every entry was written whole (packModelToJson): one without its location or inbound time is
+// damaged, not a pack stored nowhere.
+RecordShape entryShape()
+{
+    return RecordShape::pack()
+        .required(QStringLiteral("packNo"), RecordShape::key())
+        .required(QStringLiteral("storeArea"), RecordShape::text())
+        .required(QStringLiteral("storeDate"), RecordShape::text());
+}
+
 } // namespace
 
 InstoreRecord::InstoreRecord(QString &orderNo, QString &recordFile, QString &errorText)
     : PageRunRecord(QStringLiteral("instorePackes"), RecordShape::object().required(orderKey, RecordShape::key()),
-                    RecordShape::pack().required(QStringLiteral("packNo"), RecordShape::key()), recordFile, errorText)
+                    entryShape(), recordFile, errorText)
     , m_orderNo(orderNo)
 {
 }
@@ -71,8 +81,25 @@ bool InstoreRecord::read(QList<QSharedPointer<PackModel>> &packs)
     m_record.close();
     if (!open(tr("本地入库断点记录文件打开失败!")))
         return false;
+    const QList<QJsonObject> entries = m_record.entries();
+    // A pack the run chose (the back end has not stored it yet) is restored as chosen, with
+    // its location and time: without them it would be stored nowhere.
+    for (int i = 0; i < entries.size(); ++i) {
+        const QJsonObject &entry = entries.at(i);
+        if (entry.value(QLatin1String("packState")).toInt() >= 2)
+            continue;
+        for (const char *key : {"storeArea", "storeDate"}) {
+            if (entry.value(QLatin1String(key)).toString().trimmed().isEmpty()) {
+                m_record.close();
+                m_errorText = QCoreApplication::translate("RecordShape", "记录文件格式错误：%1 应为%2")
+                                  .arg(QStringLiteral("instorePackes[%1].%2").arg(i).arg(QLatin1String(key)),
+                                       QCoreApplication::translate("RecordShape", "非空文本"));
+                return false;
+            }
+        }
+    }
     m_orderNo = m_record.header().value(orderKey).toString();
-    for (const QJsonObject &entry : m_record.entries())
+    for (const QJsonObject &entry : entries)
         packs.append(QSharedPointer<PackModel>::create(entry));
     return true;
 }

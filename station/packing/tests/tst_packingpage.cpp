@@ -625,22 +625,30 @@ bool drawnAsItsRows(QTableWidget *table)
 } // namespace
 
 // The type filter writes the rows it keeps in place and adds the rest: every row must show
-// what it holds, and its "选择" must act on the part it shows.
+// what it holds, and its "选择" must act on the part it shows. A part taken back out of the
+// open pack returns under the filter in force.
 void TestPackingPage::typeFilterRowsAsShown_data()
 {
     QTest::addColumn<QString>("open");       // the part whose scan opens a pack first, if any
     QTest::addColumn<QList<int>>("filters"); // 0 全部, 1 板件, 2 五金
+    QTest::addColumn<bool>("takeBack");      // then "删除" of the open part in the current pack
     QTest::addColumn<QString>("choose");     // then "选择" on the row that shows this part
-    QTest::newRow("no pack, 五金 then 全部") << QString() << QList<int>{2, 0} << "1009";
-    QTest::newRow("no pack, 板件, 五金, 全部") << QString() << QList<int>{1, 2, 0} << "2002";
-    QTest::newRow("panel pack open, 板件 then 全部") << "1001" << QList<int>{1, 0} << "1009";
-    QTest::newRow("hardware pack open, 全部") << "2001" << QList<int>{0} << "2003";
+    QTest::newRow("no pack, 五金 then 全部") << QString() << QList<int>{2, 0} << false << "1009";
+    QTest::newRow("no pack, 板件, 五金, 全部") << QString() << QList<int>{1, 2, 0} << false << "2002";
+    QTest::newRow("panel pack open, 板件 then 全部") << "1001" << QList<int>{1, 0} << false << "1009";
+    QTest::newRow("hardware pack open, 全部") << "2001" << QList<int>{0} << false << "2003";
+    QTest::newRow("panel taken back under 五金") << "1005" << QList<int>{2} << true << "1005";
+    QTest::newRow("panel taken back under 板件") << "1005" << QList<int>{2, 1} << true << "1005";
+    QTest::newRow("panel taken back under 全部") << "1005" << QList<int>{1, 0} << true << "1005";
+    QTest::newRow("hardware taken back under 板件") << "2001" << QList<int>{1} << true << "2001";
+    QTest::newRow("hardware taken back under 五金") << "2001" << QList<int>{0, 2} << true << "2001";
 }
 
 void TestPackingPage::typeFilterRowsAsShown()
 {
     QFETCH(QString, open);
     QFETCH(QList<int>, filters);
+    QFETCH(bool, takeBack);
     QFETCH(QString, choose);
     scan("DEMO-0001");
     if (!open.isEmpty())
@@ -653,10 +661,10 @@ void TestPackingPage::typeFilterRowsAsShown()
         hardware << QString::number(i);
     auto *wait = m_page->findChild<QTableWidget *>("tableWidget_Panel");
     auto *type = m_page->findChild<QComboBox *>("combo_Type");
-    for (const int filter : filters) {
-        type->setCurrentIndex(filter);
+    const auto expectShown = [&](int filter, bool openInPack) {
         QStringList expected = filter == 1 ? panels : filter == 2 ? hardware : panels + hardware;
-        expected.removeAll(open);
+        if (openInPack)
+            expected.removeAll(open);
         QStringList codes = shownCodes(wait);
         codes.sort();
         expected.sort();
@@ -664,6 +672,25 @@ void TestPackingPage::typeFilterRowsAsShown()
         for (const char *name : {"tableWidget_Panel", "tableWidget_temp", "tableWidget_Package"})
             QVERIFY2(drawnAsItsRows(m_page->findChild<QTableWidget *>(name)),
                      qPrintable(QStringLiteral("%1 after filter %2 shows other rows than it holds").arg(name).arg(filter)));
+    };
+    for (const int filter : filters) {
+        type->setCurrentIndex(filter);
+        expectShown(filter, true);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    if (takeBack) {
+        auto *current = m_page->findChild<QTableWidget *>("tableWidget_temp");
+        clickRowButton("tableWidget_temp", shownCodes(current).indexOf(open), 0);
+        QVERIFY(!shownCodes(current).contains(open));
+        expectShown(filters.last(), false);
+        if (QTest::currentTestFailed())
+            return;
+        // The part is listed again once the filter shows its kind.
+        type->setCurrentIndex(0);
+        expectShown(0, false);
+        if (QTest::currentTestFailed())
+            return;
     }
     const int row = wait->verticalHeader()->logicalIndex(shownCodes(wait).indexOf(choose));
     QVERIFY(row >= 0);

@@ -1088,6 +1088,12 @@ void TestSorting::sortRecordFile_data()
     QTest::newRow("stackNo huge") << QByteArray(R"({"sortcmd":1,"orderinfo":[{"orderNo":"A","stackInfo":[
         {"stackNo":1e300,"sortedPanelIDs":[]}]}]})") << false << false;
     QTest::newRow("deep") << (QByteArray(5000, '[') + QByteArray(5000, ']')) << false << false;
+    QTest::newRow("panel ID empty") << QByteArray(R"({"sortcmd":1,"orderinfo":[{"orderNo":"A","stackInfo":[
+        {"stackNo":1,"sortedPanelIDs":[{"ID":"","num":2,"sortedNum":1}]}]}]})") << false << false;
+    QTest::newRow("order number empty") << QByteArray(R"({"sortcmd":1,"orderinfo":[{"orderNo":"","stackInfo":[
+        {"stackNo":1,"sortedPanelIDs":[{"ID":"x","num":2,"sortedNum":1}]}]}]})") << false << false;
+    QTest::newRow("sorted count negative") << QByteArray(R"({"sortcmd":1,"orderinfo":[{"orderNo":"A","stackInfo":[
+        {"stackNo":1,"sortedPanelIDs":[{"ID":"x","num":2,"sortedNum":-1}]}]}]})") << false << false;
 }
 
 void TestSorting::sortRecordFile()

@@ -660,6 +660,23 @@ void TestInStorage::continueForeignRecord_data()
         << QByteArray(R"({"instoreOrderNo":"DEMO-0002","instorePackes":[{"packNo":"DEMO-0002-B01","packState":"1"}]})");
     QTest::newRow("an outbound record")
         << QByteArray(R"({"loadOrders":[{"orderNo":"DEMO-0002"}],"outStorePackes":[{"packNo":"DEMO-0002-B01"}]})");
+    // A chosen pack is stored where and when the record says: without that it is damaged.
+    QTest::newRow("chosen pack without its location")
+        << QByteArray(R"({"instoreOrderNo":"DEMO-0002","instorePackes":[{"packNo":"DEMO-0002-B01","packState":1,)"
+                      R"("storeDate":"2026-01-01 08:00:00"}]})");
+    QTest::newRow("chosen pack with an empty location")
+        << QByteArray(R"({"instoreOrderNo":"DEMO-0002","instorePackes":[{"packNo":"DEMO-0002-B01","packState":1,)"
+                      R"("storeArea":"","storeDate":"2026-01-01 08:00:00"}]})");
+    QTest::newRow("chosen pack without its inbound time")
+        << QByteArray(R"({"instoreOrderNo":"DEMO-0002","instorePackes":[{"packNo":"DEMO-0002-B01","packState":1,)"
+                      R"("storeArea":"A区01-001"}]})");
+    QTest::newRow("chosen pack with an empty inbound time, after a good one")
+        << QByteArray(R"({"instoreOrderNo":"DEMO-0002","instorePackes":[{"packNo":"DEMO-0002-B01","packState":1,)"
+                      R"("storeArea":"A区01-001","storeDate":"2026-01-01 08:00:00"},{"packNo":"DEMO-0002-B02",)"
+                      R"("storeArea":"A区01-001","storeDate":""}]})");
+    QTest::newRow("chosen pack with a blank location")
+        << QByteArray(R"({"instoreOrderNo":"DEMO-0002","instorePackes":[{"packNo":"DEMO-0002-B01","packState":1,)"
+                      R"("storeArea":"  ","storeDate":"2026-01-01 08:00:00"}]})");
 }
 
 void TestInStorage::continueForeignRecord()

@@ -634,6 +634,21 @@ void TestOutStorage::continueForeignRecord_data()
     QTest::newRow("move time a number")
         << QByteArray(R"({"loadOrders":[],"outStorePackes":[{"packNo":"DEMO-0002-B02","deliveryDate":1}]})");
     QTest::newRow("an inbound record") << QByteArray(R"({"instoreOrderNo":"DEMO-0002","instorePackes":[]})");
+    // A move is taken out again with its order and time: an entry without them is damaged.
+    QTest::newRow("move without its time")
+        << QByteArray(R"({"loadOrders":[{"orderNo":"DEMO-0002"}],"outStorePackes":[{"packNo":"DEMO-0002-B02",)"
+                      R"("orderNo":"DEMO-0002"}]})");
+    QTest::newRow("move with an empty time")
+        << QByteArray(R"({"loadOrders":[{"orderNo":"DEMO-0002"}],"outStorePackes":[{"packNo":"DEMO-0002-B02",)"
+                      R"("orderNo":"DEMO-0002","deliveryDate":""}]})");
+    QTest::newRow("move without its order")
+        << QByteArray(R"({"loadOrders":[{"orderNo":"DEMO-0002"}],"outStorePackes":[{"packNo":"DEMO-0002-B02",)"
+                      R"("deliveryDate":"2026-01-01 08:00:00"}]})");
+    QTest::newRow("move with an empty order")
+        << QByteArray(R"({"loadOrders":[{"orderNo":"DEMO-0002"}],"outStorePackes":[{"packNo":"DEMO-0002-B02",)"
+                      R"("orderNo":"","deliveryDate":"2026-01-01 08:00:00"}]})");
+    QTest::newRow("run order empty")
+        << QByteArray(R"({"loadOrders":[{"orderNo":""}],"outStorePackes":[]})");
 }
 
 void TestOutStorage::continueForeignRecord()

@@ -214,6 +214,8 @@ void TestWarehouseRecords::runRecordShape_data()
                                     << "记录文件格式错误：packs[1] 应为对象" << QStringList();
     QTest::newRow("pack number empty") << QByteArray(R"({"packs":[{"packNo":""}]})") << QByteArray()
                                        << "记录文件格式错误：packs[0].packNo 应为非空文本" << QStringList();
+    QTest::newRow("pack number blank") << QByteArray(R"({"packs":[{"packNo":" \t"}]})") << QByteArray()
+                                       << "记录文件格式错误：packs[0].packNo 应为非空文本" << QStringList();
     QTest::newRow("journal line of another shape")
         << QByteArray(R"({"packs":[{"packNo":"A"}]})")
         << QByteArray("{\"put\":{\"packNo\":5}}\n{\"put\":[1]}\n{\"drop\":7}\n{\"put\":{\"packNo\":\"B\"}}\n")
@@ -307,6 +309,13 @@ void TestWarehouseRecords::instoreRecordFailures_data()
     QTest::newRow("another order's file") << QByteArray("{\"instoreOrderNo\": \"ORD-9\", \"instorePackes\": []}")
                                           << "ORD-1" << "本地入库断点记录文件订单号 ORD-9 与当前订单号不一致!";
     QTest::newRow("no order number") << QByteArray("-") << "" << "当前订单号不能为空！";
+    QTest::newRow("an entry without its location")
+        << QByteArray(R"({"instoreOrderNo":"ORD-1","instorePackes":[{"packNo":"B","storeDate":"2026-01-13 09:00:00"}]})")
+        << "ORD-1" << "记录文件格式错误：缺少 instorePackes[0].storeArea";
+    QTest::newRow("an entry without its inbound time")
+        << QByteArray(R"({"instoreOrderNo":"ORD-1","instorePackes":[{"packNo":"B","storeArea":"A区01-001",)"
+                      R"("storeDate":"t"},{"packNo":"C","storeArea":"A区01-001"}]})")
+        << "ORD-1" << "记录文件格式错误：缺少 instorePackes[1].storeDate";
 }
 
 void TestWarehouseRecords::instoreRecordFailures()
