@@ -32,11 +32,11 @@ bool InterfaceParaSchemeInfo::ReadInterfaceParaSet(InterfaceParaSchemeInfo &info
     for (const tinyxml2::XMLElement *form = doc.RootElement()->FirstChildElement("Form"); form;
          form = form->NextSiblingElement("Form")) {
         InterfaceFormScheme scheme;
-        scheme.m_selected = intAttribute(form, "Selected", 0);
+        scheme.m_selected = intAttribute(g_interfaceparasetfile, form, "Selected", 0);
         for (const tinyxml2::XMLElement *project = form->FirstChildElement("Project"); project;
              project = project->NextSiblingElement("Project")) {
             InterfaceProject read;
-            read.m_id = intAttribute(project, "id", 0);
+            read.m_id = intAttribute(g_interfaceparasetfile, project, "id", 0);
             read.m_name = attributeOrEmpty(project, "Name");
             for (const tinyxml2::XMLElement *p = project->FirstChildElement("Parameter"); p;
                  p = p->NextSiblingElement("Parameter"))

@@ -6,7 +6,8 @@
 
 #include <tinyxml2.h>
 
-using velmor::design3d::numberAttribute;
+#include <limits>
+
 using velmor::design3d::intAttribute;
 
 std::string PriceSetInfo::g_pricesetfile = "./config/priceset.xml";
@@ -24,7 +25,23 @@ std::string attributeOrEmpty(const tinyxml2::XMLElement *element, const char *na
     return text ? text : std::string();
 }
 
-void readPanelPrices(const tinyxml2::XMLElement *price, PriceSetInfo &info)
+// An absent number is 0; one that is given must be a whole number ("12元" is not 12), else
+// it is refused with a warning naming the file and `number` stays as it was.
+template <class T>
+bool readPrice(const std::string &fileName, const tinyxml2::XMLElement *element, const char *name,
+               const std::string &key, T &number)
+{
+    const char *text = element->Attribute(name);
+    const double value = text ? velmor::design3d::settingNumber(text) : 0.0;
+    // Checked as it is kept: a float price beyond a float's reach is no price.
+    if (!velmor::design3d::usableSetting(fileName, key + " " + name, double(T(value)),
+                                         -std::numeric_limits<double>::max()))
+        return false;
+    number = T(value);
+    return true;
+}
+
+void readPanelPrices(const std::string &fileName, const tinyxml2::XMLElement *price, PriceSetInfo &info)
 {
     info.m_panelPrices.clear();
     for (const tinyxml2::XMLElement *m = price->FirstChildElement("Material"); m;
@@ -32,11 +49,15 @@ void readPanelPrices(const tinyxml2::XMLElement *price, PriceSetInfo &info)
         const char *name = m->Attribute("Name");
         if (!name)
             continue; // names no material
-        info.m_panelPrices[{name, numberAttribute(m, "Thickness", 0)}] = numberAttribute(m, "Value", 0);
+        const std::string key = std::string("Material ") + name;
+        double thickness = 0;
+        double value = 0;
+        if (readPrice(fileName, m, "Thickness", key, thickness) && readPrice(fileName, m, "Value", key, value))
+            info.m_panelPrices[{name, thickness}] = value;
     }
 }
 
-void readIronwarePrices(const tinyxml2::XMLElement *price, PriceSetInfo &info)
+void readIronwarePrices(const std::string &fileName, const tinyxml2::XMLElement *price, PriceSetInfo &info)
 {
     info.m_ironwarePrices.clear();
     for (const tinyxml2::XMLElement *p = price->FirstChildElement("Parameter"); p;
@@ -44,18 +65,20 @@ void readIronwarePrices(const tinyxml2::XMLElement *price, PriceSetInfo &info)
         const char *name = p->Attribute("Name");
         if (!name)
             continue;
-        info.m_ironwarePrices[{name, attributeOrEmpty(p, "Specs")}] = numberAttribute(p, "Value", 0);
+        double value = 0;
+        if (readPrice(fileName, p, "Value", std::string("Parameter ") + name, value))
+            info.m_ironwarePrices[{name, attributeOrEmpty(p, "Specs")}] = value;
     }
 }
 
-void readOtherPrices(tinyxml2::XMLElement *price, PriceSetInfo &info)
+void readOtherPrices(const std::string &fileName, tinyxml2::XMLElement *price, PriceSetInfo &info)
 {
     using tinyxml2::tixml2ex::findOrCreateChild;
-    const int method = intAttribute(findOrCreateChild(price, "DrawerPriceType"), "Value", 0);
+    const int method = intAttribute(fileName, findOrCreateChild(price, "DrawerPriceType"), "Value", 0);
     info.m_drawerPriceType = QuotationMethod::_from_integral(method);
-    info.m_drawerPrice = static_cast<float>(numberAttribute(findOrCreateChild(price, "DrawerPrice"), "Value", 0));
-    info.m_panelPrice = static_cast<float>(numberAttribute(findOrCreateChild(price, "PanelPrice"), "Value", 0));
-    info.m_smallSize = static_cast<float>(numberAttribute(findOrCreateChild(price, "SmallSize"), "Value", 0));
+    readPrice(fileName, findOrCreateChild(price, "DrawerPrice"), "Value", "DrawerPrice", info.m_drawerPrice);
+    readPrice(fileName, findOrCreateChild(price, "PanelPrice"), "Value", "PanelPrice", info.m_panelPrice);
+    readPrice(fileName, findOrCreateChild(price, "SmallSize"), "Value", "SmallSize", info.m_smallSize);
 }
 
 tinyxml2::XMLElement *appendChild(tinyxml2::XMLElement *parent, const char *name)
@@ -83,13 +106,13 @@ bool PriceSetInfo::ReadPriceSet(PriceSetInfo &info, std::string fileName)
             continue;
         switch (PriceType::_from_string(name)) {
         case PriceType::Panel:
-            readPanelPrices(price, read);
+            readPanelPrices(fileName, price, read);
             break;
         case PriceType::Ironware:
-            readIronwarePrices(price, read);
+            readIronwarePrices(fileName, price, read);
             break;
         case PriceType::Other:
-            readOtherPrices(price, read);
+            readOtherPrices(fileName, price, read);
             break;
         }
     }

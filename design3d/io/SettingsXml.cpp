@@ -170,20 +170,33 @@ double leadingCNumber(const char *text, double fallback)
     return end == text ? fallback : value;
 }
 
+double settingNumber(const char *text)
+{
+    if (!text)
+        return std::nan("");
+    char *end = nullptr;
+    const double value = strtod_l(text, &end, cLocale());
+    if (end == text)
+        return std::nan("");
+    while (*end == ' ' || *end == '\t' || *end == '\r' || *end == '\n')
+        ++end;
+    return *end == '\0' ? value : std::nan("");
+}
+
 double numberAttribute(const tinyxml2::XMLElement *element, const char *name, double fallback)
 {
     return leadingCNumber(element->Attribute(name), fallback);
 }
 
-int intAttribute(const tinyxml2::XMLElement *element, const char *name, int fallback)
+int intAttribute(const std::string &fileName, const tinyxml2::XMLElement *element, const char *name, int fallback)
 {
     const char *text = element->Attribute(name);
     if (!text)
         return fallback;
-    const double value = leadingCNumber(text, std::nan(""));
+    const double value = settingNumber(text);
     if (std::isfinite(value) && value == std::trunc(value) && value >= INT_MIN && value <= INT_MAX)
         return static_cast<int>(value);
-    osg::notify(osg::WARN) << element->Name() << " " << name << " = \"" << text << "\" 不是整数，保留原值"
+    osg::notify(osg::WARN) << fileName << ": " << element->Name() << " " << name << " = \"" << text << "\" 不是整数，保留原值"
                            << std::endl;
     return fallback;
 }
@@ -196,7 +209,9 @@ std::string settingFault(const std::string &where, const std::string &key, doubl
     text.imbue(std::locale::classic());
     text << where << ": " << key << " = " << value << " 不可用（";
     text.precision(10); // bounds such as INT_MAX in full
-    if (max < std::numeric_limits<double>::max())
+    if (min <= -std::numeric_limits<double>::max() && max >= std::numeric_limits<double>::max())
+        text << "应为有限数";
+    else if (max < std::numeric_limits<double>::max())
         text << "应在 " << min << " 与 " << max << " 之间";
     else
         text << "应不小于 " << min;

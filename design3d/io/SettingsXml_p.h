@@ -50,11 +50,16 @@ bool saveSettingsXml(const tinyxml2::XMLDocument &document, const std::string &f
 // text is null or starts with no number.
 double leadingCNumber(const char *text, double fallback);
 
+// A settings value: the whole text one number in the C locale, blanks around it allowed;
+// NaN for a null text and for one with anything else in it ("20mm", "abc"), which the
+// range checks refuse and tell.
+double settingNumber(const char *text);
+
 // Attribute numbers in the C locale (tinyxml2 reads and writes them in the process's).
 double numberAttribute(const tinyxml2::XMLElement *element, const char *name, double fallback);
-// A count or length: read as a number ("1e3" is 1000), `fallback` when absent; a number
-// that is not a whole one within int's range is refused with a warning.
-int intAttribute(const tinyxml2::XMLElement *element, const char *name, int fallback);
+// A count or length: read as a number ("1e3" is 1000), `fallback` when absent; a text
+// that is not a whole number within int's range is refused with a warning naming the file.
+int intAttribute(const std::string &fileName, const tinyxml2::XMLElement *element, const char *name, int fallback);
 // Empty when a number a settings file or record gives is finite and within [min, max];
 // otherwise the warning that names where it was read, the key and the value.
 std::string settingFault(const std::string &where, const std::string &key, double value, double min,

@@ -7,7 +7,7 @@
 
 #include <tinyxml2.h>
 
-using velmor::design3d::numberAttribute;
+#include <limits>
 
 std::string SplitSetInfo::g_splitsetfile = "./config/splitset.xml";
 
@@ -49,17 +49,22 @@ bool SplitSetInfo::ReadSplitSet(SplitSetInfo &info, std::string fileName)
             const char *name = entry->Attribute("Name");
             if (!name)
                 continue; // an entry without a panel kind names nothing
-            const int type = velmor::design3d::intAttribute(entry, "type", 0);
+            const int type = velmor::design3d::intAttribute(fileName, entry, "type", 0);
             // Read as floats, as the file's writers meant them. A band thinner than nothing
             // or no number at all is refused; the entry keeps what it had.
-            std::pair<double, double> &band = info.m_edges[{name, type}];
+            std::pair<double, double> &kept = info.m_edges[{name, type}];
             const std::string key = std::string("Edge ") + name + " type " + std::to_string(type);
-            const double valB = static_cast<float>(numberAttribute(entry, "val_b", 0));
-            const double valH = static_cast<float>(numberAttribute(entry, "val_h", 0));
+            // An absent band is none; one that is given must be a number.
+            const auto band = [entry](const char *key) {
+                const char *text = entry->Attribute(key);
+                return static_cast<float>(text ? velmor::design3d::settingNumber(text) : 0.0);
+            };
+            const double valB = band("val_b");
+            const double valH = band("val_h");
             if (velmor::design3d::usableSetting(fileName, key + " val_b", valB, 0))
-                band.first = valB;
+                kept.first = valB;
             if (velmor::design3d::usableSetting(fileName, key + " val_h", valH, 0))
-                band.second = valH;
+                kept.second = valH;
         }
     }
     if (const tinyxml2::XMLElement *baiting = root->FirstChildElement("Baiting")) {
@@ -67,10 +72,12 @@ bool SplitSetInfo::ReadSplitSet(SplitSetInfo &info, std::string fileName)
             const tinyxml2::XMLElement *child = baiting->FirstChildElement(value.name);
             if (!child || !child->GetText())
                 continue; // nothing said: the value stays
-            const float number = static_cast<float>(velmor::design3d::leadingCNumber(child->GetText(), 0));
+            const float number = static_cast<float>(velmor::design3d::settingNumber(child->GetText()));
             // Gaps and the pre-milling allowance take from the panel: a negative one would
-            // cut it longer than its gap. "Mlength" and "Mwidth" have no user and stay free.
-            if (!value.gap || velmor::design3d::usableSetting(fileName, value.name, number, 0))
+            // cut it longer than its gap. "Mlength" and "Mwidth" have no user but must still
+            // be numbers.
+            if (velmor::design3d::usableSetting(fileName, value.name, number,
+                                                value.gap ? 0 : -std::numeric_limits<double>::max()))
                 info.*value.field = number;
         }
     }

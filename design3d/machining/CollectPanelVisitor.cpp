@@ -1,13 +1,18 @@
 #include "CollectPanelVisitor.h"
 
 #include "ConnectIronware.h"
+#include "HoldCollecter.h"
 #include "model/BaseCupboard.h"
+#include "model/Cupboard.h"
+#include "model/ProduceNode.h"
 #include "panel/Panel.h"
 
 #include <osg/Notify>
 
 #include <cctype>
+#include <locale>
 #include <set>
+#include <sstream>
 
 namespace braskod {
 
@@ -66,16 +71,70 @@ void CollectPanelVisitor::note(std::string line)
     m_problems.push_back(std::move(line));
 }
 
+namespace {
+
+// Who a record's lines speak of: the panel number, its cabinet and its listed name (which
+// carries the unit).
+std::string recordWho(const Json::Value &record)
+{
+    const std::string cabinet = record["CstName"].asString();
+    return record["Pid"].asString() + " " + (cabinet.empty() ? "" : cabinet + " ") + record["PanelName"].asString()
+           + ": ";
+}
+
+std::string numberText(double value)
+{
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out << value;
+    return out.str();
+}
+
+} // namespace
+
 void CollectPanelVisitor::noteBuildProblems(const BaseUnit &unit)
 {
     const std::string &cabinet = getGlobalInfo().cupboardName;
+    // A unit inside the cabinet (a drawer group, a door group) is named before its parts,
+    // as the list names its panels.
+    const bool inner = !dynamic_cast<const Cupboard *>(&unit) && !unit.getName().empty()
+                       && unit.getName() != cabinet;
+    const std::string prefix = (cabinet.empty() ? "" : cabinet + " ") + (inner ? unit.getName() + "_" : "");
     for (const std::string &line : unit.getBuildProblems())
-        note(cabinet.empty() ? line : cabinet + " " + line);
+        note(prefix + line);
+}
+
+void CollectPanelVisitor::noteUndrilledHoles(const std::string &who, const Panel &panel, ConnectIronware &connector)
+{
+    const HoldCollecter *holes = m_collecter ? m_collecter->getHoldCollecter() : nullptr;
+    if (!holes)
+        return;
+    if (m_drilledBy != holes) {
+        m_drilled.clear();
+        for (const auto &[drilledPanel, list] : holes->getPanelHoldInfoMap())
+            for (const HoleInfo &hole : list)
+                m_drilled.insert(hole.hold);
+        m_drilledBy = holes;
+    }
+    // Only holes the collector was given: a run over part of a design says nothing of the rest.
+    for (const HoldProduceNode *hole : HoldCollecter::GetHoldProduceNodes(&connector)) {
+        if (!holes->getHolds().count(hole) || m_drilled.count(hole))
+            continue;
+        std::string line = who + hole->getName() + " 未钻入任何板件（直径 " + numberText(hole->getDiameter()) + "，深 "
+                           + numberText(hole->getDepth()) + "），不钻孔";
+        const osg::MatrixList holeWorld = hole->getWorldMatrices();
+        const osg::MatrixList panelWorld = panel.getWorldMatrices();
+        if (!holeWorld.empty() && !panelWorld.empty()) {
+            const osg::Vec3d at = osg::Vec3d() * holeWorld.front() * osg::Matrixd::inverse(panelWorld.front());
+            line += " @ " + numberText(at.x()) + " " + numberText(at.y()) + " " + numberText(at.z());
+        }
+        note(std::move(line));
+    }
 }
 
 void CollectPanelVisitor::noteProblems(const Json::Value &record)
 {
-    const std::string who = record["Pid"].asString() + " " + record["PanelName"].asString() + ": ";
+    const std::string who = recordWho(record);
     if (record.isMember("Error"))
         note(who + record["Error"].asString());
     for (const Json::Value &hole : record["HoleList"])
@@ -107,13 +166,16 @@ void CollectPanelVisitor::apply(Panel &panel)
     record["Pid"] = panel.getPid();
     noteProblems(record);
     // A connector whose record gave refused values drills the kind's defaults in their
-    // place: said once at the panel that carries it.
+    // place: said once at the panel that carries it, as is each hole that enters no panel.
+    const std::string who = recordWho(record);
     std::set<std::string> refused;
     for (BaseUnit *child : panel.getBaseUnitChildren(false))
-        if (const auto *connector = dynamic_cast<const ConnectIronware *>(child))
+        if (auto *connector = dynamic_cast<ConnectIronware *>(child)) {
             for (const std::string &line : connector->getRecordProblems())
                 if (refused.insert(line).second)
-                    note(panel.getPid() + " " + record["PanelName"].asString() + ": " + line);
+                    note(who + line);
+            noteUndrilledHoles(who, panel, *connector);
+        }
     if (!m_result.isObject())
         m_result = Json::Value(Json::objectValue);
     Json::Value &list = m_result["List"];

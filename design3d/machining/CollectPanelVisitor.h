@@ -7,11 +7,14 @@
 #include <json/json.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 class Panel;
 class BaseCupboard;
+class ConnectIronware;
+class HoldProduceNode;
 
 namespace braskod {
 
@@ -42,9 +45,10 @@ public:
     PanelCollecter *getOrCreateCollecter();
     std::vector<Panel *> getList() const { return m_panels; }
     // What the list marks ("Error" on a panel that cannot be cut or was not built, "Warning"
-    // on a hole the panel cannot take), one line each: "<Pid> <panel name>: <text>"; and
-    // the parts a rebuild could not make, which the list cannot hold:
-    // "<cabinet> <part name>: <why>". The count goes on.
+    // on a hole the panel cannot take), what its connectors could not drill (refused record
+    // values, holes that enter no panel), one line each: "<Pid> <cabinet> <panel name>:
+    // <text>"; and the parts a rebuild could not make, which the list cannot hold:
+    // "<cabinet> [<unit>_]<part name>: <why>". The count goes on.
     const std::vector<std::string> &getProblems() const { return m_problems; }
 
 protected:
@@ -52,6 +56,7 @@ protected:
     void noteProblems(const Json::Value &record);
     void noteBuildProblems(const BaseUnit &unit);
     void note(std::string line);
+    void noteUndrilledHoles(const std::string &who, const Panel &panel, ConnectIronware &connector);
     void restore() override;
 
 private:
@@ -61,6 +66,9 @@ private:
     Json::Value m_result;
     std::vector<Panel *> m_panels;
     std::vector<std::string> m_problems;
+    // The holes the hole collector put into some panel, gathered once per collector.
+    const void *m_drilledBy = nullptr;
+    std::set<const HoldProduceNode *> m_drilled;
 };
 
 } // namespace braskod

@@ -45,7 +45,7 @@ const tinyxml2::XMLElement *modelElement(tinyxml2::XMLElement *root, IronwareTyp
     return nullptr;
 }
 
-IronwareType ruleType(const tinyxml2::XMLElement *parameter)
+IronwareType ruleType(const std::string &path, const tinyxml2::XMLElement *parameter)
 {
     if (const char *text = parameter->Attribute("ConnectionTypeStr")) {
         if (const auto type = IronwareType::_from_string_nocase_nothrow(text))
@@ -53,7 +53,7 @@ IronwareType ruleType(const tinyxml2::XMLElement *parameter)
         return IronwareType::TripleConnection;
     }
     if (parameter->Attribute("ConnectionType"))
-        return intAttribute(parameter, "ConnectionType", 0) == 1 ? IronwareType::LaMiLuoConnection
+        return intAttribute(path, parameter, "ConnectionType", 0) == 1 ? IronwareType::LaMiLuoConnection
                                                                  : IronwareType::TripleConnection;
     osg::notify(osg::INFO) << "没有找到配置项ConnectionType或ConnectionTypeStr" << std::endl;
     return IronwareType::TripleConnection;
@@ -115,6 +115,8 @@ bool ConfigInfo::ReadConfigInfo(ConfigInfo &info, std::string path)
     if (!velmor::design3d::loadSettingsXml(path, doc))
         return false;
     tinyxml2::XMLElement *root = doc.RootElement();
+    // The models' warnings name the file, as the layouts' do.
+    doc.SetUserData(&path);
 
     for (const IronwareType kind : kModelKinds) {
         if (const tinyxml2::XMLElement *model = modelElement(root, kind))
@@ -126,10 +128,10 @@ bool ConfigInfo::ReadConfigInfo(ConfigInfo &info, std::string path)
         return true;
     info.configKind = layoutSet->BoolAttribute("isDefault", true) ? LayoutConfigKind::DefaultConfig
                                                                   : LayoutConfigKind::CupboardConfig;
-    info.plywoodType = IronwareType::_from_integral(intAttribute(layoutSet, "Plywood", 0));
-    info.direction = intAttribute(layoutSet, "direction", 1) != 0;
+    info.plywoodType = IronwareType::_from_integral(intAttribute(path, layoutSet, "Plywood", 0));
+    info.direction = intAttribute(path, layoutSet, "direction", 1) != 0;
     // The grid steps every layout; a step that does not move on places nothing.
-    const int grid = intAttribute(layoutSet, "Dis", 32);
+    const int grid = intAttribute(path, layoutSet, "Dis", 32);
     if (usableSetting(path, "LayoutSet Dis", grid, 1))
         info.distance = grid;
 
@@ -137,21 +139,21 @@ bool ConfigInfo::ReadConfigInfo(ConfigInfo &info, std::string path)
          layout = layout->NextSiblingElement("Layout")) {
         const char *type = layout->Attribute("Type");
         const std::string where = std::string("Layout ") + (type ? type : "");
-        int spacing = intAttribute(layout, "Dis", info.distance);
+        int spacing = intAttribute(path, layout, "Dis", info.distance);
         if (!usableSetting(path, where + " Dis", spacing, 1))
             spacing = info.distance;
         IronSetupRules rules;
         for (const tinyxml2::XMLElement *parameter = layout->FirstChildElement("Parameter"); parameter;
              parameter = parameter->NextSiblingElement("Parameter")) {
             IronSetupRule rule;
-            rule.connectionType = ruleType(parameter);
+            rule.connectionType = ruleType(path, parameter);
             rule.center = parameter->BoolAttribute("Center", false);
-            const int length = intAttribute(parameter, "Length", 0);
+            const int length = intAttribute(path, parameter, "Length", 0);
             const std::string at = where + " Length " + std::to_string(length) + " ";
             // Counts and margins below zero lay nothing out (or outside the joint): the
             // rule keeps its default there; a length below 1 is no joint and no rule.
             const auto take = [&](const char *key, int &field) {
-                const int value = intAttribute(parameter, key, field);
+                const int value = intAttribute(path, parameter, key, field);
                 if (usableSetting(path, at + key, value, 0))
                     field = value;
             };

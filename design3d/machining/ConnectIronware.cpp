@@ -126,12 +126,15 @@ std::vector<osg::ref_ptr<osg::Node>> ConnectIronware::buildHoldNodes()
     const std::shared_ptr<const ConnectionInfo> info = readRecord(getType(), text ? *text : none);
     m_recordProblems.clear();
     if (!info) {
-        if (text && !text->empty() && ConnectionInfo::GetConnectionInfo(getType()))
-            m_recordProblems.push_back("connectionInfo 无法读取，不钻孔");
+        // A kind without a record drills nothing by design; one whose record is missing or
+        // does not read would drill nothing unseen.
+        if (ConnectionInfo::GetConnectionInfo(getType()))
+            m_recordProblems.push_back(!text || text->empty() ? "connectionInfo 为空，不钻孔"
+                                                              : "connectionInfo 无法读取，不钻孔");
         return {};
     }
     m_recordProblems = info->refusedValues();
-    return CreateProduceNodes(info.get());
+    return CreateProduceNodes(info.get(), &m_recordProblems);
 }
 
 namespace {
@@ -148,16 +151,20 @@ osg::ref_ptr<osg::Node> hole(const char *name, float diameter, float depth, cons
     return node;
 }
 
-// No panel holds more pins than this; a bigger "Num" in a design file is a fault that
-// would otherwise build nodes until memory runs out.
-constexpr int kMaxPins = 1000;
-
-void addPins(const MovablePinInfo &pin, std::vector<osg::ref_ptr<osg::Node>> &nodes)
+// A bigger "Num" than a panel holds would build nodes until memory runs out; the readers
+// refuse it, a record set in code is held to it and told.
+void addPins(const MovablePinInfo &pin, std::vector<osg::ref_ptr<osg::Node>> &nodes,
+             std::vector<std::string> *problems)
 {
     int n = std::max(pin.Num, 1);
-    if (n > kMaxPins) {
-        osg::notify(osg::NOTICE) << "活动层板销数量 " << n << " 超过 " << kMaxPins << std::endl;
-        n = kMaxPins;
+    if (n > MovablePinInfo::MaxNum) {
+        const std::string line = "活动层板销数量 " + std::to_string(n) + " 超过 "
+                                 + std::to_string(MovablePinInfo::MaxNum) + "，只钻 "
+                                 + std::to_string(MovablePinInfo::MaxNum) + " 个";
+        osg::notify(osg::NOTICE) << line << std::endl;
+        if (problems)
+            problems->push_back(line);
+        n = MovablePinInfo::MaxNum;
     }
     const float s = std::max(pin.d + 1, static_cast<float>(pin.Dis));
     if (s == 0)
@@ -175,7 +182,8 @@ void addPins(const MovablePinInfo &pin, std::vector<osg::ref_ptr<osg::Node>> &no
 
 } // namespace
 
-std::vector<osg::ref_ptr<osg::Node>> ConnectIronware::CreateProduceNodes(const ConnectionInfo *info)
+std::vector<osg::ref_ptr<osg::Node>> ConnectIronware::CreateProduceNodes(const ConnectionInfo *info,
+                                                                        std::vector<std::string> *problems)
 {
     std::vector<osg::ref_ptr<osg::Node>> nodes;
     nodes.reserve(4); // the most any kind but a pin row builds
@@ -191,7 +199,7 @@ std::vector<osg::ref_ptr<osg::Node>> ConnectIronware::CreateProduceNodes(const C
         nodes.push_back(hole("偏心孔D", c->D, c->H, osg::Vec3f(0, 0, c->OF), -Z));
         nodes.push_back(hole("预埋孔d", c->d, c->C, osg::Vec3f(c->A, 0, 0), X));
     } else if (const auto *pin = dynamic_cast<const MovablePinInfo *>(info)) {
-        addPins(*pin, nodes);
+        addPins(*pin, nodes, problems);
     } else if (const auto *w = dynamic_cast<const WoodenTenonInfo *>(info)) {
         nodes.push_back(hole("预埋孔C1", w->D, w->C1, osg::Vec3f(w->C1, 0, 0), -X));
         nodes.push_back(hole("预埋孔C2", w->D, w->C2, osg::Vec3f(w->C1, 0, 0), X));
@@ -216,10 +224,17 @@ std::vector<osg::ref_ptr<osg::Node>> ConnectIronware::CreateProduceNodes(const C
         slot->setAttitude(osg::Quat(osg::PI_2, -Y, osg::PI_2, X, 0, Z));
         nodes.push_back(slot);
     }
-    // Degenerate features (a zero diameter or depth) do not build and are left out.
+    // Degenerate features (a zero diameter or depth) do not build and are left out, each
+    // told: the readers refuse such values, a record set in code may still hold them.
     nodes.erase(std::remove_if(nodes.begin(), nodes.end(),
-                               [](const osg::ref_ptr<osg::Node> &node) {
-                                   return !static_cast<ProduceNode *>(node.get())->rebuild();
+                               [problems](const osg::ref_ptr<osg::Node> &node) {
+                                   if (static_cast<ProduceNode *>(node.get())->rebuild())
+                                       return false;
+                                   const std::string line = node->getName() + " 无法生成，不钻孔";
+                                   osg::notify(osg::NOTICE) << line << std::endl;
+                                   if (problems)
+                                       problems->push_back(line);
+                                   return true;
                                }),
                 nodes.end());
     return nodes;

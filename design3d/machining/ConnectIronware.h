@@ -32,8 +32,10 @@ public:
     // drilled).
     const std::vector<std::string> &getRecordProblems() const { return m_recordProblems; }
 
-    // The machining nodes of a record, independent of any unit; degenerate ones left out.
-    static std::vector<osg::ref_ptr<osg::Node>> CreateProduceNodes(const ConnectionInfo *info);
+    // The machining nodes of a record, independent of any unit; degenerate ones left out,
+    // each with a line in `problems` when given.
+    static std::vector<osg::ref_ptr<osg::Node>> CreateProduceNodes(const ConnectionInfo *info,
+                                                                   std::vector<std::string> *problems = nullptr);
 
 protected:
     ~ConnectIronware() override;

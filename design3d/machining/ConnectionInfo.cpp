@@ -21,12 +21,28 @@ namespace {
 constexpr std::size_t kMaxJsonBytes = 1024 * 1024;
 constexpr int kMaxJsonDepth = 256;
 
+// Sizes, diameters and depths must drill something the list can show: it rounds them to
+// two decimals, and below half of 0.01 a hole is listed as 0 and cut as nothing. Offsets
+// may be 0. Nothing of a connector reaches further than a panel is long: a larger value
+// drills off every panel.
+constexpr double kSmallestSize = 0.005;
+constexpr double kLargestValue = 10000;
+
+enum Measure { Size, Offset };
+
 template <class T>
 struct Field
 {
     const char *key;
     float T::*member;
+    Measure measure = Size;
 };
+
+template <class T>
+double lowest(const Field<T> &field)
+{
+    return field.measure == Offset ? 0.0 : kSmallestSize;
+}
 
 bool isNumber(const Json::Value &value)
 {
@@ -57,8 +73,9 @@ int wholeNumber(double value)
 // What a design file's record is called in the warnings.
 const char *const kRecordName = "connectionInfo";
 
-// Every size, diameter, depth and distance of a connector is a number not below zero: a
-// negative one drills outside the panel or into the wrong one.
+// Every size, diameter and depth of a connector is a positive number and every offset one
+// not below zero, none beyond a panel's length: a value outside drills outside the panel,
+// into the wrong one or nothing at all.
 template <class T, std::size_t N>
 bool readJson(T &info, const Json::Value &value, const Field<T> (&fields)[N])
 {
@@ -68,7 +85,7 @@ bool readJson(T &info, const Json::Value &value, const Field<T> (&fields)[N])
     for (const Field<T> &field : fields) {
         double number = 0;
         // Checked as it is kept: 1e39 is finite as a double, not as a float.
-        if (recordNumber(value, field.key, number) && info.acceptValue(kRecordName, field.key, float(number), 0))
+        if (recordNumber(value, field.key, number) && info.acceptValue(kRecordName, field.key, float(number), lowest(field), kLargestValue))
             info.*field.member = float(number);
     }
     return true;
@@ -88,18 +105,20 @@ const tinyxml2::XMLElement *parameterElement(const tinyxml2::XMLElement *element
                                            std::string("Parameter[@Abbreviation='") + key + "']");
 }
 
-// NaN, which the range check refuses, for a value that is missing or no number: read as
-// 0 it would drill a hole of no size.
+// NaN, which the range check refuses, for a value that is missing or no number ("13mm"):
+// read as 0 it would drill a hole of no size.
 double parameterValue(const tinyxml2::XMLElement *parameter)
 {
-    return velmor::design3d::numberAttribute(parameter, "Value", std::nan(""));
+    return velmor::design3d::settingNumber(parameter->Attribute("Value"));
 }
 
-// The record's name in the settings file ("Model" element's "Name"), for the warnings.
+// The record's name in the settings file ("Model" element's "Name"), for the warnings;
+// after the file's name where its reader left that on the document.
 std::string modelName(const tinyxml2::XMLElement *element)
 {
     const char *name = element ? element->Attribute("Name") : nullptr;
-    return name ? name : "Model";
+    const auto *file = element ? static_cast<const std::string *>(element->GetDocument()->GetUserData()) : nullptr;
+    return (file ? *file + ": " : std::string()) + (name ? name : "Model");
 }
 
 template <class T, std::size_t N>
@@ -109,7 +128,7 @@ void readXml(T &info, const tinyxml2::XMLElement *element, const Field<T> (&fiel
     for (const Field<T> &field : fields) {
         if (const tinyxml2::XMLElement *parameter = parameterElement(element, field.key)) {
             const float value = float(parameterValue(parameter));
-            if (info.acceptValue(modelName(element), field.key, value, 0))
+            if (info.acceptValue(modelName(element), field.key, value, lowest(field), kLargestValue))
                 info.*field.member = value;
         }
     }
@@ -151,34 +170,34 @@ osg::Matrixd slotMatrix(float thickness, bool farSide, bool flip)
 
 const Field<TripleConnectionInfo> kTriple[] = {
     {"A", &TripleConnectionInfo::A},   {"D", &TripleConnectionInfo::D},   {"H", &TripleConnectionInfo::H},
-    {"OF", &TripleConnectionInfo::OF}, {"d1", &TripleConnectionInfo::d1}, {"d0", &TripleConnectionInfo::d0},
+    {"OF", &TripleConnectionInfo::OF, Offset}, {"d1", &TripleConnectionInfo::d1}, {"d0", &TripleConnectionInfo::d0},
     {"C", &TripleConnectionInfo::C},
 };
 const Field<ComboConnectionInfo> kCombo[] = {
     {"A", &ComboConnectionInfo::A},   {"D", &ComboConnectionInfo::D}, {"H", &ComboConnectionInfo::H},
-    {"OF", &ComboConnectionInfo::OF}, {"d", &ComboConnectionInfo::d}, {"C", &ComboConnectionInfo::C},
+    {"OF", &ComboConnectionInfo::OF, Offset}, {"d", &ComboConnectionInfo::d}, {"C", &ComboConnectionInfo::C},
 };
 const Field<MovablePinInfo> kPinFloats[] = {
-    {"d", &MovablePinInfo::d}, {"C", &MovablePinInfo::C}, {"K", &MovablePinInfo::K}, {"F", &MovablePinInfo::F},
+    {"d", &MovablePinInfo::d}, {"C", &MovablePinInfo::C}, {"K", &MovablePinInfo::K, Offset}, {"F", &MovablePinInfo::F, Offset},
 };
 const Field<WoodenTenonInfo> kTenon[] = {
     {"D", &WoodenTenonInfo::D}, {"C1", &WoodenTenonInfo::C1}, {"C2", &WoodenTenonInfo::C2},
 };
 const Field<LaMiLuoConnectionInfo> kLaMiLuo[] = {
-    {"A", &LaMiLuoConnectionInfo::A}, {"D", &LaMiLuoConnectionInfo::D},   {"H", &LaMiLuoConnectionInfo::H},
-    {"OF", &LaMiLuoConnectionInfo::OF}, {"d", &LaMiLuoConnectionInfo::d}, {"C", &LaMiLuoConnectionInfo::C},
+    {"A", &LaMiLuoConnectionInfo::A, Offset}, {"D", &LaMiLuoConnectionInfo::D},   {"H", &LaMiLuoConnectionInfo::H},
+    {"OF", &LaMiLuoConnectionInfo::OF, Offset}, {"d", &LaMiLuoConnectionInfo::d}, {"C", &LaMiLuoConnectionInfo::C},
     {"HD", &LaMiLuoConnectionInfo::HD},
 };
 // In the order of the XML form.
 const Field<UConnectionInfo> kU[] = {
     {"W", &UConnectionInfo::W},   {"dw", &UConnectionInfo::dw}, {"dn", &UConnectionInfo::dn},
-    {"OF", &UConnectionInfo::OF}, {"HD", &UConnectionInfo::HD}, {"HC", &UConnectionInfo::HC},
+    {"OF", &UConnectionInfo::OF, Offset}, {"HD", &UConnectionInfo::HD}, {"HC", &UConnectionInfo::HC},
     {"cw", &UConnectionInfo::cw}, {"cn", &UConnectionInfo::cn},
 };
 const Field<TConnectionInfo> kT[] = {
     {"SL", &TConnectionInfo::SL}, {"SW", &TConnectionInfo::SW}, {"SD", &TConnectionInfo::SD},
-    {"ML", &TConnectionInfo::ML}, {"HD", &TConnectionInfo::HD}, {"HC", &TConnectionInfo::HC},
-    {"D", &TConnectionInfo::D},   {"C", &TConnectionInfo::C},   {"OF", &TConnectionInfo::OF},
+    {"ML", &TConnectionInfo::ML, Offset}, {"HD", &TConnectionInfo::HD}, {"HC", &TConnectionInfo::HC, Offset},
+    {"D", &TConnectionInfo::D},   {"C", &TConnectionInfo::C},   {"OF", &TConnectionInfo::OF, Offset},
 };
 
 } // namespace
@@ -317,9 +336,9 @@ bool MovablePinInfo::fromJson(const Json::Value &value)
         return false;
     // A row counts holes; its spacing must move on.
     double number = 0;
-    if (recordNumber(value, "Num", number) && acceptValue(kRecordName, "Num", number, 0, INT_MAX))
+    if (recordNumber(value, "Num", number) && acceptValue(kRecordName, "Num", number, 0, MaxNum))
         Num = wholeNumber(number);
-    if (recordNumber(value, "Dis", number) && acceptValue(kRecordName, "Dis", number, 1, INT_MAX))
+    if (recordNumber(value, "Dis", number) && acceptValue(kRecordName, "Dis", number, 1, kLargestValue))
         Dis = wholeNumber(number);
     if (value["UpFirst"].isBool())
         UpFirst = value["UpFirst"].asBool();
@@ -339,11 +358,11 @@ bool MovablePinInfo::fromXML(const tinyxml2::XMLElement *element)
 {
     readXml(*this, element, kPinFloats);
     if (const tinyxml2::XMLElement *p = parameterElement(element, "Num")) {
-        if (acceptValue(modelName(element), "Num", parameterValue(p), 0, INT_MAX))
+        if (acceptValue(modelName(element), "Num", parameterValue(p), 0, MaxNum))
             Num = wholeNumber(parameterValue(p));
     }
     if (const tinyxml2::XMLElement *p = parameterElement(element, "Dis")) {
-        if (acceptValue(modelName(element), "Dis", parameterValue(p), 1, INT_MAX))
+        if (acceptValue(modelName(element), "Dis", parameterValue(p), 1, kLargestValue))
             Dis = wholeNumber(parameterValue(p));
     }
     if (const tinyxml2::XMLElement *p = parameterElement(element, "UpFirst"))
@@ -434,7 +453,7 @@ bool UConnectionInfo::fromJson(const Json::Value &value)
     clearRefusedValues();
     for (const Field<UConnectionInfo> &field : kU) {
         double number = 0;
-        if (!recordNumber(value, field.key, number) || !acceptValue(kRecordName, field.key, float(number), 0))
+        if (!recordNumber(value, field.key, number) || !acceptValue(kRecordName, field.key, float(number), lowest(field), kLargestValue))
             continue;
         const std::string key = field.key;
         // The depths and side holes are whole numbers.

@@ -101,6 +101,8 @@ struct VELMOR_DESIGN3D_EXPORT MovablePinInfo : ConnectionInfo
     float F = 1.5f;
     int Num = 1;
     int Dis = 64;
+    // No panel holds more pins in a row.
+    static constexpr int MaxNum = 1000;
     bool UpFirst = false;
 
     bool fromJson(const Json::Value &value) override;

@@ -42,7 +42,7 @@ public:
 
     virtual bool isVaild() const { return true; }
     // Why the last rebuild made nothing; empty when it was built or is absent by design.
-    virtual std::string buildProblem() const { return std::string(); }
+    virtual std::string buildProblem() const { return m_placeProblem; }
     // The children the last rebuild could not make, one line each ("<name>: <why>"): they
     // are folded back into descriptions and would otherwise leave the design unseen.
     const std::vector<std::string> &getBuildProblems() const { return m_buildProblems; }
@@ -74,6 +74,11 @@ public:
     virtual float computeFormula(const std::string &text, float defaultValue) const;
     virtual bool computeCondition(const std::string &text, mup::ParserX *parser) const;
     virtual float computeFormulaSelf(const std::string &text, float defaultValue) const;
+    // False when the formula (with the parent's parser, as computeFormula) computes to
+    // something that is no real number: a complex value, a text, a matrix. Those read as
+    // their real part or 0 in computeFormula. A text that cannot be computed at all, or a
+    // plain number, is true here.
+    bool isRealFormula(const std::string &text) const;
 
     // Formula evaluation under the one evaluation lock; failures give the default.
     static float computeFormula(const std::string &text, mup::ParserX *parser,
@@ -140,7 +145,9 @@ public:
 
     bool getSelectedState() const { return m_selected; }
 
-    // Name, position, attitude, scale and size from the data; false without data.
+    // Name, position, attitude, scale and size from the data; false without data and for a
+    // unit at no real, finite place (its panels would be cut for nowhere), which
+    // buildProblem then tells.
     bool pushCommonParameter();
     void pushPASParameter();
     void pushWHDParamerter();
@@ -160,6 +167,12 @@ protected:
     osg::Vec3d scaleProperty() const;
     // A property's formula computed with the parent's parser; m_data must be set.
     float formulaProperty(const std::string &key) const;
+    // Whether the last pushWHDParamerter read a real number for the width (0), depth (1)
+    // or height (2): a complex or text value reads as its real part or 0.
+    bool sizeWasReal(int index) const { return !(m_unrealSizes & (1u << index)); }
+    // Empty when "pos_x", "pos_y" and "pos_z" are real, finite numbers (an absent or empty
+    // one is 0); otherwise the problem line, begun with `what` ("板件" for a panel).
+    std::string placeProblem(const std::string &what) const;
     // Whether a child (other than the selection frame) counts in getBoundingBox.
     virtual bool sizesUnit(const osg::Node &child) const;
     // Kinds with their own selection display keep it as the unit's highlight node.
@@ -177,6 +190,7 @@ private:
     float m_width = 0.0f;
     float m_depth = 0.0f;
     float m_height = 0.0f;
+    unsigned char m_unrealSizes = 0;
     bool m_selected = false;
     std::weak_ptr<mup::ParserX> m_parentParser;
     // Made on first use while deferred; everything that reads it goes through
@@ -188,4 +202,5 @@ private:
     osg::ref_ptr<ParamData> m_data;
     osg::ref_ptr<ParamData> m_pushData;
     std::vector<std::string> m_buildProblems;
+    std::string m_placeProblem;
 };

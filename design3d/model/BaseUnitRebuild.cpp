@@ -4,11 +4,16 @@
 
 #include "io/UnitIOManager.h"
 
+#include "common/NumberText.h"
+
 #include <osg/Notify>
 
 #include <mpParser.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <iterator>
 #include <charconv>
 #include <exception>
 #include <locale>
@@ -146,8 +151,28 @@ bool plainNumber(const std::string &text, double &value)
 
 } // namespace
 
-float BaseUnit::computeFormula(const std::string &text, mup::ParserX *parser, float defaultValue)
+namespace {
+
+bool realValue(const mup::IValue &value)
 {
+    switch (value.GetType()) {
+    case 'f':
+    case 'i':
+    case 'b':
+        return true;
+    case 'c':
+        return value.GetImag() == 0;
+    default:
+        return false;
+    }
+}
+
+// The one evaluation: `real` (when given) says whether the value was a real number; a
+// text that cannot be computed gives the default and counts as real here.
+float evaluateFormula(const std::string &text, mup::ParserX *parser, float defaultValue, bool *real)
+{
+    if (real)
+        *real = true;
     // Most stored values are plain numbers; the parser's lock and parse are the cost.
     double number = 0;
     if (plainNumber(text, number))
@@ -160,10 +185,20 @@ float BaseUnit::computeFormula(const std::string &text, mup::ParserX *parser, fl
     std::lock_guard<std::mutex> lock(evaluationMutex());
     try {
         parser->SetExpr(text);
-        return float(parser->Eval().GetFloat());
+        const mup::IValue &value = parser->Eval();
+        if (real)
+            *real = realValue(value);
+        return float(value.GetFloat());
     } catch (...) {
         return defaultValue;
     }
+}
+
+} // namespace
+
+float BaseUnit::computeFormula(const std::string &text, mup::ParserX *parser, float defaultValue)
+{
+    return evaluateFormula(text, parser, defaultValue, nullptr);
 }
 
 float BaseUnit::computeFormula(const std::string &text,
@@ -181,6 +216,14 @@ float BaseUnit::computeFormula(const std::string &text, const std::weak_ptr<mup:
     // Holding the parser for the evaluation keeps a parent's replacement from freeing it.
     const std::shared_ptr<mup::ParserX> locked = parser.lock();
     return computeFormula(text, locked.get(), defaultValue);
+}
+
+bool BaseUnit::isRealFormula(const std::string &text) const
+{
+    const std::shared_ptr<mup::ParserX> locked = m_parentParser.lock();
+    bool real = true;
+    evaluateFormula(text, locked.get(), 0.0f, &real);
+    return real;
 }
 
 float BaseUnit::computeFormula(const std::string &text, float defaultValue) const
@@ -266,12 +309,42 @@ void BaseUnit::setParentParser(std::weak_ptr<mup::ParserX> parser)
 
 bool BaseUnit::pushCommonParameter()
 {
+    m_placeProblem.clear();
     if (!m_data)
         return false;
     setName(m_data->getName());
     pushPASParameter();
     pushWHDParamerter();
-    return true;
+    m_placeProblem = placeProblem(std::string());
+    if (m_placeProblem.empty())
+        return true;
+    if (osg::isNotifyEnabled(osg::NOTICE))
+        osg::notify(osg::NOTICE) << m_data->getName() << ": " << m_placeProblem << std::endl;
+    return false;
+}
+
+std::string BaseUnit::placeProblem(const std::string &what) const
+{
+    if (!m_data)
+        return std::string();
+    static const char *const keys[][2] = {{"pos_x", "x"}, {"pos_y", "y"}, {"pos_z", "z"}};
+    const std::shared_ptr<mup::ParserX> parser = m_parentParser.lock();
+    float place[3] = {0, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+        const std::string *text = m_data->findProperty(keys[i][0]);
+        if (!text || text->empty())
+            continue;
+        // A formula that cannot be computed places nothing: read as 0 it would put the
+        // unit where nobody meant it.
+        bool real = true;
+        place[i] = evaluateFormula(*text, parser.get(), std::nanf(""), &real);
+        if (!real)
+            return what + "位置不是实数（" + keys[i][1] + " " + *text + "）";
+    }
+    if (std::all_of(std::begin(place), std::end(place), [](float v) { return std::isfinite(v); }))
+        return std::string();
+    const auto text = [](float v) { return std::isnan(v) ? std::string("nan") : velmor::streamNumberText(v); };
+    return what + "位置错误（x " + text(place[0]) + "，y " + text(place[1]) + "，z " + text(place[2]) + "）";
 }
 
 // A missing property reads as the empty text, which computes to 0.
@@ -315,15 +388,22 @@ void BaseUnit::pushWHDParamerter()
 {
     if (!m_data)
         return;
-    const std::string *width = m_data->findProperty("width");
-    if (width && !width->empty())
-        setWidth(computeFormula(*width, 0.0f));
-    const std::string *depth = m_data->findProperty("depth");
-    if (depth && !depth->empty())
-        setDepth(computeFormula(*depth, 0.0f));
-    const std::string *height = m_data->findProperty("height");
-    if (height && !height->empty())
-        setHeight(computeFormula(*height, 0.0f));
+    // Read once with the parent's parser, as computeFormula does, noting a value that is no
+    // real number.
+    m_unrealSizes = 0;
+    const std::shared_ptr<mup::ParserX> parser = m_parentParser.lock();
+    const auto size = [&](const char *key, int index, void (BaseUnit::*set)(float)) {
+        const std::string *text = m_data->findProperty(key);
+        if (!text || text->empty())
+            return;
+        bool real = true;
+        (this->*set)(evaluateFormula(*text, parser.get(), 0.0f, &real));
+        if (!real)
+            m_unrealSizes |= static_cast<unsigned char>(1u << index);
+    };
+    size("width", 0, &BaseUnit::setWidth);
+    size("depth", 1, &BaseUnit::setDepth);
+    size("height", 2, &BaseUnit::setHeight);
 }
 
 bool BaseUnit::rebuild()

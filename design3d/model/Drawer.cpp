@@ -41,7 +41,8 @@ bool Drawer::rebuild()
 {
     const ExpressionData *data = getParamData();
     m_templatePath = data ? data->getProperty("xmlFileOrigin") : std::string();
-    pushCommonParameter();
+    if (!pushCommonParameter())
+        return false;
     createIntersectBox();
     return BaseCupboard::rebuild();
 }

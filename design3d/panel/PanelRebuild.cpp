@@ -128,6 +128,17 @@ bool Panel::rebuild()
             return false;
         }
     }
+    // A complex or text value reads as its real part or 0: a 5+2i panel would be cut at 5,
+    // an "abc" one left out as absent.
+    for (int i = 0; i < 3; ++i) {
+        if (!sizeWasReal(i)) {
+            m_buildProblem =
+                std::string("板件尺寸不是实数（") + sizeKeys[i][1] + " " + data->getProperty(sizeKeys[i][0]) + "）";
+            if (osg::isNotifyEnabled(osg::NOTICE))
+                osg::notify(osg::NOTICE) << data->getName() << ": " << m_buildProblem << std::endl;
+            return false;
+        }
+    }
     if (std::any_of(std::begin(sizes), std::end(sizes), zero)) {
         m_absent = true;
         if (osg::isNotifyEnabled(osg::NOTICE))
@@ -136,6 +147,14 @@ bool Panel::rebuild()
                                      << "getDepth = " << getDepth() << std::endl;
         return false;
     }
+    // A panel at no real, finite place cannot be built: its holes would enter nothing.
+    m_buildProblem = placeProblem("板件");
+    if (!m_buildProblem.empty()) {
+        if (osg::isNotifyEnabled(osg::NOTICE))
+            osg::notify(osg::NOTICE) << data->getName() << ": " << m_buildProblem << std::endl;
+        return false;
+    }
+    const osg::Vec3f pos(formulaProperty("pos_x"), formulaProperty("pos_y"), formulaProperty("pos_z"));
     setName(data->getName());
     rotateByDirection();
 
@@ -223,9 +242,6 @@ bool Panel::rebuild()
         moveToBasePoint();
         m_basePointOffset = osg::Vec3f(getPosition());
     }
-    const osg::Vec3f pos(computeFormula(data->getProperty("pos_x"), 0.0f),
-                         computeFormula(data->getProperty("pos_y"), 0.0f),
-                         computeFormula(data->getProperty("pos_z"), 0.0f));
     setPosition(m_basePointOffset + pos);
     setAttitude(getAttitude() * attitudeProperty());
     setScale(scaleProperty());

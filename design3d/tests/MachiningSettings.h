@@ -25,17 +25,18 @@ inline bool writeSplitSet()
 </Setting>)");
 }
 
-// holeset.xml: "DefaultConfig" puts two cams centred on a joint up to 600, three up to 1200.
-inline bool writeHoleSet()
+// holeset.xml: "DefaultConfig" puts two cams (or connectors of `kind`) centred on a joint
+// up to 600, three up to 1200.
+inline bool writeHoleSet(const QString &kind = QStringLiteral("TripleConnection"))
 {
-    return writeFile(configFile("holeset.xml"), R"(<Setting>
+    return writeFile(configFile("holeset.xml"), QString(R"(<Setting>
   <LayoutSet isDefault="true" Plywood="-1" direction="1" Dis="32">
     <Layout Type="DefaultConfig">
-      <Parameter Length="600" ConnectionTypeStr="TripleConnection" ConnectionCount="2" Center="true"/>
-      <Parameter Length="1200" ConnectionTypeStr="TripleConnection" ConnectionCount="3" Center="true"/>
+      <Parameter Length="600" ConnectionTypeStr="%1" ConnectionCount="2" Center="true"/>
+      <Parameter Length="1200" ConnectionTypeStr="%1" ConnectionCount="3" Center="true"/>
     </Layout>
   </LayoutSet>
-</Setting>)");
+</Setting>)").arg(kind).toUtf8());
 }
 
 } // namespace velmor::test

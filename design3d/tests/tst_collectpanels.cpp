@@ -70,6 +70,53 @@ void runHolesUnder(HoldCollecter &holes, osg::Node *root)
     holes.run();
 }
 
+// The cut list of the small cabinet without doors, its connectors placed by the hole-set
+// rules and every connector of `kind` given the record `text`: one row of sorted holes
+// ("<diameter>x<depth>@<pos>") per panel, the walk's problem lines into `problems`.
+QStringList drilledWith(const QString &kind, const std::string &text, QStringList &problems)
+{
+    osg::ref_ptr<Cupboard> cabinet = velmor::test::smallCabinet(false);
+    osg::ref_ptr<osg::Group> root = velmor::test::sceneOf(cabinet.get());
+    ConfigInfo rules;
+    ConfigInfo::ReadConfigInfo(rules, "");
+    UnitTVisitor<Panel> panels;
+    root->accept(panels);
+    ConnectIronwareCreater creater(rules);
+    creater.setPanels({panels.nodes.begin(), panels.nodes.end()});
+    creater.installAll();
+    UnitTVisitor<ConnectIronware> connectors;
+    root->accept(connectors);
+    for (ConnectIronware *connector : connectors.nodes) {
+        if (QString::fromStdString(connector->get_IronwareType("")) != kind)
+            continue;
+        connector->set_connectionInfo(text);
+        connector->rebuild();
+    }
+    HoldCollecter holes({panels.nodes.begin(), panels.nodes.end()});
+    runHolesUnder(holes, root.get());
+    CollectPanelVisitor visitor;
+    visitor.setFileId("F");
+    visitor.getOrCreateCollecter()->setHoldCollecter(&holes);
+    root->accept(visitor);
+    for (const std::string &line : visitor.getProblems())
+        problems << QString::fromStdString(line);
+    QStringList rows;
+    for (const Json::Value &panel : visitor.getResult()["List"]) {
+        QStringList drilled;
+        for (const Json::Value &hole : panel["HoleList"])
+            drilled << QString("%1x%2@%3").arg(hole["Diameter"].asDouble()).arg(hole["Depth"].asDouble())
+                           .arg(QString::fromStdString(hole["Pos"].asString()));
+        drilled.sort();
+        rows << QString::fromStdString(panel["Pid"].asString()) + ": " + drilled.join(", ");
+    }
+    return rows;
+}
+
+int holeCount(const QStringList &rows)
+{
+    return rows.join(' ').count('@');
+}
+
 } // namespace
 
 class TestCollectPanels : public QObject
@@ -93,6 +140,10 @@ private slots:
     void unbuildablePanel();
     void connectorRecords_data();
     void connectorRecords();
+    void problemsNameTheUnit_data();
+    void problemsNameTheUnit();
+    void connectorValuesReachTheList_data();
+    void connectorValuesReachTheList();
     void holeWarnings_data();
     void holeWarnings();
     void thinBoardHoles();
@@ -418,8 +469,8 @@ void TestCollectPanels::impossibleCut_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("error");
-    QTest::newRow("shelf 15 deep, Hback 20") << "depth" << "15" << "F5 层板: 无法裁切：裁切尺寸 561.4 × -6.8";
-    QTest::newRow("bands wider than the panel") << "edgeL" << "600" << "F5 层板: 无法裁切：裁切尺寸 -38 × 359";
+    QTest::newRow("shelf 15 deep, Hback 20") << "depth" << "15" << "F5 柜1 层板: 无法裁切：裁切尺寸 561.4 × -6.8";
+    QTest::newRow("bands wider than the panel") << "edgeL" << "600" << "F5 柜1 层板: 无法裁切：裁切尺寸 -38 × 359";
 }
 
 void TestCollectPanels::impossibleCut()
@@ -462,7 +513,7 @@ void TestCollectPanels::unbuildablePanel_data()
     QTest::addColumn<bool>("wholeCabinet");
     QTest::addColumn<QString>("problem");
     for (const bool whole : {true, false}) {
-        const QString who = whole ? "柜1 层板: " : "F5 层板: ";
+        const QString who = whole ? "柜1 层板: " : "F5 柜1 层板: ";
         const auto row = [&](const char *name, const char *key, const char *value, const QString &problem) {
             QTest::newRow(qPrintable(QString("%1, %2").arg(name, whole ? "cabinet rebuilt" : "shelf rebuilt")))
                 << key << value << whole << (problem.isEmpty() ? problem : who + problem);
@@ -484,6 +535,21 @@ void TestCollectPanels::unbuildablePanel_data()
         row("width 1e308", "width", "1e308", "板件尺寸错误（宽 inf，深 380，高 18）");
         row("width -inf", "width", "-inf", "板件尺寸公式无法计算（宽 -inf）");
         row("thickness 1e308", "height", "1e308", "板件尺寸错误（宽 564，深 380，高 inf）");
+        // No real number: a complex value reads as its real part, a text as 0.
+        row("width sqrt(-1)", "width", "sqrt(-1)", "板件尺寸不是实数（宽 sqrt(-1)）");
+        row("depth sqrt(-4)", "depth", "sqrt(-4)", "板件尺寸不是实数（深 sqrt(-4)）");
+        row("depth \"abc\"", "depth", "\"abc\"", "板件尺寸不是实数（深 \"abc\"）");
+        row("width i", "width", "i", "板件尺寸不是实数（宽 i）");
+        row("depth 5+2*i", "depth", "5+2*i", "板件尺寸不是实数（深 5+2*i）");
+        row("thickness W*i", "height", "W*i", "板件尺寸不是实数（高 W*i）");
+        // No finite place: its pin holes would enter no side.
+        row("z 1e40", "pos_z", "1e40", "板件位置错误（x 18，y 400，z inf）");
+        row("z by a 0 parameter", "pos_z", "H/(W-600)", "板件位置错误（x 18，y 400，z inf）");
+        row("x 0/0", "pos_x", "0/0", "板件位置错误（x nan，y 400，z 351）");
+        // A place that is no real number or cannot be computed is no place at 0.
+        row("x sqrt(-1)", "pos_x", "sqrt(-1)", "板件位置不是实数（x sqrt(-1)）");
+        row("y 5+2*i", "pos_y", "5+2*i", "板件位置不是实数（y 5+2*i）");
+        row("z 351abc", "pos_z", "351abc", "板件位置错误（x 18，y 400，z nan）");
     }
 }
 
@@ -547,18 +613,18 @@ void TestCollectPanels::connectorRecords_data()
     QTest::newRow("as the rules") << good << true << QStringList{};
     QTest::newRow("cam -15, dowel -11")
         << R"({"A":34,"C":-11,"D":-15,"H":13,"OF":9,"d0":10,"d1":8})" << true
-        << QStringList{"connectionInfo: C = -11 不可用（应不小于 0），保留原值",
-                       "connectionInfo: D = -15 不可用（应不小于 0），保留原值"};
+        << QStringList{"connectionInfo: C = -11 不可用（应在 0.005 与 10000 之间），保留原值",
+                       "connectionInfo: D = -15 不可用（应在 0.005 与 10000 之间），保留原值"};
     QTest::newRow("bolt 1e39") << R"({"A":34,"C":11,"D":15,"H":13,"OF":9,"d0":10,"d1":1e39})" << true
-                               << QStringList{"connectionInfo: d1 = inf 不可用（应不小于 0），保留原值"};
+                               << QStringList{"connectionInfo: d1 = inf 不可用（应在 0.005 与 10000 之间），保留原值"};
     // Beyond a double: the JSON reader refuses the whole text.
     QTest::newRow("bolt 1e400") << R"({"A":34,"C":11,"D":15,"H":13,"OF":9,"d0":10,"d1":1e400})" << false
                                 << QStringList{"connectionInfo 无法读取，不钻孔"};
     QTest::newRow("offset -9") << R"({"A":34,"C":11,"D":15,"H":13,"OF":-9,"d0":10,"d1":8})" << true
-                               << QStringList{"connectionInfo: OF = -9 不可用（应不小于 0），保留原值"};
+                               << QStringList{"connectionInfo: OF = -9 不可用（应在 0 与 10000 之间），保留原值"};
     QTest::newRow("torn record") << R"({"A":34,"C":11,"D")" << false << QStringList{"connectionInfo 无法读取，不钻孔"};
     QTest::newRow("dowel as text") << R"({"A":34,"C":11,"D":15,"H":13,"OF":9,"d0":"10mm","d1":8})" << true
-                                   << QStringList{"connectionInfo: d0 = nan 不可用（应不小于 0），保留原值"};
+                                   << QStringList{"connectionInfo: d0 = nan 不可用（应在 0.005 与 10000 之间），保留原值"};
 }
 
 void TestCollectPanels::connectorRecords()
@@ -568,43 +634,8 @@ void TestCollectPanels::connectorRecords()
     QFETCH(QStringList, said);
     QVERIFY(velmor::test::writeSplitSet());
     QVERIFY(velmor::test::writeHoleSet());
-    // The cut list's holes and problems of the cabinet with its connectors' records set.
     const auto listed = [](const std::string &text, QStringList &problems) {
-        osg::ref_ptr<Cupboard> cabinet = velmor::test::smallCabinet(false);
-        osg::ref_ptr<osg::Group> root = velmor::test::sceneOf(cabinet.get());
-        ConfigInfo rules;
-        ConfigInfo::ReadConfigInfo(rules, "");
-        UnitTVisitor<Panel> panels;
-        root->accept(panels);
-        ConnectIronwareCreater creater(rules);
-        creater.setPanels({panels.nodes.begin(), panels.nodes.end()});
-        creater.installAll();
-        UnitTVisitor<ConnectIronware> connectors;
-        root->accept(connectors);
-        for (ConnectIronware *connector : connectors.nodes) {
-            if (connector->get_IronwareType("") != "TripleConnection")
-                continue;
-            connector->set_connectionInfo(text);
-            connector->rebuild();
-        }
-        HoldCollecter holes({panels.nodes.begin(), panels.nodes.end()});
-        runHolesUnder(holes, root.get());
-        CollectPanelVisitor visitor;
-        visitor.setFileId("F");
-        visitor.getOrCreateCollecter()->setHoldCollecter(&holes);
-        root->accept(visitor);
-        for (const std::string &line : visitor.getProblems())
-            problems << QString::fromStdString(line);
-        QStringList rows;
-        for (const Json::Value &panel : visitor.getResult()["List"]) {
-            QStringList drilled;
-            for (const Json::Value &hole : panel["HoleList"])
-                drilled << QString("%1x%2@%3").arg(hole["Diameter"].asDouble()).arg(hole["Depth"].asDouble())
-                               .arg(QString::fromStdString(hole["Pos"].asString()));
-            drilled.sort();
-            rows << QString::fromStdString(panel["Pid"].asString()) + ": " + drilled.join(", ");
-        }
-        return rows;
+        return drilledWith("TripleConnection", text, problems);
     };
     QStringList none;
     const QStringList rules = listed(R"({"A":34,"C":11,"D":15,"H":13,"OF":9,"d0":10,"d1":8})", none);
@@ -620,12 +651,139 @@ void TestCollectPanels::connectorRecords()
         QVERIFY(rows.join(' ').count('@') < rules.join(' ').count('@'));
     // Each line once at each panel that carries the connectors (top and bottom).
     QStringList expected;
-    for (const char *carrier : {"F3 顶板: ", "F4 底板: "})
+    for (const char *carrier : {"F3 柜1 顶板: ", "F4 柜1 底板: "})
         for (const QString &line : said)
             expected << carrier + line;
     problems.sort();
     expected.sort();
     QCOMPARE(problems, expected);
+}
+
+// A part of a unit inside the cabinet (a door of the door group) that cannot be built is
+// named with its unit, as the list names the unit's panels; a unit at no real, finite
+// place is not built at all and named, its panels listed nowhere.
+void TestCollectPanels::problemsNameTheUnit_data()
+{
+    QTest::addColumn<QString>("part"); // the door group or its left door
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("door width sqrt(-1)") << "左门" << "width" << "sqrt(-1)" << "柜1 门组_左门: 板件尺寸不是实数（宽 sqrt(-1)）";
+    QTest::newRow("group x 1e40") << "门组" << "pos_x" << "1e40" << "柜1 门组: 位置错误（x inf，y -18，z 0）";
+    QTest::newRow("group y 0/0") << "门组" << "pos_y" << "0/0" << "柜1 门组: 位置错误（x 0，y nan，z 0）";
+    QTest::newRow("group z sqrt(-1)") << "门组" << "pos_z" << "sqrt(-1)" << "柜1 门组: 位置不是实数（z sqrt(-1)）";
+    QTest::newRow("group z 0abc") << "门组" << "pos_z" << "0abc" << "柜1 门组: 位置错误（x 0，y -18，z nan）";
+}
+
+void TestCollectPanels::problemsNameTheUnit()
+{
+    QFETCH(QString, part);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QString, problem);
+    QVERIFY(velmor::test::writeSplitSet());
+    osg::ref_ptr<Cupboard> cabinet = velmor::test::smallCabinet(true);
+    UnitTVisitor<DoorGroup> groups;
+    cabinet->accept(groups);
+    QCOMPARE(groups.nodes.size(), size_t(1));
+    BaseUnit *unit = groups.nodes.front();
+    for (BaseUnit *child : groups.nodes.front()->getBaseUnitChildren(false))
+        if (child->getName() == part.toStdString())
+            unit = child;
+    QCOMPARE(QString::fromStdString(unit->getName()), part);
+    unit->getParamData()->setProperty(key.toStdString(), value.toStdString());
+    QVERIFY(cabinet->rebuild());
+    osg::ref_ptr<osg::Group> root = velmor::test::sceneOf(cabinet.get());
+    CollectPanelVisitor visitor;
+    visitor.setFileId("F");
+    root->accept(visitor);
+    QStringList listed{"左侧板", "右侧板", "顶板", "底板", "层板"};
+    if (part == "左门")
+        listed << "门组_右门";
+    QCOMPARE(column(visitor.getResult(), "PanelName"), listed);
+    QCOMPARE(visitor.getProblems(), std::vector<std::string>{problem.toStdString()});
+}
+
+// Every key of every connector kind with the values a range check of [0, max] let through
+// (0, -0, a denormal), beyond any panel (1e30, near the float limit) and empty, through
+// placement, the hole collector and the cut list: the holes stay as the kind's defaults
+// drill them and the refusal is told, or, where the value is taken (an offset of 0), any
+// hole that no longer reaches a panel is told. An empty record drills nothing and says so.
+void TestCollectPanels::connectorValuesReachTheList_data()
+{
+    QTest::addColumn<QString>("rulesKind"); // what the hole-set rules place on the joints
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("key");       // empty: the whole record text is empty
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("offset");       // 0 is a value the key may take
+    struct Kind
+    {
+        const char *rules;
+        const char *kind;
+        QStringList sizes;
+        QStringList offsets;
+    };
+    const Kind kinds[] = {
+        {"TripleConnection", "TripleConnection", {"A", "D", "H", "d1", "d0", "C"}, {"OF"}},
+        {"ComboConnection", "ComboConnection", {"A", "D", "H", "d", "C"}, {"OF"}},
+        {"WoodenTenon", "WoodenTenon", {"D", "C1", "C2"}, {}},
+        {"UConnection", "UConnection", {"W", "dw", "dn", "cw", "cn", "HD", "HC"}, {"OF"}},
+        {"TConnection", "TConnection", {"SL", "SW", "SD", "HD", "D", "C"}, {"ML", "HC", "OF"}},
+        // A count of 0 is a row of one, as the default.
+        {"TripleConnection", "MovablePin", {"d", "C", "Dis"}, {"K", "F", "Num"}},
+    };
+    const char *const values[][2] = {{"0", "0"},          {"-0", "-0.0"},       {"denormal", "1e-320"},
+                                     {"float denormal", "1e-45"}, {"1e30", "1e30"}, {"near FLT_MAX", "3.4028e38"},
+                                     {"empty", "\"\""}};
+    for (const Kind &kind : kinds) {
+        for (const bool offset : {false, true})
+            for (const QString &key : offset ? kind.offsets : kind.sizes)
+                for (const auto &value : values)
+                    QTest::newRow(qPrintable(QString("%1 %2 %3").arg(kind.kind, key, value[0])))
+                        << kind.rules << kind.kind << key << value[1] << offset;
+        QTest::newRow(qPrintable(QString("%1 empty record").arg(kind.kind)))
+            << kind.rules << kind.kind << QString() << QString() << false;
+    }
+}
+
+void TestCollectPanels::connectorValuesReachTheList()
+{
+    QFETCH(QString, rulesKind);
+    QFETCH(QString, kind);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(bool, offset);
+    QVERIFY(velmor::test::writeSplitSet());
+    QVERIFY(velmor::test::writeHoleSet(rulesKind));
+    QStringList told;
+    const QStringList defaults = drilledWith(kind, "{}", told);
+    QVERIFY2(told.isEmpty(), qPrintable(told.join('\n')));
+    QVERIFY2(holeCount(defaults) >= 4, qPrintable(defaults.join('\n')));
+
+    const std::string record = key.isEmpty() ? std::string() : QString("{\"%1\": %2}").arg(key, value).toStdString();
+    const QStringList rows = drilledWith(kind, record, told);
+    const QString seen = rows.join('\n') + "\n--\n" + told.join('\n');
+    if (key.isEmpty()) {
+        QVERIFY2(holeCount(rows) < holeCount(defaults), qPrintable(seen));
+        QVERIFY2(!told.isEmpty(), qPrintable(seen));
+        for (const QString &line : told)
+            QVERIFY2(line.endsWith("connectionInfo 为空，不钻孔") && line.contains("柜1 "), qPrintable(seen));
+        return;
+    }
+    const bool taken = offset && value != "3.4028e38" && value != "1e30" && value != "\"\"";
+    if (!taken) {
+        // Refused: drilled as the defaults, and told at each panel that carries the kind.
+        QCOMPARE(rows, defaults);
+        QVERIFY2(!told.isEmpty(), qPrintable(seen));
+        for (const QString &line : told)
+            QVERIFY2(line.contains(QString(": %1 = ").arg(key)) && line.contains("柜1 "), qPrintable(seen));
+        return;
+    }
+    // Taken: a hole may move, none may go unseen.
+    int undrilled = 0;
+    for (const QString &line : told)
+        undrilled += line.contains("未钻入任何板件") ? 1 : 0;
+    QVERIFY2(holeCount(rows) + undrilled >= holeCount(defaults), qPrintable(seen));
 }
 
 // What the list says at a hole: one deeper than the panel from an edge as from a face, and
@@ -724,11 +882,12 @@ void TestCollectPanels::thinBoardHoles()
                                 "F4 8 孔深超出板厚（孔深 13，板厚 12）×4 孔超出板面（直径 8）×4", "F5 0"}));
     QCOMPARE(int(visitor.getProblems().size()), marked);
     const auto &problems = visitor.getProblems();
-    QVERIFY(std::find(problems.begin(), problems.end(), "F1 左侧板: 孔超出板面（直径 10） @ 717 40 0") != problems.end());
+    QVERIFY(std::find(problems.begin(), problems.end(), "F1 柜1 左侧板: 孔超出板面（直径 10） @ 717 40 0") != problems.end());
 }
 
 // File ids "1" and "11" both made "111" (the eleventh panel of one, the first of the
 // other): an id ending in a digit takes a "-" before the count.
+
 void TestCollectPanels::pidsOfDigitEndedFileIds_data()
 {
     QTest::addColumn<QString>("fileId");

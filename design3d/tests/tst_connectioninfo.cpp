@@ -158,9 +158,9 @@ void TestConnectionInfo::jsonRoundTrip()
     written.D = 0.1f;
     written.H = 7;
     written.OF = 1e-7f;
-    written.d1 = 123456.78f;
+    written.d1 = 9876.54f;
     written.d0 = 3;
-    written.C = 0;
+    written.C = 0.01f;
     TripleConnectionInfo read;
     QVERIFY(read.fromJsonString(written.toJsonString()));
     QCOMPARE(read.A, written.A);
@@ -251,7 +251,7 @@ void TestConnectionInfo::xmlForm()
     QVERIFY(triple.fromXML(in.RootElement()));
     QCOMPARE(triple.A, 40.0f);
     QCOMPARE(triple.D, 15.0f); // not a number: refused, the default kept
-    QCOMPARE(triple.refusedValues(), std::vector<std::string>{"Model: D = nan 不可用（应不小于 0），保留原值"});
+    QCOMPARE(triple.refusedValues(), std::vector<std::string>{"Model: D = nan 不可用（应在 0.005 与 10000 之间），保留原值"});
     QCOMPARE(triple.H, 13.0f);
     MovablePinInfo readPin;
     QVERIFY(readPin.fromXML(in.RootElement()));
@@ -538,15 +538,17 @@ void TestConnectionInfo::unusableNumbersRefused_data()
     QTest::addColumn<QByteArray>("layout");
     QTest::addColumn<QString>("warning");
     QTest::newRow("cam diameter -15") << QByteArray(R"(<Model Name="TripleConnection"><Parameter Abbreviation="D" Value="-15"/></Model>)")
-                                      << QByteArray() << "TripleConnection: D = -15 不可用";
+                                      << QByteArray() << "holeset.xml: TripleConnection: D = -15 不可用";
     QTest::newRow("dowel depth nan") << QByteArray(R"(<Model Name="WoodenTenon"><Parameter Abbreviation="C1" Value="nan"/></Model>)")
-                                     << QByteArray() << "WoodenTenon: C1 = nan 不可用";
+                                     << QByteArray() << "holeset.xml: WoodenTenon: C1 = nan 不可用";
     QTest::newRow("pin clearance inf") << QByteArray(R"(<Model Name="MovablePin"><Parameter Abbreviation="F" Value="inf"/></Model>)")
-                                       << QByteArray() << "MovablePin: F = inf 不可用";
+                                       << QByteArray() << "holeset.xml: MovablePin: F = inf 不可用";
     QTest::newRow("pin count -3") << QByteArray(R"(<Model Name="MovablePin"><Parameter Abbreviation="Num" Value="-3"/></Model>)")
-                                  << QByteArray() << "MovablePin: Num = -3 不可用";
+                                  << QByteArray() << "holeset.xml: MovablePin: Num = -3 不可用";
     QTest::newRow("pin spacing 0") << QByteArray(R"(<Model Name="MovablePin"><Parameter Abbreviation="Dis" Value="0"/></Model>)")
-                                   << QByteArray() << "MovablePin: Dis = 0 不可用";
+                                   << QByteArray() << "holeset.xml: MovablePin: Dis = 0 不可用";
+    QTest::newRow("cam distance 40mm") << QByteArray(R"(<Model Name="TripleConnection"><Parameter Abbreviation="A" Value="40mm"/></Model>)")
+                                       << QByteArray() << "holeset.xml: TripleConnection: A = nan 不可用";
     QTest::newRow("grid 0") << QByteArray() << QByteArray(R"(<LayoutSet Dis="0"/>)") << "holeset.xml: LayoutSet Dis = 0 不可用";
     QTest::newRow("count -2") << QByteArray()
                               << QByteArray(R"(<LayoutSet><Layout Type="cengban"><Parameter Length="600" ConnectionCount="-2"/></Layout></LayoutSet>)")
@@ -600,20 +602,34 @@ void TestConnectionInfo::recordRangeCheck_data()
     QTest::addColumn<QString>("json");
     QTest::addColumn<QString>("xml");
     QTest::addColumn<QString>("refused");
-    QTest::newRow("cam diameter -15") << "TripleConnection" << "D" << "-15" << "-15" << "D = -15 不可用（应不小于 0），保留原值";
-    QTest::newRow("dowel depth -11") << "TripleConnection" << "C" << "-11" << "-11" << "C = -11 不可用（应不小于 0），保留原值";
-    QTest::newRow("bolt 1e39, beyond a float") << "TripleConnection" << "d1" << "1e39" << "1e39" << "d1 = inf 不可用（应不小于 0），保留原值";
+    QTest::newRow("cam diameter -15") << "TripleConnection" << "D" << "-15" << "-15" << "D = -15 不可用（应在 0.005 与 10000 之间），保留原值";
+    QTest::newRow("dowel depth -11") << "TripleConnection" << "C" << "-11" << "-11" << "C = -11 不可用（应在 0.005 与 10000 之间），保留原值";
+    QTest::newRow("bolt 1e39, beyond a float") << "TripleConnection" << "d1" << "1e39" << "1e39" << "d1 = inf 不可用（应在 0.005 与 10000 之间），保留原值";
     QTest::newRow("bolt 8 kept") << "TripleConnection" << "d1" << "7.5" << "7.5" << "";
-    QTest::newRow("combo offset -9") << "ComboConnection" << "OF" << "-9" << "-9" << "OF = -9 不可用（应不小于 0），保留原值";
-    QTest::newRow("pin count -3") << "MovablePin" << "Num" << "-3" << "-3" << "Num = -3 不可用（应在 0 与 2147483647 之间），保留原值";
-    QTest::newRow("pin spacing 0") << "MovablePin" << "Dis" << "0" << "0" << "Dis = 0 不可用（应在 1 与 2147483647 之间），保留原值";
-    QTest::newRow("U hole depth -33") << "UConnection" << "HC" << "-33" << "-33" << "HC = -33 不可用（应不小于 0），保留原值";
-    QTest::newRow("T slot length -42") << "TConnection" << "SL" << "-42" << "-42" << "SL = -42 不可用（应不小于 0），保留原值";
+    QTest::newRow("combo offset -9") << "ComboConnection" << "OF" << "-9" << "-9" << "OF = -9 不可用（应在 0 与 10000 之间），保留原值";
+    QTest::newRow("pin count -3") << "MovablePin" << "Num" << "-3" << "-3" << "Num = -3 不可用（应在 0 与 1000 之间），保留原值";
+    QTest::newRow("pin spacing 0") << "MovablePin" << "Dis" << "0" << "0" << "Dis = 0 不可用（应在 1 与 10000 之间），保留原值";
+    QTest::newRow("U hole depth -33") << "UConnection" << "HC" << "-33" << "-33" << "HC = -33 不可用（应在 0.005 与 10000 之间），保留原值";
+    QTest::newRow("T slot length -42") << "TConnection" << "SL" << "-42" << "-42" << "SL = -42 不可用（应在 0.005 与 10000 之间），保留原值";
     // No number where one is asked for: a text in JSON, an empty or wordy value in XML.
-    QTest::newRow("cam depth as text") << "TripleConnection" << "H" << "\"13mm\"" << "" << "H = nan 不可用（应不小于 0），保留原值";
-    QTest::newRow("tenon depth a list or a word") << "WoodenTenon" << "C1" << "[22]" << "deep" << "C1 = nan 不可用（应不小于 0），保留原值";
-    QTest::newRow("lamello 1e308, beyond a float") << "LaMiLuoConnection" << "HD" << "1e308" << "1e308" << "HD = inf 不可用（应不小于 0），保留原值";
+    QTest::newRow("cam depth as text") << "TripleConnection" << "H" << "\"13mm\"" << "" << "H = nan 不可用（应在 0.005 与 10000 之间），保留原值";
+    QTest::newRow("tenon depth a list or a word") << "WoodenTenon" << "C1" << "[22]" << "deep" << "C1 = nan 不可用（应在 0.005 与 10000 之间），保留原值";
+    QTest::newRow("lamello 1e308, beyond a float") << "LaMiLuoConnection" << "HD" << "1e308" << "1e308" << "HD = inf 不可用（应在 0.005 与 10000 之间），保留原值";
     QTest::newRow("pin spacing 1e3 kept") << "MovablePin" << "Dis" << "1e3" << "1e3" << "";
+    // Within [0, max] but drilling nothing, a hole listed as 0, or off every panel.
+    QTest::newRow("cam distance 0") << "TripleConnection" << "A" << "0" << "0" << "A = 0 不可用（应在 0.005 与 10000 之间），保留原值";
+    QTest::newRow("cam distance -0") << "TripleConnection" << "A" << "-0.0" << "-0.0" << "A = -0 不可用（应在 0.005 与 10000 之间），保留原值";
+    QTest::newRow("cam distance 1e-320") << "TripleConnection" << "A" << "1e-320" << "1e-320" << "A = 0 不可用（应在 0.005 与 10000 之间），保留原值";
+    QTest::newRow("cam diameter 1e-45") << "TripleConnection" << "D" << "1e-45" << "1e-45" << "D = 1.4013e-45 不可用（应在 0.005 与 10000 之间），保留原值";
+    QTest::newRow("cam diameter 0.001") << "TripleConnection" << "D" << "0.001" << "0.001" << "D = 0.001 不可用（应在 0.005 与 10000 之间），保留原值";
+    QTest::newRow("cam depth 3e38") << "TripleConnection" << "H" << "3e38" << "3e38" << "H = 3e+38 不可用（应在 0.005 与 10000 之间），保留原值";
+    QTest::newRow("dowel 0") << "TripleConnection" << "d0" << "0" << "0" << "d0 = 0 不可用（应在 0.005 与 10000 之间），保留原值";
+    QTest::newRow("pin depth 0") << "MovablePin" << "C" << "0" << "0" << "C = 0 不可用（应在 0.005 与 10000 之间），保留原值";
+    QTest::newRow("pin clearance 1e30") << "MovablePin" << "F" << "1e30" << "1e30" << "F = 1e+30 不可用（应在 0 与 10000 之间），保留原值";
+    QTest::newRow("pin spacing 1e9") << "MovablePin" << "Dis" << "1e9" << "1e9" << "Dis = 1e+09 不可用（应在 1 与 10000 之间），保留原值";
+    QTest::newRow("pin count 1e9") << "MovablePin" << "Num" << "1e9" << "1e9" << "Num = 1e+09 不可用（应在 0 与 1000 之间），保留原值";
+    QTest::newRow("combo offset 0 kept") << "ComboConnection" << "OF" << "0" << "0" << "";
+    QTest::newRow("T slot depth 12mm") << "TConnection" << "SD" << "\"12mm\"" << "12mm" << "SD = nan 不可用（应在 0.005 与 10000 之间），保留原值";
 }
 
 void TestConnectionInfo::recordRangeCheck()
@@ -651,8 +667,8 @@ void TestConnectionInfo::recordRangeCheck()
 }
 
 // Every number of every kind goes through the same check: what is no number in JSON is
-// refused and told; in XML the value is read as tinyxml2 reads a float (leading spaces and
-// a leading + allowed, the number's lead taken), and a value with no number is refused.
+// refused and told; in XML the value is read as a C-locale number (spaces around it and a
+// leading + allowed), and a value that is not one number is refused ("12abc" as "abc").
 void TestConnectionInfo::everyKeyOfEveryKind_data()
 {
     QTest::addColumn<QString>("json"); // the member's JSON text, or empty for none
@@ -662,7 +678,7 @@ void TestConnectionInfo::everyKeyOfEveryKind_data()
     const double refused = std::nan("");
     QTest::newRow("empty") << "\"\"" << "" << true << refused;
     QTest::newRow("spaced 12") << "\" 12 \"" << "  7 " << true << 7.0;
-    QTest::newRow("12abc") << "\"12abc\"" << "12abc" << true << 12.0;
+    QTest::newRow("12abc") << "\"12abc\"" << "12abc" << true << refused;
     QTest::newRow("flag") << "true" << "true" << true << refused;
     QTest::newRow("list") << "[]" << "-" << true << refused;
     QTest::newRow("object") << "{}" << "0x10" << true << 16.0;

@@ -109,9 +109,11 @@ void TestConnectIronware::holes_data()
         << QStringList{"偏心孔D (0.000 0.000 9.000) (0.000 0.000 -1.000) 15 13",
                        "长杆孔d1 (34.000 0.000 0.000) (-1.000 0.000 0.000) 8 34",
                        "预埋孔d0 (34.000 0.000 0.000) (1.000 0.000 0.000) 10 11"};
-    QTest::newRow("triple, C 0 leaves the third out") << "TripleConnection" << R"({"C": 0})"
+    // A depth of 0 drills nothing: refused, the default drilled (and told, see the cut list).
+    QTest::newRow("triple, C 0 refused") << "TripleConnection" << R"({"C": 0})"
         << QStringList{"偏心孔D (0.000 0.000 9.000) (0.000 0.000 -1.000) 15 13",
-                       "长杆孔d1 (34.000 0.000 0.000) (-1.000 0.000 0.000) 8 34"};
+                       "长杆孔d1 (34.000 0.000 0.000) (-1.000 0.000 0.000) 8 34",
+                       "预埋孔d0 (34.000 0.000 0.000) (1.000 0.000 0.000) 10 11"};
     QTest::newRow("triple, other values") << "TripleConnection" << R"({"A": 40, "OF": 8.5, "d0": 8})"
         << QStringList{"偏心孔D (0.000 0.000 8.500) (0.000 0.000 -1.000) 15 13",
                        "长杆孔d1 (40.000 0.000 0.000) (-1.000 0.000 0.000) 8 40",
@@ -168,20 +170,35 @@ void TestConnectIronware::holes()
     QCOMPARE(holeRows(*unit), rows);
 }
 
-// A design file's absurd pin count builds a bounded row instead of filling memory; one
-// beyond int is refused by the record, which keeps its default and says so.
+// A design file's absurd pin count is refused by the record, which keeps its default and
+// says so; a record set in code builds a bounded row, told, instead of filling memory.
 void TestConnectIronware::pinRowCapped()
 {
     osg::ref_ptr<ConnectIronware> unit = connector("MovablePin", R"({"Num": 5000})");
     QVERIFY(unit->rebuild());
-    QCOMPARE(childrenOf<HoldProduceNode>(*unit).size(), size_t(1000));
-    QVERIFY(unit->getRecordProblems().empty());
+    QCOMPARE(childrenOf<HoldProduceNode>(*unit).size(), size_t(1));
+    QCOMPARE(unit->getRecordProblems(),
+             std::vector<std::string>{"connectionInfo: Num = 5000 不可用（应在 0 与 1000 之间），保留原值"});
+
+    MovablePinInfo many;
+    many.Num = 5000;
+    std::vector<std::string> told;
+    QCOMPARE(ConnectIronware::CreateProduceNodes(&many, &told).size(), size_t(1000));
+    QCOMPARE(told, std::vector<std::string>{"活动层板销数量 5000 超过 1000，只钻 1000 个"});
+
+    // Features of no size, set in code, are left out and told one by one.
+    TripleConnectionInfo flat;
+    flat.D = 0;
+    flat.C = 0;
+    told.clear();
+    QCOMPARE(ConnectIronware::CreateProduceNodes(&flat, &told).size(), size_t(1));
+    QCOMPARE(told, (std::vector<std::string>{"偏心孔D 无法生成，不钻孔", "预埋孔d0 无法生成，不钻孔"}));
 
     unit = connector("MovablePin", R"({"Num": 1e12})");
     QVERIFY(unit->rebuild());
     QCOMPARE(childrenOf<HoldProduceNode>(*unit).size(), size_t(1));
     QCOMPARE(unit->getRecordProblems(),
-             std::vector<std::string>{"connectionInfo: Num = 1e+12 不可用（应在 0 与 2147483647 之间），保留原值"});
+             std::vector<std::string>{"connectionInfo: Num = 1e+12 不可用（应在 0 与 1000 之间），保留原值"});
 }
 
 void TestConnectIronware::slotsOfU()
@@ -225,9 +242,10 @@ void TestConnectIronware::rebuildKeepsOneSet()
     QCOMPARE(unit->getNumChildren(), children);
     QCOMPARE(childrenOf<HoldProduceNode>(*unit).size(), size_t(3));
     // New parameters replace the old holes.
-    unit->set_connectionInfo(R"({"C": 0})");
+    unit->set_connectionInfo(R"({"C": 20})");
     QVERIFY(unit->rebuild());
-    QCOMPARE(childrenOf<HoldProduceNode>(*unit).size(), size_t(2));
+    QCOMPARE(childrenOf<HoldProduceNode>(*unit).size(), size_t(3));
+    QCOMPARE(holeRows(*unit).value(2), QStringLiteral("预埋孔d0 (34.000 0.000 0.000) (1.000 0.000 0.000) 10 20"));
 }
 
 void TestConnectIronware::connectionInfoProperty()

@@ -83,6 +83,8 @@ private slots:
     void splitRead();
     void splitUnderCommaLocale();
     void splitUnusableNumbers();
+    void splitTextAfterNumbers_data();
+    void splitTextAfterNumbers();
     void unreadableFiles_data();
     void unreadableFiles();
     void failedSaveKeepsOldFile();
@@ -252,27 +254,110 @@ void TestDesignSettings::splitRead()
 </Any>)");
     SplitSetInfo info;
     info.m_edges[{"qitaban", 0}] = {4, 5};
+    info.m_hside = 1.5f;
     info.m_hback = 20;
     info.m_vside = 7;
     info.m_vback = 8;
-    QVERIFY(SplitSetInfo::ReadSplitSet(info, ""));
+    QStringList warnings;
+    {
+        velmor::test::CatchNotices notices(osg::WARN);
+        QVERIFY(SplitSetInfo::ReadSplitSet(info, ""));
+        warnings = notices.catcher->lines;
+    }
     const std::map<std::pair<std::string, int>, std::pair<double, double>> edges = {
         {{"cengban", 0}, {1, 2}}, {{"dingban", 1}, {0, 0}}, {{"qitaban", 0}, {4, 5}}};
     QCOMPARE(info.m_edges, edges);
-    QCOMPARE(info.m_hside, 3.5f);
+    QCOMPARE(info.m_hside, 1.5f);  // "3.5mm" is no number: kept, as the other readers do
     QCOMPARE(info.m_hback, 20.0f); // no text: kept
-    QCOMPARE(info.m_vside, 0.0f);  // no number at the start
+    QCOMPARE(info.m_vside, 7.0f);  // no number: kept
     QCOMPARE(info.m_vback, 8.0f);  // not mentioned
-    QCOMPARE(info.m_prep, 0.5f);
+    QCOMPARE(info.m_prep, 0.5f);   // blanks around a number are no text
+    QStringList keys;
+    for (const QString &line : warnings) {
+        QVERIFY2(line.startsWith("./config/splitset.xml: "), qPrintable(line));
+        keys << line.section(": ", 1).section(" 不可用", 0, 0);
+    }
+    QCOMPARE(keys, (QStringList{"Edge dingban type 1 val_b = nan", "Hside = nan", "Vside = nan"}));
 
     writeConfig("splitset.xml", "<Setting><Edge/></Setting>");
     QVERIFY(SplitSetInfo::ReadSplitSet(info, ""));
-    QCOMPARE(info.m_hside, 3.5f);
+    QCOMPARE(info.m_hside, 1.5f);
     QCOMPARE(info.m_edges, edges);
 }
 
 // Gaps, the pre-milling allowance and bands below zero or no number at all are refused,
 // the key and value named, the values before kept; the numbers beside them are read.
+// Text after a number is refused as the connector and hole-set readers refuse it, each
+// warning naming the file, the counts' "不是整数" ones too.
+void TestDesignSettings::splitTextAfterNumbers_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("xml");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("Vside 20mm") << "splitset.xml" << "<Baiting><Vside>20mm</Vside></Baiting>"
+                                << "Vside = nan 不可用（应不小于 0），保留原值";
+    QTest::newRow("Prep 0.5 0.5") << "splitset.xml" << "<Baiting><Prep>0.5 0.5</Prep></Baiting>"
+                                  << "Prep = nan 不可用（应不小于 0），保留原值";
+    QTest::newRow("Mwidth 3x") << "splitset.xml" << "<Baiting><Mwidth>3x</Mwidth></Baiting>"
+                               << "Mwidth = nan 不可用（应为有限数），保留原值";
+    QTest::newRow("band 1mm") << "splitset.xml" << R"(<Edge><Parameter Name="menban" val_b="1mm" val_h="1"/></Edge>)"
+                              << "Edge menban type 0 val_b = nan 不可用（应不小于 0），保留原值";
+    QTest::newRow("type 1st") << "splitset.xml"
+                              << R"(<Edge><Parameter Name="menban" type="1st" val_b="1" val_h="1"/></Edge>)"
+                              << "Parameter type = \"1st\" 不是整数，保留原值";
+    // The price file's numbers are settings as well: the refused one keeps what it had
+    // (drawer 100, panel 13, small size 0.1), the others read as 5.
+    const auto other = [](const char *drawer, const char *panel, const char *small) {
+        return QString(R"(<Price Name="Other"><DrawerPriceType Value="1"/><DrawerPrice Value="%1"/>)"
+                       R"(<PanelPrice Value="%2"/><SmallSize Value="%3"/></Price>)").arg(drawer, panel, small);
+    };
+    QTest::newRow("drawer price 12元") << "priceset.xml" << other("12元", "5", "5")
+                                      << "DrawerPrice Value = nan 不可用（应为有限数），保留原值";
+    QTest::newRow("panel price 15.5 RMB") << "priceset.xml" << other("5", "15.5 RMB", "5")
+                                          << "PanelPrice Value = nan 不可用（应为有限数），保留原值";
+    QTest::newRow("small size 1e39") << "priceset.xml" << other("5", "5", "1e39")
+                                     << "SmallSize Value = inf 不可用（应为有限数），保留原值";
+    QTest::newRow("material 18mm thick") << "priceset.xml"
+                                         << R"(<Price Name="Panel"><Material Name="颗粒板" Thickness="18mm" Value="60"/></Price>)"
+                                         << "Material 颗粒板 Thickness = nan 不可用（应为有限数），保留原值";
+    QTest::newRow("hinge price 3,5") << "priceset.xml"
+                                     << R"(<Price Name="Ironware"><Parameter Name="铰链" Specs="A" Value="3,5"/></Price>)"
+                                     << "Parameter 铰链 Value = nan 不可用（应为有限数），保留原值";
+}
+
+void TestDesignSettings::splitTextAfterNumbers()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, xml);
+    QFETCH(QString, warning);
+    writeConfig(file, ("<Setting>" + xml + "</Setting>").toUtf8());
+    velmor::test::CatchNotices notices(osg::WARN);
+    if (file == "priceset.xml") {
+        PriceSetInfo info;
+        info.m_panelPrice = 13;
+        info.m_smallSize = 0.1f;
+        QVERIFY(PriceSetInfo::ReadPriceSet(info, ""));
+        const bool other = xml.contains("Other");
+        QCOMPARE(info.m_drawerPrice, other && !xml.contains("12元") ? 5.0f : 100.0f);
+        QCOMPARE(info.m_panelPrice, other && !xml.contains("RMB") ? 5.0f : 13.0f);
+        QCOMPARE(info.m_smallSize, other && !xml.contains("1e39") ? 5.0f : 0.1f);
+        QVERIFY(info.m_panelPrices.empty()); // a refused entry is no price of 0
+        QVERIFY(info.m_ironwarePrices.empty());
+    } else {
+        SplitSetInfo info;
+        info.m_vside = 2;
+        info.m_prep = 0.5f;
+        info.m_mwidth = 4;
+        QVERIFY(SplitSetInfo::ReadSplitSet(info, ""));
+        QCOMPARE(info.m_vside, 2.0f);
+        QCOMPARE(info.m_prep, 0.5f);
+        QCOMPARE(info.m_mwidth, 4.0f);
+    }
+    QCOMPARE(notices.catcher->lines.size(), 1);
+    QVERIFY2(notices.catcher->lines.front().startsWith("./config/" + file + ": " + warning),
+             qPrintable(notices.catcher->lines.front()));
+}
+
 void TestDesignSettings::splitUnusableNumbers()
 {
     writeConfig("splitset.xml", R"(<Setting>

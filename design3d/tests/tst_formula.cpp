@@ -27,6 +27,8 @@ private slots:
     void conditions();
     void plainNumbers_data();
     void plainNumbers();
+    void realValues_data();
+    void realValues();
     void unitForms();
     void severalThreads();
 };
@@ -147,6 +149,36 @@ void TestFormula::plainNumbers()
     const float read = BaseUnit::computeFormula(t, p.get(), -7.0f);
     QCOMPARE(read, byParser);
     QCOMPARE(std::signbit(read), std::signbit(byParser));
+}
+
+// What a size may be: a real number. A complex value or a text reads as its real part or 0
+// through computeFormula and is told apart here; what cannot be computed at all is the
+// default's business.
+void TestFormula::realValues_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("real");
+    QTest::newRow("plain") << "564" << true;
+    QTest::newRow("W-36") << "W-36" << true;
+    QTest::newRow("sqrt(4)") << "sqrt(4)" << true;
+    QTest::newRow("comparison") << "W>100" << true;
+    QTest::newRow("sqrt(-1)") << "sqrt(-1)" << false;
+    QTest::newRow("5+2*i") << "5+2*i" << false;
+    QTest::newRow("i") << "i" << false;
+    QTest::newRow("text") << "\"abc\"" << false;
+    QTest::newRow("matrix") << "{1,2}" << false;
+    QTest::newRow("syntax error: not this check's") << "2*(" << true;
+    QTest::newRow("empty") << "" << true;
+}
+
+void TestFormula::realValues()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, real);
+    osg::ref_ptr<TestUnit> u = new TestUnit;
+    const std::shared_ptr<mup::ParserX> p = parserWithW(200);
+    u->setParentParser(p);
+    QCOMPARE(u->isRealFormula(text.toStdString()), real);
 }
 
 void TestFormula::unitForms()

@@ -2,6 +2,7 @@
 // marks and the wire-frame keys, checked as numbers on the scene graph (no GL context).
 
 #include "DesignFixture.h"
+#include "NotifyCapture.h"
 #include "PartitionFixture.h"
 
 #include "model/UnitGroup.h"
@@ -17,6 +18,7 @@
 #include <osg/Geode>
 #include <osg/Group>
 #include <osg/PolygonMode>
+#include <osg/PositionAttitudeTransform>
 #include <osg/ShapeDrawable>
 
 #include <QTest>
@@ -194,6 +196,8 @@ private slots:
     void nestedUnitSize_data();
     void nestedUnitSize();
     void groupSizeAmongMarks();
+    void unplacedCabinetRefused_data();
+    void unplacedCabinetRefused();
     void partitionRows_data();
     void partitionRows();
     void shelfColumns_data();
@@ -661,6 +665,11 @@ void TestViewTools::partitionRows_data()
     QTest::newRow("z 0.1 held in double precision") << PartitionedLayout() << true << osg::Vec3d() << 6 << bays;
     QTest::newRow("cabinet placed away from the origin")
         << PartitionedLayout() << false << osg::Vec3d(2000, 500, 100) << 6 << bays;
+    // Far away the world's single precision has no millimetres left: the marks are
+    // measured in the cabinet's frame.
+    QTest::newRow("cabinet at 1e8") << PartitionedLayout() << false << osg::Vec3d(1e8, 1e8, 1e8) << 6 << bays;
+    QTest::newRow("cabinet at -1e9") << PartitionedLayout() << false << osg::Vec3d(-1e9, 0, 1e9) << 6 << bays;
+    QTest::newRow("cabinet at 1e30") << PartitionedLayout() << false << osg::Vec3d(1e30, 0, 0) << 6 << bays;
 
     PartitionedLayout twoHeights;
     twoHeights.partitions = {{"400", "0.1"}, {"818", "300"}};
@@ -764,6 +773,9 @@ void TestViewTools::shelfColumns_data()
                                                       << open(1005.54f) + open(588.36f);
     QTest::newRow("no bottom, cabinet sunk below the origin") << "W-2*CT" << false << osg::Vec3d(-900, 250, -400)
                                                               << open(1005.54f) + open(588.36f);
+    QTest::newRow("cabinet at 1e9") << "W-2*CT" << true << osg::Vec3d(1e9, -1e9, 1e9)
+                                    << column(1005.54f) + column(588.36f);
+    QTest::newRow("cabinet at 1e30") << "W-2*CT" << true << osg::Vec3d(0, 0, 1e30) << column(1005.54f) + column(588.36f);
 }
 
 void TestViewTools::shelfColumns()
@@ -785,6 +797,61 @@ void TestViewTools::shelfColumns()
     QCOMPARE(groups.size(), size_t(1));
     const QString mismatch = compareMarks(groups.front(), expected);
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+}
+
+// A cabinet placed nowhere (a NaN position) or flattened (a scale of 0) has no place to
+// mark: refused with a word, no mark at all, never "nan" marks.
+void TestViewTools::unplacedCabinetRefused_data()
+{
+    QTest::addColumn<osg::Vec3d>("place");
+    QTest::addColumn<osg::Vec3d>("scale");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("NaN position") << osg::Vec3d(nan, 0, 0) << osg::Vec3d(1, 1, 1);
+    QTest::newRow("infinite position") << osg::Vec3d(0, 0, std::numeric_limits<double>::infinity())
+                                       << osg::Vec3d(1, 1, 1);
+    QTest::newRow("zero scale") << osg::Vec3d() << osg::Vec3d(0, 0, 0);
+    QTest::newRow("flat in y") << osg::Vec3d(100, 0, 0) << osg::Vec3d(1, 0, 1);
+}
+
+void TestViewTools::unplacedCabinetRefused()
+{
+    QFETCH(osg::Vec3d, place);
+    QFETCH(osg::Vec3d, scale);
+    osg::ref_ptr<Cupboard> cabinet = velmor::test::partitionedCabinet(velmor::test::PartitionedLayout());
+    osg::ref_ptr<SceneViewer> viewer = viewerOf(cabinet.get());
+    // The group the cabinet stands in is moved or scaled, as a design's groups are.
+    osg::ref_ptr<osg::PositionAttitudeTransform> group = new osg::PositionAttitudeTransform;
+    group->setPosition(place);
+    group->setScale(scale);
+    osg::Group *root = viewer->getSceneData()->asGroup();
+    root->removeChild(cabinet.get());
+    group->addChild(cabinet.get());
+    root->addChild(group.get());
+
+    QStringList lines;
+    {
+        velmor::test::CatchNotices notices(osg::WARN);
+        QVERIFY(osgUtilEx::DisplayPartitionDistance(viewer.get()));
+        QVERIFY(osgUtilEx::DisplayPlaywoodDistance(viewer.get()));
+        QVERIFY(osgUtilEx::DisplayDepthDistance(viewer.get()));
+        lines = notices.catcher->lines;
+    }
+    for (const char *name : {"立板标注", "层板标注", "柜体标注"}) {
+        const std::vector<osg::Group *> groups = groupsNamed(*cabinet, name);
+        QCOMPARE(groups.size(), size_t(1));
+        QCOMPARE(groups.front()->getNumChildren(), 0u);
+    }
+    QCOMPARE(lines.size(), 3);
+    for (const QString &line : lines)
+        QVERIFY2(line.contains("柜体位置或缩放不可用，不显示标注"), qPrintable(line));
+
+    std::vector<Panel *> partitions;
+    for (unsigned i = 0; i < cabinet->getNumChildren(); ++i)
+        if (auto *panel = dynamic_cast<Panel *>(cabinet->getChild(i)); panel && panel->getName().rfind("立板", 0) == 0)
+            partitions.push_back(panel);
+    std::vector<osg::Vec3f> points{osg::Vec3f(1, 2, 3)};
+    QVERIFY(osgUtilEx::calIntersectionSet(partitions, points, cabinet.get()));
+    QVERIFY(points.empty());
 }
 
 void TestViewTools::replacingAndRemoving()

@@ -160,6 +160,8 @@ void TestWineLattice::splitSetReading()
     SplitSetInfo info;
     info.m_edges[{"dingban", 0}] = {3, 4};
     info.m_prep = 7;
+    info.m_hback = 20;
+    info.m_vside = 10;
     QVERIFY(SplitSetInfo::ReadSplitSet(info, std::string()));
     QCOMPARE(info.m_edges.size(), std::size_t(4)); // the nameless entry is skipped
     QCOMPARE(info.m_edges.at({"qitaban", 0}), std::make_pair(1.5, 2.0));
@@ -167,8 +169,8 @@ void TestWineLattice::splitSetReading()
     QCOMPARE(info.m_edges.at({"beiban", 0}), std::make_pair(double(0.4f), 0.0));
     QCOMPARE(info.m_edges.at({"dingban", 0}), std::make_pair(3.0, 4.0)); // kept
     QCOMPARE(info.m_hside, 2.5f);
-    QCOMPARE(info.m_hback, 1.5f);
-    QCOMPARE(info.m_vside, 0.0f);
+    QCOMPARE(info.m_hback, 20.0f); // "1.5mm" is no number: refused, told, kept
+    QCOMPARE(info.m_vside, 10.0f); // "abc" as well
     QCOMPARE(info.m_prep, 7.0f); // no text: kept
     QCOMPARE(QString(SplitSetInfo::splitsetfile()), QString("./config/splitset.xml"));
 

@@ -9,8 +9,10 @@
 #include "view/SceneViewer.h"
 
 #include <osg/Group>
+#include <osg/Notify>
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <string>
 
@@ -89,22 +91,40 @@ std::vector<Line> linesOf(const std::vector<Panel *> &sorted, int axis)
     return lines;
 }
 
-using HitFunction = bool (*)(std::vector<Panel *> &, std::vector<osg::Vec3f> &, Cupboard *);
+bool finite(const osg::Matrixd &m)
+{
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            if (!std::isfinite(m(r, c)))
+                return false;
+    return true;
+}
+
+// The cabinet's world matrix, when it places the cabinet somewhere: a NaN or infinite
+// position, or a scale of 0 that flattens it, leaves no place to mark, and is told.
+bool placedInWorld(const Cupboard &cabinet, osg::Matrixd &world)
+{
+    world = velmor::design3d::firstWorldMatrix(cabinet);
+    osg::Matrixd inverse;
+    if (finite(world) && inverse.invert(world) && finite(inverse))
+        return true;
+    osg::notify(osg::WARN) << cabinet.getName() << ": 柜体位置或缩放不可用，不显示标注" << std::endl;
+    return false;
+}
+
+using HitFunction = void (*)(std::vector<Panel *> &, Cupboard &, std::vector<osg::Vec3d> &);
 
 // Pairs the hit points of each line, in the cabinet's frame, into marks.
 void markLines(Cupboard &cabinet, osg::Group &group, std::vector<Line> &lines, HitFunction hits,
                const osg::Vec3f &dir, const std::vector<float> &skipped)
 {
-    const osg::Matrixd toCabinet = osg::Matrixd::inverse(velmor::design3d::firstWorldMatrix(cabinet));
     for (Line &line : lines) {
         if (std::find(skipped.begin(), skipped.end(), line.level) != skipped.end())
             continue;
-        std::vector<osg::Vec3f> points;
-        hits(line.panels, points, &cabinet);
-        for (osg::Vec3f &p : points)
-            p = osg::Vec3f(osg::Vec3d(p) * toCabinet);
+        std::vector<osg::Vec3d> points;
+        hits(line.panels, cabinet, points);
         for (size_t i = 0; i + 1 < points.size(); i += 2)
-            group.addChild(new DimensionMark(points[i], points[i + 1], dir, 0));
+            group.addChild(new DimensionMark(osg::Vec3f(points[i]), osg::Vec3f(points[i + 1]), dir, 0));
     }
 }
 
@@ -133,9 +153,9 @@ distinctHits(const osgUtil::LineSegmentIntersector::Intersections &hits)
     return out;
 }
 
-// The segment in the cabinet's frame; hit points carried into the world, nearest first.
-void castThrough(Cupboard &cabinet, const osg::Vec3d &start, const osg::Vec3d &end, const osg::Matrixd &world,
-                 std::vector<osg::Vec3f> &points)
+// The segment and its hit points in the cabinet's frame, nearest first: kept there in
+// double precision, a cabinet far from the origin measures as one beside it.
+void castThrough(Cupboard &cabinet, const osg::Vec3d &start, const osg::Vec3d &end, std::vector<osg::Vec3d> &points)
 {
     const osgUtil::LineSegmentIntersector::Intersections hits = osgUtilEx::hitsInFrameOf(cabinet, start, end);
     // Only panels and the cabinet's own outline box (its end where a side panel is
@@ -147,8 +167,52 @@ void castThrough(Cupboard &cabinet, const osg::Vec3d &start, const osg::Vec3d &e
         if (std::any_of(hit->nodePath.begin(), hit->nodePath.end(), [outline](osg::Node *node) {
                 return (outline && node == outline) || dynamic_cast<Panel *>(node) != nullptr;
             }))
-            points.push_back(osg::Vec3f(hit->getWorldIntersectPoint() * world));
+            points.push_back(hit->getWorldIntersectPoint());
     }
+}
+
+// A cabinet's body lies towards negative y from its back in y 0: the lines run through
+// the depth of the first panel.
+void hitsAcross(std::vector<Panel *> &panels, Cupboard &cupboard, std::vector<osg::Vec3d> &points)
+{
+    const Panel &first = firstOf(panels);
+    // The line runs in the cabinet's frame, whose origin is the cabinet's place: its own
+    // position (in its parent's frame) would move the ends by where the cabinet stands.
+    const Panel *left = cupboard.getPanelByName("左侧板");
+    const osg::Vec3d start = left ? left->getPosition() : osg::Vec3d();
+    const Panel *right = cupboard.getPanelByName("右侧板");
+    const osg::Vec3d end = right ? right->getPosition() : osg::Vec3d(cupboard.getWidth() + 10, 0, 0);
+
+    const double y = -0.5 * first.getDepth();
+    const double z = first.getPosition().z() + 0.5 * first.getHeight();
+    castThrough(cupboard, {start.x() - 2, y, z}, {end.x() - 2, y, z}, points);
+}
+
+void hitsDown(std::vector<Panel *> &panels, Cupboard &cupboard, std::vector<osg::Vec3d> &points)
+{
+    const Panel &first = firstOf(panels);
+    const Panel *top = cupboard.getPanelByName("顶板");
+    const double topZ = top ? top->getPosition().z() : cupboard.getHeight();
+    const Panel *bottom = cupboard.getPanelByName("底板");
+    const double bottomZ = bottom ? bottom->getPosition().z() : -10.0;
+
+    const double x = first.getPosition().x() + 0.49 * first.getWidth();
+    const double y = -0.6 * first.getDepth();
+    castThrough(cupboard, {x, y, topZ + 2}, {x, y, bottomZ + 2}, points);
+}
+
+// The public form: the points carried into the world, in single precision.
+void worldHits(HitFunction hits, std::vector<Panel *> &panels, Cupboard &cupboard, std::vector<osg::Vec3f> &points)
+{
+    osg::Matrixd world;
+    if (!placedInWorld(cupboard, world)) {
+        firstOf(panels);
+        return;
+    }
+    std::vector<osg::Vec3d> local;
+    hits(panels, cupboard, local);
+    for (const osg::Vec3d &p : local)
+        points.push_back(osg::Vec3f(p * world));
 }
 
 Panel *partitionOnPath(const osg::NodePath &path, const Panel *self)
@@ -171,6 +235,9 @@ bool DisplayDepthDistance(SceneViewer *viewer)
 {
     for (Cupboard *cabinet : cabinetsOf(viewer)) {
         osg::Group *group = freshGroup(*cabinet, kCabinetGroup);
+        osg::Matrixd world;
+        if (!placedInWorld(*cabinet, world))
+            continue;
         osg::BoundingBox box;
         if (!cabinet->getBoundingBox(box, nullptr))
             continue;
@@ -190,9 +257,12 @@ bool DisplayPartitionDistance(SceneViewer *viewer)
         if (partitions.empty())
             continue;
         osg::Group *group = freshGroup(*cabinet, kPartitionGroup);
+        osg::Matrixd world;
+        if (!placedInWorld(*cabinet, world))
+            continue;
         sortDescending(partitions, 2);
         std::vector<Line> rows = linesOf(partitions, 2);
-        markLines(*cabinet, *group, rows, &calIntersectionSet, kDirZ, {});
+        markLines(*cabinet, *group, rows, &hitsAcross, kDirZ, {});
     }
     return true;
 }
@@ -204,6 +274,9 @@ bool DisplayPlaywoodDistance(SceneViewer *viewer)
         if (shelves.empty())
             continue;
         osg::Group *group = freshGroup(*cabinet, kShelfGroup);
+        osg::Matrixd world;
+        if (!placedInWorld(*cabinet, world))
+            continue;
         sortDescending(shelves, 0);
         // A shelf within the span of a longer one further left is crossed by that one's
         // vertical line already.
@@ -217,7 +290,7 @@ bool DisplayPlaywoodDistance(SceneViewer *viewer)
                     inner.push_back(xi);
             }
         std::vector<Line> columns = linesOf(shelves, 0);
-        markLines(*cabinet, *group, columns, &calIntersectionSet2, kDirX, inner);
+        markLines(*cabinet, *group, columns, &hitsDown, kDirX, inner);
     }
     return true;
 }
@@ -231,45 +304,19 @@ void DeletePartitionDistance(SceneViewer *viewer)
     }
 }
 
-// A cabinet's body lies towards negative y from its back in y 0: the lines run through
-// the depth of the first panel.
 bool calIntersectionSet(std::vector<Panel *> &panels, std::vector<osg::Vec3f> &points, Cupboard *cupboard)
 {
     points.clear();
-    if (!cupboard)
-        return true;
-    const osg::Matrixd world = velmor::design3d::firstWorldMatrix(*cupboard);
-    const Panel &first = firstOf(panels);
-
-    // The line runs in the cabinet's frame, whose origin is the cabinet's place: its own
-    // position (in its parent's frame) would move the ends by where the cabinet stands.
-    const Panel *left = cupboard->getPanelByName("左侧板");
-    const osg::Vec3d start = left ? left->getPosition() : osg::Vec3d();
-    const Panel *right = cupboard->getPanelByName("右侧板");
-    const osg::Vec3d end = right ? right->getPosition() : osg::Vec3d(cupboard->getWidth() + 10, 0, 0);
-
-    const double y = -0.5 * first.getDepth();
-    const double z = first.getPosition().z() + 0.5 * first.getHeight();
-    castThrough(*cupboard, {start.x() - 2, y, z}, {end.x() - 2, y, z}, world, points);
+    if (cupboard)
+        worldHits(&hitsAcross, panels, *cupboard, points);
     return true;
 }
 
 bool calIntersectionSet2(std::vector<Panel *> &panels, std::vector<osg::Vec3f> &points, Cupboard *cupboard)
 {
     points.clear();
-    if (!cupboard)
-        return true;
-    const osg::Matrixd world = velmor::design3d::firstWorldMatrix(*cupboard);
-    const Panel &first = firstOf(panels);
-
-    const Panel *top = cupboard->getPanelByName("顶板");
-    const double topZ = top ? top->getPosition().z() : cupboard->getHeight();
-    const Panel *bottom = cupboard->getPanelByName("底板");
-    const double bottomZ = bottom ? bottom->getPosition().z() : -10.0;
-
-    const double x = first.getPosition().x() + 0.49 * first.getWidth();
-    const double y = -0.6 * first.getDepth();
-    castThrough(*cupboard, {x, y, topZ + 2}, {x, y, bottomZ + 2}, world, points);
+    if (cupboard)
+        worldHits(&hitsDown, panels, *cupboard, points);
     return true;
 }
 
