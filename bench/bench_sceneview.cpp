@@ -5,11 +5,12 @@
 // One hover on that design: a mouse move answered by PickHandler (intersection, face copy
 // placed, the previous one taken away) against a bare osgUtil::LineSegmentIntersector on
 // the same window ray and scene; without kd-trees (argument 0), then with them (1).
-// Opening a design of 13,500 panels (125 large cabinets) in the host's window: the longest
-// stall of the GUI thread while the progress dialog is up and in the second after it
-// closes, and the longest frame while a user turns the view, against the peer of the same
-// design's first frame drawn whole (the stall that drawing in slices spares the window)
-// and a bare viewer's frame of the same panels.
+// Opening a design of 13,500 panels (125 large cabinets) in the host's window, from the
+// command line, from the menu, over the same large design, and the template over it: the
+// longest stall of the GUI thread from the open until a second after its progress dialog
+// has gone, and the longest frame while a user turns the view, against the peer of the
+// same design's first frame drawn whole (the stall that drawing in slices spares the
+// window) and a bare viewer's frame of the same panels.
 // Run under xvfb-run:  scripts/xvfb-exec build/bin/bench_sceneview
 
 #include "DesignFiles.h"
@@ -35,6 +36,7 @@
 #include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
+#include <QProgressDialog>
 
 #include <benchmark/benchmark.h>
 
@@ -263,6 +265,19 @@ QString largeDesignPath()
     return path;
 }
 
+// A design of one small cabinet, to open over the large one.
+QString smallDesignPath()
+{
+    static QTemporaryDir dir;
+    static QString path;
+    if (path.isEmpty()) {
+        const QString file = dir.filePath(QStringLiteral("small.qzt"));
+        if (designhost::saveDesignFile(velmor::test::shelvedCabinet().get(), file))
+            path = file;
+    }
+    return path;
+}
+
 osg::ref_ptr<osg::Node> largeDesign()
 {
     static osg::ref_ptr<osg::Node> design;
@@ -288,6 +303,9 @@ public:
         m_timer.start(5);
     }
     qint64 longest = 0;
+    // The longest gap, the one still open counted: a stall that ends the measured span
+    // never sees the timer again.
+    qint64 longestSoFar() const { return std::max(longest, m_clock.elapsed()); }
 
 private:
     QTimer m_timer;
@@ -295,57 +313,96 @@ private:
     std::function<void()> m_eachTurn;
 };
 
+// The ways a large design is opened: from the command line (the program's start), from
+// the menu over a small design, from the menu over the large design itself, and a small
+// design from the menu over the large one (the large one freed).
+enum class OpenWay { CommandLine, Menu, OverLarge, SmallOverLarge };
+
+// Runs the event loop until the open is over (its progress dialog gone), then a second more.
+void settle(DesignHostWindow &window)
+{
+    QElapsedTimer span;
+    span.start();
+    const auto busy = [&window] {
+        const QWidgetList widgets = QApplication::allWidgets();
+        return window.counts().panels == 0 || QApplication::activeModalWidget()
+            || std::any_of(widgets.begin(), widgets.end(), [](QWidget *widget) {
+                   return qobject_cast<QProgressDialog *>(widget) && widget->isVisible();
+               });
+    };
+    while (busy() && span.elapsed() < 600000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    span.restart();
+    while (span.elapsed() < 1000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+void showWindow(DesignHostWindow &window)
+{
+    window.view()->setFixedSize(kWidth, kHeight);
+    window.show();
+    while (!window.view()->isValid())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
 void BM_OpenLargeDesign(benchmark::State &state)
 {
+    const auto way = OpenWay(state.range(0));
     const QString path = largeDesignPath();
-    if (path.isEmpty()) {
-        state.SkipWithError("the design could not be saved");
+    const QString small = smallDesignPath();
+    if (path.isEmpty() || small.isEmpty()) {
+        state.SkipWithError("the designs could not be saved");
         return;
     }
-    qint64 during = 0;
-    qint64 after = 0;
+    qint64 stall = 0;
     qint64 turning = 0;
     int panels = 0;
     for (auto _ : state) {
         DesignHostWindow window;
-        window.view()->setFixedSize(kWidth, kHeight);
-        window.show();
-        while (!window.view()->isValid())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         QString error;
-        {
+        if (way == OpenWay::CommandLine) {
+            window.view()->setFixedSize(kWidth, kHeight);
             StallMeter meter;
-            if (!window.openDesign(path, &error)) {
+            window.openOnStart(path);
+            settle(window);
+            stall = std::max(stall, meter.longestSoFar());
+        } else {
+            showWindow(window);
+            const bool large = way != OpenWay::Menu;
+            if (!window.openDesign(large ? path : small, &error)) {
                 state.SkipWithError(qPrintable(error));
                 return;
             }
-            during = std::max(during, meter.longest);
+            settle(window);
+            StallMeter meter;
+            // As the menu's slot does: from inside the running loop.
+            QTimer::singleShot(0, &window, [&window, &path, &small, way] {
+                window.openDesign(way == OpenWay::SmallOverLarge ? small : path);
+            });
+            settle(window);
+            stall = std::max(stall, meter.longestSoFar());
         }
-        // Left alone, then turned by a user: a repaint asked for at every turn.
-        const auto wait = [](int ms) {
+        {
+            // Turned by a user: a repaint asked for at every turn.
+            StallMeter meter([&window] { window.view()->update(); });
             QElapsedTimer span;
             span.start();
-            while (span.elapsed() < ms)
+            while (span.elapsed() < 1500)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        };
-        {
-            StallMeter meter;
-            wait(1000);
-            after = std::max(after, meter.longest);
-        }
-        {
-            StallMeter meter([&window] { window.view()->update(); });
-            wait(1500);
-            turning = std::max(turning, meter.longest);
+            turning = std::max(turning, meter.longestSoFar());
         }
         panels = window.counts().panels;
     }
     state.counters["panels"] = panels;
-    state.counters["stall_with_dialog_ms"] = double(during);
-    state.counters["stall_after_dialog_ms"] = double(after);
+    state.counters["stall_ms"] = double(stall);
     state.counters["frame_turning_ms"] = double(turning);
 }
-BENCHMARK(BM_OpenLargeDesign)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_OpenLargeDesign)
+    ->ArgName("way")
+    ->DenseRange(0, 3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 // The peer: the same design read and its first frame drawn whole, as before the slices;
 // then its frame once drawn.

@@ -44,6 +44,7 @@
 #include <functional>
 #include <future>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -100,6 +101,21 @@ QString sizeText(double value)
     return QString::number(value, 'f', 1);
 }
 
+// Below this many shown panels a design's first frame is quick enough to draw whole.
+constexpr std::size_t kFirstSlice = 200;
+
+// The panels a frame draws, with their masks.
+std::vector<std::pair<Panel *, osg::Node::NodeMask>> shownPanels(osg::Node *design)
+{
+    UnitTVisitor<Panel> found;
+    design->accept(found);
+    std::vector<std::pair<Panel *, osg::Node::NodeMask>> shown;
+    for (Panel *panel : found.nodes)
+        if (panel->getNodeMask() != 0)
+            shown.emplace_back(panel, panel->getNodeMask());
+    return shown;
+}
+
 int freeDimensionsIn(osg::Node *design)
 {
     UnitTVisitor<dimension::FreeEditDimension> found;
@@ -134,6 +150,10 @@ DesignHostWindow::DesignHostWindow(QWidget *parent)
     installViewerCallbacks();
     buildMenus();
     resize(1024, 720);
+
+    m_releaseTimer = new QTimer(this);
+    m_releaseTimer->setInterval(0);
+    connect(m_releaseTimer, &QTimer::timeout, this, &DesignHostWindow::releaseSome);
 }
 
 DesignHostWindow::~DesignHostWindow() = default;
@@ -323,7 +343,7 @@ void DesignHostWindow::progressStep(int value)
         m_progressTitle.clear();
 }
 
-bool DesignHostWindow::drawInSlices(osg::Node *design)
+void DesignHostWindow::drawInSlices(osg::Node *design)
 {
     // The first frame of a design compiles every panel it draws: for ten thousand panels
     // that is seconds in one frame, the window frozen. The panels are drawn a slice at a
@@ -331,17 +351,10 @@ bool DesignHostWindow::drawInSlices(osg::Node *design)
     // the window repaints between; the full design then draws what is compiled already.
     // Hidden panels (a mask of 0) stay as they are; the masks are the design's own again
     // before anything else can touch them.
-    if (!m_view->isVisible())
-        return false;
-    UnitTVisitor<Panel> found;
-    design->accept(found);
-    std::vector<std::pair<Panel *, osg::Node::NodeMask>> shown;
-    for (Panel *panel : found.nodes)
-        if (panel->getNodeMask() != 0)
-            shown.emplace_back(panel, panel->getNodeMask());
-    constexpr std::size_t kFirstSlice = 200;
-    if (shown.size() <= kFirstSlice)
-        return false;
+    // From the home view, as the design will be seen: what a frame pays the first time a
+    // panel is seen on screen, not only drawn, is paid in its slice too.
+    goHome();
+    std::vector<std::pair<Panel *, osg::Node::NodeMask>> shown = shownPanels(design);
     for (const auto &[panel, mask] : shown)
         panel->setNodeMask(0);
     osg::Camera *camera = viewer()->getCamera();
@@ -373,11 +386,70 @@ bool DesignHostWindow::drawInSlices(osg::Node *design)
     for (const auto &[panel, mask] : shown)
         panel->setNodeMask(mask);
     camera->setCullingMode(culling);
-    // The first whole frame, from the home view, still within the open; the window shows it
-    // as it is, without drawing it again once the dialog has gone.
-    goHome();
-    m_view->drawFrameNow();
+    // The first whole frame is an ordinary repaint, once the progress dialog has gone: a
+    // frame of the whole design takes as long as any later one, and the dialog stays live
+    // to its end.
+    m_view->update();
+}
+
+bool DesignHostWindow::drawUndrawn(bool ownProgress)
+{
+    if (!m_undrawn || m_reading || !m_view->isVisible() || !m_view->isValid())
+        return false;
+    const osg::ref_ptr<osg::Node> design = m_undrawn;
+    m_undrawn = nullptr;
+    m_root->insertChild(0, design.get());
+    ownProgress = ownProgress && m_progressTitle.isEmpty();
+    if (ownProgress) {
+        m_progressTitle = QStringLiteral("Opening %1").arg(QFileInfo(m_path).fileName());
+        QuentaProcess::GetInstance()->showProcess(50, m_progressTitle, m_progressTitle, 0, 100);
+    }
+    drawInSlices(design.get());
+    if (ownProgress)
+        progressStep(100);
     return true;
+}
+
+void DesignHostWindow::drawUndrawnLater()
+{
+    if (m_undrawn)
+        QTimer::singleShot(0, this, [this] { drawUndrawn(true); });
+}
+
+void DesignHostWindow::releaseLater(osg::ref_ptr<osg::Node> &old)
+{
+    // Taken over whole: a reference left with the caller would keep the design from being
+    // taken apart.
+    if (!old)
+        return;
+    m_releasing.emplace_back();
+    m_releasing.back().swap(old);
+    m_releaseTimer->start();
+}
+
+void DesignHostWindow::releaseSome()
+{
+    // Freeing ten thousand panels at once holds the window for a second: a slice of nodes
+    // a turn. Only a node that nobody else holds is taken apart; one held elsewhere too
+    // (a marker that designs share) just loses this reference.
+    if (m_reading)
+        return;
+    constexpr int kNodesPerTurn = 500;
+    constexpr qint64 kTurnMs = 20;
+    QElapsedTimer turn;
+    turn.start();
+    for (int n = 0; n < kNodesPerTurn && !m_releasing.empty() && turn.elapsed() < kTurnMs; ++n) {
+        const osg::ref_ptr<osg::Node> node = std::move(m_releasing.back());
+        m_releasing.pop_back();
+        osg::Group *group = node->asGroup();
+        if (group && node->referenceCount() == 1) {
+            for (unsigned i = 0; i < group->getNumChildren(); ++i)
+                m_releasing.emplace_back(group->getChild(i));
+            group->removeChildren(0, group->getNumChildren());
+        }
+    }
+    if (m_releasing.empty())
+        m_releaseTimer->stop();
 }
 
 osg::ref_ptr<osg::Node> DesignHostWindow::loadWithProgress(const QString &path, QString *error)
@@ -400,18 +472,40 @@ osg::ref_ptr<osg::Node> DesignHostWindow::loadWithProgress(const QString &path, 
     const auto ready = [&result](int ms) {
         return result.wait_for(std::chrono::milliseconds(ms)) == std::future_status::ready;
     };
-    if (!ready(m_progressDelayMs)) {
-        // The old scene is not drawn while the library builds the new one.
-        m_view->setUpdatesEnabled(false);
-        m_progressTitle = QStringLiteral("Opening %1").arg(QFileInfo(path).fileName());
-        QuentaProcess *progress = QuentaProcess::GetInstance();
-        // Reading takes the first half; drawing the design the first time the rest.
-        int step = 1;
-        progress->showProcess(step, m_progressTitle, m_progressTitle, 0, 100);
-        while (!ready(100))
+    // The old scene is not drawn while the library builds the new one, and nothing of it
+    // is freed; the window repaints and the loop turns all the same, the operator's input
+    // queued until the open is over.
+    const bool wasReading = std::exchange(m_reading, true);
+    m_releaseTimer->stop();
+    const bool updates = m_view->updatesEnabled();
+    m_view->setUpdatesEnabled(false);
+    QuentaProcess *progress = QuentaProcess::GetInstance();
+    QElapsedTimer waited;
+    waited.start();
+    QElapsedTimer sinceStep;
+    // Reading takes the first half; drawing the design the first time the rest.
+    int step = 0;
+    while (!ready(0)) {
+        if (step == 0 && waited.elapsed() >= m_progressDelayMs) {
+            m_progressTitle = QStringLiteral("Opening %1").arg(QFileInfo(path).fileName());
+            progress->showProcess(step = 1, m_progressTitle, m_progressTitle, 0, 100);
+            sinceStep.start();
+        } else if (step > 0 && sinceStep.elapsed() >= 100) {
             progress->showProcess(step < 49 ? ++step : step, QString(), m_progressTitle, 0, 100);
+            sinceStep.restart();
+        } else if (!ready(10)) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 50);
+        }
+    }
+    if (step > 0)
         progress->showProcess(50, QString(), m_progressTitle, 0, 100);
-        m_view->setUpdatesEnabled(true);
+    m_view->setUpdatesEnabled(updates);
+    m_reading = wasReading;
+    if (!m_reading) {
+        if (!m_releasing.empty())
+            m_releaseTimer->start();
+        // A show that came during the read.
+        drawUndrawnLater();
     }
     reader.join();
     osg::ref_ptr<osg::Node> node = result.get();
@@ -423,6 +517,16 @@ osg::ref_ptr<osg::Node> DesignHostWindow::loadWithProgress(const QString &path, 
 bool DesignHostWindow::openTemplate(QString *error)
 {
     return openDesign(designhost::shippedTemplatePath(), error);
+}
+
+void DesignHostWindow::openOnStart(const QString &path)
+{
+    show();
+    QTimer::singleShot(0, this, [this, path] {
+        QString error;
+        if (!openDesign(path.isEmpty() ? designhost::shippedTemplatePath() : path, &error))
+            QMessageBox::warning(this, windowTitle(), error);
+    });
 }
 
 bool DesignHostWindow::saveDesign(const QString &path, QString *error)
@@ -457,30 +561,41 @@ void DesignHostWindow::showDesign(osg::ref_ptr<osg::Node> design, const QString 
         m_unitDimensions->setChecked(false);
     }
 
+    osg::ref_ptr<osg::Node> old;
+    old.swap(m_design);
     m_design = design;
+    m_undrawn = nullptr;
     m_path = path;
     m_counts = designhost::countUnits(design.get());
+    // A large design joins the view when the view can draw it in slices: drawn whole, its
+    // first frame would compile every panel at once.
+    const bool large = shownPanels(design.get()).size() > kFirstSlice;
     // A new root: the viewer hands it to the manipulator, which goes home over it.
+    const osg::ref_ptr<osg::Group> oldRoot = m_root;
     m_root = new osg::Group;
-    m_root->addChild(design.get());
+    if (!large)
+        m_root->addChild(design.get());
     m_root->addChild(m_hud.get());
     v->setSceneData(m_root.get());
+    oldRoot->removeChildren(0, oldRoot->getNumChildren());
+    releaseLater(old);
     m_homePending = true;
-    const bool drawn = drawInSlices(design.get());
-    if (!drawn && m_view->isVisible())
+    if (large)
+        m_undrawn = design;
+    if (!(large && drawUndrawn(false)) && m_view->isVisible())
         QTimer::singleShot(0, this, &DesignHostWindow::homeView);
 
     const QString name = QFileInfo(path).fileName();
     setWindowTitle(QStringLiteral("%1 – Velmor design host").arg(name));
     m_fileLabel->setText(QStringLiteral("%1: %2 units, %3 panels").arg(name).arg(m_counts.units).arg(m_counts.panels));
-    if (!drawn)
-        m_view->update();
+    m_view->update();
 }
 
 QImage DesignHostWindow::captureFrames(int frames)
 {
     if (!m_view->isValid())
         return QImage();
+    drawUndrawn(true);
     osg::Camera *camera = viewer()->getCamera();
     osg::ref_ptr<CaptureCallback> capture = new CaptureCallback({camera});
     osg::ref_ptr<osg::Camera::DrawCallback> previous = camera->getFinalDrawCallback();
@@ -523,6 +638,10 @@ bool DesignHostWindow::eventFilter(QObject *watched, QEvent *event)
             if (m_homePending)
                 homeView();
         });
+    // A design shown while the view was hidden is drawn once the view has its context,
+    // which it makes on this event.
+    if (watched == m_view && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        drawUndrawnLater();
     return QMainWindow::eventFilter(watched, event);
 }
 

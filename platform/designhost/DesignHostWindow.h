@@ -10,9 +10,12 @@
 #include <osg/observer_ptr>
 #include <osg/ref_ptr>
 
+#include <vector>
+
 class QAction;
 class QActionGroup;
 class QLabel;
+class QTimer;
 class AutoPickSpaceHandler;
 class CreateDimHandler;
 class CustomPickSpaceHandler;
@@ -40,6 +43,10 @@ public:
     // Replaces the shown design; on failure the old one stays and error says why.
     bool openDesign(const QString &path, QString *error = nullptr);
     bool openTemplate(QString *error = nullptr);
+    // As the program starts: shows the window, then opens the design (the template when
+    // empty) once the event loop runs, so the window is on screen while it is read; a
+    // failure is told in a box.
+    void openOnStart(const QString &path);
     bool saveDesign(const QString &path, QString *error = nullptr);
 
     SceneViewWidget *view() const { return m_view; }
@@ -80,9 +87,17 @@ private:
     void installViewerCallbacks();
     osg::ref_ptr<osg::Node> loadWithProgress(const QString &path, QString *error);
     void showDesign(osg::ref_ptr<osg::Node> design, const QString &path);
-    // Draws a large design the first time a slice at a time, then whole from the home view;
-    // false when the design is small (or the view hidden) and was not drawn here.
-    bool drawInSlices(osg::Node *design);
+    // Draws a large design the first time a slice at a time; its whole first frame is the
+    // next repaint, from the home view.
+    void drawInSlices(osg::Node *design);
+    // Puts the design that waits for its first draw into the view and draws it in slices;
+    // false while the view has no GL context (or a read runs): it waits for the next show.
+    // Without an open's progress dialog up, it shows its own when asked to.
+    bool drawUndrawn(bool ownProgress);
+    void drawUndrawnLater();
+    // Frees a replaced design a few nodes per turn of the event loop.
+    void releaseLater(osg::ref_ptr<osg::Node> &old);
+    void releaseSome();
     // The home view without asking for a frame.
     void goHome();
     void progressStep(int value);
@@ -110,6 +125,14 @@ private:
     osg::ref_ptr<CustomPickSpaceHandler> m_customSpace;
     osg::ref_ptr<AutoPickSpaceHandler> m_autoSpace;
     osg::ref_ptr<WireFrameEventHandler> m_wireFrame;
+    // A large design not drawn yet: it joins the view once the view can draw it in slices.
+    osg::ref_ptr<osg::Node> m_undrawn;
+    // Nodes of replaced designs, freed a few per turn.
+    std::vector<osg::ref_ptr<osg::Node>> m_releasing;
+    QTimer *m_releaseTimer = nullptr;
+    // A read runs on its own thread: shared nodes (markers) gain parents there, so none
+    // lose theirs here meanwhile, and nothing is drawn.
+    bool m_reading = false;
     QString m_path;
     designhost::UnitCounts m_counts;
     bool m_homePending = true;

@@ -18,7 +18,6 @@
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QImage>
-#include <QMessageBox>
 #include <QWindow>
 
 #include <csignal>
@@ -48,7 +47,7 @@ bool writePng(const QImage &image, const QString &path, QString *error)
     return velmor::writeFileAtomically(QFileInfo(path).absoluteFilePath(), bytes, error);
 }
 
-int smokeRun(QApplication &app, DesignHostWindow &window, const QString &capturePath)
+int smokeRun(QApplication &app, DesignHostWindow &window, const QString &designPath, const QString &capturePath)
 {
     window.view()->setFixedSize(kSmokeWidth, kSmokeHeight);
     window.show();
@@ -56,6 +55,10 @@ int smokeRun(QApplication &app, DesignHostWindow &window, const QString &capture
     while (!(window.windowHandle() && window.windowHandle()->isExposed() && window.view()->isValid())
            && !deadline.hasExpired())
         app.processEvents(QEventLoop::AllEvents, 50);
+    // Opened in the shown window, as the program opens it: a large design is drawn in slices.
+    QString error;
+    if (!(designPath.isEmpty() ? window.openTemplate(&error) : window.openDesign(designPath, &error)))
+        return complain(error, 1);
     // The home view is taken once the view has its size.
     app.processEvents();
     const QImage picture = window.captureFrames(kSmokeFrames);
@@ -66,7 +69,6 @@ int smokeRun(QApplication &app, DesignHostWindow &window, const QString &capture
     std::printf("design: %s\nunits: %d\npanels: %d\n", qPrintable(QFileInfo(window.designPath()).absoluteFilePath()),
                 counts.units, counts.panels);
     if (!capturePath.isEmpty()) {
-        QString error;
         if (!writePng(picture, capturePath, &error))
             return complain(QStringLiteral("%1: %2").arg(capturePath, error), 4);
         std::printf("picture: %s %dx%d\n", qPrintable(capturePath), picture.width(), picture.height());
@@ -109,12 +111,9 @@ int main(int argc, char **argv)
         return complain(QStringLiteral("--capture goes with --smoke"), 2);
 
     DesignHostWindow window;
-    QString error;
-    const bool opened = files.isEmpty() ? window.openTemplate(&error) : window.openDesign(files.first(), &error);
+    const QString design = files.isEmpty() ? QString() : files.first();
     if (parser.isSet(smoke))
-        return opened ? smokeRun(app, window, parser.value(capture)) : complain(error, 1);
-    window.show();
-    if (!opened)
-        QMessageBox::warning(&window, window.windowTitle(), error);
+        return smokeRun(app, window, design, parser.value(capture));
+    window.openOnStart(design);
     return app.exec();
 }

@@ -22,11 +22,15 @@
 #include <QAction>
 #include <QInputDialog>
 #include <QProcess>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <QTest>
 #include <QTimer>
+
+#include <algorithm>
+#include <set>
 
 using namespace viewtest;
 
@@ -78,6 +82,101 @@ QRect drawnArea(const QImage &image, const QRect &area, QRgb background)
                 drawn |= QRect(x, y, 1, 1);
     return drawn;
 }
+
+// The panels of the window's design, and those of them a mask hides.
+struct ShownPanels
+{
+    explicit ShownPanels(const DesignHostWindow &window)
+    {
+        UnitTVisitor<Panel> panels;
+        window.design()->accept(panels);
+        all = int(panels.nodes.size());
+        for (Panel *panel : panels.nodes)
+            hidden += panel->getNodeMask() == 0;
+    }
+    int all = 0;
+    int hidden = 0;
+};
+
+// Turns of the event loop (a zero timer fires once a turn) and the open's progress
+// dialog, counted while the window lives through an open.
+class LoopWatch : public QObject
+{
+public:
+    LoopWatch()
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            ++turns;
+            const QWidgetList widgets = QApplication::topLevelWidgets();
+            const bool visible = std::any_of(widgets.begin(), widgets.end(), [](QWidget *widget) {
+                return qobject_cast<QProgressDialog *>(widget) && widget->isVisible();
+            });
+            if (visible)
+                dialogSeen(true);
+            turnsWithDialog += visible ? 1 : 0;
+        });
+        m_timer.start(0);
+        qApp->installEventFilter(this);
+    }
+    ~LoopWatch() override { qApp->removeEventFilter(this); }
+    void watch(QWidget *window)
+    {
+        m_window = window;
+        turns = turnsWithDialog = dialogsClosed = 0;
+        turnsBeforeDialog = -1;
+        windowUpAtDialog = false;
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!qobject_cast<QProgressDialog *>(watched))
+            return false;
+        if (event->type() == QEvent::Show)
+            dialogSeen(true);
+        else if (event->type() == QEvent::Hide)
+            dialogSeen(false);
+        return false;
+    }
+    void dialogSeen(bool up)
+    {
+        if (up && !dialogUp && turnsBeforeDialog < 0) {
+            turnsBeforeDialog = turns;
+            windowUpAtDialog = m_window && m_window->isVisible();
+        }
+        dialogsClosed += dialogUp && !up ? 1 : 0;
+        dialogUp = up;
+    }
+
+    int turns = 0;
+    int turnsWithDialog = 0;
+    int turnsBeforeDialog = -1;
+    int dialogsClosed = 0;
+    bool dialogUp = false;
+    bool windowUpAtDialog = false;
+
+private:
+    QTimer m_timer;
+    QPointer<QWidget> m_window;
+};
+
+// The turns in which watched nodes were freed.
+class FreedTurns : public osg::Observer
+{
+public:
+    explicit FreedTurns(const int &turns)
+        : m_turns(turns)
+    {
+    }
+    void objectDeleted(void *) override
+    {
+        ++freed;
+        turns.insert(m_turns);
+    }
+    int freed = 0;
+    std::set<int> turns;
+
+private:
+    const int &m_turns;
+};
 
 // The host's window showing the shipped template from its home view.
 struct Host
@@ -165,6 +264,8 @@ private slots:
     void largeOpenDrawsInSlices();
     void largeOpenInterrupted_data();
     void largeOpenInterrupted();
+    void largeOpenKeepsWindowLive_data();
+    void largeOpenKeepsWindowLive();
     void savedDesignReopensEqual_data();
     void savedDesignReopensEqual();
 
@@ -567,13 +668,9 @@ void TestDesignHost::largeOpenDrawsInSlices()
     QVERIFY(window.counts().panels > 300);
     // More frames than one whole one: the first slice is 200 panels.
     QVERIFY2(frames >= 3, qPrintable(QString::number(frames)));
-    int hidden = 0;
-    UnitTVisitor<Panel> panels;
-    window.design()->accept(panels);
-    for (Panel *panel : panels.nodes)
-        hidden += panel->getNodeMask() == 0;
-    QCOMPARE(hidden, 0);
-    QCOMPARE(int(panels.nodes.size()), window.counts().panels);
+    const ShownPanels shown(window);
+    QCOMPARE(shown.hidden, 0);
+    QCOMPARE(shown.all, window.counts().panels);
     QTRY_VERIFY(window.findChildren<QProgressDialog *>().isEmpty() && !QApplication::activeModalWidget());
 }
 
@@ -610,15 +707,85 @@ void TestDesignHost::largeOpenInterrupted()
         window.show();
         QVERIFY2(window.openDesign(path, &error), qPrintable(error));
     }
-    UnitTVisitor<Panel> panels;
-    window.design()->accept(panels);
-    QVERIFY(panels.nodes.size() > 200);
-    QCOMPARE(int(panels.nodes.size()), window.counts().panels);
-    int hidden = 0;
-    for (Panel *panel : panels.nodes)
-        hidden += panel->getNodeMask() == 0;
-    QCOMPARE(hidden, 0);
+    const ShownPanels shown(window);
+    QVERIFY(shown.all > 200);
+    QCOMPARE(shown.all, window.counts().panels);
+    QCOMPARE(shown.hidden, 0);
     QTRY_VERIFY(window.findChildren<QProgressDialog *>().isEmpty() && !QApplication::activeModalWidget());
+    QVERIFY(window.view()->updatesEnabled());
+}
+
+// A large design opened from the command line (before the window is up), from the menu
+// and over another large one: the window is shown before the progress dialog, the loop
+// turns before the dialog shows, while it is up and while the old design is freed; the
+// design is drawn in slices however it was opened.
+void TestDesignHost::largeOpenKeepsWindowLive_data()
+{
+    QTest::addColumn<bool>("commandLine");
+    QTest::addColumn<bool>("overLarge");
+    QTest::newRow("from the command line") << true << false;
+    QTest::newRow("from the menu") << false << false;
+    QTest::newRow("over another large design") << false << true;
+}
+
+void TestDesignHost::largeOpenKeepsWindowLive()
+{
+    QFETCH(bool, commandLine);
+    QFETCH(bool, overLarge);
+    const QString path = saveLargeRoom(3, QStringLiteral("live.qzt"));
+    QVERIFY(!path.isEmpty());
+
+    // Declared first, so they outlive the window and the panels it frees as it goes.
+    LoopWatch loop;
+    FreedTurns freed(loop.turns);
+    DesignHostWindow window;
+    window.view()->setFixedSize(400, 300);
+    int oldPanels = 0;
+    if (!commandLine) {
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QString error;
+        // Another file: the open waited for shows its own path.
+        const QString old = overLarge ? saveLargeRoom(3, QStringLiteral("live-old.qzt")) : m_oldLayout;
+        QVERIFY2(window.openDesign(old, &error), qPrintable(error));
+        UnitTVisitor<Panel> panels;
+        window.design()->accept(panels);
+        for (Panel *panel : panels.nodes)
+            panel->addObserver(&freed);
+        oldPanels = int(panels.nodes.size());
+        QTRY_VERIFY(window.findChildren<QProgressDialog *>().isEmpty() && !QApplication::activeModalWidget());
+    }
+    // Past a delay of a turn or two.
+    window.setProgressDelay(10);
+    loop.watch(&window);
+    const unsigned framesBefore = window.viewer()->getFrameStamp()->getFrameNumber();
+    if (commandLine)
+        window.openOnStart(path);
+    else // as the menu's slot does, from the running loop
+        QTimer::singleShot(0, &window, [&window, &path] { QVERIFY(window.openDesign(path)); });
+    QTRY_VERIFY_WITH_TIMEOUT(window.designPath() == path && window.findChildren<QProgressDialog *>().isEmpty()
+                                 && !QApplication::activeModalWidget(),
+                             120000);
+    QVERIFY(!loop.dialogUp);
+    // A read quicker than the delay shows no dialog; one that is not waits turning the loop,
+    // with the window up, and the dialog is live while it is up.
+    if (loop.turnsBeforeDialog >= 0) {
+        QVERIFY2(loop.turnsBeforeDialog > 0, qPrintable(QString::number(loop.turnsBeforeDialog)));
+        QVERIFY(loop.windowUpAtDialog);
+        QVERIFY2(loop.turnsWithDialog > 0, qPrintable(QString::number(loop.turnsWithDialog)));
+        QVERIFY(loop.dialogsClosed > 0);
+    }
+    // Slices: more frames than the whole one.
+    const unsigned frames = window.viewer()->getFrameStamp()->getFrameNumber() - framesBefore;
+    QVERIFY2(frames >= 3, qPrintable(QString::number(frames)));
+    const ShownPanels shown(window);
+    QCOMPARE(shown.all, window.counts().panels);
+    QVERIFY(shown.all > 300);
+    QCOMPARE(shown.hidden, 0);
+    // The old design is freed after the open, over turns of the loop.
+    QTRY_COMPARE_WITH_TIMEOUT(freed.freed, oldPanels, 60000);
+    if (overLarge)
+        QVERIFY2(freed.turns.size() >= 2, qPrintable(QString::number(freed.turns.size())));
     QVERIFY(window.view()->updatesEnabled());
 }
 
