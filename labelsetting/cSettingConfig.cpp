@@ -71,7 +71,7 @@ bool withDocument(Apply apply)
     // into the file it writes back.
     QString text;
     QString error;
-    if (!velmor::outsideXmlText(bytes, &text, &error)) {
+    if (!velmor::outsideXmlText(bytes, &text, &error, velmor::SmallXmlBounds)) {
         qCWarning(lcLabelSetting).noquote() << "cannot read" << file.fileName() << ":" << error;
         return false;
     }

@@ -71,14 +71,23 @@ std::string designDocumentDepthFault(const tinyxml2::XMLDocument &document)
         + std::to_string(TINYXML2_MAX_ELEMENT_DEPTH) + " to be opened again";
 }
 
-QByteArray designDocumentUtf8(const QByteArray &bytes, qsizetype *replacedAt, QByteArray *followed)
+QByteArray designDocumentUtf8(const QByteArray &bytes, qsizetype *replacedAt, QByteArray *followed, std::string *refusal)
 {
     *replacedAt = -1;
     if (followed)
         followed->clear();
+    if (refusal)
+        refusal->clear();
     const qsizetype bad = velmor::invalidUtf8Offset(bytes.constData(), bytes.size());
     if (bad < 0)
         return bytes;
+    // A character cut in half or a stray byte in UTF-8 is refused, never read as a code page.
+    const qsizetype damaged = velmor::damagedUtf8Offset(bytes);
+    if (damaged >= 0) {
+        if (refusal)
+            *refusal = velmor::damagedUtf8Text(velmor::lineOfOffset(bytes, damaged)).toStdString();
+        return QByteArray();
+    }
     const bool marked = bytes.startsWith("\xEF\xBB\xBF");
     const QByteArray body = marked ? bytes.mid(3) : bytes;
     const QByteArray declared = velmor::xmlDeclaredEncoding(body);
@@ -89,7 +98,7 @@ QByteArray designDocumentUtf8(const QByteArray &bytes, qsizetype *replacedAt, QB
             *followed = codec->name();
         return velmor::decodeXmlText(body, velmor::DeclaredUtf8::MeansUtf8).toUtf8();
     }
-    if (marked || (codec && codec->mibEnum() == 106))
+    if (codec && codec->mibEnum() == 106)
         *replacedAt = bad;
     return velmor::decodeXmlText(bytes, velmor::DeclaredUtf8::MeansUtf8).toUtf8();
 }
@@ -116,12 +125,19 @@ bool loadSettingsXml(const std::string &fileName, tinyxml2::XMLDocument &documen
     const QByteArray bytes = file.readAll();
     if (bytes.size() > kMaxDesignFileBytes)
         return false;
+    const qsizetype damaged = velmor::damagedUtf8Offset(bytes);
+    if (damaged >= 0) {
+        osg::notify(osg::NOTICE) << fileName << ": "
+                                 << velmor::damagedUtf8Text(velmor::lineOfOffset(bytes, damaged)).toStdString() << std::endl;
+        return false;
+    }
     if (velmor::xmlDeclares(bytes)) {
         osg::notify(osg::NOTICE) << fileName << ": " << velmor::xmlDeclarationsRefusedText().toStdString() << std::endl;
         return false;
     }
-    if (velmor::xmlCrowded(bytes)) {
-        osg::notify(osg::NOTICE) << fileName << ": " << velmor::xmlTooManyAttributesText().toStdString() << std::endl;
+    const QString fault = velmor::xmlBoundsFault(bytes);
+    if (!fault.isEmpty()) {
+        osg::notify(osg::NOTICE) << fileName << ": " << fault.toStdString() << std::endl;
         return false;
     }
     if (document.Parse(bytes.constData(), static_cast<size_t>(bytes.size())) != tinyxml2::XML_SUCCESS) {

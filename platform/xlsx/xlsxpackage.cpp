@@ -287,8 +287,9 @@ bool Package::read(const QString &path, ReadBudget *budget, QString *error)
         }
         const bool xml = name.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive)
                          || name.endsWith(QLatin1String(".rels"), Qt::CaseInsensitive);
-        if (xml && velmor::xmlCrowded(data)) {
-            *error = QStringLiteral("%1: %2 (entry %3)").arg(path, velmor::xmlTooManyAttributesText(), name);
+        const QString fault = xml ? velmor::xmlBoundsFault(data) : QString();
+        if (!fault.isEmpty()) {
+            *error = QStringLiteral("%1: %2 (entry %3)").arg(path, fault, name);
             return false;
         }
         if (!m_parts.contains(name)) {
