@@ -321,7 +321,7 @@ inline bool xmlWalkWithin(QXmlStreamReader &reader, int maxDepth, QString *error
 // handed the bytes themselves; when not, `text` holds them decoded, which hands the reader
 // no encoding to believe.
 inline bool outsideXmlInput(const QByteArray &bytes, const XmlBounds &bounds, bool *asIs, QString *text,
-                            QString *error, DeclaredUtf8 utf8Declared = DeclaredUtf8::MeansLegacy)
+                            QString *error)
 {
     QString fault;
     *asIs = false;
@@ -332,7 +332,7 @@ inline bool outsideXmlInput(const QByteArray &bytes, const XmlBounds &bounds, bo
         fault = xmlDeclares(bytes) ? xmlDeclarationsRefusedText() : xmlBoundsFault(bytes, bounds);
     } else {
         qsizetype damaged = -1;
-        *text = decodeXmlText(bytes, utf8Declared, &damaged);
+        *text = decodeXmlText(bytes, &damaged);
         if (damaged >= 0)
             fault = damagedUtf8Text(lineOfOffset(bytes, damaged));
         else
@@ -349,12 +349,11 @@ inline bool outsideXmlInput(const QByteArray &bytes, const XmlBounds &bounds, bo
 // Outside XML for a reader that builds a tree (QDom): its text by the one rule, when it is
 // read and nests no deeper than `maxDepth`; false with `error` set otherwise.
 inline bool outsideXmlText(const QByteArray &bytes, QString *text, QString *error,
-                           const XmlBounds &bounds = LargeXmlBounds, int maxDepth = MaxNestingDepth,
-                           DeclaredUtf8 utf8Declared = DeclaredUtf8::MeansLegacy)
+                           const XmlBounds &bounds = LargeXmlBounds, int maxDepth = MaxNestingDepth)
 {
     bool asIs = false;
     QString decoded;
-    if (!outsideXmlInput(bytes, bounds, &asIs, &decoded, error, utf8Declared))
+    if (!outsideXmlInput(bytes, bounds, &asIs, &decoded, error))
         return false;
     if (asIs)
         decoded = QString::fromUtf8(bytes);

@@ -6,8 +6,8 @@
 //   2. bytes that are valid UTF-8 are UTF-8, whatever a declaration says;
 //   3. bytes that read as UTF-8 but for a few damaged sequences (a character cut in half,
 //      a stray byte) are damaged UTF-8: refused with the line, never read as another encoding;
-//   4. otherwise the encoding the file declares, when it names one we can decode (UTF-8
-//      only for formats that were UTF-8 from their start, see DeclaredUtf8);
+//   4. otherwise the encoding the file declares, when it names one we can decode but
+//      UTF-8: older tools wrote their code page under a UTF-8 declaration;
 //   5. otherwise GB18030, the encoding such files come in.
 // Header-only so that libraries that may not link Velmor.Core use the same rule.
 
@@ -236,20 +236,10 @@ inline QTextCodec *codecByByteOrderMark(const QByteArray &bytes, int *markLength
     return nullptr;
 }
 
-// What a declaration of UTF-8 on bytes that are not valid UTF-8 means.
-enum class DeclaredUtf8 {
-    // Order and label files: older tools wrote their code page under a UTF-8 declaration.
-    MeansLegacy,
-    // Formats that were UTF-8 from their start (version-1 design documents): bytes that are
-    // not UTF-8 at all under that declaration are still read as UTF-8, each fault becoming
-    // U+FFFD. Damaged UTF-8 is refused in both cases.
-    MeansUtf8,
-};
-
 // The bytes as text by the rule above; `declared` is the encoding the file names, if any.
 // Damaged UTF-8 gives a null text, with where the damage begins in `damagedAt`.
 inline QString decodeText(const QByteArray &bytes, const QByteArray &declared = QByteArray(),
-                          DeclaredUtf8 utf8Declared = DeclaredUtf8::MeansLegacy, qsizetype *damagedAt = nullptr)
+                          qsizetype *damagedAt = nullptr)
 {
     if (damagedAt)
         *damagedAt = -1;
@@ -266,8 +256,6 @@ inline QString decodeText(const QByteArray &bytes, const QByteArray &declared = 
     if (marked || isValidUtf8(bytes))
         return QString::fromUtf8(bytes.constData() + mark, bytes.size() - mark);
     QTextCodec *codec = declared.isEmpty() ? nullptr : QTextCodec::codecForName(declared);
-    if (codec && codec->mibEnum() == 106 && utf8Declared == DeclaredUtf8::MeansUtf8)
-        return QString::fromUtf8(bytes);
     // Otherwise a declaration read from bytes that are not UTF-8 cannot truthfully name
     // UTF-8, UTF-16 or UTF-32: such files were written in the legacy encoding.
     if (!codec || codec->mibEnum() == 106 || codec->name().startsWith("UTF-"))
@@ -316,14 +304,13 @@ inline QTextCodec *xmlUtf16CodecWithoutMark(const QByteArray &bytes)
 // longer in the encoding that names, and a reader handed text still refuses a name
 // it does not know ("ANSI").
 // Damaged UTF-8 gives a null text, as decodeText does.
-inline QString decodeXmlText(const QByteArray &bytes, DeclaredUtf8 utf8Declared = DeclaredUtf8::MeansLegacy,
-                             qsizetype *damagedAt = nullptr)
+inline QString decodeXmlText(const QByteArray &bytes, qsizetype *damagedAt = nullptr)
 {
     if (damagedAt)
         *damagedAt = -1;
     QTextCodec *utf16 = xmlUtf16CodecWithoutMark(bytes);
     QString text = utf16 ? utf16->toUnicode(bytes)
-                         : decodeText(bytes, xmlDeclaredEncoding(bytes), utf8Declared, damagedAt);
+                         : decodeText(bytes, xmlDeclaredEncoding(bytes), damagedAt);
     if (text.startsWith(QLatin1String("<?xml")) && text.size() > 5
         && (text.at(5).isSpace() || text.at(5) == QLatin1Char('?'))) {
         const int end = text.indexOf(QLatin1String("?>"));

@@ -10,7 +10,7 @@
 #include <QTextCodec>
 #include <QVector>
 
-namespace velmortest {
+namespace velmor::test {
 
 struct DamagedCopy
 {
@@ -48,4 +48,4 @@ inline QString damagedLineText(int line)
     return QStringLiteral("第%1行的文字编码无法识别").arg(line);
 }
 
-} // namespace velmortest
+} // namespace velmor::test

@@ -179,12 +179,12 @@ void TestTextDecoding::damagedUtf8_data()
     QTest::addColumn<int>("damagedLine");   // 0: not damaged UTF-8
     QTest::addColumn<QString>("text");
     const QString text = QStringLiteral("<P Describe=\"打印板件编号\"/>\r\n<P Describe=\"左侧板\"/>\n");
-    for (const auto &copy : velmortest::damagedUtf8Copies(text.toUtf8(), QStringLiteral("左侧板")))
+    for (const auto &copy : velmor::test::damagedUtf8Copies(text.toUtf8(), QStringLiteral("左侧板")))
         QTest::newRow(copy.name) << copy.bytes << copy.line << QString();
     const QByteArray name = QStringLiteral("标准柜").toUtf8();
     QTest::newRow("a lone CR ends a line") << "a\rb\r" + name + '\xFF' << 3 << QString();
     QTest::newRow("one name, cut") << name + name.left(2) << 1 << QString();
-    QTest::newRow("GB18030 throughout") << velmortest::gb18030Copy(text.toUtf8()) << 0 << text;
+    QTest::newRow("GB18030 throughout") << velmor::test::gb18030Copy(text.toUtf8()) << 0 << text;
     QTest::newRow("two GB18030 characters") << encoded("GB18030", QStringLiteral("左板")) << 0 << QStringLiteral("左板");
     // Not damaged UTF-8; under a UTF-8 declaration the legacy code page reads it.
     QTest::newRow("Big5 throughout") << encoded("Big5", QStringLiteral("左側板 門")) << 0 << QString();
@@ -202,17 +202,15 @@ void TestTextDecoding::damagedUtf8()
     QFETCH(QString, text);
     const qsizetype damaged = velmor::damagedUtf8Offset(bytes);
     QCOMPARE(damaged >= 0, damagedLine > 0);
-    for (const velmor::DeclaredUtf8 declared : {velmor::DeclaredUtf8::MeansLegacy, velmor::DeclaredUtf8::MeansUtf8}) {
-        qsizetype at = -2;
-        const QString decoded = velmor::decodeText(bytes, "UTF-8", declared, &at);
-        QCOMPARE(at, damaged);
-        QCOMPARE(decoded.isNull(), damagedLine > 0);
-        if (!text.isNull() && declared == velmor::DeclaredUtf8::MeansLegacy)
-            QCOMPARE(decoded, text);
-    }
+    qsizetype at = -2;
+    const QString decoded = velmor::decodeText(bytes, "UTF-8", &at);
+    QCOMPARE(at, damaged);
+    QCOMPARE(decoded.isNull(), damagedLine > 0);
+    if (!text.isNull())
+        QCOMPARE(decoded, text);
     if (damagedLine > 0) {
         QCOMPARE(velmor::lineOfOffset(bytes, damaged), damagedLine);
-        QCOMPARE(velmor::damagedUtf8Text(damagedLine), velmortest::damagedLineText(damagedLine));
+        QCOMPARE(velmor::damagedUtf8Text(damagedLine), velmor::test::damagedLineText(damagedLine));
     }
 }
 
@@ -223,9 +221,9 @@ void TestTextDecoding::orderXmlReaders_data()
     const QByteArray order = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Root>\n"
                                             "<Cabinet Name=\"转角地柜\">\n<Panel Name=\"左侧板\" Material=\"暖白颗粒板\"/>\n"
                                             "</Cabinet>\n</Root>\n").toUtf8();
-    for (const auto &copy : velmortest::damagedUtf8Copies(order, QStringLiteral("左侧板")))
+    for (const auto &copy : velmor::test::damagedUtf8Copies(order, QStringLiteral("左侧板")))
         QTest::newRow(copy.name) << copy.bytes << copy.line;
-    QTest::newRow("GB18030 under a UTF-8 declaration") << velmortest::gb18030Copy(order) << 0;
+    QTest::newRow("GB18030 under a UTF-8 declaration") << velmor::test::gb18030Copy(order) << 0;
 }
 
 // Every way outside XML reaches a reader: the tree readers' text, the stream readers' bytes
@@ -234,7 +232,7 @@ void TestTextDecoding::orderXmlReaders()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(int, damagedLine);
-    const QString refusal = velmortest::damagedLineText(damagedLine);
+    const QString refusal = velmor::test::damagedLineText(damagedLine);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("order.xml"));
     QFile file(path);

@@ -68,11 +68,10 @@ bool loadEncryptXMLFile(const std::string &path, tinyxml2::XMLDocument &document
         fault = "the design cipher keys are not configured";
     else if ((fault = hexFault(text)).empty())
         plain = CFB_AESDecryptStr(text.c_str());
-    qsizetype replaced = -1;
     QByteArray followed;
     std::string damaged;
     const QByteArray utf8 =
-        designDocumentUtf8(QByteArray::fromRawData(plain.data(), int(plain.size())), &replaced, &followed, &damaged);
+        designDocumentUtf8(QByteArray::fromRawData(plain.data(), int(plain.size())), &followed, &damaged);
     if (!damaged.empty()) {
         if (cause)
             *cause = damaged;
@@ -90,7 +89,7 @@ bool loadEncryptXMLFile(const std::string &path, tinyxml2::XMLDocument &document
         return false;
     }
     if (document.Parse(utf8.constData(), static_cast<size_t>(utf8.size())) == tinyxml2::XML_SUCCESS) {
-        noticeReplacedUtf8(path, replaced, followed);
+        noticeFollowedDeclaration(path, followed);
         return true;
     }
     if (cause) {
