@@ -175,10 +175,11 @@ inline bool decodeGb18030Exactly(const QByteArray &bytes, QString *text)
     return true;
 }
 
-// Text a settings file may hold: UTF-8, or GB18030 from older tools.
+// Text a settings file may hold: UTF-8, or GB18030 from older tools; damaged UTF-8 is
+// neither, though its bytes often read as GB18030.
 inline bool isUtf8OrGb18030Text(const QByteArray &bytes)
 {
-    return isValidUtf8(bytes) || decodeGb18030Exactly(bytes, nullptr);
+    return isValidUtf8(bytes) || (damagedUtf8Offset(bytes) < 0 && decodeGb18030Exactly(bytes, nullptr));
 }
 
 // The bytes at the end of `data` that begin a sequence the data cuts off (0 to 3).
