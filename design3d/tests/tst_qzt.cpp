@@ -168,16 +168,16 @@ void TestQzt::badFiles_data()
                    .toUpper();
            })
         << noXml;
-    QTest::newRow("a flipped digit breaks the XML")
+    QTest::newRow("a flipped digit damages the text")
         << Mutation([](QByteArray hex) {
-               // The '<' of the cabinet's start tag becomes ',': its end tag closes nothing.
-               // CFB: a flipped cipher bit flips the same plain bit (0x3C ^ 0x10).
+               // CFB: a flipped cipher bit flips the same plain bit (0x3C ^ 0x10) and garbles
+               // the next block, which no longer reads as UTF-8.
                const int at = openssl(QByteArray::fromHex(hex), true).indexOf("<Cupboard");
                const int digit = QByteArray(1, hex[2 * at]).toInt(nullptr, 16) ^ 1;
                hex[2 * at] = QByteArray::number(digit, 16).toUpper()[0];
                return hex;
            })
-        << noXml;
+        << QStringLiteral("第3行的文字编码无法识别");
 }
 
 void TestQzt::badFiles()
