@@ -283,12 +283,13 @@ bool LabelAPI_CreateDbTable(const QString &xmlPath, std::vector<sXmlDbConfig> &c
     // One job: the drop and the creation wait once for the lock, and a database that
     // cannot take them fails the call.
     cSqlOperator *sql = cSqlOperator::getInstance();
-    if (sql->transaction() && sql->executeSql(QStringLiteral("DROP TABLE IF EXISTS ") + velmor::quotedSqlIdentifier(table))
-        && parts.isEmpty()) {
+    const bool dropped =
+        sql->transaction() && sql->executeSql(QStringLiteral("DROP TABLE IF EXISTS ") + velmor::quotedSqlIdentifier(table));
+    if (dropped && parts.isEmpty()) {
         // A table needs a column: none is made, which is all the description asks.
         qCWarning(lcLabelReport).noquote() << "table" << table << "not made: its description" << xmlPath
                                            << "names no column";
-    } else {
+    } else if (dropped) {
         sql->executeSql(QStringLiteral("CREATE TABLE %1(%2 INTEGER PRIMARY KEY,%3)")
                             .arg(velmor::quotedSqlIdentifier(table), key, parts.join(QLatin1Char(','))));
     }
