@@ -431,23 +431,6 @@ bool PageRequestGuard::passesWindowSystemKey(QEvent *event)
     return true;
 }
 
-void PageRequestGuard::keepKeyboardFocus()
-{
-    // Without a window manager, the X server gives the keyboard to no window once the window
-    // that had it closes (a progress box): a scan typed then would reach no window at all.
-    if (WindowSystemKeys::keyboardOnStationWindow())
-        return;
-    QWidget *next = QApplication::activeModalWidget();
-    if (!next) {
-        for (QWidget *top : QApplication::topLevelWidgets()) {
-            if (top->isVisible() && !top->isModal() && top->windowType() == Qt::Window)
-                next = top;
-        }
-    }
-    if (next && next->isVisible())
-        next->activateWindow();
-}
-
 bool PageRequestGuard::runAction(QObject *watched, QEvent *event)
 {
     beginLevel(true);
@@ -555,12 +538,6 @@ bool PageRequestGuard::eventFilter(QObject *watched, QEvent *event)
         && !d->inFlight.isEmpty() && !passesWindowSystemKey(event))
         return true;
     const Input input = inputKind(type);
-    if ((type == QEvent::Hide || type == QEvent::Show) && watched->isWidgetType()
-        && static_cast<QWidget *>(watched)->isWindow()) {
-        // Once the window system has taken the change in.
-        for (int ms : {0, 50, 200})
-            QTimer::singleShot(ms, this, &PageRequestGuard::keepKeyboardFocus);
-    }
     if (input == Input::None) {
         if (m_depth == 0)
             return false;

@@ -80,7 +80,6 @@ private:
     void hold(QWidget *widget, QEvent *event);
     void holdForWindow(QWidget *window, const QKeyEvent &key);
     void windowBlocked(QWidget *window, bool blocked);
-    void keepKeyboardFocus();
     bool passesWindowSystemKey(QEvent *event);
     void reportReentry(const QString &what) const;
 

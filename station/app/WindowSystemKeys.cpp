@@ -15,17 +15,6 @@
 
 namespace {
 
-// A connection of its own for looking keys up: Xlib calls on Qt's connection from the GUI
-// thread stall its event reading.
-Display *lookupDisplay()
-{
-    static Display *display = [] {
-        Display *qt = QX11Info::display();
-        return qt ? XOpenDisplay(XDisplayString(qt)) : nullptr;
-    }();
-    return display;
-}
-
 // Xlib's names clash with Qt's event types.
 constexpr int xKeyPress = KeyPress;
 constexpr int xKeyRelease = KeyRelease;
@@ -38,7 +27,7 @@ QKeyEvent translate(const xcb_key_press_event_t *native, bool press)
 {
     XKeyEvent x = {};
     x.type = press ? xKeyPress : xKeyRelease;
-    x.display = lookupDisplay();
+    x.display = QX11Info::display();
     x.window = native->event;
     x.root = native->root;
     x.time = native->time;
@@ -47,21 +36,8 @@ QKeyEvent translate(const xcb_key_press_event_t *native, bool press)
     x.same_screen = True;
     char buffer[8] = {};
     KeySym sym = NoSymbol;
-    if (x.display)
-        XLookupString(&x, buffer, sizeof buffer - 1, &sym, nullptr);
-    // Latin-1 key symbols are their characters (the bytes that XLookupString writes depend
-    // on the locale).
-    QString text;
-    if ((sym >= 0x20 && sym <= 0x7e) || (sym >= 0xa0 && sym <= 0xff))
-        text = QChar(ushort(sym));
-    else if (sym == XK_Return || sym == XK_KP_Enter)
-        text = QStringLiteral("\r");
-    else if (sym == XK_Tab)
-        text = QStringLiteral("\t");
-    else if (sym == XK_BackSpace)
-        text = QStringLiteral("\b");
-    else if (sym == XK_Escape)
-        text = QStringLiteral("\x1b");
+    const int length = x.display ? XLookupString(&x, buffer, sizeof buffer - 1, &sym, nullptr) : 0;
+    const QString text = QString::fromLatin1(buffer, qMax(length, 0));
 
     int key = 0;
     switch (sym) {
@@ -99,21 +75,6 @@ QWidget *stationWindow(xcb_window_t id)
 }
 
 } // namespace
-
-bool WindowSystemKeys::keyboardOnStationWindow()
-{
-    Display *display = QGuiApplication::platformName() == QLatin1String("xcb") ? lookupDisplay() : nullptr;
-    if (!display)
-        return true;
-    Window focus = 0;
-    int revert = 0;
-    XGetInputFocus(display, &focus, &revert);
-    for (QWidget *top : QApplication::topLevelWidgets()) {
-        if (top->isVisible() && top->internalWinId() == focus)
-            return true;
-    }
-    return false;
-}
 
 void WindowSystemKeys::install()
 {

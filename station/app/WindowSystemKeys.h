@@ -14,8 +14,5 @@ public:
     // On the xcb platform only; more calls change nothing.
     static void install();
 
-    // Whether the X server gives the keyboard to a station window now (true off xcb).
-    static bool keyboardOnStationWindow();
-
     bool nativeEventFilter(const QByteArray &eventType, void *message, long *result) override;
 };
