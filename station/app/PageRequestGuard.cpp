@@ -1,6 +1,5 @@
 #include "PageRequestGuard.h"
 #include "PageRequestGuard_p.h"
-#include "WindowSystemKeys.h"
 
 #include "HttpUtil.h"
 
@@ -124,28 +123,6 @@ struct PageRequestGuard::Private
     QList<QPair<QPointer<QObject>, std::function<void()>>> idleCallbacks;
     // The box of an action into which a code is being typed (its Return ends the code).
     QPointer<QWidget> codeBox;
-    // The windows that a modal box blocks now: Qt drops their input.
-    QList<QPointer<QWidget>> blocked;
-    // Key presses that the window system gave to a window and that Qt delivers later, in
-    // their order; `taken` once the window was blocked meanwhile and the guard holds it.
-    struct WindowSystemKey
-    {
-        ulong time = 0;
-        quint32 scanCode = 0;
-        QPointer<QWidget> window;
-        std::shared_ptr<QKeyEvent> key;
-        bool taken = false;
-    };
-    QList<WindowSystemKey> inFlight;
-
-    bool isBlocked(QWidget *window) const
-    {
-        for (const QPointer<QWidget> &w : blocked) {
-            if (w == window)
-                return true;
-        }
-        return false;
-    }
 };
 
 std::function<void(const QString &)> pageguard::setReentryCheck(std::function<void(const QString &)> onReentry)
@@ -193,7 +170,6 @@ PageRequestGuard *PageRequestGuard::instance()
 void PageRequestGuard::install()
 {
     PageRequestGuard *guard = instance();
-    WindowSystemKeys::install();
     dbg::HttpUtil::setGuiWaitObserver([guard = QPointer<PageRequestGuard>(guard)](bool waiting, bool held) {
         if (!guard)
             return;
@@ -329,106 +305,16 @@ void PageRequestGuard::deliverHeld()
         m_idleTimer->start(0);
 }
 
-namespace {
-
-std::shared_ptr<QKeyEvent> copyKey(const QKeyEvent *k)
-{
-    auto copy = std::make_shared<QKeyEvent>(k->type(), k->key(), k->modifiers(), k->nativeScanCode(),
-                                            k->nativeVirtualKey(), k->nativeModifiers(), k->text(), k->isAutoRepeat(),
-                                            ushort(k->count()));
-    copy->setTimestamp(k->timestamp());
-    return copy;
-}
-
-} // namespace
-
 void PageRequestGuard::hold(QWidget *widget, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
         const auto *k = static_cast<QKeyEvent *>(event);
-        // The window system's time orders its keys: one that Qt delivers now may have been
-        // typed before those the guard took from the window system while it waited.
-        int at = d->held.size();
-        while (k->timestamp() != 0 && at > 0) {
-            const auto *before = dynamic_cast<const QKeyEvent *>(d->held.at(at - 1).second.get());
-            if (!before || before->timestamp() <= k->timestamp())
-                break;
-            --at;
-        }
-        d->held.insert(at, {widget, copyKey(k)});
+        d->held.append({widget, std::make_shared<QKeyEvent>(k->type(), k->key(), k->modifiers(), k->nativeScanCode(),
+                                                            k->nativeVirtualKey(), k->nativeModifiers(), k->text(),
+                                                            k->isAutoRepeat(), ushort(k->count()))});
     } else if (event->type() == QEvent::InputMethod) {
         d->held.append({widget, std::make_shared<QInputMethodEvent>(*static_cast<QInputMethodEvent *>(event))});
     }
-}
-
-bool PageRequestGuard::takeWindowSystemKey(QWidget *window, const QKeyEvent &key)
-{
-    const bool blocked = d->isBlocked(window);
-    const bool waits = blocked || (m_depth > 0 && guards(window)) || !d->held.isEmpty();
-    // A release goes with its press; the guard drops it wherever it waits.
-    if (key.type() != QEvent::KeyPress)
-        return waits;
-    // What Qt has long delivered (or dropped for another reason) is forgotten.
-    while (!d->inFlight.isEmpty() && key.timestamp() > d->inFlight.first().time + 10000)
-        d->inFlight.removeFirst();
-    if (waits && key.key() != 0) {
-        holdForWindow(window, key);
-        return true;
-    }
-    if (blocked)
-        return true;
-    if (key.key() != 0)
-        d->inFlight.append({key.timestamp(), key.nativeScanCode(), window, copyKey(&key), false});
-    return false;
-}
-
-void PageRequestGuard::holdForWindow(QWidget *window, const QKeyEvent &key)
-{
-    // Only a text entry holds keys (a scan); with none the key goes like a click.
-    QWidget *entry = window->focusWidget();
-    if (!entry || !entry->testAttribute(Qt::WA_InputMethodEnabled))
-        return;
-    QKeyEvent copy(key.type(), key.key(), key.modifiers(), key.nativeScanCode(), key.nativeVirtualKey(),
-                   key.nativeModifiers(), key.text(), key.isAutoRepeat(), ushort(key.count()));
-    copy.setTimestamp(key.timestamp());
-    hold(entry, &copy);
-    if (m_depth == 0 && !m_deliverTimer->isActive())
-        m_deliverTimer->start(0);
-}
-
-void PageRequestGuard::windowBlocked(QWidget *window, bool blocked)
-{
-    d->blocked.removeAll(nullptr);
-    d->blocked.removeAll(window);
-    if (!blocked)
-        return;
-    d->blocked.append(window);
-    // Qt would drop the keys it has yet to deliver to the window now: held instead.
-    for (Private::WindowSystemKey &k : d->inFlight) {
-        if (!k.taken && k.window == window) {
-            k.taken = true;
-            holdForWindow(window, *k.key);
-        }
-    }
-}
-
-// False for a key that the guard took from the window system while Qt had yet to deliver it.
-bool PageRequestGuard::passesWindowSystemKey(QEvent *event)
-{
-    const auto *key = static_cast<QKeyEvent *>(event);
-    for (int i = 0; i < d->inFlight.size(); ++i) {
-        const Private::WindowSystemKey &k = d->inFlight.at(i);
-        if (k.time != key->timestamp() || k.scanCode != key->nativeScanCode())
-            continue;
-        if (k.taken) {
-            event->accept();
-            return false;
-        }
-        if (event->type() == QEvent::KeyPress)
-            d->inFlight.removeAt(i);
-        return true;
-    }
-    return true;
 }
 
 bool PageRequestGuard::runAction(QObject *watched, QEvent *event)
@@ -531,12 +417,6 @@ bool PageRequestGuard::holdCodeInBox(QWidget *box, bool entry, QEvent *event)
 bool PageRequestGuard::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
-    if ((type == QEvent::WindowBlocked || type == QEvent::WindowUnblocked) && watched->isWidgetType()
-        && static_cast<QWidget *>(watched)->isWindow())
-        windowBlocked(static_cast<QWidget *>(watched), type == QEvent::WindowBlocked);
-    if ((type == QEvent::KeyPress || type == QEvent::ShortcutOverride) && event->spontaneous()
-        && !d->inFlight.isEmpty() && !passesWindowSystemKey(event))
-        return true;
     const Input input = inputKind(type);
     if (input == Input::None) {
         if (m_depth == 0)

@@ -18,7 +18,6 @@
 
 #include <functional>
 
-class QKeyEvent;
 class QTimer;
 
 class PageRequestGuard : public QObject
@@ -41,13 +40,6 @@ public:
     // now if none runs, else from the event loop after the last one has returned. Dropped if
     // `context` goes first.
     void whenIdle(QObject *context, std::function<void()> run);
-
-    // A key that the window system gives to `window`, before Qt delivers it (only a key
-    // press carries a key code). True when the guard takes it: Qt would drop it for a window
-    // that a modal box blocks, or the guard would hold it anyway; it is held for the
-    // window's entry then (dropped with none). False when Qt is to deliver it; should the
-    // window be blocked before Qt does, the guard holds it then.
-    bool takeWindowSystemKey(QWidget *window, const QKeyEvent &key);
 
     // How long an action runs before the busy sign shows.
     static constexpr int BusySignDelayMs = 500;
@@ -78,9 +70,6 @@ private:
     bool guards(QWidget *window) const;
     bool startsAction(QObject *watched, QEvent *event) const;
     void hold(QWidget *widget, QEvent *event);
-    void holdForWindow(QWidget *window, const QKeyEvent &key);
-    void windowBlocked(QWidget *window, bool blocked);
-    bool passesWindowSystemKey(QEvent *event);
     void reportReentry(const QString &what) const;
 
     int m_depth = 0;
