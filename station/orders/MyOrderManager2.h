@@ -128,6 +128,11 @@ private:
         std::function<void()> refresh;
     };
     void downloadTicked(const OrderTab &tab, const DownloadRun &run);
+    // Runs `one` for each of `orders` in turn while the progress shows with its 取消: a 取消
+    // ends the request that waits and skips the orders after it (each passed to `skipped`).
+    // The cancel ends with the run; what follows it is not cancelled.
+    void downloadWithProgress(const QStringList &orders, const std::function<void(int index)> &one,
+                              const std::function<void(const QString &orderNo)> &skipped);
     // The MES and order-platform tabs' one download with its success line.
     QString downloadReported(const QString &orderNo, bool force, QString &error);
     // Marks the downloaded rows the server changed (icon, amber) and clears marks it did not.
