@@ -147,6 +147,9 @@ private:
     static QStandardItem *newTickItem(const QString &key = QString());
     static void setOrderTableBehaviour(QTableView *table, bool movableSections);
     static void enablePaging(const OrderTab &tab, int shownPage);
+    // Count label and page range from one answer; false when a lower range pulled the page
+    // down, which searched that page already.
+    static bool showRecordCount(const OrderTab &tab, int records, int pageSize, int shownPage);
 
     static void clearOrderCache();
     static int pageSizeOf(const QComboBox *box);

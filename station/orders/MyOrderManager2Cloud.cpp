@@ -141,12 +141,7 @@ void MyOrderManager2::slotSearchCloudOrder()
     fillCloudTable(rows);
     refreshCloudDownloadStates();
 
-    m_cloud.pageIndex->setMaximum(pageCountOf(m_cloudRecordCount, size));
-    m_cloud.pageCount->setText(tr("共 ") + QString::number(m_cloudRecordCount) + tr(" 条"));
-    // A lower maximum pulled the page down, which searched that page already.
-    if (m_cloud.pageIndex->value() != page)
-        return;
-    enablePaging(m_cloud, page);
+    showRecordCount(m_cloud, m_cloudRecordCount, size, page);
 }
 
 void MyOrderManager2::setCloudTableHeader(QStandardItemModel *model)

@@ -144,8 +144,7 @@ void MyOrderManager2::slotSearchMesSystem()
         b->setEnabled(false);
     const int page = m_mes.pageIndex->value();
     const int size = pageSizeOf(m_mes.pageSize);
-    // The count label and the page range are the full search's; a page search keeps them.
-    int count = m_mesRecordCount;
+    int count = 0;
     const QList<dbg::Nivexa_Order_Record> rows =
         Gateway::getMesOrderPageList(count, m_mes.begin->date(), m_mes.end->date(), page, size,
                                      m_mes.field->currentIndex(), m_mes.text->text(), {});
@@ -183,7 +182,10 @@ void MyOrderManager2::slotSearchMesSystem()
     const int widths[] = {40, 80, 160, 180, 80};
     for (int c = 0; c < 5; ++c)
         m_mes.table->setColumnWidth(c, widths[c]);
-    enablePaging(m_mes, page);
+
+    // The pager follows every answer: a search typed into the field narrows the total too.
+    m_mesRecordCount = count;
+    showRecordCount(m_mes, m_mesRecordCount, size, page);
 }
 
 void MyOrderManager2::setFolderState(QStandardItem *item, const QString &orderNo)

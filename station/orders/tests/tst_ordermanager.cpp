@@ -271,7 +271,8 @@ void TestOrderManager::keptTab_data()
     QTest::addColumn<int>("systemType");
     QTest::addColumn<QString>("tab");
     QTest::addColumn<int>("listRequests");
-    QTest::newRow("platform") << 0 << "tab" << 2;
+    // One list request: the state filter's selection searches, nothing asks the same page again.
+    QTest::newRow("platform") << 0 << "tab" << 1;
     QTest::newRow("order platform") << 1 << "tab_2" << 0;
     QTest::newRow("MES gateway") << 2 << "tab_3" << 0;
     QTest::newRow("whole line") << 3 << "tab_3" << 0;
@@ -363,8 +364,8 @@ void TestOrderManager::paging_data()
     QTest::addColumn<int>("firstPageSearches"); // list requests of 首页 after that
     // The cloud tab moves down to the new last page and shows it; 首页 on page 1 searches nothing.
     QTest::newRow("cloud tab") << 0 << 1 << 1 << 45 << 0;
-    // The MES tab keeps the range of its full search: a page beyond the last is empty.
-    QTest::newRow("MES tab: a page beyond the last is empty") << 2 << 3 << 3 << 0 << 1;
+    // The MES tab's pager follows every answer too: no page beyond the last.
+    QTest::newRow("MES tab") << 2 << 1 << 1 << 45 << 0;
 }
 
 // 45 orders at 20 a page are 3 pages; then 50 a page.
@@ -432,6 +433,17 @@ void TestOrderManager::paging()
     QCOMPARE(spin->value(), 1);
     QCOMPARE(service.requests(listPath).size(), firstPageSearches);
     QCOMPARE(numbers().size(), 45);
+
+    // A narrower search typed into the field: count and pages are those of its answer.
+    child<QComboBox>(page.get(), named("combo_PageSize").constData())->setCurrentIndex(0);
+    auto *text = child<QLineEdit>(page.get(), mes ? "mesSys_queryValue" : "selectLineEdit");
+    text->setText("PG-00");
+    QTest::keyClick(text, Qt::Key_Return);
+    QCOMPARE(numbers().size(), 9);
+    QCOMPARE(count->text(), QStringLiteral("共 9 条"));
+    QCOMPARE(spin->maximum(), 1);
+    QVERIFY(!button("btn_next")->isEnabled());
+    QVERIFY(!button("btn_end")->isEnabled());
 }
 
 // Codes the drop-down lists do not know show empty cells.
