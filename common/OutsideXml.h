@@ -37,10 +37,56 @@ inline QString xmlTooDeepText(int maxDepth = MaxNestingDepth)
 // Qt's stream reader and tinyxml2 compare each attribute with every earlier one of its
 // element: 40,000 attributes on one tag take seconds, a few megabytes minutes.
 constexpr int MaxXmlAttributes = 1024;
+// So a document holds few tags that wide: a tag of more than WideXmlTag attributes weighs
+// the square of their number, the comparisons it costs, and the document's tags together
+// weigh no more than MaxXmlWideWeight (sixteen tags of 1,024 attributes).
+constexpr qint64 WideXmlTag = 64;
+constexpr qint64 MaxXmlWideWeight = 16LL * 1024 * 1024;
+// Each prefixed name is looked up through every namespace declaration in scope.
+constexpr qint64 MaxXmlNamespaceDeclarations = 1024;
+
+// Bounds of one whole document, whatever reader builds it.
+struct XmlBounds
+{
+    qint64 maxBytes;        // 0: the reader bounds the size itself
+    qint64 maxNodes;        // elements, comments, processing instructions, CDATA sections
+    qint64 maxAttributes;   // all attributes of the document
+};
+
+// Order files, design documents, workbook parts: large, but nothing a real one comes near.
+constexpr XmlBounds LargeXmlBounds{0, 4000000, 16000000};
+// Files that are never large: label settings, templates, translation packages.
+constexpr XmlBounds SmallXmlBounds{8LL * 1024 * 1024, 200000, 1000000};
 
 inline QString xmlTooManyAttributesText(int maxAttributes = MaxXmlAttributes)
 {
     return QCoreApplication::translate("velmor::OutsideXml", "XML元素的属性超过%1个，不予读取").arg(maxAttributes);
+}
+
+inline QString xmlTooLargeText(qint64 maxBytes)
+{
+    return QCoreApplication::translate("velmor::OutsideXml", "XML文件超过%1 MB，不予读取").arg(maxBytes / (1024 * 1024));
+}
+
+inline QString xmlTooManyNodesText(qint64 maxNodes)
+{
+    return QCoreApplication::translate("velmor::OutsideXml", "XML文件的节点超过%1个，不予读取").arg(maxNodes);
+}
+
+inline QString xmlTooManyDocumentAttributesText(qint64 maxAttributes)
+{
+    return QCoreApplication::translate("velmor::OutsideXml", "XML文件的属性共超过%1个，不予读取").arg(maxAttributes);
+}
+
+inline QString xmlTooManyWideTagsText()
+{
+    return QCoreApplication::translate("velmor::OutsideXml", "XML文件中属性超过%1个的元素太多，不予读取").arg(WideXmlTag);
+}
+
+inline QString xmlTooManyNamespacesText()
+{
+    return QCoreApplication::translate("velmor::OutsideXml", "XML文件的命名空间声明超过%1个，不予读取")
+        .arg(MaxXmlNamespaceDeclarations);
 }
 
 inline QString xmlMalformedText(const QXmlStreamReader &reader)
@@ -144,27 +190,34 @@ XmlProlog xmlProlog(const Char *data, qsizetype size)
     return XmlProlog::CutOff;
 }
 
-// Whether some tag of the text holds more than `maxAttributes` attributes: one pass
-// counting the '=' outside quotes of each tag, comments, PIs and CDATA skipped. A
-// parser that reads the tag otherwise stops at an error before it counts any further.
+// Why the text breaks the bounds of a whole document (`bounds`, MaxXmlAttributes per tag and
+// the wide tags and namespace declarations above); empty when it keeps them. One pass that
+// counts the markup of each tag and the '=' outside quotes, comments, PIs and CDATA skipped:
+// a parser that reads a tag otherwise stops at an error before it counts any further.
 template<typename Char>
-bool xmlCrowded(const Char *data, qsizetype size, int maxAttributes = MaxXmlAttributes)
+QString xmlBoundsFault(const Char *data, qsizetype size, const XmlBounds &bounds = LargeXmlBounds)
 {
     using outsidexml::endOf;
     using outsidexml::startsAt;
+    qint64 nodes = 0, attributes = 0, wideWeight = 0, namespaces = 0;
     qsizetype i = 0;
     while (i < size) {
         if (data[i] != Char('<')) {
             ++i;
-        } else if (startsAt(data, size, i, "<!--")) {
+            continue;
+        }
+        if (!startsAt(data, size, i, "</") && ++nodes > bounds.maxNodes)
+            return xmlTooManyNodesText(bounds.maxNodes);
+        if (startsAt(data, size, i, "<!--")) {
             i = endOf(data, size, i + 4, "-->");
         } else if (startsAt(data, size, i, "<![CDATA[")) {
             i = endOf(data, size, i + 9, "]]>");
         } else if (startsAt(data, size, i, "<?")) {
             i = endOf(data, size, i + 2, "?>");
         } else {
-            int count = 0;
+            qint64 count = 0;
             Char quote = 0;
+            bool gap = false; // white space before: a name may begin
             for (++i; i < size; ++i) {
                 const Char c = data[i];
                 if (quote) {
@@ -173,30 +226,40 @@ bool xmlCrowded(const Char *data, qsizetype size, int maxAttributes = MaxXmlAttr
                 } else if (c == Char('"') || c == Char('\'')) {
                     quote = c;
                 } else if (c == Char('=')) {
-                    if (++count > maxAttributes)
-                        return true;
+                    if (++count > MaxXmlAttributes)
+                        return xmlTooManyAttributesText();
+                    if (++attributes > bounds.maxAttributes)
+                        return xmlTooManyDocumentAttributesText(bounds.maxAttributes);
                 } else if (c == Char('>')) {
                     break;
+                } else if (c == Char(' ') || c == Char('\t') || c == Char('\n') || c == Char('\r')) {
+                    gap = true;
+                    continue;
+                } else if (gap && startsAt(data, size, i, "xmlns") && ++namespaces > MaxXmlNamespaceDeclarations) {
+                    return xmlTooManyNamespacesText();
                 }
+                gap = false;
             }
+            if (count > WideXmlTag && (wideWeight += count * count) > MaxXmlWideWeight)
+                return xmlTooManyWideTagsText();
         }
     }
-    return false;
+    return QString();
 }
 
-inline bool xmlCrowded(const QByteArray &utf8)
+inline QString xmlBoundsFault(const QByteArray &utf8, const XmlBounds &bounds = LargeXmlBounds)
 {
-    return xmlCrowded(utf8.constData(), utf8.size());
+    return xmlBoundsFault(utf8.constData(), utf8.size(), bounds);
 }
 
-inline bool xmlCrowded(const std::string &utf8)
+inline QString xmlBoundsFault(const std::string &utf8, const XmlBounds &bounds = LargeXmlBounds)
 {
-    return xmlCrowded(utf8.data(), qsizetype(utf8.size()));
+    return xmlBoundsFault(utf8.data(), qsizetype(utf8.size()), bounds);
 }
 
-inline bool xmlCrowded(const QString &text)
+inline QString xmlBoundsFault(const QString &text, const XmlBounds &bounds = LargeXmlBounds)
 {
-    return xmlCrowded(reinterpret_cast<const char16_t *>(text.utf16()), text.size());
+    return xmlBoundsFault(reinterpret_cast<const char16_t *>(text.utf16()), text.size(), bounds);
 }
 
 // Whether a whole document breaks the rule.
@@ -253,23 +316,47 @@ inline bool xmlWalkWithin(QXmlStreamReader &reader, int maxDepth, QString *error
     return true;
 }
 
-// Outside XML for a reader that builds a tree (QDom): its text by the one decoding rule,
-// when it declares nothing and nests no deeper than `maxDepth`; false with `error` set
-// otherwise. A text hands the parser no encoding to believe.
-inline bool outsideXmlText(const QByteArray &bytes, QString *text, QString *error, int maxDepth = MaxNestingDepth,
-                           DeclaredUtf8 utf8Declared = DeclaredUtf8::MeansLegacy)
+// Outside XML by the one rule, ready for a reader: false with `error` set when the document
+// is refused (damaged UTF-8 names its line). Otherwise `asIs` says whether a reader may be
+// handed the bytes themselves; when not, `text` holds them decoded, which hands the reader
+// no encoding to believe.
+inline bool outsideXmlInput(const QByteArray &bytes, const XmlBounds &bounds, bool *asIs, QString *text,
+                            QString *error)
 {
-    const QString decoded = xmlReadsAsIs(bytes) ? QString::fromUtf8(bytes) : decodeXmlText(bytes, utf8Declared);
-    if (xmlDeclares(decoded)) {
-        if (error)
-            *error = xmlDeclarationsRefusedText();
-        return false;
+    QString fault;
+    *asIs = false;
+    if (bounds.maxBytes > 0 && bytes.size() > bounds.maxBytes) {
+        fault = xmlTooLargeText(bounds.maxBytes);
+    } else if (xmlReadsAsIs(bytes)) {
+        *asIs = true;
+        fault = xmlDeclares(bytes) ? xmlDeclarationsRefusedText() : xmlBoundsFault(bytes, bounds);
+    } else {
+        qsizetype damaged = -1;
+        *text = decodeXmlText(bytes, &damaged);
+        if (damaged >= 0)
+            fault = damagedUtf8Text(lineOfOffset(bytes, damaged));
+        else
+            fault = xmlDeclares(*text) ? xmlDeclarationsRefusedText() : xmlBoundsFault(*text, bounds);
     }
-    if (xmlCrowded(decoded)) {
-        if (error)
-            *error = xmlTooManyAttributesText();
+    if (fault.isEmpty())
+        return true;
+    text->clear();
+    if (error)
+        *error = fault;
+    return false;
+}
+
+// Outside XML for a reader that builds a tree (QDom): its text by the one rule, when it is
+// read and nests no deeper than `maxDepth`; false with `error` set otherwise.
+inline bool outsideXmlText(const QByteArray &bytes, QString *text, QString *error,
+                           const XmlBounds &bounds = LargeXmlBounds, int maxDepth = MaxNestingDepth)
+{
+    bool asIs = false;
+    QString decoded;
+    if (!outsideXmlInput(bytes, bounds, &asIs, &decoded, error))
         return false;
-    }
+    if (asIs)
+        decoded = QString::fromUtf8(bytes);
     QXmlStreamReader walk(decoded);
     if (!xmlWalkWithin(walk, maxDepth, error))
         return false;
@@ -277,24 +364,17 @@ inline bool outsideXmlText(const QByteArray &bytes, QString *text, QString *erro
     return true;
 }
 
-// Hands an XML file's bytes to a stream reader by the one decoding rule; a document that
-// breaks the rule above reaches it as an error (errorString() says why), never as data.
-inline void addXmlData(QXmlStreamReader &reader, const QByteArray &bytes)
+// Hands an XML file's bytes to a stream reader by the one rule; a document that breaks it
+// reaches the reader as an error (errorString() says why), never as data.
+inline void addXmlData(QXmlStreamReader &reader, const QByteArray &bytes, const XmlBounds &bounds = LargeXmlBounds)
 {
-    if (xmlReadsAsIs(bytes)) {
-        if (xmlDeclares(bytes))
-            reader.raiseError(xmlDeclarationsRefusedText());
-        else if (xmlCrowded(bytes))
-            reader.raiseError(xmlTooManyAttributesText());
-        else
-            reader.addData(bytes);
-        return;
-    }
-    const QString text = decodeXmlText(bytes);
-    if (xmlDeclares(text))
-        reader.raiseError(xmlDeclarationsRefusedText());
-    else if (xmlCrowded(text))
-        reader.raiseError(xmlTooManyAttributesText());
+    bool asIs = false;
+    QString text;
+    QString error;
+    if (!outsideXmlInput(bytes, bounds, &asIs, &text, &error))
+        reader.raiseError(error);
+    else if (asIs)
+        reader.addData(bytes);
     else
         reader.addData(text);
 }
@@ -302,8 +382,12 @@ inline void addXmlData(QXmlStreamReader &reader, const QByteArray &bytes)
 // Sets `reader` on `file` (open for reading, not in text mode) as addXmlData does. Plain
 // UTF-8 is streamed from the file as the reader goes, so a large file is never held
 // whole; other files are decoded whole first. `file` must stay open while the reader reads.
-inline void setXmlFile(QXmlStreamReader &reader, QFile &file)
+inline void setXmlFile(QXmlStreamReader &reader, QFile &file, const XmlBounds &bounds = LargeXmlBounds)
 {
+    if (bounds.maxBytes > 0 && file.size() > bounds.maxBytes) {
+        reader.raiseError(xmlTooLargeText(bounds.maxBytes));
+        return;
+    }
     if (!file.isSequential()) {
         // The declaration stands in the first bytes; validity needs them all.
         const QByteArray head = file.peek(4096);
@@ -317,21 +401,22 @@ inline void setXmlFile(QXmlStreamReader &reader, QFile &file)
                     break;
             }
             // Mapped, not read: the whole file is scanned without being held.
-            uchar *mapped = file.size() > 0 ? file.map(0, file.size()) : nullptr;
-            const bool crowded = mapped && xmlCrowded(reinterpret_cast<const char *>(mapped), qsizetype(file.size()));
-            if (mapped)
+            QString fault;
+            if (prolog == XmlProlog::Declares) {
+                fault = xmlDeclarationsRefusedText();
+            } else if (uchar *mapped = file.size() > 0 ? file.map(0, file.size()) : nullptr) {
+                fault = xmlBoundsFault(reinterpret_cast<const char *>(mapped), qsizetype(file.size()), bounds);
                 file.unmap(mapped);
-            if (prolog == XmlProlog::Declares)
-                reader.raiseError(xmlDeclarationsRefusedText());
-            else if (crowded)
-                reader.raiseError(xmlTooManyAttributesText());
+            }
+            if (!fault.isEmpty())
+                reader.raiseError(fault);
             else
                 reader.setDevice(&file);
             return;
         }
         file.seek(0);
     }
-    addXmlData(reader, file.readAll());
+    addXmlData(reader, bounds.maxBytes > 0 ? file.read(bounds.maxBytes + 1) : file.readAll(), bounds);
 }
 
 } // namespace velmor

@@ -4,12 +4,15 @@
 // UTF-8 but keep the declaration of an older encoding. So:
 //   1. a byte-order mark decides (UTF-8, UTF-16, UTF-32);
 //   2. bytes that are valid UTF-8 are UTF-8, whatever a declaration says;
-//   3. otherwise the encoding the file declares, when it names one we can decode (UTF-8
-//      only for formats that were UTF-8 from their start, see DeclaredUtf8);
-//   4. otherwise GB18030, the encoding such files come in.
+//   3. bytes that read as UTF-8 but for a few damaged sequences (a character cut in half,
+//      a stray byte) are damaged UTF-8: refused with the line, never read as another encoding;
+//   4. otherwise the encoding the file declares, when it names one we can decode but
+//      UTF-8: older tools wrote their code page under a UTF-8 declaration;
+//   5. otherwise GB18030, the encoding such files come in.
 // Header-only so that libraries that may not link Velmor.Core use the same rule.
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFile>
 #include <QString>
 #include <QTextCodec>
@@ -20,59 +23,130 @@
 
 namespace velmor {
 
+namespace textdecoding {
+
+// Length of the strict UTF-8 sequence at `p` (overlong forms, surrogates, anything above
+// U+10FFFF and a cut-off sequence are none); 0 when there is none.
+inline int utf8SequenceLength(const unsigned char *p, const unsigned char *end)
+{
+    const unsigned char c = *p;
+    if (c < 0x80)
+        return 1;
+    int more = 0;
+    unsigned char low = 0x80, high = 0xBF;   // allowed range of the second byte
+    if (c >= 0xC2 && c <= 0xDF) {
+        more = 1;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        more = 2;
+        if (c == 0xE0)
+            low = 0xA0;
+        else if (c == 0xED)
+            high = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        more = 3;
+        if (c == 0xF0)
+            low = 0x90;
+        else if (c == 0xF4)
+            high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (end - p <= more)
+        return 0;
+    if (p[1] < low || p[1] > high)
+        return 0;
+    for (int i = 2; i <= more; ++i) {
+        if ((p[i] & 0xC0) != 0x80)
+            return 0;
+    }
+    return more + 1;
+}
+
+// Skips the run of ASCII at `p`, the bulk of every order file, eight bytes at a time.
+inline const unsigned char *skipAscii(const unsigned char *p, const unsigned char *end)
+{
+    while (end - p >= 8) {
+        quint64 word;
+        std::memcpy(&word, p, 8);
+        if (word & 0x8080808080808080ULL)
+            break;
+        p += 8;
+    }
+    while (p < end && *p < 0x80)
+        ++p;
+    return p;
+}
+
+} // namespace textdecoding
+
 // Where the first sequence that is not strict UTF-8 begins (overlong forms, surrogates,
 // anything above U+10FFFF, a cut-off sequence); -1 when there is none.
 inline qsizetype invalidUtf8Offset(const char *data, qsizetype size)
 {
     const auto *begin = reinterpret_cast<const unsigned char *>(data);
-    const auto *p = begin;
-    const auto *end = p + size;
-    while (p < end) {
-        // Runs of ASCII, the bulk of every order file, eight bytes at a time.
-        while (end - p >= 8) {
-            quint64 word;
-            std::memcpy(&word, p, 8);
-            if (word & 0x8080808080808080ULL)
-                break;
-            p += 8;
-        }
-        if (p >= end)
-            break;
-        const unsigned char c = *p;
-        if (c < 0x80) {
+    const auto *end = begin + size;
+    for (const unsigned char *p = textdecoding::skipAscii(begin, end); p < end; p = textdecoding::skipAscii(p, end)) {
+        const int length = textdecoding::utf8SequenceLength(p, end);
+        if (length == 0)
+            return p - begin;
+        p += length;
+    }
+    return -1;
+}
+
+// Where damaged UTF-8 begins: bytes that read as UTF-8 but for a few damaged sequences.
+// A byte-order mark of UTF-8 says UTF-8, so any fault after it is damage. Otherwise the
+// sequences that read as UTF-8 must outweigh the faults: a Chinese character is three bytes
+// in UTF-8, and GB18030 text forms such a sequence only by chance, far more rarely than it
+// breaks the rule, while short two-byte sequences it forms often (one character in seven),
+// so those count only when they far outnumber the faults (accented Latin text). A character
+// cut in half is two faults. -1 when the bytes are valid UTF-8 or not UTF-8 at all (a file
+// in GB18030 throughout is left to its declaration).
+inline qsizetype damagedUtf8Offset(const char *data, qsizetype size)
+{
+    const qsizetype first = invalidUtf8Offset(data, size);
+    if (first < 0)
+        return -1;
+    if (size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0)
+        return first;
+    const auto *begin = reinterpret_cast<const unsigned char *>(data);
+    const auto *end = begin + size;
+    qsizetype shortValid = 0, longValid = 0, invalid = 0;
+    for (const unsigned char *p = textdecoding::skipAscii(begin, end); p < end; p = textdecoding::skipAscii(p, end)) {
+        const int length = textdecoding::utf8SequenceLength(p, end);
+        if (length == 0) {
+            ++invalid;
             ++p;
             continue;
         }
-        int more = 0;
-        unsigned char low = 0x80, high = 0xBF;   // allowed range of the second byte
-        if (c >= 0xC2 && c <= 0xDF) {
-            more = 1;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            more = 2;
-            if (c == 0xE0)
-                low = 0xA0;
-            else if (c == 0xED)
-                high = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            more = 3;
-            if (c == 0xF0)
-                low = 0x90;
-            else if (c == 0xF4)
-                high = 0x8F;
-        } else {
-            return p - begin;
-        }
-        if (end - p <= more)
-            return p - begin;
-        if (p[1] < low || p[1] > high)
-            return p - begin;
-        for (int i = 2; i <= more; ++i) {
-            if ((p[i] & 0xC0) != 0x80)
-                return p - begin;
-        }
-        p += more + 1;
+        ++(length == 2 ? shortValid : longValid);
+        p += length;
     }
-    return -1;
+    return 2 * longValid > invalid || shortValid > 4 * invalid ? first : -1;
+}
+
+inline qsizetype damagedUtf8Offset(const QByteArray &bytes)
+{
+    return damagedUtf8Offset(bytes.constData(), bytes.size());
+}
+
+// The line (from 1) that the byte at `offset` stands on; CR LF, LF and a lone CR each end one.
+inline int lineOfOffset(const QByteArray &bytes, qsizetype offset)
+{
+    int line = 1;
+    const qsizetype end = qMin<qsizetype>(offset, bytes.size());
+    for (qsizetype i = 0; i < end; ++i) {
+        const char c = bytes.at(i);
+        if (c == '\n' || (c == '\r' && (i + 1 >= bytes.size() || bytes.at(i + 1) != '\n')))
+            ++line;
+    }
+    return line;
+}
+
+// Why damaged UTF-8 was refused; the caller names the file.
+inline QString damagedUtf8Text(int line)
+{
+    return QCoreApplication::translate("velmor::TextDecoding", "第%1行的文字编码无法识别").arg(line);
 }
 
 inline bool isValidUtf8(const char *data, qsizetype size)
@@ -101,10 +175,11 @@ inline bool decodeGb18030Exactly(const QByteArray &bytes, QString *text)
     return true;
 }
 
-// Text a settings file may hold: UTF-8, or GB18030 from older tools.
+// Text a settings file may hold: UTF-8, or GB18030 from older tools; damaged UTF-8 is
+// neither, though its bytes often read as GB18030.
 inline bool isUtf8OrGb18030Text(const QByteArray &bytes)
 {
-    return isValidUtf8(bytes) || decodeGb18030Exactly(bytes, nullptr);
+    return isValidUtf8(bytes) || (damagedUtf8Offset(bytes) < 0 && decodeGb18030Exactly(bytes, nullptr));
 }
 
 // The bytes at the end of `data` that begin a sequence the data cuts off (0 to 3).
@@ -162,27 +237,26 @@ inline QTextCodec *codecByByteOrderMark(const QByteArray &bytes, int *markLength
     return nullptr;
 }
 
-// What a declaration of UTF-8 on bytes that are not valid UTF-8 means.
-enum class DeclaredUtf8 {
-    // Order and label files: older tools wrote their code page under a UTF-8 declaration.
-    MeansLegacy,
-    // Formats that were UTF-8 from their start (version-1 design documents): the text is
-    // UTF-8 with a damaged sequence, which becomes U+FFFD; the rest stays as written.
-    MeansUtf8,
-};
-
 // The bytes as text by the rule above; `declared` is the encoding the file names, if any.
+// Damaged UTF-8 gives a null text, with where the damage begins in `damagedAt`.
 inline QString decodeText(const QByteArray &bytes, const QByteArray &declared = QByteArray(),
-                          DeclaredUtf8 utf8Declared = DeclaredUtf8::MeansLegacy)
+                          qsizetype *damagedAt = nullptr)
 {
+    if (damagedAt)
+        *damagedAt = -1;
     int mark = 0;
-    if (QTextCodec *codec = codecByByteOrderMark(bytes, &mark))
-        return codec->toUnicode(bytes.constData() + mark, bytes.size() - mark);
-    if (isValidUtf8(bytes))
-        return QString::fromUtf8(bytes);
+    QTextCodec *marked = codecByByteOrderMark(bytes, &mark);
+    if (marked && marked->mibEnum() != 106)
+        return marked->toUnicode(bytes.constData() + mark, bytes.size() - mark);
+    const qsizetype damaged = damagedUtf8Offset(bytes);
+    if (damaged >= 0) {
+        if (damagedAt)
+            *damagedAt = damaged;
+        return QString();
+    }
+    if (marked || isValidUtf8(bytes))
+        return QString::fromUtf8(bytes.constData() + mark, bytes.size() - mark);
     QTextCodec *codec = declared.isEmpty() ? nullptr : QTextCodec::codecForName(declared);
-    if (codec && codec->mibEnum() == 106 && utf8Declared == DeclaredUtf8::MeansUtf8)
-        return QString::fromUtf8(bytes);
     // Otherwise a declaration read from bytes that are not UTF-8 cannot truthfully name
     // UTF-8, UTF-16 or UTF-32: such files were written in the legacy encoding.
     if (!codec || codec->mibEnum() == 106 || codec->name().startsWith("UTF-"))
@@ -230,10 +304,14 @@ inline QTextCodec *xmlUtf16CodecWithoutMark(const QByteArray &bytes)
 // The text of an XML file by the rule above, without its declaration: the text is no
 // longer in the encoding that names, and a reader handed text still refuses a name
 // it does not know ("ANSI").
-inline QString decodeXmlText(const QByteArray &bytes, DeclaredUtf8 utf8Declared = DeclaredUtf8::MeansLegacy)
+// Damaged UTF-8 gives a null text, as decodeText does.
+inline QString decodeXmlText(const QByteArray &bytes, qsizetype *damagedAt = nullptr)
 {
+    if (damagedAt)
+        *damagedAt = -1;
     QTextCodec *utf16 = xmlUtf16CodecWithoutMark(bytes);
-    QString text = utf16 ? utf16->toUnicode(bytes) : decodeText(bytes, xmlDeclaredEncoding(bytes), utf8Declared);
+    QString text = utf16 ? utf16->toUnicode(bytes)
+                         : decodeText(bytes, xmlDeclaredEncoding(bytes), damagedAt);
     if (text.startsWith(QLatin1String("<?xml")) && text.size() > 5
         && (text.at(5).isSpace() || text.at(5) == QLatin1Char('?'))) {
         const int end = text.indexOf(QLatin1String("?>"));

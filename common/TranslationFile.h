@@ -70,9 +70,14 @@ inline Message readMessage(QXmlStreamReader &xml)
 inline bool readTs(QIODevice *device, QHash<QString, QString> &texts, QString &error)
 {
     // Read whole by the one rule for outside XML: a package that declares entities is
-    // refused before anything is expanded.
+    // refused before anything is expanded, and a package is never large.
+    const qint64 maxBytes = velmor::SmallXmlBounds.maxBytes;
+    if (!device->isSequential() && device->size() > maxBytes) {
+        error = velmor::xmlTooLargeText(maxBytes);
+        return false;
+    }
     QXmlStreamReader xml;
-    velmor::addXmlData(xml, device->readAll());
+    velmor::addXmlData(xml, device->isSequential() ? device->read(maxBytes + 1) : device->readAll(), velmor::SmallXmlBounds);
     if (!xml.readNextStartElement() || xml.name() != QLatin1String("TS")) {
         error = xml.hasError() ? xml.errorString() : QStringLiteral("not a translation file (no TS element)");
         return false;
@@ -96,7 +101,10 @@ inline bool readTs(QIODevice *device, QHash<QString, QString> &texts, QString &e
         }
     }
     if (xml.hasError()) {
-        error = QStringLiteral("line %1: %2").arg(xml.lineNumber()).arg(xml.errorString());
+        // The rule's refusal names its line itself.
+        error = xml.error() == QXmlStreamReader::CustomError
+            ? xml.errorString()
+            : QStringLiteral("line %1: %2").arg(xml.lineNumber()).arg(xml.errorString());
         return false;
     }
     return true;

@@ -8,6 +8,7 @@
 #include "labeldata/LabelData.h"
 #include "labeldata/cPanelView.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QPrinterInfo>
 #include <QSet>
@@ -39,9 +40,17 @@ const QStringList LabelTables = {QStringLiteral("Panel"), QStringLiteral("Packag
                                  QStringLiteral("Package_Metal"), QStringLiteral("Package_Table"),
                                  QStringLiteral("Package_SlidingDoor"), QStringLiteral("Package_BaseLine")};
 
-// Runs a job's fill; when a statement met a damaged file, once more on a file made anew.
-// Any other failed statement (a read-only file or folder, a lock held too long) fails the
-// job: the engine is left with no rows, so that nothing of an earlier job prints as this one.
+// Why the last job answered a failure code; empty after a job that was made.
+QString &lastError()
+{
+    static QString error;
+    return error;
+}
+
+// Runs a job's fill, which ends with the job's commit; when a statement met a damaged
+// file, once more on a file made anew. Any other failed statement (a read-only file or
+// folder, a lock held too long) fails the job: the engine is left with no rows, so that
+// nothing of an earlier job prints as this one.
 template<typename Fill>
 bool fillWithRepair(const QString &job, Fill fill)
 {
@@ -50,15 +59,17 @@ bool fillWithRepair(const QString &job, Fill fill)
         const bool dropped = sql->dropDatabase();
         if (dropped)
             fill(sql);
+        else
+            sql->commit(); // ends the stopped job
         if (sql->sawDamage())
             continue;
         if (dropped && sql->jobError().isEmpty())
             return true;
         break;
     }
-    qCWarning(lcLabelReport).noquote() << "label database unusable:" << job << "not made:"
-                                       << (sql->jobError().isEmpty() ? QStringLiteral("the file stays damaged")
-                                                                     : sql->jobError());
+    const QString reason = sql->jobError().isEmpty() ? QStringLiteral("the file stays damaged") : sql->jobError();
+    qCWarning(lcLabelReport).noquote() << "label database unusable:" << job << "not made:" << reason;
+    lastError() = QCoreApplication::translate("LabelAPI", "标签数据库无法写入：%1").arg(reason);
     cLabelReportObject::getInstance()->showNoRows(LabelTables);
     return false;
 }
@@ -88,13 +99,12 @@ void showPanelPages()
     report->initReportPages(false);
 }
 
-// Commits the rows so far, hands the table to the engine and opens the next transaction.
+// Hands a filled table to the engine. The job keeps its one transaction, and with it the
+// database's lock, to its end: the engine reads through the same connection, and another
+// program would otherwise take the lock between two tables and make the job wait again.
 void publishTable(const QString &table)
 {
-    cSqlOperator *sql = cSqlOperator::getInstance();
-    sql->commit();
     cLabelReportObject::getInstance()->loadPanelsToDesign(table);
-    sql->transaction();
 }
 
 template<typename Row, typename Insert>
@@ -110,6 +120,7 @@ void insertAll(const QList<Row> &rows, Insert insert)
 int LabelAPI_LoadQuentaFile(const QString &path, QList<QSharedPointer<cPanel>> &panels,
                             QList<QSharedPointer<cBoard>> &boards, bool withLeftovers, bool queue)
 {
+    lastError().clear();
     if (path.isEmpty())
         return -1;
     if (!hasBoardSuffix(path))
@@ -134,6 +145,7 @@ int LabelAPI_LoadQuentaFile(const QString &path, QList<QSharedPointer<cPanel>> &
 int LabelAPI_LoadXmlOrBakFile(const QString &path, QList<QSharedPointer<cPanel>> &panels,
                               QList<QSharedPointer<cBoard>> &boards)
 {
+    lastError().clear();
     QList<QSharedPointer<cPanelView>> views;
     const int read = openXmlFile(path, &panels, &boards, &views);
     if (read != 0) {
@@ -148,6 +160,7 @@ int LabelAPI_LoadXmlOrBakFile(const QString &path, QList<QSharedPointer<cPanel>>
 
 int LabelAPI_LoadPackageXmlFile(const QString &path, QList<sPackageLabelDesign> *packages)
 {
+    lastError().clear();
     QList<sPackageLabelDesign> packageRows;
     QList<sPackagePanelLabelDesign> panelRows;
     QList<sPackageMetalLabelDesign> metalRows;
@@ -157,6 +170,7 @@ int LabelAPI_LoadPackageXmlFile(const QString &path, QList<sPackageLabelDesign> 
     const int read = openPackageXmlFile(path, packageRows, panelRows, metalRows, doorRows, tableRows, lineRows);
     if (read != 0) {
         qCWarning(lcLabelReport).noquote() << "package label file" << path << "not read, code" << read;
+        lastError() = QCoreApplication::translate("LabelAPI", "标签数据文件读取失败：%1").arg(path);
         return -1;
     }
     if (packages)
@@ -200,6 +214,7 @@ int LabelAPI_LoadPackageXmlFile(const QString &path, QList<sPackageLabelDesign> 
 
 int LabelAPI_UpdateBoardThumnail(const QString &path, const QString &boardId, QWidget *progressWnd)
 {
+    lastError().clear();
     if (!hasBoardSuffix(path))
         return 0;
     const QString cabinetFile = cabinetFileOf(path);
@@ -226,14 +241,17 @@ int LabelAPI_UpdateBoardThumnail(const QString &path, const QString &boardId, QW
 
 bool LabelAPI_CreateDbTable(const QString &xmlPath, std::vector<sXmlDbConfig> &columns, const QString &table)
 {
+    lastError().clear();
     columns.clear();
-    cSqlOperator *sql = cSqlOperator::getInstance();
-    sql->executeSql(QStringLiteral("DROP TABLE ") + velmor::quotedSqlIdentifier(table));
-
     QFile file(xmlPath);
     if (!file.open(QIODevice::ReadOnly)) {
         qCWarning(lcLabelReport).noquote() << "table description" << xmlPath << "cannot be opened:"
                                            << file.errorString();
+        // The table is dropped all the same, as it always was.
+        cSqlOperator *sql = cSqlOperator::getInstance();
+        if (sql->transaction())
+            sql->executeSql(QStringLiteral("DROP TABLE IF EXISTS ") + velmor::quotedSqlIdentifier(table));
+        sql->commit();
         return false;
     }
     QXmlStreamReader xml;
@@ -261,41 +279,68 @@ bool LabelAPI_CreateDbTable(const QString &xmlPath, std::vector<sXmlDbConfig> &c
         seen.insert(folded);
         parts << velmor::quotedSqlIdentifier(column.tableTxt) + QLatin1String(" VARCHAR(32)");
     }
-    // With no columns the statement stays incomplete and fails: no table is left.
-    sql->executeSql(QStringLiteral("CREATE TABLE %1(%2 INTEGER PRIMARY KEY,%3)")
-                        .arg(velmor::quotedSqlIdentifier(table), key, parts.join(QLatin1Char(','))));
-    sql->commit();
+
+    // One job: the drop and the creation wait once for the lock, and a database that
+    // cannot take them fails the call.
+    cSqlOperator *sql = cSqlOperator::getInstance();
+    const bool dropped =
+        sql->transaction() && sql->executeSql(QStringLiteral("DROP TABLE IF EXISTS ") + velmor::quotedSqlIdentifier(table));
+    if (dropped && parts.isEmpty()) {
+        // A table needs a column: none is made, which is all the description asks.
+        qCWarning(lcLabelReport).noquote() << "table" << table << "not made: its description" << xmlPath
+                                           << "names no column";
+    } else if (dropped) {
+        sql->executeSql(QStringLiteral("CREATE TABLE %1(%2 INTEGER PRIMARY KEY,%3)")
+                            .arg(velmor::quotedSqlIdentifier(table), key, parts.join(QLatin1Char(','))));
+    }
+    if (sql->commit())
+        return true;
+    lastError() = QCoreApplication::translate("LabelAPI", "标签数据库无法写入：%1").arg(sql->jobError());
+    return false;
+}
+
+bool LabelAPI_InsertDbData(const QString &table, const std::vector<sLableInfo> &rows)
+{
+    lastError().clear();
+    cSqlOperator *sql = cSqlOperator::getInstance();
+    if (sql->transaction()) {
+        QSqlQuery query(*sql->getDatabase());
+        QString prepared;
+        int counter = 1;
+        for (const sLableInfo &row : rows) {
+            const QString statement = QStringLiteral("INSERT INTO %1 VALUES(?%2)")
+                                          .arg(velmor::quotedSqlIdentifier(table),
+                                               QStringLiteral(",?").repeated(row.values.size()));
+            if (statement != prepared) {
+                prepared = query.prepare(statement) ? statement : QString();
+                if (prepared.isEmpty()) {
+                    sql->logSqlError(statement, query.lastError());
+                    break;
+                }
+            }
+            query.addBindValue(counter++);
+            for (const QString &value : row.values)
+                query.addBindValue(value.isNull() ? QString(QLatin1String("")) : value);
+            if (!query.exec()) {
+                sql->logSqlError(statement, query.lastError());
+                break;
+            }
+        }
+        query.finish();
+    }
+    // A row that fails gives the job up whole: the table keeps what it held.
+    if (!sql->commit()) {
+        lastError() = QCoreApplication::translate("LabelAPI", "标签数据库无法写入：%1").arg(sql->jobError());
+        cLabelReportObject::getInstance()->showNoRows({table});
+        return false;
+    }
+    cLabelReportObject::getInstance()->loadPanelsToDesign(table);
     return true;
 }
 
-void LabelAPI_InsertDbData(const QString &table, const std::vector<sLableInfo> &rows)
+QString LabelAPI_GetLastError()
 {
-    cSqlOperator *sql = cSqlOperator::getInstance();
-    sql->transaction();
-    QSqlQuery query(*sql->getDatabase());
-    QString prepared;
-    int counter = 1;
-    for (const sLableInfo &row : rows) {
-        const QString statement = QStringLiteral("INSERT INTO %1 VALUES(?%2)")
-                                      .arg(velmor::quotedSqlIdentifier(table),
-                                           QStringLiteral(",?").repeated(row.values.size()));
-        if (statement != prepared) {
-            prepared = query.prepare(statement) ? statement : QString();
-            if (prepared.isEmpty()) {
-                sql->logSqlError(statement, query.lastError());
-                ++counter;
-                continue;
-            }
-        }
-        query.addBindValue(counter++);
-        for (const QString &value : row.values)
-            query.addBindValue(value.isNull() ? QString(QLatin1String("")) : value);
-        if (!query.exec())
-            sql->logSqlError(statement, query.lastError());
-    }
-    query.finish();
-    sql->commit();
-    cLabelReportObject::getInstance()->loadPanelsToDesign(table);
+    return lastError();
 }
 
 bool LabelAPI_LoadFromTemplateFile(const QString &path)

@@ -54,12 +54,16 @@ VELMOR_LABEL_REPORT_EXPORT int LabelAPI_LoadPackageXmlFile(const QString &path,
 VELMOR_LABEL_REPORT_EXPORT int LabelAPI_UpdateBoardThumnail(const QString &path, const QString &boardId,
                                                             QWidget *progressWnd);
 
-// A table whose columns are the "Item" elements of an XML file. False only when the
-// file does not open.
+// A table whose columns are the "Item" elements of an XML file. False when the file does
+// not open or the label database cannot take the table.
 VELMOR_LABEL_REPORT_EXPORT bool LabelAPI_CreateDbTable(const QString &xmlPath, std::vector<sXmlDbConfig> &columns,
                                                        const QString &table);
-// Rows numbered 1, 2, 3 ... in the order given.
-VELMOR_LABEL_REPORT_EXPORT void LabelAPI_InsertDbData(const QString &table, const std::vector<sLableInfo> &rows);
+// Rows numbered 1, 2, 3 ... in the order given. False, with no row stored, when one
+// cannot be stored.
+VELMOR_LABEL_REPORT_EXPORT bool LabelAPI_InsertDbData(const QString &table, const std::vector<sLableInfo> &rows);
+// Why the last job above failed (the label database in use by another program, a file
+// that could not be read), for the host's message; empty after a job that was made.
+VELMOR_LABEL_REPORT_EXPORT QString LabelAPI_GetLastError();
 
 VELMOR_LABEL_REPORT_EXPORT bool LabelAPI_LoadFromTemplateFile(const QString &path);
 VELMOR_LABEL_REPORT_EXPORT bool LabelAPI_SaveTemplateFile(const QString &path);

@@ -2,13 +2,17 @@
 
 #include "common/AtomicFile.h"
 #include "common/BaseFolder.h"
+#include "common/NestingDepth.h"
 #include "common/OutsideXml.h"
 #include "common/XmlText.h"
 
+#include <QBuffer>
 #include <QDir>
-#include <QDomDocument>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QSet>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 
 Q_LOGGING_CATEGORY(lcLabelSetting, "velmor.label.setting")
 
@@ -29,27 +33,209 @@ QString filePathInUse()
     return path;
 }
 
-bool writeDocument(QDomDocument &doc)
+struct Parameter
 {
-    // Always UTF-8, whatever the file declared when it was read.
-    const QString declaration = QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"");
-    QDomNode first = doc.firstChild();
-    if (first.isProcessingInstruction() && first.nodeName() == QLatin1String("xml"))
-        first.toProcessingInstruction().setData(declaration);
-    else
-        doc.insertBefore(doc.createProcessingInstruction(QStringLiteral("xml"), declaration), first);
+    bool found = false;
+    QString value;
+    QString describe;
+    bool readOnly = false;
+};
 
-    // Only a file that reads back takes the old one's place: one bad character would
-    // otherwise cost every parameter.
-    const QByteArray bytes = doc.toByteArray(4);
-    QDomDocument check;
-    QString error;
-    int line = 0;
-    if (!check.setContent(bytes, &error, &line)) {
-        qCWarning(lcLabelSetting).noquote() << "not written" << filePathInUse() << ": the new file does not read back, line"
-                                            << line << ":" << error;
+// A change of one parameter; an empty description keeps the old one.
+struct Change
+{
+    QString value;
+    bool readOnly = false;
+    QString describe;
+};
+
+// What one pass over the file found, and the file as it is to be written.
+struct Pass
+{
+    Parameter parameter;
+    QSet<QString> names;
+    bool changed = false;
+    QByteArray copy;
+};
+
+// Sets `name` to `value` among `attributes`; true when that changed them. A missing
+// attribute joins at the end, as a tree would add it.
+bool setAttribute(QXmlStreamAttributes &attributes, const QString &name, const QString &value)
+{
+    for (QXmlStreamAttribute &attribute : attributes) {
+        if (attribute.qualifiedName() == name) {
+            if (attribute.value() == value)
+                return false;
+            attribute = QXmlStreamAttribute(name, value);
+            return true;
+        }
+    }
+    attributes.append(name, value);
+    return true;
+}
+
+void writeNewParameter(QXmlStreamWriter &writer, const QString &name)
+{
+    writer.writeEmptyElement(ParamTag);
+    writer.writeAttribute(NameAttr, name);
+    writer.writeAttribute(ValueAttr, QString());
+    writer.writeAttribute(ReadOnlyAttr, QStringLiteral("0"));
+    writer.writeAttribute(DescribeAttr, QString());
+}
+
+// One pass over the file's bytes, in a loop whatever their depth: the first parameter
+// named `name`, every parameter's name, and, with `change` or `append`, a copy of the
+// file with the change made and the new parameters at the end of the first list, which
+// then moves behind the root's other elements. Everything else is copied as it stands.
+// False, with `error`, when the bytes are not a document this file may be.
+bool passOver(const QByteArray &bytes, const QString &name, const Change *change, const QStringList &append,
+              Pass *pass, QString *error)
+{
+    QXmlStreamReader reader;
+    reader.setNamespaceProcessing(false);
+    velmor::addXmlData(reader, bytes, velmor::SmallXmlBounds);
+
+    const bool copying = change || !append.isEmpty();
+    QBuffer out(&pass->copy);
+    out.open(QIODevice::WriteOnly);
+    QXmlStreamWriter main(&out);
+    QByteArray listBytes;
+    QXmlStreamWriter list(&listBytes);
+    QXmlStreamWriter *writer = copying ? &main : nullptr;
+    bool listTaken = false;
+    int depth = 0;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        // The reader gives no text outside the root: each item there keeps a line.
+        const bool outsideRoot = depth == 0;
+        switch (token) {
+        case QXmlStreamReader::StartDocument:
+            // Written as UTF-8, whatever the file declared.
+            if (writer) {
+                writer->writeStartDocument(QStringLiteral("1.0"));
+                writer->writeCharacters(QStringLiteral("\n"));
+            }
+            break;
+        case QXmlStreamReader::StartElement: {
+            if (++depth > velmor::MaxNestingDepth) {
+                *error = velmor::xmlTooDeepText();
+                return false;
+            }
+            QXmlStreamAttributes attributes = reader.attributes();
+            if (reader.name() == ParamTag) {
+                const QString paramName = attributes.value(NameAttr).toString();
+                pass->names.insert(paramName);
+                if (!pass->parameter.found && paramName == name) {
+                    Parameter &p = pass->parameter;
+                    p.found = true;
+                    p.value = attributes.value(ValueAttr).toString();
+                    p.describe = attributes.value(DescribeAttr).toString();
+                    p.readOnly = attributes.value(ReadOnlyAttr).toInt() != 0;
+                    if (change) {
+                        bool changed = setAttribute(attributes, ValueAttr, change->value);
+                        changed = setAttribute(attributes, ReadOnlyAttr, change->readOnly ? QStringLiteral("1")
+                                                                                          : QStringLiteral("0"))
+                            || changed;
+                        if (!change->describe.isEmpty())
+                            changed = setAttribute(attributes, DescribeAttr, change->describe) || changed;
+                        pass->changed = pass->changed || changed;
+                    }
+                }
+            }
+            if (!writer)
+                break;
+            if (depth == 2 && !append.isEmpty() && !listTaken && reader.name() == ListTag) {
+                listTaken = true;
+                writer = &list;
+            }
+            writer->writeStartElement(reader.qualifiedName().toString());
+            writer->writeAttributes(attributes);
+            break;
+        }
+        case QXmlStreamReader::EndElement:
+            if (writer == &list && depth == 2) {
+                for (const QString &added : append)
+                    writeNewParameter(list, added);
+                list.writeEndElement();
+                writer = &main;
+            } else if (writer && depth == 1 && !append.isEmpty()) {
+                // The list joins the root's end. Empty characters close the root's start
+                // tag, so the list's bytes go in after it.
+                main.writeCharacters(QString());
+                if (!listTaken) {
+                    list.writeStartElement(ListTag);
+                    for (const QString &added : append)
+                        writeNewParameter(list, added);
+                    list.writeEndElement();
+                }
+                out.write(listBytes);
+                main.writeEndElement();
+                pass->changed = true;
+            } else if (writer) {
+                writer->writeEndElement();
+            }
+            --depth;
+            break;
+        case QXmlStreamReader::Characters:
+            if (writer) {
+                if (reader.isCDATA())
+                    writer->writeCDATA(reader.text().toString());
+                else
+                    writer->writeCharacters(reader.text().toString());
+            }
+            break;
+        case QXmlStreamReader::Comment:
+            if (writer)
+                writer->writeComment(reader.text().toString());
+            break;
+        case QXmlStreamReader::ProcessingInstruction:
+            if (writer)
+                writer->writeProcessingInstruction(reader.processingInstructionTarget().toString(),
+                                                   reader.processingInstructionData().toString());
+            break;
+        case QXmlStreamReader::DTD:
+            if (writer)
+                writer->writeDTD(reader.text().toString());
+            break;
+        case QXmlStreamReader::EndDocument:
+            if (writer)
+                writer->writeEndDocument();
+            break;
+        default:
+            break;
+        }
+        if (writer && outsideRoot
+            && (token == QXmlStreamReader::Comment || token == QXmlStreamReader::ProcessingInstruction
+                || token == QXmlStreamReader::DTD))
+            writer->writeCharacters(QStringLiteral("\n"));
+    }
+    if (reader.hasError()) {
+        *error = velmor::xmlMalformedText(reader);
         return false;
     }
+    return true;
+}
+
+// Reads the file once and makes one pass over it; the file itself is never written here.
+bool readPass(const QString &name, const Change *change, const QStringList &append, Pass *pass)
+{
+    QFile file(filePathInUse());
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    // Never a large file: no more than the bound (and one byte to know it was passed) is read.
+    const QByteArray bytes = file.read(velmor::SmallXmlBounds.maxBytes + 1);
+    file.close();
+    QString error;
+    if (!passOver(bytes, name, change, append, pass, &error)) {
+        qCWarning(lcLabelSetting).noquote() << "cannot read" << file.fileName() << ":" << error;
+        return false;
+    }
+    return true;
+}
+
+bool writeFile(const QByteArray &bytes)
+{
+    QString error;
     if (!velmor::writeFileAtomically(filePathInUse(), bytes, &error)) {
         qCWarning(lcLabelSetting).noquote() << "cannot write" << filePathInUse() << ":" << error;
         return false;
@@ -57,58 +243,16 @@ bool writeDocument(QDomDocument &doc)
     return true;
 }
 
-// Reads the file, lets `apply` work on it and writes it back whole. A file that does
-// not read or parse is left untouched.
-template<typename Apply>
-bool withDocument(Apply apply)
+// The station's and the label module's own parameters are made present too, or their
+// values would never be stored.
+const QStringList &defaultNames()
 {
-    QFile file(filePathInUse());
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = file.readAll();
-    file.close();
-    // QDom builds and searches its tree recursively, and would expand declared entities
-    // into the file it writes back.
-    QString text;
-    QString error;
-    if (!velmor::outsideXmlText(bytes, &text, &error)) {
-        qCWarning(lcLabelSetting).noquote() << "cannot read" << file.fileName() << ":" << error;
-        return false;
-    }
-    QDomDocument doc;
-    int line = 0;
-    if (!doc.setContent(text, &error, &line)) {
-        qCWarning(lcLabelSetting).noquote() << "cannot read" << file.fileName() << "line" << line << ":" << error;
-        return false;
-    }
-    const bool result = apply(doc);
-    return writeDocument(doc) && result;
-}
-
-QDomElement findParameter(const QDomDocument &doc, const QString &name)
-{
-    const QDomNodeList params = doc.elementsByTagName(ParamTag);
-    for (int i = 0; i < params.size(); ++i) {
-        const QDomElement param = params.at(i).toElement();
-        if (param.attribute(NameAttr) == name)
-            return param;
-    }
-    return QDomElement();
-}
-
-void appendParameter(QDomDocument &doc, const QString &name)
-{
-    QDomElement root = doc.documentElement();
-    QDomElement list = root.firstChildElement(ListTag);
-    if (list.isNull())
-        list = doc.createElement(ListTag);
-    QDomElement param = doc.createElement(ParamTag);
-    param.setAttribute(NameAttr, name);
-    param.setAttribute(ValueAttr, QString());
-    param.setAttribute(ReadOnlyAttr, QStringLiteral("0"));
-    param.setAttribute(DescribeAttr, QString());
-    list.appendChild(param);
-    root.appendChild(list);
+    static const QStringList names{QLatin1String(cSettingConfig::TemplateFilePath),
+                                   QLatin1String(cSettingConfig::PrintPanelId),
+                                   QLatin1String(cSettingConfig::SaveImageDir),
+                                   QLatin1String(cSettingConfig::OpenQuentaFilePath),
+                                   QLatin1String(cSettingConfig::PrintName)};
+    return names;
 }
 
 } // namespace
@@ -120,27 +264,33 @@ cSettingConfig::cSettingConfig()
 
 void cSettingConfig::initParameters()
 {
-    const QString path = filePathInUse();
-    if (!QFile::exists(path)) {
-        QDomDocument doc;
-        QDomElement root = doc.createElement(RootTag);
-        root.appendChild(doc.createElement(ListTag));
-        doc.appendChild(root);
-        if (!writeDocument(doc))
-            return;
+    if (!QFile::exists(filePathInUse())) {
+        QByteArray bytes;
+        QXmlStreamWriter writer(&bytes);
+        writer.setAutoFormatting(true);
+        writer.setAutoFormattingIndent(4);
+        writer.writeStartDocument(QStringLiteral("1.0"));
+        writer.writeStartElement(RootTag);
+        writer.writeStartElement(ListTag);
+        for (const QString &name : defaultNames())
+            writeNewParameter(writer, name);
+        writer.writeEndDocument();
+        writeFile(bytes);
+        return;
     }
-    // The station's and the label module's own parameters are made present too, or
-    // their values would never be stored.
-    static const char *const defaults[] = {TemplateFilePath, PrintPanelId, SaveImageDir, OpenQuentaFilePath, PrintName};
-    withDocument([](QDomDocument &doc) {
-        if (doc.documentElement().isNull())
-            return false;
-        for (const char *name : defaults) {
-            if (findParameter(doc, QLatin1String(name)).isNull())
-                appendParameter(doc, QLatin1String(name));
-        }
-        return true;
-    });
+    // Most constructions find every parameter present and write nothing.
+    Pass look;
+    if (!readPass(QString(), nullptr, {}, &look))
+        return;
+    QStringList missing;
+    for (const QString &name : defaultNames())
+        if (!look.names.contains(name))
+            missing << name;
+    if (missing.isEmpty())
+        return;
+    Pass add;
+    if (readPass(QString(), nullptr, missing, &add) && add.changed)
+        writeFile(add.copy);
 }
 
 bool cSettingConfig::getParameter(const QString &name, QString &value)
@@ -152,24 +302,13 @@ bool cSettingConfig::getParameter(const QString &name, QString &value)
 
 bool cSettingConfig::getParameterEx(const QString &name, QString &value, QString &describe, bool &readOnly)
 {
-    QString foundValue;
-    QString foundDescribe;
-    bool foundReadOnly = false;
-    const bool found = withDocument([&](QDomDocument &doc) {
-        const QDomElement param = findParameter(doc, name);
-        if (param.isNull())
-            return false;
-        foundValue = param.attribute(ValueAttr);
-        foundDescribe = param.attribute(DescribeAttr);
-        foundReadOnly = param.attribute(ReadOnlyAttr).toInt() != 0;
-        return true;
-    });
-    if (found) {
-        value = foundValue;
-        describe = foundDescribe;
-        readOnly = foundReadOnly;
-    }
-    return found;
+    Pass pass;
+    if (!readPass(name, nullptr, {}, &pass) || !pass.parameter.found)
+        return false;
+    value = pass.parameter.value;
+    describe = pass.parameter.describe;
+    readOnly = pass.parameter.readOnly;
+    return true;
 }
 
 bool cSettingConfig::setParameter(const QString &name, const QString &value)
@@ -185,14 +324,11 @@ bool cSettingConfig::setParameterEx(const QString &name, const QString &value, c
                                             << "not set: its name, value or description holds a character an XML file cannot carry";
         return false;
     }
-    return withDocument([&](QDomDocument &doc) {
-        QDomElement param = findParameter(doc, name);
-        if (param.isNull())
-            return false;
-        param.setAttribute(ValueAttr, value);
-        param.setAttribute(ReadOnlyAttr, readOnly ? QStringLiteral("1") : QStringLiteral("0"));
-        if (!describe.isEmpty())
-            param.setAttribute(DescribeAttr, describe);
-        return true;
-    });
+    const Change change{value, readOnly, describe};
+    Pass pass;
+    if (!readPass(name, &change, {}, &pass) || !pass.parameter.found)
+        return false;
+    // The value stored already is not written again: the station sets the same data
+    // file before every label.
+    return !pass.changed || writeFile(pass.copy);
 }

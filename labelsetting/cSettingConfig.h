@@ -1,6 +1,6 @@
 #pragma once
-// Named label parameters in _Config.xml in the base folder. Every call reads and
-// rewrites the file, so two objects, or two programs, always see the same values.
+// Named label parameters in _Config.xml in the base folder. Every call reads the file,
+// so two objects, or two programs, always see the same values; only a change writes it.
 
 #include "velmor_label_setting_export.h"
 
@@ -24,7 +24,8 @@ public:
     // True when a parameter of that name exists; the outputs are set only then.
     bool getParameter(const QString &name, QString &value);
     bool getParameterEx(const QString &name, QString &value, QString &describe, bool &readOnly);
-    // True when a parameter of that name existed and the file was written.
+    // True when a parameter of that name existed and now holds the value: written when
+    // that changed it.
     bool setParameter(const QString &name, const QString &value);
     bool setParameterEx(const QString &name, const QString &value, const QString &describe, bool readOnly);
 

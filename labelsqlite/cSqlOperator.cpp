@@ -3,6 +3,7 @@
 
 #include "common/BaseFolder.h"
 #include "common/SqlIdentifier.h"
+#include "common/YieldPoint.h"
 
 #include <QApplication>
 #include <QDir>
@@ -393,8 +394,21 @@ bool isDamageError(const QSqlError &error)
     return ok && (code == 11 || code == 26);
 }
 
-// How long a statement waits for another connection's lock before it fails "locked".
-constexpr int BusyTimeoutMs = 3000;
+// SQLITE_BUSY and SQLITE_LOCKED: another connection holds a lock this statement needs.
+bool isBusyError(const QSqlError &error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
+    return ok && (code == 5 || code == 6);
+}
+
+// A job takes the database's write lock once and keeps it to its end, so it waits at most
+// this long in all, however many statements it runs (a database browser holds a read lock
+// as long as it shows a table). It waits in short tries, and the event loop may run
+// between them (common/YieldPoint.h): the window is painted meanwhile.
+constexpr int JobWaitMs = 3000;
+// One try's wait, and the longest any statement outside a job waits.
+constexpr int BusyTimeoutMs = 50;
 
 std::atomic<cSqlOperator *> instanceCreated{nullptr};
 std::atomic<int> connectionCount{0};
@@ -428,12 +442,14 @@ cSqlOperator::cSqlOperator(QObject *parent)
     for (int t = 0; t < TableCount; ++t)
         m_createSql[t] = QStringLiteral("CREATE TABLE %1(").arg(tableName(t));
     initDatabase();
-    dropDatabase();
+    // No wait here: the first job, which constructs the object, waits once itself.
+    dropTables(0);
     // The open tables have no columns before a job; only the fixed ones are made now.
     for (int t = Panel; t <= PackageMetal; ++t)
         initColumns(Table(t), {});
     for (int t = Panel; t <= PackageMetal; ++t)
         createTable(Table(t));
+    commit();
 }
 
 cSqlOperator::~cSqlOperator()
@@ -524,6 +540,9 @@ bool cSqlOperator::repairIfDamaged()
             return false;
         }
     }
+    // The lock first: the check reads the whole file, which a writer elsewhere may change.
+    if (!lockForJob())
+        return m_damaged && remakeFile();
     const Check check = checkFile();
     if (check == Check::Unusable)
         return false;
@@ -546,11 +565,17 @@ bool cSqlOperator::remakeFile()
             qCWarning(lcLabelSqlite).noquote() << "cannot remove" << path + suffix;
     }
     m_damaged = false;
+    m_jobLocked = false;
     if (!initDatabase())
+        return false;
+    // The job starts again on the new file.
+    m_jobError.clear();
+    if (!lockForJob())
         return false;
     if (checkFile() != Check::Intact) {
         qCCritical(lcLabelSqlite) << "label database still unusable";
         m_database.close();
+        m_jobLocked = false;
         return false;
     }
     return true;
@@ -558,18 +583,98 @@ bool cSqlOperator::remakeFile()
 
 bool cSqlOperator::dropDatabase()
 {
+    return dropTables(JobWaitMs);
+}
+
+void cSqlOperator::beginJob(int waitMs)
+{
+    // A job left without its commit is given up: nothing of it was ever visible.
+    if (m_jobLocked)
+        endTransaction(false);
+    m_inJob = true;
     m_jobError.clear();
-    if (!repairIfDamaged()) {
-        if (m_jobError.isEmpty())
-            m_jobError = tr("%1 open failed!").arg(getDatabaseFilePath());
-        return false;
+    m_jobDeadline = QDeadlineTimer(waitMs);
+    m_jobWaitMs = waitMs;
+}
+
+bool cSqlOperator::lockForJob()
+{
+    if (m_jobLocked)
+        return true;
+    const QString sql = QStringLiteral("BEGIN EXCLUSIVE");
+    QSqlQuery begin(m_database);
+    for (;;) {
+        if (begin.exec(sql)) {
+            m_jobLocked = true;
+            return true;
+        }
+        const QSqlError error = begin.lastError();
+        if (!isBusyError(error)) {
+            logSqlError(sql, error);
+            return false;
+        }
+        if (m_jobDeadline.hasExpired()) {
+            qCWarning(lcLabelSqlite).noquote() << QStringLiteral("sql error: ") + sql + QLatin1Char(' ') + error.text();
+            if (m_jobError.isEmpty())
+                m_jobError = tr("标签数据库被其他程序占用，%1秒内未能写入：%2")
+                                 .arg(QString::number(m_jobWaitMs / 1000.0), error.databaseText());
+            return false;
+        }
+        velmor::yieldPoint();
     }
-    bool dropped = true;
-    for (int t = 0; t < TableCount; ++t) {
+}
+
+bool cSqlOperator::endTransaction(bool keep)
+{
+    m_jobLocked = false;
+    const QString sql = keep ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK");
+    QSqlQuery end(m_database);
+    if (end.exec(sql))
+        return true;
+    logSqlError(sql, end.lastError());
+    if (!keep) {
+        // A transaction that cannot even be given up holds the lock: the connection goes.
+        for (auto &insert : m_insert)
+            insert.reset();
+        m_query.reset();
+        m_database.close();
+    }
+    return false;
+}
+
+bool cSqlOperator::jobStopped() const
+{
+    return m_inJob && !m_jobError.isEmpty();
+}
+
+bool cSqlOperator::startJob(int waitMs)
+{
+    beginJob(waitMs);
+    if (repairIfDamaged())
+        return true;
+    if (m_jobError.isEmpty())
+        m_jobError = tr("%1 open failed!").arg(getDatabaseFilePath());
+    if (m_jobLocked && m_database.isOpen())
+        endTransaction(false);
+    m_jobLocked = false;
+    return false;
+}
+
+bool cSqlOperator::dropTables(int waitMs)
+{
+    const bool usable = startJob(waitMs);
+    bool dropped = usable;
+    for (int t = 0; t < TableCount && dropped; ++t) {
         m_insert[t].reset();
-        dropped = executeSql(QStringLiteral("DROP TABLE IF EXISTS ") + quoted(tableName(t))) && dropped;
+        dropped = executeSql(QStringLiteral("DROP TABLE IF EXISTS ") + quoted(tableName(t)));
     }
-    if (!dropped && !m_damaged) {
+    if (dropped)
+        return true;
+    // The job has stopped: its lock goes at once, not at its commit.
+    if (m_jobLocked && m_database.isOpen())
+        endTransaction(false);
+    m_jobLocked = false;
+    if (usable && !m_damaged) {
         // Opened again by the next job: a file made writable again (or its lock let go)
         // is then taken as it is, not as this connection first found it.
         for (auto &insert : m_insert)
@@ -577,17 +682,17 @@ bool cSqlOperator::dropDatabase()
         m_query.reset();
         m_database.close();
     }
-    return dropped;
+    return false;
 }
 
 bool cSqlOperator::creatDatabse()
 {
     static const Table order[] = {Panel, Package, PackagePanel, PackageMetal, PackageBaseLine,
                                   PackageSlidingDoor, PackageTable};
-    bool made = true;
     for (Table t : order)
-        made = createTable(t) && made;
-    return made;
+        if (!createTable(t))
+            return false;
+    return true;
 }
 
 bool cSqlOperator::hasTable(const QString &name) const
@@ -701,7 +806,7 @@ void cSqlOperator::logSqlError(const QString &sql, const QSqlError &error) const
 bool cSqlOperator::insertRow(Table table, const QVector<QVariant> &fixedValues, const QHash<QString, QString> &extra,
                              bool escapeQuotes)
 {
-    if (!m_database.isOpen())
+    if (!m_database.isOpen() || jobStopped())
         return false;
     const TableInfo &info = Tables[table];
     const QStringList &columns = m_columns[table];
@@ -810,7 +915,7 @@ bool cSqlOperator::insertPackageBaseLineLabelDesign(const sPackageBaseLineLabelD
 
 bool cSqlOperator::executeSql(const QString &sql)
 {
-    if (!m_database.isOpen())
+    if (!m_database.isOpen() || jobStopped())
         return false;
     if (!m_query)
         m_query = std::make_unique<QSqlQuery>(m_database);
@@ -906,22 +1011,25 @@ int cSqlOperator::getPanelCounts()
 
 bool cSqlOperator::transaction()
 {
-    if (!m_database.isOpen())
-        return false;
-    if (m_database.transaction())
-        return true;
-    logSqlError(QStringLiteral("BEGIN"), m_database.lastError());
-    return false;
+    // Within a job the job's own transaction holds everything.
+    if (m_inJob)
+        return !jobStopped();
+    return startJob(JobWaitMs);
 }
 
 bool cSqlOperator::commit()
 {
-    if (!m_database.isOpen())
+    if (!m_inJob) {
+        // Nothing was begun: the statements since the last commit are in the file already.
+        return m_database.isOpen();
+    }
+    m_inJob = false;
+    if (!m_jobLocked)
         return false;
-    if (m_database.commit())
-        return true;
-    logSqlError(QStringLiteral("COMMIT"), m_database.lastError());
-    return false;
+    // A job that stopped at a failed statement is given up whole: the file keeps the last
+    // job made, never part of this one.
+    const bool keep = m_jobError.isEmpty();
+    return endTransaction(keep) && keep;
 }
 
 } // namespace LabelSqlite

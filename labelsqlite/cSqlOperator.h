@@ -7,6 +7,7 @@
 #include "labeldata/LabelDesign.h"
 #include "labeldata/PackageLabelDesign.h"
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QSqlError>
 #include <QObject>
@@ -35,9 +36,12 @@ public:
     ~cSqlOperator() override;
 
     bool initDatabase();
-    // Starts a job's tables; a damaged database file is made anew first. False when the
-    // database cannot be used or a table cannot be dropped. A file locked by another
-    // connection is waited for a few seconds, then refused; it is never made anew.
+    // Starts a job and its tables; a damaged database file is made anew first. False when
+    // the database cannot be used or a table cannot be dropped. The job takes the file's
+    // write lock once, waiting a few seconds at most for another program's lock (the
+    // event loop runs meanwhile), and keeps it until commit(); a locked file is refused,
+    // never made anew. A job stops at its first failed statement: later ones do nothing
+    // and answer false.
     bool dropDatabase();
     // False when a table could not be made.
     bool creatDatabse();
@@ -75,6 +79,9 @@ public:
     bool getPageIndex(const QString &key, int &pageIndex, const QString &table);
     int getPanelCounts();
 
+    // transaction() outside a job starts one, taking the lock as dropDatabase() does; within
+    // a job it does nothing. commit() ends the job: its statements are kept when all of them
+    // succeeded, and given up whole otherwise (false).
     bool transaction();
     bool commit();
 
@@ -102,6 +109,12 @@ private:
     enum class Check { Intact, Damaged, Unusable };
     Check checkFile();
     bool remakeFile();
+    bool startJob(int waitMs);
+    bool dropTables(int waitMs);
+    void beginJob(int waitMs);
+    bool lockForJob();
+    bool endTransaction(bool keep);
+    bool jobStopped() const;
 
     QString m_connectionName;
     QSqlDatabase m_database;
@@ -113,6 +126,10 @@ private:
     QHash<QString, QSqlQueryModel *> m_models;
     mutable bool m_damaged = false;
     mutable QString m_jobError;
+    bool m_inJob = false;
+    bool m_jobLocked = false; // the job's transaction is open
+    QDeadlineTimer m_jobDeadline;
+    int m_jobWaitMs = 0;
 };
 
 } // namespace LabelSqlite

@@ -42,7 +42,7 @@ bool makeUtf8(const QString &path, QByteArray &bytes, QString *error)
     if (velmor::isValidUtf8(bytes))
         return true;
     QString text;
-    if (!velmor::decodeGb18030Exactly(bytes, &text)) {
+    if (!velmor::isUtf8OrGb18030Text(bytes) || !velmor::decodeGb18030Exactly(bytes, &text)) {
         *error = QStringLiteral("the file is neither UTF-8 nor GB18030 text; it was left as it is");
         return false;
     }

@@ -181,24 +181,18 @@ BaseModel XmlStream::DeserializeBytes(const QByteArray &input)
     const QByteArray bytes = nulByte < 0 ? input : input.left(nulByte);
 
     QXmlStreamReader reader;
-    if (velmor::xmlReadsAsIs(bytes)) {
-        if (velmor::xmlDeclares(bytes))
-            reader.raiseError(velmor::xmlDeclarationsRefusedText());
-        else if (velmor::xmlCrowded(bytes))
-            reader.raiseError(velmor::xmlTooManyAttributesText());
-        else
-            reader.addData(bytes);
+    bool asIs = false;
+    QString text;
+    QString error;
+    if (!velmor::outsideXmlInput(bytes, velmor::LargeXmlBounds, &asIs, &text, &error)) {
+        reader.raiseError(error);
+    } else if (asIs) {
+        reader.addData(bytes);
     } else {
-        QString text = velmor::decodeXmlText(bytes);
         const int nul = text.indexOf(QChar(0));
         if (nul >= 0)
             text.truncate(nul);
-        if (velmor::xmlDeclares(text))
-            reader.raiseError(velmor::xmlDeclarationsRefusedText());
-        else if (velmor::xmlCrowded(text))
-            reader.raiseError(velmor::xmlTooManyAttributesText());
-        else
-            reader.addData(text);
+        reader.addData(text);
     }
     BaseModel root;
     return readTree(reader, root) == ReadResult::Ok ? root : BaseModel();

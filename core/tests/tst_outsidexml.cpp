@@ -76,6 +76,8 @@ private slots:
     void randomDocumentsAsQtReadsThem();
     void packagePartTokens_data();
     void packagePartTokens();
+    void documentBounds_data();
+    void documentBounds();
 };
 
 void TestOutsideXml::rule_data()
@@ -281,6 +283,71 @@ void TestOutsideXml::packagePartTokens()
     QCOMPARE(sawRoot, !refused);
     if (refused && !QByteArray(QTest::currentDataTag()).contains("parameter"))
         QCOMPARE(reader.errorString(), velmor::xmlDeclarationsRefusedText());
+}
+
+// Bounds of a whole document, the same through every way in: per tag alone, a million
+// comments, wide tags at every level or a large file that is never large took from 4 s to
+// 45 s and up to a gigabyte.
+void TestOutsideXml::documentBounds_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("small");     // a file that is never large
+    QTest::addColumn<QString>("refusal"); // empty: read
+    const velmor::XmlBounds &small = velmor::SmallXmlBounds;
+    const QByteArray comments = "<r>" + QByteArray("<!---->").repeated(1000000) + "</r>";
+    QTest::newRow("a million comments") << comments << false << QString();
+    QTest::newRow("a million comments, small") << comments << true << velmor::xmlTooManyNodesText(small.maxNodes);
+    const QByteArray cdata = "<r><![CDATA[" + QByteArray(9 << 20, 'c') + "]]></r>";
+    QTest::newRow("9 MB of CDATA") << cdata << false << QString();
+    QTest::newRow("9 MB of CDATA, small") << cdata << true << velmor::xmlTooLargeText(small.maxBytes);
+    QTest::newRow("16 tags of 1,024 attributes") << "<r>" + attributes(1024).repeated(16) + "</r>" << false << QString();
+    QTest::newRow("17 tags of 1,024 attributes") << "<r>" + attributes(1024).repeated(17) + "</r>" << false
+                                                 << velmor::xmlTooManyWideTagsText();
+    QTest::newRow("250 levels of 1,000 attributes")
+        << attributes(1000).replace("/>", ">").repeated(250) + QByteArray("</r>").repeated(250) << false
+        << velmor::xmlTooManyWideTagsText();
+    QTest::newRow("a million tags of 64 attributes, small")
+        << "<r>" + QByteArray("<t" + QByteArray(" a=''").repeated(64) + "/>").repeated(16000) + "</r>" << true
+        << velmor::xmlTooManyDocumentAttributesText(small.maxAttributes);
+    QByteArray declarations("<r");
+    for (int i = 0; i <= velmor::MaxXmlNamespaceDeclarations; ++i)
+        declarations += " xmlns:p" + QByteArray::number(i) + "='u'";
+    QTest::newRow("1,025 namespace declarations") << declarations + "/>" << false << velmor::xmlTooManyNamespacesText();
+    QTest::newRow("200,001 elements, small") << "<r>" + QByteArray("<a/>").repeated(200000) + "</r>" << true
+                                             << velmor::xmlTooManyNodesText(small.maxNodes);
+}
+
+void TestOutsideXml::documentBounds()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, small);
+    QFETCH(QString, refusal);
+    const velmor::XmlBounds &bounds = small ? velmor::SmallXmlBounds : velmor::LargeXmlBounds;
+    QString text, error;
+    QCOMPARE(velmor::outsideXmlText(bytes, &text, &error, bounds), refusal.isEmpty());
+    QCOMPARE(error, refusal);
+
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("doc.xml")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    // In UTF-16 the text is decoded whole before it is checked.
+    const QByteArray wide = small ? QByteArray() : utf16le(QString::fromLatin1(bytes));
+    for (int way = 0; way < (small ? 2 : 3); ++way) {
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QXmlStreamReader reader;
+        if (way == 0)
+            velmor::addXmlData(reader, bytes, bounds);
+        else if (way == 1)
+            velmor::setXmlFile(reader, file, bounds);
+        else
+            velmor::addXmlData(reader, wide, bounds);
+        while (!reader.atEnd())
+            reader.readNext();
+        file.close();
+        QCOMPARE(reader.errorString(), refusal);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestOutsideXml)

@@ -1,3 +1,4 @@
+#include "DamagedUtf8.h"
 #include "BuiltInValues.h"
 #include "SettingManager.h"
 
@@ -31,6 +32,7 @@ private slots:
     void failedWriteReportedAndFileKept();
     void faultyFilesStillWritten_data();
     void faultyFilesStillWritten();
+    void neitherUtf8NorGb18030LeftAlone_data();
     void neitherUtf8NorGb18030LeftAlone();
     void builtInValues();
 };
@@ -310,11 +312,21 @@ void TestSettings::faultyFilesStillWritten()
     QCOMPARE(s->value("G", "new"), QVariant());
 }
 
+void TestSettings::neitherUtf8NorGb18030LeftAlone_data()
+{
+    QTest::addColumn<QByteArray>("original");
+    // 0xFF begins no character in either encoding.
+    QTest::newRow("0xFF bytes") << QByteArray("[G]\nk=\xFF\xFFz\n");
+    // Damaged UTF-8 often reads as GB18030: rewritten from it, every value was lost.
+    const QByteArray utf8 = QStringLiteral("[G]\nk=扫描成功\n[Voice]\nScanedSuccess=入库成功\n").toUtf8();
+    for (const auto &copy : velmor::test::damagedUtf8Copies(utf8, QStringLiteral("入库成功")))
+        QTest::newRow(copy.name) << copy.bytes;
+}
+
 void TestSettings::neitherUtf8NorGb18030LeftAlone()
 {
+    QFETCH(QByteArray, original);
     velmor::test::TempHome home;
-    // 0xFF begins no character in either encoding.
-    const QByteArray original = "[G]\nk=\xFF\xFFz\n";
     const auto s = SettingManager::getSetting(home.write("Config/binary.ini", original));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("could not write G/new .*neither UTF-8 nor GB18030"));
     QVERIFY(!s->setValue("G", "new", "1"));

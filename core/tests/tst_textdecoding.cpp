@@ -1,5 +1,7 @@
 #include "common/OutsideXml.h"
 #include "common/TextDecoding.h"
+#include "DamagedUtf8.h"
+#include "XmlStream.h"
 
 #include <QProcess>
 #include <QRandomGenerator>
@@ -28,8 +30,10 @@ private slots:
     void fileValidityAcrossPieces();
     void decodingRule_data();
     void decodingRule();
-    void utf8DeclarationBelieved_data();
-    void utf8DeclarationBelieved();
+    void damagedUtf8_data();
+    void damagedUtf8();
+    void orderXmlReaders_data();
+    void orderXmlReaders();
     void readerGetsTheRuleText_data();
     void readerGetsTheRuleText();
 };
@@ -169,31 +173,99 @@ void TestTextDecoding::decodingRule()
     QCOMPARE(velmor::decodeText(bytes, declared), text);
 }
 
-void TestTextDecoding::utf8DeclarationBelieved_data()
+void TestTextDecoding::damagedUtf8_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<qsizetype>("badAt");
-    QTest::addColumn<QString>("believed");
+    QTest::addColumn<int>("damagedLine");   // 0: not damaged UTF-8
+    QTest::addColumn<QString>("text");
+    const QString text = QStringLiteral("<P Describe=\"打印板件编号\"/>\r\n<P Describe=\"左侧板\"/>\n");
+    for (const auto &copy : velmor::test::damagedUtf8Copies(text.toUtf8(), QStringLiteral("左侧板")))
+        QTest::newRow(copy.name) << copy.bytes << copy.line << QString();
     const QByteArray name = QStringLiteral("标准柜").toUtf8();
-    const QString replaced = QStringLiteral("标准柜") + QChar(0xFFFD);
-    QTest::newRow("one 0xFF after the name") << name + '\xFF' << qsizetype(9) << replaced;
-    QTest::newRow("a cut-off sequence") << name + name.left(2) << qsizetype(9) << replaced + QChar(0xFFFD);
-    QTest::newRow("valid") << name << qsizetype(-1) << QStringLiteral("标准柜");
+    QTest::newRow("a lone CR ends a line") << "a\rb\r" + name + '\xFF' << 3 << QString();
+    QTest::newRow("one name, cut") << name + name.left(2) << 1 << QString();
+    QTest::newRow("GB18030 throughout") << velmor::test::gb18030Copy(text.toUtf8()) << 0 << text;
+    QTest::newRow("two GB18030 characters") << encoded("GB18030", QStringLiteral("左板")) << 0 << QStringLiteral("左板");
+    // Not damaged UTF-8; under a UTF-8 declaration the legacy code page reads it.
+    QTest::newRow("Big5 throughout") << encoded("Big5", QStringLiteral("左側板 門")) << 0 << QString();
+    QTest::newRow("accented Latin, one stray byte") << QStringLiteral("café crème brûlée à la carte").toUtf8() + '\xFF'
+                                                   << 1 << QString();
+    QTest::newRow("valid") << text.toUtf8() << 0 << text;
 }
 
-// Formats that were always UTF-8 keep a damaged file UTF-8; the others take it for the
-// legacy code page, as order files from older tools are.
-void TestTextDecoding::utf8DeclarationBelieved()
+// A few damaged sequences in UTF-8 make damaged UTF-8, refused with the line: read as
+// GB18030, every Chinese text of the file turned to mojibake and the read said success.
+void TestTextDecoding::damagedUtf8()
 {
     QFETCH(QByteArray, bytes);
-    QFETCH(qsizetype, badAt);
-    QFETCH(QString, believed);
-    QCOMPARE(velmor::invalidUtf8Offset(bytes.constData(), bytes.size()), badAt);
-    QCOMPARE(velmor::decodeText(bytes, "UTF-8", velmor::DeclaredUtf8::MeansUtf8), believed);
-    const QString legacy = velmor::decodeText(bytes, "UTF-8");
-    QCOMPARE(legacy == believed, badAt < 0);
-    if (badAt >= 0)
-        QCOMPARE(legacy, QTextCodec::codecForName("GB18030")->toUnicode(bytes));
+    QFETCH(int, damagedLine);
+    QFETCH(QString, text);
+    const qsizetype damaged = velmor::damagedUtf8Offset(bytes);
+    QCOMPARE(damaged >= 0, damagedLine > 0);
+    qsizetype at = -2;
+    const QString decoded = velmor::decodeText(bytes, "UTF-8", &at);
+    QCOMPARE(at, damaged);
+    QCOMPARE(decoded.isNull(), damagedLine > 0);
+    if (!text.isNull())
+        QCOMPARE(decoded, text);
+    if (damagedLine > 0) {
+        QCOMPARE(velmor::lineOfOffset(bytes, damaged), damagedLine);
+        QCOMPARE(velmor::damagedUtf8Text(damagedLine), velmor::test::damagedLineText(damagedLine));
+    }
+}
+
+void TestTextDecoding::orderXmlReaders_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("damagedLine");
+    const QByteArray order = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Root>\n"
+                                            "<Cabinet Name=\"转角地柜\">\n<Panel Name=\"左侧板\" Material=\"暖白颗粒板\"/>\n"
+                                            "</Cabinet>\n</Root>\n").toUtf8();
+    for (const auto &copy : velmor::test::damagedUtf8Copies(order, QStringLiteral("左侧板")))
+        QTest::newRow(copy.name) << copy.bytes << copy.line;
+    QTest::newRow("GB18030 under a UTF-8 declaration") << velmor::test::gb18030Copy(order) << 0;
+}
+
+// Every way outside XML reaches a reader: the tree readers' text, the stream readers' bytes
+// and files, and the order reader. Refused with the line, the file left as it was.
+void TestTextDecoding::orderXmlReaders()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, damagedLine);
+    const QString refusal = velmor::test::damagedLineText(damagedLine);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("order.xml"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+
+    QString text, error;
+    QCOMPARE(velmor::outsideXmlText(bytes, &text, &error), damagedLine == 0);
+    QCOMPARE(error, damagedLine ? refusal : QString());
+    for (int fromFile = 0; fromFile < 2; ++fromFile) {
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QXmlStreamReader reader;
+        if (fromFile)
+            velmor::setXmlFile(reader, file);
+        else
+            velmor::addXmlData(reader, bytes);
+        QString material;
+        while (!reader.atEnd()) {
+            if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == QLatin1String("Panel"))
+                material = reader.attributes().value(QLatin1String("Material")).toString();
+        }
+        file.close();
+        QCOMPARE(reader.hasError(), damagedLine > 0);
+        if (damagedLine > 0)
+            QCOMPARE(reader.errorString(), refusal);
+        else
+            QCOMPARE(material, QStringLiteral("暖白颗粒板"));
+    }
+    const PRODENTITY::BaseModel root = PRODENTITY::XmlStream::DeserializeXml(path);
+    QCOMPARE(root.get_Name().isEmpty(), damagedLine > 0);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), bytes);
 }
 
 void TestTextDecoding::readerGetsTheRuleText_data()

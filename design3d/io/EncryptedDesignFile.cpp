@@ -68,22 +68,28 @@ bool loadEncryptXMLFile(const std::string &path, tinyxml2::XMLDocument &document
         fault = "the design cipher keys are not configured";
     else if ((fault = hexFault(text)).empty())
         plain = CFB_AESDecryptStr(text.c_str());
-    qsizetype replaced = -1;
     QByteArray followed;
+    std::string damaged;
     const QByteArray utf8 =
-        designDocumentUtf8(QByteArray::fromRawData(plain.data(), int(plain.size())), &replaced, &followed);
+        designDocumentUtf8(QByteArray::fromRawData(plain.data(), int(plain.size())), &followed, &damaged);
+    if (!damaged.empty()) {
+        if (cause)
+            *cause = damaged;
+        return false;
+    }
     if (velmor::xmlDeclares(utf8)) {
         if (cause)
             *cause = velmor::xmlDeclarationsRefusedText().toStdString();
         return false;
     }
-    if (velmor::xmlCrowded(utf8)) {
+    const QString bounds = velmor::xmlBoundsFault(utf8);
+    if (!bounds.isEmpty()) {
         if (cause)
-            *cause = velmor::xmlTooManyAttributesText().toStdString();
+            *cause = bounds.toStdString();
         return false;
     }
     if (document.Parse(utf8.constData(), static_cast<size_t>(utf8.size())) == tinyxml2::XML_SUCCESS) {
-        noticeReplacedUtf8(path, replaced, followed);
+        noticeFollowedDeclaration(path, followed);
         return true;
     }
     if (cause) {

@@ -52,6 +52,18 @@ void setPropertyValue(tinyxml2::XMLElement &property, const char *name, const st
     tinyxml2::tixml2ex::findOrCreateChild(&property, name)->SetAttribute("Value", value.c_str());
 }
 
+// Why the input of a conversion is refused, empty when it is not: `bytes` as they came,
+// `text` the UTF-8 they convert to.
+std::string inputFault(const QByteArray &bytes, const std::string &text)
+{
+    const qsizetype damaged = velmor::damagedUtf8Offset(bytes);
+    if (damaged >= 0)
+        return velmor::damagedUtf8Text(velmor::lineOfOffset(bytes, damaged)).toStdString();
+    if (velmor::xmlDeclares(text))
+        return velmor::xmlDeclarationsRefusedText().toStdString();
+    return velmor::xmlBoundsFault(text).toStdString();
+}
+
 } // namespace
 
 FileConverterV1::FileConverterV1(const tinyxml2::XMLDocument &input, tinyxml2::XMLDocument &output)
@@ -65,11 +77,11 @@ FileConverterV1::FileConverterV1(const tinyxml2::XMLDocument &input, tinyxml2::X
     }
     tinyxml2::XMLPrinter printer;
     input.Print(&printer);
-    const std::string text = convertGB2312ToUTF8(printer.CStr(), static_cast<unsigned>(printer.CStrSize() - 1));
-    if (velmor::xmlDeclares(text))
-        m_inputError = velmor::xmlDeclarationsRefusedText().toStdString();
-    else if (velmor::xmlCrowded(text))
-        m_inputError = velmor::xmlTooManyAttributesText().toStdString();
+    const QByteArray bytes = QByteArray::fromRawData(printer.CStr(), printer.CStrSize() - 1);
+    const std::string text = convertGB2312ToUTF8(bytes.constData(), static_cast<unsigned>(bytes.size()));
+    const std::string fault = inputFault(bytes, text);
+    if (!fault.empty())
+        m_inputError = fault;
     else if (m_utf8Input.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS)
         m_inputError = m_utf8Input.ErrorStr();
     else if (!m_utf8Input.RootElement())
@@ -97,10 +109,9 @@ FileConverterV1::FileConverterV1(std::string inputPath, std::string outputPath)
     const QByteArray bytes = file.readAll();
     const std::string text = convertGB2312ToUTF8(bytes.constData(), static_cast<unsigned>(bytes.size()));
     // tinyxml2 empties a document that fails to parse: nothing of it is converted.
-    if (velmor::xmlDeclares(text))
-        m_inputError = m_inputPath + ": " + velmor::xmlDeclarationsRefusedText().toStdString();
-    else if (velmor::xmlCrowded(text))
-        m_inputError = m_inputPath + ": " + velmor::xmlTooManyAttributesText().toStdString();
+    const std::string fault = inputFault(bytes, text);
+    if (!fault.empty())
+        m_inputError = m_inputPath + ": " + fault;
     else if (m_utf8Input.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS)
         m_inputError = m_inputPath + ": " + m_utf8Input.ErrorStr();
     else if (!m_utf8Input.RootElement())
@@ -166,7 +177,8 @@ unsigned FileConverterV1::CheckFileVersion(const std::string &path)
     if (!file.open(QIODevice::ReadOnly) || file.size() > velmor::design3d::kMaxDesignFileBytes)
         return 0;
     const QByteArray bytes = file.readAll();
-    if (velmor::xmlDeclares(bytes) || velmor::xmlCrowded(bytes) || document.Parse(bytes.constData(), static_cast<size_t>(bytes.size())) != tinyxml2::XML_SUCCESS)
+    if (velmor::damagedUtf8Offset(bytes) >= 0 || velmor::xmlDeclares(bytes) || !velmor::xmlBoundsFault(bytes).isEmpty()
+        || document.Parse(bytes.constData(), static_cast<size_t>(bytes.size())) != tinyxml2::XML_SUCCESS)
         return 0;
     return CheckFileVersion(&document);
 }

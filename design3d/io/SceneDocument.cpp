@@ -66,15 +66,19 @@ osg::Node *SceneDocument::load(const char *path)
         return nullptr;
     // Not read(limit): that allocates the whole limit for every file.
     // tinyxml2 reads UTF-8 only; a file saved by an older tool in its code page is decoded first.
-    qsizetype replaced = -1;
     QByteArray followed;
-    const QByteArray bytes = velmor::design3d::designDocumentUtf8(file.readAll(), &replaced, &followed);
+    std::string damaged;
+    const QByteArray bytes = velmor::design3d::designDocumentUtf8(file.readAll(), &followed, &damaged);
+    if (!damaged.empty()) {
+        osg::notify(osg::NOTICE) << path << ": " << damaged << std::endl;
+        return nullptr;
+    }
     DesignDocument document;
-    if (velmor::xmlDeclares(bytes) || velmor::xmlCrowded(bytes))
+    if (velmor::xmlDeclares(bytes) || !velmor::xmlBoundsFault(bytes).isEmpty())
         return nullptr;
     if (document.Parse(bytes.constData(), static_cast<size_t>(bytes.size())) != tinyxml2::XML_SUCCESS)
         return nullptr;
-    velmor::design3d::noticeReplacedUtf8(path, replaced, followed);
+    velmor::design3d::noticeFollowedDeclaration(path, followed);
     return load(document);
 }
 

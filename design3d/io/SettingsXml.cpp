@@ -71,36 +71,39 @@ std::string designDocumentDepthFault(const tinyxml2::XMLDocument &document)
         + std::to_string(TINYXML2_MAX_ELEMENT_DEPTH) + " to be opened again";
 }
 
-QByteArray designDocumentUtf8(const QByteArray &bytes, qsizetype *replacedAt, QByteArray *followed)
+QByteArray designDocumentUtf8(const QByteArray &bytes, QByteArray *followed, std::string *refusal)
 {
-    *replacedAt = -1;
     if (followed)
         followed->clear();
-    const qsizetype bad = velmor::invalidUtf8Offset(bytes.constData(), bytes.size());
-    if (bad < 0)
+    if (refusal)
+        refusal->clear();
+    if (velmor::isValidUtf8(bytes))
         return bytes;
     const bool marked = bytes.startsWith("\xEF\xBB\xBF");
     const QByteArray body = marked ? bytes.mid(3) : bytes;
     const QByteArray declared = velmor::xmlDeclaredEncoding(body);
     const QTextCodec *codec = declared.isEmpty() ? nullptr : QTextCodec::codecForName(declared);
-    if (marked && codec && codec->mibEnum() != 106 && !codec->name().startsWith("UTF-")) {
-        // Written in the declared code page by a tool that put the mark in front.
-        if (followed)
-            *followed = codec->name();
-        return velmor::decodeXmlText(body, velmor::DeclaredUtf8::MeansUtf8).toUtf8();
+    // Written in the declared code page by a tool that put the mark in front.
+    const bool follow = marked && codec && codec->mibEnum() != 106 && !codec->name().startsWith("UTF-");
+    const QByteArray source = follow ? body : bytes;
+    qsizetype damaged = -1;
+    const QString text = velmor::decodeXmlText(source, &damaged);
+    if (damaged >= 0) {
+        // A character cut in half or a stray byte in UTF-8: refused, never read as a code page.
+        if (refusal)
+            *refusal = velmor::damagedUtf8Text(velmor::lineOfOffset(source, damaged)).toStdString();
+        return QByteArray();
     }
-    if (marked || (codec && codec->mibEnum() == 106))
-        *replacedAt = bad;
-    return velmor::decodeXmlText(bytes, velmor::DeclaredUtf8::MeansUtf8).toUtf8();
+    if (follow && followed)
+        *followed = codec->name();
+    return text.toUtf8();
 }
 
-void noticeReplacedUtf8(const std::string &fileName, qsizetype replacedAt, const QByteArray &followed)
+void noticeFollowedDeclaration(const std::string &fileName, const QByteArray &followed)
 {
     if (!followed.isEmpty())
         osg::notify(osg::NOTICE) << fileName << ": the byte-order mark says UTF-8, the declaration "
                                  << followed.constData() << "; read as " << followed.constData() << std::endl;
-    if (replacedAt >= 0)
-        osg::notify(osg::NOTICE) << fileName << ": invalid UTF-8 from byte " << replacedAt << " replaced" << std::endl;
 }
 
 bool loadSettingsXml(const std::string &fileName, tinyxml2::XMLDocument &document)
@@ -116,12 +119,19 @@ bool loadSettingsXml(const std::string &fileName, tinyxml2::XMLDocument &documen
     const QByteArray bytes = file.readAll();
     if (bytes.size() > kMaxDesignFileBytes)
         return false;
+    const qsizetype damaged = velmor::damagedUtf8Offset(bytes);
+    if (damaged >= 0) {
+        osg::notify(osg::NOTICE) << fileName << ": "
+                                 << velmor::damagedUtf8Text(velmor::lineOfOffset(bytes, damaged)).toStdString() << std::endl;
+        return false;
+    }
     if (velmor::xmlDeclares(bytes)) {
         osg::notify(osg::NOTICE) << fileName << ": " << velmor::xmlDeclarationsRefusedText().toStdString() << std::endl;
         return false;
     }
-    if (velmor::xmlCrowded(bytes)) {
-        osg::notify(osg::NOTICE) << fileName << ": " << velmor::xmlTooManyAttributesText().toStdString() << std::endl;
+    const QString fault = velmor::xmlBoundsFault(bytes);
+    if (!fault.isEmpty()) {
+        osg::notify(osg::NOTICE) << fileName << ": " << fault.toStdString() << std::endl;
         return false;
     }
     if (document.Parse(bytes.constData(), static_cast<size_t>(bytes.size())) != tinyxml2::XML_SUCCESS) {

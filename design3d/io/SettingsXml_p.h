@@ -23,17 +23,16 @@ std::string designFileSizeFault(qint64 bytes);
 // The same for a document's nesting: empty when tinyxml2 reads its elements back.
 std::string designDocumentDepthFault(const tinyxml2::XMLDocument &document);
 
-// The bytes of a design document as tinyxml2 must have them (UTF-8). The format has been
-// UTF-8 from its start: a file that says so, or starts with UTF-8's byte-order mark,
-// stays UTF-8 with a damaged sequence replaced (`replacedAt` gets the offset of the first,
-// else -1); other code pages are decoded. A mark before bytes that are no UTF-8 and a
+// The bytes of a design document as tinyxml2 must have them (UTF-8), decoded by the one
+// rule for outside text. Damaged UTF-8 (a character cut in half, a stray byte) gives
+// nothing, with why and where in `refusal`. A mark before bytes that are no UTF-8 and a
 // declaration of another code page disagree: the declaration is followed and named in
 // `followed` (else empty).
-QByteArray designDocumentUtf8(const QByteArray &bytes, qsizetype *replacedAt, QByteArray *followed = nullptr);
+QByteArray designDocumentUtf8(const QByteArray &bytes, QByteArray *followed, std::string *refusal);
 
-// The notice for a document read with damaged sequences replaced (none for -1), or read
-// by its declaration against its byte-order mark.
-void noticeReplacedUtf8(const std::string &fileName, qsizetype replacedAt, const QByteArray &followed = QByteArray());
+// The notice for a document read by its declaration against its byte-order mark (none
+// for an empty `followed`).
+void noticeFollowedDeclaration(const std::string &fileName, const QByteArray &followed);
 
 // '\' is a folder separator (names come from Windows stations); a relative name lies
 // under the base folder.

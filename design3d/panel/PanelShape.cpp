@@ -32,7 +32,7 @@ namespace {
 bool readTinyXml(const std::string &utf8, TiXmlDocument &doc)
 {
     const QString text = QString::fromUtf8(utf8.data(), int(utf8.size()));
-    if (velmor::xmlDeclares(text) || velmor::xmlCrowded(text))
+    if (velmor::xmlDeclares(text) || !velmor::xmlBoundsFault(text).isEmpty())
         return false;
     QXmlStreamReader reader(text);
     reader.setNamespaceProcessing(false);

@@ -1,3 +1,4 @@
+#include "testsupport/DamagedUtf8.h"
 #include "NotifyCapture.h"
 #include "io/BaseMaterialSetInfo.h"
 #include "io/InterfaceParaSchemeInfo.h"
@@ -415,6 +416,9 @@ void TestDesignSettings::unreadableFiles_data()
     QTest::newRow("nested too deep") << QByteArray("<a>").repeated(5000) + QByteArray("</a>").repeated(5000);
     QTest::newRow("entity declarations")
         << QByteArray("<!DOCTYPE Setting [<!ENTITY e \"x\">]><Setting><Material Value=\"&e;\"/></Setting>");
+    const QByteArray utf8 = QStringLiteral("<?xml version=\"1.0\"?>\n<Setting>\n<Material Value=\"颗粒板\"/>\n</Setting>\n").toUtf8();
+    for (const auto &copy : velmor::test::damagedUtf8Copies(utf8, QStringLiteral("颗粒板")))
+        QTest::newRow(copy.name) << copy.bytes;
 }
 
 // Every reader answers false and leaves its record alone.

@@ -1,3 +1,4 @@
+#include "testsupport/DamagedUtf8.h"
 #include "io/FileConverterV1.h"
 #include "io/PanelStyleScenes_p.h"
 #include "io/SceneDocument.h"
@@ -532,6 +533,14 @@ void TestFileConverter::badInputs_data()
     QTest::newRow("590 without gd")
         << QByteArray(R"(<Construction><Panel Name="k"><Parameter Name="panelStyle" Value="3"/><Parameter Name="styleId" Value="590"/><Parameter Name="radius" Value="2"/></Panel></Construction>)")
         << "out.xml" << "null element: panel \"k\" has no \"gd\"" << false;
+    // A character cut in half or a stray byte: refused with the line, never read as GB2312.
+    const QByteArray utf8 = QByteArray(R"(<?xml version="1.0"?>)") + "\n" + good.mid(good.indexOf("<Construction"));
+    for (const auto &copy : velmor::test::damagedUtf8Copies(utf8, QStringLiteral("左侧板")))
+        QTest::newRow(copy.name) << copy.bytes << "out.xml" << missing + ": %1/in.xml: " + velmor::test::damagedLineText(copy.line)
+                                 << false;
+    QTest::newRow("GB18030 under a UTF-8 declaration")
+        << velmor::test::gb18030Copy(QByteArray(R"(<?xml version="1.0" encoding="UTF-8"?>)") + good.mid(good.indexOf("<Construction")))
+        << "out.xml" << QString() << true;
     QTest::newRow("output folder missing") << good << "no/folder/out.xml" << QString() << false;
     QTest::newRow("good") << good << "out.xml" << QString() << true;
 }

@@ -168,16 +168,16 @@ void TestQzt::badFiles_data()
                    .toUpper();
            })
         << noXml;
-    QTest::newRow("a flipped digit breaks the XML")
+    QTest::newRow("a flipped digit damages the text")
         << Mutation([](QByteArray hex) {
-               // The '<' of the cabinet's start tag becomes ',': its end tag closes nothing.
-               // CFB: a flipped cipher bit flips the same plain bit (0x3C ^ 0x10).
+               // CFB: a flipped cipher bit flips the same plain bit (0x3C ^ 0x10) and garbles
+               // the next block, which no longer reads as UTF-8.
                const int at = openssl(QByteArray::fromHex(hex), true).indexOf("<Cupboard");
                const int digit = QByteArray(1, hex[2 * at]).toInt(nullptr, 16) ^ 1;
                hex[2 * at] = QByteArray::number(digit, 16).toUpper()[0];
                return hex;
            })
-        << noXml;
+        << QStringLiteral("第3行的文字编码无法识别");
 }
 
 void TestQzt::badFiles()
@@ -252,8 +252,8 @@ void TestQzt::failedSaves()
     QCOMPARE(describeScene(back.get()), QStringList({"Group 旧"}));
 }
 
-// The enciphered form of a design that says it is UTF-8 and holds one bad byte: the
-// byte is replaced, the rest of the names stay as written, through load and save.
+// The enciphered form of a design that says it is UTF-8 and holds one bad byte: refused
+// with the line, the file as it was; read as GB18030 every name came out garbled.
 void TestQzt::damagedUtf8()
 {
     const QByteArray plain = QByteArray(R"(<?xml version="1.0" encoding="UTF-8"?>)")
@@ -263,21 +263,12 @@ void TestQzt::damagedUtf8()
     const QByteArray cipher = openssl(plain, false);
     QVERIFY(!cipher.isEmpty());
     QVERIFY(writeFile(path, cipher.toHex().toUpper()));
-    const QStringList expected({"Group 标准柜", "  Model", QString("    data Model [Condition=1,Name=拉手%1] {}").arg(QChar(0xFFFD))});
-    osg::ref_ptr<osg::Node> loaded;
-    {
-        velmor::test::CatchNotices notices;
-        loaded = SceneDocument::loadqzt(path.toUtf8().constData());
-        QCOMPARE(notices.catcher->lines, QStringList(path + ": invalid UTF-8 from byte 81 replaced"));
-    }
-    QCOMPARE(describeScene(loaded.get()), expected);
-
-    QVERIFY(SceneDocument::saveqzt(loaded.get(), path.toUtf8().constData()));
-    const QByteArray resaved = openssl(QByteArray::fromHex(readFile(path)), true);
-    QVERIFY(resaved.contains("标准柜"));
-    QCOMPARE(QString::fromUtf8(resaved).toUtf8(), resaved);
-    osg::ref_ptr<osg::Node> back = SceneDocument::loadqzt(path.toUtf8().constData());
-    QCOMPARE(describeScene(back.get()), expected);
+    velmor::test::CatchNotices notices;
+    osg::ref_ptr<osg::Node> loaded = SceneDocument::loadqzt(path.toUtf8().constData());
+    QVERIFY(!loaded);
+    QVERIFY2(notices.catcher->lines.join('\n').contains(QStringLiteral("第1行的文字编码无法识别")),
+             qPrintable(notices.catcher->lines.join('\n')));
+    QCOMPARE(readFile(path), cipher.toHex().toUpper());
 }
 
 void TestQzt::oversizeSaves_data()

@@ -8,6 +8,7 @@
 
 #include "common/BaseFolder.h"
 #include "testsupport/CommaLocale.h"
+#include "testsupport/DamagedUtf8.h"
 #include "testsupport/FileBytes.h"
 #include "testsupport/FileSizeLimit.h"
 #include "testsupport/PythonRun.h"
@@ -374,34 +375,41 @@ void TestSceneDocument::olderEncodings()
 
 void TestSceneDocument::damagedUtf8_data()
 {
-    QTest::addColumn<QByteArray>("declaration");
-    QTest::newRow("UTF-8") << QByteArray(R"(<?xml version="1.0" encoding="UTF-8"?>)");
-    QTest::newRow("utf-8, single quotes") << QByteArray("<?xml version='1.0' encoding='utf-8'?>");
-    QTest::newRow("UTF8") << QByteArray(R"(<?xml version="1.0" encoding="UTF8"?>)");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("damagedLine"); // 0: reads
+    const QByteArray design = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Group Name=\"标准柜\">"
+                                             "<Model Name=\"拉手\"><Property><材料 Value=\"铝\"/></Property></Model>"
+                                             "</Group><VersionInfo version=\"1\"/>").toUtf8();
+    for (const auto &copy : velmor::test::damagedUtf8Copies(design, QStringLiteral("拉手")))
+        QTest::newRow(copy.name) << copy.bytes << copy.line;
+    QByteArray quoted = design;
+    quoted.replace("version=\"1.0\" encoding=\"UTF-8\"", "version='1.0' encoding='utf-8'").replace("拉手", "拉手\xFF");
+    QTest::newRow("utf-8 in single quotes, one damaged byte") << quoted << 2;
+    const QByteArray gb = velmor::test::gb18030Copy(design);
+    QTest::newRow("byte-order mark before GB18030 bytes") << "\xEF\xBB\xBF" + gb << 2;
+    QTest::newRow("GB18030 under a UTF-8 declaration") << gb << 0;
 }
 
-// A design that says it is UTF-8 stays UTF-8 when one byte is damaged: the byte is
-// replaced, every other name is kept, and saving writes valid UTF-8.
+// A character cut in half or a stray byte in a design that is UTF-8 is refused with the
+// line, the file as it was; read as GB18030 every name came out garbled. A design in
+// GB18030 throughout under a UTF-8 declaration, as older tools wrote it, still reads.
 void TestSceneDocument::damagedUtf8()
 {
-    QFETCH(QByteArray, declaration);
-    const QByteArray bytes = declaration
-        + QStringLiteral(R"(<Group Name="标准柜"><Model Name="拉手)").toUtf8() + '\xFF'
-        + QStringLiteral(R"("><Property><材料 Value="铝"/></Property></Model></Group><VersionInfo version="1"/>)").toUtf8();
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, damagedLine);
     const QString path = home("damaged.xml");
     QVERIFY(writeFile(path, bytes));
-    const QStringList expected(
-        {"Group 标准柜", "  Model", QString("    data Model [Condition=1,Name=拉手%1] {材料=铝}").arg(QChar(0xFFFD))});
+    velmor::test::CatchNotices notices;
     osg::ref_ptr<osg::Node> loaded = SceneDocument::load(path.toUtf8().constData());
-    QCOMPARE(describeScene(loaded.get()), expected);
-
-    const QString saved = home("resaved.xml");
-    QVERIFY(SceneDocument::save(loaded.get(), saved.toUtf8().constData()));
-    const QByteArray written = readFile(saved);
-    QVERIFY(written.contains("标准柜"));
-    QVERIFY(QTextCodec::codecForName("UTF-8")->toUnicode(written).toUtf8() == written);
-    osg::ref_ptr<osg::Node> back = SceneDocument::load(saved.toUtf8().constData());
-    QCOMPARE(describeScene(back.get()), expected);
+    QCOMPARE(readFile(path), bytes);
+    if (damagedLine > 0) {
+        QVERIFY(!loaded);
+        QCOMPARE(notices.catcher->lines, QStringList(path + ": " + velmor::test::damagedLineText(damagedLine)));
+        return;
+    }
+    QCOMPARE(describeScene(loaded.get()),
+             QStringList({"Group 标准柜", "  Model", "    data Model [Condition=1,Name=拉手] {材料=铝}"}));
+    QVERIFY(notices.catcher->lines.isEmpty());
 }
 
 void TestSceneDocument::byteOrderMarkAgainstDeclaration_data()
@@ -417,22 +425,17 @@ void TestSceneDocument::byteOrderMarkAgainstDeclaration_data()
         << ": the byte-order mark says UTF-8, the declaration GB18030; read as GB18030";
     QTest::newRow("mark, GBK declared") << mark + R"(<?xml version="1.0" encoding="GBK"?>)" + gb->fromUnicode(text)
                                         << "拉手" << ": the byte-order mark says UTF-8, the declaration GBK; read as GBK";
-    QTest::newRow("mark, no declaration, GB18030 bytes: replaced and said")
-        << mark + gb->fromUnicode(text) << QString(2, QChar(0xFFFD)) << ": invalid UTF-8 from byte 16 replaced";
     QTest::newRow("mark and UTF-8: nothing to say") << mark + text.toUtf8() << "拉手" << "";
     QTest::newRow("mark, gb2312 declared in lower case: read by its codec")
         << mark + R"(<?xml version="1.0" encoding="gb2312"?>)" + gb->fromUnicode(text) << "拉手"
         << ": the byte-order mark says UTF-8, the declaration GBK; read as GBK";
-    QTest::newRow("mark, UTF-8 declared, GB18030 bytes: replaced and said")
-        << mark + R"(<?xml version="1.0" encoding="UTF-8"?>)" + gb->fromUnicode(text) << QString(2, QChar(0xFFFD))
-        << ": invalid UTF-8 from byte 54 replaced";
     QTest::newRow("no mark, GB18030 declared: read as declared")
         << QByteArray(R"(<?xml version="1.0" encoding="GB18030"?>)") + gb->fromUnicode(text) << "拉手" << "";
 }
 
 // A byte-order mark says UTF-8 while the declaration names a Chinese code page and the
-// bytes are in it: the names are read by the declaration and the disagreement is told;
-// where nothing names the code page the replacement is told. Never garbled in silence.
+// bytes are in it: the names are read by the declaration and the disagreement is told.
+// Never garbled in silence.
 void TestSceneDocument::byteOrderMarkAgainstDeclaration()
 {
     QFETCH(QByteArray, bytes);

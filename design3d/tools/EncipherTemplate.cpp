@@ -35,8 +35,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s: %s\n", argv[1], qPrintable(velmor::xmlDeclarationsRefusedText()));
         return 1;
     }
-    if (velmor::xmlCrowded(xml)) {
-        std::fprintf(stderr, "%s: %s\n", argv[1], qPrintable(velmor::xmlTooManyAttributesText()));
+    const QString fault = velmor::xmlBoundsFault(xml);
+    if (!fault.isEmpty()) {
+        std::fprintf(stderr, "%s: %s\n", argv[1], qPrintable(fault));
         return 1;
     }
     if (document.Parse(xml.constData(), size_t(xml.size())) != tinyxml2::XML_SUCCESS) {

@@ -1,12 +1,14 @@
 #include "LabelAPI.h"
 #include "cLabelReportObject.h"
 #include "LabelReportTestHooks_p.h"
+#include "LogCapture.h"
 #include "Sqlite3Tool.h"
 #include "ReportEngine.h"
 #include "ReportEngineTestHooks_p.h"
 #include "cSqlOperator.h"
 #include "platform/reportengine/tests/ToolRun.h"
 
+#include "common/YieldPoint.h"
 #include "labeldata/LabelData.h"
 
 #include <QApplication>
@@ -93,6 +95,10 @@ private slots:
     void damagedDatabaseIsMadeAnew();
     void unwritableDatabaseFailsTheJob_data();
     void unwritableDatabaseFailsTheJob();
+    void heldDatabaseFailsTheJobOnce_data();
+    void heldDatabaseFailsTheJobOnce();
+    void tableFromDescriptionFailsWithTheDatabase_data();
+    void tableFromDescriptionFailsWithTheDatabase();
 
     void panelJob_data();
     void panelJob();
@@ -377,6 +383,162 @@ void LabelApiTest::unwritableDatabaseFailsTheJob()
     QCOMPARE(rowCount(QStringLiteral("Package")), 3);
 }
 
+int yieldsSeen = 0;
+
+// Another program holds a lock on the label database as its own transaction leaves it:
+// the sqlite3 program, or a second connection of this process.
+class DatabaseHolder
+{
+public:
+    bool hold(const QString &how, const QString &database, const QByteArray &sql)
+    {
+        if (how == QLatin1String("sqlite3"))
+            return m_program.hold(database, sql);
+        m_other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+        m_other.setDatabaseName(database);
+        if (!m_other.open())
+            return false;
+        QSqlQuery query(m_other);
+        for (const QByteArray &statement : sql.split(';'))
+            if (!statement.trimmed().isEmpty() && !query.exec(QString::fromUtf8(statement)))
+                return false;
+        return true;
+    }
+    ~DatabaseHolder() { release(); }
+    void release()
+    {
+        m_program.release();
+        if (m_other.isValid()) {
+            m_other.rollback();
+            m_other.close();
+            m_other = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+        }
+    }
+
+private:
+    velmor::test::Sqlite3Holder m_program;
+    QSqlDatabase m_other;
+};
+
+void LabelApiTest::heldDatabaseFailsTheJobOnce_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QByteArray>("sql");
+    QTest::addColumn<bool>("panelJob");
+    const QByteArray read = "BEGIN; SELECT count(*) FROM Package;";
+    QTest::newRow("sqlite3 reading, package job") << "sqlite3" << read << false;
+    QTest::newRow("sqlite3 reading, panel job") << "sqlite3" << read << true;
+    QTest::newRow("a second connection reading, package job") << "connection" << read << false;
+    QTest::newRow("sqlite3 about to write, package job") << "sqlite3" << QByteArray("BEGIN IMMEDIATE;") << false;
+    QTest::newRow("sqlite3 writing, panel job") << "sqlite3" << QByteArray("BEGIN EXCLUSIVE;") << true;
+}
+
+// While another program holds the label database (a database browser keeps a read lock
+// while it shows a table), a job waits for the lock once and then fails at that first
+// statement, naming the cause: it once waited seconds for each of its statements and went
+// on through all of them. The event loop runs meanwhile, and the last job's rows stay whole.
+void LabelApiTest::heldDatabaseFailsTheJobOnce()
+{
+    QFETCH(QString, how);
+    QFETCH(QByteArray, sql);
+    QFETCH(bool, panelJob);
+    QCOMPARE(LabelAPI_LoadPackageXmlFile(testData(QStringLiteral("packages.xml"))), 0);
+    QVERIFY(LabelAPI_GetLastError().isEmpty());
+    QCOMPARE(rowCount(QStringLiteral("Package")), 3);
+    const QString board = panelFiles(QStringLiteral("held"), QStringLiteral(".Quenta"), true);
+    QList<QSharedPointer<cPanel>> panels;
+    QList<QSharedPointer<cBoard>> boards;
+
+    DatabaseHolder holder;
+    QVERIFY(holder.hold(how, databasePath(), sql));
+    yieldsSeen = 0;
+    velmor::yieldHandler().store([] { ++yieldsSeen; });
+    velmor::test::capturedLog().clear();
+    velmor::test::startLogCapture();
+    const int code = panelJob ? LabelAPI_LoadQuentaFile(board, panels, boards, true, false)
+                              : LabelAPI_LoadPackageXmlFile(testData(QStringLiteral("packages.xml")));
+    velmor::test::stopLogCapture();
+    velmor::yieldHandler().store(nullptr);
+    holder.release();
+
+    QCOMPARE(code, -5);
+    const QString reason = LabelAPI_GetLastError();
+    QVERIFY2(reason.contains(QStringLiteral("标签数据库被其他程序占用")) && reason.contains(QStringLiteral("locked")),
+             qPrintable(reason));
+    // One statement tried, in many short tries with the event loop's turn between them.
+    // (The report engine's reads of the tables, after the job, may fail as well.)
+    const QStringList log = velmor::test::capturedLog();
+    QCOMPARE(log.filter(QRegularExpression(QStringLiteral("^sql error: BEGIN EXCLUSIVE"))).size(), 1);
+    const QStringList written = log.filter(QRegularExpression(QStringLiteral("^sql error: (DROP|CREATE|INSERT|COMMIT|PRAGMA)")));
+    QVERIFY2(written.isEmpty(), qPrintable(written.join(QLatin1Char('\n'))));
+    QVERIFY(yieldsSeen > 1);
+    // The last job made is left whole, and the next job works.
+    QCOMPARE(rowCount(QStringLiteral("Package")), 3);
+    QCOMPARE(LabelAPI_LoadPackageXmlFile(testData(QStringLiteral("packages.xml"))), 0);
+    QVERIFY(LabelAPI_GetLastError().isEmpty());
+    QCOMPARE(rowCount(QStringLiteral("Package")), 3);
+}
+
+void LabelApiTest::tableFromDescriptionFailsWithTheDatabase_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("read-only file") << "read-only";
+    QTest::newRow("held by another program") << "held";
+}
+
+// A table from a description and its rows fail with a database that cannot take them:
+// they answered true and logged.
+void LabelApiTest::tableFromDescriptionFailsWithTheDatabase()
+{
+    QFETCH(QString, fault);
+    const QString xml = path(QStringLiteral("one-column.xml"));
+    QFile f(xml);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(u8R"(<?xml version="1.0" encoding="UTF-8"?><Config><Item TableTxt="名称" Code="name"/></Config>)");
+    f.close();
+    const QString table = QStringLiteral("清单");
+    std::vector<sXmlDbConfig> columns;
+    QVERIFY(LabelAPI_CreateDbTable(xml, columns, table));
+    QVERIFY(LabelAPI_InsertDbData(table, {{{"甲"}}}));
+
+    const QString db = databasePath();
+    DatabaseHolder holder;
+    const bool asRoot = ::geteuid() == 0;
+    cSqlOperator::getInstance()->getDatabase()->close();
+    if (fault == QLatin1String("held")) {
+        QVERIFY(holder.hold(QStringLiteral("sqlite3"), db, "BEGIN; SELECT count(*) FROM sqlite_master;"));
+    } else {
+        // Root writes anywhere: act as an ordinary user, who can read the description.
+        const auto open = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther
+            | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther | QFileDevice::WriteOwner;
+        QVERIFY(QFile::setPermissions(m_dir.path(), open));
+        QVERIFY(QFile::setPermissions(QFileInfo(db).absolutePath(), open));
+        QVERIFY(QFile::setPermissions(xml, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        QVERIFY(QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        if (asRoot)
+            QVERIFY(::seteuid(65534) == 0);
+    }
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^sql error: ")));
+    const bool made = LabelAPI_CreateDbTable(xml, columns, table);
+    const QString madeError = LabelAPI_GetLastError();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^sql error: ")));
+    const bool inserted = LabelAPI_InsertDbData(table, {{{"乙"}}, {{"丙"}}});
+    const QString insertError = LabelAPI_GetLastError();
+    if (fault != QLatin1String("held") && asRoot)
+        QVERIFY(::seteuid(0) == 0);
+    QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    holder.release();
+    cSqlOperator::getInstance()->getDatabase()->close();
+
+    QVERIFY(!made);
+    QVERIFY2(madeError.contains(QStringLiteral("标签数据库无法写入")), qPrintable(madeError));
+    QVERIFY(!inserted);
+    QVERIFY2(insertError.contains(QStringLiteral("标签数据库无法写入")), qPrintable(insertError));
+    // Nothing of either call reached the file.
+    QCOMPARE(sqlite(QStringLiteral("select * from \"清单\"")), (QList<QStringList>{{"1", "甲"}}));
+}
+
 QString LabelApiTest::panelFiles(const QString &stem, const QString &suffix, bool withCabinet)
 {
     const QString board = path(stem + suffix);
@@ -436,7 +598,7 @@ void LabelApiTest::insertDbData()
         names << row.value(1);
     QCOMPARE(names, QStringList({"pageIndex_标签页索引", "名称", "say \"hi\"", "it's"}));
 
-    LabelAPI_InsertDbData(table, {{{"甲", "a\"b", "c'd"}}, {{"乙", "", "x"}}, {{"丙", "1.5", "y"}}});
+    QVERIFY(LabelAPI_InsertDbData(table, {{{"甲", "a\"b", "c'd"}}, {{"乙", "", "x"}}, {{"丙", "1.5", "y"}}}));
     const QList<QStringList> rows =
         sqlite(QStringLiteral("select * from \"my \"\"list\"\"; DROP TABLE Panel\" order by 1"));
     QCOMPARE(rows, QList<QStringList>({{"1", "甲", "a\"b", "c'd"}, {"2", "乙", "", "x"}, {"3", "丙", "1.5", "y"}}));

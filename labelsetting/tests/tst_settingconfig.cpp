@@ -66,6 +66,22 @@ const QByteArray sample =
     "    <Other Code=\"7\">kept</Other>\n"
     "</Root>\n";
 
+// Every parameter the constructor looks for is present, with comments, tabs, CDATA and
+// Windows line ends around them.
+const QByteArray complete =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+    "<!-- 标签参数 -->\r\n"
+    "<Root Type=\"label\">\r\n"
+    "\t<ParamList>\r\n"
+    "\t\t<Param Name=\"TemplateFilePath\" Value=\"/labels/a.lrxml\" ReadOnly=\"1\" Describe=\"模板\"/>\r\n"
+    "\t\t<Param Name=\"PrintPanelId\" Value=\"P-1\" ReadOnly=\"0\" Describe=\"\"/>\r\n"
+    "\t\t<Param Name=\"SaveImageDir\" Value=\"\" ReadOnly=\"0\" Describe=\"\"/>\r\n"
+    "\t\t<Param Name=\"OpenQuentaFilePath\" Value=\"/temp/labledata.xml\" ReadOnly=\"0\" Describe=\"数据\"/>\r\n"
+    "\t\t<Param Name=\"PrintName\" Value=\"Zebra\" ReadOnly=\"0\" Describe=\"\"/>\r\n"
+    "\t</ParamList>\r\n"
+    "\t<Other><![CDATA[a < b]]><?keep this?></Other>\r\n"
+    "</Root>\r\n";
+
 using velmor::test::FileSizeLimit;
 
 } // namespace
@@ -95,6 +111,9 @@ private slots:
     void otherEncodingIsRewrittenAsUtf8_data();
     void otherEncodingIsRewrittenAsUtf8();
     void handleCopiesDoNothing();
+    void readsLeaveTheFileAsItIs_data();
+    void readsLeaveTheFileAsItIs();
+    void aChangeWritesOnlyItself();
 };
 
 void TestSettingConfig::init()
@@ -359,9 +378,9 @@ void TestSettingConfig::unwritableFile()
         FileSizeLimit noRoom(16);
         QString value = QStringLiteral("keep");
         QVERIFY(!config.setParameter(cSettingConfig::TemplateFilePath, QStringLiteral("x")));
-        // The look-up found it, but the read is written back too and that failed.
-        QVERIFY(!config.getParameter(cSettingConfig::TemplateFilePath, value));
-        QCOMPARE(value, QStringLiteral("keep"));
+        // A read writes nothing, so it answers whatever room there is.
+        QVERIFY(config.getParameter(cSettingConfig::TemplateFilePath, value));
+        QCOMPARE(value, QStringLiteral("/labels/a.lrxml"));
     }
     QCOMPARE(readFile(configPath()), before);
     const QStringList temps = QDir(velmor::baseFolder()).entryList({QStringLiteral("_Config.xml*")}, QDir::Files);
@@ -425,6 +444,73 @@ void TestSettingConfig::handleCopiesDoNothing()
     QString value;
     QVERIFY(a.getParameter(cSettingConfig::SaveImageDir, value));
     QCOMPARE(value, QStringLiteral("d"));
+}
+
+void TestSettingConfig::readsLeaveTheFileAsItIs_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("UTF-8, comments, tabs, CRLF") << complete;
+    QByteArray gbk = complete;
+    gbk.replace("encoding=\"UTF-8\"", "encoding=\"GBK\"");
+    gbk.replace(QString::fromUtf8("模板").toUtf8(), QByteArray::fromHex("c4a3b0e5"));
+    gbk.replace(QString::fromUtf8("数据").toUtf8(), QByteArray::fromHex("cafdbedd"));
+    gbk.replace(QString::fromUtf8("标签参数").toUtf8(), QByteArray::fromHex("b1eac7a9b2cecafd"));
+    QTest::newRow("GBK") << gbk;
+    const QString text = QString::fromUtf8(complete).replace(QStringLiteral("UTF-8"), QStringLiteral("UTF-16"));
+    QTest::newRow("UTF-16") << QByteArray("\xFF\xFE", 2)
+            + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+}
+
+// Reads, the constructor's look for its parameters and changes to the value a parameter
+// holds write nothing: the station sets the same data file before every label, and each
+// of those rewrote the whole file.
+void TestSettingConfig::readsLeaveTheFileAsItIs()
+{
+    QFETCH(QByteArray, content);
+    QVERIFY(writeFile(configPath(), content));
+    const QDateTime old = QDateTime::currentDateTime().addDays(-1);
+    {
+        QFile file(configPath());
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+    const QDateTime modified = QFileInfo(configPath()).lastModified();
+
+    for (int i = 0; i < 20; ++i) {
+        cSettingConfig config;
+        QString value, describe;
+        bool readOnly = false;
+        QVERIFY(config.getParameter(cSettingConfig::TemplateFilePath, value));
+        QCOMPARE(value, QStringLiteral("/labels/a.lrxml"));
+        QVERIFY(config.getParameterEx(cSettingConfig::OpenQuentaFilePath, value, describe, readOnly));
+        QCOMPARE(describe, QStringLiteral("数据"));
+        QVERIFY(!config.getParameter(QStringLiteral("Nothing"), value));
+        QVERIFY(config.setParameter(cSettingConfig::OpenQuentaFilePath, QStringLiteral("/temp/labledata.xml")));
+        QVERIFY(config.setParameterEx(cSettingConfig::TemplateFilePath, QStringLiteral("/labels/a.lrxml"), QString(), true));
+        QVERIFY(config.setParameterEx(cSettingConfig::PrintPanelId, QStringLiteral("P-1"), QString(), false));
+        QVERIFY(!config.setParameter(QStringLiteral("Nothing"), QStringLiteral("x")));
+    }
+    QCOMPARE(readFile(configPath()), content);
+    QCOMPARE(QFileInfo(configPath()).lastModified(), modified);
+    QCOMPARE(QDir(velmor::baseFolder()).entryList({QStringLiteral("_Config.xml*")}, QDir::Files),
+             QStringList{QStringLiteral("_Config.xml")});
+}
+
+// A change rewrites the value it changes and leaves the rest of the file as it stood,
+// but for line ends, which every XML reader gives as one character.
+void TestSettingConfig::aChangeWritesOnlyItself()
+{
+    QVERIFY(writeFile(configPath(), complete));
+    cSettingConfig config;
+    QVERIFY(config.setParameterEx(cSettingConfig::OpenQuentaFilePath, QStringLiteral("/新/a & \"b\".xml"),
+                                  QString(), false));
+    QByteArray expected = complete;
+    expected.replace("\r\n", "\n");
+    expected.replace("Value=\"/temp/labledata.xml\"", QString::fromUtf8("Value=\"/新/a &amp; &quot;b&quot;.xml\"").toUtf8());
+    QCOMPARE(QString::fromUtf8(readFile(configPath())), QString::fromUtf8(expected));
+    QString value;
+    QVERIFY(cSettingConfig().getParameter(cSettingConfig::OpenQuentaFilePath, value));
+    QCOMPARE(value, QStringLiteral("/新/a & \"b\".xml"));
 }
 
 QTEST_MAIN(TestSettingConfig)

@@ -313,14 +313,23 @@ void TestLabelDatabase::values()
     QCOMPARE(rows.at(0).at(0), expected);
 }
 
+// A job stops at its first failed statement and is given up whole: the file keeps the
+// last job made, never part of this one.
 void TestLabelDatabase::repeatedPageIndex()
 {
+    Job made;
+    made.panels << panel(1, QStringLiteral("Z"));
+    QCOMPARE(made.run(*m_op), 1);
+
     Job job;
     job.panels << panel(1, QStringLiteral("A")) << panel(1, QStringLiteral("B")) << panel(2, QStringLiteral("C"));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^sql error: INSERT INTO \"Panel\" .*UNIQUE")));
-    QCOMPARE(job.run(*m_op), 2);
+    QCOMPARE(job.run(*m_op), 1);
+    QVERIFY2(m_op->jobError().contains(QStringLiteral("UNIQUE")), qPrintable(m_op->jobError()));
     QCOMPARE(sqlite(database(), QStringLiteral("select panelID_板件ID from Panel order by 1")),
-             (QList<QStringList>{{"A"}, {"C"}}));
+             (QList<QStringList>{{"Z"}}));
+    QCOMPARE(made.run(*m_op), 1);
+    QVERIFY(m_op->jobError().isEmpty());
 }
 
 void TestLabelDatabase::suppliedNames_data()

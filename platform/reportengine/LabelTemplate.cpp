@@ -158,7 +158,7 @@ bool LabelTemplate::load(const QByteArray &xml, QString *error)
     constexpr int kMaxTemplateDepth = 128;
     QString text;
     QString refusal;
-    if (!velmor::outsideXmlText(xml, &text, &refusal, kMaxTemplateDepth)) {
+    if (!velmor::outsideXmlText(xml, &text, &refusal, velmor::SmallXmlBounds, kMaxTemplateDepth)) {
         if (error)
             *error = refusal;
         return false;

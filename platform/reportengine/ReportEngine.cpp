@@ -9,6 +9,7 @@
 
 #include "common/AtomicFile.h"
 #include "common/BaseFolder.h"
+#include "common/OutsideXml.h"
 #include "common/SafePath.h"
 
 #include <QApplication>
@@ -128,9 +129,8 @@ bool ReportEngine::loadFromFile(const QString &fileName, bool keepPages)
         return false;
     }
     // A label template is a few kilobytes; anything this big is not one.
-    constexpr qint64 kMaxTemplateBytes = 64 * 1024 * 1024;
-    if (file.size() > kMaxTemplateBytes) {
-        qCWarning(lcReportEngine) << "template too large:" << fileName << file.size() << "bytes";
+    if (file.size() > velmor::SmallXmlBounds.maxBytes) {
+        qCWarning(lcReportEngine).noquote() << fileName << velmor::xmlTooLargeText(velmor::SmallXmlBounds.maxBytes);
         return false;
     }
     LabelTemplate tpl;

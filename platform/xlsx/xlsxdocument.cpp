@@ -221,6 +221,7 @@ public:
     Styles styles;
     QString stylesPart;
     std::vector<Sheet> sheets;
+    QSet<QString> partsRead; // sheet parts read so far
     QVector<DefinedName> definedNames;
     int activeTab = 0;
     int firstSheet = 0;
@@ -399,14 +400,24 @@ bool DocumentPrivate::ensureParsed(Sheet &sheet)
         return true;
     if (!w.failure.isEmpty())
         return fail(w.failure);
+    // A part that an earlier sheet read is read again, and its bytes count again: a small
+    // workbook whose thousands of sheets all name one part cost seconds and gigabytes when
+    // only the unpacking was counted. Each sheet's model is a record of its own.
+    const QByteArray xml = package.parts().value(sheet.partName);
+    if ((partsRead.contains(sheet.partName) && !budget.takeBytes(xml.size())) || !budget.takeItems()) {
+        w.failure = QStringLiteral("%1: sheet \"%2\" is not read: %3").arg(path, sheet.name, budget.message());
+        qCWarning(lcXlsx).noquote() << w.failure;
+        return failRead(w.failure);
+    }
+    partsRead.insert(sheet.partName);
     auto model = std::make_unique<SheetModel>(&styles, date1904);
     QString why;
-    if (!model->parse(package.parts().value(sheet.partName), sharedStrings, &budget, &why)) {
+    if (!model->parse(xml, sharedStrings, &budget, &why)) {
         w.failure = QStringLiteral("%1: sheet \"%2\" does not parse: %3").arg(path, sheet.name, reason(why));
         qCWarning(lcXlsx).noquote() << w.failure;
         return failRead(w.failure);
     }
-    w.xml = package.parts().value(sheet.partName);
+    w.xml = xml;
     w.model = std::move(model);
     return true;
 }

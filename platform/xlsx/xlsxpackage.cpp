@@ -287,8 +287,11 @@ bool Package::read(const QString &path, ReadBudget *budget, QString *error)
         }
         const bool xml = name.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive)
                          || name.endsWith(QLatin1String(".rels"), Qt::CaseInsensitive);
-        if (xml && velmor::xmlCrowded(data)) {
-            *error = QStringLiteral("%1: %2 (entry %3)").arg(path, velmor::xmlTooManyAttributesText(), name);
+        // The workbook's budget counts cells, strings and styles itself, with its own message.
+        constexpr velmor::XmlBounds partBounds{0, 64000000, 64000000};
+        const QString fault = xml ? velmor::xmlBoundsFault(data, partBounds) : QString();
+        if (!fault.isEmpty()) {
+            *error = QStringLiteral("%1: %2 (entry %3)").arg(path, fault, name);
             return false;
         }
         if (!m_parts.contains(name)) {

@@ -99,6 +99,14 @@ void SheetModel::setStyle(Cell *cell, int style) const
             && serialToDateTime(cell->m_value.toDouble(), m_date1904).isValid();
 }
 
+// Sheet data has two readers, on purpose. The byte scanner (PlainSheetData) reads only the
+// plain form every spreadsheet program writes, several times faster than the stream reader,
+// and notes where the data lies so that a rewrite copies it without tokenizing it again: the
+// station reads a 20,000-part list at each import. Everything else (other encodings,
+// entities, formulas, rich text, kept attributes) it answers "not plain" for, and the stream
+// reader, which reads the whole grammar, takes over; a sheet that fails fails in the stream
+// reader's words. Neither decides what a cell means: both hand their cells and rows to
+// interpretCell() and storeRow(), and take the same budget.
 bool SheetModel::parse(const QByteArray &xml, const QStringList &sharedStrings, ReadBudget *budget, QString *error)
 {
     m_budget = budget;

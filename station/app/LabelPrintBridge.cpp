@@ -3,8 +3,10 @@
 #include "core/BaseFolder.h"
 #include "labelreport/LabelAPI.h"
 #include "labelsetting/cSettingConfig.h"
+#include "SlicedLoad.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -19,6 +21,8 @@ namespace {
 // The label API's answer is not passed on, but the engine keeps the last job after a
 // failed load: preview and print stay refused until a load succeeds.
 bool g_labelDataLoaded = false;
+// Why the last load or print failed, for the page's message.
+QString g_labelPrintError;
 
 QString labelTemplatePath(const QString &name)
 {
@@ -53,16 +57,33 @@ void loadLabelTemplate(const QString &path)
 
 void loadPackageLabelData(const QString &path)
 {
+    // A wait for the label database lets the window paint (and holds the page's actions).
+    const SlicedLoad sliced;
+    g_labelPrintError.clear();
     cSettingConfig().setParameter(cSettingConfig::OpenQuentaFilePath, path);
     if (!QFileInfo::exists(path)) {
         g_labelDataLoaded = false;
+        g_labelPrintError = QCoreApplication::translate("LabelPrintBridge", "标签数据文件不存在：%1").arg(path);
         qCWarning(lcLabelBridge).noquote() << "no label data file" << path;
         return;
     }
     const int code = LabelAPI_LoadPackageXmlFile(path);
     g_labelDataLoaded = code == 0;
-    if (!g_labelDataLoaded)
-        qCWarning(lcLabelBridge).noquote() << "label data file" << path << "not loaded, code" << code;
+    if (!g_labelDataLoaded) {
+        g_labelPrintError = LabelAPI_GetLastError();
+        qCWarning(lcLabelBridge).noquote() << "label data file" << path << "not loaded, code" << code << ":"
+                                           << g_labelPrintError;
+    }
+}
+
+QString labelPrintError()
+{
+    return g_labelPrintError;
+}
+
+QString withLabelPrintError(const QString &message)
+{
+    return g_labelPrintError.isEmpty() ? message : message + QLatin1Char('\n') + g_labelPrintError;
 }
 
 void previewLabel(const QStringList &, const QString &localeName, bool)
@@ -80,6 +101,7 @@ bool printLabel(const QString &)
         qCWarning(lcLabelBridge) << "no label data loaded: print refused";
         return false;
     }
+    g_labelPrintError.clear();
     return LabelAPI_Print(nullptr);
 }
 

@@ -16,6 +16,11 @@ QString hardwareLabelTemplatePath();
 void loadLabelTemplate(const QString &path);
 // Records the path as the label data source and loads the file when it exists.
 void loadPackageLabelData(const QString &path);
+// Why the last loadPackageLabelData or printLabel failed (the label database in use by
+// another program, the data file missing); empty when the reason is not known.
+QString labelPrintError();
+// `message`, and below it the reason of labelPrintError() when there is one.
+QString withLabelPrintError(const QString &message);
 // Every page of the loaded labels; the page list and the flag are not passed on.
 void previewLabel(const QStringList &pages, const QString &localeName, bool flag);
 // Every page on the current printer; true when printed.

@@ -477,6 +477,8 @@ void MainWindow::checkQuitFlag()
     m_quitQuestionOpen = false;
     if (answer == VelmorMessageBox::OkCode) {
         dbg::BraskoServicesManeger::Logout();
+        // Answered already: the window's own close question is not asked again.
+        m_closeConfirmed = true;
         close();
         QCoreApplication::exit(-1);
     }

@@ -7,6 +7,8 @@
 
 #include <xlsxdocument.h>
 
+#include <functional>
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QHash>
@@ -164,17 +166,39 @@ QStringList splitQuoted(const QString &line, QChar separator)
     return values;
 }
 
+// Where each line of `text` begins and ends: CR LF, LF and a lone CR (a spreadsheet's
+// "CSV (Macintosh)") each end a line. A line end at the very end adds no empty line.
+template<typename Text, typename Piece>
+QVector<Piece> splitLines(const Text &text, const std::function<Piece(int, int)> &piece)
+{
+    QVector<Piece> lines;
+    int start = 0;
+    const int n = int(text.size());
+    for (int i = 0; i < n; ++i) {
+        const auto c = text.at(i);
+        if (c != '\n' && c != '\r')
+            continue;
+        lines.append(piece(start, i - start));
+        if (c == '\r' && i + 1 < n && text.at(i + 1) == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        lines.append(piece(start, n - start));
+    return lines;
+}
+
 // Lines of a text cutting list, all in the file's one encoding, decided on the whole file:
 // UTF-8 when it has a UTF-8 mark or all of it is valid UTF-8, GB18030 (the stations' code
-// page) otherwise: a GB18030 line can happen to be valid UTF-8 on its own. A line that does
-// not decode by that rule fails the whole list with its number: decoding it another way
-// turned its part into a garbled cabinet. When most lines of non-ASCII text are valid
-// UTF-8, the file is UTF-8 with a damaged line, and that line is named. A line feed byte
-// never occurs inside a GB18030 or UTF-8 character, so the bytes split safely; a file with
-// a UTF-16 or UTF-32 mark is decoded whole, and a sequence it cannot hold (a lone
-// surrogate) names its line as well.
+// page) otherwise: a GB18030 line can happen to be valid UTF-8 on its own. Damaged UTF-8
+// (a character cut in half, a stray byte) fails the whole list with the line of its first
+// fault, as does a line that does not decode by that rule: decoding it another way turned
+// its part into a garbled cabinet. Line end bytes never occur inside a GB18030 or UTF-8
+// character, so the bytes split safely; a file with a UTF-16 or UTF-32 mark is decoded
+// whole, and a sequence it cannot hold (a lone surrogate) names its line as well.
 bool decodedLines(const QByteArray &bytes, QStringList *lines, int *badLine)
 {
+    lines->clear();
     int markLength = 0;
     QTextCodec *marked = velmor::codecByByteOrderMark(bytes, &markLength);
     if (marked && marked->mibEnum() != 106) { // 106: UTF-8
@@ -196,63 +220,39 @@ bool decodedLines(const QByteArray &bytes, QStringList *lines, int *badLine)
                 bad = i;
         }
         if (bad < 0) {
-            *lines = text.split(QLatin1Char('\n'));
-            if (!lines->isEmpty() && lines->last().isEmpty())
-                lines->removeLast();
+            *lines = splitLines<QString, QString>(text, [&text](int at, int length) {
+                         return text.mid(at, length);
+                     }).toList();
             return true;
         }
-        *badLine = text.leftRef(bad).count(QLatin1Char('\n')) + 1;
-        lines->clear();
+        *badLine = 1;
+        for (int i = 0; i < bad; ++i) {
+            if (text.at(i) == QLatin1Char('\n')
+                || (text.at(i) == QLatin1Char('\r') && (i + 1 >= text.size() || text.at(i + 1) != QLatin1Char('\n'))))
+                ++*badLine;
+        }
         return false;
     }
-    QVector<QByteArray> raw;
-    int start = markLength;
-    while (start < bytes.size()) {
-        int end = bytes.indexOf('\n', start);
-        if (end < 0)
-            end = bytes.size();
-        raw.append(bytes.mid(start, end - start));
-        start = end + 1;
+    const qsizetype damaged = velmor::damagedUtf8Offset(bytes);
+    if (damaged >= 0) {
+        *badLine = velmor::lineOfOffset(bytes, damaged);
+        return false;
     }
-    const auto isAscii = [](const QByteArray &line) {
-        for (char c : line)
-            if (uchar(c) >= 0x80)
-                return false;
-        return true;
-    };
-    const bool utf8 = marked != nullptr || velmor::isValidUtf8(bytes.constData() + markLength, bytes.size() - markLength);
-    lines->clear();
+    const QByteArray body = QByteArray::fromRawData(bytes.constData() + markLength, bytes.size() - markLength);
+    const QVector<QByteArray> raw = splitLines<QByteArray, QByteArray>(
+        body, [&body](int at, int length) { return body.mid(at, length); });
+    const bool utf8 = marked != nullptr || velmor::isValidUtf8(body);
     lines->reserve(raw.size());
-    int utf8Lines = 0, otherLines = 0, firstNotUtf8 = 0, firstNotGb18030 = 0;
     for (int i = 0; i < raw.size(); ++i) {
-        if (utf8) {
-            if (!velmor::isValidUtf8(raw.at(i))) {
-                *badLine = i + 1;
-                lines->clear();
-                return false;
-            }
-            lines->append(QString::fromUtf8(raw.at(i)));
-            continue;
-        }
         QString text;
-        if (!velmor::decodeGb18030Exactly(raw.at(i), &text) && firstNotGb18030 == 0)
-            firstNotGb18030 = i + 1;
-        if (!isAscii(raw.at(i))) {
-            if (velmor::isValidUtf8(raw.at(i))) {
-                ++utf8Lines;
-            } else {
-                ++otherLines;
-                if (firstNotUtf8 == 0)
-                    firstNotUtf8 = i + 1;
-            }
+        if (utf8) {
+            text = QString::fromUtf8(raw.at(i));
+        } else if (!velmor::decodeGb18030Exactly(raw.at(i), &text)) {
+            *badLine = i + 1;
+            lines->clear();
+            return false;
         }
         lines->append(text);
-    }
-    const int bad = utf8Lines > otherLines ? firstNotUtf8 : firstNotGb18030;
-    if (bad > 0) {
-        *badLine = bad;
-        lines->clear();
-        return false;
     }
     return true;
 }
@@ -412,9 +412,7 @@ bool CImportExcelFile::readTextFile(const QString &path, int columnCount)
         return false;
     };
     for (int i = 0; i < lines.size(); ++i) {
-        QString line = lines.at(i);
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
+        const QString &line = lines.at(i);
         if (!csv) {
             splitLine(line, separator);
             if (!kept())

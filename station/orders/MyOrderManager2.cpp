@@ -76,8 +76,8 @@ MyOrderManager2::MyOrderManager2(QWidget *parent) : BaseWidget(parent)
     if (m_systemType == 0) {
         m_cloud.download->setDefault(true);
         initCloudTab();
+        // Selecting "生产中" searches; a second search of the same page would only double the wait.
         m_cloud.state->setCurrentIndex(1);
-        slotSearchCloudOrder();
         connect(m_cloud.sort, &QPushButton::clicked, this, &MyOrderManager2::importOrdersForSort);
         connect(m_cloud.log, &QPushButton::clicked, this, &MyOrderManager2::slotSearchOrdersOperateLog);
     } else if (m_systemType == 1) {
@@ -271,6 +271,16 @@ void MyOrderManager2::enablePaging(const OrderTab &tab, int shownPage)
     tab.pre->setEnabled(shownPage > tab.pageIndex->minimum());
     tab.next->setEnabled(shownPage < tab.pageIndex->maximum());
     tab.last->setEnabled(shownPage < tab.pageIndex->maximum());
+}
+
+bool MyOrderManager2::showRecordCount(const OrderTab &tab, int records, int pageSize, int shownPage)
+{
+    tab.pageIndex->setMaximum(pageCountOf(records, pageSize));
+    tab.pageCount->setText(tr("共 ") + QString::number(records) + tr(" 条"));
+    if (tab.pageIndex->value() != shownPage)
+        return false;
+    enablePaging(tab, shownPage);
+    return true;
 }
 
 void MyOrderManager2::clearOrderCache()

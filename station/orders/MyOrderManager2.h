@@ -128,6 +128,11 @@ private:
         std::function<void()> refresh;
     };
     void downloadTicked(const OrderTab &tab, const DownloadRun &run);
+    // Runs `one` for each of `orders` in turn while the progress shows with its 取消: a 取消
+    // ends the request that waits and skips the orders after it (each passed to `skipped`).
+    // The cancel ends with the run; what follows it is not cancelled.
+    void downloadWithProgress(const QStringList &orders, const std::function<void(int index)> &one,
+                              const std::function<void(const QString &orderNo)> &skipped);
     // The MES and order-platform tabs' one download with its success line.
     QString downloadReported(const QString &orderNo, bool force, QString &error);
     // Marks the downloaded rows the server changed (icon, amber) and clears marks it did not.
@@ -142,6 +147,9 @@ private:
     static QStandardItem *newTickItem(const QString &key = QString());
     static void setOrderTableBehaviour(QTableView *table, bool movableSections);
     static void enablePaging(const OrderTab &tab, int shownPage);
+    // Count label and page range from one answer; false when a lower range pulled the page
+    // down, which searched that page already.
+    static bool showRecordCount(const OrderTab &tab, int records, int pageSize, int shownPage);
 
     static void clearOrderCache();
     static int pageSizeOf(const QComboBox *box);

@@ -141,12 +141,7 @@ void MyOrderManager2::slotSearchCloudOrder()
     fillCloudTable(rows);
     refreshCloudDownloadStates();
 
-    m_cloud.pageIndex->setMaximum(pageCountOf(m_cloudRecordCount, size));
-    m_cloud.pageCount->setText(tr("共 ") + QString::number(m_cloudRecordCount) + tr(" 条"));
-    // A lower maximum pulled the page down, which searched that page already.
-    if (m_cloud.pageIndex->value() != page)
-        return;
-    enablePaging(m_cloud, page);
+    showRecordCount(m_cloud, m_cloudRecordCount, size, page);
 }
 
 void MyOrderManager2::setCloudTableHeader(QStandardItemModel *model)
@@ -278,24 +273,35 @@ void MyOrderManager2::importOrdersForSort()
     if (!model)
         return;
     QStringList orders;
-    QStringList files;
-    QString failures;
+    QStringList missing;
     for (int row = 0; row < model->rowCount(); ++row) {
         if (model->item(row, 0)->checkState() != Qt::Checked)
             continue;
         const QString orderNo = model->item(row, orderNoColumn)->text();
         orders.append(orderNo);
-        if (model->item(row, downloadStateColumn)->text() == m_strNotDownloaded) {
-            QString error;
-            bool reDownloaded = false;
-            downloadCloudOrder(orderNo, error, reDownloaded, false);
-            if (!error.isEmpty()) {
-                failures += tr("订单[%1]下载失败！原因：%2").arg(orderNo, error);
-                orders.removeOne(orderNo);
-            }
-        }
-        files += orderfolders::orderFilePaths(orderNo);
+        if (model->item(row, downloadStateColumn)->text() == m_strNotDownloaded)
+            missing.append(orderNo);
     }
+    QString failures;
+    if (!missing.isEmpty()) {
+        const auto failed = [&](const QString &orderNo, const QString &error) {
+            failures += tr("订单[%1]下载失败！原因：%2").arg(orderNo, error);
+            orders.removeOne(orderNo);
+        };
+        downloadWithProgress(
+            missing,
+            [&](int i) {
+                QString error;
+                bool reDownloaded = false;
+                downloadCloudOrder(missing.at(i), error, reDownloaded, false);
+                if (!error.isEmpty())
+                    failed(missing.at(i), error);
+            },
+            [&](const QString &orderNo) { failed(orderNo, tr("已取消")); });
+    }
+    QStringList files;
+    for (const QString &orderNo : qAsConst(orders))
+        files += orderfolders::orderFilePaths(orderNo);
     if (!failures.isEmpty()) {
         showMessageBox(this, tr("存在已勾选下载失败的订单！"), failures);
         return;

@@ -144,8 +144,7 @@ void MyOrderManager2::slotSearchMesSystem()
         b->setEnabled(false);
     const int page = m_mes.pageIndex->value();
     const int size = pageSizeOf(m_mes.pageSize);
-    // The count label and the page range are the full search's; a page search keeps them.
-    int count = m_mesRecordCount;
+    int count = 0;
     const QList<dbg::Nivexa_Order_Record> rows =
         Gateway::getMesOrderPageList(count, m_mes.begin->date(), m_mes.end->date(), page, size,
                                      m_mes.field->currentIndex(), m_mes.text->text(), {});
@@ -183,7 +182,10 @@ void MyOrderManager2::slotSearchMesSystem()
     const int widths[] = {40, 80, 160, 180, 80};
     for (int c = 0; c < 5; ++c)
         m_mes.table->setColumnWidth(c, widths[c]);
-    enablePaging(m_mes, page);
+
+    // The pager follows every answer: a search typed into the field narrows the total too.
+    m_mesRecordCount = count;
+    showRecordCount(m_mes, m_mesRecordCount, size, page);
 }
 
 void MyOrderManager2::setFolderState(QStandardItem *item, const QString &orderNo)
@@ -279,32 +281,22 @@ void MyOrderManager2::downloadTicked(const OrderTab &tab, const DownloadRun &run
         return;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    // Each order is several requests, each of which may wait for the full time-out: while
-    // the progress shows, the operator may cancel the run, which ends the request that
-    // waits and skips the orders after it.
-    dbg::HttpUtil::CancelScope cancel;
-    QuentaProcess *progress = QuentaProcess::GetInstance();
-    progress->showProcess(1, tr("订单下载中……"), progressTitle(), 0, 100);
-    progress->setCancelHandler([&cancel] { cancel.cancel(); });
     const QStringList all = pending + downloaded;
     QString failures;
     QStringList successes;
-    for (int i = 0; i < all.size(); ++i) {
-        const QString &orderNo = all.at(i);
-        if (cancel.isCanceled()) {
+    downloadWithProgress(
+        all,
+        [&](int i) {
+            QString error;
+            const QString success = run.one(all.at(i), i >= pending.size(), error);
+            if (!error.isEmpty())
+                failures += tr("订单[%1]下载失败！原因：%2").arg(all.at(i), error) + run.failureEnd;
+            if (!success.isEmpty())
+                successes.append(success);
+        },
+        [&](const QString &orderNo) {
             failures += tr("订单[%1]下载失败！原因：%2").arg(orderNo, tr("已取消")) + run.failureEnd;
-            continue;
-        }
-        progress->showProcess(100 * (i + 1) / all.size(), QString(), progressTitle(), 0, 100);
-        QString error;
-        const QString success = run.one(orderNo, i >= pending.size(), error);
-        if (!error.isEmpty())
-            failures += tr("订单[%1]下载失败！原因：%2").arg(orderNo, error) + run.failureEnd;
-        if (!success.isEmpty())
-            successes.append(success);
-    }
-    // The last order's step is 100 already; the dialog and its 取消 stay until the run is over.
-    progress->endProcess();
+        });
     if (!failures.isEmpty()) {
         showMessageBox(this, tr("下载失败！"), failures);
         qWarning().noquote() << run.failureLog + failures;
@@ -314,6 +306,28 @@ void MyOrderManager2::downloadTicked(const OrderTab &tab, const DownloadRun &run
     }
     QApplication::restoreOverrideCursor();
     run.refresh();
+}
+
+void MyOrderManager2::downloadWithProgress(const QStringList &orders, const std::function<void(int)> &one,
+                                           const std::function<void(const QString &)> &skipped)
+{
+    // Each order is several requests, each of which may wait for the full time-out: while
+    // the progress shows, the operator may cancel the run, which ends the request that
+    // waits and skips the orders after it.
+    dbg::HttpUtil::CancelScope cancel;
+    QuentaProcess *progress = QuentaProcess::GetInstance();
+    progress->showProcess(1, tr("订单下载中……"), progressTitle(), 0, 100);
+    progress->setCancelHandler([&cancel] { cancel.cancel(); });
+    for (int i = 0; i < orders.size(); ++i) {
+        if (cancel.isCanceled()) {
+            skipped(orders.at(i));
+            continue;
+        }
+        progress->showProcess(100 * (i + 1) / orders.size(), QString(), progressTitle(), 0, 100);
+        one(i);
+    }
+    // The last order's step is 100 already; the dialog and its 取消 stay until the run is over.
+    progress->endProcess();
 }
 
 void MyOrderManager2::applyChangeMarks(QStandardItemModel *model, int numberColumn, const QMap<QString, bool> &changed)
@@ -339,18 +353,29 @@ void MyOrderManager2::handOverTicked(const OrderTab &tab)
     if (!model)
         return;
     QStringList orders;
-    QString failures;
+    QStringList missing;
     for (int row = 0; row < model->rowCount(); ++row) {
         if (model->item(row, 0)->checkState() != Qt::Checked)
             continue;
         const QString orderNo = model->item(row, numberColumn)->text();
         orders.append(orderNo);
-        if (model->item(row, stateColumn)->text() != m_strNotDownloaded)
-            continue;
-        QString error;
-        downloadOrder(orderNo, error, false);
-        if (!error.isEmpty())
+        if (model->item(row, stateColumn)->text() == m_strNotDownloaded)
+            missing.append(orderNo);
+    }
+    QString failures;
+    if (!missing.isEmpty()) {
+        const auto failed = [&failures](const QString &orderNo, const QString &error) {
             failures += tr("订单[%1]下载失败！原因：%2\n").arg(orderNo, error);
+        };
+        downloadWithProgress(
+            missing,
+            [&](int i) {
+                QString error;
+                downloadOrder(missing.at(i), error, false);
+                if (!error.isEmpty())
+                    failed(missing.at(i), error);
+            },
+            [&](const QString &orderNo) { failed(orderNo, tr("已取消")); });
     }
     if (!failures.isEmpty()) {
         showMessageBox(this, tr("存在已勾选下载失败的订单！"), failures);

@@ -115,12 +115,8 @@ void MyOrderManager2::slotSearchOrderSystem()
     for (const auto &w : widths)
         m_orderSys.table->setColumnWidth(w.first, w.second);
 
-    m_orderSys.pageIndex->setMaximum(pageCountOf(m_orderSysRecordCount, size));
-    m_orderSys.pageCount->setText(tr("共 ") + QString::number(m_orderSysRecordCount) + tr(" 条"));
-    // A lower maximum pulled the page down, which searched that page already.
-    if (m_orderSys.pageIndex->value() != page)
+    if (!showRecordCount(m_orderSys, m_orderSysRecordCount, size, page))
         return;
-    enablePaging(m_orderSys, page);
     progress->showProcess(100, tr("更新界面信息……"), title, 0, 100);
 }
 

@@ -285,7 +285,7 @@ int MyDoveZavPack::processProfileScan(const QString &code)
         if (!failed.contains(id))
             printed.append(id);
     if (printed.isEmpty()) {
-        showError(tr("打印标签失败！"));
+        showError(withLabelPrintError(tr("打印标签失败！")));
         return ScanFailed;
     }
 
@@ -300,7 +300,7 @@ int MyDoveZavPack::processProfileScan(const QString &code)
     }
     refreshPackTable();
     if (!failed.isEmpty()) {
-        showError(tr("打印标签失败！"));
+        showError(withLabelPrintError(tr("打印标签失败！")));
         return ScanFailed;
     }
     showToast(this, tr("成功"), tr("型材打印成功."));
@@ -355,8 +355,12 @@ void MyDoveZavPack::slotPrintCurPack()
             return;
         }
         const int copies = CommonConfig::instance()->getXcPrintCnt();
-        for (int n = 0; n < copies; ++n)
-            printProfilePackLabel(id);
+        for (int n = 0; n < copies; ++n) {
+            if (!printProfilePackLabel(id)) {
+                showError(withLabelPrintError(tr("打印标签失败！")));
+                return;
+            }
+        }
         return;
     }
 }
@@ -426,6 +430,8 @@ bool MyDoveZavPack::printProfilePackLabel(const QString &packId)
 {
     ensurePackageLabelTemplate();
     loadPackageLabelData(packLabelDataPath());
+    if (!labelPrintError().isEmpty())
+        return false;
     CommonConfig *config = CommonConfig::instance();
     if (config->getPrintSetting().previewPrint) {
         previewLabel({packId}, localeNameOfTranslator(config->getUserLanguage()), false);

@@ -73,6 +73,11 @@ bool MyPacking2::printLabelsOf(const QList<QSharedPointer<PRODENTITY::CCabinet>>
     velmor::yieldPoint();
     loadPackageLabelData(packLabelDataPath());
     velmor::yieldPoint();
+    // A preview of data that did not load would show nothing, and say nothing.
+    if (!labelPrintError().isEmpty()) {
+        showMessageBox(this, tr("错误"), withLabelPrintError(tr("打印标签失败！")));
+        return false;
+    }
     if (CommonConfig::instance()->getPrintSetting().previewPrint) {
         QStringList numbers;
         for (const auto &pack : qAsConst(m_PackList))
@@ -82,7 +87,7 @@ bool MyPacking2::printLabelsOf(const QList<QSharedPointer<PRODENTITY::CCabinet>>
         return true;
     }
     if (!printLabel(QString())) {
-        showMessageBox(this, tr("错误"), tr("打印标签失败！"));
+        showMessageBox(this, tr("错误"), withLabelPrintError(tr("打印标签失败！")));
         return false;
     }
     showToast(this, tr("成功"), tr("打印标签成功!"));

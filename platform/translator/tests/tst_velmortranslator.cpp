@@ -1,5 +1,8 @@
 #include "VelmorTranslator.h"
 #include "common/OutsideXml.h"
+#include "common/TranslationFile.h"
+
+#include "DamagedUtf8.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -77,6 +80,8 @@ private slots:
     void failuresKeepWhatWasLoaded_data();
     void failuresKeepWhatWasLoaded();
     void otherEncodings();
+    void refusedPackagesStayUntouched_data();
+    void refusedPackagesStayUntouched();
     void secondLoadReplaces();
 };
 
@@ -215,6 +220,59 @@ void TestVelmorTranslator::otherEncodings()
     linguist.replace(QStringLiteral("GB18030\"?>\n"), QStringLiteral("utf-8\"?>\n<!DOCTYPE TS>\n"));
     QVERIFY(VelmorTranslator::getInstance()->Load(writeFile(dir, QStringLiteral("ts.xml"), linguist.toUtf8())));
     QCOMPARE(tr2("MyPacking2", "扫描成功"), QStringLiteral("Quét thành công"));
+}
+
+namespace {
+
+const QByteArray package = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE TS>\n"
+                                          "<TS version=\"2.1\" language=\"zh_TW\">\n<context>\n<name>VelmorMessageBox</name>\n"
+                                          "<message>\n<source>取消</source>\n<translation>取消操作</translation>\n</message>\n"
+                                          "</context>\n</TS>\n").toUtf8();
+
+} // namespace
+
+// Damaged UTF-8 and packages past the bounds of a file that is never large are refused
+// with the line by the translator and by the download's check (the same reader): read as
+// GB18030, every text came out garbled and the package was taken.
+void TestVelmorTranslator::refusedPackagesStayUntouched_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("why");
+    for (const auto &copy : velmor::test::damagedUtf8Copies(package, QStringLiteral("取消操作")))
+        QTest::newRow(copy.name) << copy.bytes << velmor::test::damagedLineText(copy.line);
+    QByteArray large = package;
+    large.replace("</TS>", "<x>" + QByteArray(11 << 20, 'x') + "</x></TS>");
+    QTest::newRow("11 MB package") << large << velmor::xmlTooLargeText(velmor::SmallXmlBounds.maxBytes);
+    QByteArray comments = package;
+    comments.replace("</TS>", QByteArray("<!---->").repeated(1000000) + "</TS>");
+    QTest::newRow("a million comments") << comments << velmor::xmlTooManyNodesText(velmor::SmallXmlBounds.maxNodes);
+    QTest::newRow("GB18030 under a UTF-8 declaration") << velmor::test::gb18030Copy(package) << QString();
+}
+
+void TestVelmorTranslator::refusedPackagesStayUntouched()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, why);
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, QStringLiteral("zh_tw.xml"), content);
+    QHash<QString, QString> texts;
+    QString error;
+    QCOMPARE(velmor::readTranslationFile(path, texts, error), why.isEmpty());
+    QCOMPARE(error, why);
+    QVERIFY(VelmorTranslator::getInstance()->Load(fixture));
+    if (why.isEmpty()) {
+        QVERIFY(VelmorTranslator::getInstance()->Load(path));
+        QCOMPARE(tr2("VelmorMessageBox", "取消"), QStringLiteral("取消操作"));
+    } else {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(path) + QStringLiteral(".*")
+                                                              + QRegularExpression::escape(why)));
+        QVERIFY(!VelmorTranslator::getInstance()->Load(path));
+        QCOMPARE(VelmorTranslator::getInstance()->errorString(), why);
+        QCOMPARE(VelmorMessageBox::ok(), QStringLiteral("OK"));
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll() == content);
 }
 
 void TestVelmorTranslator::secondLoadReplaces()

@@ -34,6 +34,7 @@ private slots:
     void sheetRefused_data();
     void sheetRefused();
     void manySheets();
+    void sheetsOfOnePart();
     void onlyTheSheetAskedFor_data();
     void onlyTheSheetAskedFor();
     void failedSaves_data();
@@ -58,7 +59,7 @@ void TestBadInput::initTestCase()
     QList<QStringList> fixtures{{QStringLiteral("template"), m_template}};
     for (const char *variant : {"badsheet", "badindex", "badref", "nosheetpart", "noworkbook", "plainzip", "doctype",
                                 "deepcell", "deepstring", "bomb", "stringbomb", "stylebomb", "runbomb", "colbomb",
-                                "emptyrows", "mergebomb", "longstring", "longvalue", "manysheets",
+                                "emptyrows", "mergebomb", "longstring", "longvalue", "manysheets", "onepart",
                                 "sheets:bad:3", "sheets:big:3", "sheets:big:6"}) {
         const QString path = m_dir.filePath(QStringLiteral("%1.xlsx").arg(QString::fromLatin1(variant).replace(u':', u'-')));
         fixtures.append({QStringLiteral("handmade"), path, QLatin1String(variant)});
@@ -168,6 +169,28 @@ void TestBadInput::manySheets()
     QCOMPARE(again.sheetNames().size(), 20000);
     QVERIFY(again.selectSheet(QStringLiteral("copy")));
     QCOMPARE(again.read(1, 1).toInt(), 19999);
+}
+
+// Sheets read after the load take from the workbook's one budget, a part read again its
+// bytes again: 50,000 sheets that all name one part cost seconds and a gigabyte.
+void TestBadInput::sheetsOfOnePart()
+{
+    Document doc(m_dir.filePath(QStringLiteral("onepart.xlsx")));
+    QVERIFY2(doc.isLoadPackage(), qPrintable(doc.errorString()));
+    const QStringList names = doc.sheetNames();
+    QCOMPARE(names.size(), 50000);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("is not read: the workbook unpacks to more than")));
+    int read = 0;
+    for (const QString &name : names) {
+        if (!doc.selectSheet(name))
+            break;
+        QCOMPARE(doc.read(1, 1).toInt(), 1);
+        ++read;
+    }
+    QVERIFY(read > 100);
+    QVERIFY(read < names.size());
+    QVERIFY2(doc.errorString().contains(QStringLiteral("more than 48 MB")), qPrintable(doc.errorString()));
+    QCOMPARE(doc.readError(), Document::ReadError::TooManyBytes);
 }
 
 // Only the sheet asked for is read: others that are broken or big cost nothing until asked for.

@@ -285,9 +285,9 @@ def sheet(rows):
 
 
 def many_sheets(parts, count, target):
-    """Workbook and relationships naming `count` sheets S1.. at `target` % i (rId10 + i)."""
+    """Workbook and relationships naming `count` sheets S1.. at `target` % i (rId10 + i), or all at `target`."""
     names = "".join('<sheet name="S%d" sheetId="%d" r:id="rId%d"/>' % (i, i, 10 + i) for i in range(1, count + 1))
-    rels = "".join('<Relationship Id="rId%d" Type="%s/worksheet" Target="%s"/>' % (10 + i, REL, target % i)
+    rels = "".join('<Relationship Id="rId%d" Type="%s/worksheet" Target="%s"/>' % (10 + i, REL, target % i if "%" in target else target)
                    for i in range(1, count + 1))
     parts["xl/workbook.xml"] = ('<?xml version="1.0" encoding="UTF-8"?><workbook xmlns="%s" xmlns:r="%s">'
                                 '<sheets>%s</sheets></workbook>' % (MAIN, REL, names))
@@ -452,6 +452,12 @@ def handmade(path, variant):
         many_sheets(parts, count, "Worksheets/Sheet%d.xml")
         for i in range(1, count + 1):
             parts["xl/worksheets/sheet%d.xml" % i] = sheet('<row r="1"><c r="A1"><v>%d</v></c></row>' % i)
+    elif variant == "onepart":
+        # 50,000 sheets that all name one part of one cell and 20 KB of header text.
+        many_sheets(parts, 50000, "worksheets/sheet1.xml")
+        parts["xl/worksheets/sheet1.xml"] = (
+            '<?xml version="1.0" encoding="UTF-8"?><worksheet xmlns="%s"><sheetData><row r="1"><c r="A1"><v>1</v></c>'
+            '</row></sheetData><headerFooter><oddHeader>%s</oddHeader></headerFooter></worksheet>' % (MAIN, "x" * 20000))
     elif variant == "stylebomb":
         # 1,500,000 cell formats.
         parts["xl/styles.xml"] = ('<?xml version="1.0" encoding="UTF-8"?><styleSheet xmlns="%s"><cellXfs>' % MAIN

@@ -260,6 +260,7 @@ void TestBackEndLogin::quitFlag()
     QVERIFY(velmor::writeFileAtomically(quitFlagPath(), QByteArray()));
 
     QStringList titles;
+    QPointer<QTimer> secondWatch;
     whenBoxShows([&](VelmorMessageBox *box) {
         titles << describe(box).title;
         QCOMPARE(describe(box).text, QStringLiteral("提示:\n关闭软件将退出所有的操作，一般这在结束工作后进行！"));
@@ -270,17 +271,19 @@ void TestBackEndLogin::quitFlag()
             QTimer::singleShot(0, [] { QCoreApplication::exit(42); });
             return;
         }
-        // The window's own close question follows.
-        whenBoxShows([&](VelmorMessageBox *second) {
+        // One question: no second one may follow its answer (a second box would be
+        // recorded and cancelled, and the station would run on).
+        secondWatch = whenBoxShows([&](VelmorMessageBox *second) {
             titles << describe(second).title;
-            clickButton(second, "btn_OK");
+            clickButton(second, "btn_Cancel");
         }, box);
         clickButton(box, "btn_OK");
     });
     QCOMPARE(QApplication::exec(), confirm ? -1 : 42);
+    delete secondWatch;
     QVERIFY(!QFileInfo::exists(quitFlagPath()));
     QCOMPARE(titles.first(), QStringLiteral("确认关闭软件?"));
-    QCOMPARE(titles.size(), confirm ? 2 : 1);
+    QCOMPARE(titles.size(), 1);
     QCOMPARE(m_fixture.platform.requests("/api/login/logout").size(), confirm ? 1 : 0);
     QCOMPARE(w.isVisible(), !confirm);
 }

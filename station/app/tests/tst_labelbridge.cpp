@@ -1,6 +1,7 @@
 #include "LabelPrintBridge.h"
 
 #include "LabelReportTestHooks_p.h"
+#include "Sqlite3Tool.h"
 #include "ReportEngine.h"
 #include "ReportEngineTestHooks_p.h"
 #include "core/BaseFolder.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProgressDialog>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QSet>
 #include <QTimer>
@@ -87,6 +89,7 @@ private slots:
     void printDataFile();
     void refusedWithoutData_data();
     void refusedWithoutData();
+    void heldDatabaseIsNamed();
 
 private:
     // Runs the printing sequence of a page into a PDF; false when nothing was printed.
@@ -218,6 +221,42 @@ void LabelBridgeTest::refusedWithoutData()
         QCOMPARE(closer.closed, 0);
         QTRY_VERIFY(noWindowShown());
     }
+}
+
+// While another program reads the label database (a database browser showing a table),
+// a print fails after one bounded wait, during which the window keeps its turns, and the
+// page's message says why. It once froze the window for seconds per statement and said
+// only that printing failed.
+void LabelBridgeTest::heldDatabaseIsNamed()
+{
+    QFile::remove(dataFile());
+    QVERIFY(QFile::copy(QStringLiteral(VELMOR_SOURCE_DIR "/labelreport/tests/data/packages.xml"), dataFile()));
+    QVERIFY(printJob(m_dir.filePath(QStringLiteral("before-held.pdf"))));
+    QVERIFY(labelPrintError().isEmpty());
+
+    velmor::test::Sqlite3Holder browser;
+    QVERIFY(browser.hold(home(QStringLiteral("Velmor.Label.Database.db")), "BEGIN; SELECT count(*) FROM Package;"));
+
+    int turns = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&turns] { ++turns; });
+    tick.start(10);
+    const QString pdf = m_dir.filePath(QStringLiteral("held.pdf"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not loaded, code -5")));
+    const bool printed = printJob(pdf);
+    tick.stop();
+    browser.release();
+
+    QVERIFY(!printed);
+    QVERIFY(!QFile::exists(pdf));
+    QVERIFY(turns > 0);
+    QVERIFY2(labelPrintError().contains(QStringLiteral("标签数据库被其他程序占用")), qPrintable(labelPrintError()));
+    const QString message = withLabelPrintError(QStringLiteral("打印标签失败！"));
+    QVERIFY2(message.startsWith(QStringLiteral("打印标签失败！\n")) && message.contains(QStringLiteral("locked")),
+             qPrintable(message));
+
+    QVERIFY(printJob(m_dir.filePath(QStringLiteral("after-held.pdf"))));
+    QVERIFY(labelPrintError().isEmpty());
 }
 
 QTEST_MAIN(LabelBridgeTest)

@@ -2,6 +2,7 @@
 #include "OrderImport.h"
 #include "common/BaseFolder.h"
 #include "ListTestSupport.h"
+#include "DamagedUtf8.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -148,6 +149,16 @@ private slots:
                                    << QList<QStringList>{{"柜", "板"}};
         QTest::newRow("csv quoted line break") << "q.csv" << QByteArray("a,\"x\r\ny\",b\nc,d\n")
                                                << QList<QStringList>{{"a", "x\ny", "b"}, {"c", "d"}};
+        // A spreadsheet's "CSV (Macintosh)": a lone CR ends a line.
+        QTest::newRow("csv, CR line ends") << "mac.csv" << QString("柜,板\r门,窗\r").toUtf8()
+                                           << QList<QStringList>{{"柜", "板"}, {"门", "窗"}};
+        QTest::newRow("pnx, CR line ends, GB18030") << "mac.pnx"
+            << QTextCodec::codecForName("GB18030")->fromUnicode(QString("柜;板\r门;窗"))
+            << QList<QStringList>{{"柜", "板"}, {"门", "窗"}};
+        QTest::newRow("csv, CR, LF and CR LF mixed") << "mixed.csv" << QByteArray("a\rb\nc\r\nd\r\re")
+                                                     << QList<QStringList>{{"a"}, {"b"}, {"c"}, {"d"}, {}, {"e"}};
+        QTest::newRow("csv quoted line break, CR only") << "qmac.csv" << QByteArray("a,\"x\ry\",b\rc,d\r")
+                                                        << QList<QStringList>{{"a", "x\ny", "b"}, {"c", "d"}};
         QTest::newRow("GB18030 lines and ASCII lines") << "g2.csv"
             << QByteArray("a,b\n") + QTextCodec::codecForName("GB18030")->fromUnicode(QString("柜,板\n")) + QByteArray("c\n")
             << QList<QStringList>{{"a", "b"}, {"柜", "板"}, {"c"}};
@@ -241,6 +252,8 @@ private slots:
                                                << openQuote.arg(5);
         QTest::newRow("quote opened on the last line") << Header + part.repeated(3) + "600,400,18,\"1\n" << openQuote.arg(5);
         QTest::newRow("quote opened, no line end") << Header + part + "\"600" << openQuote.arg(3);
+        for (const auto &copy : velmor::test::damagedUtf8Copies(Header + part.repeated(3), QStringLiteral("门")))
+            QTest::newRow(copy.name) << copy.bytes << undecodable.arg(copy.line);
         QTest::newRow("stray byte, UTF-8 list, first part") << Header + "600,\xB0,18\n" + part.repeated(3)
                                                             << undecodable.arg(2);
         QTest::newRow("stray byte, UTF-8 list, last part") << Header + part.repeated(3) + "600,400,18,1,\xE7\x99,P9\n"
@@ -269,8 +282,12 @@ private slots:
         QFETCH(QString, why);
         CabinetList cabinets;
         QString error;
-        QVERIFY(!importOrderFiles({writeFile("refused.csv", bytes)}, cabinets, error));
-        QVERIFY2(error.contains(why), qPrintable(error));
+        const QString path = writeFile("refused.csv", bytes);
+        QVERIFY(!importOrderFiles({path}, cabinets, error));
+        QVERIFY2(error.contains(why) && error.contains(QStringLiteral("refused.csv")), qPrintable(error));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll() == bytes);
         QVERIFY(!error.contains(QStringLiteral("请检查是否已经打开了该文件")));
         QVERIFY(cabinets.isEmpty());
     }
@@ -356,18 +373,33 @@ private slots:
         QVERIFY2(error.contains(QStringLiteral("请检查是否已经打开了该文件")), qPrintable(error));
     }
 
+    void everyLineRead_data()
+    {
+        QTest::addColumn<QByteArray>("lineEnd");
+        QTest::newRow("LF") << QByteArray("\n");
+        QTest::newRow("CR LF") << QByteArray("\r\n");
+        // Read as one line, 20,000 parts gave "没有读到任何板件或五金".
+        QTest::newRow("CR only") << QByteArray("\r");
+    }
+
     void everyLineRead()
     {
-        QByteArray data = Header;
-        for (int i = 0; i < 12000; ++i)
-            data += "600,400,18,1,白,P" + QByteArray::number(i) + ",板,柜" + QByteArray::number(i % 3) + ",D1,,板件\n";
+        QFETCH(QByteArray, lineEnd);
+        QByteArray data = QByteArray(Header).replace("\r\n", lineEnd);
+        for (int i = 0; i < 20000; ++i)
+            data += "600,400,18,1,白,P" + QByteArray::number(i) + ",板,柜" + QByteArray::number(i % 3) + ",D1,,板件" + lineEnd;
         CImportExcelFile file;
-        QVERIFY(file.readTextFile(writeFile("big.csv", data)));
-        QCOMPARE(file.rows().size(), 12001);
+        const QString path = writeFile("big.csv", data);
+        QVERIFY(file.readTextFile(path));
+        QCOMPARE(file.rows().size(), 20001);
         int panels = 0;
         for (const auto &c : import(file))
             panels += c->get_Panels().size();
-        QCOMPARE(panels, 12000);
+        QCOMPARE(panels, 20000);
+        CabinetList cabinets;
+        QString error;
+        QVERIFY2(importOrderFiles({path}, cabinets, error), qPrintable(error));
+        QCOMPARE(cabinets.size(), 3);
     }
 
     void raggedRowsCarryNothing()

@@ -2,6 +2,9 @@
 #include "OrderImport.h"
 #include "XmlStream.h"
 #include "common/BaseFolder.h"
+#include "common/OutsideXml.h"
+
+#include "DamagedUtf8.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -178,6 +181,56 @@ private slots:
         error.clear();
         QVERIFY(!readSplitOrderXml({a, b}, cabinets, error));
         QCOMPARE(error, QStringLiteral("文件【%1和%2】存在相同的板件ID【x】，请检查拆单文件；").arg(a, b));
+    }
+
+    // An ERP that cuts fields by bytes cuts a character in half: read as GB18030, all 15
+    // parts of the order were listed with garbled names and the import said OK.
+    void damagedOrderFile_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("why");
+        QFile demo(QStringLiteral(VELMOR_SOURCE_DIR "/testsupport/fakecloud/fixtures/DEMO-0001.xml"));
+        QVERIFY(demo.open(QIODevice::ReadOnly));
+        const QByteArray order = demo.readAll();
+        for (const auto &copy : velmor::test::damagedUtf8Copies(order, QStringLiteral("左侧板")))
+            QTest::newRow(copy.name) << copy.bytes << velmor::test::damagedLineText(copy.line);
+        QByteArray wide("<Other");
+        for (int i = 0; i < 1024; ++i)
+            wide += " a" + QByteArray::number(i) + "=\"1\"";
+        QByteArray crowded = order;
+        crowded.replace("</Root>", (wide + "/>").repeated(1000) + "</Root>");
+        QTest::newRow("1,000 tags of 1,024 attributes") << crowded << velmor::xmlTooManyWideTagsText();
+        QTest::newRow("GB18030 under a UTF-8 declaration") << velmor::test::gb18030Copy(order) << QString();
+    }
+
+    void damagedOrderFile()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, why);
+        const QString path = writeFile("DEMO-0001.xml", bytes);
+        CabinetList cabinets;
+        QString error;
+        QCOMPARE(importOrderFiles({path}, cabinets, error), why.isEmpty());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll() == bytes);
+        if (!why.isEmpty()) {
+            QCOMPARE(error, QStringLiteral("文件[DEMO-0001.xml]导入失败：%1.").arg(why));
+            QVERIFY(cabinets.isEmpty());
+            return;
+        }
+        const auto names = [](const CabinetList &read) {
+            QStringList out;
+            for (const auto &cabinet : read)
+                for (const auto &panel : cabinet->get_Panels())
+                    out << cabinet->get_Name() + QLatin1Char('/') + panel->get_Name();
+            return out;
+        };
+        CabinetList original;
+        QVERIFY2(importOrderFiles({QStringLiteral(VELMOR_SOURCE_DIR "/testsupport/fakecloud/fixtures/DEMO-0001.xml")},
+                                  original, error), qPrintable(error));
+        QCOMPARE(names(cabinets), names(original));
+        QVERIFY(names(cabinets).join(QString()).contains(QStringLiteral("左侧板")));
     }
 
     void unreadableFile()

@@ -40,6 +40,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPlainTextEdit>
+#include <QElapsedTimer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -270,7 +271,8 @@ void TestOrderManager::keptTab_data()
     QTest::addColumn<int>("systemType");
     QTest::addColumn<QString>("tab");
     QTest::addColumn<int>("listRequests");
-    QTest::newRow("platform") << 0 << "tab" << 2;
+    // One list request: the state filter's selection searches, nothing asks the same page again.
+    QTest::newRow("platform") << 0 << "tab" << 1;
     QTest::newRow("order platform") << 1 << "tab_2" << 0;
     QTest::newRow("MES gateway") << 2 << "tab_3" << 0;
     QTest::newRow("whole line") << 3 << "tab_3" << 0;
@@ -362,8 +364,8 @@ void TestOrderManager::paging_data()
     QTest::addColumn<int>("firstPageSearches"); // list requests of 首页 after that
     // The cloud tab moves down to the new last page and shows it; 首页 on page 1 searches nothing.
     QTest::newRow("cloud tab") << 0 << 1 << 1 << 45 << 0;
-    // The MES tab keeps the range of its full search: a page beyond the last is empty.
-    QTest::newRow("MES tab: a page beyond the last is empty") << 2 << 3 << 3 << 0 << 1;
+    // The MES tab's pager follows every answer too: no page beyond the last.
+    QTest::newRow("MES tab") << 2 << 1 << 1 << 45 << 0;
 }
 
 // 45 orders at 20 a page are 3 pages; then 50 a page.
@@ -431,6 +433,17 @@ void TestOrderManager::paging()
     QCOMPARE(spin->value(), 1);
     QCOMPARE(service.requests(listPath).size(), firstPageSearches);
     QCOMPARE(numbers().size(), 45);
+
+    // A narrower search typed into the field: count and pages are those of its answer.
+    child<QComboBox>(page.get(), named("combo_PageSize").constData())->setCurrentIndex(0);
+    auto *text = child<QLineEdit>(page.get(), mes ? "mesSys_queryValue" : "selectLineEdit");
+    text->setText("PG-00");
+    QTest::keyClick(text, Qt::Key_Return);
+    QCOMPARE(numbers().size(), 9);
+    QCOMPARE(count->text(), QStringLiteral("共 9 条"));
+    QCOMPARE(spin->maximum(), 1);
+    QVERIFY(!button("btn_next")->isEnabled());
+    QVERIFY(!button("btn_end")->isEnabled());
 }
 
 // Codes the drop-down lists do not know show empty cells.
@@ -569,24 +582,32 @@ void TestOrderManager::downloadCanceled_data()
 {
     QTest::addColumn<int>("stalled"); // the order whose fetch never gets an answer (from 1)
     QTest::addColumn<QStringList>("downloaded");
-    QTest::newRow("first order") << 1 << QStringList();
+    QTest::addColumn<QString>("button");
+    QTest::newRow("first order") << 1 << QStringList() << "btn_download";
     // Its step is 100 already: the dialog and its 取消 are still there.
-    QTest::newRow("last order") << 3 << QStringList{"CN-1", "CN-2"};
+    QTest::newRow("last order") << 3 << QStringList{"CN-1", "CN-2"} << "btn_download";
+    // 订单分拣 fetches what is not downloaded yet the same way.
+    QTest::newRow("sort, first order") << 1 << QStringList() << "btnOrderSort";
+    QTest::newRow("sort, second order") << 2 << QStringList{"SN-1"} << "btnOrderSort";
 }
 
 // A download run against a silent cloud: 取消 on the progress dialog ends the request that
-// waits and skips the orders after it, each reported; those not fetched stay undownloaded.
+// waits and skips the orders after it, each reported; those not fetched stay undownloaded,
+// and the page is usable at once. The cancel ends that run only: the refresh after it asks.
 void TestOrderManager::downloadCanceled()
 {
     QFETCH(int, stalled);
     QFETCH(QStringList, downloaded);
-    const QStringList orders{"CN-1", "CN-2", "CN-3"};
+    QFETCH(QString, button);
+    const bool sorting = button == QLatin1String("btnOrderSort");
+    const QString prefix = sorting ? QStringLiteral("SN-") : QStringLiteral("CN-");
+    const QStringList orders{prefix + "1", prefix + "2", prefix + "3"};
     for (const QString &o : orders)
         addOrder(o);
     auto page = makePage();
     page->show();
     QVERIFY(QTest::qWaitForWindowExposed(page.get()));
-    search(page.get(), "CN-");
+    search(page.get(), prefix);
     tick(page.get(), orders);
     m_cloud.platform.clearRequests();
     QString cancelText;
@@ -606,20 +627,39 @@ void TestOrderManager::downloadCanceled()
                                         }
                                     });
     stationtest::BoxCollector boxes;
-    QTest::mouseClick(child<QPushButton>(page.get(), "btn_download"), Qt::LeftButton);
+    QSignalSpy handed(page.get(), &MyOrderManager2::sig_sortCrmOrderXmls);
+    const int logged = velmor::test::capturedLog().size();
+    auto *start = child<QPushButton>(page.get(), qPrintable(button));
+    QVERIFY(start->isVisible());
+    QElapsedTimer run;
+    run.start();
+    QTest::mouseClick(start, Qt::LeftButton);
+    // Ended by the 取消, not by the request's time-out.
+    QVERIFY2(run.elapsed() < 15000, qPrintable(QString::number(run.elapsed())));
     disconnect(connection);
     m_cloud.platform.clearFaults();
     QCOMPARE(cancelText, QStringLiteral("取消"));
     QCOMPARE(requestCount("/api/torvik/partCreate"), stalled);
     QCOMPARE(boxes.seen.size(), 1);
-    QCOMPARE(boxes.seen.first().title, QStringLiteral("下载失败！"));
+    QCOMPARE(boxes.seen.first().title, sorting ? QStringLiteral("存在已勾选下载失败的订单！") : QStringLiteral("下载失败！"));
+    QCOMPARE(handed.size(), 0);
     for (const QString &o : orders) {
         const bool done = downloaded.contains(o);
         QCOMPARE(boxes.seen.first().text.contains(QStringLiteral("订单[%1]下载失败！原因：已取消").arg(o)), !done);
-        QCOMPARE(stateItem(page.get(), o)->text(), done ? QStringLiteral("已下载") : QStringLiteral("未下载"));
+        if (!sorting)
+            QCOMPARE(stateItem(page.get(), o)->text(), done ? QStringLiteral("已下载") : QStringLiteral("未下载"));
     }
     const QWidgetList all = QApplication::allWidgets();
     QVERIFY(std::none_of(all.begin(), all.end(), [](QWidget *w) { return qobject_cast<QProgressDialog *>(w) && w->isVisible(); }));
+    const QStringList after = velmor::test::capturedLog().mid(logged);
+    QVERIFY2(std::none_of(after.begin(), after.end(), [](const QString &line) { return line.contains(QStringLiteral("已取消")) && line.contains(QStringLiteral("检查订单是否更新失败")); }),
+             qPrintable(after.join('\n')));
+
+    // The page takes the next action at once.
+    m_cloud.platform.clearRequests();
+    search(page.get(), prefix);
+    QVERIFY(requestCount("/api/torvik/getOrder") > 0);
+    QVERIFY(boxes.seen.size() == 1);
 }
 
 void TestOrderManager::forcedDownload_data()

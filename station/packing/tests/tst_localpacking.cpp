@@ -5,6 +5,7 @@
 
 #include "LabelPrintBridge.h"
 #include "PythonRun.h"
+#include "Sqlite3Tool.h"
 #include "platform/reportengine/tests/ToolRun.h"
 
 #include <QDesktopServices>
@@ -400,6 +401,18 @@ void TestLocalPacking::labelFailures()
     QCOMPARE(m_boxes->texts(), QStringList{"错误|打印标签失败！"});
     QVERIFY(labelPdfs().isEmpty());
     QVERIFY(QDir(Velmor::basePath("temp/labledata.xml")).removeRecursively());
+
+    // Another program reads the label database: the message says so.
+    velmor::test::Sqlite3Holder browser;
+    QVERIFY(browser.hold(Velmor::basePath("Velmor.Label.Database.db"), "BEGIN; SELECT count(*) FROM sqlite_master;"));
+    m_boxes->seen.clear();
+    clickRowButton("tableWidget_Package", 0, 7);
+    browser.release();
+    QCOMPARE(m_boxes->texts().size(), 1);
+    const QString box = m_boxes->texts().first();
+    QVERIFY2(box.startsWith(QStringLiteral("错误|打印标签失败！\n")) && box.contains(QStringLiteral("标签数据库被其他程序占用")),
+             qPrintable(box));
+    QVERIFY(labelPdfs().isEmpty());
 
     // Labels and the list come from the order as loaded: an order file damaged since then
     // is not read again.

@@ -1,0 +1,108 @@
+// Label settings from outside: damaged UTF-8 and documents past the bounds of a file that is
+// never large are refused, named in the log with the file and the line, and the file is
+// left exactly as it was; a file in GB18030 throughout still reads.
+#include "cSettingConfig.h"
+
+#include "common/BaseFolder.h"
+#include "common/OutsideXml.h"
+
+#include "DamagedUtf8.h"
+#include "FileBytes.h"
+#include "LogCapture.h"
+
+#include <QDir>
+#include <QTest>
+
+using velmor::test::readFile;
+using velmor::test::writeFile;
+
+namespace {
+
+QString configPath()
+{
+    return QDir(velmor::baseFolder()).filePath(QStringLiteral("_Config.xml"));
+}
+
+const QByteArray sample = QStringLiteral(
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<Root>\n"
+    "    <ParamList>\n"
+    "        <Param Name=\"TemplateFilePath\" Value=\"/labels/a.lrxml\" ReadOnly=\"0\" Describe=\"模板\"/>\n"
+    "        <Param Name=\"PrintPanelId\" Value=\"P-1\" ReadOnly=\"0\" Describe=\"打印板件编号\"/>\n"
+    "        <Param Name=\"SaveImageDir\" Value=\"\" ReadOnly=\"0\" Describe=\"\"/>\n"
+    "        <Param Name=\"OpenQuentaFilePath\" Value=\"\" ReadOnly=\"0\" Describe=\"\"/>\n"
+    "        <Param Name=\"PrintName\" Value=\"\" ReadOnly=\"0\" Describe=\"\"/>\n"
+    "    </ParamList>\n"
+    "</Root>\n").toUtf8();
+
+// The sample with `extra` just before its end.
+QByteArray withTail(const QByteArray &extra)
+{
+    QByteArray bytes = sample;
+    return bytes.insert(bytes.lastIndexOf("</Root>"), extra);
+}
+
+} // namespace
+
+class TestSettingEncoding : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { velmor::test::startLogCapture(); }
+    void cleanupTestCase() { velmor::test::stopLogCapture(); }
+    void init() { QFile::remove(configPath()); }
+
+    void refusedAndUntouched_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("why");
+        for (const auto &copy : velmor::test::damagedUtf8Copies(sample, QStringLiteral("打印板件编号")))
+            QTest::newRow(copy.name) << copy.bytes << velmor::test::damagedLineText(copy.line);
+        // Bounds of a file that is never large: read, these took from 11 s to 45 s and a gigabyte.
+        const qint64 max = velmor::SmallXmlBounds.maxBytes;
+        QTest::newRow("40 MB of CDATA") << withTail("<x><![CDATA[" + QByteArray(40 << 20, 'c') + "]]></x>")
+                                        << velmor::xmlTooLargeText(max);
+        QTest::newRow("a million comments") << withTail(QByteArray("<!---->").repeated(1000000))
+                                            << velmor::xmlTooManyNodesText(velmor::SmallXmlBounds.maxNodes);
+        QByteArray wide("<x");
+        for (int i = 0; i < 1000; ++i)
+            wide += " a" + QByteArray::number(i) + "=\"1\"";
+        wide += ">";
+        QTest::newRow("250 levels of 1,000 attributes") << withTail(wide.repeated(250) + QByteArray("</x>").repeated(250))
+                                                        << velmor::xmlTooManyWideTagsText();
+    }
+
+    void refusedAndUntouched()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, why);
+        QVERIFY(writeFile(configPath(), bytes));
+        velmor::test::capturedLog().clear();
+        {
+            cSettingConfig config;
+            QString value, describe;
+            bool readOnly = false;
+            QVERIFY(!config.getParameterEx(QStringLiteral("PrintPanelId"), value, describe, readOnly));
+            QVERIFY(!config.setParameter(QStringLiteral("PrintPanelId"), QStringLiteral("P-2")));
+        }
+        QVERIFY(readFile(configPath()) == bytes);
+        const QStringList named = velmor::test::capturedLog().filter(configPath()).filter(why);
+        QVERIFY2(!named.isEmpty(), qPrintable(velmor::test::capturedLog().join(QLatin1Char('\n')).left(2000)));
+    }
+
+    // Older tools wrote the file in GB18030 under the same declaration.
+    void gb18030Throughout()
+    {
+        QVERIFY(writeFile(configPath(), velmor::test::gb18030Copy(sample)));
+        cSettingConfig config;
+        QString value, describe;
+        bool readOnly = true;
+        QVERIFY(config.getParameterEx(QStringLiteral("PrintPanelId"), value, describe, readOnly));
+        QCOMPARE(value, QStringLiteral("P-1"));
+        QCOMPARE(describe, QStringLiteral("打印板件编号"));
+        QVERIFY(!readOnly);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSettingEncoding)
+#include "tst_settingencoding.moc"

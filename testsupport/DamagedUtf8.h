@@ -1,0 +1,51 @@
+#pragma once
+// Damaged copies of a UTF-8 fixture, as readers meet them from outside: a stray byte after a
+// Chinese value, a character cut in half (an ERP that cuts fields by bytes), a byte-order
+// mark before a stray byte; and the same fixture written in GB18030 throughout under its
+// UTF-8 declaration, as older tools wrote it.
+
+#include <QByteArray>
+#include <QString>
+#include <QTest>
+#include <QTextCodec>
+#include <QVector>
+
+namespace velmor::test {
+
+struct DamagedCopy
+{
+    const char *name;
+    QByteArray bytes;
+    int line;   // where the damage stands, from 1
+};
+
+// `utf8` holds `text` (Chinese) once; each copy is damaged just there.
+inline QVector<DamagedCopy> damagedUtf8Copies(const QByteArray &utf8, const QString &text)
+{
+    const QByteArray value = text.toUtf8();
+    const int at = utf8.indexOf(value);
+    if (at < 0)
+        qFatal("the fixture does not hold the text to damage");
+    const int end = at + value.size();
+    const int line = utf8.left(at).count('\n') + 1;
+    QByteArray stray = utf8;
+    stray.insert(end, '\xFF');
+    QByteArray cut = utf8;
+    cut.remove(end - 1, 1);
+    return {{"one damaged byte", stray, line},
+            {"a cut character", cut, line},
+            {"BOM + damaged byte", "\xEF\xBB\xBF" + stray, line}};
+}
+
+inline QByteArray gb18030Copy(const QByteArray &utf8)
+{
+    return QTextCodec::codecForName("GB18030")->fromUnicode(QString::fromUtf8(utf8));
+}
+
+// The text a reader gives for damage on `line`.
+inline QString damagedLineText(int line)
+{
+    return QStringLiteral("第%1行的文字编码无法识别").arg(line);
+}
+
+} // namespace velmor::test
