@@ -140,9 +140,10 @@ inline qsizetype damagedUtf8Offset(const char *data, qsizetype size)
     }
     if (2 * longValid > invalid || shortValid > 4 * invalid)
         return first;
-    // Fewer sound sequences than faults, as in short values each cut in half: still
-    // damaged UTF-8 when the bytes are no GB18030 either, rather than a lossy guess.
-    if (longValid + shortValid > 0 && !decodeGb18030Exactly(QByteArray::fromRawData(data, int(size)), nullptr))
+    // Fewer sound sequences than faults, as in short values each cut in half: still damaged
+    // UTF-8 when the bytes are no GB18030 either and the sound sequences are more than
+    // GB18030 text forms by chance (a bad byte in such text is left to its own reader).
+    if (2 * (2 * longValid + shortValid) >= invalid && !decodeGb18030Exactly(QByteArray::fromRawData(data, int(size)), nullptr))
         return first;
     return -1;
 }
