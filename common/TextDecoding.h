@@ -94,6 +94,22 @@ inline qsizetype invalidUtf8Offset(const char *data, qsizetype size)
     return -1;
 }
 
+// The bytes as GB18030 text when they are exactly that (every sequence valid, nothing cut
+// off, and the text encodes back to the same bytes); false otherwise.
+inline bool decodeGb18030Exactly(const QByteArray &bytes, QString *text)
+{
+    QTextCodec *gb18030 = QTextCodec::codecForName("GB18030");
+    if (!gb18030)
+        return false;
+    QTextCodec::ConverterState state;
+    const QString decoded = gb18030->toUnicode(bytes.constData(), bytes.size(), &state);
+    if (state.invalidChars > 0 || state.remainingChars > 0 || gb18030->fromUnicode(decoded) != bytes)
+        return false;
+    if (text)
+        *text = decoded;
+    return true;
+}
+
 // Where damaged UTF-8 begins: bytes that read as UTF-8 but for a few damaged sequences.
 // A byte-order mark of UTF-8 says UTF-8, so any fault after it is damage. Otherwise the
 // sequences that read as UTF-8 must outweigh the faults: a Chinese character is three bytes
@@ -122,7 +138,14 @@ inline qsizetype damagedUtf8Offset(const char *data, qsizetype size)
         ++(length == 2 ? shortValid : longValid);
         p += length;
     }
-    return 2 * longValid > invalid || shortValid > 4 * invalid ? first : -1;
+    if (2 * longValid > invalid || shortValid > 4 * invalid)
+        return first;
+    // Fewer sound sequences than faults, as in short values each cut in half: still damaged
+    // UTF-8 when the bytes are no GB18030 either and the sound sequences are more than
+    // GB18030 text forms by chance (a bad byte in such text is left to its own reader).
+    if (2 * (2 * longValid + shortValid) >= invalid && !decodeGb18030Exactly(QByteArray::fromRawData(data, int(size)), nullptr))
+        return first;
+    return -1;
 }
 
 inline qsizetype damagedUtf8Offset(const QByteArray &bytes)
@@ -157,22 +180,6 @@ inline bool isValidUtf8(const char *data, qsizetype size)
 inline bool isValidUtf8(const QByteArray &bytes)
 {
     return isValidUtf8(bytes.constData(), bytes.size());
-}
-
-// The bytes as GB18030 text when they are exactly that (every sequence valid, nothing cut
-// off, and the text encodes back to the same bytes); false otherwise.
-inline bool decodeGb18030Exactly(const QByteArray &bytes, QString *text)
-{
-    QTextCodec *gb18030 = QTextCodec::codecForName("GB18030");
-    if (!gb18030)
-        return false;
-    QTextCodec::ConverterState state;
-    const QString decoded = gb18030->toUnicode(bytes.constData(), bytes.size(), &state);
-    if (state.invalidChars > 0 || state.remainingChars > 0 || gb18030->fromUnicode(decoded) != bytes)
-        return false;
-    if (text)
-        *text = decoded;
-    return true;
 }
 
 // Text a settings file may hold: UTF-8, or GB18030 from older tools; damaged UTF-8 is

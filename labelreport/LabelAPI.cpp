@@ -263,8 +263,15 @@ bool LabelAPI_CreateDbTable(const QString &xmlPath, std::vector<sXmlDbConfig> &c
                                attributes.value(QLatin1String("Code")).toString()});
         }
     }
-    if (xml.hasError())
+    if (xml.hasError()) {
+        // A description that cannot be read (damaged text, beyond a bound) makes no table and
+        // leaves the one there: columns read up to the fault are not the description.
         qCWarning(lcLabelReport).noquote() << "table description" << xmlPath << "is malformed:" << xml.errorString();
+        lastError() = QCoreApplication::translate("LabelAPI", "标签数据文件读取失败：%1").arg(xmlPath)
+            + QLatin1Char(' ') + xml.errorString();
+        columns.clear();
+        return false;
+    }
 
     const QString key = QStringLiteral("pageIndex_标签页索引");
     QSet<QString> seen{velmor::sqlIdentifierKey(key)};

@@ -190,6 +190,13 @@ void TestTextDecoding::damagedUtf8_data()
     QTest::newRow("Big5 throughout") << encoded("Big5", QStringLiteral("左側板 門")) << 0 << QString();
     QTest::newRow("accented Latin, one stray byte") << QStringLiteral("café crème brûlée à la carte").toUtf8() + '\xFF'
                                                    << 1 << QString();
+    // Fewer sound sequences than faults, yet no GB18030 either.
+    QByteArray cutNames;
+    for (int i = 0; i < 15; ++i)
+        cutNames += "<P Name=\"" + QStringLiteral("板件").toUtf8().chopped(1) + "\"/>\n";
+    QTest::newRow("two-character names, each cut") << cutNames << 1 << QString();
+    QTest::newRow("one two-character name, cut") << name.left(3) + name.mid(3, 2) + "\"/>" << 1 << QString();
+    QTest::newRow("few accented words, one stray byte") << QStringLiteral("Tür Höhe").toUtf8() + '\xFF' << 1 << QString();
     QTest::newRow("valid") << text.toUtf8() << 0 << text;
 }
 

@@ -25,8 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     file.close();
 
     std::vector<sXmlDbConfig> columns;
-    if (!LabelAPI_CreateDbTable(path, columns, QStringLiteral("Fuzz")))
-        abort();
+    if (!LabelAPI_CreateDbTable(path, columns, QStringLiteral("Fuzz"))) {
+        // A description that cannot be read fails the call, with nothing read from it; the
+        // database itself, never held here, may not.
+        if (!columns.empty() || !LabelAPI_GetLastError().contains(path))
+            abort();
+        return 0;
+    }
     std::vector<sLableInfo> rows(1);
     for (const sXmlDbConfig &c : columns)
         rows[0].values << c.code;

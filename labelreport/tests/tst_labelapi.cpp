@@ -1,6 +1,7 @@
 #include "LabelAPI.h"
 #include "cLabelReportObject.h"
 #include "LabelReportTestHooks_p.h"
+#include "DamagedUtf8.h"
 #include "LogCapture.h"
 #include "Sqlite3Tool.h"
 #include "ReportEngine.h"
@@ -83,6 +84,8 @@ private slots:
     void initTestCase();
 
     void createDbTable();
+    void unreadableDescriptionMakesNoTable_data();
+    void unreadableDescriptionMakesNoTable();
     void insertDbData();
     void printNames();
 
@@ -566,6 +569,44 @@ void LabelApiTest::createDbTable()
     QVERIFY(!tableExists(QStringLiteral("Open")));
 
     QVERIFY(!LabelAPI_CreateDbTable(path(QStringLiteral("missing.xml")), columns, QStringLiteral("Open")));
+}
+
+void LabelApiTest::unreadableDescriptionMakesNoTable_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("reason");
+    const QByteArray description = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Config>\n"
+                                                  "<Item TableTxt=\"名称\" Code=\"name\"/>\n"
+                                                  "<Item TableTxt=\"板件编号\" Code=\"id\"/>\n</Config>\n").toUtf8();
+    for (const auto &copy : velmor::test::damagedUtf8Copies(description, QStringLiteral("板件编号")))
+        QTest::newRow(copy.name) << copy.bytes << velmor::test::damagedLineText(copy.line);
+}
+
+// A description that cannot be read fails the call, naming the file and the fault, and the
+// table already there stays: it was dropped and the call answered true.
+void LabelApiTest::unreadableDescriptionMakesNoTable()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
+    const QString xml = path(QStringLiteral("description.xml"));
+    QFile f(xml);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(u8R"(<?xml version="1.0" encoding="UTF-8"?><Config><Item TableTxt="名称" Code="name"/></Config>)");
+    f.close();
+    const QString table = QStringLiteral("说明");
+    std::vector<sXmlDbConfig> columns;
+    QVERIFY(LabelAPI_CreateDbTable(xml, columns, table));
+    QVERIFY(LabelAPI_InsertDbData(table, {{{"甲"}}}));
+
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+    f.close();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("malformed")));
+    QVERIFY(!LabelAPI_CreateDbTable(xml, columns, table));
+    QVERIFY(columns.empty());
+    const QString error = LabelAPI_GetLastError();
+    QVERIFY2(error.contains(xml) && error.contains(reason), qPrintable(error));
+    QCOMPARE(sqlite(QStringLiteral("select * from \"说明\"")), (QList<QStringList>{{"1", "甲"}}));
 }
 
 void LabelApiTest::insertDbData()
