@@ -48,7 +48,7 @@ LocalDataProxy::LocalDataProxy(const QString &folder, QString &errorText)
     m_folder.clear();
     m_loadError.clear();
     g_localDataFile.clear();
-    QuentaProcess::GetInstance()->showProcess(100, QStringLiteral("加载本地文件失败"), QLatin1String(progressTitle), 0, 100);
+    QuentaProcess::GetInstance()->showProcess(100, QStringLiteral("加载本地文件失败"), QString::fromUtf8(progressTitle), 0, 100);
 }
 
 bool LocalDataProxy::loadLocalPackages()
@@ -161,7 +161,7 @@ bool LocalDataProxy::loadParts(QString &, bool &, QString &, QList<QSharedPointe
                                QList<QSharedPointer<PRODENTITY::CCabinet>> &cabinets)
 {
     QuentaProcess *progress = QuentaProcess::GetInstance();
-    progress->showProcess(50, tr("开始解析XML部件数据……"), QLatin1String(progressTitle), 0, 100);
+    progress->showProcess(50, tr("开始解析XML部件数据……"), QString::fromUtf8(progressTitle), 0, 100);
     QHash<QString, QString> packOf; // part ID -> the last pack (by pack ID) that lists it
     for (auto it = m_packPartIds.cbegin(); it != m_packPartIds.cend(); ++it)
         for (const QString &partId : it.value())
@@ -216,7 +216,7 @@ bool LocalDataProxy::loadParts(QString &, bool &, QString &, QList<QSharedPointe
     for (const auto &pack : qAsConst(m_packs))
         packs.append(QSharedPointer<PackModel>::create(*pack));
     cabinets = m_cabinets;
-    progress->showProcess(70, tr("XML部件数据解析完成……"), QLatin1String(progressTitle), 0, 100);
+    progress->showProcess(70, tr("XML部件数据解析完成……"), QString::fromUtf8(progressTitle), 0, 100);
     return true;
 }
 
