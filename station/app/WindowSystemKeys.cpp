@@ -135,6 +135,23 @@ QWindow *blocker(QWindow *window)
     return nullptr;
 }
 
+// Where a key for `window` goes once `window` is hidden (a box that closed while the server
+// still gave it the keyboard): the box still open, else the window it stood on.
+QWindow *shownTarget(QWindow *window)
+{
+    if (window && window->isVisible())
+        return window;
+    QWindow *modal = QGuiApplication::modalWindow();
+    if (modal && modal->isVisible())
+        return modal;
+    for (QWindow *w = window ? parentOf(window) : nullptr; w; w = parentOf(w)) {
+        if (w->isVisible())
+            return w;
+    }
+    QWindow *focus = QGuiApplication::focusWindow();
+    return focus && focus->isVisible() ? focus : nullptr;
+}
+
 } // namespace
 
 void WindowSystemKeys::install()
@@ -201,7 +218,10 @@ bool WindowSystemKeys::nativeEventFilter(const QByteArray &eventType, void *mess
     std::unique_ptr<QKeyEvent> key(translate(native, type == XCB_KEY_PRESS));
     // Keys read behind a Return that Qt has not delivered yet are taken too: if the Return
     // opens a box, Qt drops them. Keys behind a taken one follow it, so none overtakes another.
-    if (m_taken.isEmpty() && m_returnsInQt == 0 && !blocker(source)) {
+    // A hidden window is a box that just closed: Qt would drop the key there.
+    QWindow *focus = QGuiApplication::focusWindow();
+    const bool hidden = !source->isVisible() || (focus && !focus->isVisible());
+    if (m_taken.isEmpty() && m_returnsInQt == 0 && !blocker(source) && !hidden) {
         if (type == XCB_KEY_PRESS && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter))
             ++m_returnsInQt;
         return false;
@@ -228,7 +248,7 @@ void WindowSystemKeys::deliverTaken()
         }
         const auto next = m_taken.takeFirst();
         // Where Qt would give it now: to the box that blocks the window, else to the window.
-        QWindow *target = next.first;
+        QWindow *target = shownTarget(next.first);
         if (QWindow *modal = blocker(target))
             target = modal;
         if (target)

@@ -134,13 +134,22 @@ int scanTyping(bool wm, const QStringList &expected)
     typist.start(QCoreApplication::applicationFilePath(), {QStringLiteral("type-keys"), QString::fromLatin1(typed)});
     // The operator answers the error box once the scanner is done (the codes typed into it
     // wait for the entry meanwhile).
+    // With VELMOR_SCAN_ANSWER_EARLY the operator answers it while the next code is typed.
+    const bool early = qEnvironmentVariableIsSet("VELMOR_SCAN_ANSWER_EARLY");
+    QElapsedTimer boxShown;
     QTimer answer;
     QObject::connect(&answer, &QTimer::timeout, [&] {
         auto *box = qobject_cast<VelmorMessageBox *>(QApplication::activeModalWidget());
-        if (finished && box && box->isVisible())
+        if (!box || !box->isVisible()) {
+            boxShown.invalidate();
+            return;
+        }
+        if (!boxShown.isValid())
+            boxShown.start();
+        if (finished || (early && boxShown.elapsed() >= 40))
             box->findChild<QPushButton *>(QStringLiteral("btn_OK"))->click();
     });
-    answer.start(300);
+    answer.start(early ? 10 : 300);
     waitUntil([&] { return finished && received.size() >= expected.size(); }, 90000);
     // Anything late still shows.
     waitUntil([] { return false; }, 500);
