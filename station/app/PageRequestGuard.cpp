@@ -2,6 +2,7 @@
 #include "PageRequestGuard_p.h"
 
 #include "HttpUtil.h"
+#include "WindowSystemKeys.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -121,8 +122,10 @@ struct PageRequestGuard::Private
     const QEvent *timerEvent = nullptr;
     bool busyDue = false;
     QList<QPair<QPointer<QObject>, std::function<void()>>> idleCallbacks;
-    // The box of an action into which a code is being typed (its Return ends the code).
-    QPointer<QWidget> codeBox;
+    // A code is being typed, wherever its keys landed (the entry, a box, the progress box):
+    // the Return that ends it belongs to the code, not to a box it lands in.
+    bool codeOpen = false;
+    bool codeWasOpen = false;
 };
 
 std::function<void(const QString &)> pageguard::setReentryCheck(std::function<void(const QString &)> onReentry)
@@ -170,6 +173,7 @@ PageRequestGuard *PageRequestGuard::instance()
 void PageRequestGuard::install()
 {
     PageRequestGuard *guard = instance();
+    WindowSystemKeys::install();
     dbg::HttpUtil::setGuiWaitObserver([guard = QPointer<PageRequestGuard>(guard)](bool waiting, bool held) {
         if (!guard)
             return;
@@ -399,16 +403,14 @@ bool PageRequestGuard::holdCodeInBox(QWidget *box, bool entry, QEvent *event)
     const QEvent::Type type = event->type();
     if (!box->isModal() || entry || !isKeyInput(type))
         return false;
-    const bool code = isCodeKey(event) || (type == QEvent::KeyRelease && d->codeBox == box && !isReturnKey(event));
-    const bool codeEnd = d->codeBox == box && isReturnKey(event);
+    const bool code = isCodeKey(event) || (type == QEvent::KeyRelease && d->codeOpen && !isReturnKey(event));
+    const bool codeEnd = d->codeWasOpen && isReturnKey(event) && type != QEvent::KeyRelease;
     if (!code && !codeEnd)
         return false;
     if (type == QEvent::ShortcutOverride) {
         event->accept();
         return true;
     }
-    if (type == QEvent::KeyPress)
-        d->codeBox = codeEnd ? nullptr : box;
     if (QWidget *entryBelow = entryUnderBox(box))
         hold(entryBelow, event);
     return true;
@@ -441,6 +443,14 @@ bool PageRequestGuard::eventFilter(QObject *watched, QEvent *event)
         return input == Input::Start ? runAction(watched, event) : false;
 
     auto *widget = qobject_cast<QWidget *>(watched);
+    // Each key typed, once, as it reaches a widget.
+    d->codeWasOpen = d->codeOpen;
+    if (widget && type == QEvent::KeyPress) {
+        if (isCodeKey(event))
+            d->codeOpen = true;
+        else if (isReturnKey(event))
+            d->codeOpen = false;
+    }
     if (!widget) {
         // A shortcut goes to its QShortcut or QAction: an action when none runs. The
         // window-system objects pass other input on to a widget, which is judged then.

@@ -15,6 +15,8 @@
 //                                  through the storage table, printing "done <n>" after each run
 //   settings-import <base> <file> imports the settings backup into <base>/Config, printing
 //                                  "begin" and then every step of its install journal
+//   scan-typing <wm> <code>...     types codes through the X server into a page (see ScanTyping.cpp)
+//   type-keys <text>               types the text through XTest, 10 ms a key
 //   translucent <png>              shows the login dialog and saves what the screen shows of it
 //   close-during-action <account> <password>  runs the station as the host platform starts it;
 //                                  once its window shows, clicks 查询 on the order page (a
@@ -199,9 +201,12 @@ int restartProbe(int argc, char *argv[], const QString &file)
     return QCoreApplication::exec();
 }
 
+int scanTyping(bool wm, const QStringList &codes);
+int typeThroughServer(const QByteArray &text);
+
 int main(int argc, char *argv[])
 {
-    const bool widgets = argc > 1 && qstrcmp(argv[1], "translucent") == 0;
+    const bool widgets = argc > 1 && (qstrcmp(argv[1], "translucent") == 0 || qstrcmp(argv[1], "scan-typing") == 0);
     const bool station = argc > 1 && qstrcmp(argv[1], "close-during-action") == 0;
     std::unique_ptr<QCoreApplication> app(widgets || station ? new QApplication(argc, argv)
                                                              : new QCoreApplication(argc, argv));
@@ -213,6 +218,10 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsSet("VELMOR_HELPER_RESTART"))
         return restartProbe(argc, argv, qEnvironmentVariable("VELMOR_HELPER_RESTART"));
     const QStringList args = QCoreApplication::arguments();
+    if (args.value(1) == QLatin1String("type-keys") && args.size() >= 3)
+        return typeThroughServer(args.at(2).toLatin1());
+    if (args.value(1) == QLatin1String("scan-typing") && args.size() >= 4)
+        return scanTyping(args.at(2) == QLatin1String("1"), args.mid(3));
     if (widgets && args.size() >= 3)
         return screenshotOfLoginDialog(args.at(2));
     const QString mode = args.value(1);

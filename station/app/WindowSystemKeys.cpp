@@ -1,0 +1,270 @@
+#include "WindowSystemKeys.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QVector>
+#include <QWidget>
+#include <QWindow>
+#include <QX11Info>
+
+#include <xcb/xcb.h>
+
+#include <memory>
+
+namespace {
+
+// The server's key symbols of each key code, read once and again after a mapping change.
+struct KeyMap
+{
+    xcb_keycode_t first = 0;
+    int perCode = 0;
+    QVector<xcb_keysym_t> syms;
+    bool read = false;
+
+    void load()
+    {
+        read = true;
+        syms.clear();
+        xcb_connection_t *connection = QX11Info::connection();
+        if (!connection)
+            return;
+        const xcb_setup_t *setup = xcb_get_setup(connection);
+        first = setup->min_keycode;
+        const int count = setup->max_keycode - setup->min_keycode + 1;
+        const xcb_get_keyboard_mapping_cookie_t cookie = xcb_get_keyboard_mapping(connection, first, uint8_t(count));
+        std::unique_ptr<xcb_get_keyboard_mapping_reply_t, decltype(&free)> reply(
+            xcb_get_keyboard_mapping_reply(connection, cookie, nullptr), &free);
+        if (!reply)
+            return;
+        perCode = reply->keysyms_per_keycode;
+        const xcb_keysym_t *all = xcb_get_keyboard_mapping_keysyms(reply.get());
+        syms = QVector<xcb_keysym_t>(all, all + xcb_get_keyboard_mapping_keysyms_length(reply.get()));
+    }
+
+    xcb_keysym_t symbol(xcb_keycode_t code, uint16_t state)
+    {
+        if (!read)
+            load();
+        const int row = (int(code) - first) * perCode;
+        if (code < first || perCode == 0 || row + perCode > syms.size())
+            return 0;
+        const xcb_keysym_t plain = syms.at(row);
+        const xcb_keysym_t shifted = perCode > 1 && syms.at(row + 1) ? syms.at(row + 1) : plain;
+        const bool letter = (plain >= 'a' && plain <= 'z') || (plain >= 0xe0 && plain <= 0xfe && plain != 0xf7);
+        bool shift = state & XCB_MOD_MASK_SHIFT;
+        if (letter && (state & XCB_MOD_MASK_LOCK))
+            shift = !shift;
+        // The number pad's digits with Num Lock (on most servers Mod2).
+        if (shifted >= 0xffb0 && shifted <= 0xffb9 && (state & XCB_MOD_MASK_2))
+            shift = !shift;
+        return shift ? shifted : plain;
+    }
+};
+
+KeyMap &keyMap()
+{
+    static KeyMap map;
+    return map;
+}
+
+// The key as Qt makes it: scanners type Latin-1 characters and Return.
+QKeyEvent *translate(const xcb_key_press_event_t *native, bool press)
+{
+    const xcb_keysym_t sym = keyMap().symbol(native->detail, native->state);
+    QString text;
+    int key = 0;
+    Qt::KeyboardModifiers modifiers;
+    if ((sym >= 0x20 && sym <= 0x7e) || (sym >= 0xa0 && sym <= 0xff)) {
+        text = QChar(ushort(sym));
+        key = text.at(0).toUpper().unicode();
+    } else if (sym >= 0xffb0 && sym <= 0xffb9) {
+        text = QChar(ushort('0' + (sym - 0xffb0)));
+        key = text.at(0).unicode();
+        modifiers |= Qt::KeypadModifier;
+    } else {
+        switch (sym) {
+        case 0xff0d: key = Qt::Key_Return; text = QStringLiteral("\r"); break;
+        case 0xff8d: key = Qt::Key_Enter; text = QStringLiteral("\r"); modifiers |= Qt::KeypadModifier; break;
+        case 0xff09: key = Qt::Key_Tab; text = QStringLiteral("\t"); break;
+        case 0xff08: key = Qt::Key_Backspace; text = QStringLiteral("\b"); break;
+        case 0xff1b: key = Qt::Key_Escape; text = QStringLiteral("\x1b"); break;
+        default: break;
+        }
+    }
+    if (native->state & XCB_MOD_MASK_SHIFT)
+        modifiers |= Qt::ShiftModifier;
+    if (native->state & XCB_MOD_MASK_CONTROL)
+        modifiers |= Qt::ControlModifier;
+    if (native->state & XCB_MOD_MASK_1)
+        modifiers |= Qt::AltModifier;
+    auto *event = new QKeyEvent(press ? QEvent::KeyPress : QEvent::KeyRelease, key, modifiers, native->detail, sym,
+                                native->state, text);
+    event->setTimestamp(native->time);
+    return event;
+}
+
+QWindow *stationWindow(xcb_window_t id)
+{
+    for (QWindow *w : QGuiApplication::topLevelWindows()) {
+        if (w->handle() && w->winId() == id)
+            return w;
+    }
+    return nullptr;
+}
+
+QWindow *parentOf(const QWindow *w)
+{
+    return w->parent() ? w->parent() : w->transientParent();
+}
+
+// The modal window that blocks `window`, as Qt judges it for the topmost one.
+QWindow *blocker(QWindow *window)
+{
+    QWindow *modal = QGuiApplication::modalWindow();
+    if (!window || !modal || window == modal || modal->isAncestorOf(window, QWindow::IncludeTransients))
+        return nullptr;
+    if (modal->modality() == Qt::ApplicationModal)
+        return modal;
+    for (QWindow *w = window; w; w = parentOf(w)) {
+        for (QWindow *m = modal; m; m = parentOf(m)) {
+            if (m == w)
+                return modal;
+        }
+    }
+    return nullptr;
+}
+
+// Where a key for `window` goes once `window` is hidden (a box that closed while the server
+// still gave it the keyboard): the box still open, else the window it stood on.
+QWindow *shownTarget(QWindow *window)
+{
+    if (window && window->isVisible())
+        return window;
+    QWindow *modal = QGuiApplication::modalWindow();
+    if (modal && modal->isVisible())
+        return modal;
+    for (QWindow *w = window ? parentOf(window) : nullptr; w; w = parentOf(w)) {
+        if (w->isVisible())
+            return w;
+    }
+    QWindow *focus = QGuiApplication::focusWindow();
+    return focus && focus->isVisible() ? focus : nullptr;
+}
+
+} // namespace
+
+void WindowSystemKeys::install()
+{
+    static WindowSystemKeys *filter = nullptr;
+    if (filter || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    filter = new WindowSystemKeys;
+    filter->setParent(QCoreApplication::instance());
+    QCoreApplication::instance()->installNativeEventFilter(filter);
+    QCoreApplication::instance()->installEventFilter(filter);
+}
+
+bool WindowSystemKeys::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress && m_returnsInQt > 0 && qobject_cast<QWindow *>(watched)) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            --m_returnsInQt;
+        return false;
+    }
+    QWindow *next = nullptr;
+    if (type == QEvent::WindowUnblocked && qobject_cast<QWindow *>(watched)) {
+        // Before the box is unmapped: the keyboard never falls to no window.
+        next = static_cast<QWindow *>(watched);
+        if (next->parent() || next->transientParent() || blocker(next))
+            return false;
+    } else if (type == QEvent::Hide && watched->isWidgetType()) {
+        auto *box = static_cast<QWidget *>(watched);
+        if (!box->isWindow() || !box->isModal() || !box->windowHandle())
+            return false;
+        // The next box up, else the window the box stood on.
+        next = QGuiApplication::modalWindow();
+        if (!next) {
+            next = box->windowHandle()->transientParent();
+            while (next && parentOf(next))
+                next = parentOf(next);
+        }
+        if (next == box->windowHandle())
+            return false;
+    }
+    if (next && next->isVisible())
+        next->requestActivate();
+    return false;
+}
+
+bool WindowSystemKeys::nativeEventFilter(const QByteArray &eventType, void *message, long *)
+{
+    if (eventType != "xcb_generic_event_t")
+        return false;
+    const auto *generic = static_cast<const xcb_generic_event_t *>(message);
+    const uint8_t type = generic->response_type & 0x7f;
+    if (type == XCB_MAPPING_NOTIFY) {
+        keyMap().read = false;
+        return false;
+    }
+    if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
+        return false;
+    const auto *native = reinterpret_cast<const xcb_key_press_event_t *>(generic);
+    QWindow *source = stationWindow(native->event);
+    if (!source)
+        return false;
+    std::unique_ptr<QKeyEvent> key(translate(native, type == XCB_KEY_PRESS));
+    // Keys read behind a Return that Qt has not delivered yet are taken too: if the Return
+    // opens a box, Qt drops them. Keys behind a taken one follow it, so none overtakes another.
+    // A hidden window is a box that just closed: Qt would drop the key there.
+    QWindow *focus = QGuiApplication::focusWindow();
+    const bool hidden = !source->isVisible() || (focus && !focus->isVisible());
+    if (m_taken.isEmpty() && m_returnsInQt == 0 && !blocker(source) && !hidden) {
+        if (type == XCB_KEY_PRESS && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter))
+            ++m_returnsInQt;
+        return false;
+    }
+    m_taken.append({source, std::shared_ptr<QKeyEvent>(key.release())});
+    QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+    return true;
+}
+
+void WindowSystemKeys::customEvent(QEvent *event)
+{
+    if (event->type() == QEvent::User)
+        deliverTaken();
+}
+
+void WindowSystemKeys::deliverTaken()
+{
+    while (!m_taken.isEmpty()) {
+        // Not before the Return in front of them.
+        if (m_returnsInQt > 0) {
+            if (!m_waitTimer.isActive())
+                m_waitTimer.start(10, this);
+            return;
+        }
+        const auto next = m_taken.takeFirst();
+        // Where Qt would give it now: to the box that blocks the window, else to the window.
+        QWindow *target = shownTarget(next.first);
+        if (QWindow *modal = blocker(target))
+            target = modal;
+        if (target)
+            QCoreApplication::sendEvent(target, next.second.get());
+    }
+}
+
+void WindowSystemKeys::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != m_waitTimer.timerId())
+        return;
+    m_waitTimer.stop();
+    // A Return that Qt dropped never shows; it holds nothing back for long.
+    if (m_returnsInQt > 0 && ++m_waits >= 20)
+        m_returnsInQt = 0;
+    if (m_returnsInQt == 0)
+        m_waits = 0;
+    deliverTaken();
+}

@@ -1,0 +1,49 @@
+#pragma once
+// Keys that the X server gives to a window a modal box blocks. While a box is mapped (the
+// first progress box of a run takes a while), the server still delivers the keys typed
+// meanwhile to the window that had the keyboard, and Qt drops every key for a window that a
+// modal one blocks before any event filter sees it. These keys are taken here, in the
+// order they came, and given to the box as Qt would once the box has the keyboard: the
+// page guard then holds a code typed into a box for the entry under it. Keys read behind a
+// Return that Qt has not delivered yet are taken the same way, since the Return may open a
+// box before Qt delivers them. The keys are those a scanner types (Latin-1, Return).
+// Without a window manager, the server gives the keyboard to no window of the station once
+// the box that had it closes: the window under it takes the keyboard back at once.
+
+#include <QAbstractNativeEventFilter>
+#include <QBasicTimer>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QPointer>
+
+#include <memory>
+
+class QKeyEvent;
+class QWindow;
+
+class WindowSystemKeys : public QObject, public QAbstractNativeEventFilter
+{
+    Q_OBJECT
+public:
+    // On the xcb platform only; more calls change nothing.
+    static void install();
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, long *result) override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void customEvent(QEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
+
+private:
+    WindowSystemKeys() = default;
+    void deliverTaken();
+
+    // Taken keys in arrival order, with the window the server gave them to.
+    QList<QPair<QPointer<QWindow>, std::shared_ptr<QKeyEvent>>> m_taken;
+    // Return presses passed on to Qt and not yet delivered.
+    int m_returnsInQt = 0;
+    QBasicTimer m_waitTimer;
+    int m_waits = 0;
+};
