@@ -60,6 +60,9 @@ void QuentaProcess::showProcess(int value, QString label, QString title, int min
     try {
         if (m_dialog) {
             const QPointer<QProgressDialog> dialog = m_dialog;
+            // A cancelled sequence stays hidden until its caller ends it: a new value would show it again.
+            if (dialog->wasCanceled())
+                return;
             if (!label.isEmpty())
                 dialog->setLabelText(label);
             dialog->setValue(value);

@@ -25,7 +25,8 @@ public:
     void showProcess(int value, QString label, QString title, int minimum, int maximum);
     // Gives the running sequence a "取消" button that calls `onCancel` (once). Such a sequence
     // stays up at its maximum, button and all, until endProcess(): the last step of a run of
-    // several may start at the maximum while its work still runs. Nothing while no sequence runs.
+    // several may start at the maximum while its work still runs. Once cancelled it stays hidden
+    // until endProcess(), whatever later calls say. Nothing while no sequence runs.
     void setCancelHandler(std::function<void()> onCancel);
     // Ends the running sequence, whatever its value.
     void endProcess();

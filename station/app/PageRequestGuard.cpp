@@ -196,9 +196,10 @@ void PageRequestGuard::begin()
 void PageRequestGuard::beginLevel(bool action)
 {
     Private::Level level;
-    // A wait inside an action guards what the action guards: the windows the action opened
-    // (its progress dialog with its 取消) stay usable while its requests wait.
-    if (action || d->actions == 0) {
+    // A wait inside an action, or inside a wait of a page's own (a first search at start-up),
+    // guards what that one guards: the windows it opened (its progress dialog with its 取消)
+    // stay usable while its requests wait.
+    if (action || d->levels.isEmpty()) {
         for (QWidget *w : QApplication::topLevelWidgets()) {
             if (w->isVisible())
                 level.windows.append(w);

@@ -1,8 +1,10 @@
 #include "MyOrderManager2.h"
 
+#include "CancelableProgress.h"
 #include "CommonConfig.h"
 #include "OrderDataCache.h"
 #include "OrderFolders.h"
+#include "PageRequestGuard.h"
 #include "PageUtil.h"
 #include "QCustomComboBox.h"
 #include "QEventProcess.h"
@@ -24,7 +26,10 @@
 #include <QStandardItem>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 // Object names and texts of one tab's controls; null names stand for controls the tab lacks.
 struct MyOrderManager2::TabNames
@@ -76,8 +81,12 @@ MyOrderManager2::MyOrderManager2(QWidget *parent) : BaseWidget(parent)
     if (m_systemType == 0) {
         m_cloud.download->setDefault(true);
         initCloudTab();
-        // Selecting "生产中" searches; a second search of the same page would only double the wait.
-        m_cloud.state->setCurrentIndex(1);
+        {
+            const QSignalBlocker quiet(m_cloud.state);
+            m_cloud.state->setCurrentIndex(1);
+        }
+        m_cloudOrderState = convertToOrderStatus(1);
+        searchWhenIdle([this] { slotSearchCloudOrder(); });
         connect(m_cloud.sort, &QPushButton::clicked, this, &MyOrderManager2::importOrdersForSort);
         connect(m_cloud.log, &QPushButton::clicked, this, &MyOrderManager2::slotSearchOrdersOperateLog);
     } else if (m_systemType == 1) {
@@ -305,22 +314,43 @@ void MyOrderManager2::showEvent(QShowEvent *event)
     m_orderSys.sort->setVisible(sorting);
     // Once per process: the order-platform and MES branches share it.
     static bool firstShowHandled = false;
+    // The page paints first: its requests run once the action that showed it has returned.
     if (m_systemType == 0) {
-        refreshCloudDownloadStates();
+        runWhenIdle([this] { refreshCloudDownloadStates(); });
     } else if (m_systemType == 1) {
         if (!firstShowHandled) {
             InitOrderSystem();
-            slotSearchOrderSystem();
+            searchWhenIdle([this] { slotSearchOrderSystem(); });
             firstShowHandled = true;
         }
-        RefreshDownloadState_CloudOrder();
+        runWhenIdle([this] { RefreshDownloadState_CloudOrder(); });
     } else {
         if (!firstShowHandled) {
-            GetMesOrderSystem();
+            searchWhenIdle([this] { GetMesOrderSystem(); });
             firstShowHandled = true;
         }
         RefreshDownloadState_MesOrder();
     }
+}
+
+void MyOrderManager2::runWhenIdle(std::function<void()> run)
+{
+    // Never inside the window's construction or the action that showed the page: from the
+    // event loop, once no page action runs.
+    QTimer::singleShot(0, this, [this, run = std::move(run)] { PageRequestGuard::instance()->whenIdle(this, run); });
+}
+
+void MyOrderManager2::searchWhenIdle(std::function<void()> search)
+{
+    m_firstSearchPending = true;
+    runWhenIdle([this, search = std::move(search)] {
+        // A search that the operator started meanwhile has taken its place.
+        if (!std::exchange(m_firstSearchPending, false))
+            return;
+        const PageRequestGuard::Scope guarded;
+        CancelableProgress progress(0, tr("获取订单列表信息……"), tr("加载进度"));
+        search();
+    });
 }
 
 bool MyOrderManager2::eventFilter(QObject *watched, QEvent *event)

@@ -96,6 +96,12 @@ private:
     void setupForm();
     OrderTab buildTab(const TabNames &names);
 
+    // Runs `run` from the event loop once no page action runs.
+    void runWhenIdle(std::function<void()> run);
+    // The tab's first search, that way, guarded, behind the progress box with its 取消; dropped
+    // when a search of the operator's comes first.
+    void searchWhenIdle(std::function<void()> search);
+
     // Cloud tab.
     void initCloudTab();
     void fillCloudTable(const QList<dbg::QuentaOrderInfo> &rows);
@@ -120,7 +126,6 @@ private:
     {
         int numberColumn = 2;
         bool askBeforeForcing = false;
-        QString failureEnd;  // after each failure line
         QString failureLog;  // log line prefixes
         QString successLog;
         // Downloads one order; answers its success line (empty for none) or sets `error`.
@@ -133,6 +138,8 @@ private:
     // The cancel ends with the run; what follows it is not cancelled.
     void downloadWithProgress(const QStringList &orders, const std::function<void(int index)> &one,
                               const std::function<void(const QString &orderNo)> &skipped);
+    // One line of a download's failure box: the order and why.
+    static QString downloadFailureLine(const QString &orderNo, const QString &reason);
     // The MES and order-platform tabs' one download with its success line.
     QString downloadReported(const QString &orderNo, bool force, QString &error);
     // Marks the downloaded rows the server changed (icon, amber) and clears marks it did not.
@@ -165,6 +172,7 @@ private:
     QCheckBox *m_orderSysSelectAllBox = nullptr;
     int m_mesRecordCount = 1;
     int m_systemType = 0;
+    bool m_firstSearchPending = false;
 
     QTabWidget *tabWidget = nullptr;
     OrderTab m_cloud;

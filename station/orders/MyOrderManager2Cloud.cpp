@@ -121,6 +121,7 @@ QStandardItemModel *MyOrderManager2::cloudModel() const
 
 void MyOrderManager2::slotSearchCloudOrder()
 {
+    m_firstSearchPending = false; // the first search, not run yet, is replaced
     for (QPushButton *b : {m_cloud.first, m_cloud.pre, m_cloud.last, m_cloud.next})
         b->setEnabled(false);
     const int page = m_cloud.pageIndex->value();
@@ -285,7 +286,7 @@ void MyOrderManager2::importOrdersForSort()
     QString failures;
     if (!missing.isEmpty()) {
         const auto failed = [&](const QString &orderNo, const QString &error) {
-            failures += tr("订单[%1]下载失败！原因：%2").arg(orderNo, error);
+            failures += downloadFailureLine(orderNo, error);
             orders.removeOne(orderNo);
         };
         downloadWithProgress(

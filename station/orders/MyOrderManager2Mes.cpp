@@ -10,9 +10,9 @@
 #include "PageUtil.h"
 #include "QCustomComboBox.h"
 #include "QEventProcess.h"
-#include "HttpUtil.h"
+#include "CancelableProgress.h"
 #include "PageRequestGuard.h"
-#include "QuentaProcess.h"
+#include "CancelableProgress.h"
 #include "ServiceProxy.h"
 #include "ToastTipWidget.h"
 #include "UICommonFunction.h"
@@ -100,6 +100,7 @@ void MyOrderManager2::InitMesSystem()
 
 void MyOrderManager2::GetMesOrderSystem()
 {
+    m_firstSearchPending = false; // the first search, not run yet, is replaced
     // The login and the progress steps let events through between the requests: the page
     // stays guarded throughout, so a second 查询 does not start a search inside this one.
     const PageRequestGuard::Scope guarded;
@@ -117,8 +118,7 @@ void MyOrderManager2::GetMesOrderSystem()
         }
     }
     const int size = pageSizeOf(m_mes.pageSize);
-    QuentaProcess *progress = QuentaProcess::GetInstance();
-    progress->showProcess(1, tr("获取订单列表信息……"), progressTitle(), 0, 100);
+    CancelableProgress progress(1, tr("获取订单列表信息……"), progressTitle());
     m_mesRecordCount = 0;
     const QList<dbg::Nivexa_Order_Record> rows =
         Gateway::getMesOrderPageList(m_mesRecordCount, m_mes.begin->date(), m_mes.end->date(), 1, size,
@@ -127,19 +127,20 @@ void MyOrderManager2::GetMesOrderSystem()
     if (rows.isEmpty() && !error.isEmpty()) {
         const QString text = tr("获取订单列表失败：%1").arg(error);
         qWarning().noquote() << velmor::forLog(text, velmor::logMessageChars);
-        progress->showProcess(100, tr("获取订单列表信息……"), progressTitle(), 0, 100);
+        progress.step(100, tr("获取订单列表信息……"));
         sendAppEvent(QEventProcess::MessageEvent, tr("提示信息"), text);
         return;
     }
     m_mes.pageIndex->setMaximum(pageCountOf(m_mesRecordCount, size));
-    progress->showProcess(80, tr("更新界面信息……"), progressTitle(), 0, 100);
+    progress.step(80, tr("更新界面信息……"));
     slotSearchMesSystem();
     m_mes.pageCount->setText(tr("共 ") + QString::number(m_mesRecordCount) + tr(" 条"));
-    progress->showProcess(100, tr("更新界面信息……"), progressTitle(), 0, 100);
+    progress.step(100, tr("更新界面信息……"));
 }
 
 void MyOrderManager2::slotSearchMesSystem()
 {
+    m_firstSearchPending = false; // the first search, not run yet, is replaced
     for (QPushButton *b : {m_mes.first, m_mes.pre, m_mes.last, m_mes.next})
         b->setEnabled(false);
     const int page = m_mes.pageIndex->value();
@@ -233,7 +234,6 @@ QStringList MyOrderManager2::DownOneMesOrder(QString orderId, QString order, QSt
 void MyOrderManager2::downloadMesOrders()
 {
     DownloadRun run;
-    run.failureEnd = QStringLiteral("\n");
     run.failureLog = tr("MES订单下载失败：");
     run.successLog = tr("MES订单下载成功：");
     run.one = [this](const QString &orderNo, bool force, QString &error) {
@@ -290,12 +290,12 @@ void MyOrderManager2::downloadTicked(const OrderTab &tab, const DownloadRun &run
             QString error;
             const QString success = run.one(all.at(i), i >= pending.size(), error);
             if (!error.isEmpty())
-                failures += tr("订单[%1]下载失败！原因：%2").arg(all.at(i), error) + run.failureEnd;
+                failures += downloadFailureLine(all.at(i), error);
             if (!success.isEmpty())
                 successes.append(success);
         },
         [&](const QString &orderNo) {
-            failures += tr("订单[%1]下载失败！原因：%2").arg(orderNo, tr("已取消")) + run.failureEnd;
+            failures += downloadFailureLine(orderNo, tr("已取消"));
         });
     if (!failures.isEmpty()) {
         showMessageBox(this, tr("下载失败！"), failures);
@@ -313,21 +313,21 @@ void MyOrderManager2::downloadWithProgress(const QStringList &orders, const std:
 {
     // Each order is several requests, each of which may wait for the full time-out: while
     // the progress shows, the operator may cancel the run, which ends the request that
-    // waits and skips the orders after it.
-    dbg::HttpUtil::CancelScope cancel;
-    QuentaProcess *progress = QuentaProcess::GetInstance();
-    progress->showProcess(1, tr("订单下载中……"), progressTitle(), 0, 100);
-    progress->setCancelHandler([&cancel] { cancel.cancel(); });
+    // waits and skips the orders after it. The box counts the orders done.
+    CancelableProgress progress(0, tr("订单下载中……"), progressTitle());
     for (int i = 0; i < orders.size(); ++i) {
-        if (cancel.isCanceled()) {
+        if (progress.isCanceled()) {
             skipped(orders.at(i));
             continue;
         }
-        progress->showProcess(100 * (i + 1) / orders.size(), QString(), progressTitle(), 0, 100);
         one(i);
+        progress.step(100 * (i + 1) / orders.size());
     }
-    // The last order's step is 100 already; the dialog and its 取消 stay until the run is over.
-    progress->endProcess();
+}
+
+QString MyOrderManager2::downloadFailureLine(const QString &orderNo, const QString &reason)
+{
+    return tr("订单[%1]下载失败！原因：%2").arg(orderNo, reason) + QLatin1Char('\n');
 }
 
 void MyOrderManager2::applyChangeMarks(QStandardItemModel *model, int numberColumn, const QMap<QString, bool> &changed)
@@ -365,7 +365,7 @@ void MyOrderManager2::handOverTicked(const OrderTab &tab)
     QString failures;
     if (!missing.isEmpty()) {
         const auto failed = [&failures](const QString &orderNo, const QString &error) {
-            failures += tr("订单[%1]下载失败！原因：%2\n").arg(orderNo, error);
+            failures += downloadFailureLine(orderNo, error);
         };
         downloadWithProgress(
             missing,

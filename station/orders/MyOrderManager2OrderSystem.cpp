@@ -6,7 +6,7 @@
 #include "PageUtil.h"
 #include "QCustomComboBox.h"
 #include "QEventProcess.h"
-#include "QuentaProcess.h"
+#include "CancelableProgress.h"
 #include "ServiceProxy.h"
 
 #include <QCheckBox>
@@ -51,7 +51,6 @@ void MyOrderManager2::InitOrderSystem()
     connect(m_orderSys.download, &QPushButton::clicked, this, [this] {
         DownloadRun run;
         run.askBeforeForcing = true;
-        run.failureEnd = QStringLiteral("\n");
         run.failureLog = tr("云订单下载失败：");
         run.successLog = tr("云订单下载成功：");
         run.one = [this](const QString &orderNo, bool force, QString &error) {
@@ -64,6 +63,7 @@ void MyOrderManager2::InitOrderSystem()
 
 void MyOrderManager2::slotSearchOrderSystem()
 {
+    m_firstSearchPending = false; // the first search, not run yet, is replaced
     // The progress steps let events through: guarded throughout, a second 查询 arriving then
     // does not start a search inside this one.
     const PageRequestGuard::Scope guarded;
@@ -71,22 +71,21 @@ void MyOrderManager2::slotSearchOrderSystem()
         b->setEnabled(false);
     const int page = m_orderSys.pageIndex->value();
     const int size = pageSizeOf(m_orderSys.pageSize);
-    QuentaProcess *progress = QuentaProcess::GetInstance();
     const QString title = tr("加载进度");
     int count = 1;
-    progress->showProcess(1, tr("获取订单列表信息……"), title, 0, 100);
+    CancelableProgress progress(1, tr("获取订单列表信息……"), title);
     dbg::OrderServiceManager *orders = dbg::OrderServiceManager::instance();
     const QList<dbg::SaleOrderModel> rows =
         orders->getTorvikProduceOrderList(count, page, size, m_orderSys.begin->date(), m_orderSys.end->date(),
                                           m_orderSys.field->currentIndex(), m_orderSys.text->text().trimmed());
     const QString error = orders->getErrorMsg();
     if (rows.isEmpty() && !error.isEmpty()) {
-        progress->showProcess(100, tr("获取订单列表信息……"), title, 0, 100);
+        progress.step(100, tr("获取订单列表信息……"));
         sendAppEvent(QEventProcess::MessageEvent, tr("提示信息"), tr("接口返回错误：") + error);
         return;
     }
     m_orderSysRecordCount = count;
-    progress->showProcess(80, tr("更新界面信息……"), title, 0, 100);
+    progress.step(80, tr("更新界面信息……"));
 
     QAbstractItemModel *old = m_orderSys.table->model();
     auto *model = newOrderModel(m_orderSys.table,
@@ -117,28 +116,28 @@ void MyOrderManager2::slotSearchOrderSystem()
 
     if (!showRecordCount(m_orderSys, m_orderSysRecordCount, size, page))
         return;
-    progress->showProcess(100, tr("更新界面信息……"), title, 0, 100);
+    progress.step(100, tr("更新界面信息……"));
 }
 
 void MyOrderManager2::GetOrderSystem()
 {
+    m_firstSearchPending = false; // the first search, not run yet, is replaced
     const PageRequestGuard::Scope guarded;
-    QuentaProcess *progress = QuentaProcess::GetInstance();
     const QString title = tr("加载进度");
-    progress->showProcess(1, tr("获取订单列表信息……"), title, 0, 100);
+    CancelableProgress progress(1, tr("获取订单列表信息……"), title);
     int count = 1;
     dbg::OrderServiceManager *orders = dbg::OrderServiceManager::instance();
     const QList<dbg::SaleOrderModel> rows = orders->getTorvikProduceOrderList(
         count, m_orderSys.pageIndex->value(), pageSizeOf(m_orderSys.pageSize), m_orderSys.begin->date(),
         m_orderSys.end->date(), m_orderSys.field->currentIndex(), m_orderSys.text->text().trimmed());
     if (rows.isEmpty()) {
-        progress->showProcess(100, tr("获取订单列表信息……"), title, 0, 100);
+        progress.step(100, tr("获取订单列表信息……"));
         sendAppEvent(QEventProcess::MessageEvent, tr("提示信息"), orders->getErrorMsg());
         return;
     }
-    progress->showProcess(80, tr("更新界面信息……"), title, 0, 100);
+    progress.step(80, tr("更新界面信息……"));
     slotSearchOrderSystem();
-    progress->showProcess(100, tr("更新界面信息……"), title, 0, 100);
+    progress.step(100, tr("更新界面信息……"));
 }
 
 void MyOrderManager2::SetTableItem_CloudOrder(QStandardItem *item, QString text)

@@ -4,7 +4,7 @@
 #include "PackingLog.h"
 #include "PageUtil.h"
 #include "QEventProcess.h"
-#include "QuentaProcess.h"
+#include "CancelableProgress.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -165,8 +165,7 @@ void MyPackagesRecord::query()
     const QString searchNo = edit_orderNo->text();
     const QString account = edit_packAccount->text();
 
-    QuentaProcess *progress = QuentaProcess::GetInstance();
-    progress->showProcess(1, tr("获取包件列表……"), tr("加载进度"), 0, 100);
+    CancelableProgress progress(1, tr("获取包件列表……"), tr("加载进度"));
     m_total = 0;
     m_records.clear();
     const bool ok = dbg::KeltraServiceManager::getPackRecordList(m_total, from, to, page, PageSize, state, searchNo,
@@ -179,15 +178,15 @@ void MyPackagesRecord::query()
             const QSignalBlocker blocker(spinBox_PageIndex);
             spinBox_PageIndex->setMaximum(pages);
         }
-        progress->showProcess(80, tr("更新界面信息……"), tr("加载进度"), 0, 100);
+        progress.step(80, tr("更新界面信息……"));
         fillTable();
         label_PageCount->setText(tr("共") + QString::number(m_total) + tr("条"));
-        progress->showProcess(100, tr("更新界面信息……"), tr("加载进度"), 0, 100);
+        progress.step(100, tr("更新界面信息……"));
         return;
     }
     const QString text = tr("未找到包件记录，请检查查询条件是否正确。%1").arg(dbg::KeltraServiceManager::getErrorMsg());
     qCDebug(lcPacking).noquote() << velmor::forLog(text, velmor::logMessageChars);
-    progress->showProcess(100, tr("获取包件列表……"), tr("加载进度"), 0, 100);
+    progress.step(100, tr("获取包件列表……"));
     sendAppEvent(QEventProcess::MessageEvent, tr("提示信息"), text);
 }
 

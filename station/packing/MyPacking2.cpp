@@ -10,7 +10,7 @@
 #include "PackingLog.h"
 #include "PageUtil.h"
 #include "QtPanel2DDrawWidget.h"
-#include "QuentaProcess.h"
+#include "CancelableProgress.h"
 #include "RowButtonDelegate.h"
 #include "RowTableWidget.h"
 #include "ScanEntryFocus.h"
@@ -659,9 +659,9 @@ bool MyPacking2::loadOrderParts(bool keepScan)
     // A whole order (20,000 parts) is read, joined and listed in slices: the window repaints
     // and the progress moves, while the page stays guarded and scans wait for the end.
     const SlicedLoad sliced;
-    QuentaProcess *progress = QuentaProcess::GetInstance();
     const QString title = QStringLiteral("加载进度");
-    progress->showProcess(10, QStringLiteral("获取部件信息……"), title, 0, 100);
+    // The parts and the order's files may each wait a request's whole time-out: 取消 ends the load.
+    CancelableProgress progress(10, QStringLiteral("获取部件信息……"), title);
 
     // The load is built aside: a failure leaves the page as it was.
     bool isOrderNo = true;
@@ -672,13 +672,18 @@ bool MyPacking2::loadOrderParts(bool keepScan)
     auto fail = [&](const QString &boxTitle, const QString &text) {
         showMessageBox(this, boxTitle, text);
         qCDebug(lcPacking).noquote() << velmor::forLog(text, velmor::logMessageChars);
-        progress->showProcess(100, tr("更新界面信息……"), title, 0, 100);
+        progress.step(100, tr("更新界面信息……"));
         return false;
     };
     if (!m_dataInterface->loadParts(query, isOrderNo, folder, parts, packs, cabinets)) {
+        if (progress.isCanceled()) {
+            // The operator ended the load: the scan is refused, the page stays as it was.
+            qCInfo(lcPacking).noquote() << "part load cancelled:" << velmor::forLog(query);
+            return false;
+        }
         QString text = tr("获取打包信息失败：") + m_dataInterface->m_ErrorMsg;
         if (m_systemType == 3 && m_dataInterface->m_ErrorMsg == QLatin1String("18009500")) {
-            progress->showProcess(100, tr("更新界面信息……"), title, 0, 100);
+            progress.step(100, tr("更新界面信息……"));
             text = tr("该订单未生成部件数据，是否重新生成？");
             const auto answer = QMessageBox::question(this, tr("提示"), text, QMessageBox::Yes | QMessageBox::No,
                                                       QMessageBox::NoButton);
@@ -691,7 +696,7 @@ bool MyPacking2::loadOrderParts(bool keepScan)
         }
         qCDebug(lcPacking).noquote() << "MyPacking2 NetworkDataProxy::getPart失败 " + velmor::forLog(text, velmor::logMessageChars);
         scanEnter->blockSignals(false);
-        progress->showProcess(100, tr("更新界面信息……"), title, 0, 100);
+        progress.step(100, tr("更新界面信息……"));
         return false;
     }
     if (parts.isEmpty())
@@ -699,7 +704,7 @@ bool MyPacking2::loadOrderParts(bool keepScan)
 
     std::stable_sort(packs.begin(), packs.end(),
                      [](const QSharedPointer<PackModel> &a, const QSharedPointer<PackModel> &b) { return a->packSeq < b->packSeq; });
-    progress->showProcess(80, tr("更新界面信息……"), title, 0, 100);
+    progress.step(80, tr("更新界面信息……"));
 
     // Parts take their order, cabinet and room from the cabinet file, found by part ID (the
     // first cabinet that holds it).
@@ -796,7 +801,7 @@ bool MyPacking2::loadOrderParts(bool keepScan)
         tableWidget_temp->clearContents();
         tableWidget_temp->setRowCount(0);
     }
-    progress->showProcess(90, tr("刷新部件列表……"), title, 0, 100);
+    progress.step(90, tr("刷新部件列表……"));
     fillWaitTable(QString(), 0);
     {
         const QSignalBlocker blocker(tableWidget_Package);
@@ -810,7 +815,7 @@ bool MyPacking2::loadOrderParts(bool keepScan)
     refreshCounters();
     velmor::clearWithYields(oldParts);
     velmor::clearWithYields(oldPacks);
-    progress->showProcess(100, tr("更新界面信息……"), title, 0, 100);
+    progress.step(100, tr("更新界面信息……"));
     for (QTableWidget *table : {tableWidget_Panel, tableWidget_temp, tableWidget_Package})
         UICommonFunction::setTableWidgetStyle(table, QString());
     return !isOrderNo;

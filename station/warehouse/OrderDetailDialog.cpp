@@ -4,7 +4,7 @@
 #include "BraskoServicesManeger.h"
 #include "CommonConfig.h"
 #include "QCustomComboBox.h"
-#include "QuentaProcess.h"
+#include "CancelableProgress.h"
 #include "ServiceProxy.h"
 #include "SettingManager.h"
 #include "ToastTipWidget.h"
@@ -110,18 +110,17 @@ void OrderDetailDialog::slotSearchCloudOrder()
     const int state = cbx_orderState->currentIndex();
     const QList<int> states = stateCodes[state >= 0 && state < 3 ? state : 0];
 
-    QuentaProcess *progress = QuentaProcess::GetInstance();
     const QString title = tr("加载进度");
-    progress->showProcess(1, tr("获取出库订单信息……"), title, 0, 100);
+    CancelableProgress progress(1, tr("获取出库订单信息……"), title);
     dbg::ServiceProxy *proxy = dbg::ServiceProxy::instance();
     const QList<dbg::QuentaOrderInfo> orders = proxy->getTorvikProduceOrderList2(
         m_recordCount, in.page, in.pageSize, in.begin, in.end, in.field, in.text, states);
     if (orders.isEmpty() && !proxy->getErrorMsg().isEmpty()) {
         showToast(this, tr("错误"), tr("接口返回错误：") + proxy->getErrorMsg());
-        progress->showProcess(100, tr("更新界面信息……"), title, 0, 100);
+        progress.step(100, tr("更新界面信息……"));
         return;
     }
-    progress->showProcess(80, tr("更新界面信息……"), title, 0, 100);
+    progress.step(80, tr("更新界面信息……"));
 
     const QMap<QString, QMap<int, QString>> lists = dbg::BraskoServicesManeger::getQuentaEnumMap(dropListLanguage());
     const QMap<int, QString> rooms = lists.value(QStringLiteral("orderRoom"));
@@ -152,7 +151,7 @@ void OrderDetailDialog::slotSearchCloudOrder()
     rebuildTable(columns(), rows, -1);
     UICommonFunction::setTableViewStyle(tableView__Cloud, CommonConfig::instance()->getUserLanguage());
     updatePaging(in.page);
-    progress->showProcess(100, tr("更新界面信息……"), title, 0, 100);
+    progress.step(100, tr("更新界面信息……"));
 }
 
 void OrderDetailDialog::btn_ok_Action()

@@ -9,6 +9,7 @@
 
 #include "MainWindow.h"
 #include "MySorting.h"
+#include "PageRequestGuard.h"
 #include "QEventProcess.h"
 #include "StationPages.h"
 #include "ToastTipWidget.h"
@@ -53,6 +54,7 @@
 #include <QDateEdit>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <memory>
 
@@ -103,6 +105,21 @@ void search(QWidget *page, const QString &text, int field = 0)
         state->setCurrentIndex(8);
     else
         child<QPushButton>(page, "btnQuery")->click();
+}
+
+// Runs what the page left to the event loop when it was built or shown (its first search,
+// the change marks): it runs as soon as no page action runs, which in these tests is now.
+void runPageWork()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+void showAgain(QWidget *page)
+{
+    page->hide();
+    page->show();
+    runPageWork();
 }
 
 QString orderFolder(const QString &orderNo)
@@ -180,6 +197,8 @@ private slots:
     void logGateway();
 
     void endToEndMainWindow();
+    void startWhileListIsSlow_data();
+    void startWhileListIsSlow();
 
     void mesLoginFailure_data();
     void mesLoginFailure();
@@ -242,7 +261,14 @@ void TestOrderManager::cleanup()
 std::unique_ptr<MyOrderManager2> TestOrderManager::makePage(int systemType)
 {
     CommonConfig::instance()->setSystemConfig(systemType);
-    return std::make_unique<MyOrderManager2>();
+    auto page = std::make_unique<MyOrderManager2>();
+    // The cloud tab's first search runs once the page is built and nothing else runs.
+    const int before = requestCount("/api/torvik/getOrder");
+    if (systemType == 0 && !QTest::qWaitFor([&] {
+            return requestCount("/api/torvik/getOrder") > before && !PageRequestGuard::instance()->isWaiting();
+        }, 30000))
+        qWarning() << "the first search did not end";
+    return page;
 }
 
 void TestOrderManager::addOrder(const QString &orderNo, int state, QList<FakeOrderFile> files)
@@ -265,7 +291,7 @@ void TestOrderManager::download(QWidget *page, const QStringList &orderNos)
 }
 
 // Only the tab of the back end stays, without a tab bar; the order platform searches nothing
-// before its first show.
+// before its first show. The cloud tab's first search runs after the page is built.
 void TestOrderManager::keptTab_data()
 {
     QTest::addColumn<int>("systemType");
@@ -284,6 +310,7 @@ void TestOrderManager::keptTab()
     QFETCH(QString, tab);
     QFETCH(int, listRequests);
     auto page = makePage(systemType);
+    runPageWork();
     auto *tabs = child<QTabWidget>(page.get(), "tabWidget");
     QCOMPARE(tabs->count(), 1);
     QCOMPARE(tabs->widget(0)->objectName(), tab);
@@ -296,7 +323,8 @@ void TestOrderManager::keptTab()
     }
 }
 
-// The first page of orders "生产中" at once; the hand-over button follows the setting at each show.
+// The first page of orders "生产中" once the page is built; the hand-over button follows the
+// setting at each show.
 void TestOrderManager::firstPageAndSortButton()
 {
     auto page = makePage();
@@ -584,7 +612,7 @@ void TestOrderManager::downloadCanceled_data()
     QTest::addColumn<QStringList>("downloaded");
     QTest::addColumn<QString>("button");
     QTest::newRow("first order") << 1 << QStringList() << "btn_download";
-    // Its step is 100 already: the dialog and its 取消 are still there.
+    // The dialog and its 取消 are there up to the last order's end.
     QTest::newRow("last order") << 3 << QStringList{"CN-1", "CN-2"} << "btn_download";
     // 订单分拣 fetches what is not downloaded yet the same way.
     QTest::newRow("sort, first order") << 1 << QStringList() << "btnOrderSort";
@@ -643,9 +671,12 @@ void TestOrderManager::downloadCanceled()
     QCOMPARE(boxes.seen.size(), 1);
     QCOMPARE(boxes.seen.first().title, sorting ? QStringLiteral("存在已勾选下载失败的订单！") : QStringLiteral("下载失败！"));
     QCOMPARE(handed.size(), 0);
+    // One reason a line.
+    const QStringList lines = boxes.seen.first().text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), orders.size() - downloaded.size());
     for (const QString &o : orders) {
         const bool done = downloaded.contains(o);
-        QCOMPARE(boxes.seen.first().text.contains(QStringLiteral("订单[%1]下载失败！原因：已取消").arg(o)), !done);
+        QCOMPARE(lines.contains(QStringLiteral("订单[%1]下载失败！原因：已取消").arg(o)), !done);
         if (!sorting)
             QCOMPARE(stateItem(page.get(), o)->text(), done ? QStringLiteral("已下载") : QStringLiteral("未下载"));
     }
@@ -739,14 +770,14 @@ void TestOrderManager::progressSteps_data()
     QTest::addColumn<QStringList>("orders");
     QTest::addColumn<QStringList>("seen"); // the progress as each order is fetched
     QTest::newRow("cloud tab: three orders") << 0 << QStringList{"PS-1", "PS-2", "PS-3"}
-                                             << QStringList{"33", "66", "100"};
+                                             << QStringList{"0", "33", "66"};
     QTest::newRow("MES tab: three orders") << 2 << QStringList{"PM-1", "PM-2", "PM-3"}
-                                           << QStringList{"33", "66", "100"};
-    QTest::newRow("MES tab, one order: progress 100 at once") << 2 << QStringList{"PO-1"} << QStringList{"100"};
+                                           << QStringList{"0", "33", "66"};
+    QTest::newRow("MES tab, one order: 0 until it is done") << 2 << QStringList{"PO-1"} << QStringList{"0"};
 }
 
-// The progress steps 100·i/n before the i-th order; at 100 it stays up (with its 取消) while
-// the last order is fetched, and is gone once the run is over.
+// The progress counts the orders done: 100·i/n while the i-th order (from 0) is fetched, and
+// is gone once the run is over.
 void TestOrderManager::progressSteps()
 {
     QFETCH(int, systemType);
@@ -809,6 +840,7 @@ void TestOrderManager::changeMarks()
     search(page.get(), "CM-1");
     download(page.get(), {"CM-1"});
     page->show();
+    runPageWork();
     QStandardItem *item = stateItem(page.get(), "CM-1");
     QCOMPARE(item->foreground().color(), QColor(23, 143, 255));
     QVERIFY(item->icon().isNull());
@@ -817,8 +849,7 @@ void TestOrderManager::changeMarks()
     velmor::test::capturedLog().clear();
     {
         stationtest::BoxCollector boxes;
-        page->hide();
-        page->show();
+        showAgain(page.get());
         QVERIFY(boxes.seen.isEmpty());
     }
     QVERIFY(velmor::test::capturedLog().filter(QStringLiteral("检查订单是否更新失败：")).size() == 1);
@@ -826,8 +857,7 @@ void TestOrderManager::changeMarks()
     m_cloud.cloud->setRouteFault("/api/torvik/getProduceFileList", Fault::None);
 
     QVERIFY(!m_cloud.cloud->store().changeFileKey("CM-1").isEmpty());
-    page->hide();
-    page->show();
+    showAgain(page.get());
     QCOMPARE(item->text(), QStringLiteral("已下载"));
     QCOMPARE(item->foreground().color(), QColor(251, 173, 21));
     QVERIFY(!item->icon().isNull());
@@ -860,7 +890,7 @@ void TestOrderManager::unusableOrderNumbers()
     tick(page.get(), {orderNo});
     stationtest::BoxCollector boxes;
     child<QPushButton>(page.get(), "btn_download")->click();
-    QCOMPARE(boxes.texts(), QStringList{QStringLiteral("下载失败！|订单[%1]下载失败！原因：请检查路径是否有特殊字符，%2")
+    QCOMPARE(boxes.texts(), QStringList{QStringLiteral("下载失败！|订单[%1]下载失败！原因：请检查路径是否有特殊字符，%2\n")
                                             .arg(orderNo, Velmor::basePath("temp") + QLatin1Char('/') + orderNo)});
     QCOMPARE(requestCount("/api/torvik/partCreate") + requestCount("/api/torvik/getPart")
                  + requestCount("/api/torvik/getXml"),
@@ -1101,7 +1131,7 @@ void TestOrderManager::handOver_data()
     QTest::newRow("downloaded first") << QStringList{"HO-1", "HO-2"} << "" << QStringList{"HO-1", "HO-2"}
                                       << QStringList{"HO-1/HO-1.xml", "HO-2/HO-2.xml"} << "";
     QTest::newRow("one fails") << QStringList{"HO-1", "HO-2"} << "订单已关闭" << QStringList() << QStringList()
-                               << "存在已勾选下载失败的订单！|订单[HO-2]下载失败！原因：订单已关闭";
+                               << "存在已勾选下载失败的订单！|订单[HO-2]下载失败！原因：订单已关闭\n";
     QTest::newRow("no order file left") << QStringList{"HO-3"} << "" << QStringList() << QStringList()
                                         << "提示信息|没有勾选需要分拣的订单!";
 }
@@ -1285,6 +1315,8 @@ void TestOrderManager::endToEndMainWindow()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     auto *page = window.findChild<MyOrderManager2 *>();
     QVERIFY(page);
+    // The first page comes once the window is up.
+    QTRY_VERIFY_WITH_TIMEOUT(rowOf(page, "DEMO-0001") >= 0, 30000);
     m_cloud.platform.clearRequests();
 
     auto *entry = child<QLineEdit>(page, "selectLineEdit");
@@ -1313,6 +1345,68 @@ void TestOrderManager::endToEndMainWindow()
              QStringLiteral("DEMO-0001"));
     QCOMPARE(m_cloud.platform.requests("/api/torvik/getXml").size(), 1);
     QCOMPARE(folderFiles("DEMO-0001"), QStringList{"DEMO-0001.xml"});
+}
+
+void TestOrderManager::startWhileListIsSlow_data()
+{
+    QTest::addColumn<bool>("stalled");
+    QTest::newRow("list late") << false;
+    QTest::newRow("list stalled, 取消") << true;
+}
+
+// A slow order list holds neither the window nor a scan: the window is built without asking
+// for it and is on screen; the first search runs after, guarded, behind its progress box with
+// 取消; a search typed meanwhile is held, not lost, and runs once the first one is over.
+void TestOrderManager::startWhileListIsSlow()
+{
+    QFETCH(bool, stalled);
+    CommonConfig::instance()->setSystemConfig(0);
+    station::registerStationPage(station::OrderPage, [] { return new MyOrderManager2(); });
+    const QString path = QStringLiteral("/api/torvik/getOrder");
+    m_cloud.platform.addFault(path, {stalled ? velmor::test::FakeFault::Stall : velmor::test::FakeFault::Delay, 1500, 0});
+    MainWindow window(false);
+    QCOMPARE(requestCount(path), 0);
+    auto *page = window.findChild<MyOrderManager2 *>();
+    QVERIFY(page);
+    QVERIFY(QMetaObject::invokeMethod(&window, "on_btn_orderManager_clicked"));
+    auto *entry = child<QLineEdit>(page, "selectLineEdit");
+    bool exposed = false;
+    bool guarded = false;
+    QString cancelText;
+    m_cloud.platform.whenRequestArrives(path, [&] {
+        exposed = window.isVisible() && window.windowHandle() && window.windowHandle()->isExposed();
+        guarded = PageRequestGuard::instance()->isWaiting();
+        entry->setFocus();
+        QTest::keyClicks(entry, "DEMO-0001");
+        QTest::keyClick(entry, Qt::Key_Return);
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *dialog = qobject_cast<QProgressDialog *>(w);
+            auto *cancel = dialog && dialog->isVisible() ? dialog->findChild<QPushButton *>() : nullptr;
+            if (!cancel || !cancel->isVisible())
+                continue;
+            cancelText = cancel->text();
+            if (stalled) {
+                QTest::mouseClick(cancel, Qt::LeftButton);
+                m_cloud.platform.clearFaults(); // for the search typed meanwhile
+            }
+        }
+    });
+    stationtest::BoxCollector boxes;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_COMPARE_WITH_TIMEOUT(column(page, 3), QStringList{"DEMO-0001"}, 30000);
+    m_cloud.platform.clearFaults();
+    QVERIFY(exposed);
+    QVERIFY(guarded);
+    QCOMPARE(cancelText, QStringLiteral("取消"));
+    const auto asked = m_cloud.platform.requests(path);
+    QCOMPARE(asked.size(), 2);
+    QCOMPARE(asked.first().json().value("orderStates").toArray(), QJsonArray({3}));
+    QCOMPARE(asked.last().json().value("orderNo").toString(), QStringLiteral("DEMO-0001"));
+    QCOMPARE(entry->text(), QStringLiteral("DEMO-0001"));
+    QCOMPARE(boxes.texts(), stalled ? QStringList{"提示信息|获取订单列表失败：已取消"} : QStringList());
+    const QWidgetList all = QApplication::allWidgets();
+    QVERIFY(std::none_of(all.begin(), all.end(), [](QWidget *w) { return qobject_cast<QProgressDialog *>(w) && w->isVisible(); }));
 }
 
 void TestOrderManager::mesLoginFailure_data()
@@ -1526,10 +1620,11 @@ void TestOrderManager::orderPlatformTab()
     QCOMPARE(m_cloud.gateway.requests(list).size(), 0);
     child<QLineEdit>(page.get(), "orderSys_queryValue")->setText("  OP-  ");
     page->show();
-    QCOMPARE(m_cloud.gateway.requests(list).size(), 1);
+    // The first show searches, once the page is on screen.
+    QCOMPARE(m_cloud.gateway.requests(list).size(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_cloud.gateway.requests(list).size(), 1, 30000);
     QCOMPARE(m_cloud.gateway.requests(list).first().json().value("likeOrderNo").toString(), QStringLiteral("OP-"));
-    page->hide();
-    page->show();
+    showAgain(page.get());
     QCOMPARE(m_cloud.gateway.requests(list).size(), 1);
     const auto opColumn = [&page](int c) { return stationtest::widgets::column(page.get(), "ordersystem_table", c); };
     QCOMPARE(opColumn(2), QStringList({"OP-1", "OP-2"}));
@@ -1561,14 +1656,12 @@ void TestOrderManager::orderPlatformTab()
     QStandardItem *item = model->item(0, 1);
     QVERIFY(item->icon().isNull());
     m_cloud.cloud->store().changeFileKey("OP-1");
-    page->hide();
-    page->show();
+    showAgain(page.get());
     QCOMPARE(item->foreground().color(), QColor(251, 173, 21));
     QVERIFY(!item->icon().isNull());
 
     QVERIFY(QDir(orderFolder("OP-1")).removeRecursively());
-    page->hide();
-    page->show();
+    showAgain(page.get());
     QCOMPARE(item->text(), QStringLiteral("未下载"));
     QVERIFY(!item->icon().isNull());
     child<QPushButton>(page.get(), "ordersystem_Query")->click();

@@ -5,6 +5,7 @@
 #include "PageRequestGuard.h"
 
 #include <QElapsedTimer>
+#include <QProgressDialog>
 #include <QTimer>
 
 using namespace packingtest;
@@ -21,6 +22,8 @@ private slots:
         endFixture();
     }
     void changeOrderDuringScan();
+    void partLoadCanceled_data();
+    void partLoadCanceled();
     void scansWithMisbehavingSpeechService_data();
     void scansWithMisbehavingSpeechService();
 };
@@ -57,6 +60,53 @@ void TestPackingWait::changeOrderDuringScan()
             if (cell("tableWidget_temp", row, c) == QLatin1String("1001") || cell("tableWidget_temp", row, c) == QLatin1String("1002"))
                 codes << cell("tableWidget_temp", row, c);
     QCOMPARE(codes, QStringList({"1001", "1002"}));
+}
+
+void TestPackingWait::partLoadCanceled_data()
+{
+    QTest::addColumn<QString>("route");
+    QTest::newRow("parts") << "/api/torvik/getPart";
+    QTest::newRow("order files") << "/api/torvik/getXml";
+}
+
+// The first scan of an order whose parts or files never come: 取消 on the progress box ends
+// the load at once, not the request's time-out. The scan is refused without a box, the page
+// stays as it was, no file of the order is left, and the next scan loads the order.
+void TestPackingWait::partLoadCanceled()
+{
+    QFETCH(QString, route);
+    m_cloud.platform.addFault(route, {FakeFault::Stall, 0, 0});
+    QString cancelText;
+    QString label;
+    bool waited = false;
+    m_cloud.platform.whenRequestArrives(route, [&] {
+        waited = PageRequestGuard::instance()->isWaiting();
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *dialog = qobject_cast<QProgressDialog *>(w);
+            auto *cancel = dialog && dialog->isVisible() ? dialog->findChild<QPushButton *>() : nullptr;
+            if (!cancel || !cancel->isVisible())
+                continue;
+            cancelText = cancel->text();
+            label = dialog->labelText();
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        }
+    });
+    scan("DEMO-0001");
+    m_cloud.platform.clearFaults();
+    QVERIFY(waited);
+    QCOMPARE(cancelText, QStringLiteral("取消"));
+    QCOMPARE(label, QStringLiteral("获取部件信息……"));
+    QCOMPARE(m_cloud.platform.requests(route).size(), 1);
+    QCOMPARE(m_boxes->texts(), QStringList());
+    QCOMPARE(rows("tableWidget_Panel"), 0);
+    QCOMPARE(rows("tableWidget_Package"), 0);
+    const QWidgetList all = QApplication::allWidgets();
+    QVERIFY(std::none_of(all.begin(), all.end(), [](QWidget *w) { return qobject_cast<QProgressDialog *>(w) && w->isVisible(); }));
+    QVERIFY(QDir(Velmor::basePath("temp/DEMO-0001")).entryList({"*.xml"}, QDir::Files).isEmpty());
+
+    scan("DEMO-0001");
+    QVERIFY(rows("tableWidget_Panel") > 0);
+    QCOMPARE(m_boxes->texts(), QStringList());
 }
 
 void TestPackingWait::scansWithMisbehavingSpeechService_data()

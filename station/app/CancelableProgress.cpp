@@ -1,0 +1,44 @@
+#include "CancelableProgress.h"
+
+#include "QuentaProcess.h"
+
+namespace {
+
+// Runs nest (a search inside a tab's first load): the outermost owns the box and its 取消,
+// which reaches the requests of the runs inside it too.
+int openRuns = 0;
+bool boxEnded = false;
+
+} // namespace
+
+CancelableProgress::CancelableProgress(int value, const QString &label, const QString &title)
+    : m_title(title)
+{
+    if (openRuns++ > 0) {
+        step(value, label);
+        return;
+    }
+    boxEnded = false;
+    QuentaProcess *progress = QuentaProcess::GetInstance();
+    progress->showProcess(value, label, m_title, 0, 100);
+    progress->setCancelHandler([this] { m_cancel.cancel(); });
+}
+
+CancelableProgress::~CancelableProgress()
+{
+    if (--openRuns == 0 && !boxEnded)
+        QuentaProcess::GetInstance()->endProcess();
+}
+
+void CancelableProgress::step(int value, const QString &label)
+{
+    if (isCanceled() || boxEnded)
+        return;
+    if (value >= 100) {
+        // The work is done: the box goes, as a plain progress box does at its maximum.
+        boxEnded = true;
+        QuentaProcess::GetInstance()->endProcess();
+        return;
+    }
+    QuentaProcess::GetInstance()->showProcess(value, label, m_title, 0, 100);
+}

@@ -1,0 +1,29 @@
+#pragma once
+// A run of requests behind the progress box with its 取消, for as long as this object lives:
+// a 取消 ends the request that waits and fails every later request of the run with "已取消",
+// and the box stays hidden until the run ends. What follows the run is not cancelled. A run
+// inside another joins its box.
+
+#include "HttpUtil.h"
+
+#include <QString>
+
+class CancelableProgress
+{
+public:
+    // Shows the box at `value` (0 to 100), or gives the box already open the 取消.
+    CancelableProgress(int value, const QString &label, const QString &title);
+    // Ends the box, whatever its value.
+    ~CancelableProgress();
+    CancelableProgress(const CancelableProgress &) = delete;
+    CancelableProgress &operator=(const CancelableProgress &) = delete;
+
+    // Moves the box; 100 ends it. Nothing once the run is cancelled. An empty label keeps the
+    // one shown.
+    void step(int value, const QString &label = QString());
+    bool isCanceled() const { return m_cancel.isCanceled(); }
+
+private:
+    dbg::HttpUtil::CancelScope m_cancel;
+    QString m_title;
+};
