@@ -11,7 +11,7 @@ bool boxEnded = false;
 
 } // namespace
 
-CancelableProgress::CancelableProgress(int value, const QString &label, const QString &title)
+CancelableProgress::CancelableProgress(int value, const QString &label, const QString &title, bool cancelable)
     : m_title(title)
 {
     if (openRuns++ > 0) {
@@ -21,7 +21,8 @@ CancelableProgress::CancelableProgress(int value, const QString &label, const QS
     boxEnded = false;
     QuentaProcess *progress = QuentaProcess::GetInstance();
     progress->showProcess(value, label, m_title, 0, 100);
-    progress->setCancelHandler([this] { m_cancel.cancel(); });
+    if (cancelable)
+        progress->setCancelHandler([this] { m_cancel.cancel(); });
 }
 
 CancelableProgress::~CancelableProgress()

@@ -11,8 +11,9 @@
 class CancelableProgress
 {
 public:
-    // Shows the box at `value` (0 to 100), or gives the box already open the 取消.
-    CancelableProgress(int value, const QString &label, const QString &title);
+    // Shows the box at `value` (0 to 100), or gives the box already open the 取消; without
+    // `cancelable` (work that waits on no request) the box has none.
+    CancelableProgress(int value, const QString &label, const QString &title, bool cancelable = true);
     // Ends the box, whatever its value.
     ~CancelableProgress();
     CancelableProgress(const CancelableProgress &) = delete;

@@ -660,8 +660,9 @@ bool MyPacking2::loadOrderParts(bool keepScan)
     // and the progress moves, while the page stays guarded and scans wait for the end.
     const SlicedLoad sliced;
     const QString title = QStringLiteral("加载进度");
-    // The parts and the order's files may each wait a request's whole time-out: 取消 ends the load.
-    CancelableProgress progress(10, QStringLiteral("获取部件信息……"), title);
+    // The cloud's parts and order files may each wait a request's whole time-out: 取消 ends the load.
+    CancelableProgress progress(10, QStringLiteral("获取部件信息……"), title,
+                                !qSharedPointerDynamicCast<NetworkDataProxy>(m_dataInterface).isNull());
 
     // The load is built aside: a failure leaves the page as it was.
     bool isOrderNo = true;

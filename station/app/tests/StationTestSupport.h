@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QStringList>
@@ -30,6 +31,22 @@ T *child(QWidget *w, const char *name)
     if (!found)
         qFatal("no child %s", name);
     return found;
+}
+
+// The progress box on screen, with its 取消 when it has one (null when none shows).
+inline QProgressDialog *shownProgress(QPushButton **cancel = nullptr)
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        auto *dialog = qobject_cast<QProgressDialog *>(w);
+        if (!dialog || !dialog->isVisible())
+            continue;
+        if (cancel) {
+            QPushButton *button = dialog->findChild<QPushButton *>();
+            *cancel = button && button->isVisible() ? button : nullptr;
+        }
+        return dialog;
+    }
+    return nullptr;
 }
 
 inline QStandardItemModel *model(QWidget *page, const char *view)

@@ -1379,16 +1379,13 @@ void TestOrderManager::startWhileListIsSlow()
         entry->setFocus();
         QTest::keyClicks(entry, "DEMO-0001");
         QTest::keyClick(entry, Qt::Key_Return);
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            auto *dialog = qobject_cast<QProgressDialog *>(w);
-            auto *cancel = dialog && dialog->isVisible() ? dialog->findChild<QPushButton *>() : nullptr;
-            if (!cancel || !cancel->isVisible())
-                continue;
-            cancelText = cancel->text();
-            if (stalled) {
-                QTest::mouseClick(cancel, Qt::LeftButton);
-                m_cloud.platform.clearFaults(); // for the search typed meanwhile
-            }
+        QPushButton *cancel = nullptr;
+        if (!stationtest::widgets::shownProgress(&cancel) || !cancel)
+            return;
+        cancelText = cancel->text();
+        if (stalled) {
+            QTest::mouseClick(cancel, Qt::LeftButton);
+            m_cloud.platform.clearFaults(); // for the search typed meanwhile
         }
     });
     stationtest::BoxCollector boxes;
@@ -1405,8 +1402,7 @@ void TestOrderManager::startWhileListIsSlow()
     QCOMPARE(asked.last().json().value("orderNo").toString(), QStringLiteral("DEMO-0001"));
     QCOMPARE(entry->text(), QStringLiteral("DEMO-0001"));
     QCOMPARE(boxes.texts(), stalled ? QStringList{"提示信息|获取订单列表失败：已取消"} : QStringList());
-    const QWidgetList all = QApplication::allWidgets();
-    QVERIFY(std::none_of(all.begin(), all.end(), [](QWidget *w) { return qobject_cast<QProgressDialog *>(w) && w->isVisible(); }));
+    QVERIFY(!stationtest::widgets::shownProgress());
 }
 
 void TestOrderManager::mesLoginFailure_data()

@@ -81,15 +81,13 @@ void TestPackingWait::partLoadCanceled()
     bool waited = false;
     m_cloud.platform.whenRequestArrives(route, [&] {
         waited = PageRequestGuard::instance()->isWaiting();
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            auto *dialog = qobject_cast<QProgressDialog *>(w);
-            auto *cancel = dialog && dialog->isVisible() ? dialog->findChild<QPushButton *>() : nullptr;
-            if (!cancel || !cancel->isVisible())
-                continue;
-            cancelText = cancel->text();
-            label = dialog->labelText();
-            QTest::mouseClick(cancel, Qt::LeftButton);
-        }
+        QPushButton *cancel = nullptr;
+        QProgressDialog *dialog = stationtest::widgets::shownProgress(&cancel);
+        if (!dialog || !cancel)
+            return;
+        cancelText = cancel->text();
+        label = dialog->labelText();
+        QTest::mouseClick(cancel, Qt::LeftButton);
     });
     scan("DEMO-0001");
     m_cloud.platform.clearFaults();
@@ -100,8 +98,7 @@ void TestPackingWait::partLoadCanceled()
     QCOMPARE(m_boxes->texts(), QStringList());
     QCOMPARE(rows("tableWidget_Panel"), 0);
     QCOMPARE(rows("tableWidget_Package"), 0);
-    const QWidgetList all = QApplication::allWidgets();
-    QVERIFY(std::none_of(all.begin(), all.end(), [](QWidget *w) { return qobject_cast<QProgressDialog *>(w) && w->isVisible(); }));
+    QVERIFY(!stationtest::widgets::shownProgress());
     QVERIFY(QDir(Velmor::basePath("temp/DEMO-0001")).entryList({"*.xml"}, QDir::Files).isEmpty());
 
     scan("DEMO-0001");
