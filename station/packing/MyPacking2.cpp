@@ -677,11 +677,6 @@ bool MyPacking2::loadOrderParts(bool keepScan)
         return false;
     };
     if (!m_dataInterface->loadParts(query, isOrderNo, folder, parts, packs, cabinets)) {
-        if (progress.isCanceled()) {
-            // The operator ended the load: the scan is refused, the page stays as it was.
-            qCInfo(lcPacking).noquote() << "part load cancelled:" << velmor::forLog(query);
-            return false;
-        }
         QString text = tr("获取打包信息失败：") + m_dataInterface->m_ErrorMsg;
         if (m_systemType == 3 && m_dataInterface->m_ErrorMsg == QLatin1String("18009500")) {
             progress.step(100, tr("更新界面信息……"));

@@ -70,7 +70,7 @@ void TestPackingWait::partLoadCanceled_data()
 }
 
 // The first scan of an order whose parts or files never come: 取消 on the progress box ends
-// the load at once, not the request's time-out. The scan is refused without a box, the page
+// the load at once, not the request's time-out. The scan is refused, saying why; the page
 // stays as it was, no file of the order is left, and the next scan loads the order.
 void TestPackingWait::partLoadCanceled()
 {
@@ -95,7 +95,10 @@ void TestPackingWait::partLoadCanceled()
     QCOMPARE(cancelText, QStringLiteral("取消"));
     QCOMPARE(label, QStringLiteral("获取部件信息……"));
     QCOMPARE(m_cloud.platform.requests(route).size(), 1);
-    QCOMPARE(m_boxes->texts(), QStringList());
+    QCOMPARE(m_boxes->texts().size(), 1);
+    QVERIFY2(m_boxes->texts().first().startsWith(QStringLiteral("提示|获取打包信息失败：")), qPrintable(m_boxes->texts().first()));
+    QVERIFY2(m_boxes->texts().first().contains(QStringLiteral("已取消")), qPrintable(m_boxes->texts().first()));
+    m_boxes->seen.clear();
     QCOMPARE(rows("tableWidget_Panel"), 0);
     QCOMPARE(rows("tableWidget_Package"), 0);
     QVERIFY(!stationtest::widgets::shownProgress());
