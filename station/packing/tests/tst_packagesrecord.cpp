@@ -63,6 +63,7 @@ private slots:
     void recordColumns();
     void filtersByTyping();
     void resetRunsNoQuery();
+    void queryCanceled();
 
 private:
     template <typename T>
@@ -336,6 +337,34 @@ void TestPackagesRecord::resetRunsNoQuery()
     QVERIFY(child<QLineEdit>("edit_orderNo")->text().isEmpty());
     QVERIFY(child<QLineEdit>("edit_packAccount")->text().isEmpty());
     QCOMPARE(queries(), 0);
+}
+
+// A query the gateway never answers: 取消 on its progress box ends it at once, says why, and
+// the next query runs.
+void TestPackagesRecord::queryCanceled()
+{
+    putPacks(m_cloud.cloud->store(), "R-1", 3);
+    m_cloud.cloud->setRouteFault(recordPath, FakeCloud::PackingFault::Stall);
+    QString cancelText;
+    m_cloud.gateway.whenRequestArrives(recordPath, [&] {
+        QPushButton *cancel = nullptr;
+        if (!stationtest::widgets::shownProgress(&cancel) || !cancel)
+            return;
+        cancelText = cancel->text();
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    });
+    QTest::mouseClick(child<QPushButton>("btnQuery"), Qt::LeftButton);
+    QCOMPARE(cancelText, QStringLiteral("取消"));
+    QCOMPARE(queries(), 1);
+    QCOMPARE(m_boxes->seen.size(), 1);
+    QVERIFY2(m_boxes->seen.first().text.contains(QStringLiteral("已取消")), qPrintable(m_boxes->seen.first().text));
+    QVERIFY(!stationtest::widgets::shownProgress());
+
+    m_cloud.cloud->setRouteFault(recordPath, FakeCloud::PackingFault::None);
+    child<QPushButton>("btnQuery")->click();
+    QCOMPARE(queries(), 2);
+    QCOMPARE(tableRows(), 3);
+    QCOMPARE(m_boxes->seen.size(), 1);
 }
 
 QTEST_MAIN(TestPackagesRecord)
