@@ -12,7 +12,6 @@
 #include "QEventProcess.h"
 #include "CancelableProgress.h"
 #include "PageRequestGuard.h"
-#include "CancelableProgress.h"
 #include "ServiceProxy.h"
 #include "ToastTipWidget.h"
 #include "UICommonFunction.h"
