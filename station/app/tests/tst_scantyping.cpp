@@ -30,10 +30,10 @@ void TestScanTyping::codesArriveWhole_data()
         QTest::addRow("refused then order number%s", suffix) << wm << QStringList{"9999", "DEMO-0001"} << false;
         QTest::addRow("50 codes into an error box%s", suffix) << wm << intoBox << false;
         QTest::addRow("first scan of a session%s", suffix) << wm << QStringList{"21001", "21002"} << false;
+        // The box is answered while the next code is typed: its keys land on the closing box.
+        QTest::addRow("box closed during a code%s", suffix)
+            << wm << QStringList{"9999", "555514414", "9999", "444429546", "9999", "333326565"} << true;
     }
-    // The box is answered while the next code is typed: its keys land on the closing box.
-    QTest::addRow("box closed during a code, no window manager")
-        << false << QStringList{"9999", "555514414", "9999", "444429546", "9999", "333326565"} << true;
 }
 
 void TestScanTyping::codesArriveWhole()
