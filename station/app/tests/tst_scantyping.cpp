@@ -21,11 +21,14 @@ private slots:
     void pagesTakeCodesWhole();
 
 private:
-    void type(const QProcessEnvironment &env, const QStringList &arguments, const QStringList &codes);
+    void type(const QProcessEnvironment &env, const QStringList &arguments, const QStringList &codes,
+              QByteArray *printed = nullptr);
 };
 
-// Runs the helper on a display of its own and compares the codes it reports with `codes`.
-void TestScanTyping::type(const QProcessEnvironment &env, const QStringList &arguments, const QStringList &codes)
+// Runs the helper on a display of its own and compares the codes it reports with `codes`;
+// `printed` takes all it printed.
+void TestScanTyping::type(const QProcessEnvironment &env, const QStringList &arguments, const QStringList &codes,
+                          QByteArray *printed)
 {
     QProcess run;
     run.setProcessEnvironment(env);
@@ -38,6 +41,8 @@ void TestScanTyping::type(const QProcessEnvironment &env, const QStringList &arg
         QFAIL("the typing run did not end");
     }
     const QByteArray out = run.readAllStandardOutput();
+    if (printed)
+        *printed = out;
     QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0,
              ("exit " + QByteArray::number(run.exitCode()) + '\n' + out.right(1000) + run.readAllStandardError().right(2000))
                  .constData());
@@ -93,20 +98,24 @@ void TestScanTyping::codesArriveWhole()
 }
 
 // The first scans of a session on each scan page: a code the page refuses (with a box or a
-// notice), then one it takes where the demo data has one without further steps (packing:
-// a panel of DEMO-0001; inbound: the packed order DEMO-0002). Sorting without a task and
-// outbound without a delivery note refuse both.
+// notice), then one it takes (packing: a panel of DEMO-0001; inbound: the packed order
+// DEMO-0002; outbound: its stored pack B04, on the delivery note made for it first). Sorting
+// without a task refuses both.
 void TestScanTyping::pagesTakeCodesWhole_data()
 {
     QTest::addColumn<bool>("windowManager");
     QTest::addColumn<QString>("page");
     QTest::addColumn<QStringList>("codes");
+    QTest::addColumn<QByteArray>("shown"); // what the page shows of them; empty: nothing checked
     for (bool wm : {false, true}) {
         const char *suffix = wm ? ", openbox" : ", no window manager";
-        QTest::addRow("packing%s", suffix) << wm << "packing" << QStringList{"9999", "1001"};
-        QTest::addRow("sorting%s", suffix) << wm << "sorting" << QStringList{"9999", "1001"};
-        QTest::addRow("inbound%s", suffix) << wm << "inbound" << QStringList{"9999", "DEMO-0002"};
-        QTest::addRow("outbound%s", suffix) << wm << "outbound" << QStringList{"9999", "DEMO-0002-B01"};
+        // One panel in the open pack.
+        QTest::addRow("packing%s", suffix) << wm << "packing" << QStringList{"9999", "1001"} << QByteArray("1");
+        QTest::addRow("sorting%s", suffix) << wm << "sorting" << QStringList{"9999", "1001"} << QByteArray();
+        // B01 to B03 wait.
+        QTest::addRow("inbound%s", suffix) << wm << "inbound" << QStringList{"9999", "DEMO-0002"} << QByteArray("3");
+        // The stored pack of the delivery note out.
+        QTest::addRow("outbound%s", suffix) << wm << "outbound" << QStringList{"9999", "DEMO-0002-B04"} << QByteArray("1");
     }
 }
 
@@ -115,6 +124,7 @@ void TestScanTyping::pagesTakeCodesWhole()
     QFETCH(bool, windowManager);
     QFETCH(QString, page);
     QFETCH(QStringList, codes);
+    QFETCH(QByteArray, shown);
     // A cloud of its own for each run: the packs a run books stay out of the next.
     QProcess cloud;
     cloud.start(QStringLiteral(VELMOR_BUILD_DIR "/bin/VelmorFakeCloud"), QStringList());
@@ -138,10 +148,15 @@ void TestScanTyping::pagesTakeCodesWhole()
     QVERIFY(QFile::copy(QStringLiteral(VELMOR_SOURCE_DIR "/station/packing/config/diyWaitPackTableCfg.xml"),
                         home.path() + QStringLiteral("/Config/diyWaitPackTableCfg.xml")));
 
+    QByteArray out;
     type(typingEnvironment(home.path(), windowManager),
          {QStringLiteral("page-typing"), QStringLiteral("demo"), QStringLiteral("demo"),
           windowManager ? QStringLiteral("1") : QStringLiteral("0"), page},
-         codes);
+         codes, &out);
+    if (QTest::currentTestFailed())
+        return;
+    if (!shown.isEmpty())
+        QVERIFY2(out.contains("\nshown " + shown + '\n'), out.constData());
     cloud.terminate();
     QVERIFY(cloud.waitForFinished(10000));
 }

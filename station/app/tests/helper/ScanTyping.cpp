@@ -17,10 +17,14 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -263,15 +267,21 @@ struct ScanPage
     const char *name;
     const char *slot;
     const char *className;
+    // The button that makes the page's task first, and the order ticked in the picker it opens.
+    const char *taskButton;
+    const char *taskOrder;
+    // The label whose text shows what the page made of the codes.
+    const char *shownLabel;
 };
 
 const ScanPage *scanPage(const QString &name)
 {
     static const ScanPage pages[] = {
-        {"packing", "on_btn_pkgScaned_clicked", "MyPacking2"},
-        {"sorting", "on_btn_sortScaned_clicked", "MySorting"},
-        {"inbound", "on_btn_inStorageScaned_clicked", "MyInStorage2"},
-        {"outbound", "on_btn_outStorageScaned_clicked", "MyOutStorage2"},
+        {"packing", "on_btn_pkgScaned_clicked", "MyPacking2", nullptr, nullptr, "lbl_panelCount"},
+        {"sorting", "on_btn_sortScaned_clicked", "MySorting", nullptr, nullptr, nullptr},
+        {"inbound", "on_btn_inStorageScaned_clicked", "MyInStorage2", nullptr, nullptr, "label_noInstorage"},
+        {"outbound", "on_btn_outStorageScaned_clicked", "MyOutStorage2", "btn_createOutOrder", "DEMO-0002",
+         "label_outStorage"},
     };
     for (const ScanPage &page : pages) {
         if (name == QLatin1String(page.name))
@@ -301,7 +311,24 @@ int pageTyping(int argc, char *argv[], bool wm, const QString &name, const QStri
     QElapsedTimer clock;
     clock.start();
     EntryWatch *watch = nullptr;
+    QPointer<QWidget> pageWidget;
     std::unique_ptr<TypingRun> run;
+    // The picker that the task button opens: the order ticked, then 确定.
+    QTimer picker;
+    picker.setInterval(20);
+    QObject::connect(&picker, &QTimer::timeout, [&] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        auto *table = dialog ? dialog->findChild<QTableView *>(QStringLiteral("tableView__Cloud")) : nullptr;
+        auto *model = table ? qobject_cast<QStandardItemModel *>(table->model()) : nullptr;
+        if (!model || model->rowCount() == 0)
+            return;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            if (model->index(row, 2).data().toString() == QLatin1String(page->taskOrder))
+                model->item(row, 0)->setCheckState(Qt::Checked);
+        }
+        picker.stop();
+        dialog->findChild<QPushButton *>(QStringLiteral("btnSubmit"))->click();
+    });
     QObject::connect(&driver, &QTimer::timeout, [&] {
         if (clock.elapsed() > 60000) {
             std::printf("the page did not take the keyboard (step %d)\n", step);
@@ -321,15 +348,28 @@ int pageTyping(int argc, char *argv[], bool wm, const QString &name, const QStri
             return;
         }
         QLineEdit *entry = nullptr;
-        for (QWidget *w : window->findChildren<QWidget *>())
-            if (w->inherits(page->className) && w->isVisible())
+        for (QWidget *w : window->findChildren<QWidget *>()) {
+            if (w->inherits(page->className) && w->isVisible()) {
                 entry = w->findChild<QLineEdit *>(QStringLiteral("scanEnter"));
+                pageWidget = w;
+            }
+        }
         if (!entry)
             return;
-        if (step == 1) {
+        if (step == 1 && page->taskButton) {
+            // From the event loop, not inside this timer's slot: the picker runs a loop of its own.
+            auto *button = window->findChild<QPushButton *>(QLatin1String(page->taskButton));
+            if (!button)
+                return;
+            picker.start();
+            QTimer::singleShot(0, button, &QPushButton::click);
+            step = 2;
+            return;
+        }
+        if (step < 3) {
             window->activateWindow();
             entry->setFocus();
-            step = 2;
+            step = 3;
             return;
         }
         if (QApplication::activeWindow() != window || !entry->hasFocus()) {
@@ -338,7 +378,14 @@ int pageTyping(int argc, char *argv[], bool wm, const QString &name, const QStri
         }
         driver.stop();
         watch = new EntryWatch(entry);
-        run = std::make_unique<TypingRun>(expected, watch->received, [] { QCoreApplication::exit(0); });
+        run = std::make_unique<TypingRun>(expected, watch->received, [&] {
+            QLabel *shown = pageWidget && page->shownLabel ? pageWidget->findChild<QLabel *>(QLatin1String(page->shownLabel))
+                                                           : nullptr;
+            if (shown)
+                std::printf("shown %s\n", qPrintable(shown->text()));
+            std::fflush(stdout);
+            QCoreApplication::exit(0);
+        });
     });
     driver.start();
     const int status = station::runStation(argc, argv);
