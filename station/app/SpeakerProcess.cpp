@@ -186,6 +186,8 @@ void SpeakerProcess::stop(int waitMs)
     m_watch.stop();
     if (!process)
         return;
+    // What it says while it ends is no answer to anyone (and the wait below delivers it here).
+    disconnect(process, nullptr, this, nullptr);
     // Its input closes: a speaker that is not stuck ends on its own, a stuck one is killed.
     process->closeWriteChannel();
     if (waitMs > 0 && !process->waitForFinished(waitMs))

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QVector>
 #include <QWidget>
@@ -11,6 +12,8 @@
 #include <xcb/xcb.h>
 
 #include <memory>
+
+Q_LOGGING_CATEGORY(lcKeys, "velmor.station.keys", QtWarningMsg)
 
 namespace {
 
@@ -152,6 +155,48 @@ QWindow *shownTarget(QWindow *window)
     return focus && focus->isVisible() ? focus : nullptr;
 }
 
+// Gives the server's keyboard to `window` now, in the same stream of requests as what
+// follows (a box's unmap): no key falls between a closing box and the next window, however
+// long a window manager takes to pick one. One-way, no round trip.
+void handKeyboardTo(QWindow *window)
+{
+    xcb_connection_t *connection = QX11Info::connection();
+    if (!connection || !window || !window->isVisible() || !window->handle())
+        return;
+    qCDebug(lcKeys) << "keyboard to" << window;
+    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, xcb_window_t(window->winId()), XCB_CURRENT_TIME);
+    xcb_flush(connection);
+}
+
+// What the window system does with the keyboard and the windows, for finding where keys go.
+void logWindowEvent(const xcb_generic_event_t *generic)
+{
+    const uint8_t type = generic->response_type & 0x7f;
+    switch (type) {
+    case XCB_KEY_PRESS: {
+        const auto *e = reinterpret_cast<const xcb_key_press_event_t *>(generic);
+        qCDebug(lcKeys, "KeyPress %u on %x, Qt focus %p", e->detail, e->event,
+                static_cast<void *>(QGuiApplication::focusWindow()));
+        break;
+    }
+    case XCB_FOCUS_IN:
+    case XCB_FOCUS_OUT: {
+        const auto *e = reinterpret_cast<const xcb_focus_in_event_t *>(generic);
+        qCDebug(lcKeys, "%s %x mode %u detail %u", type == XCB_FOCUS_IN ? "FocusIn" : "FocusOut", e->event, e->mode,
+                e->detail);
+        break;
+    }
+    case XCB_MAP_NOTIFY:
+        qCDebug(lcKeys, "MapNotify %x", reinterpret_cast<const xcb_map_notify_event_t *>(generic)->window);
+        break;
+    case XCB_UNMAP_NOTIFY:
+        qCDebug(lcKeys, "UnmapNotify %x", reinterpret_cast<const xcb_unmap_notify_event_t *>(generic)->window);
+        break;
+    default:
+        break;
+    }
+}
+
 } // namespace
 
 void WindowSystemKeys::install()
@@ -176,8 +221,12 @@ bool WindowSystemKeys::eventFilter(QObject *watched, QEvent *event)
     }
     QWindow *next = nullptr;
     if (type == QEvent::WindowUnblocked && qobject_cast<QWindow *>(watched)) {
-        // Before the box is unmapped: the keyboard never falls to no window.
+        // A box closes, before it is unmapped: the window that takes the keys once it is gone
+        // has the keyboard already.
         next = static_cast<QWindow *>(watched);
+        QWindow *focus = QGuiApplication::focusWindow();
+        if (focus && next->isVisible())
+            handKeyboardTo(shownTarget(focus));
         if (next->parent() || next->transientParent() || blocker(next))
             return false;
     } else if (type == QEvent::Hide && watched->isWidgetType()) {
@@ -209,6 +258,21 @@ bool WindowSystemKeys::nativeEventFilter(const QByteArray &eventType, void *mess
         keyMap().read = false;
         return false;
     }
+    if (lcKeys().isDebugEnabled())
+        logWindowEvent(generic);
+    if (type == XCB_FOCUS_IN) {
+        // A window manager late with a box that has closed meanwhile gives it the keyboard:
+        // it goes on to where the box's keys go.
+        const auto *focusIn = reinterpret_cast<const xcb_focus_in_event_t *>(generic);
+        QWindow *window = stationWindow(focusIn->event);
+        if (window && !window->isVisible() && focusIn->mode == XCB_NOTIFY_MODE_NORMAL
+            && focusIn->detail != XCB_NOTIFY_DETAIL_POINTER) {
+            QWindow *target = shownTarget(window);
+            if (target != window)
+                handKeyboardTo(target);
+        }
+        return false;
+    }
     if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
         return false;
     const auto *native = reinterpret_cast<const xcb_key_press_event_t *>(generic);
@@ -226,6 +290,7 @@ bool WindowSystemKeys::nativeEventFilter(const QByteArray &eventType, void *mess
             ++m_returnsInQt;
         return false;
     }
+    qCDebug(lcKeys) << "taken" << key->text() << "for" << source;
     m_taken.append({source, std::shared_ptr<QKeyEvent>(key.release())});
     QCoreApplication::postEvent(this, new QEvent(QEvent::User));
     return true;
@@ -251,6 +316,7 @@ void WindowSystemKeys::deliverTaken()
         QWindow *target = shownTarget(next.first);
         if (QWindow *modal = blocker(target))
             target = modal;
+        qCDebug(lcKeys) << "deliver" << next.second->text() << "to" << target;
         if (target)
             QCoreApplication::sendEvent(target, next.second.get());
     }

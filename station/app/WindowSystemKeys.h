@@ -7,8 +7,9 @@
 // page guard then holds a code typed into a box for the entry under it. Keys read behind a
 // Return that Qt has not delivered yet are taken the same way, since the Return may open a
 // box before Qt delivers them. The keys are those a scanner types (Latin-1, Return).
-// Without a window manager, the server gives the keyboard to no window of the station once
-// the box that had it closes: the window under it takes the keyboard back at once.
+// When a box that has the keyboard closes, the server would give the keys typed next to no
+// window of the station (none without a window manager; with one, until it has picked the
+// next window): the window under the box takes the keyboard before the box is unmapped.
 
 #include <QAbstractNativeEventFilter>
 #include <QBasicTimer>

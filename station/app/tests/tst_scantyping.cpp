@@ -1,8 +1,11 @@
-// Codes typed through a real X server (XTest, 10 ms a key) into a fresh station window whose
-// actions wait under the 加载进度 box and refuse "9999" with an error box, with and without a
-// window manager: every code reaches the page whole and in order, whatever window the server
+// Codes typed through a real X server (XTest, 10 ms a key), with and without a window
+// manager: into a fresh station window whose actions wait under the 加载进度 box and refuse
+// "9999" with an error box, and into the station's own scan pages logged in against the
+// fake cloud. Every code reaches the page whole and in order, whatever window the server
 // gives its keys to while a box is mapped for the first time, opens or closes.
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -14,7 +17,53 @@ class TestScanTyping : public QObject
 private slots:
     void codesArriveWhole_data();
     void codesArriveWhole();
+    void pagesTakeCodesWhole_data();
+    void pagesTakeCodesWhole();
+
+private:
+    void type(const QProcessEnvironment &env, const QStringList &arguments, const QStringList &codes,
+              QByteArray *printed = nullptr);
 };
+
+// Runs the helper on a display of its own and compares the codes it reports with `codes`;
+// `printed` takes all it printed.
+void TestScanTyping::type(const QProcessEnvironment &env, const QStringList &arguments, const QStringList &codes,
+                          QByteArray *printed)
+{
+    QProcess run;
+    run.setProcessEnvironment(env);
+    run.start(QStringLiteral(VELMOR_SOURCE_DIR "/scripts/xvfb-exec"),
+              QStringList{QStringLiteral(VELMOR_STATION_HELPER)} + arguments + codes);
+    QVERIFY(run.waitForStarted());
+    if (!run.waitForFinished(240000)) {
+        run.kill();
+        run.waitForFinished(10000);
+        QFAIL("the typing run did not end");
+    }
+    const QByteArray out = run.readAllStandardOutput();
+    if (printed)
+        *printed = out;
+    QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0,
+             ("exit " + QByteArray::number(run.exitCode()) + '\n' + out.right(1000) + run.readAllStandardError().right(2000))
+                 .constData());
+    QStringList received;
+    for (const QByteArray &line : out.split('\n')) {
+        if (line.startsWith("code "))
+            received << QString::fromUtf8(line.mid(5));
+    }
+    QVERIFY2(out.contains("\ndone\n"), out.constData());
+    QCOMPARE(received, codes);
+}
+
+QProcessEnvironment typingEnvironment(const QString &home, bool windowManager)
+{
+    if (windowManager && QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
+        qFatal("openbox is not installed");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("VELMOR_HOME"), home);
+    return env;
+}
 
 void TestScanTyping::codesArriveWhole_data()
 {
@@ -30,10 +79,10 @@ void TestScanTyping::codesArriveWhole_data()
         QTest::addRow("refused then order number%s", suffix) << wm << QStringList{"9999", "DEMO-0001"} << false;
         QTest::addRow("50 codes into an error box%s", suffix) << wm << intoBox << false;
         QTest::addRow("first scan of a session%s", suffix) << wm << QStringList{"21001", "21002"} << false;
+        // The box is answered while the next code is typed: its keys land on the closing box.
+        QTest::addRow("box closed during a code%s", suffix)
+            << wm << QStringList{"9999", "555514414", "9999", "444429546", "9999", "333326565"} << true;
     }
-    // The box is answered while the next code is typed: its keys land on the closing box.
-    QTest::addRow("box closed during a code, no window manager")
-        << false << QStringList{"9999", "555514414", "9999", "444429546", "9999", "333326565"} << true;
 }
 
 void TestScanTyping::codesArriveWhole()
@@ -41,36 +90,75 @@ void TestScanTyping::codesArriveWhole()
     QFETCH(bool, windowManager);
     QFETCH(QStringList, codes);
     QFETCH(bool, answerEarly);
-    if (windowManager)
-        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty(), "openbox is not installed");
     QTemporaryDir home;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("VELMOR_HOME"), home.path());
+    QProcessEnvironment env = typingEnvironment(home.path(), windowManager);
     if (answerEarly)
         env.insert(QStringLiteral("VELMOR_SCAN_ANSWER_EARLY"), QStringLiteral("1"));
-    QProcess run;
-    run.setProcessEnvironment(env);
-    run.start(QStringLiteral(VELMOR_SOURCE_DIR "/scripts/xvfb-exec"),
-              QStringList{QStringLiteral(VELMOR_STATION_HELPER), QStringLiteral("scan-typing"),
-                          windowManager ? QStringLiteral("1") : QStringLiteral("0")}
-                  + codes);
-    QVERIFY(run.waitForStarted());
-    if (!run.waitForFinished(240000)) {
-        run.kill();
-        run.waitForFinished(10000);
-        QFAIL("the typing run did not end");
+    type(env, {QStringLiteral("scan-typing"), windowManager ? QStringLiteral("1") : QStringLiteral("0")}, codes);
+}
+
+// The first scans of a session on each scan page: a code the page refuses (with a box or a
+// notice), then one it takes (packing: a panel of DEMO-0001; inbound: the packed order
+// DEMO-0002; outbound: its stored pack B04, on the delivery note made for it first). Sorting
+// without a task refuses both.
+void TestScanTyping::pagesTakeCodesWhole_data()
+{
+    QTest::addColumn<bool>("windowManager");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QStringList>("codes");
+    QTest::addColumn<QByteArray>("shown"); // what the page shows of them; empty: nothing checked
+    for (bool wm : {false, true}) {
+        const char *suffix = wm ? ", openbox" : ", no window manager";
+        // One panel in the open pack.
+        QTest::addRow("packing%s", suffix) << wm << "packing" << QStringList{"9999", "1001"} << QByteArray("1");
+        QTest::addRow("sorting%s", suffix) << wm << "sorting" << QStringList{"9999", "1001"} << QByteArray();
+        // B01 to B03 wait.
+        QTest::addRow("inbound%s", suffix) << wm << "inbound" << QStringList{"9999", "DEMO-0002"} << QByteArray("3");
+        // The stored pack of the delivery note out.
+        QTest::addRow("outbound%s", suffix) << wm << "outbound" << QStringList{"9999", "DEMO-0002-B04"} << QByteArray("1");
     }
-    const QByteArray out = run.readAllStandardOutput();
-    QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0,
-             (out + run.readAllStandardError().right(3000)).constData());
-    QStringList received;
-    for (const QByteArray &line : out.split('\n')) {
-        if (line.startsWith("code "))
-            received << QString::fromUtf8(line.mid(5));
-    }
-    QVERIFY2(out.endsWith("done\n"), out.constData());
-    QCOMPARE(received, codes);
+}
+
+void TestScanTyping::pagesTakeCodesWhole()
+{
+    QFETCH(bool, windowManager);
+    QFETCH(QString, page);
+    QFETCH(QStringList, codes);
+    QFETCH(QByteArray, shown);
+    // A cloud of its own for each run: the packs a run books stay out of the next.
+    QProcess cloud;
+    cloud.start(QStringLiteral(VELMOR_BUILD_DIR "/bin/VelmorFakeCloud"), QStringList());
+    QVERIFY(cloud.waitForStarted());
+    QByteArray base;
+    while (!base.contains('\n') && cloud.waitForReadyRead(30000))
+        base += cloud.readAllStandardOutput();
+    base = base.left(base.indexOf('\n')).trimmed();
+    QVERIFY2(base.startsWith("http://127.0.0.1:"), base.constData());
+
+    QTemporaryDir home;
+    QVERIFY(QDir(home.path()).mkpath(QStringLiteral("Config")));
+    QFile settings(home.path() + QStringLiteral("/Config/setting.ini"));
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    QByteArray login("[Login]\n");
+    for (const char *key : {"MachineUrl", "OmsUrl", "GatewayUrl", "AccessTokenUrl", "AccessConfigUrl"})
+        login += QByteArray(key) + '=' + base + '\n';
+    QVERIFY(settings.write(login) == login.size());
+    settings.close();
+    // The packing page's column file, as installed with the program.
+    QVERIFY(QFile::copy(QStringLiteral(VELMOR_SOURCE_DIR "/station/packing/config/diyWaitPackTableCfg.xml"),
+                        home.path() + QStringLiteral("/Config/diyWaitPackTableCfg.xml")));
+
+    QByteArray out;
+    type(typingEnvironment(home.path(), windowManager),
+         {QStringLiteral("page-typing"), QStringLiteral("demo"), QStringLiteral("demo"),
+          windowManager ? QStringLiteral("1") : QStringLiteral("0"), page},
+         codes, &out);
+    if (QTest::currentTestFailed())
+        return;
+    if (!shown.isEmpty())
+        QVERIFY2(out.contains("\nshown " + shown + '\n'), out.constData());
+    cloud.terminate();
+    QVERIFY(cloud.waitForFinished(10000));
 }
 
 QTEST_GUILESS_MAIN(TestScanTyping)

@@ -1,5 +1,6 @@
 #include "VoicePlayer.h"
 #include "VoicePlayer_p.h"
+#include "SpeakerProcess.h"
 #include "RecordingSpeech.h"
 #include "SpeechQueue.h"
 
@@ -86,6 +87,7 @@ private slots:
     void misbehavingSpeaker_data();
     void misbehavingSpeaker();
     void floodOfPrompts();
+    void speakerTalksWhileItEnds();
 };
 
 void VoicePlayerTest::initTestCase()
@@ -483,6 +485,28 @@ void VoicePlayerTest::floodOfPrompts()
     QCOMPARE(g_log.size(), 1);
     QVERIFY2(g_log.first().contains(QLatin1String("later ones are skipped")), qPrintable(g_log.first()));
     QCOMPARE(VoicePlayerTestAccess::failures(player, true), 0);
+}
+
+// A speaker that says something as its input closes, while the station waits for it to end
+// (as the station does when it shuts down): the station lets it go and lives on.
+void VoicePlayerTest::speakerTalksWhileItEnds()
+{
+    QTemporaryDir dir;
+    const QString program = dir.filePath(QStringLiteral("speaker"));
+    QFile file(program);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\necho hello; while read l; do echo 'up 1'; done; echo bye\n");
+    file.close();
+    QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    SpeakerProcess::setProgramForTesting(program);
+    SpeakerProcess speaker(QStringLiteral("speech"), QStringLiteral("speech"),
+                           [](const QByteArray &) { return SpeakerProcess::Line::Answer; });
+    QVERIFY(speaker.send("say 1\n", 5000));
+    QTRY_VERIFY(speaker.pid() > 0);
+    speaker.stop(5000);
+    SpeakerProcess::setProgramForTesting(QString());
+    QVERIFY(!speaker.running());
+    QVERIFY(!speaker.givenUp());
 }
 
 QTEST_MAIN(VoicePlayerTest)

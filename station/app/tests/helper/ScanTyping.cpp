@@ -4,25 +4,39 @@
 // codes, each with its Return, through XTest at 10 ms a key, with openbox running when <wm>
 // is 1. Prints "code <text>" for each code the page receives, then "done".
 // type-keys <text>: the scanner, a process of its own.
+// page-typing demo demo <wm> <page> <code>...: the station itself, logged in as the host
+// platform starts it (against the cloud that Config/setting.ini names), on one of its scan
+// pages (packing, sorting, inbound, outbound); the codes are typed as above into the page's
+// scan entry. Prints "code <text>" for each code the entry hands the page, then "done".
 #include "PageRequestGuard.h"
 #include "QuentaProcess.h"
+#include "StationStartUp.h"
 #include "VelmorMessageBox.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <cstdio>
+#include <functional>
 #include <thread>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+// Xlib's event names stand in the way of Qt's.
+#undef KeyPress
 
 // Types `text` ('\n' is Return) on its own connection, 10 ms a key.
 int typeThroughServer(const QByteArray &text)
@@ -74,23 +88,107 @@ bool waitUntil(const std::function<bool()> &done, int ms)
     return done();
 }
 
+bool startWindowManager(QProcess &openbox)
+{
+    openbox.start(QStringLiteral("openbox"), QStringList());
+    if (!waitUntil(windowManagerRuns, 20000)) {
+        std::printf("no window manager\n");
+        return false;
+    }
+    return true;
+}
+
+void stopWindowManager(QProcess &openbox)
+{
+    if (openbox.state() == QProcess::NotRunning)
+        return;
+    openbox.terminate();
+    openbox.waitForFinished(5000);
+}
+
+void printCode(const QString &code)
+{
+    std::printf("code %s\n", qPrintable(code));
+    std::fflush(stdout);
+}
+
+// The scanner, a process of its own as the window system sees it, types the codes; the
+// operator answers each error box once the scanner is done (the codes typed into it wait for
+// the entry meanwhile), or with VELMOR_SCAN_ANSWER_EARLY while the next code is typed.
+// Calls `finished` once every code arrived (or the time is up) and anything late has shown.
+class TypingRun : public QObject
+{
+public:
+    TypingRun(const QStringList &expected, const QStringList &received, std::function<void()> finished)
+        : m_expected(expected)
+        , m_received(received)
+        , m_finished(std::move(finished))
+    {
+        QByteArray typed;
+        for (const QString &code : expected)
+            typed += code.toLatin1() + '\n';
+        connect(&m_typist, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this, [this] { m_typed = true; });
+        connect(&m_typist, &QProcess::errorOccurred, this, [this] { m_typed = true; });
+        m_typist.start(QCoreApplication::applicationFilePath(), {QStringLiteral("type-keys"), QString::fromLatin1(typed)});
+        m_early = qEnvironmentVariableIsSet("VELMOR_SCAN_ANSWER_EARLY");
+        connect(&m_answer, &QTimer::timeout, this, &TypingRun::answer);
+        m_answer.start(m_early ? 10 : 300);
+        m_clock.start();
+        connect(&m_watch, &QTimer::timeout, this, &TypingRun::watch);
+        m_watch.start(50);
+    }
+
+private:
+    void answer()
+    {
+        auto *box = qobject_cast<VelmorMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) {
+            m_boxShown.invalidate();
+            return;
+        }
+        if (!m_boxShown.isValid())
+            m_boxShown.start();
+        if (m_typed || (m_early && m_boxShown.elapsed() >= 40))
+            box->findChild<QPushButton *>(QStringLiteral("btn_OK"))->click();
+    }
+
+    void watch()
+    {
+        const bool arrived = m_typed && m_received.size() >= m_expected.size();
+        if (!m_lateShown.isValid() && (arrived || m_clock.elapsed() > 90000))
+            m_lateShown.start();
+        // Anything late still shows.
+        if (!m_lateShown.isValid() || m_lateShown.elapsed() < 500)
+            return;
+        m_watch.stop();
+        m_typist.waitForFinished(10000);
+        m_answer.stop();
+        std::printf("done\n");
+        std::fflush(stdout);
+        m_finished();
+    }
+
+    const QStringList m_expected;
+    const QStringList &m_received;
+    std::function<void()> m_finished;
+    QProcess m_typist;
+    bool m_typed = false;
+    bool m_early = false;
+    QTimer m_answer;
+    QTimer m_watch;
+    QElapsedTimer m_boxShown;
+    QElapsedTimer m_clock;
+    QElapsedTimer m_lateShown;
+};
+
 } // namespace
 
 int scanTyping(bool wm, const QStringList &expected)
 {
     QProcess openbox;
-    if (wm) {
-        openbox.start(QStringLiteral("openbox"), QStringList());
-        if (!waitUntil(windowManagerRuns, 20000)) {
-            std::printf("no window manager\n");
-            return 2;
-        }
-    }
+    if (wm && !startWindowManager(openbox))
+        return 2;
     PageRequestGuard::install();
-
-    QByteArray typed;
-    for (const QString &code : expected)
-        typed += code.toLatin1() + '\n';
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("scan"));
@@ -103,8 +201,7 @@ int scanTyping(bool wm, const QStringList &expected)
         const QString code = entry->text();
         entry->clear();
         received << code;
-        std::printf("code %s\n", qPrintable(code));
-        std::fflush(stdout);
+        printCode(code);
         // The page's request, waited for under the progress box.
         QuentaProcess *progress = QuentaProcess::GetInstance();
         progress->showProcess(1, QStringLiteral("加载中……"), QStringLiteral("加载进度"), 0, 100);
@@ -126,40 +223,173 @@ int scanTyping(bool wm, const QStringList &expected)
         return 2;
     }
 
-    // The scanner is a process of its own, as the window system sees it.
-    QProcess typist;
-    bool finished = false;
-    QObject::connect(&typist, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), [&] { finished = true; });
-    QObject::connect(&typist, &QProcess::errorOccurred, [&] { finished = true; });
-    typist.start(QCoreApplication::applicationFilePath(), {QStringLiteral("type-keys"), QString::fromLatin1(typed)});
-    // The operator answers the error box once the scanner is done (the codes typed into it
-    // wait for the entry meanwhile).
-    // With VELMOR_SCAN_ANSWER_EARLY the operator answers it while the next code is typed.
-    const bool early = qEnvironmentVariableIsSet("VELMOR_SCAN_ANSWER_EARLY");
-    QElapsedTimer boxShown;
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        auto *box = qobject_cast<VelmorMessageBox *>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible()) {
-            boxShown.invalidate();
+    QEventLoop typing;
+    TypingRun run(expected, received, [&] { typing.quit(); });
+    typing.exec();
+    stopWindowManager(openbox);
+    return 0;
+}
+
+namespace {
+
+// What the page's scan entry hands the page: its text when Return reaches it.
+class EntryWatch : public QObject
+{
+public:
+    explicit EntryWatch(QLineEdit *entry)
+        : QObject(entry)
+        , m_entry(entry)
+    {
+        entry->installEventFilter(this);
+    }
+    QStringList received;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_entry && event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                received << m_entry->text();
+                printCode(m_entry->text());
+            }
+        }
+        return false;
+    }
+
+private:
+    QLineEdit *m_entry;
+};
+
+// The main window's slot that shows a scan page, and the page's class.
+struct ScanPage
+{
+    const char *name;
+    const char *slot;
+    const char *className;
+    // The button that makes the page's task first, and the order ticked in the picker it opens.
+    const char *taskButton;
+    const char *taskOrder;
+    // The label whose text shows what the page made of the codes.
+    const char *shownLabel;
+};
+
+const ScanPage *scanPage(const QString &name)
+{
+    static const ScanPage pages[] = {
+        {"packing", "on_btn_pkgScaned_clicked", "MyPacking2", nullptr, nullptr, "lbl_panelCount"},
+        {"sorting", "on_btn_sortScaned_clicked", "MySorting", nullptr, nullptr, nullptr},
+        {"inbound", "on_btn_inStorageScaned_clicked", "MyInStorage2", nullptr, nullptr, "label_noInstorage"},
+        {"outbound", "on_btn_outStorageScaned_clicked", "MyOutStorage2", "btn_createOutOrder", "DEMO-0002",
+         "label_outStorage"},
+    };
+    for (const ScanPage &page : pages) {
+        if (name == QLatin1String(page.name))
+            return &page;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+int pageTyping(int argc, char *argv[], bool wm, const QString &name, const QStringList &expected)
+{
+    const ScanPage *page = scanPage(name);
+    if (!page) {
+        std::printf("no page %s\n", qPrintable(name));
+        return 2;
+    }
+    QProcess openbox;
+    if (wm && !startWindowManager(openbox))
+        return 2;
+
+    // As an operator would: once the window shows and waits for nothing, to the page; once
+    // the page's scan entry has the keyboard, the scanner.
+    QTimer driver;
+    driver.setInterval(20);
+    int step = 0;
+    QElapsedTimer clock;
+    clock.start();
+    EntryWatch *watch = nullptr;
+    QPointer<QWidget> pageWidget;
+    std::unique_ptr<TypingRun> run;
+    // The picker that the task button opens: the order ticked, then 确定.
+    QTimer picker;
+    picker.setInterval(20);
+    QObject::connect(&picker, &QTimer::timeout, [&] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        auto *table = dialog ? dialog->findChild<QTableView *>(QStringLiteral("tableView__Cloud")) : nullptr;
+        auto *model = table ? qobject_cast<QStandardItemModel *>(table->model()) : nullptr;
+        if (!model || model->rowCount() == 0)
+            return;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            if (model->index(row, 2).data().toString() == QLatin1String(page->taskOrder))
+                model->item(row, 0)->setCheckState(Qt::Checked);
+        }
+        picker.stop();
+        dialog->findChild<QPushButton *>(QStringLiteral("btnSubmit"))->click();
+    });
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        if (clock.elapsed() > 60000) {
+            std::printf("the page did not take the keyboard (step %d)\n", step);
+            driver.stop();
+            QCoreApplication::exit(2);
             return;
         }
-        if (!boxShown.isValid())
-            boxShown.start();
-        if (finished || (early && boxShown.elapsed() >= 40))
-            box->findChild<QPushButton *>(QStringLiteral("btn_OK"))->click();
+        QMainWindow *window = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *m = qobject_cast<QMainWindow *>(w); m && m->isVisible())
+                window = m;
+        if (!window || PageRequestGuard::instance()->isWaiting() || QApplication::activeModalWidget())
+            return;
+        if (step == 0) {
+            QMetaObject::invokeMethod(window, page->slot);
+            step = 1;
+            return;
+        }
+        QLineEdit *entry = nullptr;
+        for (QWidget *w : window->findChildren<QWidget *>()) {
+            if (w->inherits(page->className) && w->isVisible()) {
+                entry = w->findChild<QLineEdit *>(QStringLiteral("scanEnter"));
+                pageWidget = w;
+            }
+        }
+        if (!entry)
+            return;
+        if (step == 1 && page->taskButton) {
+            // From the event loop, not inside this timer's slot: the picker runs a loop of its own.
+            auto *button = window->findChild<QPushButton *>(QLatin1String(page->taskButton));
+            if (!button)
+                return;
+            picker.start();
+            QTimer::singleShot(0, button, &QPushButton::click);
+            step = 2;
+            return;
+        }
+        if (step < 3) {
+            window->activateWindow();
+            entry->setFocus();
+            step = 3;
+            return;
+        }
+        if (QApplication::activeWindow() != window || !entry->hasFocus()) {
+            entry->setFocus();
+            return;
+        }
+        driver.stop();
+        watch = new EntryWatch(entry);
+        run = std::make_unique<TypingRun>(expected, watch->received, [&] {
+            QLabel *shown = pageWidget && page->shownLabel ? pageWidget->findChild<QLabel *>(QLatin1String(page->shownLabel))
+                                                           : nullptr;
+            if (shown)
+                std::printf("shown %s\n", qPrintable(shown->text()));
+            std::fflush(stdout);
+            QCoreApplication::exit(0);
+        });
     });
-    answer.start(early ? 10 : 300);
-    waitUntil([&] { return finished && received.size() >= expected.size(); }, 90000);
-    // Anything late still shows.
-    waitUntil([] { return false; }, 500);
-    typist.waitForFinished(10000);
-    answer.stop();
-    std::printf("done\n");
-    std::fflush(stdout);
-    if (wm) {
-        openbox.terminate();
-        openbox.waitForFinished(5000);
-    }
-    return 0;
+    driver.start();
+    const int status = station::runStation(argc, argv);
+    run.reset();
+    stopWindowManager(openbox);
+    return status;
 }

@@ -17,6 +17,8 @@
 //                                  "begin" and then every step of its install journal
 //   scan-typing <wm> <code>...     types codes through the X server into a page (see ScanTyping.cpp)
 //   type-keys <text>               types the text through XTest, 10 ms a key
+//   page-typing demo demo <wm> <page> <code>...  types codes into a scan page of the station
+//                                  (see ScanTyping.cpp)
 //   translucent <png>              shows the login dialog and saves what the screen shows of it
 //   close-during-action <account> <password>  runs the station as the host platform starts it;
 //                                  once its window shows, clicks 查询 on the order page (a
@@ -202,17 +204,26 @@ int restartProbe(int argc, char *argv[], const QString &file)
 }
 
 int scanTyping(bool wm, const QStringList &codes);
+int pageTyping(int argc, char *argv[], bool wm, const QString &page, const QStringList &codes);
 int typeThroughServer(const QByteArray &text);
 
 int main(int argc, char *argv[])
 {
     const bool widgets = argc > 1 && (qstrcmp(argv[1], "translucent") == 0 || qstrcmp(argv[1], "scan-typing") == 0);
-    const bool station = argc > 1 && qstrcmp(argv[1], "close-during-action") == 0;
+    const bool pageTypingMode = argc > 6 && qstrcmp(argv[1], "page-typing") == 0;
+    const bool station = pageTypingMode || (argc > 1 && qstrcmp(argv[1], "close-during-action") == 0);
     std::unique_ptr<QCoreApplication> app(widgets || station ? new QApplication(argc, argv)
                                                              : new QCoreApplication(argc, argv));
     if (station) {
+        QStringList codes;
+        for (int i = 6; i < argc; ++i)
+            codes << QString::fromLatin1(argv[i]);
+        const bool wm = pageTypingMode && qstrcmp(argv[4], "1") == 0;
+        const QString page = pageTypingMode ? QString::fromLatin1(argv[5]) : QString();
         // The station reads its arguments as the host platform hands them: "1 account password".
         argv[1] = const_cast<char *>("1");
+        if (pageTypingMode)
+            return pageTyping(argc, argv, wm, page, codes);
         return closeDuringAction(argc, argv);
     }
     if (qEnvironmentVariableIsSet("VELMOR_HELPER_RESTART"))
