@@ -8,7 +8,9 @@
 //      a stray byte) are damaged UTF-8: refused with the line, never read as another encoding;
 //   4. otherwise the encoding the file declares, when it names one we can decode but
 //      UTF-8: older tools wrote their code page under a UTF-8 declaration;
-//   5. otherwise GB18030, the encoding such files come in.
+//   5. otherwise GB18030, the encoding such files come in;
+//   6. bytes that the encoding of 4 or 5 cannot read whole (a bad byte, a character cut
+//      off) are refused with the line as damaged UTF-8 is, never read with U+FFFD.
 // Header-only so that libraries that may not link Velmor.Core use the same rule.
 
 #include <QByteArray>
@@ -94,20 +96,39 @@ inline qsizetype invalidUtf8Offset(const char *data, qsizetype size)
     return -1;
 }
 
+// Where the bytes stop being text in `codec`: the first sequence it cannot read (a bad
+// byte, a character cut off at the end), found as the first character that does not encode
+// back to the bytes it came from; -1 when the whole text encodes back to the same bytes.
+// The decoders put U+FFFD in place of a bad sequence without counting it, so only the way
+// back tells. `text` gets the decoded text when it is exact.
+inline qsizetype inexactDecodingOffset(QTextCodec *codec, const QByteArray &bytes, QString *text)
+{
+    QTextCodec::ConverterState state;
+    const QString decoded = codec->toUnicode(bytes.constData(), bytes.size(), &state);
+    if (state.invalidChars == 0 && state.remainingChars == 0 && codec->fromUnicode(decoded) == bytes) {
+        if (text)
+            *text = decoded;
+        return -1;
+    }
+    // Only on refusal: character by character, to name the line.
+    qsizetype at = 0;
+    for (int i = 0; i < decoded.size(); ++i) {
+        const int length = decoded.at(i).isHighSurrogate() && i + 1 < decoded.size() ? 2 : 1;
+        const QByteArray back = codec->fromUnicode(decoded.constData() + i, length);
+        if (back.isEmpty() || bytes.mid(at, back.size()) != back)
+            return at;
+        at += back.size();
+        i += length - 1;
+    }
+    return at < bytes.size() ? at : 0;
+}
+
 // The bytes as GB18030 text when they are exactly that (every sequence valid, nothing cut
 // off, and the text encodes back to the same bytes); false otherwise.
 inline bool decodeGb18030Exactly(const QByteArray &bytes, QString *text)
 {
     QTextCodec *gb18030 = QTextCodec::codecForName("GB18030");
-    if (!gb18030)
-        return false;
-    QTextCodec::ConverterState state;
-    const QString decoded = gb18030->toUnicode(bytes.constData(), bytes.size(), &state);
-    if (state.invalidChars > 0 || state.remainingChars > 0 || gb18030->fromUnicode(decoded) != bytes)
-        return false;
-    if (text)
-        *text = decoded;
-    return true;
+    return gb18030 && inexactDecodingOffset(gb18030, bytes, text) < 0;
 }
 
 // Where damaged UTF-8 begins: bytes that read as UTF-8 but for a few damaged sequences.
@@ -166,7 +187,7 @@ inline int lineOfOffset(const QByteArray &bytes, qsizetype offset)
     return line;
 }
 
-// Why damaged UTF-8 was refused; the caller names the file.
+// Why damaged text (UTF-8, or the legacy encoding) was refused; the caller names the file.
 inline QString damagedUtf8Text(int line)
 {
     return QCoreApplication::translate("velmor::TextDecoding", "第%1行的文字编码无法识别").arg(line);
@@ -244,8 +265,23 @@ inline QTextCodec *codecByByteOrderMark(const QByteArray &bytes, int *markLength
     return nullptr;
 }
 
+// The codec of bytes that are not UTF-8 (steps 4 and 5 of the rule).
+inline QTextCodec *legacyCodec(const QByteArray &declared)
+{
+    QTextCodec *codec = declared.isEmpty() ? nullptr : QTextCodec::codecForName(declared);
+    // A declaration read from bytes that are not UTF-8 cannot truthfully name UTF-8, UTF-16
+    // or UTF-32: such files were written in the legacy encoding.
+    // GBK and GB2312 are read as GB18030, which holds them: their own decoder turns a byte
+    // that is no character (0xFF) into one of the private area and the fault goes unseen.
+    if (!codec || codec->mibEnum() == 106 || codec->name().startsWith("UTF-") || codec->name() == "GBK")
+        codec = QTextCodec::codecForName("GB18030");
+    return codec;
+}
+
 // The bytes as text by the rule above; `declared` is the encoding the file names, if any.
-// Damaged UTF-8 gives a null text, with where the damage begins in `damagedAt`.
+// Damaged UTF-8, and bytes that the legacy encoding cannot read whole (a bad byte, a
+// character cut in half), give a null text, with where the fault begins in `damagedAt`:
+// never a text with U+FFFD in place of what the file said.
 inline QString decodeText(const QByteArray &bytes, const QByteArray &declared = QByteArray(),
                           qsizetype *damagedAt = nullptr)
 {
@@ -255,20 +291,32 @@ inline QString decodeText(const QByteArray &bytes, const QByteArray &declared = 
     QTextCodec *marked = codecByByteOrderMark(bytes, &mark);
     if (marked && marked->mibEnum() != 106)
         return marked->toUnicode(bytes.constData() + mark, bytes.size() - mark);
-    const qsizetype damaged = damagedUtf8Offset(bytes);
+    qsizetype damaged = damagedUtf8Offset(bytes);
+    if (damaged < 0 && (marked || isValidUtf8(bytes)))
+        return QString::fromUtf8(bytes.constData() + mark, bytes.size() - mark);
+    QString text;
+    if (damaged < 0)
+        damaged = inexactDecodingOffset(legacyCodec(declared), bytes, &text);
     if (damaged >= 0) {
         if (damagedAt)
             *damagedAt = damaged;
         return QString();
     }
-    if (marked || isValidUtf8(bytes))
-        return QString::fromUtf8(bytes.constData() + mark, bytes.size() - mark);
-    QTextCodec *codec = declared.isEmpty() ? nullptr : QTextCodec::codecForName(declared);
-    // Otherwise a declaration read from bytes that are not UTF-8 cannot truthfully name
-    // UTF-8, UTF-16 or UTF-32: such files were written in the legacy encoding.
-    if (!codec || codec->mibEnum() == 106 || codec->name().startsWith("UTF-"))
-        codec = QTextCodec::codecForName("GB18030");
-    return codec->toUnicode(bytes);
+    return text;
+}
+
+// Where decodeText refuses the bytes (damaged UTF-8, or a sequence the legacy encoding
+// cannot read); -1 when they read. For readers that check before they parse the bytes.
+inline qsizetype undecodableOffset(const QByteArray &bytes, const QByteArray &declared = QByteArray())
+{
+    int mark = 0;
+    QTextCodec *marked = codecByByteOrderMark(bytes, &mark);
+    if (marked && marked->mibEnum() != 106)
+        return -1;
+    const qsizetype damaged = damagedUtf8Offset(bytes);
+    if (damaged >= 0 || marked || isValidUtf8(bytes))
+        return damaged;
+    return inexactDecodingOffset(legacyCodec(declared), bytes, nullptr);
 }
 
 // The encoding named by the XML declaration at the start of `bytes` ("GB2312"), empty when none.

@@ -176,43 +176,73 @@ void TestTextDecoding::decodingRule()
 void TestTextDecoding::damagedUtf8_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<int>("damagedLine");   // 0: not damaged UTF-8
+    QTest::addColumn<QByteArray>("declared");
+    QTest::addColumn<int>("damagedLine");   // 0: not damaged
+    QTest::addColumn<bool>("inGb18030");    // the damage is in GB18030, not in UTF-8
     QTest::addColumn<QString>("text");
     const QString text = QStringLiteral("<P Describe=\"打印板件编号\"/>\r\n<P Describe=\"左侧板\"/>\n");
     for (const auto &copy : velmor::test::damagedUtf8Copies(text.toUtf8(), QStringLiteral("左侧板")))
-        QTest::newRow(copy.name) << copy.bytes << copy.line << QString();
+        QTest::newRow(copy.name) << copy.bytes << QByteArray("UTF-8") << copy.line << copy.inGb18030 << QString();
     const QByteArray name = QStringLiteral("标准柜").toUtf8();
-    QTest::newRow("a lone CR ends a line") << "a\rb\r" + name + '\xFF' << 3 << QString();
-    QTest::newRow("one name, cut") << name + name.left(2) << 1 << QString();
-    QTest::newRow("GB18030 throughout") << velmor::test::gb18030Copy(text.toUtf8()) << 0 << text;
-    QTest::newRow("two GB18030 characters") << encoded("GB18030", QStringLiteral("左板")) << 0 << QStringLiteral("左板");
+    QTest::newRow("a lone CR ends a line") << "a\rb\r" + name + '\xFF' << QByteArray("UTF-8") << 3 << false << QString();
+    QTest::newRow("one name, cut") << name + name.left(2) << QByteArray("UTF-8") << 1 << false << QString();
+    QTest::newRow("GB18030 throughout") << velmor::test::gb18030Copy(text.toUtf8()) << QByteArray("UTF-8") << 0 << false
+                                        << text;
+    QTest::newRow("two GB18030 characters") << encoded("GB18030", QStringLiteral("左板")) << QByteArray("UTF-8") << 0
+                                            << false << QStringLiteral("左板");
     // Not damaged UTF-8; under a UTF-8 declaration the legacy code page reads it.
-    QTest::newRow("Big5 throughout") << encoded("Big5", QStringLiteral("左側板 門")) << 0 << QString();
+    QTest::newRow("Big5 throughout") << encoded("Big5", QStringLiteral("左側板 門")) << QByteArray("UTF-8") << 0 << false
+                                     << QString();
     QTest::newRow("accented Latin, one stray byte") << QStringLiteral("café crème brûlée à la carte").toUtf8() + '\xFF'
-                                                   << 1 << QString();
+                                                   << QByteArray("UTF-8") << 1 << false << QString();
     // Fewer sound sequences than faults, yet no GB18030 either.
     QByteArray cutNames;
     for (int i = 0; i < 15; ++i)
         cutNames += "<P Name=\"" + QStringLiteral("板件").toUtf8().chopped(1) + "\"/>\n";
-    QTest::newRow("two-character names, each cut") << cutNames << 1 << QString();
-    QTest::newRow("one two-character name, cut") << name.left(3) + name.mid(3, 2) + "\"/>" << 1 << QString();
-    QTest::newRow("few accented words, one stray byte") << QStringLiteral("Tür Höhe").toUtf8() + '\xFF' << 1 << QString();
-    QTest::newRow("valid") << text.toUtf8() << 0 << text;
+    QTest::newRow("two-character names, each cut") << cutNames << QByteArray("UTF-8") << 1 << false << QString();
+    QTest::newRow("one two-character name, cut") << name.left(3) + name.mid(3, 2) + "\"/>" << QByteArray("UTF-8") << 1
+                                                 << false << QString();
+    QTest::newRow("few accented words, one stray byte") << QStringLiteral("Tür Höhe").toUtf8() + '\xFF'
+                                                        << QByteArray("UTF-8") << 1 << false << QString();
+    QTest::newRow("valid") << text.toUtf8() << QByteArray("UTF-8") << 0 << false << text;
+    // GB18030 that its own decoder reads only with U+FFFD: a byte that begins no character,
+    // a first byte before a line end, a character cut off at the end; under each declaration
+    // that leads to GB18030, GBK and GB2312 included.
+    const QByteArray gb = encoded("GB18030", QStringLiteral("左侧板\n门板"));
+    QTest::newRow("GB18030, 0x80 on line 2, nothing declared") << gb.left(7) + '\x80' + gb.mid(7) << QByteArray() << 2
+                                                               << true << QString();
+    QTest::newRow("GB18030, first byte before a line end, GBK declared")
+        << gb.left(6) + '\x81' + gb.mid(6) << QByteArray("GBK") << 1 << true << QString();
+    QTest::newRow("GB18030, 0xFF, GB2312 declared") << gb + "\r\n\xFF" << QByteArray("GB2312") << 3 << true
+                                                    << QString();
+    QTest::newRow("GB18030, cut off at the end, GB18030 declared") << gb + gb.left(1) << QByteArray("GB18030") << 2
+                                                                   << true << QString();
+    QTest::newRow("GB18030, four-byte form broken") << gb + "\n\x81\x30\x81z" << QByteArray() << 3 << true
+                                                    << QString();
+    QTest::newRow("GBK declared, sound") << gb << QByteArray("GBK") << 0 << false << QStringLiteral("左侧板\n门板");
 }
 
 // A few damaged sequences in UTF-8 make damaged UTF-8, refused with the line: read as
 // GB18030, every Chinese text of the file turned to mojibake and the read said success.
+// A bad byte in GB18030 is refused the same way, never read as U+FFFD.
 void TestTextDecoding::damagedUtf8()
 {
     QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, declared);
     QFETCH(int, damagedLine);
+    QFETCH(bool, inGb18030);
     QFETCH(QString, text);
-    const qsizetype damaged = velmor::damagedUtf8Offset(bytes);
+    const qsizetype damagedUtf8 = velmor::damagedUtf8Offset(bytes);
+    QCOMPARE(damagedUtf8 >= 0, damagedLine > 0 && !inGb18030);
+    const qsizetype damaged = velmor::undecodableOffset(bytes, declared);
     QCOMPARE(damaged >= 0, damagedLine > 0);
+    if (damagedUtf8 >= 0)
+        QCOMPARE(damaged, damagedUtf8);
     qsizetype at = -2;
-    const QString decoded = velmor::decodeText(bytes, "UTF-8", &at);
+    const QString decoded = velmor::decodeText(bytes, declared, &at);
     QCOMPARE(at, damaged);
     QCOMPARE(decoded.isNull(), damagedLine > 0);
+    QVERIFY(!decoded.contains(QChar(QChar::ReplacementCharacter)));
     if (!text.isNull())
         QCOMPARE(decoded, text);
     if (damagedLine > 0) {
