@@ -178,7 +178,7 @@ void TestTextDecoding::damagedUtf8_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QByteArray>("declared");
     QTest::addColumn<int>("damagedLine");   // 0: not damaged
-    QTest::addColumn<bool>("inGb18030");    // the damage is in GB18030, not in UTF-8
+    QTest::addColumn<bool>("notUtf8");      // the damage is in another encoding than UTF-8
     QTest::addColumn<QString>("text");
     const QString text = QStringLiteral("<P Describe=\"打印板件编号\"/>\r\n<P Describe=\"左侧板\"/>\n");
     for (const auto &copy : velmor::test::damagedUtf8Copies(text.toUtf8(), QStringLiteral("左侧板")))
@@ -220,6 +220,20 @@ void TestTextDecoding::damagedUtf8_data()
     QTest::newRow("GB18030, four-byte form broken") << gb + "\n\x81\x30\x81z" << QByteArray() << 3 << true
                                                     << QString();
     QTest::newRow("GBK declared, sound") << gb << QByteArray("GBK") << 0 << false << QStringLiteral("左侧板\n门板");
+    // UTF-16 and UTF-32 whose units do not all read: a lone surrogate, a unit above U+10FFFF,
+    // a unit cut off. Lines are counted in characters: "上" is the bytes 0x0A 0x4E.
+    const QString wide = QStringLiteral("上\n板");
+    const QByteArray loneLe = QByteArray("\x00\xD8", 2);
+    QTest::newRow("UTF-16 LE, a lone surrogate on line 2")
+        << "\xFF\xFE" + encoded("UTF-16LE", wide) + loneLe + encoded("UTF-16LE", QStringLiteral("x")) << QByteArray()
+        << 2 << true << QString();
+    QTest::newRow("UTF-16 BE, cut off at the end") << "\xFE\xFF" + encoded("UTF-16BE", wide) + "\x67" << QByteArray() << 2
+                                                  << true << QString();
+    QTest::newRow("UTF-32 LE, a unit above U+10FFFF")
+        << QByteArray("\xFF\xFE\x00\x00", 4) + encoded("UTF-32LE", wide) + QByteArray("\x00\x00\x11\x00", 4)
+        << QByteArray() << 2 << true << QString();
+    QTest::newRow("UTF-16 LE, sound") << "\xFF\xFE" + encoded("UTF-16LE", wide + QStringLiteral("\U0001F600"))
+                                      << QByteArray() << 0 << false << wide + QStringLiteral("\U0001F600");
 }
 
 // A few damaged sequences in UTF-8 make damaged UTF-8, refused with the line: read as
@@ -230,10 +244,10 @@ void TestTextDecoding::damagedUtf8()
     QFETCH(QByteArray, bytes);
     QFETCH(QByteArray, declared);
     QFETCH(int, damagedLine);
-    QFETCH(bool, inGb18030);
+    QFETCH(bool, notUtf8);
     QFETCH(QString, text);
     const qsizetype damagedUtf8 = velmor::damagedUtf8Offset(bytes);
-    QCOMPARE(damagedUtf8 >= 0, damagedLine > 0 && !inGb18030);
+    QCOMPARE(damagedUtf8 >= 0, damagedLine > 0 && !notUtf8);
     const qsizetype damaged = velmor::undecodableOffset(bytes, declared);
     QCOMPARE(damaged >= 0, damagedLine > 0);
     if (damagedUtf8 >= 0)
@@ -261,6 +275,11 @@ void TestTextDecoding::orderXmlReaders_data()
     for (const auto &copy : velmor::test::damagedUtf8Copies(order, QStringLiteral("左侧板")))
         QTest::newRow(copy.name) << copy.bytes << copy.line;
     QTest::newRow("GB18030 under a UTF-8 declaration") << velmor::test::gb18030Copy(order) << 0;
+    // UTF-16 told by its first bytes, a lone surrogate after the name.
+    const QByteArray utf16 = encoded("UTF-16LE", QString::fromUtf8(order));
+    const QByteArray name = encoded("UTF-16LE", QStringLiteral("左侧板"));
+    QTest::newRow("UTF-16 without a mark, a lone surrogate")
+        << QByteArray(utf16).insert(utf16.indexOf(name) + name.size(), QByteArray("\x00\xDC", 2)) << 4;
 }
 
 // Every way outside XML reaches a reader: the tree readers' text, the stream readers' bytes
