@@ -8,7 +8,10 @@
 //      a stray byte) are damaged UTF-8: refused with the line, never read as another encoding;
 //   4. otherwise the encoding the file declares, when it names one we can decode but
 //      UTF-8: older tools wrote their code page under a UTF-8 declaration;
-//   5. otherwise GB18030, the encoding such files come in.
+//   5. otherwise GB18030, the encoding such files come in;
+//   6. bytes that their encoding cannot read whole (a bad byte or a character cut off in
+//      the encoding of 4 or 5, a lone surrogate in UTF-16) are refused with the line as
+//      damaged UTF-8 is, never read with U+FFFD.
 // Header-only so that libraries that may not link Velmor.Core use the same rule.
 
 #include <QByteArray>
@@ -94,20 +97,39 @@ inline qsizetype invalidUtf8Offset(const char *data, qsizetype size)
     return -1;
 }
 
+// Where the bytes stop being text in `codec`: the first sequence it cannot read (a bad
+// byte, a character cut off at the end), found as the first character that does not encode
+// back to the bytes it came from; -1 when the whole text encodes back to the same bytes.
+// The decoders put U+FFFD in place of a bad sequence without counting it, so only the way
+// back tells. `text` gets the decoded text when it is exact.
+inline qsizetype inexactDecodingOffset(QTextCodec *codec, const QByteArray &bytes, QString *text)
+{
+    QTextCodec::ConverterState state;
+    const QString decoded = codec->toUnicode(bytes.constData(), bytes.size(), &state);
+    if (state.invalidChars == 0 && state.remainingChars == 0 && codec->fromUnicode(decoded) == bytes) {
+        if (text)
+            *text = decoded;
+        return -1;
+    }
+    // Only on refusal: character by character, to name the line.
+    qsizetype at = 0;
+    for (int i = 0; i < decoded.size(); ++i) {
+        const int length = decoded.at(i).isHighSurrogate() && i + 1 < decoded.size() ? 2 : 1;
+        const QByteArray back = codec->fromUnicode(decoded.constData() + i, length);
+        if (back.isEmpty() || bytes.mid(at, back.size()) != back)
+            return at;
+        at += back.size();
+        i += length - 1;
+    }
+    return at < bytes.size() ? at : 0;
+}
+
 // The bytes as GB18030 text when they are exactly that (every sequence valid, nothing cut
 // off, and the text encodes back to the same bytes); false otherwise.
 inline bool decodeGb18030Exactly(const QByteArray &bytes, QString *text)
 {
     QTextCodec *gb18030 = QTextCodec::codecForName("GB18030");
-    if (!gb18030)
-        return false;
-    QTextCodec::ConverterState state;
-    const QString decoded = gb18030->toUnicode(bytes.constData(), bytes.size(), &state);
-    if (state.invalidChars > 0 || state.remainingChars > 0 || gb18030->fromUnicode(decoded) != bytes)
-        return false;
-    if (text)
-        *text = decoded;
-    return true;
+    return gb18030 && inexactDecodingOffset(gb18030, bytes, text) < 0;
 }
 
 // Where damaged UTF-8 begins: bytes that read as UTF-8 but for a few damaged sequences.
@@ -153,20 +175,7 @@ inline qsizetype damagedUtf8Offset(const QByteArray &bytes)
     return damagedUtf8Offset(bytes.constData(), bytes.size());
 }
 
-// The line (from 1) that the byte at `offset` stands on; CR LF, LF and a lone CR each end one.
-inline int lineOfOffset(const QByteArray &bytes, qsizetype offset)
-{
-    int line = 1;
-    const qsizetype end = qMin<qsizetype>(offset, bytes.size());
-    for (qsizetype i = 0; i < end; ++i) {
-        const char c = bytes.at(i);
-        if (c == '\n' || (c == '\r' && (i + 1 >= bytes.size() || bytes.at(i + 1) != '\n')))
-            ++line;
-    }
-    return line;
-}
-
-// Why damaged UTF-8 was refused; the caller names the file.
+// Why damaged text (UTF-8, or the legacy encoding) was refused; the caller names the file.
 inline QString damagedUtf8Text(int line)
 {
     return QCoreApplication::translate("velmor::TextDecoding", "第%1行的文字编码无法识别").arg(line);
@@ -244,8 +253,106 @@ inline QTextCodec *codecByByteOrderMark(const QByteArray &bytes, int *markLength
     return nullptr;
 }
 
+// UTF-16 without a byte-order mark, told by the first bytes as XML itself tells it
+// (the document begins with '<'); null otherwise.
+inline QTextCodec *xmlUtf16CodecWithoutMark(const QByteArray &bytes)
+{
+    if (bytes.size() < 4)
+        return nullptr;
+    if (bytes.at(0) == '<' && bytes.at(1) == 0 && bytes.at(2) != 0 && bytes.at(3) == 0)
+        return QTextCodec::codecForName("UTF-16LE");
+    if (bytes.at(0) == 0 && bytes.at(1) == '<' && bytes.at(2) == 0 && bytes.at(3) != 0)
+        return QTextCodec::codecForName("UTF-16BE");
+    return nullptr;
+}
+
+// The lines (from 1) that `text` begins; CR LF, LF and a lone CR each end one.
+inline int linesOf(const QString &text)
+{
+    int line = 1;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\n')
+            || (c == QLatin1Char('\r') && (i + 1 >= text.size() || text.at(i + 1) != QLatin1Char('\n'))))
+            ++line;
+    }
+    return line;
+}
+
+// The wide codec (UTF-16, UTF-32) the bytes are in, by their mark or, without one, as XML
+// tells it; null for any other encoding. `markLength` gets the mark's length.
+inline QTextCodec *wideCodec(const QByteArray &bytes, int *markLength)
+{
+    QTextCodec *codec = codecByByteOrderMark(bytes, markLength);
+    if (codec && codec->mibEnum() != 106)
+        return codec;
+    *markLength = 0;
+    return xmlUtf16CodecWithoutMark(bytes);
+}
+
+// The line (from 1) that the byte at `offset` stands on; CR LF, LF and a lone CR each end one.
+// In UTF-16 and UTF-32 a line end is a character, not every byte 0x0A.
+inline int lineOfOffset(const QByteArray &bytes, qsizetype offset)
+{
+    const qsizetype end = qBound<qsizetype>(0, offset, bytes.size());
+    int mark = 0;
+    if (QTextCodec *wide = wideCodec(bytes, &mark)) {
+        QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+        return end <= mark ? 1 : linesOf(wide->toUnicode(bytes.constData() + mark, int(end - mark), &state));
+    }
+    int line = 1;
+    for (qsizetype i = 0; i < end; ++i) {
+        const char c = bytes.at(i);
+        if (c == '\n' || (c == '\r' && (i + 1 >= bytes.size() || bytes.at(i + 1) != '\n')))
+            ++line;
+    }
+    return line;
+}
+
+// The bytes after `mark` in the wide `codec`: -1 with the text when every unit reads;
+// otherwise where the first that does not stands (a lone surrogate, a unit above U+10FFFF,
+// a unit cut off at the end), which the decoder passes on or drops without a count.
+inline qsizetype wideDecodingFault(QTextCodec *codec, const QByteArray &bytes, int mark, QString *text)
+{
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    const QString decoded = codec->toUnicode(bytes.constData() + mark, bytes.size() - mark, &state);
+    const int unit = codec->name().startsWith("UTF-32") ? 4 : 2;
+    qsizetype at = mark;
+    for (int i = 0; i < decoded.size(); ++i) {
+        const QChar c = decoded.at(i);
+        if (c.isHighSurrogate() && i + 1 < decoded.size() && decoded.at(i + 1).isLowSurrogate()) {
+            ++i;
+            at += 4;
+            continue;
+        }
+        if (c.isSurrogate() || (state.invalidChars > 0 && c == QChar::ReplacementCharacter))
+            return at;
+        at += unit;
+    }
+    if (state.remainingChars > 0)
+        return at;
+    if (text)
+        *text = decoded;
+    return -1;
+}
+
+// The codec of bytes that are not UTF-8 (steps 4 and 5 of the rule).
+inline QTextCodec *legacyCodec(const QByteArray &declared)
+{
+    QTextCodec *codec = declared.isEmpty() ? nullptr : QTextCodec::codecForName(declared);
+    // A declaration read from bytes that are not UTF-8 cannot truthfully name UTF-8, UTF-16
+    // or UTF-32: such files were written in the legacy encoding.
+    // GBK and GB2312 are read as GB18030, which holds them: their own decoder turns a byte
+    // that is no character (0xFF) into one of the private area and the fault goes unseen.
+    if (!codec || codec->mibEnum() == 106 || codec->name().startsWith("UTF-") || codec->name() == "GBK")
+        codec = QTextCodec::codecForName("GB18030");
+    return codec;
+}
+
 // The bytes as text by the rule above; `declared` is the encoding the file names, if any.
-// Damaged UTF-8 gives a null text, with where the damage begins in `damagedAt`.
+// Damaged UTF-8, and bytes that the legacy encoding cannot read whole (a bad byte, a
+// character cut in half), give a null text, with where the fault begins in `damagedAt`:
+// never a text with U+FFFD in place of what the file said.
 inline QString decodeText(const QByteArray &bytes, const QByteArray &declared = QByteArray(),
                           qsizetype *damagedAt = nullptr)
 {
@@ -253,22 +360,39 @@ inline QString decodeText(const QByteArray &bytes, const QByteArray &declared = 
         *damagedAt = -1;
     int mark = 0;
     QTextCodec *marked = codecByByteOrderMark(bytes, &mark);
-    if (marked && marked->mibEnum() != 106)
-        return marked->toUnicode(bytes.constData() + mark, bytes.size() - mark);
-    const qsizetype damaged = damagedUtf8Offset(bytes);
+    if (marked && marked->mibEnum() != 106) {
+        QString text;
+        const qsizetype fault = wideDecodingFault(marked, bytes, mark, &text);
+        if (fault >= 0 && damagedAt)
+            *damagedAt = fault;
+        return fault >= 0 ? QString() : text;
+    }
+    qsizetype damaged = damagedUtf8Offset(bytes);
+    if (damaged < 0 && (marked || isValidUtf8(bytes)))
+        return QString::fromUtf8(bytes.constData() + mark, bytes.size() - mark);
+    QString text;
+    if (damaged < 0)
+        damaged = inexactDecodingOffset(legacyCodec(declared), bytes, &text);
     if (damaged >= 0) {
         if (damagedAt)
             *damagedAt = damaged;
         return QString();
     }
-    if (marked || isValidUtf8(bytes))
-        return QString::fromUtf8(bytes.constData() + mark, bytes.size() - mark);
-    QTextCodec *codec = declared.isEmpty() ? nullptr : QTextCodec::codecForName(declared);
-    // Otherwise a declaration read from bytes that are not UTF-8 cannot truthfully name
-    // UTF-8, UTF-16 or UTF-32: such files were written in the legacy encoding.
-    if (!codec || codec->mibEnum() == 106 || codec->name().startsWith("UTF-"))
-        codec = QTextCodec::codecForName("GB18030");
-    return codec->toUnicode(bytes);
+    return text;
+}
+
+// Where decodeText refuses the bytes (damaged UTF-8, or a sequence the legacy encoding
+// cannot read); -1 when they read. For readers that check before they parse the bytes.
+inline qsizetype undecodableOffset(const QByteArray &bytes, const QByteArray &declared = QByteArray())
+{
+    int mark = 0;
+    QTextCodec *marked = codecByByteOrderMark(bytes, &mark);
+    if (marked && marked->mibEnum() != 106)
+        return wideDecodingFault(marked, bytes, mark, nullptr);
+    const qsizetype damaged = damagedUtf8Offset(bytes);
+    if (damaged >= 0 || marked || isValidUtf8(bytes))
+        return damaged;
+    return inexactDecodingOffset(legacyCodec(declared), bytes, nullptr);
 }
 
 // The encoding named by the XML declaration at the start of `bytes` ("GB2312"), empty when none.
@@ -295,30 +419,23 @@ inline QByteArray xmlDeclaredEncoding(const QByteArray &bytes)
     return close < 0 ? QByteArray() : declaration.mid(at + 1, close - at - 1).trimmed();
 }
 
-// UTF-16 without a byte-order mark, told by the first bytes as XML itself tells it
-// (the document begins with '<'); null otherwise.
-inline QTextCodec *xmlUtf16CodecWithoutMark(const QByteArray &bytes)
-{
-    if (bytes.size() < 4)
-        return nullptr;
-    if (bytes.at(0) == '<' && bytes.at(1) == 0 && bytes.at(2) != 0 && bytes.at(3) == 0)
-        return QTextCodec::codecForName("UTF-16LE");
-    if (bytes.at(0) == 0 && bytes.at(1) == '<' && bytes.at(2) == 0 && bytes.at(3) != 0)
-        return QTextCodec::codecForName("UTF-16BE");
-    return nullptr;
-}
-
 // The text of an XML file by the rule above, without its declaration: the text is no
 // longer in the encoding that names, and a reader handed text still refuses a name
 // it does not know ("ANSI").
-// Damaged UTF-8 gives a null text, as decodeText does.
+// Damaged text gives a null text, as decodeText does.
 inline QString decodeXmlText(const QByteArray &bytes, qsizetype *damagedAt = nullptr)
 {
     if (damagedAt)
         *damagedAt = -1;
     QTextCodec *utf16 = xmlUtf16CodecWithoutMark(bytes);
-    QString text = utf16 ? utf16->toUnicode(bytes)
-                         : decodeText(bytes, xmlDeclaredEncoding(bytes), damagedAt);
+    QString text;
+    if (!utf16) {
+        text = decodeText(bytes, xmlDeclaredEncoding(bytes), damagedAt);
+    } else if (const qsizetype fault = wideDecodingFault(utf16, bytes, 0, &text); fault >= 0) {
+        if (damagedAt)
+            *damagedAt = fault;
+        return QString();
+    }
     if (text.startsWith(QLatin1String("<?xml")) && text.size() > 5
         && (text.at(5).isSpace() || text.at(5) == QLatin1Char('?'))) {
         const int end = text.indexOf(QLatin1String("?>"));

@@ -3,6 +3,7 @@
 
 #include "common/BaseFolder.h"
 #include "common/SqlIdentifier.h"
+#include "common/SqliteBusy.h"
 #include "common/YieldPoint.h"
 
 #include <QApplication>
@@ -394,14 +395,6 @@ bool isDamageError(const QSqlError &error)
     return ok && (code == 11 || code == 26);
 }
 
-// SQLITE_BUSY and SQLITE_LOCKED: another connection holds a lock this statement needs.
-bool isBusyError(const QSqlError &error)
-{
-    bool ok = false;
-    const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
-    return ok && (code == 5 || code == 6);
-}
-
 // A job takes the database's write lock once and keeps it to its end, so it waits at most
 // this long in all, however many statements it runs (a database browser holds a read lock
 // as long as it shows a table). It waits in short tries, and the event loop may run
@@ -609,7 +602,7 @@ bool cSqlOperator::lockForJob()
             return true;
         }
         const QSqlError error = begin.lastError();
-        if (!isBusyError(error)) {
+        if (!velmor::isSqliteBusy(error)) {
             logSqlError(sql, error);
             return false;
         }

@@ -1,8 +1,8 @@
 #pragma once
 // Damaged copies of a UTF-8 fixture, as readers meet them from outside: a stray byte after a
 // Chinese value, a character cut in half (an ERP that cuts fields by bytes), a byte-order
-// mark before a stray byte; and the same fixture written in GB18030 throughout under its
-// UTF-8 declaration, as older tools wrote it.
+// mark before a stray byte, the fixture in GB18030 with a stray byte; and the same fixture
+// written in GB18030 throughout under its UTF-8 declaration, as older tools wrote it.
 
 #include <QByteArray>
 #include <QString>
@@ -17,7 +17,13 @@ struct DamagedCopy
     const char *name;
     QByteArray bytes;
     int line;   // where the damage stands, from 1
+    bool inGb18030 = false; // damaged GB18030, which no UTF-8 check sees
 };
+
+inline QByteArray gb18030Copy(const QByteArray &utf8)
+{
+    return QTextCodec::codecForName("GB18030")->fromUnicode(QString::fromUtf8(utf8));
+}
 
 // `utf8` holds `text` (Chinese) once; each copy is damaged just there.
 inline QVector<DamagedCopy> damagedUtf8Copies(const QByteArray &utf8, const QString &text)
@@ -32,14 +38,14 @@ inline QVector<DamagedCopy> damagedUtf8Copies(const QByteArray &utf8, const QStr
     stray.insert(end, '\xFF');
     QByteArray cut = utf8;
     cut.remove(end - 1, 1);
+    // 0xFF is no byte of GB18030; the copy holds no sequence that reads as UTF-8.
+    QByteArray gb18030 = gb18030Copy(utf8);
+    const QByteArray gbValue = gb18030Copy(value);
+    gb18030.insert(gb18030.indexOf(gbValue) + gbValue.size(), '\xFF');
     return {{"one damaged byte", stray, line},
             {"a cut character", cut, line},
-            {"BOM + damaged byte", "\xEF\xBB\xBF" + stray, line}};
-}
-
-inline QByteArray gb18030Copy(const QByteArray &utf8)
-{
-    return QTextCodec::codecForName("GB18030")->fromUnicode(QString::fromUtf8(utf8));
+            {"BOM + damaged byte", "\xEF\xBB\xBF" + stray, line},
+            {"GB18030 with a damaged byte", gb18030, line, true}};
 }
 
 // The text a reader gives for damage on `line`.

@@ -1,4 +1,5 @@
 #include "cSqlOperator.h"
+#include "common/SqliteBusy.h"
 #include "common/WidgetApplication.h"
 
 #include "BaseFolder.h"
@@ -22,6 +23,10 @@ Q_LOGGING_CATEGORY(lcTorvikDb, "velmor.core.torvikdb")
 namespace {
 
 const QString ConnectionName = QStringLiteral("Torvik");
+// The station alone uses the file, on the GUI thread: only another program (a database
+// browser) can hold a lock, and a statement then fails after this short wait instead of
+// freezing the window for Qt's 5 s.
+constexpr int BusyTimeoutMs = 250;
 const QString FileName = QStringLiteral("Velmor.Torvik.Database.db");
 
 const char *const CreateStatements[] = {
@@ -56,6 +61,15 @@ const char *const TableNames[] = {"torvik_cabinet", "torvik_panel", "torvik_meta
 const char *const InsertPartSql =
     "INSERT INTO torvik_part (partID, partType, organID, orderNo, packID, isPack, isDelete) "
     "VALUES (?, ?, '', ?, '', 0, 0)";
+
+// The driver's text, and when another program holds the file, that too.
+QString errorText(const QSqlError &error)
+{
+    if (!velmor::isSqliteBusy(error))
+        return error.text();
+    return QCoreApplication::translate("cSqlOperator", "本地订单数据库被其他程序占用，%1秒内未能访问：%2")
+        .arg(QString::number(BusyTimeoutMs / 1000.0), error.text());
+}
 
 QString newIdentifier()
 {
@@ -119,6 +133,8 @@ bool cSqlOperator::initDatabase()
         m_database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), ConnectionName);
         m_database.setDatabaseName(path);
     }
+    if (!m_database.isOpen())
+        m_database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
 
     if (!m_database.open()) {
         qCCritical(lcTorvikDb) << "Error sqlite database open failed:" << m_database.lastError().text();
@@ -160,7 +176,7 @@ bool cSqlOperator::transaction()
     if (!m_database.isOpen())
         return false;
     if (!m_database.transaction()) {
-        m_lastError = m_database.lastError().text();
+        m_lastError = errorText(m_database.lastError());
         return false;
     }
     return true;
@@ -171,7 +187,7 @@ bool cSqlOperator::commit()
     if (!m_database.isOpen())
         return false;
     if (!m_database.commit()) {
-        m_lastError = m_database.lastError().text();
+        m_lastError = errorText(m_database.lastError());
         qCWarning(lcTorvikDb).noquote() << "sql commit error: " + m_lastError;
         m_database.rollback();
         return false;
@@ -189,13 +205,13 @@ bool cSqlOperator::run(QSqlQuery &query, const QString &sql, const QVariantList 
     if (!m_database.isOpen())
         return false;
     if (!query.prepare(sql)) {
-        m_lastError = query.lastError().text();
+        m_lastError = errorText(query.lastError());
         return false;
     }
     for (const QVariant &value : values)
         query.addBindValue(value);
     if (!query.exec()) {
-        m_lastError = query.lastError().text();
+        m_lastError = errorText(query.lastError());
         return false;
     }
     return true;
@@ -217,12 +233,13 @@ qint32 cSqlOperator::executeCountSql(const QString &sql)
     return executeCountSql(sql, {});
 }
 
-qint32 cSqlOperator::executeCountSql(const QString &sql, const QVariantList &values)
+qint32 cSqlOperator::executeCountSql(const QString &sql, const QVariantList &values, bool *ok)
 {
     QSqlQuery query(m_database);
-    if (!run(query, sql, values) || !query.next())
-        return 0;
-    return query.value(0).toInt();
+    const bool counted = run(query, sql, values) && query.next();
+    if (ok)
+        *ok = counted;
+    return counted ? query.value(0).toInt() : 0;
 }
 
 QSqlQueryModel *cSqlOperator::getSqlQueryModel(const QString &sql)

@@ -77,7 +77,8 @@ public:
     bool executeSql(const QString &sql);
     bool executeSql(const QString &sql, const QVariantList &values);
     qint32 executeCountSql(const QString &sql);
-    qint32 executeCountSql(const QString &sql, const QVariantList &values);
+    // 0 also when the statement fails: `ok` tells a count of 0 from a failure.
+    qint32 executeCountSql(const QString &sql, const QVariantList &values, bool *ok = nullptr);
     // The same SQL text and values give the same model, refreshed and fully fetched.
     QSqlQueryModel *getSqlQueryModel(const QString &sql);
     QSqlQueryModel *getSqlQueryModel(const QString &sql, const QVariantList &values);

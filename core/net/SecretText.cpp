@@ -7,7 +7,10 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <algorithm>
 #include <cctype>
+#include <utility>
+#include <vector>
 
 namespace Velmor {
 
@@ -125,8 +128,9 @@ bool namesASecret(const QJsonObject &object)
 QString maskKeyValueTags(const QString &text)
 {
     static const QRegularExpression tag(QStringLiteral(R"(<[A-Za-z_][^<>]*)"));
-    static const QRegularExpression attribute(
-        QStringLiteral(R"re((?:^|\s)([A-Za-z_][\w:.-]*)\s*=\s*(?:"([^"]*)"?|'([^']*)'?))re"));
+    // Quotes also as a JSON string escapes them (XML carried in cut JSON): key=\"token\".
+    static const QRegularExpression attribute(QStringLiteral(
+        R"re((?:^|\s)([A-Za-z_][\w:.-]*)\s*=\s*(?:\\?"((?:[^"\\]|\\(?!"))*)(?:\\?")?|'([^']*)'?))re"));
     if (!text.contains(QLatin1Char('<')))
         return text;
     QString out;
@@ -211,9 +215,11 @@ QString maskNamedValues(const QString &text)
 {
     static const QRegularExpression header(
         QStringLiteral(R"((^|[\r\n])([ \t]*([A-Za-z0-9_-]+)[ \t]*:[ \t]*)[^\r\n]*)"));
-    static const QRegularExpression pair(QStringLiteral(R"((^|[?&;\s])([A-Za-z0-9_.%-]+)=([^&#;\s"']*))"));
-    static const QRegularExpression attribute(
-        QStringLiteral(R"((^|[\s<,;{(])([A-Za-z_][\w:.-]*)\s*=\s*(?:"([^"]*)|'([^']*)))"));
+    // A quoted value is the attribute's, its quotes also escaped as in a JSON string.
+    static const QRegularExpression pair(
+        QStringLiteral(R"((^|[?&;\s])([A-Za-z0-9_.%-]+)=((?:[^&#;\s"'\\]|\\(?!["']))*))"));
+    static const QRegularExpression attribute(QStringLiteral(
+        R"((^|[\s<,;{(])([A-Za-z_][\w:.-]*)\s*=\s*(?:\\?"((?:[^"\\]|\\(?!"))*)|'([^']*)))"));
     static const QRegularExpression element(QStringLiteral(
         R"(<([A-Za-z_][\w:.-]*)(?:\s[^<>]*)?>(<!\[CDATA\[(?:(?!\]\]>)[\s\S])*(?:\]\]>)?|[^<]+))"));
     // "password: x" inside a line of prose, not only at a header line's start.
@@ -408,6 +414,76 @@ QString maskCutMembers(const QString &text)
     return out;
 }
 
+// The name/value pairs of JSON that does not parse ({"name":"password","value":"x" cut short):
+// the "value" member of each object whose "key" or "name" member names a secret, the two in
+// either order, up to the value's end or the end of the text. An object the text cuts off
+// ends with the text.
+QString maskCutPairs(const QString &text)
+{
+    struct Object
+    {
+        bool namesSecret = false;
+        std::vector<std::pair<int, int>> values; // where each "value" member's value stands
+    };
+    std::vector<Object> open(1); // the first: members outside any brace
+    std::vector<std::pair<int, int>> secret;
+    const auto close = [&open, &secret] {
+        if (open.back().namesSecret)
+            secret.insert(secret.end(), open.back().values.begin(), open.back().values.end());
+        open.pop_back();
+    };
+    const int n = int(text.size());
+    for (int i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('{')) {
+            open.emplace_back();
+        } else if (c == QLatin1Char('}')) {
+            if (open.size() > 1)
+                close();
+        } else if (c == QLatin1Char('"')) {
+            const int end = valueEnd(text, i); // after the closing quote, or the end of the text
+            int colon = end;
+            while (colon < n && text.at(colon).isSpace())
+                ++colon;
+            if (colon >= n || text.at(colon) != QLatin1Char(':')) {
+                i = end - 1;
+                continue;
+            }
+            const QString name = text.mid(i + 1, end - i - 2);
+            int at = colon + 1;
+            while (at < n && text.at(at).isSpace())
+                ++at;
+            if (at < n && isPairName(name) && text.at(at) == QLatin1Char('"')) {
+                const int valueStop = valueEnd(text, at);
+                const bool closed = valueStop > at + 1 && text.at(valueStop - 1) == QLatin1Char('"');
+                if (isSecretName(text.mid(at + 1, valueStop - at - (closed ? 2 : 1))))
+                    open.back().namesSecret = true;
+            } else if (at < n && name.compare(QLatin1String("value"), Qt::CaseInsensitive) == 0
+                       && !text.midRef(at).startsWith(QLatin1String("null"))) {
+                open.back().values.emplace_back(at, valueEnd(text, at));
+            }
+            // The value is read on: an object in it opens its own pairs.
+            i = colon;
+        }
+    }
+    while (!open.empty())
+        close();
+    if (secret.empty())
+        return text;
+    std::sort(secret.begin(), secret.end());
+    QString out;
+    int copied = 0;
+    for (const auto &[at, end] : secret) {
+        if (at < copied)
+            continue;
+        out += text.midRef(copied, at - copied);
+        out += text.at(at) == QLatin1Char('"') ? QLatin1Char('"') + mask + QLatin1Char('"') : mask;
+        copied = end;
+    }
+    out += text.midRef(copied);
+    return out;
+}
+
 // A held secret as JSON text writes it (a `"` or `\\` in it escaped), in text that was not
 // parsed (a cut reply).
 QString maskHeldAsJson(QString text, const QStringList &heldSecrets)
@@ -429,7 +505,7 @@ QString maskText(const QString &text, const QStringList &heldSecrets)
 {
     QString out = maskNamedValues(maskHeld(plainEscapes(text), heldSecrets));
     if (out.contains(QLatin1Char('"')))
-        out = maskCutMembers(out);
+        out = maskCutPairs(maskCutMembers(out));
     return maskHeldAsJson(out, heldSecrets);
 }
 

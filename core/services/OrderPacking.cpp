@@ -290,10 +290,16 @@ bool OrderServiceManager::partCreate(QString orderNo, QString shopOrderId, bool 
         return DownloadOrder(path, shopOrderId);
 
     cSqlOperator *db = cSqlOperator::getInstance();
+    bool counted = false;
     const int stored = db->executeCountSql(
         QStringLiteral("SELECT COUNT(*) FROM torvik_pack p LEFT JOIN torvik_part t ON p.packID = t.packID "
                        "WHERE p.packState > 1 AND t.orderNo = ?"),
-        {orderNo});
+        {orderNo}, &counted);
+    // A count that failed is no "none stored": the order's rows stay.
+    if (!counted) {
+        m_ErrorMsg = tr("清空历史数据失败：%1！").arg(db->errorMessage());
+        return false;
+    }
     if (stored >= 1) {
         m_ErrorMsg = tr("存在已入库的包裹，不允许重新解析！");
         return false;

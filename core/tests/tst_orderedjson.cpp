@@ -162,6 +162,19 @@ void TestOrderedJson::secretsMasked_data()
         << R"({"params":[{"key":"password","value":"kv1"},{"Name":"accessToken","Value":"kv2"},{"key":"user","value":"anna"}],)"
            R"("xml":"<add key=\"password\" value=\"kv3\"/><add value='kv4' name='token'/><add key=\"color\" value=\"red\"/>"})"
         << QStringList() << QStringList{"kv1", "kv2", "kv3", "kv4"} << QStringList{"anna", "red"};
+    QTest::newRow("secret under a neutral name in cut JSON")
+        << R"({"params":[{"key":"user","value":"anna"},{"key":"password","value":"cp1"},{"value":"cp2","Name":"accessToken"},)"
+           R"({"name":"x","value":{"name":"pwd","value":"cp3"},"key":"token"},{"value":null,"name":"ticket"},{"name":"pwd","value":"cp4)"
+        << QStringList() << QStringList{"cp1", "cp2", "cp3", "cp4"} << QStringList{"anna", "null"};
+    QTest::newRow("secret under a neutral name in cut XML")
+        << R"(<cfg><add key="user" value="anna"/><add key="password" value="cx1"/><add value='cx2' name='token'/><add name="pwd" value="cx3)"
+        << QStringList() << QStringList{"cx1", "cx2", "cx3"} << QStringList{"anna"};
+    QTest::newRow("secret under a neutral name in XML in cut JSON")
+        << R"({"u":"anna","xml":"<add key=\"password\" value=\"cj1\"/><add key=\"color\" value=\"red\"/><add name=\"token\" value=\"cj2)"
+        << QStringList() << QStringList{"cj1", "cj2"} << QStringList{"anna", "red"};
+    QTest::newRow("secret attributes of XML in cut JSON")
+        << R"({"u":"anna","xml":"<conn user=\"bo\" password=\"ca1\" token='ca2' dir=\"C:\\keep\"/><x pwd=\"ca3)"
+        << QStringList() << QStringList{"ca1", "ca2", "ca3"} << QStringList{"anna", R"(user=\"bo\")", R"(C:\\keep)"};
 }
 
 // Secrets never reach a viewer: by member name at any depth, and wherever a held one stands.

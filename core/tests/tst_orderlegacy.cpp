@@ -6,6 +6,7 @@
 #include "CipherDb.h"
 #include "FakeHttpService.h"
 #include "FileBytes.h"
+#include "Sqlite3Tool.h"
 #include "PythonRun.h"
 
 #include <QTest>
@@ -372,6 +373,18 @@ void TestOrderLegacy::partCreate()
 
     // Forced while none of its packs is stored: the order is parsed anew.
     QVERIFY2(client.partCreate("D-9", "S-9", true), qPrintable(Orders::m_ErrorMsg));
+    QCOMPARE(m_service.requests().size(), 2);
+    QCOMPARE(sqlite("SELECT count(*) FROM torvik_cabinet WHERE orderNo='D-9'"), QByteArray("2"));
+
+    // Another program holds the database: the count fails after a short wait, which is no
+    // "none stored"; nothing is cleared or downloaded.
+    {
+        velmor::test::Sqlite3Holder browser;
+        QVERIFY(browser.hold(cSqlOperator::getInstance()->getDatabaseFilePath(), "BEGIN EXCLUSIVE;"));
+        QVERIFY(!client.partCreate("D-9", "S-9", true));
+        QVERIFY2(Orders::m_ErrorMsg.startsWith(QStringLiteral("清空历史数据失败：本地订单数据库被其他程序占用")),
+                 qPrintable(Orders::m_ErrorMsg));
+    }
     QCOMPARE(m_service.requests().size(), 2);
     QCOMPARE(sqlite("SELECT count(*) FROM torvik_cabinet WHERE orderNo='D-9'"), QByteArray("2"));
 

@@ -176,43 +176,87 @@ void TestTextDecoding::decodingRule()
 void TestTextDecoding::damagedUtf8_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<int>("damagedLine");   // 0: not damaged UTF-8
+    QTest::addColumn<QByteArray>("declared");
+    QTest::addColumn<int>("damagedLine");   // 0: not damaged
+    QTest::addColumn<bool>("notUtf8");      // the damage is in another encoding than UTF-8
     QTest::addColumn<QString>("text");
     const QString text = QStringLiteral("<P Describe=\"打印板件编号\"/>\r\n<P Describe=\"左侧板\"/>\n");
     for (const auto &copy : velmor::test::damagedUtf8Copies(text.toUtf8(), QStringLiteral("左侧板")))
-        QTest::newRow(copy.name) << copy.bytes << copy.line << QString();
+        QTest::newRow(copy.name) << copy.bytes << QByteArray("UTF-8") << copy.line << copy.inGb18030 << QString();
     const QByteArray name = QStringLiteral("标准柜").toUtf8();
-    QTest::newRow("a lone CR ends a line") << "a\rb\r" + name + '\xFF' << 3 << QString();
-    QTest::newRow("one name, cut") << name + name.left(2) << 1 << QString();
-    QTest::newRow("GB18030 throughout") << velmor::test::gb18030Copy(text.toUtf8()) << 0 << text;
-    QTest::newRow("two GB18030 characters") << encoded("GB18030", QStringLiteral("左板")) << 0 << QStringLiteral("左板");
+    QTest::newRow("a lone CR ends a line") << "a\rb\r" + name + '\xFF' << QByteArray("UTF-8") << 3 << false << QString();
+    QTest::newRow("one name, cut") << name + name.left(2) << QByteArray("UTF-8") << 1 << false << QString();
+    QTest::newRow("GB18030 throughout") << velmor::test::gb18030Copy(text.toUtf8()) << QByteArray("UTF-8") << 0 << false
+                                        << text;
+    QTest::newRow("two GB18030 characters") << encoded("GB18030", QStringLiteral("左板")) << QByteArray("UTF-8") << 0
+                                            << false << QStringLiteral("左板");
     // Not damaged UTF-8; under a UTF-8 declaration the legacy code page reads it.
-    QTest::newRow("Big5 throughout") << encoded("Big5", QStringLiteral("左側板 門")) << 0 << QString();
+    QTest::newRow("Big5 throughout") << encoded("Big5", QStringLiteral("左側板 門")) << QByteArray("UTF-8") << 0 << false
+                                     << QString();
     QTest::newRow("accented Latin, one stray byte") << QStringLiteral("café crème brûlée à la carte").toUtf8() + '\xFF'
-                                                   << 1 << QString();
+                                                   << QByteArray("UTF-8") << 1 << false << QString();
     // Fewer sound sequences than faults, yet no GB18030 either.
     QByteArray cutNames;
     for (int i = 0; i < 15; ++i)
         cutNames += "<P Name=\"" + QStringLiteral("板件").toUtf8().chopped(1) + "\"/>\n";
-    QTest::newRow("two-character names, each cut") << cutNames << 1 << QString();
-    QTest::newRow("one two-character name, cut") << name.left(3) + name.mid(3, 2) + "\"/>" << 1 << QString();
-    QTest::newRow("few accented words, one stray byte") << QStringLiteral("Tür Höhe").toUtf8() + '\xFF' << 1 << QString();
-    QTest::newRow("valid") << text.toUtf8() << 0 << text;
+    QTest::newRow("two-character names, each cut") << cutNames << QByteArray("UTF-8") << 1 << false << QString();
+    QTest::newRow("one two-character name, cut") << name.left(3) + name.mid(3, 2) + "\"/>" << QByteArray("UTF-8") << 1
+                                                 << false << QString();
+    QTest::newRow("few accented words, one stray byte") << QStringLiteral("Tür Höhe").toUtf8() + '\xFF'
+                                                        << QByteArray("UTF-8") << 1 << false << QString();
+    QTest::newRow("valid") << text.toUtf8() << QByteArray("UTF-8") << 0 << false << text;
+    // GB18030 that its own decoder reads only with U+FFFD: a byte that begins no character,
+    // a first byte before a line end, a character cut off at the end; under each declaration
+    // that leads to GB18030, GBK and GB2312 included.
+    const QByteArray gb = encoded("GB18030", QStringLiteral("左侧板\n门板"));
+    QTest::newRow("GB18030, 0x80 on line 2, nothing declared") << gb.left(7) + '\x80' + gb.mid(7) << QByteArray() << 2
+                                                               << true << QString();
+    QTest::newRow("GB18030, first byte before a line end, GBK declared")
+        << gb.left(6) + '\x81' + gb.mid(6) << QByteArray("GBK") << 1 << true << QString();
+    QTest::newRow("GB18030, 0xFF, GB2312 declared") << gb + "\r\n\xFF" << QByteArray("GB2312") << 3 << true
+                                                    << QString();
+    QTest::newRow("GB18030, cut off at the end, GB18030 declared") << gb + gb.left(1) << QByteArray("GB18030") << 2
+                                                                   << true << QString();
+    QTest::newRow("GB18030, four-byte form broken") << gb + "\n\x81\x30\x81z" << QByteArray() << 3 << true
+                                                    << QString();
+    QTest::newRow("GBK declared, sound") << gb << QByteArray("GBK") << 0 << false << QStringLiteral("左侧板\n门板");
+    // UTF-16 and UTF-32 whose units do not all read: a lone surrogate, a unit above U+10FFFF,
+    // a unit cut off. Lines are counted in characters: "上" is the bytes 0x0A 0x4E.
+    const QString wide = QStringLiteral("上\n板");
+    const QByteArray loneLe = QByteArray("\x00\xD8", 2);
+    QTest::newRow("UTF-16 LE, a lone surrogate on line 2")
+        << "\xFF\xFE" + encoded("UTF-16LE", wide) + loneLe + encoded("UTF-16LE", QStringLiteral("x")) << QByteArray()
+        << 2 << true << QString();
+    QTest::newRow("UTF-16 BE, cut off at the end") << "\xFE\xFF" + encoded("UTF-16BE", wide) + "\x67" << QByteArray() << 2
+                                                  << true << QString();
+    QTest::newRow("UTF-32 LE, a unit above U+10FFFF")
+        << QByteArray("\xFF\xFE\x00\x00", 4) + encoded("UTF-32LE", wide) + QByteArray("\x00\x00\x11\x00", 4)
+        << QByteArray() << 2 << true << QString();
+    QTest::newRow("UTF-16 LE, sound") << "\xFF\xFE" + encoded("UTF-16LE", wide + QStringLiteral("\U0001F600"))
+                                      << QByteArray() << 0 << false << wide + QStringLiteral("\U0001F600");
 }
 
 // A few damaged sequences in UTF-8 make damaged UTF-8, refused with the line: read as
 // GB18030, every Chinese text of the file turned to mojibake and the read said success.
+// A bad byte in GB18030 is refused the same way, never read as U+FFFD.
 void TestTextDecoding::damagedUtf8()
 {
     QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, declared);
     QFETCH(int, damagedLine);
+    QFETCH(bool, notUtf8);
     QFETCH(QString, text);
-    const qsizetype damaged = velmor::damagedUtf8Offset(bytes);
+    const qsizetype damagedUtf8 = velmor::damagedUtf8Offset(bytes);
+    QCOMPARE(damagedUtf8 >= 0, damagedLine > 0 && !notUtf8);
+    const qsizetype damaged = velmor::undecodableOffset(bytes, declared);
     QCOMPARE(damaged >= 0, damagedLine > 0);
+    if (damagedUtf8 >= 0)
+        QCOMPARE(damaged, damagedUtf8);
     qsizetype at = -2;
-    const QString decoded = velmor::decodeText(bytes, "UTF-8", &at);
+    const QString decoded = velmor::decodeText(bytes, declared, &at);
     QCOMPARE(at, damaged);
     QCOMPARE(decoded.isNull(), damagedLine > 0);
+    QVERIFY(!decoded.contains(QChar(QChar::ReplacementCharacter)));
     if (!text.isNull())
         QCOMPARE(decoded, text);
     if (damagedLine > 0) {
@@ -231,6 +275,11 @@ void TestTextDecoding::orderXmlReaders_data()
     for (const auto &copy : velmor::test::damagedUtf8Copies(order, QStringLiteral("左侧板")))
         QTest::newRow(copy.name) << copy.bytes << copy.line;
     QTest::newRow("GB18030 under a UTF-8 declaration") << velmor::test::gb18030Copy(order) << 0;
+    // UTF-16 told by its first bytes, a lone surrogate after the name.
+    const QByteArray utf16 = encoded("UTF-16LE", QString::fromUtf8(order));
+    const QByteArray name = encoded("UTF-16LE", QStringLiteral("左侧板"));
+    QTest::newRow("UTF-16 without a mark, a lone surrogate")
+        << QByteArray(utf16).insert(utf16.indexOf(name) + name.size(), QByteArray("\x00\xDC", 2)) << 4;
 }
 
 // Every way outside XML reaches a reader: the tree readers' text, the stream readers' bytes

@@ -8,6 +8,7 @@
 #include "Panel.h"
 
 #include "CipherDb.h"
+#include "Sqlite3Tool.h"
 #include "TempHome.h"
 
 #include <QApplication>
@@ -131,7 +132,8 @@ private slots:
     void failedItemInsertsLeaveNothing();
     void queryModelIsSharedAndRefreshed();
     void deleteOrderDataTouchesOnlyThatOrder();
-    void readOnlyDatabaseFailsAndKeepsRows();
+    void unwritableDatabaseFailsAndKeepsRows_data();
+    void unwritableDatabaseFailsAndKeepsRows();
 
 private:
     velmor::test::TempHome m_home;
@@ -509,30 +511,53 @@ void TestTorvikDb::deleteOrderDataTouchesOnlyThatOrder()
     QVERIFY(op->deleteOrderData(QStringLiteral("NO-SUCH-ORDER")));
 }
 
-void TestTorvikDb::readOnlyDatabaseFailsAndKeepsRows()
+void TestTorvikDb::unwritableDatabaseFailsAndKeepsRows_data()
 {
+    QTest::addColumn<QByteArray>("holder"); // what another program holds open, if anything
+    QTest::addColumn<QString>("error");
+    QTest::newRow("read-only connection") << QByteArray() << "readonly";
+    // A database browser: each statement gives up after a short wait, never freezes the
+    // window for seconds, and says why.
+    QTest::newRow("written by another program") << QByteArray("BEGIN EXCLUSIVE;") << "本地订单数据库被其他程序占用";
+    QTest::newRow("read by another program") << QByteArray("BEGIN; SELECT count(*) FROM torvik_pack;")
+                                             << "本地订单数据库被其他程序占用";
+}
+
+void TestTorvikDb::unwritableDatabaseFailsAndKeepsRows()
+{
+    QFETCH(QByteArray, holder);
+    QFETCH(QString, error);
     cSqlOperator *op = cSqlOperator::getInstance();
+    const QString tag = QString::fromLatin1(QTest::currentDataTag());
     PackTableInfo pack;
-    pack.packNo = QStringLiteral("RO-KEEP");
+    pack.packNo = QStringLiteral("RO-KEEP ") + tag;
     QString packID;
     QVERIFY(op->insertPackData(pack, packID));
     OrderTableInfo file;
-    file.orderNo = QStringLiteral("RO-KEEP");
+    file.orderNo = pack.packNo;
     QVERIFY(op->insertOrderData(file));
+    // The wait for a lock is short: a statement on the GUI thread holds the window that long.
+    QVERIFY(op->executeCountSql(QStringLiteral("PRAGMA busy_timeout")) <= 1000);
 
-    // Reopen the same file read-only (file modes do not stop root, the driver's flag does).
     QSqlDatabase *db = op->getDatabase();
-    db->close();
-    db->setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-    QVERIFY(db->open());
+    velmor::test::Sqlite3Holder other;
+    if (holder.isEmpty()) {
+        // Reopen the same file read-only (file modes do not stop root, the driver's flag does).
+        db->close();
+        db->setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        QVERIFY(db->open());
+    } else {
+        QVERIFY(other.hold(dbPath(), holder));
+    }
 
-    pack.packNo = QStringLiteral("RO-NEW");
+    pack.packNo = QStringLiteral("RO-NEW ") + tag;
     QString newID = QStringLiteral("unchanged");
     QVERIFY(!op->insertPackData(pack, newID));
     QCOMPARE(newID, QStringLiteral("unchanged"));
-    QVERIFY(op->errorMessage().contains(QStringLiteral("readonly"), Qt::CaseInsensitive));
-    QVERIFY(!op->deleteOrderData(QStringLiteral("RO-KEEP")));
+    QVERIFY2(op->errorMessage().contains(error, Qt::CaseInsensitive), qPrintable(op->errorMessage()));
+    QVERIFY(!op->deleteOrderData(file.orderNo));
     QVERIFY(!op->insertOrderData(file));
+    other.release();
 
     db->close();
     db->setConnectOptions(QString());
@@ -541,10 +566,18 @@ void TestTorvikDb::readOnlyDatabaseFailsAndKeepsRows()
     QCOMPARE(op->getSqlQueryModel(QStringLiteral("SELECT 1")), nullptr);
     QCOMPARE(cSqlOperator::getInstance(), op);
     QVERIFY(db->isOpen());
+    QVERIFY(op->executeCountSql(QStringLiteral("PRAGMA busy_timeout")) <= 1000);
 
-    QCOMPARE(sqlite(dbPath(), QStringLiteral("SELECT count(*) FROM torvik_pack WHERE packNo LIKE 'RO-%'")).trimmed(),
+    QCOMPARE(sqlite(dbPath(), QStringLiteral("SELECT count(*) FROM torvik_pack WHERE packNo LIKE 'RO-% %1'").arg(tag))
+                 .trimmed(),
              QByteArray("1"));
-    QCOMPARE(op->executeCountSql(QStringLiteral("SELECT count(*) FROM torvik_orderfile WHERE orderNo = 'RO-KEEP'")), 1);
+    bool ok = false;
+    QCOMPARE(op->executeCountSql(QStringLiteral("SELECT count(*) FROM torvik_orderfile WHERE orderNo = ?"),
+                                 {file.orderNo}, &ok),
+             1);
+    QVERIFY(ok);
+    QCOMPARE(op->executeCountSql(QStringLiteral("SELECT count(*) FROM no_such_table"), {}, &ok), 0);
+    QVERIFY(!ok);
 }
 
 int main(int argc, char **argv)

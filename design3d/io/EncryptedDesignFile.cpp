@@ -16,6 +16,9 @@
 
 #include <tinyxml2.h>
 
+#include <cctype>
+#include <string>
+
 namespace {
 
 bool isHexDigit(char c)
@@ -53,6 +56,22 @@ std::string unreadableFile(const std::string &path)
     return "the file is empty";
 }
 
+const std::string noXmlText = "the deciphered text is no XML (wrong key or damaged file): ";
+
+// Whether deciphered bytes begin as an XML document does: '<' after an optional byte-order
+// mark and blanks, in UTF-16 too.
+bool beginsAsXml(const std::string &plain)
+{
+    std::size_t at = plain.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    if (plain.compare(0, 2, "\xFF\xFE") == 0 || plain.compare(0, 2, "\xFE\xFF") == 0)
+        return true;
+    while (at < plain.size() && std::isspace(static_cast<unsigned char>(plain[at])))
+        ++at;
+    if (at + 1 < plain.size() && plain[at] == '\0')
+        ++at; // UTF-16 BE without a mark
+    return at < plain.size() && plain[at] == '<';
+}
+
 } // namespace
 
 namespace velmor::design3d {
@@ -73,8 +92,17 @@ bool loadEncryptXMLFile(const std::string &path, tinyxml2::XMLDocument &document
     const QByteArray utf8 =
         designDocumentUtf8(QByteArray::fromRawData(plain.data(), int(plain.size())), &followed, &damaged);
     if (!damaged.empty()) {
-        if (cause)
-            *cause = damaged;
+        // Bytes deciphered with another key are no text at all: the parser tells what they
+        // are not, as for any other text that is no XML.
+        if (cause) {
+            if (beginsAsXml(plain))
+                *cause = damaged;
+            else if (document.Parse(plain.data(), plain.size()) != tinyxml2::XML_SUCCESS)
+                *cause = noXmlText + document.ErrorStr();
+            else
+                *cause = noXmlText + "no element";
+        }
+        document.Clear();
         return false;
     }
     if (velmor::xmlDeclares(utf8)) {
@@ -92,11 +120,8 @@ bool loadEncryptXMLFile(const std::string &path, tinyxml2::XMLDocument &document
         noticeFollowedDeclaration(path, followed);
         return true;
     }
-    if (cause) {
-        *cause = fault.empty()
-            ? "the deciphered text is no XML (wrong key or damaged file): " + std::string(document.ErrorStr())
-            : fault;
-    }
+    if (cause)
+        *cause = fault.empty() ? noXmlText + std::string(document.ErrorStr()) : fault;
     return false;
 }
 

@@ -56,7 +56,7 @@ void setPropertyValue(tinyxml2::XMLElement &property, const char *name, const st
 // `text` the UTF-8 they convert to.
 std::string inputFault(const QByteArray &bytes, const std::string &text)
 {
-    const qsizetype damaged = velmor::damagedUtf8Offset(bytes);
+    const qsizetype damaged = velmor::undecodableOffset(bytes, velmor::xmlDeclaredEncoding(bytes));
     if (damaged >= 0)
         return velmor::damagedUtf8Text(velmor::lineOfOffset(bytes, damaged)).toStdString();
     if (velmor::xmlDeclares(text))
@@ -177,7 +177,7 @@ unsigned FileConverterV1::CheckFileVersion(const std::string &path)
     if (!file.open(QIODevice::ReadOnly) || file.size() > velmor::design3d::kMaxDesignFileBytes)
         return 0;
     const QByteArray bytes = file.readAll();
-    if (velmor::damagedUtf8Offset(bytes) >= 0 || velmor::xmlDeclares(bytes) || !velmor::xmlBoundsFault(bytes).isEmpty()
+    if (velmor::undecodableOffset(bytes, velmor::xmlDeclaredEncoding(bytes)) >= 0 || velmor::xmlDeclares(bytes) || !velmor::xmlBoundsFault(bytes).isEmpty()
         || document.Parse(bytes.constData(), static_cast<size_t>(bytes.size())) != tinyxml2::XML_SUCCESS)
         return 0;
     return CheckFileVersion(&document);

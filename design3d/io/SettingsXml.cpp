@@ -119,7 +119,7 @@ bool loadSettingsXml(const std::string &fileName, tinyxml2::XMLDocument &documen
     const QByteArray bytes = file.readAll();
     if (bytes.size() > kMaxDesignFileBytes)
         return false;
-    const qsizetype damaged = velmor::damagedUtf8Offset(bytes);
+    const qsizetype damaged = velmor::undecodableOffset(bytes, velmor::xmlDeclaredEncoding(bytes));
     if (damaged >= 0) {
         osg::notify(osg::NOTICE) << fileName << ": "
                                  << velmor::damagedUtf8Text(velmor::lineOfOffset(bytes, damaged)).toStdString() << std::endl;

@@ -25,6 +25,8 @@
 
 #include <QTest>
 
+#include <functional>
+
 using namespace braskod;
 
 Q_DECLARE_METATYPE(osg::Vec3f)
@@ -70,38 +72,57 @@ void runHolesUnder(HoldCollecter &holes, osg::Node *root)
     holes.run();
 }
 
-// The cut list of the small cabinet without doors, its connectors placed by the hole-set
-// rules and every connector of `kind` given the record `text`: one row of sorted holes
-// ("<diameter>x<depth>@<pos>") per panel, the walk's problem lines into `problems`.
+// A cabinet's cut list as one is made: its connectors placed by the hole-set rules (each
+// then handed to `adjust`, when given), their holes run, every panel collected with its holes.
+struct DrilledCutList
+{
+    explicit DrilledCutList(osg::Node *cabinet, const std::function<void(ConnectIronware &)> &adjust = {})
+        : root(velmor::test::sceneOf(cabinet))
+    {
+        rulesRead = ConfigInfo::ReadConfigInfo(rules, "");
+        root->accept(panels);
+        creater.initConfig(rules);
+        creater.setPanels({panels.nodes.begin(), panels.nodes.end()});
+        placed = !creater.installAll().empty();
+        if (adjust) {
+            UnitTVisitor<ConnectIronware> connectors;
+            root->accept(connectors);
+            for (ConnectIronware *connector : connectors.nodes)
+                adjust(*connector);
+        }
+        holes.setPanels({panels.nodes.begin(), panels.nodes.end()});
+        runHolesUnder(holes, root.get());
+        visitor.setFileId("F");
+        visitor.getOrCreateCollecter()->setHoldCollecter(&holes);
+        root->accept(visitor);
+    }
+
+    osg::ref_ptr<osg::Group> root;
+    ConfigInfo rules;
+    bool rulesRead = false;
+    UnitTVisitor<Panel> panels;
+    ConnectIronwareCreater creater;
+    bool placed = false; // the rules placed connectors
+    HoldCollecter holes;
+    CollectPanelVisitor visitor;
+};
+
+// The cut list of the small cabinet without doors, every connector of `kind` given the record
+// `text`: one row of sorted holes ("<diameter>x<depth>@<pos>") per panel, the walk's problem
+// lines into `problems`.
 QStringList drilledWith(const QString &kind, const std::string &text, QStringList &problems)
 {
     osg::ref_ptr<Cupboard> cabinet = velmor::test::smallCabinet(false);
-    osg::ref_ptr<osg::Group> root = velmor::test::sceneOf(cabinet.get());
-    ConfigInfo rules;
-    ConfigInfo::ReadConfigInfo(rules, "");
-    UnitTVisitor<Panel> panels;
-    root->accept(panels);
-    ConnectIronwareCreater creater(rules);
-    creater.setPanels({panels.nodes.begin(), panels.nodes.end()});
-    creater.installAll();
-    UnitTVisitor<ConnectIronware> connectors;
-    root->accept(connectors);
-    for (ConnectIronware *connector : connectors.nodes) {
-        if (QString::fromStdString(connector->get_IronwareType("")) != kind)
-            continue;
-        connector->set_connectionInfo(text);
-        connector->rebuild();
-    }
-    HoldCollecter holes({panels.nodes.begin(), panels.nodes.end()});
-    runHolesUnder(holes, root.get());
-    CollectPanelVisitor visitor;
-    visitor.setFileId("F");
-    visitor.getOrCreateCollecter()->setHoldCollecter(&holes);
-    root->accept(visitor);
-    for (const std::string &line : visitor.getProblems())
+    const DrilledCutList cut(cabinet.get(), [&](ConnectIronware &connector) {
+        if (QString::fromStdString(connector.get_IronwareType("")) != kind)
+            return;
+        connector.set_connectionInfo(text);
+        connector.rebuild();
+    });
+    for (const std::string &line : cut.visitor.getProblems())
         problems << QString::fromStdString(line);
     QStringList rows;
-    for (const Json::Value &panel : visitor.getResult()["List"]) {
+    for (const Json::Value &panel : cut.visitor.getResult()["List"]) {
         QStringList drilled;
         for (const Json::Value &hole : panel["HoleList"])
             drilled << QString("%1x%2@%3").arg(hole["Diameter"].asDouble()).arg(hole["Depth"].asDouble())
@@ -847,21 +868,10 @@ void TestCollectPanels::thinBoardHoles()
     QVERIFY(velmor::test::writeSplitSet());
     QVERIFY(velmor::test::writeHoleSet());
     osg::ref_ptr<Cupboard> cabinet = velmor::test::smallCabinet(false, "400", "12");
-    osg::ref_ptr<osg::Group> root = velmor::test::sceneOf(cabinet.get());
-    ConfigInfo rules;
-    QVERIFY(ConfigInfo::ReadConfigInfo(rules, ""));
-    UnitTVisitor<Panel> panels;
-    root->accept(panels);
-    ConnectIronwareCreater creater(rules);
-    creater.setPanels({panels.nodes.begin(), panels.nodes.end()});
-    QVERIFY(!creater.installAll().empty());
-    HoldCollecter holes({panels.nodes.begin(), panels.nodes.end()});
-    runHolesUnder(holes, root.get());
-
-    CollectPanelVisitor visitor;
-    visitor.setFileId("F");
-    visitor.getOrCreateCollecter()->setHoldCollecter(&holes);
-    root->accept(visitor);
+    const DrilledCutList cut(cabinet.get());
+    QVERIFY(cut.rulesRead);
+    QVERIFY(cut.placed);
+    const CollectPanelVisitor &visitor = cut.visitor;
     // Per panel: how many holes are listed and each warning with its count.
     QStringList rows;
     int marked = 0;

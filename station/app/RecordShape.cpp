@@ -103,6 +103,13 @@ RecordShape &RecordShape::member(const QString &name, const RecordShape &shape, 
     return *this;
 }
 
+RecordShape &RecordShape::atMost(const QString &name, const QString &limit)
+{
+    Q_ASSERT(m_type == Type::Object);
+    m_bounds.emplace_back(name, limit);
+    return *this;
+}
+
 QString RecordShape::mismatch(const QJsonValue &value) const
 {
     QString where;
@@ -134,6 +141,17 @@ bool RecordShape::check(const QJsonValue &value, QString *where, QString *wrong)
             if (!m.shape->check(found.value(), where, wrong)) {
                 *where = where->isEmpty() || where->startsWith(QLatin1Char('[')) ? m.name + *where
                                                                                    : m.name + QLatin1Char('.') + *where;
+                return false;
+            }
+        }
+        for (const auto &[name, limit] : m_bounds) {
+            const QJsonValue value = object.value(name);
+            const QJsonValue most = object.value(limit);
+            if (isWhole(value) && isWhole(most) && value.toInt() > most.toInt()) {
+                *where = name;
+                *wrong = tr("记录文件格式错误：%1（%2）大于 %3（%4）")
+                             .arg(QStringLiteral("%1"), QString::number(value.toInt()), limit,
+                                  QString::number(most.toInt()));
                 return false;
             }
         }

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QByteArray;
@@ -44,6 +45,9 @@ public:
     // A member named again replaces the earlier one.
     RecordShape &required(const QString &name, const RecordShape &shape) { return member(name, shape, true); }
     RecordShape &optional(const QString &name, const RecordShape &shape) { return member(name, shape, false); }
+    // A whole-number member that may not exceed another of the same object (pieces sorted
+    // of the pieces there are): a larger value is a damaged record, not a count to trust.
+    RecordShape &atMost(const QString &name, const QString &limit);
 
     // Empty when `value` has this shape; otherwise the first place that differs and how,
     // as a reader can be told ("instorePackes[2].packNo 应为非空文本").
@@ -66,5 +70,6 @@ private:
     };
     Type m_type;
     std::vector<Member> m_members;
+    std::vector<std::pair<QString, QString>> m_bounds; // member, the member it may not exceed
     std::shared_ptr<const RecordShape> m_items;
 };

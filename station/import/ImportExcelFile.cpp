@@ -202,36 +202,16 @@ bool decodedLines(const QByteArray &bytes, QStringList *lines, int *badLine)
     int markLength = 0;
     QTextCodec *marked = velmor::codecByByteOrderMark(bytes, &markLength);
     if (marked && marked->mibEnum() != 106) { // 106: UTF-8
-        QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
-        const QString text =
-            marked->toUnicode(bytes.constData() + markLength, bytes.size() - markLength, &state);
-        // The codec passes a lone surrogate through; written out later it becomes U+FFFD.
-        int bad = -1;
-        if (state.invalidChars > 0 || state.remainingChars > 0) {
-            bad = text.indexOf(QChar::ReplacementCharacter);
-            if (bad < 0)
-                bad = text.size();
+        QString text;
+        const qsizetype fault = velmor::wideDecodingFault(marked, bytes, markLength, &text);
+        if (fault >= 0) {
+            *badLine = velmor::lineOfOffset(bytes, fault);
+            return false;
         }
-        for (int i = 0; i < text.size() && bad < 0; ++i) {
-            const QChar c = text.at(i);
-            if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-                ++i;
-            else if (c.isSurrogate())
-                bad = i;
-        }
-        if (bad < 0) {
-            *lines = splitLines<QString, QString>(text, [&text](int at, int length) {
-                         return text.mid(at, length);
-                     }).toList();
-            return true;
-        }
-        *badLine = 1;
-        for (int i = 0; i < bad; ++i) {
-            if (text.at(i) == QLatin1Char('\n')
-                || (text.at(i) == QLatin1Char('\r') && (i + 1 >= text.size() || text.at(i + 1) != QLatin1Char('\n'))))
-                ++*badLine;
-        }
-        return false;
+        *lines = splitLines<QString, QString>(text, [&text](int at, int length) {
+                     return text.mid(at, length);
+                 }).toList();
+        return true;
     }
     const qsizetype damaged = velmor::damagedUtf8Offset(bytes);
     if (damaged >= 0) {

@@ -333,9 +333,17 @@ bool MySorting::loadSortRecord(const QString &path, QList<SortRecordItem> &items
         m_errorText = tr("%1本地分拣记录文件加载失败!").arg(path) + QLatin1Char(' ') + error;
         return false;
     }
-    // The scans confirmed after the record was last written whole.
-    for (const QJsonObject &entry : RecordJournal::readEntries(RecordJournal::journalPathOf(path)))
-        record.applyEntry(entry);
+    // The scans confirmed after the record was last written whole. A whole line that is no
+    // such scan is damage, refused like the record's own.
+    const QString journal = RecordJournal::journalPathOf(path);
+    const QList<QJsonObject> entries = RecordJournal::readEntries(journal);
+    for (int i = 0; i < entries.size(); ++i) {
+        if (!record.applyEntry(entries.at(i), &error)) {
+            m_errorText = tr("%1本地分拣记录文件加载失败!").arg(journal) + QLatin1Char(' ')
+                          + tr("第%1行：").arg(i + 1) + error;
+            return false;
+        }
+    }
     if (record.sortCmd != m_sortCmd) {
         m_errorText = tr("分拣记录文件分拣条件为%1，请切换分拣条件后重新点击继续分拣。")
                           .arg(m_sortCmdNames.value(record.sortCmd, QString::number(record.sortCmd)));

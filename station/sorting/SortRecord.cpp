@@ -17,12 +17,15 @@ QString tr(const char *text)
 
 // One sorted panel, as the file's stacks and the journal's lines hold it. A panel without its
 // ID or order, or with a count below 0, is damaged: its scans would be dropped on replay.
+// So is one with more pieces sorted than it has: the replay would scan it again and again
+// past its last piece.
 RecordShape panelShape()
 {
     return RecordShape::object()
         .required(QStringLiteral("ID"), RecordShape::key())
         .required(QStringLiteral("num"), RecordShape::count())
-        .required(QStringLiteral("sortedNum"), RecordShape::count());
+        .required(QStringLiteral("sortedNum"), RecordShape::count())
+        .atMost(QStringLiteral("sortedNum"), QStringLiteral("num"));
 }
 
 const RecordShape &fileShape()
@@ -150,10 +153,14 @@ QJsonObject SortRecord::updateEntry(const QString &orderNo, int stackNo, const Q
                        {QStringLiteral("sortedNum"), sortedNum}};
 }
 
-bool SortRecord::applyEntry(const QJsonObject &entry)
+bool SortRecord::applyEntry(const QJsonObject &entry, QString *error)
 {
-    if (!entryShape().mismatch(entry).isEmpty())
+    const QString wrong = entryShape().mismatch(entry);
+    if (!wrong.isEmpty()) {
+        if (error)
+            *error = wrong;
         return false;
+    }
     update(entry.value(QStringLiteral("orderNo")).toString(), entry.value(QStringLiteral("stackNo")).toInt(),
            entry.value(QStringLiteral("ID")).toString(), entry.value(QStringLiteral("num")).toInt(),
            entry.value(QStringLiteral("sortedNum")).toInt());

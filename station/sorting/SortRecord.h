@@ -45,9 +45,10 @@ public:
     void update(const QString &orderNo, int stackNo, const QString &id, int num, int sortedNum);
 
     QByteArray toJson() const;
-    // The journal line of one update, and its replay.
+    // The journal line of one update, and its replay: false, with what is wrong, for a line
+    // that is no such update.
     static QJsonObject updateEntry(const QString &orderNo, int stackNo, const QString &id, int num, int sortedNum);
-    bool applyEntry(const QJsonObject &entry);
+    bool applyEntry(const QJsonObject &entry, QString *error = nullptr);
 
     // Reads a record; false with the parser's or the format's error text. Keys are looked
     // up by name; members of the wrong type are refused, not guessed.

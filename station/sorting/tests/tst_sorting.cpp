@@ -1,6 +1,7 @@
 // The sorting page: task building under the four conditions, import and hand-over through
 // the real page, switch task, the overlay, the stack table, scans and the local record.
 
+#include "FileBytes.h"
 #include "FileDialogPick.h"
 #include "MySorting.h"
 #include "MySortingTestAccess.h"
@@ -1094,6 +1095,11 @@ void TestSorting::sortRecordFile_data()
         {"stackNo":1,"sortedPanelIDs":[{"ID":"x","num":2,"sortedNum":1}]}]}]})") << false << false;
     QTest::newRow("sorted count negative") << QByteArray(R"({"sortcmd":1,"orderinfo":[{"orderNo":"A","stackInfo":[
         {"stackNo":1,"sortedPanelIDs":[{"ID":"x","num":2,"sortedNum":-1}]}]}]})") << false << false;
+    QTest::newRow("more sorted than pieces") << QByteArray(R"({"sortcmd":1,"orderinfo":[{"orderNo":"A","stackInfo":[
+        {"stackNo":1,"sortedPanelIDs":[{"ID":"x","num":2,"sortedNum":3}]}]}]})") << false << false;
+    QTest::newRow("all pieces sorted") << QByteArray(R"({"sortcmd":1,"orderinfo":[{"orderNo":"A","stackInfo":[
+        {"stackNo":1,"sortedPanelIDs":[{"ID":"x","num":2,"sortedNum":2},{"ID":"y","num":0,"sortedNum":0}]}]}]})")
+                                       << true << false;
 }
 
 void TestSorting::sortRecordFile()
@@ -1232,30 +1238,43 @@ void TestSorting::continueRefusals_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("message");
-    QTest::newRow("empty") << QByteArray() << "本地分拣记录文件加载失败!";
-    QTest::newRow("damaged") << QByteArray("{\"sortcmd\":2,") << "本地分拣记录文件加载失败!";
+    QTest::addColumn<QByteArray>("journal");
+    QTest::newRow("empty") << QByteArray() << "本地分拣记录文件加载失败!" << QByteArray();
+    QTest::newRow("damaged") << QByteArray("{\"sortcmd\":2,") << "本地分拣记录文件加载失败!" << QByteArray();
     // JSON that is no sort record is refused as a damaged file, and left as it is.
-    QTest::newRow("another program's JSON") << QByteArray(R"({"hello":[1,2,3]})") << "本地分拣记录文件加载失败!";
-    QTest::newRow("an array") << QByteArray("[1,2,3]") << "本地分拣记录文件加载失败!";
+    QTest::newRow("another program's JSON") << QByteArray(R"({"hello":[1,2,3]})") << "本地分拣记录文件加载失败!" << QByteArray();
+    QTest::newRow("an array") << QByteArray("[1,2,3]") << "本地分拣记录文件加载失败!" << QByteArray();
     QTest::newRow("an inbound record") << QByteArray(R"({"instoreOrderNo":"A","instorePackes":[]})")
-                                       << "本地分拣记录文件加载失败!";
+                                       << "本地分拣记录文件加载失败!" << QByteArray();
     QTest::newRow("flag of the wrong type") << QByteArray(R"({"sortcmd":2,"IsOutsourceSort":"yes","orderinfo":[]})")
-                                            << "本地分拣记录文件加载失败!";
+                                            << "本地分拣记录文件加载失败!" << QByteArray();
     QTest::newRow("panels not objects")
         << QByteArray(R"({"sortcmd":2,"orderinfo":[{"orderNo":"A","stackInfo":[{"stackNo":1,"sortedPanelIDs":[1]}]}]})")
-        << "本地分拣记录文件加载失败!";
+        << "本地分拣记录文件加载失败!" << QByteArray();
     QTest::newRow("other condition") << QByteArray(R"({"sortcmd":1,"orderinfo":[]})")
-                                     << "分拣记录文件分拣条件为房间，请切换分拣条件后重新点击继续分拣。";
+                                     << "分拣记录文件分拣条件为房间，请切换分拣条件后重新点击继续分拣。" << QByteArray();
     QTest::newRow("other flags")
         << QByteArray(R"({"sortcmd":2,"IsOutsourceSort":true,"IsOutsourceWithParent":false,"IsShowChildPanel":false,
               "IsShowParentPanel":false,"orderinfo":[]})")
-        << "当前分拣任务单外购属性为true，false，false，false，请更改配置到一致后再使用继续分拣。";
+        << "当前分拣任务单外购属性为true，false，false，false，请更改配置到一致后再使用继续分拣。" << QByteArray();
+    // More pieces sorted than a panel has: the replay would scan it past its last piece.
+    const QByteArray record(R"({"sortcmd":2,"orderinfo":[{"orderNo":"A","stackInfo":[{"stackNo":1,"sortedPanelIDs":[
+        {"ID":"x","num":2,"sortedNum":0}]}]}]})");
+    QTest::newRow("more sorted than pieces")
+        << QByteArray(record).replace(R"("sortedNum":0)", R"("sortedNum":3)")
+        << "本地分拣记录文件加载失败! 记录文件格式错误：orderinfo[0].stackInfo[0].sortedPanelIDs[0].sortedNum（3）大于 num（2）"
+        << QByteArray();
+    QTest::newRow("journal line with more sorted than pieces")
+        << record << "sortRecord.json.journal本地分拣记录文件加载失败! 第2行：记录文件格式错误：sortedNum（5）大于 num（2）"
+        << QByteArray(R"({"orderNo":"A","stackNo":1,"ID":"x","num":2,"sortedNum":1})" "\n"
+                      R"({"orderNo":"A","stackNo":1,"ID":"x","num":2,"sortedNum":5})" "\n");
 }
 
 void TestSorting::continueRefusals()
 {
     QFETCH(QByteArray, content);
     QFETCH(QString, message);
+    QFETCH(QByteArray, journal);
     setSort(2);
     const QString folder = velmor::baseSubFolder(QStringLiteral("temp/localSort/bad_") + QTest::currentDataTag());
     QDir().mkpath(folder + QStringLiteral("/srcFiles"));
@@ -1263,6 +1282,9 @@ void TestSorting::continueRefusals()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(content);
     file.close();
+    const QString journalPath = RecordJournal::journalPathOf(file.fileName());
+    if (!journal.isEmpty())
+        QVERIFY(velmor::test::writeFile(journalPath, journal));
     MySorting page;
     QStringList *seen = answerBoxes();
     okNextBox(seen);
@@ -1277,6 +1299,8 @@ void TestSorting::continueRefusals()
     QCOMPARE(page.stacks().size(), 0);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), content);
+    if (!journal.isEmpty())
+        QCOMPARE(velmor::test::readFile(journalPath), journal);
 }
 
 void TestSorting::stackLabelStyle_data()
