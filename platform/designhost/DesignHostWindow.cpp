@@ -16,6 +16,7 @@
 #include "view/Manipulators.h"
 #include "view/ModifyNodeHandler.h"
 #include "view/MouseTrackTextHandler.h"
+#include "view/PanelDrawBatch.h"
 #include "view/PickNodeHandler.h"
 #include "view/SceneViewer.h"
 #include "view/WireFrameEventHandler.h"
@@ -335,7 +336,8 @@ void DesignHostWindow::buildMenus()
 bool DesignHostWindow::openDesign(const QString &path, QString *error)
 {
     QString why;
-    osg::ref_ptr<osg::Node> loaded = loadWithProgress(path, &why);
+    osg::ref_ptr<PanelDrawBatch> batch;
+    osg::ref_ptr<osg::Node> loaded = loadWithProgress(path, &why, &batch);
     // A design whose every panel was refused would open as an empty view.
     if (loaded && designhost::countUnits(loaded.get()).panels == 0) {
         why = QStringLiteral("%1: the design holds no panel that could be built; nothing to show").arg(path);
@@ -347,7 +349,7 @@ bool DesignHostWindow::openDesign(const QString &path, QString *error)
             *error = why;
         return false;
     }
-    showDesign(loaded, path);
+    showDesign(loaded, path, batch);
     progressStep(100);
     return true;
 }
@@ -417,6 +419,8 @@ bool DesignHostWindow::drawUndrawn(bool ownProgress)
     const osg::ref_ptr<osg::Node> design = m_undrawn;
     m_undrawn = nullptr;
     m_root->insertChild(0, design.get());
+    if (m_batch)
+        m_root->insertChild(1, m_batch.get());
     ownProgress = ownProgress && m_progressTitle.isEmpty();
     if (ownProgress) {
         m_progressTitle = QStringLiteral("Opening %1").arg(QFileInfo(m_path).fileName());
@@ -470,22 +474,30 @@ void DesignHostWindow::releaseSome()
         m_releaseTimer->stop();
 }
 
-osg::ref_ptr<osg::Node> DesignHostWindow::loadWithProgress(const QString &path, QString *error)
+osg::ref_ptr<osg::Node> DesignHostWindow::loadWithProgress(const QString &path, QString *error,
+                                                            osg::ref_ptr<PanelDrawBatch> *batch)
 {
     // The new scene is nobody else's until it is shown. Reading takes the first half of
     // the progress; drawing the design the first time the rest.
     osg::ref_ptr<osg::Node> node;
+    osg::ref_ptr<PanelDrawBatch> faces;
     QString why;
-    runAside(QStringLiteral("Opening %1").arg(QFileInfo(path).fileName()), 50, [&node, &why, &path] {
+    runAside(QStringLiteral("Opening %1").arg(QFileInfo(path).fileName()), 50, [&node, &faces, &why, &path] {
         try {
             node = designhost::loadDesignFile(path, &why);
+            // One draw per panel face would cost a whole frame of a large design a second.
+            if (node)
+                faces = new PanelDrawBatch(node.get());
         } catch (const std::exception &e) {
             node = nullptr;
+            faces = nullptr;
             why = QStringLiteral("%1: %2").arg(path, QString::fromStdString(e.what()));
         }
     });
     if (error)
         *error = why;
+    if (batch)
+        *batch = node ? faces : nullptr;
     return node;
 }
 
@@ -582,7 +594,8 @@ bool DesignHostWindow::saveDesign(const QString &path, QString *error)
     return true;
 }
 
-void DesignHostWindow::showDesign(osg::ref_ptr<osg::Node> design, const QString &path)
+void DesignHostWindow::showDesign(osg::ref_ptr<osg::Node> design, const QString &path,
+                                  osg::ref_ptr<PanelDrawBatch> batch)
 {
     SceneViewer *v = viewer();
     // What belongs to the old design goes with it.
@@ -613,8 +626,12 @@ void DesignHostWindow::showDesign(osg::ref_ptr<osg::Node> design, const QString 
     // A new root: the viewer hands it to the manipulator, which goes home over it.
     const osg::ref_ptr<osg::Group> oldRoot = m_root;
     m_root = new osg::Group;
-    if (!large)
+    m_batch = batch;
+    if (!large) {
         m_root->addChild(design.get());
+        if (m_batch)
+            m_root->addChild(m_batch.get());
+    }
     m_root->addChild(m_hud.get());
     v->setSceneData(m_root.get());
     oldRoot->removeChildren(0, oldRoot->getNumChildren());

@@ -22,6 +22,7 @@ class CreateDimHandler;
 class CustomPickSpaceHandler;
 class HUDAxis;
 class ModifyNodeHandler;
+class PanelDrawBatch;
 class PickNodeHandler;
 class SceneViewWidget;
 class SceneViewer;
@@ -86,11 +87,13 @@ private:
     void buildMenus();
     void installHandlers();
     void installViewerCallbacks();
-    osg::ref_ptr<osg::Node> loadWithProgress(const QString &path, QString *error);
+    // The design read, with the batch that draws its panel faces made beside it.
+    osg::ref_ptr<osg::Node> loadWithProgress(const QString &path, QString *error,
+                                             osg::ref_ptr<PanelDrawBatch> *batch);
     // Runs work on a thread of its own while the loop turns; past the delay a progress
     // dialog titled title counts up to lastStep and stays up for the caller to close.
     void runAside(const QString &title, int lastStep, const std::function<void()> &work);
-    void showDesign(osg::ref_ptr<osg::Node> design, const QString &path);
+    void showDesign(osg::ref_ptr<osg::Node> design, const QString &path, osg::ref_ptr<PanelDrawBatch> batch);
     // Draws a large design the first time a slice at a time; its whole first frame is the
     // next repaint, from the home view.
     void drawInSlices(osg::Node *design);
@@ -133,6 +136,8 @@ private:
     osg::ref_ptr<WireFrameEventHandler> m_wireFrame;
     // A large design not drawn yet: it joins the view once the view can draw it in slices.
     osg::ref_ptr<osg::Node> m_undrawn;
+    // Draws the faces of the shown design's panels; right after the design in the root.
+    osg::ref_ptr<PanelDrawBatch> m_batch;
     // Nodes of replaced designs, freed a few per turn.
     std::vector<osg::ref_ptr<osg::Node>> m_releasing;
     QTimer *m_releaseTimer = nullptr;
