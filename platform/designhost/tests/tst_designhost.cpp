@@ -656,7 +656,8 @@ QString TestDesignHost::saveLargeRoom(int cabinets, const QString &name)
     room->setName("客厅");
     for (int i = 0; i < cabinets; ++i) {
         osg::ref_ptr<Cupboard> cabinet = velmor::test::largeCabinet();
-        cabinet->setPosition(osg::Vec3d(5000.0 * i, 0, 0));
+        // Through the data, as the model places a cabinet: the file keeps the place.
+        cabinet->updatePosition(osg::Vec3f(5000.0f * float(i), 0, 0));
         room->addChild(cabinet.get());
     }
     const QString path = m_dir.filePath(name);
