@@ -200,10 +200,20 @@ private:
 
 unsigned PanelDrawBatch::Faces::lookOf(const osg::StateSet *stateSet)
 {
-    for (unsigned i = 0; i < m_looks.size(); ++i) {
-        const osg::StateSet *own = m_looks[i].stateSet.get();
-        if (stateSet && own ? stateSet->compare(*own, true) == 0 : stateSet == own)
-            return i;
+    // A look is drawn in parts of a few hundred panels: the first frame that shows a part
+    // loads only its buffers, so drawing a design in slices loads it over the slices, and a
+    // panel that changes rebuilds the indices of its part only.
+    constexpr std::size_t kPanelsPerPart = 512;
+    for (auto look = m_looks.rbegin(); look != m_looks.rend(); ++look) {
+        const osg::StateSet *own = look->stateSet.get();
+        if (stateSet && own ? stateSet->compare(*own, true) != 0 : stateSet != own)
+            continue;
+        if (look->slots.size() < kPanelsPerPart)
+            return unsigned(m_looks.rend() - look - 1);
+        Look part;
+        part.stateSet = look->stateSet;
+        m_looks.push_back(std::move(part));
+        return unsigned(m_looks.size() - 1);
     }
     Look look;
     if (stateSet)

@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-// The faces of a design's panels merged into a few drawables, one per look (veneer, grain),
+// The faces of a design's panels merged into a few drawables per look (veneer, grain),
 // in world coordinates: a frame of ten thousand panels then costs a few draws instead of
 // one per panel face. The panels keep their own faces for picking and for any look of their
 // own. A panel is drawn through the batch in a frame only when the view reaches it (shown,
