@@ -318,9 +318,10 @@ private:
 };
 
 // The ways a large design is opened: from the command line (the program's start), from
-// the menu over a small design, from the menu over the large design itself, and a small
-// design from the menu over the large one (the large one freed).
-enum class OpenWay { CommandLine, Menu, OverLarge, SmallOverLarge };
+// the menu over a small design, from the menu over the large design itself, a small
+// design from the menu over the large one (the large one freed), and from the menu over a
+// small design while the user drags the window's edge (resized every 40 ms).
+enum class OpenWay { CommandLine, Menu, OverLarge, SmallOverLarge, Resized };
 
 // Runs the event loop until the open is over (its progress dialog gone), then a second more.
 void settle(DesignHostWindow &window)
@@ -341,9 +342,10 @@ void settle(DesignHostWindow &window)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-void showWindow(DesignHostWindow &window)
+void showWindow(DesignHostWindow &window, bool fixedView = true)
 {
-    window.view()->setFixedSize(kWidth, kHeight);
+    if (fixedView)
+        window.view()->setFixedSize(kWidth, kHeight);
     window.show();
     while (!window.view()->isValid())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
@@ -371,20 +373,28 @@ void BM_OpenLargeDesign(benchmark::State &state)
             settle(window);
             stall = std::max(stall, meter.longestSoFar());
         } else {
-            showWindow(window);
-            const bool large = way != OpenWay::Menu;
+            showWindow(window, way != OpenWay::Resized);
+            const bool large = way == OpenWay::OverLarge || way == OpenWay::SmallOverLarge;
             if (!window.openDesign(large ? path : small, &error)) {
                 state.SkipWithError(qPrintable(error));
                 return;
             }
             settle(window);
             StallMeter meter;
+            QTimer drag;
+            if (way == OpenWay::Resized) {
+                QObject::connect(&drag, &QTimer::timeout, &window, [&window] {
+                    window.resize(window.width() % 2 ? 1024 : 981, window.height() % 2 ? 720 : 677);
+                });
+                drag.start(40);
+            }
             // As the menu's slot does: from inside the running loop.
             QTimer::singleShot(0, &window, [&window, &path, &small, way] {
                 window.openDesign(way == OpenWay::SmallOverLarge ? small : path);
             });
             settle(window);
             stall = std::max(stall, meter.longestSoFar());
+            drag.stop();
         }
         {
             // Turned by a user: a repaint asked for at every turn.
@@ -404,7 +414,7 @@ void BM_OpenLargeDesign(benchmark::State &state)
 // Second argument: the cabinets, 125 (13,500 panels) or 250 (27,000).
 BENCHMARK(BM_OpenLargeDesign)
     ->ArgNames({"way", "cabinets"})
-    ->ArgsProduct({{0, 1, 2, 3}, {kLargeCabinets, 2 * kLargeCabinets}})
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {kLargeCabinets, 2 * kLargeCabinets}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
