@@ -3,18 +3,15 @@
 // picking still finds the panels themselves.
 
 #include "../CabinetFixture.h"
+#include "OffscreenViewer.h"
 
 #include "machining/UnitTVisitor.h"
 #include "panel/Panel.h"
 #include "view/PanelDrawBatch.h"
-#include "view/HUDAxis.h"
-#include "view/SceneViewer.h"
 
 #include <osg/Geode>
-#include <osgDB/WriteFile>
 #include <osgUtil/IntersectionVisitor>
 #include <osgUtil/LineSegmentIntersector>
-#include <osgViewer/Viewer>
 
 #include <QTest>
 
@@ -68,30 +65,11 @@ class Picture
 public:
     explicit Picture(osg::Node *root)
     {
-        osg::ref_ptr<osg::GraphicsContext::Traits> traits = new osg::GraphicsContext::Traits;
-        traits->width = kWidth;
-        traits->height = kHeight;
-        traits->pbuffer = true;
-        traits->doubleBuffer = false;
-        traits->alpha = 0;
-        traits->readDISPLAY();
-        osg::ref_ptr<osg::GraphicsContext> gc = osg::GraphicsContext::createGraphicsContext(traits);
-        if (!gc)
+        viewer = velmor::test::offscreenViewer(kWidth, kHeight, {300, -3600, 1700}, {700, -200, 500}, {0, 0, 0, 1},
+                                               20000.0, capture);
+        if (!viewer)
             return;
-        viewer = new SceneViewer;
-        viewer->setThreadingModel(osgViewer::Viewer::SingleThreaded);
-        osg::Camera *camera = viewer->getCamera();
-        camera->setGraphicsContext(gc);
-        camera->setViewport(0, 0, kWidth, kHeight);
-        camera->setDrawBuffer(GL_FRONT);
-        camera->setReadBuffer(GL_FRONT);
-        camera->setClearColor({0, 0, 0, 1});
-        camera->setProjectionMatrixAsPerspective(30.0, double(kWidth) / kHeight, 1.0, 20000.0);
-        camera->setViewMatrixAsLookAt({300, -3600, 1700}, {700, -200, 500}, {0, 0, 1});
-        viewer->setCameraManipulator(nullptr);
         viewer->setSceneData(root);
-        capture = new CaptureCallback({camera});
-        camera->setFinalDrawCallback(capture);
         viewer->realize();
     }
     const osg::Image *draw()
@@ -199,8 +177,6 @@ void TestPanelDrawBatch::drawsAsThePanels()
     const osg::Image *want = expected.draw();
     QVERIFY(want);
     QVERIFY(lit(*want) > kWidth * kHeight / 40);
-    if (qEnvironmentVariableIsSet("BATCH_DUMP"))
-        osgDB::writeImageFile(*want, std::string("/tmp/batch_") + QTest::currentDataTag() + ".png");
 
     const osg::ref_ptr<osg::Group> merged = design();
     osg::ref_ptr<PanelDrawBatch> batch = new PanelDrawBatch(merged.get());
