@@ -109,7 +109,8 @@ private:
     {
         osg::observer_ptr<Panel> panel;
         osg::observer_ptr<osg::Geode> geode;
-        std::vector<const osg::Drawable *> drawables;
+        // Held, so that a drawable put in the place of one taken out never passes for it.
+        std::vector<osg::ref_ptr<const osg::Drawable>> drawables;
         osg::Matrixd world;
         unsigned look = 0;
         std::size_t first = 0;
@@ -323,7 +324,7 @@ const osg::Geode *PanelDrawBatch::Faces::take(unsigned index, osg::Node &node, o
         return nullptr;
     for (unsigned i = 0; i < slot.drawables.size(); ++i) {
         const osg::Drawable *drawable = geode->getDrawable(i);
-        if (drawable != slot.drawables[i] || !nv.validNodeMask(*drawable) || drawable->getStateSet())
+        if (slot.drawables[i] != drawable || !nv.validNodeMask(*drawable) || drawable->getStateSet())
             return nullptr;
     }
     const osg::StateSet *look = m_looks[slot.look].stateSet.get();
