@@ -5,12 +5,13 @@
 // One hover on that design: a mouse move answered by PickHandler (intersection, face copy
 // placed, the previous one taken away) against a bare osgUtil::LineSegmentIntersector on
 // the same window ray and scene; without kd-trees (argument 0), then with them (1).
-// Opening a design of 13,500 or 27,000 panels (125 or 250 large cabinets) in the host's window, from the
-// command line, from the menu, over the same large design, and the template over it: the
-// longest stall of the GUI thread from the open until a second after its progress dialog
-// has gone, and the longest frame while a user turns the view, against the peer of the
-// same design's first frame drawn whole (the stall that drawing in slices spares the
-// window) and a bare viewer's frame of the same panels.
+// Opening a design of 13,500 or 27,000 panels (125 or 250 large cabinets) in the host's
+// window, from the command line, from the menu, over the same large design, the template
+// over it, and from the menu while the window is resized: the longest stall of the GUI
+// thread from the open until a second after its progress dialog has gone, and the longest
+// frame while a user turns the view, against the peer of the same design's first frame
+// drawn whole (the stall that drawing in slices spares the window), its frame with and
+// without its panel faces merged, and a bare viewer's frame of the same panels.
 // Run under xvfb-run:  scripts/xvfb-exec build/bin/bench_sceneview
 
 #include "DesignFiles.h"
