@@ -5,12 +5,13 @@
 // One hover on that design: a mouse move answered by PickHandler (intersection, face copy
 // placed, the previous one taken away) against a bare osgUtil::LineSegmentIntersector on
 // the same window ray and scene; without kd-trees (argument 0), then with them (1).
-// Opening a design of 13,500 panels (125 large cabinets) in the host's window, from the
-// command line, from the menu, over the same large design, and the template over it: the
-// longest stall of the GUI thread from the open until a second after its progress dialog
-// has gone, and the longest frame while a user turns the view, against the peer of the
-// same design's first frame drawn whole (the stall that drawing in slices spares the
-// window) and a bare viewer's frame of the same panels.
+// Opening a design of 13,500 or 27,000 panels (125 or 250 large cabinets) in the host's
+// window, from the command line, from the menu, over the same large design, the template
+// over it, and from the menu while the window is resized: the longest stall of the GUI
+// thread from the open until a second after its progress dialog has gone, and the longest
+// frame while a user turns the view, against the peer of the same design's first frame
+// drawn whole (the stall that drawing in slices spares the window), its frame with and
+// without its panel faces merged, and a bare viewer's frame of the same panels.
 // Run under xvfb-run:  scripts/xvfb-exec build/bin/bench_sceneview
 
 #include "DesignFiles.h"
@@ -18,6 +19,7 @@
 #include "SceneViewWidget.h"
 
 #include "design3d/tests/CabinetFixture.h"
+#include "design3d/view/PanelDrawBatch.h"
 #include "design3d/view/PickHandler.h"
 #include "design3d/view/SceneViewer.h"
 
@@ -44,6 +46,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace {
@@ -245,20 +248,22 @@ BENCHMARK(BM_BareIntersector)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 constexpr int kLargeCabinets = 125; // 108 panels each
 
-// The large design saved once as the host opens it.
-QString largeDesignPath()
+// A large design of the given number of cabinets, saved once as the host opens it.
+QString largeDesignPath(int cabinets = kLargeCabinets)
 {
     static QTemporaryDir dir;
-    static QString path;
+    static std::map<int, QString> paths;
+    QString &path = paths[cabinets];
     if (path.isEmpty()) {
         osg::ref_ptr<osg::Group> room = new osg::Group;
         room->setName("客厅");
-        for (int i = 0; i < kLargeCabinets; ++i) {
+        for (int i = 0; i < cabinets; ++i) {
             osg::ref_ptr<Cupboard> cabinet = velmor::test::largeCabinet();
-            cabinet->setPosition({double(i % 25) * 5000.0, double(i / 25) * 1000.0, 0.0});
+            // Through the data, as the model places a cabinet: the file keeps the place.
+            cabinet->updatePosition({float(i % 25) * 5000.0f, float(i / 25) * 1000.0f, 0.0f});
             room->addChild(cabinet.get());
         }
-        const QString file = dir.filePath(QStringLiteral("large.qzt"));
+        const QString file = dir.filePath(QStringLiteral("large%1.qzt").arg(cabinets));
         if (designhost::saveDesignFile(room.get(), file))
             path = file;
     }
@@ -314,9 +319,10 @@ private:
 };
 
 // The ways a large design is opened: from the command line (the program's start), from
-// the menu over a small design, from the menu over the large design itself, and a small
-// design from the menu over the large one (the large one freed).
-enum class OpenWay { CommandLine, Menu, OverLarge, SmallOverLarge };
+// the menu over a small design, from the menu over the large design itself, a small
+// design from the menu over the large one (the large one freed), and from the menu over a
+// small design while the user drags the window's edge (resized every 40 ms).
+enum class OpenWay { CommandLine, Menu, OverLarge, SmallOverLarge, Resized };
 
 // Runs the event loop until the open is over (its progress dialog gone), then a second more.
 void settle(DesignHostWindow &window)
@@ -337,9 +343,10 @@ void settle(DesignHostWindow &window)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-void showWindow(DesignHostWindow &window)
+void showWindow(DesignHostWindow &window, bool fixedView = true)
 {
-    window.view()->setFixedSize(kWidth, kHeight);
+    if (fixedView)
+        window.view()->setFixedSize(kWidth, kHeight);
     window.show();
     while (!window.view()->isValid())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
@@ -348,7 +355,7 @@ void showWindow(DesignHostWindow &window)
 void BM_OpenLargeDesign(benchmark::State &state)
 {
     const auto way = OpenWay(state.range(0));
-    const QString path = largeDesignPath();
+    const QString path = largeDesignPath(int(state.range(1)));
     const QString small = smallDesignPath();
     if (path.isEmpty() || small.isEmpty()) {
         state.SkipWithError("the designs could not be saved");
@@ -367,20 +374,28 @@ void BM_OpenLargeDesign(benchmark::State &state)
             settle(window);
             stall = std::max(stall, meter.longestSoFar());
         } else {
-            showWindow(window);
-            const bool large = way != OpenWay::Menu;
+            showWindow(window, way != OpenWay::Resized);
+            const bool large = way == OpenWay::OverLarge || way == OpenWay::SmallOverLarge;
             if (!window.openDesign(large ? path : small, &error)) {
                 state.SkipWithError(qPrintable(error));
                 return;
             }
             settle(window);
             StallMeter meter;
+            QTimer drag;
+            if (way == OpenWay::Resized) {
+                QObject::connect(&drag, &QTimer::timeout, &window, [&window] {
+                    window.resize(window.width() % 2 ? 1024 : 981, window.height() % 2 ? 720 : 677);
+                });
+                drag.start(40);
+            }
             // As the menu's slot does: from inside the running loop.
             QTimer::singleShot(0, &window, [&window, &path, &small, way] {
                 window.openDesign(way == OpenWay::SmallOverLarge ? small : path);
             });
             settle(window);
             stall = std::max(stall, meter.longestSoFar());
+            drag.stop();
         }
         {
             // Turned by a user: a repaint asked for at every turn.
@@ -397,15 +412,17 @@ void BM_OpenLargeDesign(benchmark::State &state)
     state.counters["stall_ms"] = double(stall);
     state.counters["frame_turning_ms"] = double(turning);
 }
+// Second argument: the cabinets, 125 (13,500 panels) or 250 (27,000).
 BENCHMARK(BM_OpenLargeDesign)
-    ->ArgName("way")
-    ->DenseRange(0, 3)
+    ->ArgNames({"way", "cabinets"})
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {kLargeCabinets, 2 * kLargeCabinets}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
 
 // The peer: the same design read and its first frame drawn whole, as before the slices;
-// then its frame once drawn.
+// then its frame once drawn. Argument 1: its panel faces drawn through a PanelDrawBatch,
+// as the host draws them.
 void BM_LargeDesignFirstFrameWhole(benchmark::State &state)
 {
     const osg::ref_ptr<osg::Node> design = largeDesign();
@@ -416,9 +433,16 @@ void BM_LargeDesignFirstFrameWhole(benchmark::State &state)
     qint64 first = 0;
     qint64 frame = 0;
     for (auto _ : state) {
+        osg::ref_ptr<osg::Group> root = new osg::Group;
+        root->addChild(design.get());
+        osg::ref_ptr<PanelDrawBatch> batch;
+        if (state.range(0)) {
+            batch = new PanelDrawBatch(design.get());
+            root->addChild(batch.get());
+        }
         SceneViewWidget widget;
         widget.resize(kWidth, kHeight);
-        widget.viewer()->setSceneData(design.get());
+        widget.viewer()->setSceneData(root.get());
         aim(*widget.viewer()->getCamera(), design->getBound());
         widget.show();
         while (!widget.isValid())
@@ -434,12 +458,14 @@ void BM_LargeDesignFirstFrameWhole(benchmark::State &state)
             widget.doneCurrent();
             frame = std::max(frame, clock.restart());
         }
+        if (batch)
+            state.counters["batched"] = double(batch->drawnLastFrame());
         widget.viewer()->setSceneData(nullptr);
     }
     state.counters["first_frame_ms"] = double(first);
     state.counters["frame_ms"] = double(frame);
 }
-BENCHMARK(BM_LargeDesignFirstFrameWhole)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_LargeDesignFirstFrameWhole)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace
 

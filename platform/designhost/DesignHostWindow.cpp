@@ -16,6 +16,7 @@
 #include "view/Manipulators.h"
 #include "view/ModifyNodeHandler.h"
 #include "view/MouseTrackTextHandler.h"
+#include "view/PanelDrawBatch.h"
 #include "view/PickNodeHandler.h"
 #include "view/SceneViewer.h"
 #include "view/WireFrameEventHandler.h"
@@ -335,19 +336,19 @@ void DesignHostWindow::buildMenus()
 bool DesignHostWindow::openDesign(const QString &path, QString *error)
 {
     QString why;
-    osg::ref_ptr<osg::Node> loaded = loadWithProgress(path, &why);
+    Loaded loaded = loadWithProgress(path, &why);
     // A design whose every panel was refused would open as an empty view.
-    if (loaded && designhost::countUnits(loaded.get()).panels == 0) {
+    if (loaded.design && loaded.counts.panels == 0) {
         why = QStringLiteral("%1: the design holds no panel that could be built; nothing to show").arg(path);
-        loaded = nullptr;
+        loaded.design = nullptr;
     }
-    if (!loaded) {
+    if (!loaded.design) {
         progressStep(100);
         if (error)
             *error = why;
         return false;
     }
-    showDesign(loaded, path);
+    showDesign(std::move(loaded), path);
     progressStep(100);
     return true;
 }
@@ -361,7 +362,7 @@ void DesignHostWindow::progressStep(int value)
         m_progressTitle.clear();
 }
 
-void DesignHostWindow::drawInSlices(osg::Node *design)
+void DesignHostWindow::drawInSlices(const ShownPanels &shown)
 {
     // The first frame of a design compiles every panel it draws: for ten thousand panels
     // that is seconds in one frame, the window frozen. The panels are drawn a slice at a
@@ -372,7 +373,6 @@ void DesignHostWindow::drawInSlices(osg::Node *design)
     // From the home view, as the design will be seen: what a frame pays the first time a
     // panel is seen on screen, not only drawn, is paid in its slice too.
     goHome();
-    std::vector<std::pair<Panel *, osg::Node::NodeMask>> shown = shownPanels(design);
     for (const auto &[panel, mask] : shown)
         panel->setNodeMask(0);
     osg::Camera *camera = viewer()->getCamera();
@@ -417,12 +417,15 @@ bool DesignHostWindow::drawUndrawn(bool ownProgress)
     const osg::ref_ptr<osg::Node> design = m_undrawn;
     m_undrawn = nullptr;
     m_root->insertChild(0, design.get());
+    if (m_batch)
+        m_root->insertChild(1, m_batch.get());
     ownProgress = ownProgress && m_progressTitle.isEmpty();
     if (ownProgress) {
         m_progressTitle = QStringLiteral("Opening %1").arg(QFileInfo(m_path).fileName());
         QuentaProcess::GetInstance()->showProcess(50, m_progressTitle, m_progressTitle, 0, 100);
     }
-    drawInSlices(design.get());
+    const ShownPanels shown = std::exchange(m_undrawnPanels, {});
+    drawInSlices(shown);
     if (ownProgress)
         progressStep(100);
     return true;
@@ -470,23 +473,29 @@ void DesignHostWindow::releaseSome()
         m_releaseTimer->stop();
 }
 
-osg::ref_ptr<osg::Node> DesignHostWindow::loadWithProgress(const QString &path, QString *error)
+DesignHostWindow::Loaded DesignHostWindow::loadWithProgress(const QString &path, QString *error)
 {
     // The new scene is nobody else's until it is shown. Reading takes the first half of
     // the progress; drawing the design the first time the rest.
-    osg::ref_ptr<osg::Node> node;
+    Loaded loaded;
     QString why;
-    runAside(QStringLiteral("Opening %1").arg(QFileInfo(path).fileName()), 50, [&node, &why, &path] {
+    runAside(QStringLiteral("Opening %1").arg(QFileInfo(path).fileName()), 50, [&loaded, &why, &path] {
         try {
-            node = designhost::loadDesignFile(path, &why);
+            loaded.design = designhost::loadDesignFile(path, &why);
+            if (loaded.design) {
+                loaded.counts = designhost::countUnits(loaded.design.get());
+                loaded.shown = shownPanels(loaded.design.get());
+                // One draw per panel face would cost a whole frame of a large design a second.
+                loaded.batch = new PanelDrawBatch(loaded.design.get());
+            }
         } catch (const std::exception &e) {
-            node = nullptr;
+            loaded = Loaded();
             why = QStringLiteral("%1: %2").arg(path, QString::fromStdString(e.what()));
         }
     });
     if (error)
         *error = why;
-    return node;
+    return loaded;
 }
 
 void DesignHostWindow::runAside(const QString &title, int lastStep, const std::function<void()> &work)
@@ -582,8 +591,9 @@ bool DesignHostWindow::saveDesign(const QString &path, QString *error)
     return true;
 }
 
-void DesignHostWindow::showDesign(osg::ref_ptr<osg::Node> design, const QString &path)
+void DesignHostWindow::showDesign(Loaded loaded, const QString &path)
 {
+    const osg::ref_ptr<osg::Node> design = loaded.design;
     SceneViewer *v = viewer();
     // What belongs to the old design goes with it.
     v->clearSelectedNodeList();
@@ -606,22 +616,29 @@ void DesignHostWindow::showDesign(osg::ref_ptr<osg::Node> design, const QString 
     m_design = design;
     m_undrawn = nullptr;
     m_path = path;
-    m_counts = designhost::countUnits(design.get());
+    m_counts = loaded.counts;
     // A large design joins the view when the view can draw it in slices: drawn whole, its
     // first frame would compile every panel at once.
-    const bool large = shownPanels(design.get()).size() > kFirstSlice;
+    const bool large = loaded.shown.size() > kFirstSlice;
+    m_undrawnPanels.clear();
     // A new root: the viewer hands it to the manipulator, which goes home over it.
     const osg::ref_ptr<osg::Group> oldRoot = m_root;
     m_root = new osg::Group;
-    if (!large)
+    m_batch = loaded.batch;
+    if (!large) {
         m_root->addChild(design.get());
+        if (m_batch)
+            m_root->addChild(m_batch.get());
+    }
     m_root->addChild(m_hud.get());
     v->setSceneData(m_root.get());
     oldRoot->removeChildren(0, oldRoot->getNumChildren());
     releaseLater(old);
     m_homePending = true;
-    if (large)
+    if (large) {
         m_undrawn = design;
+        m_undrawnPanels = std::move(loaded.shown);
+    }
     if (!(large && drawUndrawn(false)) && m_view->isVisible())
         QTimer::singleShot(0, this, &DesignHostWindow::homeView);
 

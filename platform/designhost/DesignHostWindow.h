@@ -11,6 +11,7 @@
 #include <osg/ref_ptr>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 class QAction;
@@ -22,6 +23,8 @@ class CreateDimHandler;
 class CustomPickSpaceHandler;
 class HUDAxis;
 class ModifyNodeHandler;
+class Panel;
+class PanelDrawBatch;
 class PickNodeHandler;
 class SceneViewWidget;
 class SceneViewer;
@@ -86,14 +89,26 @@ private:
     void buildMenus();
     void installHandlers();
     void installViewerCallbacks();
-    osg::ref_ptr<osg::Node> loadWithProgress(const QString &path, QString *error);
+    // The panels a frame draws, with their masks.
+    using ShownPanels = std::vector<std::pair<Panel *, osg::Node::NodeMask>>;
+    // A design read, with what the window needs of it, all made on the reading thread: a
+    // walk over ten thousand panels holds the window for a tenth of a second each.
+    struct Loaded
+    {
+        osg::ref_ptr<osg::Node> design;
+        // Draws the design's panel faces.
+        osg::ref_ptr<PanelDrawBatch> batch;
+        designhost::UnitCounts counts;
+        ShownPanels shown;
+    };
+    Loaded loadWithProgress(const QString &path, QString *error);
     // Runs work on a thread of its own while the loop turns; past the delay a progress
     // dialog titled title counts up to lastStep and stays up for the caller to close.
     void runAside(const QString &title, int lastStep, const std::function<void()> &work);
-    void showDesign(osg::ref_ptr<osg::Node> design, const QString &path);
+    void showDesign(Loaded loaded, const QString &path);
     // Draws a large design the first time a slice at a time; its whole first frame is the
     // next repaint, from the home view.
-    void drawInSlices(osg::Node *design);
+    void drawInSlices(const ShownPanels &shown);
     // Puts the design that waits for its first draw into the view and draws it in slices;
     // false while the view has no GL context (or a read runs): it waits for the next show.
     // Without an open's progress dialog up, it shows its own when asked to.
@@ -133,6 +148,9 @@ private:
     osg::ref_ptr<WireFrameEventHandler> m_wireFrame;
     // A large design not drawn yet: it joins the view once the view can draw it in slices.
     osg::ref_ptr<osg::Node> m_undrawn;
+    ShownPanels m_undrawnPanels;
+    // Draws the faces of the shown design's panels; right after the design in the root.
+    osg::ref_ptr<PanelDrawBatch> m_batch;
     // Nodes of replaced designs, freed a few per turn.
     std::vector<osg::ref_ptr<osg::Node>> m_releasing;
     QTimer *m_releaseTimer = nullptr;

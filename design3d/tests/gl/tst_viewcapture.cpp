@@ -3,6 +3,7 @@
 
 #include "../DesignFixture.h"
 #include "../PartitionFixture.h"
+#include "OffscreenViewer.h"
 
 #include "model/UnitGroup.h"
 
@@ -197,30 +198,11 @@ void TestViewCapture::initTestCase()
 osg::ref_ptr<CaptureCallback> TestViewCapture::draw(osg::Node *scene, const osg::Vec3d &eye, const osg::Vec3d &centre,
                                                     const osg::Vec4 &background)
 {
-    osg::ref_ptr<osg::GraphicsContext::Traits> traits = new osg::GraphicsContext::Traits;
-    traits->width = kWidth;
-    traits->height = kHeight;
-    traits->pbuffer = true;
-    traits->doubleBuffer = false;
-    traits->alpha = 0;
-    traits->readDISPLAY();
-    osg::ref_ptr<osg::GraphicsContext> gc = osg::GraphicsContext::createGraphicsContext(traits);
-    if (!gc)
+    osg::ref_ptr<CaptureCallback> capture;
+    m_viewer = velmor::test::offscreenViewer(kWidth, kHeight, eye, centre, background, 10000.0, capture);
+    if (!m_viewer)
         return nullptr;
-    m_viewer = new SceneViewer;
-    m_viewer->setThreadingModel(osgViewer::Viewer::SingleThreaded);
-    osg::Camera *camera = m_viewer->getCamera();
-    camera->setGraphicsContext(gc);
-    camera->setViewport(0, 0, kWidth, kHeight);
-    camera->setDrawBuffer(GL_FRONT);
-    camera->setReadBuffer(GL_FRONT);
-    camera->setClearColor(background);
-    camera->setProjectionMatrixAsPerspective(30.0, double(kWidth) / kHeight, 1.0, 10000.0);
-    camera->setViewMatrixAsLookAt(eye, centre, osg::Vec3d(0, 0, 1));
-    m_viewer->setCameraManipulator(nullptr);
     m_viewer->setSceneData(scene);
-    osg::ref_ptr<CaptureCallback> capture = new CaptureCallback({camera});
-    camera->setFinalDrawCallback(capture);
     m_viewer->realize();
     for (int i = 0; i < 3; ++i)
         m_viewer->frame();

@@ -13,6 +13,7 @@
 #include "view/DimensionCreator.h"
 #include "view/DimensionMark.h"
 #include "view/EditDimension.h"
+#include "view/PanelDrawBatch.h"
 #include "view/PickNodeHandler.h"
 #include "view/WireFrameEventHandler.h"
 
@@ -656,7 +657,8 @@ QString TestDesignHost::saveLargeRoom(int cabinets, const QString &name)
     room->setName("客厅");
     for (int i = 0; i < cabinets; ++i) {
         osg::ref_ptr<Cupboard> cabinet = velmor::test::largeCabinet();
-        cabinet->setPosition(osg::Vec3d(5000.0 * i, 0, 0));
+        // Through the data, as the model places a cabinet: the file keeps the place.
+        cabinet->updatePosition(osg::Vec3f(5000.0f * float(i), 0, 0));
         room->addChild(cabinet.get());
     }
     const QString path = m_dir.filePath(name);
@@ -686,6 +688,15 @@ void TestDesignHost::largeOpenDrawsInSlices()
     QCOMPARE(shown.hidden, 0);
     QCOMPARE(shown.all, window.counts().panels);
     QTRY_VERIFY(window.findChildren<QProgressDialog *>().isEmpty() && !QApplication::activeModalWidget());
+    // Drawn whole, every panel's faces are drawn merged.
+    QVERIFY(!window.captureFrames(1).isNull());
+    const PanelDrawBatch *batch = nullptr;
+    const osg::Group *root = window.viewer()->getSceneData()->asGroup();
+    for (unsigned i = 0; root && i < root->getNumChildren(); ++i)
+        if (const auto *found = dynamic_cast<const PanelDrawBatch *>(root->getChild(i)))
+            batch = found;
+    QVERIFY(batch);
+    QCOMPARE(int(batch->drawnLastFrame()), window.counts().panels);
 }
 
 // What may reach the window while a large design is drawn in slices (a close from the

@@ -1,0 +1,410 @@
+#include "view/PanelDrawBatch.h"
+
+#include "panel/Panel.h"
+
+#include <osg/Geode>
+#include <osg/Geometry>
+#include <osg/NodeCallback>
+#include <osg/Transform>
+#include <osg/TriangleIndexFunctor>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+bool batchPolygonal(GLenum mode)
+{
+    switch (mode) {
+    case GL_TRIANGLES:
+    case GL_TRIANGLE_STRIP:
+    case GL_TRIANGLE_FAN:
+    case GL_QUADS:
+    case GL_QUAD_STRIP:
+    case GL_POLYGON:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// One value per vertex or one for all; anything else the batch does not copy.
+template <class ArrayT>
+const ArrayT *batchArray(const osg::Array *array, unsigned vertices, bool overallAllowed)
+{
+    const auto *typed = dynamic_cast<const ArrayT *>(array);
+    if (!typed)
+        return nullptr;
+    const osg::Array::Binding binding = typed->getBinding();
+    if (binding == osg::Array::BIND_OVERALL)
+        return overallAllowed && !typed->empty() ? typed : nullptr;
+    if (binding != osg::Array::BIND_PER_VERTEX && binding != osg::Array::BIND_UNDEFINED)
+        return nullptr;
+    return typed->size() == vertices ? typed : nullptr;
+}
+
+// A face the batch can copy: plain arrays, polygons only, nothing of its own to apply.
+const osg::Geometry *batchGeometry(const osg::Drawable *drawable)
+{
+    const osg::Geometry *geometry = drawable ? drawable->asGeometry() : nullptr;
+    if (!geometry || geometry->getStateSet() || geometry->getDrawCallback() || geometry->getCullCallback()
+        || geometry->getNodeMask() == 0 || geometry->getNumTexCoordArrays() > 1
+        || geometry->getNumVertexAttribArrays() > 0)
+        return nullptr;
+    const auto *vertices = dynamic_cast<const osg::Vec3Array *>(geometry->getVertexArray());
+    if (!vertices || vertices->empty())
+        return nullptr;
+    const unsigned n = vertices->size();
+    if (!batchArray<osg::Vec3Array>(geometry->getNormalArray(), n, true)
+        || !batchArray<osg::Vec4Array>(geometry->getColorArray(), n, true))
+        return nullptr;
+    if (const osg::Array *coordinates = geometry->getTexCoordArray(0);
+        coordinates && !batchArray<osg::Vec2Array>(coordinates, n, false))
+        return nullptr;
+    if (geometry->getSecondaryColorArray() || geometry->getFogCoordArray())
+        return nullptr;
+    for (unsigned i = 0; i < geometry->getNumPrimitiveSets(); ++i)
+        if (!batchPolygonal(geometry->getPrimitiveSet(i)->getMode()))
+            return nullptr;
+    return geometry;
+}
+
+struct BatchTriangles
+{
+    std::vector<GLuint> *indices = nullptr;
+    GLuint base = 0;
+    void operator()(unsigned a, unsigned b, unsigned c)
+    {
+        indices->push_back(base + a);
+        indices->push_back(base + b);
+        indices->push_back(base + c);
+    }
+};
+
+} // namespace
+
+class PanelDrawBatch::Faces : public osg::Referenced
+{
+public:
+    Faces(osg::Node *design, const osg::Group &batch)
+        : m_design(design)
+        , m_batch(batch)
+    {
+    }
+
+    // Copies the panel's faces into the batch; false when they cannot be copied.
+    bool add(Panel &panel, const osg::NodePath &path);
+    void finish(osg::Group &batch);
+    // The face geode of the panel at this slot when the batch draws it in the cull under
+    // way, else null.
+    const osg::Geode *take(unsigned slot, osg::Node &panel, osg::NodeVisitor &nv);
+    // Sets the drawn indices to the panels taken in this cull.
+    void update(unsigned traversal);
+
+    std::size_t panelCount() const { return m_slots.size(); }
+    std::size_t drawn() const { return m_drawn; }
+
+private:
+    struct Slot
+    {
+        osg::observer_ptr<Panel> panel;
+        osg::observer_ptr<osg::Geode> geode;
+        // Held, so that a drawable put in the place of one taken out never passes for it.
+        std::vector<osg::ref_ptr<const osg::Drawable>> drawables;
+        osg::Matrixd world;
+        unsigned look = 0;
+        std::size_t first = 0;
+        std::size_t count = 0;
+        unsigned takenIn = ~0u;
+        bool inDrawn = false;
+    };
+    struct Look
+    {
+        // A copy taken when the batch was made: the panel's own set may change later.
+        osg::ref_ptr<osg::StateSet> stateSet;
+        osg::ref_ptr<osg::Vec3Array> vertices = new osg::Vec3Array;
+        osg::ref_ptr<osg::Vec3Array> normals = new osg::Vec3Array;
+        osg::ref_ptr<osg::Vec4Array> colours = new osg::Vec4Array;
+        osg::ref_ptr<osg::Vec2Array> coordinates = new osg::Vec2Array;
+        bool textured = false;
+        std::vector<GLuint> all;
+        std::vector<unsigned> slots;
+        osg::ref_ptr<osg::Geode> geode;
+        osg::ref_ptr<osg::DrawElementsUInt> drawn;
+    };
+
+    unsigned lookOf(const osg::StateSet *stateSet);
+
+    osg::observer_ptr<osg::Node> m_design;
+    // The batch owns this: a batch taken out of the scene draws nothing, its panels draw.
+    const osg::Group &m_batch;
+    std::vector<Slot> m_slots;
+    std::vector<Look> m_looks;
+    std::size_t m_drawn = 0;
+};
+
+namespace {
+
+// On a panel: the batch draws its faces and the cull passes the face geode by, or the
+// panel is culled whole as before. Passed by before the cull enters it: a geode entered
+// pushes its state for nothing, and ten thousand such states are made and pruned a frame.
+class BatchFaceCull : public osg::NodeCallback
+{
+public:
+    BatchFaceCull(PanelDrawBatch::Faces *faces, unsigned slot)
+        : m_faces(faces)
+        , m_slot(slot)
+    {
+    }
+    void operator()(osg::Node *node, osg::NodeVisitor *nv) override
+    {
+        osg::ref_ptr<PanelDrawBatch::Faces> faces;
+        const osg::Node *drawn = m_faces.lock(faces) ? faces->take(m_slot, *node, *nv) : nullptr;
+        osg::Group *panel = node->asGroup();
+        if (!drawn || !panel) {
+            traverse(node, nv);
+            return;
+        }
+        for (unsigned i = 0; i < panel->getNumChildren(); ++i)
+            if (panel->getChild(i) != drawn)
+                panel->getChild(i)->accept(*nv);
+    }
+
+private:
+    // Only the batch keeps its faces: once it has gone the panel draws itself.
+    osg::observer_ptr<PanelDrawBatch::Faces> m_faces;
+    unsigned m_slot;
+};
+
+// Every panel of a design, hidden ones too (they may be shown later), with its world matrix.
+class BatchGather : public osg::NodeVisitor
+{
+public:
+    explicit BatchGather(PanelDrawBatch::Faces &faces)
+        : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN)
+        , m_faces(faces)
+    {
+        setNodeMaskOverride(~0u);
+    }
+    void apply(osg::Node &node) override
+    {
+        if (auto *panel = dynamic_cast<Panel *>(&node))
+            m_faces.add(*panel, getNodePath());
+        traverse(node);
+    }
+
+private:
+    PanelDrawBatch::Faces &m_faces;
+};
+
+} // namespace
+
+unsigned PanelDrawBatch::Faces::lookOf(const osg::StateSet *stateSet)
+{
+    // A look is drawn in parts of a few hundred panels: the first frame that shows a part
+    // loads only its buffers, so drawing a design in slices loads it over the slices, and a
+    // panel that changes rebuilds the indices of its part only.
+    constexpr std::size_t kPanelsPerPart = 512;
+    for (auto look = m_looks.rbegin(); look != m_looks.rend(); ++look) {
+        const osg::StateSet *own = look->stateSet.get();
+        if (stateSet && own ? stateSet->compare(*own, true) != 0 : stateSet != own)
+            continue;
+        if (look->slots.size() < kPanelsPerPart)
+            return unsigned(m_looks.rend() - look - 1);
+        Look part;
+        part.stateSet = look->stateSet;
+        m_looks.push_back(std::move(part));
+        return unsigned(m_looks.size() - 1);
+    }
+    Look look;
+    if (stateSet)
+        look.stateSet = new osg::StateSet(*stateSet, osg::CopyOp::SHALLOW_COPY);
+    m_looks.push_back(std::move(look));
+    return unsigned(m_looks.size() - 1);
+}
+
+bool PanelDrawBatch::Faces::add(Panel &panel, const osg::NodePath &path)
+{
+    osg::Geode *geode = panel.getFaceGeode();
+    // A panel marked by an earlier batch of the same design is taken over.
+    if (!geode || geode->getNumParents() != 1 || geode->getParent(0) != &panel || geode->getCullCallback()
+        || (panel.getCullCallback() && !dynamic_cast<BatchFaceCull *>(panel.getCullCallback()))
+        || geode->getNumDrawables() == 0 || geode->getNodeMask() == 0)
+        return false;
+    // The batch draws under the design's parent: nothing between may bring a look of its own.
+    const auto root = std::find(path.begin(), path.end(), m_design.get());
+    if (root == path.end())
+        return false;
+    for (auto node = root; node != path.end(); ++node)
+        if ((*node)->getStateSet())
+            return false;
+    std::vector<const osg::Geometry *> faces;
+    for (unsigned i = 0; i < geode->getNumDrawables(); ++i) {
+        const osg::Geometry *face = batchGeometry(geode->getDrawable(i));
+        if (!face)
+            return false;
+        faces.push_back(face);
+    }
+
+    Slot slot;
+    slot.panel = &panel;
+    slot.geode = geode;
+    slot.world = osg::computeLocalToWorld(osg::NodePath(root, path.end()));
+    slot.look = lookOf(geode->getStateSet());
+    Look &look = m_looks[slot.look];
+    slot.first = look.all.size();
+    const osg::Matrixd normalMatrix = osg::Matrixd::inverse(slot.world);
+    for (const osg::Geometry *face : faces) {
+        slot.drawables.push_back(face);
+        const auto &vertices = static_cast<const osg::Vec3Array &>(*face->getVertexArray());
+        const auto &normals = static_cast<const osg::Vec3Array &>(*face->getNormalArray());
+        const auto &colours = static_cast<const osg::Vec4Array &>(*face->getColorArray());
+        const auto *coordinates = static_cast<const osg::Vec2Array *>(face->getTexCoordArray(0));
+        const bool oneNormal = normals.getBinding() == osg::Array::BIND_OVERALL;
+        const bool oneColour = colours.getBinding() == osg::Array::BIND_OVERALL;
+        const GLuint base = GLuint(look.vertices->size());
+        for (unsigned v = 0; v < vertices.size(); ++v) {
+            look.vertices->push_back(osg::Vec3f(osg::Vec3d(vertices[v]) * slot.world));
+            osg::Vec3d normal = osg::Matrixd::transform3x3(normalMatrix, osg::Vec3d(normals[oneNormal ? 0 : v]));
+            normal.normalize();
+            look.normals->push_back(osg::Vec3f(normal));
+            look.colours->push_back(colours[oneColour ? 0 : v]);
+            look.coordinates->push_back(coordinates ? (*coordinates)[v] : osg::Vec2f());
+        }
+        look.textured = look.textured || coordinates;
+        osg::TriangleIndexFunctor<BatchTriangles> triangles;
+        triangles.indices = &look.all;
+        triangles.base = base;
+        face->accept(triangles);
+    }
+    slot.count = look.all.size() - slot.first;
+    look.slots.push_back(unsigned(m_slots.size()));
+    panel.setCullCallback(new BatchFaceCull(this, unsigned(m_slots.size())));
+    m_slots.push_back(std::move(slot));
+    return true;
+}
+
+void PanelDrawBatch::Faces::finish(osg::Group &batch)
+{
+    for (Look &look : m_looks) {
+        osg::ref_ptr<osg::Geometry> geometry = new osg::Geometry;
+        geometry->setDataVariance(osg::Object::DYNAMIC);
+        geometry->setUseDisplayList(false);
+        geometry->setUseVertexBufferObjects(true);
+        geometry->setVertexArray(look.vertices.get());
+        look.normals->setBinding(osg::Array::BIND_PER_VERTEX);
+        geometry->setNormalArray(look.normals.get());
+        look.colours->setBinding(osg::Array::BIND_PER_VERTEX);
+        geometry->setColorArray(look.colours.get());
+        if (look.textured)
+            geometry->setTexCoordArray(0, look.coordinates.get());
+        look.drawn = new osg::DrawElementsUInt(GL_TRIANGLES);
+        geometry->addPrimitiveSet(look.drawn.get());
+        look.geode = new osg::Geode;
+        look.geode->setStateSet(look.stateSet.get());
+        look.geode->addDrawable(geometry.get());
+        // Nothing drawn until a cull has taken panels.
+        look.geode->setNodeMask(0);
+        batch.addChild(look.geode.get());
+    }
+}
+
+const osg::Geode *PanelDrawBatch::Faces::take(unsigned index, osg::Node &node, osg::NodeVisitor &nv)
+{
+    if (nv.getVisitorType() != osg::NodeVisitor::CULL_VISITOR || index >= m_slots.size()
+        || m_batch.getNumParents() == 0)
+        return nullptr;
+    Slot &slot = m_slots[index];
+    // A copy of the panel shares this callback: only the panel it was made for is drawn here.
+    osg::ref_ptr<Panel> panel;
+    osg::ref_ptr<osg::Geode> geode;
+    if (!slot.panel.lock(panel) || panel.get() != &node || panel->getSelectedState() || !slot.geode.lock(geode)
+        || panel->getFaceGeode() != geode.get() || geode->getNumParents() != 1 || geode->getParent(0) != panel.get()
+        || !nv.validNodeMask(*geode) || geode->getCullCallback() || geode->getNumDrawables() != slot.drawables.size())
+        return nullptr;
+    for (unsigned i = 0; i < slot.drawables.size(); ++i) {
+        const osg::Drawable *drawable = geode->getDrawable(i);
+        if (slot.drawables[i] != drawable || !nv.validNodeMask(*drawable) || drawable->getStateSet())
+            return nullptr;
+    }
+    const osg::StateSet *look = m_looks[slot.look].stateSet.get();
+    const osg::StateSet *own = geode->getStateSet();
+    if (own && look ? own->compare(*look, true) != 0 : own != look)
+        return nullptr;
+    // Reached through the design, with no look of its own brought on the way, at its place.
+    const osg::NodePath &path = nv.getNodePath();
+    auto root = path.rend();
+    for (auto node = path.rbegin(); node != path.rend(); ++node) {
+        if ((*node)->getStateSet())
+            return nullptr;
+        if (*node == m_design.get()) {
+            root = node;
+            break;
+        }
+    }
+    if (root == path.rend() || path.back() != panel.get())
+        return nullptr;
+    if (osg::computeLocalToWorld(osg::NodePath(root.base() - 1, path.end())) != slot.world)
+        return nullptr;
+    slot.takenIn = nv.getTraversalNumber();
+    return geode.get();
+}
+
+void PanelDrawBatch::Faces::update(unsigned traversal)
+{
+    m_drawn = 0;
+    for (Look &look : m_looks) {
+        bool changed = false;
+        for (unsigned index : look.slots) {
+            const Slot &slot = m_slots[index];
+            changed = changed || (slot.takenIn == traversal) != slot.inDrawn;
+        }
+        if (changed) {
+            look.drawn->clear();
+            for (unsigned index : look.slots) {
+                Slot &slot = m_slots[index];
+                slot.inDrawn = slot.takenIn == traversal;
+                if (slot.inDrawn)
+                    look.drawn->insert(look.drawn->end(), look.all.begin() + std::ptrdiff_t(slot.first),
+                                       look.all.begin() + std::ptrdiff_t(slot.first + slot.count));
+            }
+            look.drawn->dirty();
+            look.geode->setNodeMask(look.drawn->empty() ? 0u : ~0u);
+        }
+        for (unsigned index : look.slots)
+            m_drawn += m_slots[index].inDrawn ? 1 : 0;
+    }
+}
+
+PanelDrawBatch::PanelDrawBatch(osg::Node *design)
+    : m_faces(new Faces(design, *this))
+{
+    setName("PanelDrawBatch");
+    setDataVariance(osg::Object::DYNAMIC);
+    if (design) {
+        BatchGather gather(*m_faces);
+        design->accept(gather);
+    }
+    m_faces->finish(*this);
+}
+
+PanelDrawBatch::~PanelDrawBatch() = default;
+
+void PanelDrawBatch::traverse(osg::NodeVisitor &nv)
+{
+    // Only drawing sees the batch: picking and measuring go to the panels themselves.
+    if (nv.getVisitorType() != osg::NodeVisitor::CULL_VISITOR)
+        return;
+    m_faces->update(nv.getTraversalNumber());
+    osg::Group::traverse(nv);
+}
+
+std::size_t PanelDrawBatch::panelCount() const
+{
+    return m_faces->panelCount();
+}
+
+std::size_t PanelDrawBatch::drawnLastFrame() const
+{
+    return m_faces->drawn();
+}
