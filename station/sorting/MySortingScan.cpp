@@ -24,6 +24,7 @@
 #include "common/LogText.h"
 #include "common/PlainText.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QSet>
@@ -39,6 +40,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <utility>
 
 using PRODENTITY::CCabinet;
 
@@ -50,6 +52,13 @@ const char *const StackLabelStyle270 = "font-size: 270px; font:PingFangSC-Medium
 QString recordFileOf(const QString &taskPath)
 {
     return taskPath + QStringLiteral("/sortRecord.json");
+}
+
+// A journal line refused, named by its file and line.
+QString journalRefusal(const QString &journal, int index, const QString &why)
+{
+    return QCoreApplication::translate("MySorting", "%1本地分拣记录文件加载失败!").arg(journal) + QLatin1Char(' ')
+           + QCoreApplication::translate("MySorting", "第%1行：").arg(index + 1) + why;
 }
 
 } // namespace
@@ -334,13 +343,14 @@ bool MySorting::loadSortRecord(const QString &path, QList<SortRecordItem> &items
         return false;
     }
     // The scans confirmed after the record was last written whole. A whole line that is no
-    // such scan is damage, refused like the record's own.
+    // such scan is damage, refused like the record's own; whether it fits the task is known
+    // only once the task is built.
+    m_loadedJournal.clear();
     const QString journal = RecordJournal::journalPathOf(path);
     const QList<QJsonObject> entries = RecordJournal::readEntries(journal);
     for (int i = 0; i < entries.size(); ++i) {
         if (!record.applyEntry(entries.at(i), &error)) {
-            m_errorText = tr("%1本地分拣记录文件加载失败!").arg(journal) + QLatin1Char(' ')
-                          + tr("第%1行：").arg(i + 1) + error;
+            m_errorText = journalRefusal(journal, i, error);
             return false;
         }
     }
@@ -366,6 +376,40 @@ bool MySorting::loadSortRecord(const QString &path, QList<SortRecordItem> &items
             for (const SortRecordPanel &panel : stack.panels)
                 items.append(SortRecordItem{order.orderNo, panel.id, stack.stackNo, panel.num, panel.sortedNum});
     m_record = record;
+    m_loadedJournalPath = journal;
+    m_loadedJournal = entries;
+    return true;
+}
+
+bool MySorting::journalFitsTask()
+{
+    const QList<QJsonObject> lines = std::exchange(m_loadedJournal, {});
+    for (int i = 0; i < lines.size(); ++i) {
+        const QJsonObject &line = lines.at(i);
+        const QString orderNo = line.value(QStringLiteral("orderNo")).toString();
+        const int stackNo = line.value(QStringLiteral("stackNo")).toInt();
+        const QString id = line.value(QStringLiteral("ID")).toString();
+        const int num = line.value(QStringLiteral("num")).toInt();
+        // Two cabinets of an order may put one ID on a stack twice: any of its entries will do.
+        QList<int> counts;
+        if (stackNo >= 1 && stackNo <= m_stacks.size() && m_stacks.at(stackNo - 1)->orderNo == orderNo) {
+            for (const SortPanelPtr &entry : m_stacks.at(stackNo - 1)->panels) {
+                if (entry->ID == id)
+                    counts.append(entry->num);
+            }
+        }
+        // With its count the task's, the line's sortedNum (at most its num) cannot pass the panel's last piece.
+        QString wrong;
+        if (counts.isEmpty())
+            wrong = tr("订单%1的堆垛%2中没有板件%3").arg(orderNo, QString::number(stackNo), id);
+        else if (!counts.contains(num))
+            wrong = tr("板件%1的 num（%2）与任务中的数量（%3）不符")
+                        .arg(id, QString::number(num), QString::number(counts.first()));
+        if (!wrong.isEmpty()) {
+            m_errorText = journalRefusal(m_loadedJournalPath, i, wrong);
+            return false;
+        }
+    }
     return true;
 }
 
@@ -424,6 +468,15 @@ void MySorting::on_btn_continueSort_clicked()
     if (!importSortFiles(sequence, files)) {
         m_taskPath.clear();
         m_record = SortRecord();
+        return;
+    }
+    if (!journalFitsTask()) {
+        // Refused as a whole and nothing written: the folder stays as it was for a second look.
+        failBox(tr("错误"));
+        m_taskPath.clear();
+        m_journal.reset();
+        clearSortTask();
+        setupStackTable();
         return;
     }
     m_taskPath = folder;

@@ -1268,6 +1268,24 @@ void TestSorting::continueRefusals_data()
         << record << "sortRecord.json.journal本地分拣记录文件加载失败! 第2行：记录文件格式错误：sortedNum（5）大于 num（2）"
         << QByteArray(R"({"orderNo":"A","stackNo":1,"ID":"x","num":2,"sortedNum":1})" "\n"
                       R"({"orderNo":"A","stackNo":1,"ID":"x","num":2,"sortedNum":5})" "\n");
+    // Lines that read well but do not fit the task that srcFiles builds (order A, panel x of 1
+    // piece on stack 1): applied, they would leave a record that can never be continued.
+    const QByteArray fits(R"({"sortcmd":2,"orderinfo":[{"orderNo":"A","stackInfo":[{"stackNo":1,"sortedPanelIDs":[
+        {"ID":"x","num":1,"sortedNum":0}]}]}]})");
+    const QString refused = QStringLiteral("sortRecord.json.journal本地分拣记录文件加载失败! ");
+    QTest::newRow("journal line with more pieces than the task's")
+        << fits << refused + "第1行：板件x的 num（7）与任务中的数量（1）不符"
+        << QByteArray(R"({"orderNo":"A","stackNo":1,"ID":"x","num":7,"sortedNum":7})" "\n");
+    QTest::newRow("journal line for a panel the task lacks")
+        << fits << refused + "第1行：订单A的堆垛1中没有板件9999"
+        << QByteArray(R"({"orderNo":"A","stackNo":1,"ID":"9999","num":1,"sortedNum":1})" "\n");
+    QTest::newRow("journal line for another stack")
+        << fits << refused + "第2行：订单A的堆垛99中没有板件x"
+        << QByteArray(R"({"orderNo":"A","stackNo":1,"ID":"x","num":1,"sortedNum":1})" "\n"
+                      R"({"orderNo":"A","stackNo":99,"ID":"x","num":1,"sortedNum":1})" "\n");
+    QTest::newRow("journal line for another order")
+        << fits << refused + "第1行：订单B的堆垛1中没有板件x"
+        << QByteArray(R"({"orderNo":"B","stackNo":1,"ID":"x","num":1,"sortedNum":1})" "\n");
 }
 
 void TestSorting::continueRefusals()
@@ -1277,7 +1295,8 @@ void TestSorting::continueRefusals()
     QFETCH(QByteArray, journal);
     setSort(2);
     const QString folder = velmor::baseSubFolder(QStringLiteral("temp/localSort/bad_") + QTest::currentDataTag());
-    QDir().mkpath(folder + QStringLiteral("/srcFiles"));
+    const QString srcFile = writeOrderXml(folder + QStringLiteral("/srcFiles"), QStringLiteral("A"), {QStringLiteral("x")});
+    const QByteArray source = velmor::test::readFile(srcFile);
     QFile file(folder + QStringLiteral("/sortRecord.json"));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(content);
@@ -1301,6 +1320,8 @@ void TestSorting::continueRefusals()
     QCOMPARE(file.readAll(), content);
     if (!journal.isEmpty())
         QCOMPARE(velmor::test::readFile(journalPath), journal);
+    QCOMPARE(velmor::test::readFile(srcFile), source);
+    QCOMPARE(page.totalCount(), 0);
 }
 
 void TestSorting::stackLabelStyle_data()
