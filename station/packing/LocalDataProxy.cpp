@@ -38,7 +38,7 @@ QString packagesFileOf(const QString &folder)
 } // namespace
 
 LocalDataProxy::LocalDataProxy(const QString &folder, QString &errorText)
-    : m_folder(QDir::cleanPath(folder)), m_loadError(errorText)
+    : m_folder(QDir::cleanPath(folder))
 {
     QDir().mkpath(m_folder + QStringLiteral("/files"));
     QDir().mkpath(m_folder + QStringLiteral("/srcFiles"));

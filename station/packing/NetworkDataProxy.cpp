@@ -77,6 +77,8 @@ bool NetworkDataProxy::loadParts(QString &query, bool &isOrderNo, QString &order
                                  QList<QSharedPointer<PartModel>> &parts, QList<QSharedPointer<PackModel>> &packs,
                                  QList<QSharedPointer<PRODENTITY::CCabinet>> &cabinets)
 {
+    // The order files' reader adds to this text: an earlier load's must not stand in this one's.
+    m_ErrorMsg.clear();
     QString text = query.isEmpty() ? m_orderNo : query;
     if (text.isEmpty()) {
         m_ErrorMsg = tr("查询内容不能为空！");

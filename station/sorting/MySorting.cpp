@@ -465,6 +465,8 @@ bool MySorting::importCabinets(const QStringList &files, bool checkCabinets, con
 {
     // A whole order: in slices, with scans held until the task is complete.
     const SlicedLoad load;
+    // The file reader adds to the text it is given: an earlier action's must not stand in this one's.
+    m_errorText.clear();
     SortCabinetList cabinets;
     if (!importOrderFiles(files, cabinets, m_errorText)) {
         failBox(tr("错误"));

@@ -1,5 +1,6 @@
 // The packing page's form, scan entry, order loading and pack assembly.
 #include "PackingPageFixture.h"
+#include "OrderFolder.h"
 #include "SlicedLoad_p.h"
 
 #include <QHeaderView>
@@ -26,6 +27,7 @@ private slots:
     void packDemoAtScannerSpeed();
     void refusals_data();
     void refusals();
+    void damagedOrderFileAfterARefusal();
     void changeOrderWithOpenPack();
     void feedback_data();
     void feedback();
@@ -352,6 +354,24 @@ void TestPackingPage::refusals()
     auto *entry = m_page->findChild<QLineEdit *>("scanEnter");
     QCOMPARE(entry->text(), QString());
     QVERIFY(!entry->signalsBlocked());
+}
+
+void TestPackingPage::damagedOrderFileAfterARefusal()
+{
+    // The order's file, damaged where the load reads it.
+    const QString folder = Velmor::orderFolderPath("DEMO-0001");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(writeFile(folder + "/DEMO-0001.xml",
+                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Root>\n<Cabinet Name=\"\xff\"/>\n</Root>\n"));
+    m_boxes->seen.clear();
+    scan("XYZ");
+    scan("DEMO-0001");
+    const QStringList boxes = m_boxes->texts();
+    QCOMPARE(boxes.size(), 2);
+    // The file's refusal is its own, not the last load's text with it.
+    QVERIFY2(boxes.at(1).startsWith("提示|获取打包信息失败：文件[DEMO-0001.xml]导入失败：") && !boxes.at(1).contains("XYZ"),
+             qPrintable(boxes.at(1)));
+    QCOMPARE(rows("tableWidget_Panel"), 0);
 }
 
 void TestPackingPage::changeOrderWithOpenPack()

@@ -393,6 +393,21 @@ void TestSorting::importThroughDialog()
     QTRY_COMPARE(seen->size(), 1);
     QCOMPARE(seen->first(), QStringLiteral("提示|存在已导入的IMP-1订单，取消本次订单导入！"));
     QCOMPARE(page.stacks().size(), 1);
+    // Each refused file says only its own fault, however many refusals came before.
+    const QString bad = folder + QStringLiteral("/bad.xml");
+    QVERIFY(velmor::test::writeFile(bad, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Root>\n<Cabinet Name=\"\xff\"/>\n</Root>\n"));
+    for (int i = 0; i < 2; ++i) {
+        okNextBox(seen);
+        stationtest::whenModalShows<QFileDialog>([bad](QFileDialog *dialog) {
+            velmor::test::pickInFileDialog(dialog, bad, Qt::QueuedConnection);
+        });
+        importButton->click();
+        QTRY_COMPARE(seen->size(), 2 + i);
+    }
+    QVERIFY2(seen->at(1).startsWith(QStringLiteral("错误|文件[bad.xml]导入失败：")) && seen->at(1).count(QStringLiteral("导入失败")) == 1,
+             qPrintable(seen->at(1)));
+    QCOMPARE(seen->at(2), seen->at(1));
+    QCOMPARE(page.stacks().size(), 1);
 }
 
 void TestSorting::handOver()
