@@ -128,7 +128,7 @@ private:
         osg::ref_ptr<osg::Vec2Array> coordinates = new osg::Vec2Array;
         bool textured = false;
         std::vector<GLuint> all;
-        std::vector<unsigned> slots;
+        std::vector<unsigned> members;
         osg::ref_ptr<osg::Geode> geode;
         osg::ref_ptr<osg::DrawElementsUInt> drawn;
     };
@@ -209,7 +209,7 @@ unsigned PanelDrawBatch::Faces::lookOf(const osg::StateSet *stateSet)
         const osg::StateSet *own = look->stateSet.get();
         if (stateSet && own ? stateSet->compare(*own, true) != 0 : stateSet != own)
             continue;
-        if (look->slots.size() < kPanelsPerPart)
+        if (look->members.size() < kPanelsPerPart)
             return unsigned(m_looks.rend() - look - 1);
         Look part;
         part.stateSet = look->stateSet;
@@ -278,7 +278,7 @@ bool PanelDrawBatch::Faces::add(Panel &panel, const osg::NodePath &path)
         face->accept(triangles);
     }
     slot.count = look.all.size() - slot.first;
-    look.slots.push_back(unsigned(m_slots.size()));
+    look.members.push_back(unsigned(m_slots.size()));
     panel.setCullCallback(new BatchFaceCull(this, unsigned(m_slots.size())));
     m_slots.push_back(std::move(slot));
     return true;
@@ -355,13 +355,13 @@ void PanelDrawBatch::Faces::update(unsigned traversal)
     m_drawn = 0;
     for (Look &look : m_looks) {
         bool changed = false;
-        for (unsigned index : look.slots) {
+        for (unsigned index : look.members) {
             const Slot &slot = m_slots[index];
             changed = changed || (slot.takenIn == traversal) != slot.inDrawn;
         }
         if (changed) {
             look.drawn->clear();
-            for (unsigned index : look.slots) {
+            for (unsigned index : look.members) {
                 Slot &slot = m_slots[index];
                 slot.inDrawn = slot.takenIn == traversal;
                 if (slot.inDrawn)
@@ -371,7 +371,7 @@ void PanelDrawBatch::Faces::update(unsigned traversal)
             look.drawn->dirty();
             look.geode->setNodeMask(look.drawn->empty() ? 0u : ~0u);
         }
-        for (unsigned index : look.slots)
+        for (unsigned index : look.members)
             m_drawn += m_slots[index].inDrawn ? 1 : 0;
     }
 }
