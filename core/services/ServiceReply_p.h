@@ -14,6 +14,8 @@
 #include "OrderModel.h"
 #include "PackModel.h"
 #include "PartModel.h"
+// Every text a peer sends that becomes an error text is masked with Velmor::maskSecrets.
+#include "SecretText.h"
 
 #include <QSharedPointer>
 
