@@ -57,10 +57,9 @@ bool ServiceReply::success() const
     return object.value(QLatin1String("success")).toBool(false);
 }
 
-// A peer's text may echo what it was sent: it is masked before anyone logs or shows it.
 QString ServiceReply::errorMessage() const
 {
-    return Velmor::maskSecrets(object.value(errorKey).toString());
+    return maskedPeerText(object.value(errorKey).toString());
 }
 
 QString ServiceReply::failure() const
@@ -85,7 +84,7 @@ QString notJsonText(const QByteArray &reply)
         else
             start += c;
     }
-    return QCoreApplication::translate("ServiceReply", "服务器应答不是JSON：%1").arg(Velmor::maskSecrets(start.simplified()));
+    return QCoreApplication::translate("ServiceReply", "服务器应答不是JSON：%1").arg(maskedPeerText(start.simplified()));
 }
 
 namespace {
