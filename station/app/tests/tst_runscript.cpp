@@ -60,7 +60,7 @@ void TestRunScript::smokeRun_data()
     QTest::addColumn<QString>("fakeArguments");
     QTest::addColumn<bool>("passes");
     QTest::addColumn<QString>("expected"); // in the output
-    QTest::addColumn<QString>("secret");   // in neither the output nor the daily log
+    QTest::addColumn<QString>("secret");   // in neither the station's log nor the tail shown of it
     QTest::newRow("demo account") << QString() << QString() << true << "Smoke run passed" << QString();
     QTest::newRow("login refused") << QString() << "--refuse-login 演示账号已停用" << false << "登录失败，原因：演示账号已停用"
                                    << QString();
@@ -105,7 +105,8 @@ void TestRunScript::smokeRun()
     QCOMPARE(run.exitStatus(), QProcess::NormalExit);
     QVERIFY2(output.contains(expected), qPrintable(output));
     if (!secret.isEmpty()) {
-        QVERIFY2(!output.contains(secret), qPrintable(output));
+        // The fake's own line of what it answered may quote it; the station's lines may not.
+        QVERIFY2(!output.mid(output.indexOf("--- last lines of")).contains(secret), qPrintable(output));
         const QFileInfoList logs = QDir(home.filePath("Log")).entryInfoList(QDir::Files);
         QVERIFY(!logs.isEmpty());
         for (const QFileInfo &log : logs)
