@@ -2,6 +2,7 @@
 
 #include "common/AtomicFile.h"
 #include "common/LogText.h"
+#include "SecretText.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -357,12 +358,14 @@ void HttpUtil::finish(QNetworkReply *reply, bool timedOut, QByteArray &body)
         m_errorText = tr("通讯连接超时");
         reply->abort();
     } else if (reply->error() != QNetworkReply::NoError) {
-        m_errorText = tr("Http状态代码:") + QString::number(status) + QStringLiteral("\r\n  ") + reply->errorString();
+        // The error names the address (a query may carry a token) and the peer's reason.
+        m_errorText = tr("Http状态代码:") + QString::number(status) + QStringLiteral("\r\n  ")
+            + Velmor::maskSecrets(reply->errorString());
         m_errorCode = reply->error();
     } else if (!successStatus(reply)) {
         const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
         m_errorText = tr("Http状态代码:") + QString::number(status) + QStringLiteral("\r\n  ")
-            + (reason.isEmpty() ? tr("服务器未给出成功的应答") : reason);
+            + (reason.isEmpty() ? tr("服务器未给出成功的应答") : Velmor::maskSecrets(reason));
         m_errorCode = QNetworkReply::UnknownContentError;
     } else {
         body += reply->readAll();

@@ -108,7 +108,8 @@ CustomerInfo BraskoServicesManeger::Login_Encrypt(QString account, QString passw
                                                    QStringLiteral("/api/login/encryptLoginII?sysCode=machine")),
                                         objBody(scrambled));
     if (!reply.ok()) {
-        info.message = reply.failure();
+        // The platform may quote the password it was sent.
+        info.message = maskedPeerText(reply.failure(), {password});
         if (reply.isJson || !reply.sent)
             qCDebug(lcPlatform).noquote() << "登录失败：" + info.message;
         return info;
@@ -152,7 +153,7 @@ CustomerInfo BraskoServicesManeger::Login(QString account, QString password)
     const ServiceReply reply = postJson(
         serviceUrl(QStringLiteral("MachineUrl"), QStringLiteral("/api/login/clientLogin?sysCode=machine")), body);
     if (!reply.ok()) {
-        info.message = reply.failure();
+        info.message = maskedPeerText(reply.failure(), {password});
         return info;
     }
     const QJsonObject user = reply.result().toObject();

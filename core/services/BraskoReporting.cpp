@@ -94,7 +94,7 @@ bool BraskoServicesManeger::reportingSync(const QString &path, const QString &or
     }
     if (doc.object().value(QLatin1String("success")).toBool(false))
         return true;
-    m_ErrorMsg = doc.object().value(QLatin1String("msg")).toString();
+    m_ErrorMsg = maskedPeerText(doc.object().value(QLatin1String("msg")).toString());
     qCCritical(lcPlatform).noquote() << url + QStringLiteral(": ") + m_ErrorMsg;
     return false;
 }

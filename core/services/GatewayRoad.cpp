@@ -21,7 +21,7 @@ QString gatewayUrl(const QString &path)
 
 void logRefusal(const QString &url, const QString &text)
 {
-    qCCritical(lcGateway).noquote() << url + QStringLiteral(": ") + text;
+    qCCritical(lcGateway).noquote() << url + QStringLiteral(": ") + maskedPeerText(text);
 }
 
 QString gatewayFailure(const ServiceReply &reply, const QString &url)

@@ -129,7 +129,7 @@ QString KeltraServiceManager::getPkgBarCode(int qty, QString factoryOrderId, int
     }
     const QJsonArray codes = reply.value(QLatin1String("result")).toArray();
     if (codes.isEmpty()) {
-        m_ErrorMsg = text(reply.value(QLatin1String("msg")));
+        m_ErrorMsg = maskedPeerText(text(reply.value(QLatin1String("msg"))));
         logRefusal(gatewayUrl(path), m_ErrorMsg);
         return QString();
     }

@@ -168,7 +168,7 @@ QString OrderServiceManager::getPkgBarCode(QString qty)
         } else if (!codes.isEmpty()) {
             code = text(codes.first());
         } else {
-            requestError = text(reply.value(QLatin1String("msg")));
+            requestError = maskedPeerText(text(reply.value(QLatin1String("msg"))));
             logRefusal(url, requestError);
         }
     }

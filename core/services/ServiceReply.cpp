@@ -59,7 +59,7 @@ bool ServiceReply::success() const
 
 QString ServiceReply::errorMessage() const
 {
-    return object.value(errorKey).toString();
+    return maskedPeerText(object.value(errorKey).toString());
 }
 
 QString ServiceReply::failure() const
@@ -84,7 +84,7 @@ QString notJsonText(const QByteArray &reply)
         else
             start += c;
     }
-    return QCoreApplication::translate("ServiceReply", "服务器应答不是JSON：%1").arg(start.simplified());
+    return QCoreApplication::translate("ServiceReply", "服务器应答不是JSON：%1").arg(maskedPeerText(start.simplified()));
 }
 
 namespace {

@@ -14,6 +14,7 @@
 #include "OrderModel.h"
 #include "PackModel.h"
 #include "PartModel.h"
+#include "SecretText.h"
 
 #include <QSharedPointer>
 
@@ -24,6 +25,15 @@
 namespace dbg {
 
 class HttpUtil;
+
+// A text from a peer (a refusal, an error member) as it may reach a log line or a box: it may
+// echo what it was sent, so its secrets (and `held`) read "***". Text without one keeps its
+// form (maskSecrets would show JSON again indented).
+inline QString maskedPeerText(const QString &text, const QStringList &held = {})
+{
+    const QString masked = Velmor::maskSecrets(text, held);
+    return masked.contains(QLatin1String("***")) ? masked : text;
+}
 
 struct ServiceReply
 {

@@ -44,9 +44,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     config->setLocalCfgPath(local);
     config->setUserCfgPath(user);
 
-    // Set-aside copies of files that are no text would pile up otherwise.
-    for (const QString &name : QDir(g_home->path() + QStringLiteral("/Config")).entryList({QStringLiteral("*.damaged-*")}))
-        QFile::remove(g_home->path() + QStringLiteral("/Config/") + name);
     if (!writeBytes(local, data, size) || !writeBytes(user, data, size))
         return 0;
 

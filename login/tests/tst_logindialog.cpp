@@ -94,6 +94,7 @@ private slots:
     void loginWithEnter_data();
     void loginWithEnter();
     void uncheckRemoveRememberedPassword();
+    void refusal_data();
     void refusal();
     void emptyField_data();
     void emptyField();
@@ -254,9 +255,24 @@ void TestLoginDialog::uncheckRemoveRememberedPassword()
     QVERIFY(!file.contains("Login/CloudPassword"));
 }
 
+void TestLoginDialog::refusal_data()
+{
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("secret"); // in neither the label nor the log
+    QTest::newRow("plain") << "账号已停用" << "账号已停用" << QString();
+    QTest::newRow("cut name/value pair") << R"({"key":"token","value":"hunter4)" << R"({"key":"token","value":"***")"
+                                         << "hunter4";
+    QTest::newRow("the password echoed") << "密码 " + secretPassword + " 错误" << "密码 *** 错误" << secretPassword;
+}
+
 void TestLoginDialog::refusal()
 {
-    m_service.route("POST", "/api/login/encryptLoginII", platformRefusal(QStringLiteral("账号已停用")));
+    QFETCH(QString, refusal);
+    QFETCH(QString, shown);
+    QFETCH(QString, secret);
+    m_service.route("POST", "/api/login/encryptLoginII", platformRefusal(refusal));
+    const int logged = capturedLog().size();
     // Construction writes the defaults; what follows must leave the file as it is then.
     { CustomDialog first; }
     const QByteArray before = settingsBytes();
@@ -266,7 +282,7 @@ void TestLoginDialog::refusal()
         QVERIFY(d->isVisible());
         auto *err = part<QLabel>(d, "labelErr");
         QVERIFY(err->isVisible());
-        QCOMPARE(err->text(), QStringLiteral("账号已停用"));
+        QCOMPARE(err->text(), shown);
         QVERIFY(part<QPushButton>(d, "Button_login")->isEnabled());
         QCOMPARE(part<QLineEdit>(d, "lineEdit_Password")->text(), secretPassword);
         // Enter in the account field tries again from the same dialog.
@@ -283,6 +299,10 @@ void TestLoginDialog::refusal()
     QCOMPARE(userId, QString());
     QCOMPARE(userName, QString());
     QCOMPARE(settingsBytes(), before);
+    const QStringList lines = capturedLog().mid(logged);
+    QVERIFY(!lines.filter(QStringLiteral("m_isLogined is false! ") + shown).isEmpty());
+    if (!secret.isEmpty())
+        QVERIFY2(lines.filter(secret).isEmpty(), qPrintable(lines.filter(secret).join('\n')));
 }
 
 void TestLoginDialog::emptyField_data()

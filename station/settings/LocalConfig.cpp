@@ -8,7 +8,6 @@
 #include "SettingManager.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -102,7 +101,8 @@ struct PlayFlags
 };
 
 // Reads one key; a key the file lacks (only when the defaults could not be written) gives
-// its default, and a key without default false, 0 or the empty text.
+// its default, and a key without default false, 0 or the empty text. A file whose text
+// cannot be read gives the defaults for every key.
 class LocalFile
 {
     static QVariant fallback(const QString &group, const QString &key)
@@ -112,7 +112,10 @@ class LocalFile
     }
 
 public:
-    explicit LocalFile(const QString &path) : m_settings(SettingManager::getSetting(path)) {}
+    LocalFile(const QString &path, bool unreadable)
+        : m_settings(SettingManager::getSetting(path)), m_unreadable(unreadable)
+    {
+    }
 
     SettingManager &settings() { return *m_settings; }
 
@@ -120,7 +123,7 @@ public:
     // Anything else is no boolean and reads false.
     bool readBool(const QString &group, const QString &key) const
     {
-        QVariant v = m_settings->value(group, key);
+        QVariant v = m_unreadable ? QVariant() : m_settings->value(group, key);
         if (!v.isValid())
             v = fallback(group, key);
         if (v.userType() == QMetaType::Bool)
@@ -137,14 +140,14 @@ public:
 
     int readInt(const QString &group, const QString &key) const
     {
-        if (!m_settings->value(group, key).isValid())
+        if (m_unreadable || !m_settings->value(group, key).isValid())
             return fallback(group, key).toInt();
         return m_settings->valueToInt(group, key);
     }
 
     QString readText(const QString &group, const QString &key) const
     {
-        if (!m_settings->value(group, key).isValid())
+        if (m_unreadable || !m_settings->value(group, key).isValid())
             return fallback(group, key).toString();
         return m_settings->valueToString(group, key);
     }
@@ -165,28 +168,8 @@ public:
 
 private:
     QSharedPointer<SettingManager> m_settings;
+    bool m_unreadable;
 };
-
-// A file the settings layer cannot read as text would refuse every write from now on: it
-// is kept aside, byte for byte, and the station starts again from the defaults.
-void setAsideIfNotText(const QString &path)
-{
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray bytes = file.readAll();
-    file.close();
-    if (velmor::isUtf8OrGb18030Text(bytes))
-        return;
-    const QString stem = path + QStringLiteral(".damaged-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
-    QString aside = stem;
-    for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
-        aside = stem + QLatin1Char('-') + QString::number(n);
-    if (QFile::rename(path, aside))
-        qCWarning(lcLocalConfig).noquote() << path << "is not a text file; kept as" << aside << "and replaced by the defaults";
-    else
-        qCWarning(lcLocalConfig).noquote() << path << "is not a text file and cannot be set aside:" << file.errorString();
-}
 
 void loadVoiceTips(const LocalFile &file, CommonConfig &config)
 {
@@ -269,6 +252,19 @@ void loadBoardSortConfig(const LocalFile &file, CommonConfig &config)
 
 } // namespace
 
+QString settingsTextFault(const QString &path)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return QString();
+    const QByteArray bytes = file.readAll();
+    if (velmor::isUtf8OrGb18030Text(bytes))
+        return QString();
+    const qsizetype at = velmor::undecodableOffset(bytes);
+    // Text in an encoding the settings layer does not read (UTF-16) has no damaged line.
+    return velmor::damagedUtf8Text(at >= 0 ? velmor::lineOfOffset(bytes, at) : 1);
+}
+
 int playChoiceOf(bool name, bool craft, bool prodCraft)
 {
     if (name)
@@ -280,8 +276,10 @@ int playChoiceOf(bool name, bool craft, bool prodCraft)
     return 0;
 }
 
-bool loadLocalConfig(QString *error)
+bool loadLocalConfig(QString *error, bool *unreadable)
 {
+    if (unreadable)
+        *unreadable = false;
     CommonConfig &config = *CommonConfig::instance();
     const QString path = config.getLocalCfgPath();
     if (path.isEmpty()) {
@@ -291,14 +289,23 @@ bool loadLocalConfig(QString *error)
         return false;
     }
 
-    setAsideIfNotText(path);
-    LocalFile file(path);
-
-    QVector<SettingManager::Entry> missing;
-    for (const Default &d : defaults)
-        missing.append({d.group, d.key, defaultValue(d)});
+    // Damaged text is neither read nor written over: this run goes on the defaults and the
+    // file stays as the operator left it, for them to mend.
+    const QString fault = settingsTextFault(path);
+    LocalFile file(path, !fault.isEmpty());
+    bool written = false;
     QString reason;
-    const bool written = file.settings().setValues(missing, false, &reason);
+    if (fault.isEmpty()) {
+        QVector<SettingManager::Entry> missing;
+        for (const Default &d : defaults)
+            missing.append({d.group, d.key, defaultValue(d)});
+        written = file.settings().setValues(missing, false, &reason);
+    } else {
+        qCCritical(lcLocalConfig).noquote() << path + QStringLiteral(": ") + fault
+                                            << "- not read; the defaults hold for this run and the file is left as it is";
+        if (unreadable)
+            *unreadable = true;
+    }
 
     loadVoiceTips(file, config);
     loadPrintLabel(file, config);
@@ -309,6 +316,6 @@ bool loadLocalConfig(QString *error)
     config.setXcPrintCnt(file.readInt(group::XcPrint, key::PrintCnt));
 
     if (!written && error)
-        *error = QStringLiteral("%1: %2").arg(path, reason);
+        *error = fault.isEmpty() ? QStringLiteral("%1: %2").arg(path, reason) : fault;
     return written;
 }

@@ -30,6 +30,7 @@
 #include <QComboBox>
 #include <QDebug>
 #include <QDesktopServices>
+#include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -147,14 +148,31 @@ MySysSetting::MySysSetting(QWidget *parent)
     ignoreWheelUnlessFocused(this);
 
     // The storage order, when UserConfig.ini has none yet.
+    const QString userCfgPath = CommonConfig::instance()->getUserCfgPath();
     QString orderError;
-    if (!StorageTableFile(CommonConfig::instance()->getUserCfgPath()).buildInitialOrder(&orderError))
+    if (!StorageTableFile(userCfgPath).buildInitialOrder(&orderError))
         qWarning().noquote() << "the storage order could not be written:" << orderError;
 
     // 4.-5. and the records of every group: the defaults, then LocalConfig.ini.
     QString error;
-    if (!loadLocalConfig(&error))
+    bool unreadable = false;
+    if (!loadLocalConfig(&error, &unreadable) && !unreadable)
         qCritical().noquote() << "the local settings could not be written:" << error;
+    // A settings file with damaged text is left untouched and not read: the operator learns
+    // which file and line, and that this run goes on the defaults.
+    QStringList unreadableFiles;
+    if (unreadable)
+        unreadableFiles << QStringLiteral("%1：%2").arg(QDir::toNativeSeparators(CommonConfig::instance()->getLocalCfgPath()), error);
+    const QString userFault = settingsTextFault(userCfgPath);
+    if (!userFault.isEmpty()) {
+        qCritical().noquote() << userCfgPath + QStringLiteral(": ") + userFault
+                              << "- not read; no storage locations this run and the file is left as it is";
+        unreadableFiles << QStringLiteral("%1：%2").arg(QDir::toNativeSeparators(userCfgPath), userFault);
+    }
+    if (!unreadableFiles.isEmpty())
+        showMessageBox(this, tr("错误"),
+                       tr("设置文件无法读取，本次运行使用默认设置，文件保持原样，请修正后重新启动：\n%1")
+                           .arg(unreadableFiles.join(QLatin1Char('\n'))));
     CommonConfig *config = CommonConfig::instance();
     const int system = config->getSystemConfig();
 

@@ -1,5 +1,6 @@
 #include "StorageLocations.h"
 
+#include "LocalConfig.h"
 #include "SettingsKeys.h"
 
 #include "SettingManager.h"
@@ -240,7 +241,7 @@ bool StorageTableFile::add(const QStringList &names, QString *error)
 {
     const std::unique_ptr<QSettings> settings = userConfigFile(m_path)->reader();
     if (!settings) {
-        *error = QStringLiteral("the file is no text");
+        *error = settingsTextFault(m_path);
         return false;
     }
     QSet<QString> groups;
@@ -276,7 +277,7 @@ bool StorageTableFile::remove(const QStringList &names, QString *error)
 {
     const std::unique_ptr<QSettings> settings = userConfigFile(m_path)->reader();
     if (!settings) {
-        *error = QStringLiteral("the file is no text");
+        *error = settingsTextFault(m_path);
         return false;
     }
     const QList<StorageLocation> all = locations();

@@ -1,5 +1,6 @@
 #include "StoreSettingDlg.h"
 
+#include "LocalConfig.h"
 #include "SettingsWrite.h"
 #include "StorageLocations.h"
 #include "ToastTipWidget.h"
@@ -342,7 +343,7 @@ void StoreSettingDlg::on_btnSave_clicked()
         entries.append({group, QStringLiteral("freight"), it->freight});
         entries.append({group, QStringLiteral("isDefault"), it->isDefault});
     }
-    QString error = QStringLiteral("the file is no text");
+    QString error = settingsTextFault(file->settingPath());
     if (!settings || !file->setValues(entries, true, &error)) {
         showSettingsNotWritten(this, file->settingPath(), error);
         return;

@@ -10,6 +10,7 @@
 
 #include "BaseFolder.h"
 #include "IniReader.h"
+#include "LogCapture.h"
 #include "common/AtomicFile.h"
 
 #include <QDir>
@@ -44,6 +45,7 @@ class TestBackEndLogin : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
     void loginSucceeds_data();
@@ -66,6 +68,12 @@ private:
 void TestBackEndLogin::initTestCase()
 {
     QVERIFY(m_fixture.start());
+    velmor::test::startLogCapture();
+}
+
+void TestBackEndLogin::cleanupTestCase()
+{
+    velmor::test::stopLogCapture();
 }
 
 void TestBackEndLogin::init()
@@ -123,21 +131,35 @@ void TestBackEndLogin::loginSucceeds()
 void TestBackEndLogin::loginFails_data()
 {
     QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("refusal");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("text");
-    QTest::newRow("0 CRM account") << 0 << "提示" << "CRM报工系统账号登陆失败(账号已停用)";
-    QTest::newRow("1 order platform") << 1 << "提示信息" << "Grenda版订单系统用户mes01登陆失败！token获取失败：账号已停用";
-    QTest::newRow("2 MES gateway") << 2 << "提示" << "Nivexa登陆失败(账号已停用)";
-    QTest::newRow("3 whole line") << 3 << "提示" << "Sorvel登陆失败(账号已停用)";
+    QTest::addColumn<QString>("secret"); // in neither the box nor the log
+    const QString plain = QStringLiteral("账号已停用");
+    const QString cut = QStringLiteral(R"({"name":"password","value":"hunter2)");
+    const QString masked = QStringLiteral(R"({"name":"password","value":"***")");
+    QTest::newRow("0 CRM account") << 0 << plain << "提示" << "CRM报工系统账号登陆失败(账号已停用)" << QString();
+    QTest::newRow("1 order platform") << 1 << plain << "提示信息"
+                                      << "Grenda版订单系统用户mes01登陆失败！token获取失败：账号已停用" << QString();
+    QTest::newRow("2 MES gateway") << 2 << plain << "提示" << "Nivexa登陆失败(账号已停用)" << QString();
+    QTest::newRow("3 whole line") << 3 << plain << "提示" << "Sorvel登陆失败(账号已停用)" << QString();
+    QTest::newRow("0 CRM account, cut pair") << 0 << cut << "提示" << "CRM报工系统账号登陆失败(" + masked + ")" << "hunter2";
+    QTest::newRow("1 order platform, cut pair") << 1 << cut << "提示信息"
+                                                << "Grenda版订单系统用户mes01登陆失败！token获取失败：" + masked << "hunter2";
+    QTest::newRow("2 MES gateway, cut pair") << 2 << cut << "提示" << "Nivexa登陆失败(" + masked + ")" << "hunter2";
+    QTest::newRow("3 whole line, cut pair") << 3 << cut << "提示" << "Sorvel登陆失败(" + masked + ")" << "hunter2";
 }
 
 void TestBackEndLogin::loginFails()
 {
     QFETCH(int, type);
+    QFETCH(QString, refusal);
     QFETCH(QString, title);
     QFETCH(QString, text);
+    QFETCH(QString, secret);
     CloudFixture::configure(type, true);
-    m_fixture.fakeGateway->setLoginReply(velmor::test::gatewayRefusal(QStringLiteral("账号已停用")));
+    m_fixture.fakeGateway->setLoginReply(velmor::test::gatewayRefusal(refusal));
+    const int logged = velmor::test::capturedLog().size();
     SeenBox seen;
     whenBoxShows([&](VelmorMessageBox *box) {
         seen = describe(box);
@@ -147,6 +169,10 @@ void TestBackEndLogin::loginFails()
     QVERIFY(!w.isBackEndLoggedIn());
     QCOMPARE(seen.title, title);
     QCOMPARE(seen.text, text);
+    const QStringList lines = velmor::test::capturedLog().mid(logged);
+    QVERIFY2(!lines.filter(QStringLiteral("/sso-plus/lgr/passLogin: ")).isEmpty(), qPrintable(lines.join('\n')));
+    if (!secret.isEmpty())
+        QVERIFY2(lines.filter(secret).isEmpty(), qPrintable(lines.filter(secret).join('\n')));
     QCOMPARE(PlatformPeek::reportingToken(), QStringLiteral("stale"));
     // Unfinished: every page button but help, sorting and the gateway viewer; no tooltips,
     // no quit-flag polling; the heartbeat runs.

@@ -60,13 +60,21 @@ void TestRunScript::smokeRun_data()
     QTest::addColumn<QString>("fakeArguments");
     QTest::addColumn<bool>("passes");
     QTest::addColumn<QString>("expected"); // in the output
-    QTest::newRow("demo account") << QString() << QString() << true << "Smoke run passed";
-    QTest::newRow("login refused") << QString() << "--refuse-login 演示账号已停用" << false << "登录失败，原因：演示账号已停用";
+    QTest::addColumn<QString>("secret");   // in neither the station's log nor the tail shown of it
+    QTest::newRow("demo account") << QString() << QString() << true << "Smoke run passed" << QString();
+    QTest::newRow("login refused") << QString() << "--refuse-login 演示账号已停用" << false << "登录失败，原因：演示账号已停用"
+                                   << QString();
+    QTest::newRow("login refused, cut pair") << QString() << R"(--refuse-login {"key":"token","value":"hunter4)" << false
+                                             << R"(登录失败，原因：{"key":"token","value":"***")" << "hunter4";
     QTest::newRow("order platform") << "1" << QString() << true
-                                    << "logged in to back end 1 through the fake gateway";
-    QTest::newRow("MES gateway") << "2" << QString() << true << "logged in to back end 2 through the fake gateway";
+                                    << "logged in to back end 1 through the fake gateway" << QString();
+    QTest::newRow("MES gateway") << "2" << QString() << true << "logged in to back end 2 through the fake gateway"
+                                 << QString();
     QTest::newRow("MES gateway refuses") << "2" << "--refuse-gateway-login 网关账号已停用" << false
-                                         << "gateway login of demo: refused (网关账号已停用)";
+                                         << "gateway login of demo: refused (网关账号已停用)" << QString();
+    QTest::newRow("MES gateway refuses, cut pair")
+        << "2" << R"(--refuse-gateway-login {"name":"password","value":"hunter2)" << false
+        << R"(/sso-plus/lgr/passLogin: {"name":"password","value":"***")" << "hunter2";
 }
 
 void TestRunScript::smokeRun()
@@ -75,6 +83,7 @@ void TestRunScript::smokeRun()
     QFETCH(QString, fakeArguments);
     QFETCH(bool, passes);
     QFETCH(QString, expected);
+    QFETCH(QString, secret);
     QTemporaryDir home(QStringLiteral(VELMOR_BUILD_DIR "/run-test-XXXXXX"));
     QVERIFY(home.isValid());
     const QString buildDefaults = QStringLiteral(VELMOR_BUILD_DIR "/bin/Config/defaults.ini");
@@ -95,6 +104,14 @@ void TestRunScript::smokeRun()
     const QString output = QString::fromUtf8(run.readAll());
     QCOMPARE(run.exitStatus(), QProcess::NormalExit);
     QVERIFY2(output.contains(expected), qPrintable(output));
+    if (!secret.isEmpty()) {
+        // The fake's own line of what it answered may quote it; the station's lines may not.
+        QVERIFY2(!output.mid(output.indexOf("--- last lines of")).contains(secret), qPrintable(output));
+        const QFileInfoList logs = QDir(home.filePath("Log")).entryInfoList(QDir::Files);
+        QVERIFY(!logs.isEmpty());
+        for (const QFileInfo &log : logs)
+            QVERIFY2(!readFile(log.filePath()).contains(secret.toUtf8()), qPrintable(log.filePath()));
+    }
 
     // The throwaway key pair and the station's copy are gone with the run; the build's
     // defaults file still holds its placeholder.

@@ -82,6 +82,7 @@ private slots:
     void translationInstalled();
     void excelTemplates();
     void loginLoopLogsInAgain();
+    void loginLoopRefused_data();
     void loginLoopRefused();
     void programInPlatformMode();
     void closeDuringActionEndsTheProgram();
@@ -427,12 +428,25 @@ void TestStartUp::loginLoopLogsInAgain()
     QVERIFY(lock.release());
 }
 
+void TestStartUp::loginLoopRefused_data()
+{
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<QString>("logged");
+    QTest::addColumn<QString>("secret"); // on no log line
+    QTest::newRow("plain") << "账号已停用" << "账号已停用" << QString();
+    QTest::newRow("cut name/value pair") << R"({"key":"token","value":"hunter4)" << R"({"key":"token","value":"***")"
+                                         << "hunter4";
+}
+
 void TestStartUp::loginLoopRefused()
 {
+    QFETCH(QString, refusal);
+    QFETCH(QString, logged);
+    QFETCH(QString, secret);
     station::InstanceLock lock;
     QString error;
     QCOMPARE(lock.acquire(&error), station::InstanceLock::Acquired);
-    m_fixture.cloud->refuseLogins(QStringLiteral("账号已停用"));
+    m_fixture.cloud->refuseLogins(refusal);
     station::LaunchArguments arguments;
     arguments.mode = 1;
     arguments.isPlatformLaunch = true;
@@ -440,6 +454,9 @@ void TestStartUp::loginLoopRefused()
     arguments.password = QStringLiteral("demo");
     QCOMPARE(station::runLoginLoop(arguments, lock), -1);
     QVERIFY(logLines.contains(QStringLiteral("VelmorTorvik扫描信息管理软件退出!版本号:V1.13.1029.0")));
+    QVERIFY2(logLines.contains(QStringLiteral("登录失败，原因：") + logged), qPrintable(logLines.join('\n')));
+    if (!secret.isEmpty())
+        QVERIFY2(logLines.filter(secret).isEmpty(), qPrintable(logLines.filter(secret).join('\n')));
     QVERIFY(!QFileInfo::exists(station::InstanceLock::lockPath()));
 }
 

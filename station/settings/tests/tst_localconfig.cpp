@@ -13,6 +13,8 @@
 #include "IniReader.h"
 #include "VelmorTranslator.h"
 #include "KillAfterLines.h"
+#include "LogCapture.h"
+#include "StationTestSupport.h"
 #include "SettingsTestSupport.h"
 
 #include <QCoreApplication>
@@ -167,6 +169,8 @@ private slots:
     void badFiles_data();
     void badFiles();
     void killedWriterLosesNothing();
+    void damagedTextIsRefused_data();
+    void damagedTextIsRefused();
     void mainWindowLoadsTheFile_data();
     void mainWindowLoadsTheFile();
     void mainWindowSavesSpokenTexts();
@@ -187,6 +191,7 @@ private:
 void TestLocalConfig::initTestCase()
 {
     QVERIFY(m_cloud.start());
+    velmor::test::startLogCapture();
     station::registerStationPages();
     // The packing page's column file, as installed with the program.
     QDir().mkpath(Velmor::basePath("Config"));
@@ -369,16 +374,19 @@ void TestLocalConfig::badFiles()
             QCOMPARE(recordValue(it.key()), it.value());
         return;
     }
+    if (kind == QLatin1String("binary")) {
+        // Neither read nor written over: the defaults hold for the run.
+        QVERIFY(!loaded);
+        QVERIFY2(error.contains(QStringLiteral("第1行的文字编码无法识别")), qPrintable(error));
+        QCOMPARE(after, before);
+        QCOMPARE(velmor::test::readFile(localPath()), binary);
+        for (auto it = defaultFile().cbegin(); it != defaultFile().cend(); ++it)
+            QCOMPARE(recordValue(it.key()), it.value());
+        return;
+    }
     QVERIFY2(loaded, qPrintable(error));
     const QMap<QString, QString> ini = velmor::test::readIniWithPython(localPath());
-    if (kind == QLatin1String("binary")) {
-        // Set aside byte for byte, and a fresh file of defaults in its place.
-        const QStringList aside = QDir(configDir).entryList({QStringLiteral("LocalConfig.ini.damaged-*")});
-        QCOMPARE(aside.size(), 1);
-        QVERIFY(QRegularExpression(QStringLiteral("^LocalConfig\\.ini\\.damaged-\\d{14}$")).match(aside.first()).hasMatch());
-        QCOMPARE(velmor::test::readFile(configDir + QLatin1Char('/') + aside.first()), binary);
-        QCOMPARE(ini, defaultFile());
-    } else {
+    {
         QCOMPARE(recordValue("VoiceTips/PanelScaned"), QStringLiteral("板件已扫描过了"));
         QCOMPARE(recordValue("VoiceTips/VoiceSpeed"), QStringLiteral("4"));
         QCOMPARE(ini.value("VoiceTips/PanelScaned"), QStringLiteral("板件已扫描过了"));
@@ -408,6 +416,80 @@ void TestLocalConfig::killedWriterLosesNothing()
         for (int n = 0; n <= highestDone; ++n)
             QCOMPARE(ini.value(QStringLiteral("Loop/k%1").arg(n)), QString::number(n));
     }
+}
+
+// The operator's settings, none at its default, in `codec`; `damage` is put at the end of
+// line `line`.
+QByteArray operatorsFile(const char *codec, int line, const QByteArray &damage)
+{
+    QList<QByteArray> lines;
+    QString group;
+    for (auto it = defaultFile().cbegin(); it != defaultFile().cend(); ++it) {
+        const QString g = it.key().section(QLatin1Char('/'), 0, 0);
+        if (g != group)
+            lines << "[" + g.toLatin1() + "]";
+        group = g;
+        QString value = it.value();
+        if (value == QLatin1String("true") || value == QLatin1String("false"))
+            value = value == QLatin1String("true") ? QStringLiteral("false") : QStringLiteral("true");
+        else if (value.toInt() > 0 || value == QLatin1String("0"))
+            value = QString::number(value.toInt() + 1);
+        else
+            value += QStringLiteral("了");
+        lines << QTextCodec::codecForName(codec)->fromUnicode(it.key().section(QLatin1Char('/'), 1) + '=' + value);
+    }
+    if (line > 0 && line <= lines.size())
+        lines[line - 1] += damage;
+    return lines.join("\r\n") + "\r\n";
+}
+
+void TestLocalConfig::damagedTextIsRefused_data()
+{
+    QTest::addColumn<QString>("file"); // under Config/
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("line");
+    QTest::newRow("GBK, one bad byte") << "LocalConfig.ini" << operatorsFile("GBK", 35, "\x81\x7F") << 35;
+    QTest::newRow("UTF-8, a character cut") << "LocalConfig.ini" << operatorsFile("UTF-8", 30, "\xE6\x9D") << 30;
+    QTest::newRow("storage locations, GBK with one bad byte")
+        << "UserConfig.ini"
+        << QTextCodec::codecForName("GBK")->fromUnicode(QStringLiteral("[StorageArea1]\nstorageName=A区01-001\nstatus=true\n"
+                                                                       "[StorageArea2]\nstorageName=B区01-001\n"))
+               + "status=true\x81\x7F\n"
+        << 6;
+}
+
+// The settings page reads its files when the main window builds it: a file with damaged text
+// is left as it is, byte for byte, the run goes on the defaults, and a box and the log name
+// the file and the line.
+void TestLocalConfig::damagedTextIsRefused()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, line);
+    const QString path = write(QStringLiteral("Config/") + file, bytes);
+    QVERIFY(!path.isEmpty());
+    stationtest::CloudFixture::configure(0, false);
+    QVERIFY(stationtest::CloudFixture::logInToPlatform());
+    const int logged = velmor::test::capturedLog().size();
+    const QString fault = QStringLiteral("第%1行的文字编码无法识别").arg(line);
+
+    QStringList boxes;
+    stationtest::whenBoxShows([&](VelmorMessageBox *box) {
+        boxes << stationtest::describe(box).text;
+        stationtest::clickButton(box, "btn_OK");
+    });
+    MainWindow window(false);
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes.first().contains(QDir::toNativeSeparators(path) + QStringLiteral("：") + fault), qPrintable(boxes.first()));
+    const QStringList lines = velmor::test::capturedLog().mid(logged).filter(path + QStringLiteral(": ") + fault);
+    QCOMPARE(lines.size(), 1);
+
+    QCOMPARE(velmor::test::readFile(path), bytes);
+    QCOMPARE(QDir(m_dir->filePath(QStringLiteral("Config"))).entryList({file + QStringLiteral("*")}, QDir::Files | QDir::Hidden),
+             QStringList{file});
+    for (auto it = defaultFile().cbegin(); it != defaultFile().cend(); ++it)
+        QCOMPARE(it.key() + QLatin1Char('=') + recordValue(it.key()), it.key() + QLatin1Char('=') + it.value());
+    QVERIFY(!window.findChild<QToolButton *>(QStringLiteral("btn_sortScaned"))->isHidden());
 }
 
 void TestLocalConfig::mainWindowLoadsTheFile_data()
