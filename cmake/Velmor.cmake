@@ -207,6 +207,12 @@ function(velmor_add_test name)
   if(VELMOR_TESTS_LIGHT_CODEGEN)
     target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O0 -g1>)
   endif()
+  # A test's own source keeps AddressSanitizer but not UBSan's checks: those cost about a
+  # third of its compile time under GCC, and the code under test is built with them in its
+  # library, where the fuzz harnesses check it too.
+  if(VELMOR_SANITIZE MATCHES "undefined")
+    target_compile_options(${name} PRIVATE -fno-sanitize=undefined)
+  endif()
   target_compile_definitions(${name} PRIVATE
     VELMOR_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
     VELMOR_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
