@@ -268,6 +268,27 @@ void Panel::select()
         blendColour->setConstantColor(osg::Vec4(1, 1, 1, 0.3f));
         blendFunc->setFunction(osg::BlendFunc::CONSTANT_ALPHA,
                                osg::BlendFunc::ONE_MINUS_CONSTANT_ALPHA);
+        FaceLook &before = m_faceLookBeforeSelect;
+        if (!before.held) {
+            before = FaceLook();
+            before.held = true;
+            if (const osg::StateSet *own = faces->getStateSet()) {
+                before.hadStateSet = true;
+                before.hint = own->getRenderingHint();
+                before.binMode = own->getRenderBinMode();
+                before.binNumber = own->getBinNumber();
+                before.binName = own->getBinName();
+                if (const auto *pair = own->getAttributePair(osg::StateAttribute::BLENDCOLOR))
+                    before.blendColour = *pair;
+                if (const auto *pair = own->getAttributePair(osg::StateAttribute::BLENDFUNC))
+                    before.blendFunc = *pair;
+                const osg::StateSet::ModeList &modes = own->getModeList();
+                if (const auto mode = modes.find(GL_BLEND); mode != modes.end()) {
+                    before.hadBlendMode = true;
+                    before.blendMode = mode->second;
+                }
+            }
+        }
         osg::StateSet *ss = faces->getOrCreateStateSet();
         ss->setRenderingHint(osg::StateSet::TRANSPARENT_BIN);
         ss->setBinNumber(ss->getBinNumber() + 3);
@@ -280,13 +301,28 @@ void Panel::unSelect()
 {
     BaseUnit::unSelect();
     osg::ref_ptr<osg::Geode> faces = m_faceGeode.get();
-    if (!faces || !faces->getStateSet())
+    FaceLook before = m_faceLookBeforeSelect;
+    m_faceLookBeforeSelect = FaceLook();
+    if (!faces || !faces->getStateSet() || !before.held)
         return;
+    // Put back what the selection changed, and only that: a veneer given meanwhile stays.
     osg::StateSet *ss = faces->getStateSet();
-    ss->setRenderingHint(osg::StateSet::DEFAULT_BIN);
-    ss->setBinNumber(3);
-    if (osg::StateAttribute *a = ss->getAttribute(osg::StateAttribute::BLENDCOLOR))
-        ss->setAttributeAndModes(a, osg::StateAttribute::OFF);
-    if (osg::StateAttribute *a = ss->getAttribute(osg::StateAttribute::BLENDFUNC))
-        ss->setAttributeAndModes(a, osg::StateAttribute::OFF);
+    ss->setRenderingHint(before.hint);
+    ss->setRenderBinDetails(before.binNumber, before.binName, before.binMode);
+    for (const auto &[type, pair] : {std::pair(osg::StateAttribute::BLENDCOLOR, before.blendColour),
+                                     std::pair(osg::StateAttribute::BLENDFUNC, before.blendFunc)}) {
+        if (pair.first)
+            ss->setAttribute(pair.first.get(), pair.second);
+        else
+            ss->removeAttribute(type);
+    }
+    if (before.hadBlendMode)
+        ss->setMode(GL_BLEND, before.blendMode);
+    else
+        ss->removeMode(GL_BLEND);
+    // A state set the selection made and left empty goes, as the faces had none.
+    if (!before.hadStateSet && ss->getAttributeList().empty() && ss->getModeList().empty()
+        && ss->getTextureAttributeList().empty() && ss->getTextureModeList().empty() && ss->getUniformList().empty()
+        && ss->getDefineList().empty() && !ss->getUpdateCallback() && !ss->getEventCallback())
+        faces->setStateSet(nullptr);
 }

@@ -6,6 +6,7 @@
 #include <osg/Array>
 #include <osg/BoundingBox>
 #include <osg/Quat>
+#include <osg/StateSet>
 #include <osg/observer_ptr>
 
 #include <list>
@@ -166,6 +167,22 @@ private:
     osg::observer_ptr<osg::Geometry> m_face1;
     osg::observer_ptr<osg::Geode> m_faceGeode;
     std::string m_pid;
+    // How the faces were drawn before the selection: ending it draws them exactly so again,
+    // so a panel once selected draws, sorts and merges as its untouched neighbours do.
+    struct FaceLook
+    {
+        bool held = false;
+        bool hadStateSet = false;
+        int hint = osg::StateSet::DEFAULT_BIN;
+        osg::StateSet::RenderBinMode binMode = osg::StateSet::INHERIT_RENDERBIN_DETAILS;
+        int binNumber = 0;
+        std::string binName;
+        osg::StateSet::RefAttributePair blendColour;
+        osg::StateSet::RefAttributePair blendFunc;
+        bool hadBlendMode = false;
+        osg::StateAttribute::GLModeValue blendMode = osg::StateAttribute::INHERIT;
+    };
+    FaceLook m_faceLookBeforeSelect;
 };
 
 #undef VELMOR_PANEL_PROPERTY

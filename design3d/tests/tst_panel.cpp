@@ -390,6 +390,8 @@ void TestPanel::selection()
     osg::ref_ptr<Panel> panel = makePanel("600", "400", "18");
     QVERIFY(panel->rebuild());
     const unsigned children = panel->getNumChildren();
+    const osg::ref_ptr<osg::StateSet> faceState = panel->getFaceGeode()->getOrCreateStateSet();
+    const osg::ref_ptr<osg::StateSet> faceLook = new osg::StateSet(*faceState, osg::CopyOp::SHALLOW_COPY);
     panel->select();
     QVERIFY(panel->getSelectedState());
     osg::Geode *highlight = nullptr;
@@ -431,12 +433,19 @@ void TestPanel::selection()
     panel->unSelect();
     QVERIFY(!panel->getSelectedState());
     QCOMPARE(panel->getNumChildren(), children);
-    QCOMPARE(fs->getRenderingHint(), int(osg::StateSet::DEFAULT_BIN));
-    QCOMPARE(fs->getBinNumber(), 3);
-    QCOMPARE(fs->getAttributePair(osg::StateAttribute::BLENDCOLOR)->second
-                 & osg::StateAttribute::ON,
-             0u);
-    QCOMPARE(fs->getMode(GL_BLEND), GLenum(osg::StateAttribute::OFF));
+    // The faces draw as before the selection, veneer and all.
+    QCOMPARE(panel->getFaceGeode()->getStateSet(), faceState.get());
+    QCOMPARE(faceState->compare(*faceLook, true), 0);
+    QCOMPARE(faceState->getRenderBinMode(), faceLook->getRenderBinMode());
+    QCOMPARE(faceState->getBinNumber(), faceLook->getBinNumber());
+
+    // What is given to the faces while selected stays once the selection ends.
+    panel->select();
+    faceState->setMode(GL_CULL_FACE, osg::StateAttribute::ON);
+    faceLook->setMode(GL_CULL_FACE, osg::StateAttribute::ON);
+    panel->unSelect();
+    QCOMPARE(faceState->compare(*faceLook, true), 0);
+    QVERIFY(!faceState->getAttribute(osg::StateAttribute::BLENDCOLOR));
 }
 
 void TestPanel::wireFrameRectangle()

@@ -136,41 +136,50 @@ void TestPanelDrawBatch::drawsAsThePanels_data()
     QTest::addColumn<Change>("change");
     // Panels of the batch that it no longer draws after the change.
     QTest::addColumn<int>("missing");
+    // The picture it must give is the design's as made, not the changed one's.
+    QTest::addColumn<bool>("looksAsMade");
 
-    QTest::newRow("as made") << Change([](osg::Node *) {}) << 0;
-    QTest::newRow("top hidden") << Change([](osg::Node *d) { panelNamed(d, "柜2", "顶板")->setNodeMask(0); }) << 1;
-    QTest::newRow("cabinet hidden") << Change([](osg::Node *d) { cabinetNamed(d, "柜2")->setNodeMask(0); }) << 7;
-    QTest::newRow("shelf selected") << Change([](osg::Node *d) { panelNamed(d, "柜2", "层板1")->select(); }) << 1;
-    QTest::newRow("selected, then not") << Change([](osg::Node *d) {
-        Panel *shelf = panelNamed(d, "柜2", "层板1");
-        shelf->select();
-        shelf->unSelect();
-    }) << 1;
+    QTest::newRow("as made") << Change([](osg::Node *) {}) << 0 << false;
+    QTest::newRow("top hidden") << Change([](osg::Node *d) { panelNamed(d, "柜2", "顶板")->setNodeMask(0); }) << 1 << false;
+    QTest::newRow("cabinet hidden") << Change([](osg::Node *d) { cabinetNamed(d, "柜2")->setNodeMask(0); }) << 7 << false;
+    QTest::newRow("shelf selected") << Change([](osg::Node *d) { panelNamed(d, "柜2", "层板1")->select(); }) << 1 << false;
+    // Back panel and shelf: ended, the selection leaves no trace in the picture, and both are
+    // drawn merged again.
+    QTest::newRow("selected then deselected") << Change([](osg::Node *d) {
+        for (const char *name : {"背板", "层板1"}) {
+            Panel *panel = panelNamed(d, "柜2", name);
+            QVERIFY(panel);
+            panel->select();
+            panel->unSelect();
+        }
+    }) << 0 << true;
     QTest::newRow("cabinet moved") << Change([](osg::Node *d) {
         Cupboard *cabinet = cabinetNamed(d, "柜2");
         cabinet->setPosition(cabinet->getPosition() + osg::Vec3d(-250, 0, 300));
-    }) << 7;
+    }) << 7 << false;
     QTest::newRow("side rebuilt narrower") << Change([](osg::Node *d) {
         Panel *side = panelNamed(d, "柜2", "左侧板");
         side->setDepth(200);
         side->rebuild();
-    }) << 1;
+    }) << 1 << false;
     QTest::newRow("top given another look") << Change([](osg::Node *d) {
         Panel *top = panelNamed(d, "柜2", "顶板");
         top->getFaceGeode()->getOrCreateStateSet()->setMode(GL_LIGHTING, osg::StateAttribute::OFF);
-    }) << 1;
+    }) << 1 << false;
     QTest::newRow("state above a cabinet") << Change([](osg::Node *d) {
         cabinetNamed(d, "柜2")->getOrCreateStateSet()->setMode(GL_LIGHTING, osg::StateAttribute::OFF);
-    }) << 7;
+    }) << 7 << false;
 }
 
 void TestPanelDrawBatch::drawsAsThePanels()
 {
     QFETCH(Change, change);
     QFETCH(int, missing);
+    QFETCH(bool, looksAsMade);
 
     const osg::ref_ptr<osg::Group> plain = design();
-    change(plain.get());
+    if (!looksAsMade)
+        change(plain.get());
     osg::ref_ptr<osg::Group> plainRoot = new osg::Group;
     plainRoot->addChild(plain.get());
     Picture expected(plainRoot.get());
