@@ -196,7 +196,8 @@ void TestScanTyping::closeAskedAfterTheBox_data()
 
 // The window system asks the station's window to close while the order page's search
 // stalls behind its progress box, which blocks the window: once 取消 ends the search, the
-// close question comes, and 确定 ends the station.
+// close question comes, and 确定 ends the station. The window and its buttons lie on the
+// server's 1280x1024 screen.
 void TestScanTyping::closeAskedAfterTheBox()
 {
     QFETCH(bool, windowManager);
@@ -219,11 +220,11 @@ void TestScanTyping::closeAskedAfterTheBox()
         return;
     QByteArray steps;
     for (const QByteArray &line : out.split('\n')) {
-        if (line.startsWith("box ") || line == "close" || line == "cancel" || line.startsWith("question")
+        if (line.startsWith("box ") || line.endsWith(" screen") || line == "close" || line == "cancel" || line.startsWith("question")
             || line.startsWith("ended"))
             steps += line + '\n';
     }
-    QVERIFY2(steps == "box 获取订单列表信息……\nclose\ncancel\nquestion 确认关闭软件?\nended 0\n", out.constData());
+    QVERIFY2(steps == "on screen\nbox 获取订单列表信息……\nclose\ncancel\nquestion 确认关闭软件?\nended 0\n", out.constData());
 }
 
 QTEST_GUILESS_MAIN(TestScanTyping)

@@ -16,6 +16,7 @@
 #include "StationStartUp.h"
 #include "VelmorMessageBox.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -27,6 +28,7 @@
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTimer>
@@ -477,6 +479,14 @@ int closeBehindBox(int argc, char *argv[], bool wm)
         }
         // The search right after log-in may already wait behind its box.
         if (step <= 1 && cancel && cancel->isVisible()) {
+            // The window and its title bar's buttons lie on the screen.
+            const QRect screen = window->screen()->availableGeometry();
+            bool fits = screen.contains(window->frameGeometry());
+            for (QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
+                if (button->isVisibleTo(window) && button->window() == window)
+                    fits = fits && screen.contains(QRect(button->mapToGlobal(QPoint(0, 0)), button->size()));
+            }
+            std::printf("%s\n", fits ? "on screen" : "off screen");
             std::printf("box %s\n", qPrintable(box->labelText()));
             std::printf("close\n");
             std::fflush(stdout);
