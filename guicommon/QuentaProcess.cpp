@@ -28,6 +28,9 @@ void QuentaProcess::endSequence(QProgressDialog *dialog)
     if (m_dialog == dialog)
         m_dialog = nullptr;
     if (dialog) {
+        // A box shown at its minimum has a pending forced show, which would put it back on
+        // screen inside the next box's loop (where its deferred delete cannot run).
+        dialog->reset();
         dialog->hide();
         dialog->deleteLater();
     }

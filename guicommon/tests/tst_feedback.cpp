@@ -3,7 +3,9 @@
 #include "QuentaProcess.h"
 #include "QuentaSuccessTip.h"
 
+#include <QDialog>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMouseEvent>
@@ -62,6 +64,8 @@ private slots:
     void progressParent_data();
     void progressParent();
     void progressLeavesNothingBehind();
+    void progressEndedStaysHiddenUnderNextBox_data();
+    void progressEndedStaysHiddenUnderNextBox();
     void showWindowSizeAndContentClose();
     void showWindowCloseButton();
     void dialogDragBand_data();
@@ -226,6 +230,50 @@ void TestFeedback::progressLeavesNothingBehind()
     flushDeletes();
     QVERIFY(progressDialogs(false).isEmpty());
     QVERIFY(main.findChildren<QProgressDialog *>().isEmpty());
+}
+
+void TestFeedback::progressEndedStaysHiddenUnderNextBox_data()
+{
+    QTest::addColumn<int>("value");
+    QTest::addColumn<bool>("cancelable");
+    QTest::newRow("at 0, with 取消") << 0 << true;
+    QTest::newRow("at 0, plain") << 0 << false;
+    QTest::newRow("at 1, with 取消") << 1 << true;
+}
+
+// A run that ends before the event loop turns, followed by an error box: the ended box must
+// not come back inside the error box's loop, where its deferred delete cannot run.
+void TestFeedback::progressEndedStaysHiddenUnderNextBox()
+{
+    QFETCH(int, value);
+    QFETCH(bool, cancelable);
+    QMainWindow main;
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    QList<bool> shownInBox;
+    QEventLoop outer;
+    QTimer::singleShot(0, &outer, [&] {
+        show(value, QStringLiteral("订单下载中……"));
+        if (cancelable)
+            QuentaProcess::GetInstance()->setCancelHandler([] {});
+        QuentaProcess::GetInstance()->endProcess();
+        QDialog box(&main);
+        box.setModal(true);
+        QTimer probe;
+        probe.setInterval(20);
+        connect(&probe, &QTimer::timeout, &box, [&] {
+            shownInBox.append(!progressDialogs(true).isEmpty());
+            if (shownInBox.size() >= 10)
+                box.accept();
+        });
+        probe.start();
+        box.exec();
+        outer.quit();
+    });
+    outer.exec();
+    QCOMPARE(shownInBox, QVector<bool>(10, false).toList());
+    flushDeletes();
+    QVERIFY(progressDialogs(false).isEmpty());
 }
 
 void TestFeedback::showWindowSizeAndContentClose()

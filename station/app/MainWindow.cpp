@@ -170,10 +170,15 @@ void MainWindow::setupForm()
 {
     setObjectName(QStringLiteral("MainWindowClass"));
     setWindowTitle(tr("VelmorTorvik扫描信息管理软件"));
-    resize(1400, 867);
-    setMinimumWidth(1400);
+    // The form's size where the screen holds it; a smaller screen gets the window fitted to
+    // its available area, so the title bar's buttons stay on it.
+    QSize size(1400, 867);
+    if (QScreen *s = screen())
+        size = size.boundedTo(s->availableGeometry().size());
+    resize(size);
+    setMinimumWidth(size.width());
     // Restoring before any maximise goes back to the form's own size.
-    m_normalGeometry = QRect(QPoint(0, 0), QSize(1400, 867));
+    m_normalGeometry = QRect(QPoint(0, 0), size);
 
     auto *central = new QWidget(this);
     central->setObjectName(QStringLiteral("centralWidget"));

@@ -1,5 +1,9 @@
 #include "WindowSystemKeys.h"
 
+#include "PageRequestGuard.h"
+
+#include <QApplication>
+
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLoggingCategory>
@@ -12,10 +16,21 @@
 #include <xcb/xcb.h>
 
 #include <memory>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcKeys, "velmor.station.keys", QtWarningMsg)
 
 namespace {
+
+const QEvent::Type closeAsked = QEvent::Type(QEvent::registerEventType());
+
+uint32_t internAtom(xcb_connection_t *connection, const char *name)
+{
+    const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(connection, 0, uint16_t(qstrlen(name)), name);
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> reply(xcb_intern_atom_reply(connection, cookie, nullptr),
+                                                                     &free);
+    return reply ? reply->atom : 0;
+}
 
 // The server's key symbols of each key code, read once and again after a mapping change.
 struct KeyMap
@@ -206,6 +221,11 @@ void WindowSystemKeys::install()
         return;
     filter = new WindowSystemKeys;
     filter->setParent(QCoreApplication::instance());
+    // Once here: the event handlers make no round trip to the server.
+    if (xcb_connection_t *connection = QX11Info::connection()) {
+        filter->m_wmProtocols = internAtom(connection, "WM_PROTOCOLS");
+        filter->m_wmDeleteWindow = internAtom(connection, "WM_DELETE_WINDOW");
+    }
     QCoreApplication::instance()->installNativeEventFilter(filter);
     QCoreApplication::instance()->installEventFilter(filter);
 }
@@ -220,6 +240,9 @@ bool WindowSystemKeys::eventFilter(QObject *watched, QEvent *event)
         return false;
     }
     QWindow *next = nullptr;
+    if (type == QEvent::WindowUnblocked && qobject_cast<QWindow *>(watched)
+        && m_closes.contains(static_cast<QWindow *>(watched)))
+        QCoreApplication::postEvent(this, new QEvent(closeAsked));
     if (type == QEvent::WindowUnblocked && qobject_cast<QWindow *>(watched)) {
         // A box closes, before it is unmapped: the window that takes the keys once it is gone
         // has the keyboard already.
@@ -260,6 +283,21 @@ bool WindowSystemKeys::nativeEventFilter(const QByteArray &eventType, void *mess
     }
     if (lcKeys().isDebugEnabled())
         logWindowEvent(generic);
+    if (type == XCB_CLIENT_MESSAGE) {
+        const auto *message = reinterpret_cast<const xcb_client_message_event_t *>(generic);
+        if (message->format != 32 || !m_wmProtocols || message->type != m_wmProtocols
+            || message->data.data32[0] != m_wmDeleteWindow)
+            return false;
+        // Qt drops it for a blocked window: kept until the window can ask its question.
+        QWindow *window = stationWindow(message->window);
+        if (!window || !blocker(window))
+            return false;
+        qCDebug(lcKeys) << "close kept for" << window;
+        if (!m_closes.contains(window))
+            m_closes.append(window);
+        QCoreApplication::postEvent(this, new QEvent(closeAsked));
+        return true;
+    }
     if (type == XCB_FOCUS_IN) {
         // A window manager late with a box that has closed meanwhile gives it the keyboard:
         // it goes on to where the box's keys go.
@@ -300,6 +338,46 @@ void WindowSystemKeys::customEvent(QEvent *event)
 {
     if (event->type() == QEvent::User)
         deliverTaken();
+    else if (event->type() == closeAsked)
+        deliverCloses();
+}
+
+void WindowSystemKeys::deliverCloses()
+{
+    // Not inside a page action: its slot would go on under a window that is gone.
+    PageRequestGuard *guard = PageRequestGuard::instance();
+    if (guard->isWaiting()) {
+        if (!std::exchange(m_closeWaitsForIdle, true)) {
+            guard->whenIdle(this, [this] {
+                m_closeWaitsForIdle = false;
+                deliverCloses();
+            });
+        }
+        return;
+    }
+    for (int i = 0; i < m_closes.size();) {
+        const QPointer<QWindow> window = m_closes.at(i);
+        // A box that no action opened (a timer's notice) still blocks it: once it has gone.
+        if (window && blocker(window)) {
+            ++i;
+            continue;
+        }
+        m_closes.removeAt(i);
+        if (!window || !window->isVisible())
+            continue;
+        QWidget *widget = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (top->windowHandle() == window)
+                widget = top;
+        }
+        if (widget)
+            widget->close();
+        else
+            window->close();
+        // Its question may have opened a box meanwhile: the rest wait for the next turn.
+        QCoreApplication::postEvent(this, new QEvent(closeAsked));
+        return;
+    }
 }
 
 void WindowSystemKeys::deliverTaken()

@@ -10,6 +10,9 @@
 // When a box that has the keyboard closes, the server would give the keys typed next to no
 // window of the station (none without a window manager; with one, until it has picked the
 // next window): the window under the box takes the keyboard before the box is unmapped.
+// A close that the window system asks of a window a box blocks (WM_DELETE_WINDOW) is
+// dropped by Qt the same way; it is kept here and handed to the window once no page action
+// runs and no box blocks it, so the window asks its question then.
 
 #include <QAbstractNativeEventFilter>
 #include <QBasicTimer>
@@ -18,6 +21,7 @@
 #include <QPair>
 #include <QPointer>
 
+#include <cstdint>
 #include <memory>
 
 class QKeyEvent;
@@ -40,6 +44,7 @@ protected:
 private:
     WindowSystemKeys() = default;
     void deliverTaken();
+    void deliverCloses();
 
     // Taken keys in arrival order, with the window the server gave them to.
     QList<QPair<QPointer<QWindow>, std::shared_ptr<QKeyEvent>>> m_taken;
@@ -47,4 +52,9 @@ private:
     int m_returnsInQt = 0;
     QBasicTimer m_waitTimer;
     int m_waits = 0;
+    // Windows asked to close while a box blocked them, and the atoms that ask it.
+    QList<QPointer<QWindow>> m_closes;
+    bool m_closeWaitsForIdle = false;
+    uint32_t m_wmProtocols = 0;
+    uint32_t m_wmDeleteWindow = 0;
 };

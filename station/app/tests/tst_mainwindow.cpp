@@ -7,6 +7,7 @@
 #include "QEventProcess.h"
 #include "StationPages.h"
 
+#include <QAbstractButton>
 #include <QDesktopServices>
 #include <QLineEdit>
 #include <QScreen>
@@ -128,7 +129,15 @@ void TestMainWindow::formAndPages()
     QCOMPARE(w.objectName(), QStringLiteral("MainWindowClass"));
     QCOMPARE(w.windowTitle(), QStringLiteral("VelmorTorvik扫描信息管理软件"));
     QVERIFY(w.windowFlags() & Qt::FramelessWindowHint);
-    QCOMPARE(w.minimumWidth(), 1400);
+    // The form's 1400 where the screen holds it, else the screen's available width.
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    QCOMPARE(w.minimumWidth(), qMin(available.width(), 1400));
+    QVERIFY(available.contains(w.frameGeometry()));
+    for (QAbstractButton *button : w.findChildren<QAbstractButton *>()) {
+        if (button->isVisibleTo(&w))
+            QVERIFY2(available.contains(QRect(button->mapToGlobal(QPoint(0, 0)), button->size())),
+                     qPrintable(button->objectName()));
+    }
 
     auto *tabs = part<QTabWidget>(&w, "tabMenu");
     const QStringList names{"tab0", "tab1", "tab2", "tab_xc", "tab3", "tab4", "tab5", "tab6", "tab7"};
@@ -296,9 +305,9 @@ void TestMainWindow::dragAndRestore()
     auto *bar = part<QWidget>(&w, "w_titleBar");
     const QRect maximised = w.geometry();
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
-    // The screen's available area, one pixel lower; never narrower than the form's minimum.
+    // The screen's available area, one pixel lower.
     QCOMPARE(maximised.topLeft(), available.topLeft());
-    QCOMPARE(maximised.width(), qMax(available.width(), 1400));
+    QCOMPARE(maximised.width(), available.width());
     QCOMPARE(maximised.height(), available.height() - 1);
 
     const QPoint grip(50, 10);
@@ -313,7 +322,9 @@ void TestMainWindow::dragAndRestore()
     sendMouseAt(bar, QEvent::MouseMove, grip + QPoint(120, 80), Qt::NoButton, Qt::LeftButton);
     QCOMPARE(w.windowStateCode(), 8);
     QCOMPARE(w.pos(), QPoint(120, 80));
-    QCOMPARE(w.size(), QSize(1400, 867));
+    // The form's size, fitted to a smaller screen.
+    const QSize normal = QSize(1400, 867).boundedTo(available.size());
+    QCOMPARE(w.size(), normal);
     sendMouseAt(bar, QEvent::MouseButtonRelease, bar->mapToGlobal(grip), Qt::LeftButton, Qt::NoButton);
     QCOMPARE(bar->property("isMousePressed").toBool(), false);
     sendMouseAt(bar, QEvent::MouseMove, bar->mapToGlobal(grip) + QPoint(40, 40), Qt::NoButton, Qt::NoButton);
@@ -326,7 +337,8 @@ void TestMainWindow::dragAndRestore()
     QVERIFY(!part<QPushButton>(&w, "btn_restore")->isHidden());
     sendMouseAt(bar, QEvent::MouseButtonDblClick, bar->mapToGlobal(grip), Qt::LeftButton, Qt::LeftButton);
     QCOMPARE(w.windowStateCode(), 8);
-    QCOMPARE(w.pos(), QPoint((available.width() - 1400) / 2 + available.x(), (available.height() - 867) / 2 + available.y()));
+    QCOMPARE(w.pos(), QPoint((available.width() - normal.width()) / 2 + available.x(),
+                             (available.height() - normal.height()) / 2 + available.y()));
     QVERIFY(!part<QPushButton>(&w, "btn_max")->isHidden());
 
     part<QPushButton>(&w, "btn_max")->click();

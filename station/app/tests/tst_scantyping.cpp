@@ -19,33 +19,46 @@ private slots:
     void codesArriveWhole();
     void pagesTakeCodesWhole_data();
     void pagesTakeCodesWhole();
+    void closeAskedAfterTheBox_data();
+    void closeAskedAfterTheBox();
 
 private:
+    void runOnDisplay(const QProcessEnvironment &env, const QStringList &arguments, QByteArray &printed);
+    void startCloud(QProcess &cloud, const QStringList &switches, QByteArray &base);
+    void writeStationHome(const QString &home, const QByteArray &base);
     void type(const QProcessEnvironment &env, const QStringList &arguments, const QStringList &codes,
               QByteArray *printed = nullptr);
 };
 
-// Runs the helper on a display of its own and compares the codes it reports with `codes`;
-// `printed` takes all it printed.
-void TestScanTyping::type(const QProcessEnvironment &env, const QStringList &arguments, const QStringList &codes,
-                          QByteArray *printed)
+// Runs the helper on a display of its own; `printed` takes all it printed.
+void TestScanTyping::runOnDisplay(const QProcessEnvironment &env, const QStringList &arguments, QByteArray &printed)
 {
     QProcess run;
     run.setProcessEnvironment(env);
-    run.start(QStringLiteral(VELMOR_SOURCE_DIR "/scripts/xvfb-exec"),
-              QStringList{QStringLiteral(VELMOR_STATION_HELPER)} + arguments + codes);
+    run.start(QStringLiteral(VELMOR_SOURCE_DIR "/scripts/xvfb-exec"), QStringList{QStringLiteral(VELMOR_STATION_HELPER)} + arguments);
     QVERIFY(run.waitForStarted());
     if (!run.waitForFinished(240000)) {
         run.kill();
         run.waitForFinished(10000);
-        QFAIL("the typing run did not end");
+        QFAIL("the run did not end");
     }
-    const QByteArray out = run.readAllStandardOutput();
+    printed = run.readAllStandardOutput();
+    QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0,
+             ("exit " + QByteArray::number(run.exitCode()) + '\n' + printed.right(1000)
+              + run.readAllStandardError().right(2000))
+                 .constData());
+}
+
+// Runs the helper and compares the codes it reports with `codes`; `printed` takes all it printed.
+void TestScanTyping::type(const QProcessEnvironment &env, const QStringList &arguments, const QStringList &codes,
+                          QByteArray *printed)
+{
+    QByteArray out;
+    runOnDisplay(env, arguments + codes, out);
     if (printed)
         *printed = out;
-    QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0,
-             ("exit " + QByteArray::number(run.exitCode()) + '\n' + out.right(1000) + run.readAllStandardError().right(2000))
-                 .constData());
+    if (QTest::currentTestFailed())
+        return;
     QStringList received;
     for (const QByteArray &line : out.split('\n')) {
         if (line.startsWith("code "))
@@ -127,26 +140,13 @@ void TestScanTyping::pagesTakeCodesWhole()
     QFETCH(QByteArray, shown);
     // A cloud of its own for each run: the packs a run books stay out of the next.
     QProcess cloud;
-    cloud.start(QStringLiteral(VELMOR_BUILD_DIR "/bin/VelmorFakeCloud"), QStringList());
-    QVERIFY(cloud.waitForStarted());
     QByteArray base;
-    while (!base.contains('\n') && cloud.waitForReadyRead(30000))
-        base += cloud.readAllStandardOutput();
-    base = base.left(base.indexOf('\n')).trimmed();
-    QVERIFY2(base.startsWith("http://127.0.0.1:"), base.constData());
-
+    startCloud(cloud, {}, base);
     QTemporaryDir home;
-    QVERIFY(QDir(home.path()).mkpath(QStringLiteral("Config")));
-    QFile settings(home.path() + QStringLiteral("/Config/setting.ini"));
-    QVERIFY(settings.open(QIODevice::WriteOnly));
-    QByteArray login("[Login]\n");
-    for (const char *key : {"MachineUrl", "OmsUrl", "GatewayUrl", "AccessTokenUrl", "AccessConfigUrl"})
-        login += QByteArray(key) + '=' + base + '\n';
-    QVERIFY(settings.write(login) == login.size());
-    settings.close();
-    // The packing page's column file, as installed with the program.
-    QVERIFY(QFile::copy(QStringLiteral(VELMOR_SOURCE_DIR "/station/packing/config/diyWaitPackTableCfg.xml"),
-                        home.path() + QStringLiteral("/Config/diyWaitPackTableCfg.xml")));
+    if (!QTest::currentTestFailed())
+        writeStationHome(home.path(), base);
+    if (QTest::currentTestFailed())
+        return;
 
     QByteArray out;
     type(typingEnvironment(home.path(), windowManager),
@@ -159,6 +159,72 @@ void TestScanTyping::pagesTakeCodesWhole()
         QVERIFY2(out.contains("\nshown " + shown + '\n'), out.constData());
     cloud.terminate();
     QVERIFY(cloud.waitForFinished(10000));
+}
+
+void TestScanTyping::startCloud(QProcess &cloud, const QStringList &switches, QByteArray &base)
+{
+    cloud.start(QStringLiteral(VELMOR_BUILD_DIR "/bin/VelmorFakeCloud"), switches);
+    QVERIFY(cloud.waitForStarted());
+    while (!base.contains('\n') && cloud.waitForReadyRead(30000))
+        base += cloud.readAllStandardOutput();
+    base = base.left(base.indexOf('\n')).trimmed();
+    QVERIFY2(base.startsWith("http://127.0.0.1:"), base.constData());
+}
+
+// The station's settings for the cloud at `base`, and the packing page's column file as
+// installed with the program.
+void TestScanTyping::writeStationHome(const QString &home, const QByteArray &base)
+{
+    QVERIFY(QDir(home).mkpath(QStringLiteral("Config")));
+    QFile settings(home + QStringLiteral("/Config/setting.ini"));
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    QByteArray login("[Login]\n");
+    for (const char *key : {"MachineUrl", "OmsUrl", "GatewayUrl", "AccessTokenUrl", "AccessConfigUrl"})
+        login += QByteArray(key) + '=' + base + '\n';
+    QVERIFY(settings.write(login) == login.size());
+    settings.close();
+    QVERIFY(QFile::copy(QStringLiteral(VELMOR_SOURCE_DIR "/station/packing/config/diyWaitPackTableCfg.xml"),
+                        home + QStringLiteral("/Config/diyWaitPackTableCfg.xml")));
+}
+
+void TestScanTyping::closeAskedAfterTheBox_data()
+{
+    QTest::addColumn<bool>("windowManager");
+    QTest::newRow("no window manager") << false;
+    QTest::newRow("openbox") << true;
+}
+
+// The window system asks the station's window to close while the order page's search
+// stalls behind its progress box, which blocks the window: once 取消 ends the search, the
+// close question comes, and 确定 ends the station. The window and its buttons lie on the
+// server's 1280x1024 screen.
+void TestScanTyping::closeAskedAfterTheBox()
+{
+    QFETCH(bool, windowManager);
+    QProcess cloud;
+    QByteArray base;
+    startCloud(cloud, {QStringLiteral("--stall"), QStringLiteral("/api/torvik/getOrder*")}, base);
+    QTemporaryDir home;
+    if (!QTest::currentTestFailed())
+        writeStationHome(home.path(), base);
+    if (QTest::currentTestFailed())
+        return;
+    QByteArray out;
+    runOnDisplay(typingEnvironment(home.path(), windowManager),
+                 {QStringLiteral("close-behind-box"), QStringLiteral("demo"), QStringLiteral("demo"),
+                  windowManager ? QStringLiteral("1") : QStringLiteral("0")},
+                 out);
+    cloud.terminate();
+    cloud.waitForFinished(10000);
+    if (QTest::currentTestFailed())
+        return;
+    QByteArray steps;
+    for (const QByteArray &line : out.split('\n')) {
+        if (line.startsWith("box ") || line.endsWith(" screen") || line == "close" || line == "cancel" || line.startsWith("question")
+            || line.startsWith("ended"))
+            steps += line + '\n';
+    }
+    QVERIFY2(steps == "on screen\nbox 获取订单列表信息……\nclose\ncancel\nquestion 确认关闭软件?\nended 0\n", out.constData());
 }
 
 QTEST_GUILESS_MAIN(TestScanTyping)

@@ -8,11 +8,15 @@
 // platform starts it (against the cloud that Config/setting.ini names), on one of its scan
 // pages (packing, sorting, inbound, outbound); the codes are typed as above into the page's
 // scan entry. Prints "code <text>" for each code the entry hands the page, then "done".
+// close-behind-box demo demo <wm>: the station as above; its window is asked to close by the
+// window system while the order page's search waits behind its progress box; prints each
+// step and the close question that follows 取消.
 #include "PageRequestGuard.h"
 #include "QuentaProcess.h"
 #include "StationStartUp.h"
 #include "VelmorMessageBox.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -22,7 +26,9 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTimer>
@@ -390,6 +396,143 @@ int pageTyping(int argc, char *argv[], bool wm, const QString &name, const QStri
     driver.start();
     const int status = station::runStation(argc, argv);
     run.reset();
+    stopWindowManager(openbox);
+    return status;
+}
+
+namespace {
+
+// Asks the window to close as the window system does: through the window manager when one
+// runs (_NET_CLOSE_WINDOW, which sends WM_DELETE_WINDOW), else with WM_DELETE_WINDOW itself.
+void askWindowSystemToClose(WId id, bool wm)
+{
+    Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        return;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = Window(id);
+    e.xclient.format = 32;
+    if (wm) {
+        e.xclient.message_type = XInternAtom(display, "_NET_CLOSE_WINDOW", False);
+        e.xclient.data.l[0] = CurrentTime;
+        e.xclient.data.l[1] = 2; // a pager or the user's own tool
+        XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    } else {
+        e.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+        e.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+        e.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display, Window(id), False, NoEventMask, &e);
+    }
+    XSync(display, False);
+    XCloseDisplay(display);
+}
+
+} // namespace
+
+int closeBehindBox(int argc, char *argv[], bool wm)
+{
+    QProcess openbox;
+    if (wm && !startWindowManager(openbox))
+        return 2;
+    // As an operator would: once the order page's search (the one right after log-in, else
+    // 查询) stalls behind the progress box with its 取消, the window asked to close while the box shows; 取消 a second later;
+    // then the close question is awaited and answered with 确定.
+    QTimer driver;
+    driver.setInterval(20);
+    int step = 0;
+    QElapsedTimer clock;
+    clock.start();
+    QElapsedTimer since;
+    QPointer<QMainWindow> window;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        if (clock.elapsed() > 90000) {
+            std::printf("timed out at step %d\n", step);
+            std::fflush(stdout);
+            driver.stop();
+            QCoreApplication::exit(3);
+            return;
+        }
+        if (!window) {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *m = qobject_cast<QMainWindow *>(w); m && m->isVisible())
+                    window = m;
+            if (!window)
+                return;
+        }
+        QProgressDialog *box = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *p = qobject_cast<QProgressDialog *>(w); p && p->isVisible())
+                box = p;
+        QPushButton *cancel = box ? box->findChild<QPushButton *>() : nullptr;
+        if (step == 0 && !PageRequestGuard::instance()->isWaiting() && !QApplication::activeModalWidget()) {
+            QMetaObject::invokeMethod(window, "on_btn_orderManager_clicked");
+            QPushButton *query = nullptr;
+            for (QWidget *page : window->findChildren<QWidget *>())
+                if (page->inherits("MyOrderManager2") && page->isVisible())
+                    query = page->findChild<QPushButton *>(QStringLiteral("btnQuery"));
+            if (!query)
+                return;
+            step = 1;
+            QTimer::singleShot(0, query, &QPushButton::click);
+            return;
+        }
+        // The search right after log-in may already wait behind its box.
+        if (step <= 1 && cancel && cancel->isVisible()) {
+            // The window and its title bar's buttons lie on the screen.
+            const QRect screen = window->screen()->availableGeometry();
+            bool fits = screen.contains(window->frameGeometry());
+            for (QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
+                if (button->isVisibleTo(window) && button->window() == window)
+                    fits = fits && screen.contains(QRect(button->mapToGlobal(QPoint(0, 0)), button->size()));
+            }
+            std::printf("%s\n", fits ? "on screen" : "off screen");
+            std::printf("box %s\n", qPrintable(box->labelText()));
+            std::printf("close\n");
+            std::fflush(stdout);
+            askWindowSystemToClose(window->winId(), wm);
+            since.start();
+            step = 2;
+            return;
+        }
+        if (step == 2 && since.elapsed() >= 1000) {
+            if (qobject_cast<VelmorMessageBox *>(QApplication::activeModalWidget()))
+                std::printf("question before 取消\n");
+            if (!cancel) {
+                std::printf("no 取消\n");
+                std::fflush(stdout);
+                QCoreApplication::exit(3);
+                return;
+            }
+            std::printf("cancel\n");
+            std::fflush(stdout);
+            step = 3;
+            since.start();
+            QTimer::singleShot(0, cancel, &QPushButton::click);
+            return;
+        }
+        if (step == 3) {
+            auto *question = qobject_cast<VelmorMessageBox *>(QApplication::activeModalWidget());
+            if (!question || !question->isVisible()) {
+                if (since.elapsed() > 30000) {
+                    std::printf("no question\n");
+                    std::fflush(stdout);
+                    QCoreApplication::exit(3);
+                }
+                return;
+            }
+            std::printf("question %s\n",
+                        qPrintable(question->findChild<QLabel *>(QStringLiteral("lbl_Title"))->text()));
+            std::fflush(stdout);
+            step = 4;
+            driver.stop();
+            question->findChild<QPushButton *>(QStringLiteral("btn_OK"))->click();
+        }
+    });
+    driver.start();
+    const int status = station::runStation(argc, argv);
+    std::printf("ended %d\n", status);
+    std::fflush(stdout);
     stopWindowManager(openbox);
     return status;
 }

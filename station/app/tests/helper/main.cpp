@@ -20,6 +20,8 @@
 //   page-typing demo demo <wm> <page> <code>...  types codes into a scan page of the station
 //                                  (see ScanTyping.cpp)
 //   translucent <png>              shows the login dialog and saves what the screen shows of it
+//   close-behind-box <account> <password> <wm>  the station's window asked to close by the
+//                                  window system while a progress box blocks it (see ScanTyping.cpp)
 //   close-during-action <account> <password>  runs the station as the host platform starts it;
 //                                  once its window shows, clicks 查询 on the order page (a
 //                                  request), closes the window while the request waits and
@@ -206,12 +208,15 @@ int restartProbe(int argc, char *argv[], const QString &file)
 int scanTyping(bool wm, const QStringList &codes);
 int pageTyping(int argc, char *argv[], bool wm, const QString &page, const QStringList &codes);
 int typeThroughServer(const QByteArray &text);
+int closeBehindBox(int argc, char *argv[], bool wm);
 
 int main(int argc, char *argv[])
 {
     const bool widgets = argc > 1 && (qstrcmp(argv[1], "translucent") == 0 || qstrcmp(argv[1], "scan-typing") == 0);
     const bool pageTypingMode = argc > 6 && qstrcmp(argv[1], "page-typing") == 0;
-    const bool station = pageTypingMode || (argc > 1 && qstrcmp(argv[1], "close-during-action") == 0);
+    const bool closeBehindBoxMode = argc > 4 && qstrcmp(argv[1], "close-behind-box") == 0;
+    const bool station =
+        pageTypingMode || closeBehindBoxMode || (argc > 1 && qstrcmp(argv[1], "close-during-action") == 0);
     std::unique_ptr<QCoreApplication> app(widgets || station ? new QApplication(argc, argv)
                                                              : new QCoreApplication(argc, argv));
     if (station) {
@@ -224,6 +229,8 @@ int main(int argc, char *argv[])
         argv[1] = const_cast<char *>("1");
         if (pageTypingMode)
             return pageTyping(argc, argv, wm, page, codes);
+        if (closeBehindBoxMode)
+            return closeBehindBox(argc, argv, qstrcmp(argv[4], "1") == 0);
         return closeDuringAction(argc, argv);
     }
     if (qEnvironmentVariableIsSet("VELMOR_HELPER_RESTART"))
