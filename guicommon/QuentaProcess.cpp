@@ -28,6 +28,9 @@ void QuentaProcess::endSequence(QProgressDialog *dialog)
     if (m_dialog == dialog)
         m_dialog = nullptr;
     if (dialog) {
+        // A sequence ended before the event loop ran still has the dialog's own show pending,
+        // which would bring it back (inside whatever runs next) until the delete.
+        dialog->reset();
         dialog->hide();
         dialog->deleteLater();
     }

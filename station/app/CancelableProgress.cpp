@@ -2,6 +2,8 @@
 
 #include "QuentaProcess.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 // Runs nest (a search inside a tab's first load): the outermost owns the box and its 取消,
@@ -42,4 +44,9 @@ void CancelableProgress::step(int value, const QString &label)
         return;
     }
     QuentaProcess::GetInstance()->showProcess(value, label, m_title, 0, 100);
+}
+
+QString CancelableProgress::unsettledText()
+{
+    return QCoreApplication::translate("CancelableProgress", "已取消，服务器是否已保存未知：请再次提交，同一包只记一次");
 }

@@ -23,6 +23,9 @@ public:
     // one shown.
     void step(int value, const QString &label = QString());
     bool isCanceled() const { return m_cancel.isCanceled(); }
+    // The reason a cancelled write fails with: the server may have booked it. Every write the
+    // pages make is keyed (pack number, pack ids), so sending it again books it once.
+    static QString unsettledText();
 
 private:
     dbg::HttpUtil::CancelScope m_cancel;

@@ -3,6 +3,7 @@
 #include "BaseFolder.h"
 #include "OrderFolder.h"
 #include "BraskoServicesManeger.h"
+#include "CancelableProgress.h"
 #include "CommonConfig.h"
 #include "KeltraServiceManager.h"
 #include "OrderImport.h"
@@ -142,6 +143,11 @@ bool NetworkDataProxy::loadParts(QString &query, bool &isOrderNo, QString &order
 
 bool NetworkDataProxy::packParts(QList<QSharedPointer<PackPartModel>> packs)
 {
+    // A failed save leaves the pack open under its number: the next 完成打包 sends it again.
+    const CancelableProgress progress(0, tr("保存包件信息……"), tr("保存进度"));
+    const auto failed = [this, &progress](const QString &error) {
+        m_ErrorMsg = progress.isCanceled() ? CancelableProgress::unsettledText() : error;
+    };
     if (productionLineMode()) {
         dbg::MES_Prodline_Info line;
         const QString ids = lineProperty("CurProdlineID");
@@ -154,31 +160,33 @@ bool NetworkDataProxy::packParts(QList<QSharedPointer<PackPartModel>> packs)
         const bool ok = dbg::KeltraServiceManager::packPartByProdID(packs, m_orderNo,
                                                                     dbg::BraskoServicesManeger::getUserAccount(), line);
         if (!ok)
-            m_ErrorMsg = dbg::KeltraServiceManager::getErrorMsg();
+            failed(dbg::KeltraServiceManager::getErrorMsg());
         return ok;
     }
     dbg::ServiceProxy *proxy = dbg::ServiceProxy::instance();
     const bool ok = proxy->packPart(packs, m_orderNo);
     if (!ok)
-        m_ErrorMsg = proxy->getErrorMsg();
+        failed(proxy->getErrorMsg());
     return ok;
 }
 
 bool NetworkDataProxy::deletePacks(QStringList &packIds)
 {
     dbg::ServiceProxy *proxy = dbg::ServiceProxy::instance();
+    const CancelableProgress progress(0, tr("删除包件……"), tr("保存进度"));
     const bool ok = proxy->packDelete(packIds);
     if (!ok)
-        m_ErrorMsg = proxy->getErrorMsg();
+        m_ErrorMsg = progress.isCanceled() ? CancelableProgress::unsettledText() : proxy->getErrorMsg();
     return ok;
 }
 
 bool NetworkDataProxy::updatePackSeq(QMap<QString, int> packSeqs)
 {
     dbg::ServiceProxy *proxy = dbg::ServiceProxy::instance();
+    const CancelableProgress progress(0, tr("保存包序号……"), tr("保存进度"));
     const bool ok = proxy->updatePackSeq(packSeqs);
     if (!ok)
-        m_ErrorMsg = proxy->getErrorMsg();
+        m_ErrorMsg = progress.isCanceled() ? CancelableProgress::unsettledText() : proxy->getErrorMsg();
     return ok;
 }
 
