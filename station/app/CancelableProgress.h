@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class CancelableProgress
 {
 public:
@@ -26,6 +28,10 @@ public:
     // The reason a cancelled write fails with: the server may have booked it. Every write the
     // pages make is keyed (pack number, pack ids), so sending it again books it once.
     static QString unsettledText();
+    // Runs one such write behind the box: empty when it went through, else why not (the
+    // text above when cancelled, else `errorText`).
+    static QString write(const QString &label, const std::function<bool()> &request,
+                         const std::function<QString()> &errorText);
 
 private:
     dbg::HttpUtil::CancelScope m_cancel;

@@ -296,12 +296,10 @@ int MyDoveZavPack::processProfileScan(const QString &code)
     }
 
     // Setting the printed state again sets it once: a cancelled update is settled by the next print.
-    QString stateError;
-    {
-        const CancelableProgress progress(0, tr("更新包状态……"), tr("保存进度"));
-        if (!KeltraServiceManager::updatePackageState(printed, 1, 1))
-            stateError = progress.isCanceled() ? CancelableProgress::unsettledText() : KeltraServiceManager::getErrorMsg();
-    }
+    const QString stateError = CancelableProgress::write(
+        tr("更新包状态……"),
+        [&] { return KeltraServiceManager::updatePackageState(printed, 1, 1); },
+        [&] { return KeltraServiceManager::getErrorMsg(); });
     if (!stateError.isEmpty()) {
         showError(tr("更新包状态失败：") + stateError);
         return ScanFailed;
@@ -339,12 +337,10 @@ void MyDoveZavPack::slotDiyPkgCntSet(QStringList diyPackLst, QStringList diyPack
         counts.insert(code, diyPackCntLst.value(i).toInt());
     }
     m_customCountOk = true;
-    QString countError;
-    {
-        const CancelableProgress progress(0, tr("更新自定义包数量……"), tr("保存进度"));
-        if (!KeltraServiceManager::updatePackageTypeCount(m_orderId, counts))
-            countError = progress.isCanceled() ? CancelableProgress::unsettledText() : KeltraServiceManager::getErrorMsg();
-    }
+    const QString countError = CancelableProgress::write(
+        tr("更新自定义包数量……"),
+        [&] { return KeltraServiceManager::updatePackageTypeCount(m_orderId, counts); },
+        [&] { return KeltraServiceManager::getErrorMsg(); });
     if (!countError.isEmpty()) {
         showError(tr("更新自定义包数量失败：") + countError);
         m_customCountOk = false;

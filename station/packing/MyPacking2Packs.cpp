@@ -605,13 +605,10 @@ void MyPacking2::on_btn_confirmPack_clicked()
             != VelmorMessageBox::OkCode)
             return;
         // Confirming again confirms once: a cancelled confirm is settled by the next 完成.
-        QString failure;
-        {
-            const CancelableProgress progress(0, tr("更新订单完成包装状态……"), tr("保存进度"));
-            if (!dbg::KeltraServiceManager::updateFactoryOrderPackConfirm(g_currentOrderId))
-                failure = progress.isCanceled() ? CancelableProgress::unsettledText()
-                                                : dbg::KeltraServiceManager::getErrorMsg();
-        }
+        const QString failure = CancelableProgress::write(
+            tr("更新订单完成包装状态……"),
+            [&] { return dbg::KeltraServiceManager::updateFactoryOrderPackConfirm(g_currentOrderId); },
+            [&] { return dbg::KeltraServiceManager::getErrorMsg(); });
         if (!failure.isEmpty()) {
             const QString text = tr("更新订单完成包装状态失败：%1").arg(failure);
             showMessageBox(this, tr("错误"), text);
@@ -655,12 +652,10 @@ void MyPacking2::on_btn_confirmPack_clicked()
         report.append(info);
     }
     // The report names each pack by its number: sent again after a cancel, it says the same.
-    QString failure;
-    {
-        const CancelableProgress progress(0, tr("包装数据回传Lunder……"), tr("保存进度"));
-        if (!dbg::BraskoServicesManeger::saveTorvikPackingSync(CommonConfig::instance()->getCurOrderNo(), report))
-            failure = progress.isCanceled() ? CancelableProgress::unsettledText() : dbg::BraskoServicesManeger::getErrorMsg();
-    }
+    const QString failure = CancelableProgress::write(
+        tr("包装数据回传Lunder……"),
+        [&] { return dbg::BraskoServicesManeger::saveTorvikPackingSync(CommonConfig::instance()->getCurOrderNo(), report); },
+        [&] { return dbg::BraskoServicesManeger::getErrorMsg(); });
     if (failure.isEmpty()) {
         showToast(this, tr("成功"), tr("包装数据回传Lunder成功。"));
     } else {

@@ -574,13 +574,10 @@ void MyInStorage2::packStore()
                 showMessageBox(this, tr("提示"), tr("勾选了Lunder数据返回需要全部包入库！"));
                 return;
             }
-            QString failure;
-            {
-                const CancelableProgress progress(0, tr("入库数据回传Lunder……"), tr("保存进度"));
-                if (!dbg::BraskoServicesManeger::saveTorvikInboundSync(m_instoreOrderNo, report))
-                    failure = progress.isCanceled() ? CancelableProgress::unsettledText()
-                                                    : dbg::BraskoServicesManeger::getErrorMsg();
-            }
+            const QString failure = CancelableProgress::write(
+                tr("入库数据回传Lunder……"),
+                [&] { return dbg::BraskoServicesManeger::saveTorvikInboundSync(m_instoreOrderNo, report); },
+                [&] { return dbg::BraskoServicesManeger::getErrorMsg(); });
             if (!failure.isEmpty()) {
                 const QString message = tr("入库数据回传Lunder失败：%1\n").arg(failure);
                 qDebug().noquote() << velmor::forLog(message, velmor::logMessageChars);
@@ -606,12 +603,10 @@ void MyInStorage2::packStore()
     }
     dbg::ServiceProxy *proxy = dbg::ServiceProxy::instance();
     // A failed booking keeps the packs chosen: 确认入库 again books them once.
-    QString failure;
-    {
-        const CancelableProgress progress(0, tr("包裹入库中……"), tr("保存进度"));
-        if (!proxy->packStore(list))
-            failure = progress.isCanceled() ? CancelableProgress::unsettledText() : proxy->getErrorMsg();
-    }
+    const QString failure = CancelableProgress::write(
+        tr("包裹入库中……"),
+        [&] { return proxy->packStore(list); },
+        [&] { return proxy->getErrorMsg(); });
     if (!failure.isEmpty()) {
         showMessageBox(this, tr("提示"), tr("包裹入库失败，") + failure);
         return;

@@ -645,13 +645,10 @@ void MyOutStorage2::on_btn_compeleteOut_clicked()
             for (auto it = reports.cbegin(); it != reports.cend(); ++it) {
                 if (m_reportedOrders.contains(it.key()))
                     continue; // reported by an earlier try of this completion
-                QString failure;
-                {
-                    const CancelableProgress progress(0, tr("出库数据回传Lunder……"), tr("保存进度"));
-                    if (!dbg::BraskoServicesManeger::saveTorvikOutboundSync(it.key(), it.value()))
-                        failure = progress.isCanceled() ? CancelableProgress::unsettledText()
-                                                        : dbg::BraskoServicesManeger::getErrorMsg();
-                }
+                const QString failure = CancelableProgress::write(
+                    tr("出库数据回传Lunder……"),
+                    [&] { return dbg::BraskoServicesManeger::saveTorvikOutboundSync(it.key(), it.value()); },
+                    [&] { return dbg::BraskoServicesManeger::getErrorMsg(); });
                 if (!failure.isEmpty()) {
                     const QString message = tr("出库数据回传Lunder失败：%1\n").arg(failure);
                     qDebug().noquote() << velmor::forLog(message, velmor::logMessageChars);
@@ -666,12 +663,10 @@ void MyOutStorage2::on_btn_compeleteOut_clicked()
 
     dbg::ServiceProxy *proxy = dbg::ServiceProxy::instance();
     // A failed booking keeps the packs chosen: 出库 again books them once.
-    QString failure;
-    {
-        const CancelableProgress progress(0, tr("包裹出库中……"), tr("保存进度"));
-        if (!proxy->packDelivery(m_deliveryNo, time, packIds))
-            failure = progress.isCanceled() ? CancelableProgress::unsettledText() : proxy->getErrorMsg();
-    }
+    const QString failure = CancelableProgress::write(
+        tr("包裹出库中……"),
+        [&] { return proxy->packDelivery(m_deliveryNo, time, packIds); },
+        [&] { return proxy->getErrorMsg(); });
     if (!failure.isEmpty()) {
         showMessageBox(this, tr("错误"), tr("出库失败:") + failure);
         return;
