@@ -1,6 +1,7 @@
 // Any bytes as an order file. The first byte picks the reader: CSV or PNX cutting list
 // (with the shipped column configuration), or split-order XML followed by the board-sort
-// pass with children shown. Nothing may crash, hang or leak.
+// pass with children shown; an XML file also goes through the check a downloaded order
+// file passes. Nothing may crash, hang or leak.
 #include "CommonConfig.h"
 #include "ImportExcelFile.h"
 #include "OrderImport.h"
@@ -46,6 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     file.write(reinterpret_cast<const char *>(data + 1), qint64(size - 1));
     file.close();
 
+    if (data[0] % 3 == 2)
+        orderXmlProblem(path);
     CabinetList cabinets;
     QString error;
     importOrderFiles({path}, cabinets, error);

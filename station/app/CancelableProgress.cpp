@@ -2,6 +2,8 @@
 
 #include "QuentaProcess.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 // Runs nest (a search inside a tab's first load): the outermost owns the box and its 取消,
@@ -42,4 +44,22 @@ void CancelableProgress::step(int value, const QString &label)
         return;
     }
     QuentaProcess::GetInstance()->showProcess(value, label, m_title, 0, 100);
+}
+
+QString CancelableProgress::unsettledText()
+{
+    return QCoreApplication::translate("CancelableProgress", "已取消，服务器是否已保存未知：请再次提交，同一包只记一次");
+}
+
+QString CancelableProgress::write(const QString &label, const std::function<bool()> &request,
+                                  const std::function<QString()> &errorText)
+{
+    const CancelableProgress progress(0, label, QCoreApplication::translate("CancelableProgress", "保存进度"));
+    if (request())
+        return QString();
+    if (progress.isCanceled())
+        return unsettledText();
+    const QString why = errorText();
+    // A failure is never taken for success for want of a text.
+    return why.isEmpty() ? QCoreApplication::translate("CancelableProgress", "请求失败") : why;
 }

@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class CancelableProgress
 {
 public:
@@ -23,6 +25,13 @@ public:
     // one shown.
     void step(int value, const QString &label = QString());
     bool isCanceled() const { return m_cancel.isCanceled(); }
+    // The reason a cancelled write fails with: the server may have booked it. Every write the
+    // pages make is keyed (pack number, pack ids), so sending it again books it once.
+    static QString unsettledText();
+    // Runs one such write behind the box: empty when it went through, else why not (the
+    // text above when cancelled, else `errorText`).
+    static QString write(const QString &label, const std::function<bool()> &request,
+                         const std::function<QString()> &errorText);
 
 private:
     dbg::HttpUtil::CancelScope m_cancel;

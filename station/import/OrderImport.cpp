@@ -58,6 +58,32 @@ QString unreadableReason(const QString &path)
     return QObject::tr("XML格式错误");
 }
 
+} // namespace
+
+QString orderXmlProblem(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isFile() && info.size() == 0)
+        return QObject::tr("文件[%1]为空").arg(info.fileName());
+    QFile file(path);
+    if (info.isDir() || !file.open(QIODevice::ReadOnly))
+        return QObject::tr("文件[%1]不是有效的订单XML：%2").arg(info.fileName(), unreadableReason(path));
+    QXmlStreamReader reader;
+    velmor::setXmlFile(reader, file);
+    while (!reader.atEnd() && !reader.isStartElement())
+        reader.readNext();
+    // An error page of a proxy comes with HTTP 200 and is well-formed often enough.
+    if (reader.isStartElement() && reader.name().compare(QLatin1String("html"), Qt::CaseInsensitive) == 0)
+        return QObject::tr("文件[%1]是网页，不是订单XML").arg(info.fileName());
+    while (!reader.atEnd())
+        reader.readNext();
+    if (reader.hasError())
+        return QObject::tr("文件[%1]不是有效的订单XML：%2").arg(info.fileName(), unreadableReason(path));
+    return QString();
+}
+
+namespace {
+
 bool importCuttingList(const QString &path, bool text, CabinetList &cabinets, QString &error)
 {
     const QString name = QFileInfo(path).fileName();
@@ -93,15 +119,19 @@ bool importCuttingList(const QString &path, bool text, CabinetList &cabinets, QS
 
 bool importOrderFiles(const QStringList &files, CabinetList &cabinets, QString &error)
 {
+    // Callers keep one error member across runs: each run's text stands alone.
+    error.clear();
     removedPanelIds().clear();
     for (const QString &path : files) {
         const QString suffix = QFileInfo(path).suffix().toLower();
         if (suffix == QLatin1String("xml")) {
             CabinetList read;
-            if (!readSplitOrderXml({path}, read, error)) {
-                error = QObject::tr("文件[%1]导入失败：%2.").arg(QFileInfo(path).fileName(), error);
+            QString why;
+            if (!readSplitOrderXml({path}, read, why)) {
+                error = QObject::tr("文件[%1]导入失败：%2.").arg(QFileInfo(path).fileName(), why);
                 return false;
             }
+            error += why; // what the reader noted about a file it read
             cabinets.append(read);
         } else if (suffix == QLatin1String("xlsx") || suffix == QLatin1String("xls")) {
             if (!importCuttingList(path, false, cabinets, error))

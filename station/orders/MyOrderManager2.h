@@ -144,7 +144,9 @@ private:
     QString downloadReported(const QString &orderNo, bool force, QString &error);
     // Marks the downloaded rows the server changed (icon, amber) and clears marks it did not.
     void applyChangeMarks(QStandardItemModel *model, int numberColumn, const QMap<QString, bool> &changed);
-    void handOverTicked(const OrderTab &tab);
+    // Fetches the ticked orders not downloaded yet, shows their state (`refresh`) and hands
+    // the files over to sorting.
+    void handOverTicked(const OrderTab &tab, const std::function<void()> &refresh);
     QStandardItemModel *modelOf(const OrderTab &tab) const;
     QCheckBox *createSelectAllBox(const OrderTab &tab);
 

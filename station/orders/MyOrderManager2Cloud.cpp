@@ -299,6 +299,7 @@ void MyOrderManager2::importOrdersForSort()
                     failed(missing.at(i), error);
             },
             [&](const QString &orderNo) { failed(orderNo, tr("已取消")); });
+        refreshCloudDownloadStates();
     }
     QStringList files;
     for (const QString &orderNo : qAsConst(orders))

@@ -346,7 +346,7 @@ void MyOrderManager2::applyChangeMarks(QStandardItemModel *model, int numberColu
     }
 }
 
-void MyOrderManager2::handOverTicked(const OrderTab &tab)
+void MyOrderManager2::handOverTicked(const OrderTab &tab, const std::function<void()> &refresh)
 {
     QStandardItemModel *model = modelOf(tab);
     if (!model)
@@ -375,6 +375,7 @@ void MyOrderManager2::handOverTicked(const OrderTab &tab)
                     failed(missing.at(i), error);
             },
             [&](const QString &orderNo) { failed(orderNo, tr("已取消")); });
+        refresh();
     }
     if (!failures.isEmpty()) {
         showMessageBox(this, tr("存在已勾选下载失败的订单！"), failures);
@@ -392,7 +393,7 @@ void MyOrderManager2::handOverTicked(const OrderTab &tab)
 
 void MyOrderManager2::importMesOrdersForSort()
 {
-    handOverTicked(m_mes);
+    handOverTicked(m_mes, [this] { RefreshDownloadState_MesOrder(); });
 }
 
 void MyOrderManager2::slotSearchSorvelOrdersOperateLog()

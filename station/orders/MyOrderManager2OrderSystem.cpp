@@ -175,5 +175,5 @@ void MyOrderManager2::RefreshDownloadState_CloudOrder()
 
 void MyOrderManager2::importCloudOrdersForSort()
 {
-    handOverTicked(m_orderSys);
+    handOverTicked(m_orderSys, [this] { RefreshDownloadState_CloudOrder(); });
 }

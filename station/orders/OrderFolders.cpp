@@ -2,6 +2,7 @@
 
 #include "BaseFolder.h"
 #include "OrderFolder.h"
+#include "OrderImport.h"
 #include "common/SafePath.h"
 
 #include <QCoreApplication>
@@ -134,8 +135,15 @@ QStringList downloadStaged(const QString &orderNo, const FetchFiles &fetch, QStr
     QString reason;
     if (!fetch(incoming, &reason))
         return fail(reason.isEmpty() ? tr("下载订单文件失败") : reason);
-    if (xmlNames(incoming).isEmpty())
+    const QStringList names = xmlNames(incoming);
+    if (names.isEmpty())
         return fail(tr("服务器未返回订单文件"));
+    // A proxy's error page or damaged bytes answered with 200 are no order and never replace one.
+    for (const QString &name : names) {
+        const QString problem = orderXmlProblem(incoming + QLatin1Char('/') + name);
+        if (!problem.isEmpty())
+            return fail(problem);
+    }
 
     // The swap touches the order files only; anything else in the order folder stays.
     // The old files step aside, the mark says they all did, the new ones move in, the old

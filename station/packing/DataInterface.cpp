@@ -1,7 +1,10 @@
 #include "DataInterface.h"
 
+#include "CancelableProgress.h"
 #include "PackingLog.h"
 #include "ServiceProxy.h"
+
+#include <QCoreApplication>
 
 QString g_currentOrderId;
 int g_orderSuitCount = 1;
@@ -28,6 +31,9 @@ bool DataInterface::deletePacks(QStringList &)
 QString DataInterface::packBarCode(QString quantity, QString factoryOrderId, int packSeq)
 {
     dbg::ServiceProxy *proxy = dbg::ServiceProxy::instance();
+    // A code asked for and not taken is never used: 取消 leaves nothing behind.
+    const CancelableProgress progress(0, QCoreApplication::translate("DataInterface", "获取包条码……"),
+                                      QCoreApplication::translate("DataInterface", "加载进度"));
     const QString code = proxy->getPkgBarCode(quantity, factoryOrderId, packSeq);
     // The page names the reason of a missing code: the client's text, or the platform's
     // own after "error:".

@@ -1,4 +1,5 @@
 #include "MyDoveZavPack.h"
+#include "CancelableProgress.h"
 #include "ScanEntryFocus.h"
 
 #include "CommonConfig.h"
@@ -143,7 +144,12 @@ void MyDoveZavPack::slotEdit_clicked()
     scanEnter->clear();
 
     QList<XC_Order_Record> records;
-    if (KeltraServiceManager::getDoveZavPackList(text, records) && !records.isEmpty()) {
+    bool fetched = false;
+    {
+        const CancelableProgress progress(0, tr("获取包列表信息……"), tr("加载进度"));
+        fetched = KeltraServiceManager::getDoveZavPackList(text, records);
+    }
+    if (fetched && !records.isEmpty()) {
         m_packList = records;
         m_orderNo = records.first().productionOrderCode;
         m_orderId = records.first().productionOrderId;
@@ -176,7 +182,7 @@ int MyDoveZavPack::processProfileScan(const QString &code)
     QList<XC_Order_Record> work;
     QString typeCode;
     if (!rowPrint) {
-        if (!KeltraServiceManager::scanPartBarCode(code, work)) {
+        if (!scanPartCode(code, work)) {
             showError(tr("获取部件所属包信息失败：") + KeltraServiceManager::getErrorMsg());
             return ScanFailed;
         }
@@ -241,7 +247,7 @@ int MyDoveZavPack::processProfileScan(const QString &code)
             return ScanFailed;
         work.clear();
         if (!rowPrint) {
-            if (!KeltraServiceManager::scanPartBarCode(code, work)) {
+            if (!scanPartCode(code, work)) {
                 showError(tr("获取部件所属包信息出错：") + KeltraServiceManager::getErrorMsg());
                 return ScanFailed;
             }
@@ -289,12 +295,17 @@ int MyDoveZavPack::processProfileScan(const QString &code)
         return ScanFailed;
     }
 
-    if (!KeltraServiceManager::updatePackageState(printed, 1, 1)) {
-        showError(tr("更新包状态失败：") + KeltraServiceManager::getErrorMsg());
+    // Setting the printed state again sets it once: a cancelled update is settled by the next print.
+    const QString stateError = CancelableProgress::write(
+        tr("更新包状态……"),
+        [&] { return KeltraServiceManager::updatePackageState(printed, 1, 1); },
+        [&] { return KeltraServiceManager::getErrorMsg(); });
+    if (!stateError.isEmpty()) {
+        showError(tr("更新包状态失败：") + stateError);
         return ScanFailed;
     }
     m_packList.clear();
-    if (!KeltraServiceManager::getDoveZavPackList(m_orderNo, m_packList)) {
+    if (!fetchPackList()) {
         showError(tr("获取包列表信息失败：") + KeltraServiceManager::getErrorMsg());
         return ScanFailed;
     }
@@ -326,13 +337,17 @@ void MyDoveZavPack::slotDiyPkgCntSet(QStringList diyPackLst, QStringList diyPack
         counts.insert(code, diyPackCntLst.value(i).toInt());
     }
     m_customCountOk = true;
-    if (!KeltraServiceManager::updatePackageTypeCount(m_orderId, counts)) {
-        showError(tr("更新自定义包数量失败：") + KeltraServiceManager::getErrorMsg());
+    const QString countError = CancelableProgress::write(
+        tr("更新自定义包数量……"),
+        [&] { return KeltraServiceManager::updatePackageTypeCount(m_orderId, counts); },
+        [&] { return KeltraServiceManager::getErrorMsg(); });
+    if (!countError.isEmpty()) {
+        showError(tr("更新自定义包数量失败：") + countError);
         m_customCountOk = false;
         return;
     }
     m_packList.clear();
-    if (!KeltraServiceManager::getDoveZavPackList(m_orderNo, m_packList)) {
+    if (!fetchPackList()) {
         showError(tr("获取包列表信息失败：") + KeltraServiceManager::getErrorMsg());
         m_customCountOk = false;
     }
@@ -471,4 +486,16 @@ void MyDoveZavPack::printRowPacks()
         promptScanResult(tr("扫描成功"), true);
     else if (result == ScanFailed)
         promptScanResult(tr("扫描失败"), false);
+}
+
+bool MyDoveZavPack::scanPartCode(const QString &code, QList<XC_Order_Record> &work)
+{
+    const CancelableProgress progress(0, tr("获取部件所属包信息……"), tr("加载进度"));
+    return KeltraServiceManager::scanPartBarCode(code, work);
+}
+
+bool MyDoveZavPack::fetchPackList()
+{
+    const CancelableProgress progress(0, tr("获取包列表信息……"), tr("加载进度"));
+    return KeltraServiceManager::getDoveZavPackList(m_orderNo, m_packList);
 }

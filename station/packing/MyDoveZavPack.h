@@ -48,6 +48,9 @@ private:
     void printRowPacks();
     // Logs the text, then shows it in an error box.
     void showError(const QString &text);
+    // The requests of a scan, behind the progress box with its 取消.
+    bool scanPartCode(const QString &code, QList<dbg::XC_Order_Record> &work);
+    bool fetchPackList(); // the order's packs into m_packList
 
     QWidget *topTitleWidget = nullptr;
     QLabel *lbl_entry = nullptr;

@@ -1,5 +1,6 @@
 // The packing page's pack operations: moving parts into the open pack, opening a pack,
 // one-click hardware packing, completing and repacking.
+#include "CancelableProgress.h"
 #include "MyPacking2.h"
 
 #include "BraskoServicesManeger.h"
@@ -603,8 +604,13 @@ void MyPacking2::on_btn_confirmPack_clicked()
                            0, true)
             != VelmorMessageBox::OkCode)
             return;
-        if (!dbg::KeltraServiceManager::updateFactoryOrderPackConfirm(g_currentOrderId)) {
-            const QString text = tr("更新订单完成包装状态失败：%1").arg(dbg::KeltraServiceManager::getErrorMsg());
+        // Confirming again confirms once: a cancelled confirm is settled by the next 完成.
+        const QString failure = CancelableProgress::write(
+            tr("更新订单完成包装状态……"),
+            [&] { return dbg::KeltraServiceManager::updateFactoryOrderPackConfirm(g_currentOrderId); },
+            [&] { return dbg::KeltraServiceManager::getErrorMsg(); });
+        if (!failure.isEmpty()) {
+            const QString text = tr("更新订单完成包装状态失败：%1").arg(failure);
             showMessageBox(this, tr("错误"), text);
             qCDebug(lcPacking).noquote() << velmor::forLog(text, velmor::logMessageChars);
             return;
@@ -645,10 +651,15 @@ void MyPacking2::on_btn_confirmPack_clicked()
         info.area = area;
         report.append(info);
     }
-    if (dbg::BraskoServicesManeger::saveTorvikPackingSync(CommonConfig::instance()->getCurOrderNo(), report)) {
+    // The report names each pack by its number: sent again after a cancel, it says the same.
+    const QString failure = CancelableProgress::write(
+        tr("包装数据回传Lunder……"),
+        [&] { return dbg::BraskoServicesManeger::saveTorvikPackingSync(CommonConfig::instance()->getCurOrderNo(), report); },
+        [&] { return dbg::BraskoServicesManeger::getErrorMsg(); });
+    if (failure.isEmpty()) {
         showToast(this, tr("成功"), tr("包装数据回传Lunder成功。"));
     } else {
-        const QString text = tr("包装数据回传Lunder失败：%1\n").arg(dbg::BraskoServicesManeger::getErrorMsg());
+        const QString text = tr("包装数据回传Lunder失败：%1\n").arg(failure);
         showMessageBox(this, tr("错误"), text);
         qCDebug(lcPacking).noquote() << velmor::forLog(text, velmor::logMessageChars);
     }

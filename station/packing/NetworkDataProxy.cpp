@@ -3,6 +3,7 @@
 #include "BaseFolder.h"
 #include "OrderFolder.h"
 #include "BraskoServicesManeger.h"
+#include "CancelableProgress.h"
 #include "CommonConfig.h"
 #include "KeltraServiceManager.h"
 #include "OrderImport.h"
@@ -144,6 +145,8 @@ bool NetworkDataProxy::loadParts(QString &query, bool &isOrderNo, QString &order
 
 bool NetworkDataProxy::packParts(QList<QSharedPointer<PackPartModel>> packs)
 {
+    // A failed save leaves the pack open under its number: the next 完成打包 sends it again.
+    QString failure;
     if (productionLineMode()) {
         dbg::MES_Prodline_Info line;
         const QString ids = lineProperty("CurProdlineID");
@@ -153,35 +156,41 @@ bool NetworkDataProxy::packParts(QList<QSharedPointer<PackPartModel>> packs)
             line.proName = lineProperty("CurProdlineName");
             line.proMark = lineProperty("CurProdlineMark");
         }
-        const bool ok = dbg::KeltraServiceManager::packPartByProdID(packs, m_orderNo,
-                                                                    dbg::BraskoServicesManeger::getUserAccount(), line);
-        if (!ok)
-            m_ErrorMsg = dbg::KeltraServiceManager::getErrorMsg();
-        return ok;
+        failure = CancelableProgress::write(
+            tr("保存包件信息……"),
+            [&] {
+                return dbg::KeltraServiceManager::packPartByProdID(packs, m_orderNo,
+                                                                   dbg::BraskoServicesManeger::getUserAccount(), line);
+            },
+            [] { return dbg::KeltraServiceManager::getErrorMsg(); });
+    } else {
+        dbg::ServiceProxy *proxy = dbg::ServiceProxy::instance();
+        failure = CancelableProgress::write(
+            tr("保存包件信息……"), [&] { return proxy->packPart(packs, m_orderNo); }, [proxy] { return proxy->getErrorMsg(); });
     }
-    dbg::ServiceProxy *proxy = dbg::ServiceProxy::instance();
-    const bool ok = proxy->packPart(packs, m_orderNo);
-    if (!ok)
-        m_ErrorMsg = proxy->getErrorMsg();
-    return ok;
+    if (!failure.isEmpty())
+        m_ErrorMsg = failure;
+    return failure.isEmpty();
 }
 
 bool NetworkDataProxy::deletePacks(QStringList &packIds)
 {
     dbg::ServiceProxy *proxy = dbg::ServiceProxy::instance();
-    const bool ok = proxy->packDelete(packIds);
-    if (!ok)
-        m_ErrorMsg = proxy->getErrorMsg();
-    return ok;
+    const QString failure = CancelableProgress::write(
+        tr("删除包件……"), [&] { return proxy->packDelete(packIds); }, [proxy] { return proxy->getErrorMsg(); });
+    if (!failure.isEmpty())
+        m_ErrorMsg = failure;
+    return failure.isEmpty();
 }
 
 bool NetworkDataProxy::updatePackSeq(QMap<QString, int> packSeqs)
 {
     dbg::ServiceProxy *proxy = dbg::ServiceProxy::instance();
-    const bool ok = proxy->updatePackSeq(packSeqs);
-    if (!ok)
-        m_ErrorMsg = proxy->getErrorMsg();
-    return ok;
+    const QString failure = CancelableProgress::write(
+        tr("保存包序号……"), [&] { return proxy->updatePackSeq(packSeqs); }, [proxy] { return proxy->getErrorMsg(); });
+    if (!failure.isEmpty())
+        m_ErrorMsg = failure;
+    return failure.isEmpty();
 }
 
 dbg::QuentaOrderInfo NetworkDataProxy::orderInfo()

@@ -1,4 +1,5 @@
 #include "MyInStorage2.h"
+#include "CancelableProgress.h"
 #include "ScanEntryFocus.h"
 
 #include "BaseFolder.h"
@@ -370,7 +371,12 @@ bool MyInStorage2::fetchPackList(const QString &orderNoOrPackNo, QList<QSharedPo
 {
     QSharedPointer<OrderModel> order;
     dbg::ServiceProxy *proxy = dbg::ServiceProxy::instance();
-    if (!proxy->getPackList(orderNoOrPackNo, QStringList(), packs, order)) {
+    bool fetched = false;
+    {
+        const CancelableProgress progress(0, tr("获取包裹信息……"), tr("加载进度"));
+        fetched = proxy->getPackList(orderNoOrPackNo, QStringList(), packs, order);
+    }
+    if (!fetched) {
         showMessageBox(this, tr("提示"), tr("获取包裹信息失败，") + proxy->getErrorMsg());
         return false;
     }
@@ -568,8 +574,12 @@ void MyInStorage2::packStore()
                 showMessageBox(this, tr("提示"), tr("勾选了Lunder数据返回需要全部包入库！"));
                 return;
             }
-            if (!dbg::BraskoServicesManeger::saveTorvikInboundSync(m_instoreOrderNo, report)) {
-                const QString message = tr("入库数据回传Lunder失败：%1\n").arg(dbg::BraskoServicesManeger::getErrorMsg());
+            const QString failure = CancelableProgress::write(
+                tr("入库数据回传Lunder……"),
+                [&] { return dbg::BraskoServicesManeger::saveTorvikInboundSync(m_instoreOrderNo, report); },
+                [&] { return dbg::BraskoServicesManeger::getErrorMsg(); });
+            if (!failure.isEmpty()) {
+                const QString message = tr("入库数据回传Lunder失败：%1\n").arg(failure);
                 qDebug().noquote() << velmor::forLog(message, velmor::logMessageChars);
                 showMessageBox(this, tr("错误"), message);
                 return;
@@ -592,8 +602,13 @@ void MyInStorage2::packStore()
                            << "m_waitStorePacks cnt = " << m_waitStorePacks.size();
     }
     dbg::ServiceProxy *proxy = dbg::ServiceProxy::instance();
-    if (!proxy->packStore(list)) {
-        showMessageBox(this, tr("提示"), tr("包裹入库失败，") + proxy->getErrorMsg());
+    // A failed booking keeps the packs chosen: 确认入库 again books them once.
+    const QString failure = CancelableProgress::write(
+        tr("包裹入库中……"),
+        [&] { return proxy->packStore(list); },
+        [&] { return proxy->getErrorMsg(); });
+    if (!failure.isEmpty()) {
+        showMessageBox(this, tr("提示"), tr("包裹入库失败，") + failure);
         return;
     }
     // Stored: they are chosen no longer, also when the reload below fails.

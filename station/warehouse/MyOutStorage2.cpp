@@ -1,4 +1,5 @@
 #include "MyOutStorage2.h"
+#include "CancelableProgress.h"
 #include "ScanEntryFocus.h"
 
 #include "BaseFolder.h"
@@ -310,7 +311,12 @@ bool MyOutStorage2::fetchPackList(const QString &orderNo, const QStringList &sta
 {
     QSharedPointer<OrderModel> order;
     dbg::ServiceProxy *proxy = dbg::ServiceProxy::instance();
-    if (!proxy->getPackList(orderNo, states, packs, order)) {
+    bool fetched = false;
+    {
+        const CancelableProgress progress(0, tr("获取包裹信息……"), tr("加载进度"));
+        fetched = proxy->getPackList(orderNo, states, packs, order);
+    }
+    if (!fetched) {
         showMessageBox(this, tr("错误"), tr("获取包裹信息失败，") + proxy->getErrorMsg());
         return false;
     }
@@ -639,9 +645,12 @@ void MyOutStorage2::on_btn_compeleteOut_clicked()
             for (auto it = reports.cbegin(); it != reports.cend(); ++it) {
                 if (m_reportedOrders.contains(it.key()))
                     continue; // reported by an earlier try of this completion
-                if (!dbg::BraskoServicesManeger::saveTorvikOutboundSync(it.key(), it.value())) {
-                    const QString message =
-                        tr("出库数据回传Lunder失败：%1\n").arg(dbg::BraskoServicesManeger::getErrorMsg());
+                const QString failure = CancelableProgress::write(
+                    tr("出库数据回传Lunder……"),
+                    [&] { return dbg::BraskoServicesManeger::saveTorvikOutboundSync(it.key(), it.value()); },
+                    [&] { return dbg::BraskoServicesManeger::getErrorMsg(); });
+                if (!failure.isEmpty()) {
+                    const QString message = tr("出库数据回传Lunder失败：%1\n").arg(failure);
                     qDebug().noquote() << velmor::forLog(message, velmor::logMessageChars);
                     showMessageBox(this, tr("错误"), message);
                     return;
@@ -653,8 +662,13 @@ void MyOutStorage2::on_btn_compeleteOut_clicked()
     }
 
     dbg::ServiceProxy *proxy = dbg::ServiceProxy::instance();
-    if (!proxy->packDelivery(m_deliveryNo, time, packIds)) {
-        showMessageBox(this, tr("错误"), tr("出库失败:") + proxy->getErrorMsg());
+    // A failed booking keeps the packs chosen: 出库 again books them once.
+    const QString failure = CancelableProgress::write(
+        tr("包裹出库中……"),
+        [&] { return proxy->packDelivery(m_deliveryNo, time, packIds); },
+        [&] { return proxy->getErrorMsg(); });
+    if (!failure.isEmpty()) {
+        showMessageBox(this, tr("错误"), tr("出库失败:") + failure);
         return;
     }
     for (PackModel *pack : qAsConst(packs))

@@ -161,12 +161,16 @@ void OrderDetailDialog::btn_ok_Action()
         if (!m)
             return;
         QStringList refusals;
-        for (int row = 0; row < m->rowCount(); ++row) {
-            if (m->item(row, 0)->checkState() != Qt::Checked)
-                continue;
-            QString error;
-            if (!dbg::BraskoServicesManeger::checkBeforeDelivery(m->index(row, 2).data().toString(), error))
-                refusals << error;
+        {
+            // One 取消 ends the checks of every ticked order: each one after it is refused too.
+            const CancelableProgress progress(0, tr("检查出库单状态……"), tr("加载进度"));
+            for (int row = 0; row < m->rowCount(); ++row) {
+                if (m->item(row, 0)->checkState() != Qt::Checked)
+                    continue;
+                QString error;
+                if (!dbg::BraskoServicesManeger::checkBeforeDelivery(m->index(row, 2).data().toString(), error))
+                    refusals << error;
+            }
         }
         if (!refusals.isEmpty()) {
             const QString message = tr("出库单状态异常：%1").arg(refusals.join(QStringLiteral("\r\n")));

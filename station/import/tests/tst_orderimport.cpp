@@ -146,6 +146,11 @@ private slots:
         QVERIFY2(error.startsWith(message), qPrintable(error));
         if (!ok)
             QVERIFY(lastRemovedPanelIds().isEmpty());
+        // Pages keep one error text across runs: the next run says the same, once.
+        const QString first = error;
+        CabinetList again;
+        QCOMPARE(importOrderFiles(paths, again, error), ok);
+        QCOMPARE(error, first);
     }
 
     // A cutting list that yields no part is refused by name, not reported as an empty order.

@@ -184,6 +184,8 @@ private slots:
     void folderRecordsItsOrder_data();
     void folderRecordsItsOrder();
     void fileMissingKeepsOldFiles();
+    void notAnOrderFile_data();
+    void notAnOrderFile();
     void redownloadFewerFiles();
     void killedDownloadKeepsFiles();
     void handOver_data();
@@ -1058,6 +1060,49 @@ void TestOrderManager::fileMissingKeepsOldFiles()
     QVERIFY(QDir(Velmor::basePath("downloading/new")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
 }
 
+void TestOrderManager::notAnOrderFile_data()
+{
+    QTest::addColumn<int>("fault"); // -1: the store's file is empty
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("reason");
+    for (const char *button : {"btn_download", "btnOrderSort"}) {
+        QTest::addRow("html page, %s", button) << int(velmor::test::FakeFault::Html) << button << "是网页，不是订单XML";
+        QTest::addRow("damaged bytes, %s", button) << int(velmor::test::FakeFault::Garbage) << button << "不是有效的订单XML";
+        QTest::addRow("empty file, %s", button) << -1 << button << "为空";
+    }
+}
+
+// A file served with 200 that is no order XML fails that order with its reason: nothing is
+// kept in the order folder, the row stays 未下载 and nothing goes to sorting.
+void TestOrderManager::notAnOrderFile()
+{
+    QFETCH(int, fault);
+    QFETCH(QString, button);
+    QFETCH(QString, reason);
+    static int run = 0;
+    const QString orderNo = QStringLiteral("NX-%1").arg(++run);
+    QDir(orderFolder(orderNo)).removeRecursively();
+    addOrder(orderNo, 3, {{orderNo + "-1.xml", "nx/" + orderNo + ".xml", fault < 0 ? QByteArray() : orderXml(orderNo)}});
+    if (fault >= 0)
+        m_cloud.platform.addFault("/oss/nx/" + orderNo + ".xml", {velmor::test::FakeFault::Kind(fault), 0, 200});
+    auto page = makePage();
+    search(page.get(), orderNo);
+    tick(page.get(), {orderNo});
+    QSignalSpy handed(page.get(), &MyOrderManager2::sig_sortCrmOrderXmls);
+    stationtest::BoxCollector boxes;
+    child<QPushButton>(page.get(), qPrintable(button))->click();
+    QCOMPARE(boxes.seen.size(), 1);
+    QCOMPARE(boxes.seen.first().title, button == QLatin1String("btnOrderSort") ? QStringLiteral("存在已勾选下载失败的订单！")
+                                                                               : QStringLiteral("下载失败！"));
+    const QString text = boxes.seen.first().text;
+    QVERIFY2(text.startsWith(QStringLiteral("订单[%1]下载失败！原因：文件[%1-1.xml]").arg(orderNo)), qPrintable(text));
+    QVERIFY2(text.contains(reason), qPrintable(text));
+    QCOMPARE(handed.size(), 0);
+    QCOMPARE(folderFiles(orderNo), QStringList());
+    QCOMPARE(stateItem(page.get(), orderNo)->text(), QStringLiteral("未下载"));
+    QVERIFY(QDir(Velmor::basePath("downloading/new")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+}
+
 // The server now has one file where it had two: exactly the new file is handed on.
 void TestOrderManager::redownloadFewerFiles()
 {
@@ -1171,6 +1216,9 @@ void TestOrderManager::handOver()
         files << Velmor::basePath("temp") + QLatin1Char('/') + f;
     QCOMPARE(handed.first().at(0).toStringList(), files);
     QCOMPARE(handed.first().at(1).toStringList(), handedOrders);
+    // Orders the hand-over fetched show so at once.
+    for (const QString &o : handedOrders)
+        QCOMPARE(stateItem(page.get(), o)->text(), QStringLiteral("已下载"));
 }
 
 // The re-download request (event 1008): downloads, answers true, says a re-download in a

@@ -2,6 +2,7 @@
 // the page waits.
 #include "PackingPageFixture.h"
 
+#include "CancelableProgress.h"
 #include "PageRequestGuard.h"
 
 #include <QElapsedTimer>
@@ -24,6 +25,8 @@ private slots:
     void changeOrderDuringScan();
     void partLoadCanceled_data();
     void partLoadCanceled();
+    void scanRequestCanceled_data();
+    void scanRequestCanceled();
     void scansWithMisbehavingSpeechService_data();
     void scansWithMisbehavingSpeechService();
 };
@@ -107,6 +110,80 @@ void TestPackingWait::partLoadCanceled()
     scan("DEMO-0001");
     QVERIFY(rows("tableWidget_Panel") > 0);
     QCOMPARE(m_boxes->texts(), QStringList());
+}
+
+void TestPackingWait::scanRequestCanceled_data()
+{
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<QStringList>("codes"); // scanned after the order's first scan; the last one waits
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("opening a pack") << "/api/torvik/getPkgBarCode" << QStringList{"1001"} << "获取包条码……"
+                                    << "提示|获取包条码失败：已取消！";
+    // The server may have saved it: the pack stays open under its number, the next 完成 settles it.
+    QTest::newRow("saving a pack") << "/api/torvik/packPart" << QStringList{"1001", "00000000"} << "保存包件信息……"
+                                   << "提示|保存包件信息失败:" + CancelableProgress::unsettledText();
+}
+
+// A scan whose request never gets an answer: the progress box with its 取消 shows, and 取消
+// refuses the scan at once, saying why; the same scan then goes through, booking once.
+void TestPackingWait::scanRequestCanceled()
+{
+    QFETCH(QString, route);
+    QFETCH(QStringList, codes);
+    QFETCH(QString, label);
+    QFETCH(QString, box);
+    scan("DEMO-0001");
+    QVERIFY(rows("tableWidget_Panel") > 0);
+    for (int i = 0; i + 1 < codes.size(); ++i)
+        scan(codes.at(i));
+    const int openRows = rows("tableWidget_temp");
+    const int packs = rows("tableWidget_Package");
+    m_cloud.platform.clearRequests();
+    m_cloud.platform.addFault(route, {FakeFault::Stall, 0, 0});
+    QString cancelText;
+    QString shownLabel;
+    m_cloud.platform.whenRequestArrives(route, [&] {
+        QPushButton *cancel = nullptr;
+        QProgressDialog *dialog = stationtest::widgets::shownProgress(&cancel);
+        if (!dialog || !cancel)
+            return;
+        cancelText = cancel->text();
+        shownLabel = dialog->labelText();
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    });
+    QElapsedTimer run;
+    run.start();
+    scan(codes.last());
+    QVERIFY2(run.elapsed() < 60000, qPrintable(QString::number(run.elapsed())));
+    m_cloud.platform.clearFaults();
+    QCOMPARE(cancelText, QStringLiteral("取消"));
+    QCOMPARE(shownLabel, label);
+    QCOMPARE(m_boxes->texts(), QStringList{box});
+    m_boxes->seen.clear();
+    QVERIFY(!stationtest::widgets::shownProgress());
+    QCOMPARE(rows("tableWidget_temp"), openRows);
+    QCOMPARE(rows("tableWidget_Package"), packs);
+
+    scan(codes.last());
+    QCOMPARE(m_boxes->texts(), QStringList());
+    QCOMPARE(m_cloud.platform.requests(route).size(), 2);
+    if (codes.size() == 1) {
+        QCOMPARE(rows("tableWidget_temp"), openRows + 1);
+    } else {
+        // Both saves name the same pack: the server holds it once, whatever the first did.
+        const auto saves = m_cloud.platform.requests(route);
+        const auto packNo = [](const velmor::test::RecordedRequest &r) {
+            return r.json().value("packList").toArray().first().toObject().value("packNo").toString();
+        };
+        QVERIFY(!packNo(saves.first()).isEmpty());
+        QCOMPARE(packNo(saves.last()), packNo(saves.first()));
+        const auto stored = m_cloud.cloud->store().packs("DEMO-0001");
+        QCOMPARE(std::count_if(stored.cbegin(), stored.cend(),
+                               [&](const velmor::test::FakePack &p) { return p.packNo == packNo(saves.first()); }),
+                 1);
+        QCOMPARE(rows("tableWidget_Package"), packs);
+    }
 }
 
 void TestPackingWait::scansWithMisbehavingSpeechService_data()

@@ -6,6 +6,7 @@
 #include "WarehouseTestSupport.h"
 
 #include "BaseFolder.h"
+#include "CancelableProgress.h"
 #include "HttpUtil.h"
 #include "MyInStorage2.h"
 #include "SelectArea.h"
@@ -15,6 +16,8 @@
 #include "TempHome.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QProgressDialog>
 #include <QFileDialog>
 #include <QJsonArray>
 #include <QLabel>
@@ -112,6 +115,8 @@ private slots:
     void lunderReport();
     void storeFailures_data();
     void storeFailures();
+    void requestCanceled_data();
+    void requestCanceled();
     void failedReloadAfterStoring();
     void actionsWhileStoring();
     void heartbeatUnderTheQuestion();
@@ -391,6 +396,75 @@ void TestInStorage::storeFailures()
     QCOMPARE(storedAtFake(), QStringList({"B01", "B02", "B03", "B04"}));
     QCOMPARE(stored(&page).size(), 4);
     QCOMPARE(column(&page, "tableView_inStorageZone", 0), QStringList({"", "", "", ""}));
+}
+
+void TestInStorage::requestCanceled_data()
+{
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("order scanned") << packListPath << "获取包裹信息失败，已取消";
+    // The server may have booked it: the packs stay chosen and the next 确认入库 settles it.
+    QTest::newRow("storing") << storePath << "包裹入库失败，" + CancelableProgress::unsettledText();
+}
+
+// A request of a scan or of 确认入库 that never gets an answer: the progress box with its 取消
+// shows, 取消 refuses the action at once, saying why, and nothing changes; the action again
+// goes through, booking once.
+void TestInStorage::requestCanceled()
+{
+    QFETCH(QString, route);
+    QFETCH(QString, box);
+    const bool storing = route == storePath;
+    useDemoOrder({1, 1, 1, 1});
+    MyInStorage2 page;
+    page.show();
+    QVERIFY(chooseLocation(&page, QStringLiteral("A区01-002")));
+    const QStringList packs{"DEMO-0002-B01", "DEMO-0002-B02", "DEMO-0002-B03", "DEMO-0002-B04"};
+    if (storing) {
+        scan(&page, "DEMO-0002");
+        for (const QString &code : packs)
+            scan(&page, code);
+    }
+    const auto act = [&] {
+        if (storing)
+            QTest::mouseClick(child<QPushButton>(&page, "btn_comPacakage"), Qt::LeftButton);
+        else
+            scan(&page, "DEMO-0002");
+    };
+    m_cloud.platform.addFault(route, {velmor::test::FakeFault::Stall, 0, 0});
+    QString cancelText;
+    m_cloud.platform.whenRequestArrives(route, [&] {
+        QPushButton *cancel = nullptr;
+        if (!widgets::shownProgress(&cancel) || !cancel)
+            return;
+        cancelText = cancel->text();
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    });
+    {
+        Boxes boxes;
+        QElapsedTimer run;
+        run.start();
+        act();
+        QVERIFY2(run.elapsed() < 60000, qPrintable(QString::number(run.elapsed())));
+        QCOMPARE(boxes.texts, QStringList{box});
+    }
+    m_cloud.platform.clearFaults();
+    QCOMPARE(cancelText, QStringLiteral("取消"));
+    QVERIFY(!widgets::shownProgress());
+    QCOMPARE(storedAtFake(), QStringList());
+    QCOMPARE(stored(&page), storing ? packs : QStringList());
+    QCOMPARE(waiting(&page), QStringList());
+
+    {
+        Boxes boxes;
+        act();
+        QCOMPARE(boxes.texts, QStringList());
+    }
+    QCOMPARE(m_cloud.platform.requests(route).size(), 2);
+    if (storing)
+        QCOMPARE(storedAtFake(), QStringList({"B01", "B02", "B03", "B04"}));
+    else
+        QCOMPARE(waiting(&page), packs);
 }
 
 // While the store request is out the page takes no other action: 确认入库 clicked again and
