@@ -47,8 +47,9 @@ osg::Group *DimensionCreator::createInGroup(osg::Node *node)
     if (DimensionObserver::tryInstall(node, observer.get()))
         observer.release(); // now listed on the node, which frees it
 
+    if (!m_boxesKept || m_parent != parent.get())
+        createNodeBBMap(parent.get());
     m_parent = parent.get();
-    createNodeBBMap(parent.get());
     if (m_units.empty())
         collectDimensionUnit(group);
     removeInvaildUnit();
@@ -116,6 +117,21 @@ osg::Group *DimensionCreator::createInGroup(osg::Node *node)
         m_nodePairs[sibling].insert(node);
     }
     return group;
+}
+
+void DimensionCreator::createInGroupForChildren(osg::Group &parent)
+{
+    // The dimension group is added to the parent on the way: walk the children as they were.
+    std::vector<osg::ref_ptr<osg::Node>> children;
+    children.reserve(parent.getNumChildren());
+    for (unsigned i = 0; i < parent.getNumChildren(); ++i)
+        children.emplace_back(parent.getChild(i));
+    m_boxesKept = false;
+    for (const osg::ref_ptr<osg::Node> &child : children) {
+        createInGroup(child.get());
+        m_boxesKept = true;
+    }
+    m_boxesKept = false;
 }
 
 bool DimensionCreator::removeInGroup(osg::Node *node)

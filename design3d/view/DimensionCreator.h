@@ -41,6 +41,8 @@ public:
     const std::vector<osg::Vec3f> &getEnableDir() const { return m_enableDirs; }
 
     osg::Group *createInGroup(osg::Node *node);
+    // createInGroup for every child of the group, as they were before the first unit.
+    void createInGroupForChildren(osg::Group &parent);
     bool removeInGroup(osg::Node *node);
 
     static osg::Group *getDimensionGroup(osg::Group &group);
@@ -70,6 +72,8 @@ private:
     osg::observer_ptr<osg::Group> m_parent;
     std::set<osg::observer_ptr<DimensionUnit>> m_units;
     std::map<osg::Node *, std::set<osg::Node *>> m_nodePairs;
+    // Within createInGroupForChildren nothing moves: the boxes of the parent's units are walked once.
+    bool m_boxesKept = false;
 };
 
 } // namespace dimension
