@@ -35,6 +35,24 @@ bool meets(const osg::BoundingBox &a, const osg::BoundingBox &b)
 
 } // namespace
 
+template <typename Test>
+bool DimensionCreator::anyUnit(Test test) const
+{
+    if (m_holding) {
+        for (const osg::ref_ptr<DimensionUnit> &unit : m_held) {
+            if (test(*unit))
+                return true;
+        }
+        return false;
+    }
+    for (const osg::observer_ptr<DimensionUnit> &known : m_units) {
+        osg::ref_ptr<DimensionUnit> unit;
+        if (known.lock(unit) && test(*unit))
+            return true;
+    }
+    return false;
+}
+
 osg::Group *DimensionCreator::createInGroup(osg::Node *node)
 {
     removeInGroup(node);
@@ -53,6 +71,30 @@ osg::Group *DimensionCreator::createInGroup(osg::Node *node)
     if (m_units.empty())
         collectDimensionUnit(group);
     removeInvaildUnit();
+    // Held for the call (for the whole of createInGroupForChildren): the checks below look
+    // at every known unit per candidate, and a lock per look costs more than the look.
+    const bool outermost = !m_holding;
+    if (outermost) {
+        m_held.clear();
+        m_held.reserve(m_units.size());
+        for (const osg::observer_ptr<DimensionUnit> &known : m_units) {
+            osg::ref_ptr<DimensionUnit> unit;
+            if (known.lock(unit))
+                m_held.push_back(unit);
+        }
+        m_holding = true;
+    }
+    struct Release {
+        DimensionCreator *self;
+        bool on;
+        ~Release()
+        {
+            if (on) {
+                self->m_holding = false;
+                self->m_held.clear();
+            }
+        }
+    } release{this, outermost && !m_boxesKept};
 
     const auto own = m_nodeBoxes.find(node);
     const osg::BoundingBox nodeBox = own != m_nodeBoxes.end() ? own->second : osg::BoundingBox();
@@ -97,22 +139,17 @@ osg::Group *DimensionCreator::createInGroup(osg::Node *node)
                 break;
             unit->setShowOffset(shift);
             const osg::BoundingBox textBox = text->getBoundingBox();
-            bool apart = true;
-            for (const osg::observer_ptr<DimensionUnit> &known : m_units) {
-                osg::ref_ptr<DimensionUnit> other;
-                if (!known.lock(other) || !other->getTextNode())
-                    continue;
-                if (meets(textBox, other->getTextNode()->getBoundingBox())) {
-                    apart = false;
-                    break;
-                }
-            }
+            const bool apart = !anyUnit([&textBox](const DimensionUnit &other) {
+                return other.getTextNode() && meets(textBox, other.getTextNode()->getBoundingBox());
+            });
             if (apart)
                 break;
         }
 
         group->addChild(unit.get());
         m_units.insert(unit.get());
+        if (m_holding)
+            m_held.push_back(unit);
         m_nodePairs[node].insert(sibling);
         m_nodePairs[sibling].insert(node);
     }
@@ -132,6 +169,8 @@ void DimensionCreator::createInGroupForChildren(osg::Group &parent)
         m_boxesKept = true;
     }
     m_boxesKept = false;
+    m_holding = false;
+    m_held.clear();
 }
 
 bool DimensionCreator::removeInGroup(osg::Node *node)
@@ -235,8 +274,8 @@ bool DimensionCreator::isIntersectWithUnit(const osg::BoundingBox &box) const
 {
     const osg::Vec3f shrink(0.5f, 0.5f, 0.5f);
     const osg::BoundingBox inner(box._min + shrink, box._max - shrink);
-    for (const auto &entry : m_nodeBoxes) {
-        if (meets(inner, entry.second))
+    for (const osg::BoundingBox &unitBox : m_boxList) {
+        if (meets(inner, unitBox))
             return true;
     }
     return false;
@@ -246,20 +285,14 @@ bool DimensionCreator::isSameDimension(const osg::Vec3f &dir, const osg::Boundin
 {
     const float length = osg::componentMultiply(dir, extents(box)).length();
     const osg::Vec3f c = osg::componentMultiply(dir, box.center());
-    for (const osg::observer_ptr<DimensionUnit> &known : m_units) {
-        osg::ref_ptr<DimensionUnit> unit;
-        if (!known.lock(unit))
-            continue;
-        if (std::abs(unit->getValue() - length) > 0.001f)
-            continue;
-        const osg::Vec3f uc = osg::componentMultiply(dir, unit->getOverlapeBox().center());
+    return anyUnit([&](const DimensionUnit &unit) {
+        if (std::abs(unit.getValue() - length) > 0.001f)
+            return false;
+        const osg::Vec3f uc = osg::componentMultiply(dir, unit.getOverlapeBox().center());
         if (std::abs(uc.x() - c.x()) > 1e-6f || std::abs(uc.y() - c.y()) > 1e-6f || std::abs(uc.z() - c.z()) > 1e-6f)
-            continue;
-        if (std::abs(std::abs(unit->getDir() * dir) - 1) > 1e-6f)
-            continue;
-        return true;
-    }
-    return false;
+            return false;
+        return std::abs(std::abs(unit.getDir() * dir) - 1) <= 1e-6f;
+    });
 }
 
 bool DimensionCreator::isSameTwoNode(osg::Node *a, osg::Node *b) const
@@ -295,6 +328,7 @@ void DimensionCreator::removeInvaildUnit()
 void DimensionCreator::createNodeBBMap(osg::Group *group)
 {
     m_nodeBoxes.clear();
+    m_boxList.clear();
     if (!group)
         return;
     for (unsigned i = 0; i < group->getNumChildren(); ++i) {
@@ -304,6 +338,7 @@ void DimensionCreator::createNodeBBMap(osg::Group *group)
         PanelBoundingBoxVisitor visitor;
         child->accept(visitor);
         m_nodeBoxes[child] = visitor.getBoundingBox();
+        m_boxList.push_back(visitor.getBoundingBox());
     }
 }
 

@@ -61,6 +61,9 @@ public:
 
 protected:
     void createNodeBBMap(osg::Group *group);
+    // Whether any known unit passes the test; within a call the units are held, so no lock per look.
+    template <typename Test>
+    bool anyUnit(Test test) const;
     void collectDimensionUnit(osg::Group *group);
 
 private:
@@ -69,11 +72,14 @@ private:
     std::vector<osg::Vec3f> m_enableDirs;
     float m_minValue = 0;
     std::map<osg::Node *, osg::BoundingBox> m_nodeBoxes;
+    std::vector<osg::BoundingBox> m_boxList; // the same boxes, for the scans that need no node
     osg::observer_ptr<osg::Group> m_parent;
     std::set<osg::observer_ptr<DimensionUnit>> m_units;
     std::map<osg::Node *, std::set<osg::Node *>> m_nodePairs;
     // Within createInGroupForChildren nothing moves: the boxes of the parent's units are walked once.
     bool m_boxesKept = false;
+    std::vector<osg::ref_ptr<DimensionUnit>> m_held;
+    bool m_holding = false;
 };
 
 } // namespace dimension
