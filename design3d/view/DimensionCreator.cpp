@@ -70,7 +70,8 @@ osg::Group *DimensionCreator::createInGroup(osg::Node *node)
     m_parent = parent.get();
     if (m_units.empty())
         collectDimensionUnit(group);
-    removeInvaildUnit();
+    if (!m_holding)
+        removeInvaildUnit(); // a held unit cannot expire
     // Held for the call (for the whole of createInGroupForChildren): the checks below look
     // at every known unit per candidate, and a lock per look costs more than the look.
     const bool outermost = !m_holding;
