@@ -6,6 +6,7 @@
 #include "NotifyCapture.h"
 
 #include "model/Drawer.h"
+#include "panel/PanelBoundingBoxVisitor.h"
 #include "view/CameraFunctions.h"
 #include "view/CreateDimHandler.h"
 #include "view/DimensionCreator.h"
@@ -27,6 +28,7 @@
 
 #include <QTest>
 
+#include <random>
 #include <set>
 #include <stdexcept>
 
@@ -213,6 +215,7 @@ private slots:
     void unitDimensions();
     void unitDimensionsAsOnePerChild_data();
     void unitDimensionsAsOnePerChild();
+    void unitBoxLooksAsEveryBox();
 
     // Event handler base.
     void dispatchTable_data();
@@ -909,6 +912,59 @@ void TestSceneViewer::unitDimensionsAsOnePerChild()
     const std::vector<std::string> shown = shownDimensions(*viewed);
     QVERIFY(shown.size() >= (large ? 20u : 3u));
     QCOMPARE(shown, shownDimensions(*peer));
+}
+
+namespace {
+
+class BoxCreator : public dimension::DimensionCreator
+{
+public:
+    using dimension::DimensionCreator::createNodeBBMap;
+};
+
+} // namespace
+
+// Whether a check box lies in a unit answers as a look at every unit's box would, on a
+// seeded spread of boxes over the large cabinet (its top, bottom and back span it whole).
+void TestSceneViewer::unitBoxLooksAsEveryBox()
+{
+    osg::ref_ptr<Cupboard> cabinet = velmor::test::largeCabinet();
+    osg::ref_ptr<osg::Group> root = velmor::test::sceneOf(cabinet.get());
+    BoxCreator creator;
+    creator.createNodeBBMap(cabinet.get());
+    std::vector<osg::BoundingBox> boxes;
+    for (unsigned i = 0; i < cabinet->getNumChildren(); ++i) {
+        if (!dynamic_cast<BaseUnit *>(cabinet->getChild(i)))
+            continue;
+        PanelBoundingBoxVisitor visitor;
+        cabinet->getChild(i)->accept(visitor);
+        boxes.push_back(visitor.getBoundingBox());
+    }
+    QVERIFY(boxes.size() > 100);
+    const auto everyBox = [&boxes](const osg::BoundingBox &box) {
+        const osg::Vec3f shrink(0.5f, 0.5f, 0.5f);
+        const osg::BoundingBox inner(box._min + shrink, box._max - shrink);
+        for (const osg::BoundingBox &b : boxes) {
+            bool apart = false;
+            for (int i = 0; i < 3; ++i)
+                apart = apart || std::max(inner._min[i], b._min[i]) > std::min(inner._max[i], b._max[i]);
+            if (!apart)
+                return true;
+        }
+        return false;
+    };
+    std::mt19937 random(129);
+    std::uniform_real_distribution<float> place(-100.0f, 5000.0f);
+    std::uniform_real_distribution<float> size(0.0f, 700.0f);
+    int inside = 0;
+    for (int i = 0; i < 4000; ++i) {
+        const osg::Vec3f at(place(random), place(random) * 0.15f - 100, place(random) * 0.5f);
+        const osg::BoundingBox box(at, at + osg::Vec3f(size(random), size(random) * 0.2f, size(random)));
+        const bool expected = everyBox(box);
+        inside += expected ? 1 : 0;
+        QCOMPARE(creator.isIntersectWithUnit(box), expected);
+    }
+    QVERIFY(inside > 100 && inside < 3900);
 }
 
 void TestSceneViewer::unitDimensions()

@@ -5,6 +5,8 @@
 #include "view/DimensionObserver.h"
 #include "view/EditDimension.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace dimension {
@@ -275,8 +277,17 @@ bool DimensionCreator::isIntersectWithUnit(const osg::BoundingBox &box) const
 {
     const osg::Vec3f shrink(0.5f, 0.5f, 0.5f);
     const osg::BoundingBox inner(box._min + shrink, box._max - shrink);
-    for (const osg::BoundingBox &unitBox : m_boxList) {
+    for (const osg::BoundingBox &unitBox : m_wideBoxes) {
         if (meets(inner, unitBox))
+            return true;
+    }
+    // A narrow box that meets starts at most its reach before the look's start.
+    const int a = m_sweepAxis;
+    const float from = inner._min[a] - m_narrowReach;
+    auto it = std::lower_bound(m_narrowBoxes.begin(), m_narrowBoxes.end(), from,
+                               [a](const osg::BoundingBox &b, float value) { return b._min[a] < value; });
+    for (; it != m_narrowBoxes.end() && it->_min[a] <= inner._max[a]; ++it) {
+        if (meets(inner, *it))
             return true;
     }
     return false;
@@ -329,7 +340,9 @@ void DimensionCreator::removeInvaildUnit()
 void DimensionCreator::createNodeBBMap(osg::Group *group)
 {
     m_nodeBoxes.clear();
-    m_boxList.clear();
+    m_narrowBoxes.clear();
+    m_wideBoxes.clear();
+    m_narrowReach = 0;
     if (!group)
         return;
     for (unsigned i = 0; i < group->getNumChildren(); ++i) {
@@ -339,8 +352,48 @@ void DimensionCreator::createNodeBBMap(osg::Group *group)
         PanelBoundingBoxVisitor visitor;
         child->accept(visitor);
         m_nodeBoxes[child] = visitor.getBoundingBox();
-        m_boxList.push_back(visitor.getBoundingBox());
     }
+    sortBoxes();
+}
+
+void DimensionCreator::sortBoxes()
+{
+    std::vector<osg::BoundingBox> boxes;
+    boxes.reserve(m_nodeBoxes.size());
+    for (const auto &entry : m_nodeBoxes) {
+        // A box with a NaN or an infinity would not sort: looked at always, as before.
+        const osg::BoundingBox &b = entry.second;
+        if (std::isfinite(b._min.length2()) && std::isfinite(b._max.length2()))
+            boxes.push_back(b);
+        else
+            m_wideBoxes.push_back(b);
+    }
+    if (boxes.empty())
+        return;
+    osg::BoundingBox centres;
+    for (const osg::BoundingBox &b : boxes)
+        centres.expandBy(b.center());
+    const osg::Vec3f spread = extents(centres);
+    m_sweepAxis = spread.x() >= spread.y() && spread.x() >= spread.z() ? 0 : (spread.y() >= spread.z() ? 1 : 2);
+    const int a = m_sweepAxis;
+
+    std::vector<float> lengths;
+    lengths.reserve(boxes.size());
+    for (const osg::BoundingBox &b : boxes)
+        lengths.push_back(b._max[a] - b._min[a]);
+    std::nth_element(lengths.begin(), lengths.begin() + lengths.size() / 2, lengths.end());
+    const float wide = 2 * lengths[lengths.size() / 2];
+    for (const osg::BoundingBox &b : boxes) {
+        const float length = b._max[a] - b._min[a];
+        if (length > wide) {
+            m_wideBoxes.push_back(b);
+        } else {
+            m_narrowBoxes.push_back(b);
+            m_narrowReach = std::max(m_narrowReach, length);
+        }
+    }
+    std::sort(m_narrowBoxes.begin(), m_narrowBoxes.end(),
+              [a](const osg::BoundingBox &l, const osg::BoundingBox &r) { return l._min[a] < r._min[a]; });
 }
 
 void DimensionCreator::collectDimensionUnit(osg::Group *group)

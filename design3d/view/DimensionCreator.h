@@ -61,6 +61,7 @@ public:
 
 protected:
     void createNodeBBMap(osg::Group *group);
+    void sortBoxes();
     // Whether any known unit passes the test; within a call the units are held, so no lock per look.
     template <typename Test>
     bool anyUnit(Test test) const;
@@ -72,7 +73,13 @@ private:
     std::vector<osg::Vec3f> m_enableDirs;
     float m_minValue = 0;
     std::map<osg::Node *, osg::BoundingBox> m_nodeBoxes;
-    std::vector<osg::BoundingBox> m_boxList; // the same boxes, for the scans that need no node
+    // The same boxes, for isIntersectWithUnit: sorted along the axis they spread over, so a
+    // look visits only the boxes that can reach it there; the few that span much farther
+    // than most (a top, a back) are looked at always.
+    int m_sweepAxis = 0;
+    float m_narrowReach = 0;
+    std::vector<osg::BoundingBox> m_narrowBoxes;
+    std::vector<osg::BoundingBox> m_wideBoxes;
     osg::observer_ptr<osg::Group> m_parent;
     std::set<osg::observer_ptr<DimensionUnit>> m_units;
     std::map<osg::Node *, std::set<osg::Node *>> m_nodePairs;
