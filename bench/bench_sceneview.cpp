@@ -19,6 +19,7 @@
 #include "SceneViewWidget.h"
 
 #include "design3d/tests/CabinetFixture.h"
+#include "design3d/view/DimensionCreator.h"
 #include "design3d/view/PanelDrawBatch.h"
 #include "design3d/view/PickHandler.h"
 #include "design3d/view/SceneViewer.h"
@@ -476,3 +477,47 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     return bench::runBenchmarks(argc, argv);
 }
+
+namespace {
+
+// Unit dimensions over the large design, shown and taken away. Argument 1: the peer, the
+// same creator called once per child of each cabinet, each call walking the boxes again.
+void BM_LargeUnitDimensions(benchmark::State &state)
+{
+    const osg::ref_ptr<osg::Node> design = largeDesign();
+    if (!design) {
+        state.SkipWithError("the design could not be read");
+        return;
+    }
+    osg::ref_ptr<SceneViewer> viewer = new SceneViewer;
+    viewer->setSceneData(design.get());
+    qint64 shown = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        if (state.range(0)) {
+            for (Cupboard *cupboard : viewer->collectCupboards()) {
+                dimension::DimensionCreator creator;
+                creator.setDimensionType(1);
+                creator.setEnableDir({osg::Vec3f(1, 0, 0), osg::Vec3f(0, 0, 1)});
+                creator.setMinValueDimension(10.0f);
+                std::vector<osg::ref_ptr<osg::Node>> children;
+                for (unsigned i = 0; i < cupboard->getNumChildren(); ++i)
+                    children.emplace_back(cupboard->getChild(i));
+                for (const osg::ref_ptr<osg::Node> &child : children)
+                    creator.createInGroup(child.get());
+            }
+        } else {
+            viewer->showUnitDimension();
+        }
+        shown = std::max(shown, clock.elapsed());
+        state.PauseTiming();
+        viewer->removeUnitDimension();
+        state.ResumeTiming();
+    }
+    state.counters["show_ms"] = double(shown);
+    viewer->setSceneData(nullptr);
+}
+BENCHMARK(BM_LargeUnitDimensions)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+} // namespace

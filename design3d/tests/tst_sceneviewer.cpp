@@ -6,6 +6,7 @@
 #include "NotifyCapture.h"
 
 #include "model/Drawer.h"
+#include "panel/PanelBoundingBoxVisitor.h"
 #include "view/CameraFunctions.h"
 #include "view/CreateDimHandler.h"
 #include "view/DimensionCreator.h"
@@ -27,6 +28,7 @@
 
 #include <QTest>
 
+#include <random>
 #include <set>
 #include <stdexcept>
 
@@ -211,6 +213,9 @@ private slots:
     void innerFrame();
     void selectModelAndCreater();
     void unitDimensions();
+    void unitDimensionsAsOnePerChild_data();
+    void unitDimensionsAsOnePerChild();
+    void unitBoxLooksAsEveryBox();
 
     // Event handler base.
     void dispatchTable_data();
@@ -842,6 +847,124 @@ void TestSceneViewer::selectModelAndCreater()
     QVERIFY(viewer->getDistanceState());
     viewer->getHidedNodeList().emplace_back(new osg::Node);
     QCOMPARE(viewer->getHidedNodeList().size(), size_t(1));
+}
+
+namespace {
+
+// What a cabinet's dimension group shows: per unit its value, direction, check box and text place.
+std::vector<std::string> shownDimensions(osg::Group &cabinet)
+{
+    std::vector<std::string> shown;
+    osg::Group *group = dimensionGroupOf(cabinet);
+    if (!group)
+        return shown;
+    for (unsigned i = 0; i < group->getNumChildren(); ++i) {
+        auto *unit = dynamic_cast<dimension::DimensionUnit *>(group->getChild(i));
+        if (!unit || !unit->getTextNode())
+            continue;
+        const osg::BoundingBox box = unit->getCheckBox();
+        const osg::Vec3f text = unit->getTextNode()->getPosition();
+        shown.push_back(QStringLiteral("%1 %2,%3,%4 [%5,%6,%7]-[%8,%9,%10] @%11,%12,%13 %14")
+                            .arg(unit->getValue())
+                            .arg(unit->getDir().x()).arg(unit->getDir().y()).arg(unit->getDir().z())
+                            .arg(box._min.x()).arg(box._min.y()).arg(box._min.z())
+                            .arg(box._max.x()).arg(box._max.y()).arg(box._max.z())
+                            .arg(text.x()).arg(text.y()).arg(text.z())
+                            .arg(QString::fromStdString(unit->getDisplayStr()))
+                            .toStdString());
+    }
+    return shown;
+}
+
+} // namespace
+
+void TestSceneViewer::unitDimensionsAsOnePerChild_data()
+{
+    QTest::addColumn<bool>("large");
+    QTest::newRow("shelved cabinet") << false;
+    QTest::newRow("108 panels") << true;
+}
+
+// The view dimensions a whole cabinet in one pass; it must show what one call per child,
+// each walking the cabinet afresh, shows.
+void TestSceneViewer::unitDimensionsAsOnePerChild()
+{
+    QFETCH(bool, large);
+    osg::ref_ptr<Cupboard> viewed = large ? velmor::test::largeCabinet() : velmor::test::shelvedCabinet();
+    osg::ref_ptr<Cupboard> peer = large ? velmor::test::largeCabinet() : velmor::test::shelvedCabinet();
+    osg::ref_ptr<osg::Group> root = velmor::test::sceneOf(viewed.get());
+    osg::ref_ptr<osg::Group> peerRoot = velmor::test::sceneOf(peer.get());
+
+    osg::ref_ptr<SceneViewer> viewer = new SceneViewer;
+    viewer->setSceneData(root.get());
+    viewer->showUnitDimension();
+
+    dimension::DimensionCreator creator;
+    creator.setDimensionType(1);
+    creator.setEnableDir({osg::Vec3f(1, 0, 0), osg::Vec3f(0, 0, 1)});
+    creator.setMinValueDimension(10.0f);
+    std::vector<osg::ref_ptr<osg::Node>> children;
+    for (unsigned i = 0; i < peer->getNumChildren(); ++i)
+        children.emplace_back(peer->getChild(i));
+    for (const osg::ref_ptr<osg::Node> &child : children)
+        creator.createInGroup(child.get());
+
+    const std::vector<std::string> shown = shownDimensions(*viewed);
+    QVERIFY(shown.size() >= (large ? 20u : 3u));
+    QCOMPARE(shown, shownDimensions(*peer));
+}
+
+namespace {
+
+class BoxCreator : public dimension::DimensionCreator
+{
+public:
+    using dimension::DimensionCreator::createNodeBBMap;
+};
+
+} // namespace
+
+// Whether a check box lies in a unit answers as a look at every unit's box would, on a
+// seeded spread of boxes over the large cabinet (its top, bottom and back span it whole).
+void TestSceneViewer::unitBoxLooksAsEveryBox()
+{
+    osg::ref_ptr<Cupboard> cabinet = velmor::test::largeCabinet();
+    osg::ref_ptr<osg::Group> root = velmor::test::sceneOf(cabinet.get());
+    BoxCreator creator;
+    creator.createNodeBBMap(cabinet.get());
+    std::vector<osg::BoundingBox> boxes;
+    for (unsigned i = 0; i < cabinet->getNumChildren(); ++i) {
+        if (!dynamic_cast<BaseUnit *>(cabinet->getChild(i)))
+            continue;
+        PanelBoundingBoxVisitor visitor;
+        cabinet->getChild(i)->accept(visitor);
+        boxes.push_back(visitor.getBoundingBox());
+    }
+    QVERIFY(boxes.size() > 100);
+    const auto everyBox = [&boxes](const osg::BoundingBox &box) {
+        const osg::Vec3f shrink(0.5f, 0.5f, 0.5f);
+        const osg::BoundingBox inner(box._min + shrink, box._max - shrink);
+        for (const osg::BoundingBox &b : boxes) {
+            bool apart = false;
+            for (int i = 0; i < 3; ++i)
+                apart = apart || std::max(inner._min[i], b._min[i]) > std::min(inner._max[i], b._max[i]);
+            if (!apart)
+                return true;
+        }
+        return false;
+    };
+    std::mt19937 random(129);
+    std::uniform_real_distribution<float> place(-100.0f, 5000.0f);
+    std::uniform_real_distribution<float> size(0.0f, 700.0f);
+    int inside = 0;
+    for (int i = 0; i < 4000; ++i) {
+        const osg::Vec3f at(place(random), place(random) * 0.15f - 100, place(random) * 0.5f);
+        const osg::BoundingBox box(at, at + osg::Vec3f(size(random), size(random) * 0.2f, size(random)));
+        const bool expected = everyBox(box);
+        inside += expected ? 1 : 0;
+        QCOMPARE(creator.isIntersectWithUnit(box), expected);
+    }
+    QVERIFY(inside > 100 && inside < 3900);
 }
 
 void TestSceneViewer::unitDimensions()

@@ -5,6 +5,8 @@
 #include "view/DimensionObserver.h"
 #include "view/EditDimension.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace dimension {
@@ -35,6 +37,24 @@ bool meets(const osg::BoundingBox &a, const osg::BoundingBox &b)
 
 } // namespace
 
+template <typename Test>
+bool DimensionCreator::anyUnit(Test test) const
+{
+    if (m_holding) {
+        for (const osg::ref_ptr<DimensionUnit> &unit : m_held) {
+            if (test(*unit))
+                return true;
+        }
+        return false;
+    }
+    for (const osg::observer_ptr<DimensionUnit> &known : m_units) {
+        osg::ref_ptr<DimensionUnit> unit;
+        if (known.lock(unit) && test(*unit))
+            return true;
+    }
+    return false;
+}
+
 osg::Group *DimensionCreator::createInGroup(osg::Node *node)
 {
     removeInGroup(node);
@@ -47,11 +67,37 @@ osg::Group *DimensionCreator::createInGroup(osg::Node *node)
     if (DimensionObserver::tryInstall(node, observer.get()))
         observer.release(); // now listed on the node, which frees it
 
+    if (!m_boxesKept || m_parent != parent.get())
+        createNodeBBMap(parent.get());
     m_parent = parent.get();
-    createNodeBBMap(parent.get());
     if (m_units.empty())
         collectDimensionUnit(group);
-    removeInvaildUnit();
+    if (!m_holding)
+        removeInvaildUnit(); // a held unit cannot expire
+    // Held for the call (for the whole of createInGroupForChildren): the checks below look
+    // at every known unit per candidate, and a lock per look costs more than the look.
+    const bool outermost = !m_holding;
+    if (outermost) {
+        m_held.clear();
+        m_held.reserve(m_units.size());
+        for (const osg::observer_ptr<DimensionUnit> &known : m_units) {
+            osg::ref_ptr<DimensionUnit> unit;
+            if (known.lock(unit))
+                m_held.push_back(unit);
+        }
+        m_holding = true;
+    }
+    struct Release {
+        DimensionCreator *self;
+        bool on;
+        ~Release()
+        {
+            if (on) {
+                self->m_holding = false;
+                self->m_held.clear();
+            }
+        }
+    } release{this, outermost && !m_boxesKept};
 
     const auto own = m_nodeBoxes.find(node);
     const osg::BoundingBox nodeBox = own != m_nodeBoxes.end() ? own->second : osg::BoundingBox();
@@ -96,26 +142,38 @@ osg::Group *DimensionCreator::createInGroup(osg::Node *node)
                 break;
             unit->setShowOffset(shift);
             const osg::BoundingBox textBox = text->getBoundingBox();
-            bool apart = true;
-            for (const osg::observer_ptr<DimensionUnit> &known : m_units) {
-                osg::ref_ptr<DimensionUnit> other;
-                if (!known.lock(other) || !other->getTextNode())
-                    continue;
-                if (meets(textBox, other->getTextNode()->getBoundingBox())) {
-                    apart = false;
-                    break;
-                }
-            }
+            const bool apart = !anyUnit([&textBox](const DimensionUnit &other) {
+                return other.getTextNode() && meets(textBox, other.getTextNode()->getBoundingBox());
+            });
             if (apart)
                 break;
         }
 
         group->addChild(unit.get());
         m_units.insert(unit.get());
+        if (m_holding)
+            m_held.push_back(unit);
         m_nodePairs[node].insert(sibling);
         m_nodePairs[sibling].insert(node);
     }
     return group;
+}
+
+void DimensionCreator::createInGroupForChildren(osg::Group &parent)
+{
+    // The dimension group is added to the parent on the way: walk the children as they were.
+    std::vector<osg::ref_ptr<osg::Node>> children;
+    children.reserve(parent.getNumChildren());
+    for (unsigned i = 0; i < parent.getNumChildren(); ++i)
+        children.emplace_back(parent.getChild(i));
+    m_boxesKept = false;
+    for (const osg::ref_ptr<osg::Node> &child : children) {
+        createInGroup(child.get());
+        m_boxesKept = true;
+    }
+    m_boxesKept = false;
+    m_holding = false;
+    m_held.clear();
 }
 
 bool DimensionCreator::removeInGroup(osg::Node *node)
@@ -219,8 +277,17 @@ bool DimensionCreator::isIntersectWithUnit(const osg::BoundingBox &box) const
 {
     const osg::Vec3f shrink(0.5f, 0.5f, 0.5f);
     const osg::BoundingBox inner(box._min + shrink, box._max - shrink);
-    for (const auto &entry : m_nodeBoxes) {
-        if (meets(inner, entry.second))
+    for (const osg::BoundingBox &unitBox : m_wideBoxes) {
+        if (meets(inner, unitBox))
+            return true;
+    }
+    // A narrow box that meets starts at most its reach before the look's start.
+    const int a = m_sweepAxis;
+    const float from = inner._min[a] - m_narrowReach;
+    auto it = std::lower_bound(m_narrowBoxes.begin(), m_narrowBoxes.end(), from,
+                               [a](const osg::BoundingBox &b, float value) { return b._min[a] < value; });
+    for (; it != m_narrowBoxes.end() && it->_min[a] <= inner._max[a]; ++it) {
+        if (meets(inner, *it))
             return true;
     }
     return false;
@@ -230,20 +297,14 @@ bool DimensionCreator::isSameDimension(const osg::Vec3f &dir, const osg::Boundin
 {
     const float length = osg::componentMultiply(dir, extents(box)).length();
     const osg::Vec3f c = osg::componentMultiply(dir, box.center());
-    for (const osg::observer_ptr<DimensionUnit> &known : m_units) {
-        osg::ref_ptr<DimensionUnit> unit;
-        if (!known.lock(unit))
-            continue;
-        if (std::abs(unit->getValue() - length) > 0.001f)
-            continue;
-        const osg::Vec3f uc = osg::componentMultiply(dir, unit->getOverlapeBox().center());
+    return anyUnit([&](const DimensionUnit &unit) {
+        if (std::abs(unit.getValue() - length) > 0.001f)
+            return false;
+        const osg::Vec3f uc = osg::componentMultiply(dir, unit.getOverlapeBox().center());
         if (std::abs(uc.x() - c.x()) > 1e-6f || std::abs(uc.y() - c.y()) > 1e-6f || std::abs(uc.z() - c.z()) > 1e-6f)
-            continue;
-        if (std::abs(std::abs(unit->getDir() * dir) - 1) > 1e-6f)
-            continue;
-        return true;
-    }
-    return false;
+            return false;
+        return std::abs(std::abs(unit.getDir() * dir) - 1) <= 1e-6f;
+    });
 }
 
 bool DimensionCreator::isSameTwoNode(osg::Node *a, osg::Node *b) const
@@ -279,6 +340,9 @@ void DimensionCreator::removeInvaildUnit()
 void DimensionCreator::createNodeBBMap(osg::Group *group)
 {
     m_nodeBoxes.clear();
+    m_narrowBoxes.clear();
+    m_wideBoxes.clear();
+    m_narrowReach = 0;
     if (!group)
         return;
     for (unsigned i = 0; i < group->getNumChildren(); ++i) {
@@ -289,6 +353,47 @@ void DimensionCreator::createNodeBBMap(osg::Group *group)
         child->accept(visitor);
         m_nodeBoxes[child] = visitor.getBoundingBox();
     }
+    sortBoxes();
+}
+
+void DimensionCreator::sortBoxes()
+{
+    std::vector<osg::BoundingBox> boxes;
+    boxes.reserve(m_nodeBoxes.size());
+    for (const auto &entry : m_nodeBoxes) {
+        // A box with a NaN or an infinity would not sort: looked at always, as before.
+        const osg::BoundingBox &b = entry.second;
+        if (std::isfinite(b._min.length2()) && std::isfinite(b._max.length2()))
+            boxes.push_back(b);
+        else
+            m_wideBoxes.push_back(b);
+    }
+    if (boxes.empty())
+        return;
+    osg::BoundingBox centres;
+    for (const osg::BoundingBox &b : boxes)
+        centres.expandBy(b.center());
+    const osg::Vec3f spread = extents(centres);
+    m_sweepAxis = spread.x() >= spread.y() && spread.x() >= spread.z() ? 0 : (spread.y() >= spread.z() ? 1 : 2);
+    const int a = m_sweepAxis;
+
+    std::vector<float> lengths;
+    lengths.reserve(boxes.size());
+    for (const osg::BoundingBox &b : boxes)
+        lengths.push_back(b._max[a] - b._min[a]);
+    std::nth_element(lengths.begin(), lengths.begin() + lengths.size() / 2, lengths.end());
+    const float wide = 2 * lengths[lengths.size() / 2];
+    for (const osg::BoundingBox &b : boxes) {
+        const float length = b._max[a] - b._min[a];
+        if (length > wide) {
+            m_wideBoxes.push_back(b);
+        } else {
+            m_narrowBoxes.push_back(b);
+            m_narrowReach = std::max(m_narrowReach, length);
+        }
+    }
+    std::sort(m_narrowBoxes.begin(), m_narrowBoxes.end(),
+              [a](const osg::BoundingBox &l, const osg::BoundingBox &r) { return l._min[a] < r._min[a]; });
 }
 
 void DimensionCreator::collectDimensionUnit(osg::Group *group)

@@ -41,6 +41,8 @@ public:
     const std::vector<osg::Vec3f> &getEnableDir() const { return m_enableDirs; }
 
     osg::Group *createInGroup(osg::Node *node);
+    // createInGroup for every child of the group, as they were before the first unit.
+    void createInGroupForChildren(osg::Group &parent);
     bool removeInGroup(osg::Node *node);
 
     static osg::Group *getDimensionGroup(osg::Group &group);
@@ -59,6 +61,10 @@ public:
 
 protected:
     void createNodeBBMap(osg::Group *group);
+    void sortBoxes();
+    // Whether any known unit passes the test; within a call the units are held, so no lock per look.
+    template <typename Test>
+    bool anyUnit(Test test) const;
     void collectDimensionUnit(osg::Group *group);
 
 private:
@@ -67,9 +73,20 @@ private:
     std::vector<osg::Vec3f> m_enableDirs;
     float m_minValue = 0;
     std::map<osg::Node *, osg::BoundingBox> m_nodeBoxes;
+    // The same boxes, for isIntersectWithUnit: sorted along the axis they spread over, so a
+    // look visits only the boxes that can reach it there; the few that span much farther
+    // than most (a top, a back) are looked at always.
+    int m_sweepAxis = 0;
+    float m_narrowReach = 0;
+    std::vector<osg::BoundingBox> m_narrowBoxes;
+    std::vector<osg::BoundingBox> m_wideBoxes;
     osg::observer_ptr<osg::Group> m_parent;
     std::set<osg::observer_ptr<DimensionUnit>> m_units;
     std::map<osg::Node *, std::set<osg::Node *>> m_nodePairs;
+    // Within createInGroupForChildren nothing moves: the boxes of the parent's units are walked once.
+    bool m_boxesKept = false;
+    std::vector<osg::ref_ptr<DimensionUnit>> m_held;
+    bool m_holding = false;
 };
 
 } // namespace dimension

@@ -239,12 +239,7 @@ void SceneViewer::showUnitDimension()
         creator.setDimensionType(1);
         creator.setEnableDir({osg::Vec3f(1, 0, 0), osg::Vec3f(0, 0, 1)});
         creator.setMinValueDimension(10.0f);
-        // The creator adds the dimension group to the cabinet: walk the children as they were.
-        std::vector<osg::ref_ptr<osg::Node>> children;
-        for (unsigned i = 0; i < cupboard->getNumChildren(); ++i)
-            children.emplace_back(cupboard->getChild(i));
-        for (const osg::ref_ptr<osg::Node> &child : children)
-            creator.createInGroup(child.get());
+        creator.createInGroupForChildren(*cupboard);
     }
 }
 
