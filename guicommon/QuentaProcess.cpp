@@ -92,7 +92,8 @@ void QuentaProcess::showProcess(int value, QString label, QString title, int min
             created->setWindowTitle(title);
             created->setLabelText(label.isEmpty() ? QStringLiteral("加载中……") : label);
             created->setRange(minimum, maximum);
-            created->setWindowModality(Qt::WindowModal);
+            // Window-modal without a window under it would block nothing.
+            created->setWindowModality(created->parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
             created->setCancelButton(nullptr);
             created->setMinimumDuration(0);
             created->show();

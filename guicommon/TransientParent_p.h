@@ -6,8 +6,9 @@ class QWidget;
 
 namespace velmor::gui {
 
-// Where transient feedback (progress dialog, success tip) goes: the active window,
-// else the last main window among the application's widgets, else none.
+// Where transient feedback (progress dialog, success tip) goes: the active window or, when
+// it is hidden, the first shown window it stood on; else the shown modal box; else the last
+// main window among the application's widgets (a shown one first), else none.
 QWidget *transientParent();
 
 // Moves a frameless window by its top-left corner. Under Wayland a client cannot place

@@ -235,7 +235,8 @@ void cLabelReportObject::slotRenderStarted(int)
     m_pProgressDialog->setModal(true);
     m_pProgressDialog->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     m_pProgressDialog->setWindowTitle(tr("正在加载标签"));
-    m_pProgressDialog->setWindowModality(Qt::WindowModal);
+    // Window-modal without a window under it would block nothing.
+    m_pProgressDialog->setWindowModality(m_pProgressWnd ? Qt::WindowModal : Qt::ApplicationModal);
     m_pProgressDialog->setCancelButton(nullptr);
     m_pProgressDialog->setRange(0, cSqlOperator::getInstance()->getPanelCounts());
     connect(m_pProgressDialog, &QProgressDialog::canceled, m_pReportEngine, &LimeReport::ReportEngine::cancelRender);

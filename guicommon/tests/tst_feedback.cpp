@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <memory>
+
 using velmor::test::moveMouse;
 
 namespace {
@@ -95,7 +97,8 @@ void TestFeedback::progressShowsAndEnds()
     QCOMPARE(first->value(), 1);
     QCOMPARE(first->windowTitle(), QStringLiteral("加载进度"));
     QVERIFY(first->windowFlags().testFlag(Qt::FramelessWindowHint));
-    QCOMPARE(first->windowModality(), Qt::WindowModal);
+    // No window to stand on: it blocks every window, or it would block none.
+    QCOMPARE(first->windowModality(), Qt::ApplicationModal);
 
     show(50);
     QCOMPARE(runningDialog(), first.data());
@@ -181,40 +184,61 @@ void TestFeedback::progressDoesNotSleep()
 
 void TestFeedback::progressParent_data()
 {
-    QTest::addColumn<bool>("activeWindow");
-    QTest::newRow("the active window") << true;
-    QTest::newRow("no active window: the last main window") << false;
+    // Which windows there are: a main window (never shown), a shown plain window, and a box
+    // on it that has just closed while it still counts as the active window.
+    QTest::addColumn<bool>("mainWindow");
+    QTest::addColumn<QString>("active"); // "window", "closed box" or "none"
+    QTest::addColumn<QString>("expected"); // "window", "main" or "none"
+    QTest::newRow("the active window") << true << "window" << "window";
+    QTest::newRow("no active window: the last main window") << true << "none" << "main";
+    QTest::newRow("active box just closed: the window under it") << true << "closed box" << "window";
+    QTest::newRow("no active window, no main window: the shown window") << false << "none" << "window";
 }
 
 void TestFeedback::progressParent()
 {
-    QFETCH(bool, activeWindow);
-    QMainWindow main;
-    main.resize(1000, 800);
+    QFETCH(bool, mainWindow);
+    QFETCH(QString, active);
+    QFETCH(QString, expected);
+    std::unique_ptr<QMainWindow> main;
+    if (mainWindow) {
+        main = std::make_unique<QMainWindow>();
+        main->resize(1000, 800);
+    }
     QWidget other;
     other.resize(400, 300);
-    QWidget *expected = &main;
-    if (activeWindow) {
-        other.show();
+    other.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&other));
+    QDialog box(&other);
+    if (active == QLatin1String("window")) {
         QApplication::setActiveWindow(&other);
         QVERIFY(QTest::qWaitForWindowActive(&other));
-        expected = &other;
+    } else if (active == QLatin1String("closed box")) {
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        box.hide();
+        QApplication::setActiveWindow(&box);
     } else {
-        QVERIFY(!QApplication::activeWindow());
+        QApplication::setActiveWindow(nullptr);
     }
+    QWidget *wanted = expected == QLatin1String("main") ? main.get() : &other;
     show(1);
     QVERIFY(runningDialog());
-    QCOMPARE(runningDialog()->parentWidget(), expected);
+    QCOMPARE(runningDialog()->parentWidget(), wanted);
+    // It blocks the window it stands on, so that window's keys wait for it.
+    QVERIFY(runningDialog()->windowModality() == Qt::WindowModal);
     show(100);
     flushDeletes();
-    if (activeWindow) {
+    if (active == QLatin1String("closed box"))
+        QApplication::setActiveWindow(&box);
+    if (active == QLatin1String("window")) {
         // The offscreen platform hands activation back to no one when the dialog goes.
         other.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&other));
     }
 
     QuentaSuccessTip::information(QStringLiteral("已保存"));
-    auto *tip = expected->findChild<QuentaSuccessTip *>();
+    auto *tip = wanted->findChild<QuentaSuccessTip *>();
     QVERIFY(tip);
     delete tip;
 }

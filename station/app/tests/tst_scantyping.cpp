@@ -104,9 +104,6 @@ void TestScanTyping::codesArriveWhole()
     QFETCH(bool, windowManager);
     QFETCH(QStringList, codes);
     QFETCH(bool, answerEarly);
-    if (answerEarly)
-        QSKIP("Keys typed while a box closes are still lost at times (the server's keyboard falls "
-              "to no station window); open, not yet mended");
     QTemporaryDir home;
     QProcessEnvironment env = typingEnvironment(home.path(), windowManager);
     if (answerEarly)
