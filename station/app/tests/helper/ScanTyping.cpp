@@ -238,6 +238,25 @@ int scanTyping(bool wm, const QStringList &expected)
 
 namespace {
 
+// The station's main window once it shows.
+QMainWindow *shownMainWindow()
+{
+    QMainWindow *window = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *m = qobject_cast<QMainWindow *>(w); m && m->isVisible())
+            window = m;
+    return window;
+}
+
+// Ends a driver that waited too long, saying where.
+void giveUp(QTimer &driver, const char *what, int step, int status)
+{
+    std::printf("%s (step %d)\n", what, step);
+    std::fflush(stdout);
+    driver.stop();
+    QCoreApplication::exit(status);
+}
+
 // What the page's scan entry hands the page: its text when Return reaches it.
 class EntryWatch : public QObject
 {
@@ -337,15 +356,10 @@ int pageTyping(int argc, char *argv[], bool wm, const QString &name, const QStri
     });
     QObject::connect(&driver, &QTimer::timeout, [&] {
         if (clock.elapsed() > 60000) {
-            std::printf("the page did not take the keyboard (step %d)\n", step);
-            driver.stop();
-            QCoreApplication::exit(2);
+            giveUp(driver, "the page did not take the keyboard", step, 2);
             return;
         }
-        QMainWindow *window = nullptr;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *m = qobject_cast<QMainWindow *>(w); m && m->isVisible())
-                window = m;
+        QMainWindow *window = shownMainWindow();
         if (!window || PageRequestGuard::instance()->isWaiting() || QApplication::activeModalWidget())
             return;
         if (step == 0) {
@@ -447,16 +461,11 @@ int closeBehindBox(int argc, char *argv[], bool wm)
     QPointer<QMainWindow> window;
     QObject::connect(&driver, &QTimer::timeout, [&] {
         if (clock.elapsed() > 90000) {
-            std::printf("timed out at step %d\n", step);
-            std::fflush(stdout);
-            driver.stop();
-            QCoreApplication::exit(3);
+            giveUp(driver, "timed out", step, 3);
             return;
         }
         if (!window) {
-            for (QWidget *w : QApplication::topLevelWidgets())
-                if (auto *m = qobject_cast<QMainWindow *>(w); m && m->isVisible())
-                    window = m;
+            window = shownMainWindow();
             if (!window)
                 return;
         }
