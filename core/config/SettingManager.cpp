@@ -170,9 +170,24 @@ QString SettingManager::settingPath() const
     return m_path;
 }
 
+QString SettingManager::textFault() const
+{
+    if (!QFileInfo(m_path).isFile())
+        return QString();
+    const QByteArray bytes = fileBytes(m_path);
+    if (velmor::isUtf8OrGb18030Text(bytes))
+        return QString();
+    const qsizetype at = velmor::undecodableOffset(bytes);
+    // Text in an encoding the settings layer does not read (UTF-16) has no damaged line.
+    return velmor::damagedUtf8Text(at >= 0 ? velmor::lineOfOffset(bytes, at) : 1);
+}
+
 QVariant SettingManager::value(const QString &group, const QString &key) const
 {
     const QByteArray bytes = fileBytes(m_path);
+    // Read as GB18030, damaged UTF-8 would give U+FFFD in place of what the file said.
+    if (!velmor::isUtf8OrGb18030Text(bytes))
+        return QVariant();
     const QString quoted = m_listValues ? QString() : quotedText(bytes);
     if (!quoted.isNull()) {
         // Read from a quoted copy; reading never writes the file.

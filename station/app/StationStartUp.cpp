@@ -11,6 +11,7 @@
 #include "TranslatorName.h"
 #include "VelmorMessageBox.h"
 #include "SettingsBackup.h"
+#include "LocalConfig.h"
 
 #include "common/AtomicFile.h"
 #include "common/SafePath.h"
@@ -197,8 +198,8 @@ QString chooseTranslationFile(const QString &translatorName)
 
 void installTranslation()
 {
-    const QString name =
-        SettingManager::getSetting()->valueToString(QStringLiteral("Translator"), QStringLiteral("TranslatorName"));
+    // As the settings loader read it (its default when setting.ini cannot be read).
+    const QString name = CommonConfig::instance()->getUserLanguage();
     const QString path = chooseTranslationFile(name);
     VelmorTranslator &translator = *VelmorTranslator::getInstance();
     if (!translator.Load(path))
@@ -423,8 +424,12 @@ int runStation(int argc, char **argv)
     QString importError;
     if (!settingsbackup::finishInterruptedImport(Velmor::baseFolder(), &importError))
         qWarning().noquote() << "an interrupted settings import could not be finished:" << importError;
-    loadStationSettings();
+    QString settingsFault;
+    loadStationSettings(&settingsFault);
     installTranslation();
+    if (!settingsFault.isEmpty())
+        showMessageBox(nullptr, QCoreApplication::translate("MySysSetting", "错误"),
+                       unreadableSettingsText({{SettingManager::getSetting()->settingPath(), settingsFault}}));
     copyExcelTemplates();
     installTerminationHandler();
 
