@@ -209,15 +209,20 @@ QVariant SettingManager::value(const QString &group, const QString &key) const
 
 std::unique_ptr<QSettings> SettingManager::reader() const
 {
-    QByteArray bytes = fileBytes(m_path);
+    const QByteArray bytes = fileBytes(m_path);
     if (!velmor::isUtf8OrGb18030Text(bytes))
         return nullptr;
-    // A reader held open cannot be pointed at a copy: hand-edited lists are quoted in
-    // place (same text for every INI reader); if that fails they read as QSettings reads them.
-    if (!m_listValues && velmor::isValidUtf8(bytes)) {
-        QString error;
-        if (!quoteBareListsInFile(m_path, bytes, &error))
-            warnNotWritten(m_path, QStringLiteral("quoted values"), error);
+    // Hand-edited lists are read from a quoted copy that lives as long as the reader: reading
+    // never writes the file.
+    const QString quoted = m_listValues ? QString() : quotedText(bytes);
+    if (!quoted.isNull()) {
+        auto copy = std::make_unique<QTemporaryFile>();
+        if (copy->open() && copy->write(quoted.toUtf8()) >= 0 && copy->flush()) {
+            auto settings = std::make_unique<QSettings>(copy->fileName(), QSettings::IniFormat);
+            settings->setIniCodec("UTF-8");
+            copy.release()->setParent(settings.get());
+            return settings;
+        }
     }
     auto settings = std::make_unique<QSettings>(m_path, QSettings::IniFormat);
     useCodecOf(*settings, bytes);

@@ -37,6 +37,7 @@ public:
     QVariant value(const QString &group, const QString &key) const;
     // The file for reading many values at once (groups, lists), with the codec its text is
     // in; null when the file holds bytes that are no text. Missing file: an empty reader.
+    // For reading only: the file is never written through it.
     std::unique_ptr<QSettings> reader() const;
     bool valueToBool(const QString &group, const QString &key) const;
     int valueToInt(const QString &group, const QString &key) const;

@@ -174,6 +174,12 @@ void TestSettings::handEditedListsKeptByWrites()
     // Any INI reader sees the same text.
     QSettings raw(path, QSettings::IniFormat);
     QCOMPARE(raw.value("Login/password").toString(), QStringLiteral("plain,pw;x"));
+
+    // Read whole, a hand-edited list reads as its text and the file stays as it was.
+    const QByteArray edited("[Login]\nlist=a, b\n");
+    const auto r = SettingManager::getSetting(home.write("Config/r.ini", edited));
+    QCOMPARE(r->reader()->value("Login/list").toString(), QStringLiteral("a, b"));
+    QCOMPARE(velmor::test::readFile(r->settingPath()), edited);
 }
 
 void TestSettings::chineseValuesStayUtf8()

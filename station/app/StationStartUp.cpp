@@ -198,8 +198,11 @@ QString chooseTranslationFile(const QString &translatorName)
 
 void installTranslation()
 {
-    // As the settings loader read it (its default when setting.ini cannot be read).
-    const QString name = CommonConfig::instance()->getUserLanguage();
+    // A file whose text cannot be read gives the language the settings loader fell back on.
+    const QSharedPointer<SettingManager> settings = SettingManager::getSetting();
+    const QString name = settings->textFault().isEmpty()
+        ? settings->valueToString(QStringLiteral("Translator"), QStringLiteral("TranslatorName"))
+        : CommonConfig::instance()->getUserLanguage();
     const QString path = chooseTranslationFile(name);
     VelmorTranslator &translator = *VelmorTranslator::getInstance();
     if (!translator.Load(path))

@@ -1,6 +1,5 @@
 #include "NivexaOrderDetailDialog.h"
 
-#include "CancelableProgress.h"
 #include "QCustomComboBox.h"
 #include "ServiceProxy.h"
 #include "ToastTipWidget.h"
@@ -90,7 +89,6 @@ void NivexaOrderDetailDialog::slotSearchCloudOrder()
         const int state = cbx_orderState->currentIndex();
         const QList<int> states = state > 0 ? QList<int>{state} : QList<int>();
         dbg::ServiceProxy *proxy = dbg::ServiceProxy::instance();
-        const CancelableProgress progress(0, tr("获取出库订单信息……"), tr("加载进度"));
         orders = proxy->getTorvikProduceOrderList2(m_recordCount, in.page, in.pageSize, in.begin, in.end, in.field,
                                                    in.text, states);
         if (orders.isEmpty())

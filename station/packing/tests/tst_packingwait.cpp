@@ -69,6 +69,27 @@ void TestPackingWait::changeOrderDuringScan()
     QCOMPARE(codes, QStringList({"1001", "1002"}));
 }
 
+// Clicks 取消 on the progress box once the next request to `route` of `service` waits, and
+// keeps the box's button text and label.
+struct CancelWhenWaiting
+{
+    QString cancelText;
+    QString label;
+    CancelWhenWaiting(velmor::test::FakeHttpService &service, const QString &route)
+    {
+        service.addFault(route, {FakeFault::Stall, 0, 0});
+        service.whenRequestArrives(route, [this] {
+            QPushButton *cancel = nullptr;
+            QProgressDialog *dialog = stationtest::widgets::shownProgress(&cancel);
+            if (!dialog || !cancel)
+                return;
+            cancelText = cancel->text();
+            label = dialog->labelText();
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        });
+    }
+};
+
 void TestPackingWait::partLoadCanceled_data()
 {
     QTest::addColumn<QString>("route");
@@ -144,25 +165,14 @@ void TestPackingWait::scanRequestCanceled()
     const int openRows = rows("tableWidget_temp");
     const int packs = rows("tableWidget_Package");
     m_cloud.platform.clearRequests();
-    m_cloud.platform.addFault(route, {FakeFault::Stall, 0, 0});
-    QString cancelText;
-    QString shownLabel;
-    m_cloud.platform.whenRequestArrives(route, [&] {
-        QPushButton *cancel = nullptr;
-        QProgressDialog *dialog = stationtest::widgets::shownProgress(&cancel);
-        if (!dialog || !cancel)
-            return;
-        cancelText = cancel->text();
-        shownLabel = dialog->labelText();
-        QTest::mouseClick(cancel, Qt::LeftButton);
-    });
+    CancelWhenWaiting canceler(m_cloud.platform, route);
     QElapsedTimer run;
     run.start();
     scan(codes.last());
     QVERIFY2(run.elapsed() < 60000, qPrintable(QString::number(run.elapsed())));
     m_cloud.platform.clearFaults();
-    QCOMPARE(cancelText, QStringLiteral("取消"));
-    QCOMPARE(shownLabel, label);
+    QCOMPARE(canceler.cancelText, QStringLiteral("取消"));
+    QCOMPARE(canceler.label, label);
     QCOMPARE(m_boxes->texts(), QStringList{box});
     m_boxes->seen.clear();
     QVERIFY(!stationtest::widgets::shownProgress());
@@ -189,27 +199,6 @@ void TestPackingWait::scanRequestCanceled()
         QCOMPARE(rows("tableWidget_Package"), packs);
     }
 }
-
-// Clicks 取消 on the progress box once the next request to `route` of `service` waits, and
-// keeps the box's button text and label.
-struct CancelWhenWaiting
-{
-    QString cancelText;
-    QString label;
-    CancelWhenWaiting(velmor::test::FakeHttpService &service, const QString &route)
-    {
-        service.addFault(route, {FakeFault::Stall, 0, 0});
-        service.whenRequestArrives(route, [this] {
-            QPushButton *cancel = nullptr;
-            QProgressDialog *dialog = stationtest::widgets::shownProgress(&cancel);
-            if (!dialog || !cancel)
-                return;
-            cancelText = cancel->text();
-            label = dialog->labelText();
-            QTest::mouseClick(cancel, Qt::LeftButton);
-        });
-    }
-};
 
 // A pack's label asks the cloud for the order's row: while it waits the progress box with its
 // 取消 shows, and 取消 refuses the print at once, saying why, with no label data written. The
