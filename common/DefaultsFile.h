@@ -3,8 +3,11 @@
 // the program is built with (ids, secrets, key texts, passwords). Libraries that may not link
 // Velmor.Core read it here; Velmor::builtInValue calls the same code.
 
+#include "common/TextDecoding.h"
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QString>
@@ -36,6 +39,18 @@ inline DefaultsValue defaultsValue(const QString &group, const QString &key, boo
     const QString path = defaultsFilePath();
     if (!QFileInfo::exists(path)) {
         result.error = QStringLiteral("The defaults file %1 is missing (needed for [%2] %3)").arg(path, group, key);
+        return result;
+    }
+    // Read as UTF-8, a damaged byte would give U+FFFD in place of a key or a password.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.error = QStringLiteral("The defaults file %1 cannot be read: %2").arg(path, file.errorString());
+        return result;
+    }
+    const QByteArray bytes = file.readAll();
+    const qsizetype damaged = invalidUtf8Offset(bytes.constData(), bytes.size());
+    if (damaged >= 0) {
+        result.error = QStringLiteral("%1: %2").arg(path, damagedUtf8Text(lineOfOffset(bytes, damaged)));
         return result;
     }
     QSettings settings(path, QSettings::IniFormat);

@@ -1,6 +1,7 @@
 #include "CommonConfig.h"
 
 #include "BaseFolder.h"
+#include "SettingManager.h"
 
 #include <QLoggingCategory>
 #include <QMutexLocker>
@@ -125,8 +126,16 @@ void CommonConfig::sendSetVisibleByCheck(bool visible)
 
 QStringList CommonConfig::getStoreList()
 {
-    QSettings settings(Velmor::basePath(QStringLiteral("Config/UserConfig.ini")), QSettings::IniFormat);
-    settings.setIniCodec("UTF-8");
+    // Through the settings layer: its codec, and no U+FFFD from damaged text (no list then).
+    const QSharedPointer<SettingManager> file = SettingManager::getSetting(Velmor::basePath(QStringLiteral("Config/UserConfig.ini")));
+    file->setListValues(true);
+    const std::unique_ptr<QSettings> reader = file->reader();
+    if (!reader) {
+        qCWarning(lcCommonConfig).noquote() << file->settingPath() + QStringLiteral(": ") + file->textFault()
+                                      << "- no storage list";
+        return QStringList();
+    }
+    QSettings &settings = *reader;
 
     static const QRegularExpression areaPrefix(QStringLiteral("^([A-Z])区([0-9]{2})-"));
     QStringList list;

@@ -170,9 +170,24 @@ QString SettingManager::settingPath() const
     return m_path;
 }
 
+QString SettingManager::textFault() const
+{
+    if (!QFileInfo(m_path).isFile())
+        return QString();
+    const QByteArray bytes = fileBytes(m_path);
+    if (velmor::isUtf8OrGb18030Text(bytes))
+        return QString();
+    const qsizetype at = velmor::undecodableOffset(bytes);
+    // Text in an encoding the settings layer does not read (UTF-16) has no damaged line.
+    return velmor::damagedUtf8Text(at >= 0 ? velmor::lineOfOffset(bytes, at) : 1);
+}
+
 QVariant SettingManager::value(const QString &group, const QString &key) const
 {
     const QByteArray bytes = fileBytes(m_path);
+    // Read as GB18030, damaged UTF-8 would give U+FFFD in place of what the file said.
+    if (!velmor::isUtf8OrGb18030Text(bytes))
+        return QVariant();
     const QString quoted = m_listValues ? QString() : quotedText(bytes);
     if (!quoted.isNull()) {
         // Read from a quoted copy; reading never writes the file.
@@ -194,15 +209,20 @@ QVariant SettingManager::value(const QString &group, const QString &key) const
 
 std::unique_ptr<QSettings> SettingManager::reader() const
 {
-    QByteArray bytes = fileBytes(m_path);
+    const QByteArray bytes = fileBytes(m_path);
     if (!velmor::isUtf8OrGb18030Text(bytes))
         return nullptr;
-    // A reader held open cannot be pointed at a copy: hand-edited lists are quoted in
-    // place (same text for every INI reader); if that fails they read as QSettings reads them.
-    if (!m_listValues && velmor::isValidUtf8(bytes)) {
-        QString error;
-        if (!quoteBareListsInFile(m_path, bytes, &error))
-            warnNotWritten(m_path, QStringLiteral("quoted values"), error);
+    // Hand-edited lists are read from a quoted copy that lives as long as the reader: reading
+    // never writes the file.
+    const QString quoted = m_listValues ? QString() : quotedText(bytes);
+    if (!quoted.isNull()) {
+        auto copy = std::make_unique<QTemporaryFile>();
+        if (copy->open() && copy->write(quoted.toUtf8()) >= 0 && copy->flush()) {
+            auto settings = std::make_unique<QSettings>(copy->fileName(), QSettings::IniFormat);
+            settings->setIniCodec("UTF-8");
+            copy.release()->setParent(settings.get());
+            return settings;
+        }
     }
     auto settings = std::make_unique<QSettings>(m_path, QSettings::IniFormat);
     useCodecOf(*settings, bytes);

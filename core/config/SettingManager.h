@@ -15,7 +15,8 @@ class QSettings;
 // Typed access to one INI file by group and key. Every call opens the file afresh,
 // so values written by other components are seen at once and writes are on disk
 // when the call returns. Files are written in UTF-8; a file that is not valid UTF-8
-// is read as GB18030 and rewritten in UTF-8 by the first write.
+// is read as GB18030 and rewritten in UTF-8 by the first write. A file whose text is
+// damaged (textFault) reads as empty and is left as it is.
 class VELMOR_CORE_EXPORT SettingManager
 {
 public:
@@ -28,9 +29,15 @@ public:
     // the INI list form and is never quoted into one text.
     void setListValues(bool lists);
 
+    // Why the file's text cannot be read, by the line it stands on ("第N行的文字编码无法识别");
+    // empty when it reads, or when there is no such file. Such a file is neither read nor
+    // written: every value is absent and every write refused, never text with U+FFFD.
+    QString textFault() const;
+
     QVariant value(const QString &group, const QString &key) const;
     // The file for reading many values at once (groups, lists), with the codec its text is
     // in; null when the file holds bytes that are no text. Missing file: an empty reader.
+    // For reading only: the file is never written through it.
     std::unique_ptr<QSettings> reader() const;
     bool valueToBool(const QString &group, const QString &key) const;
     int valueToInt(const QString &group, const QString &key) const;

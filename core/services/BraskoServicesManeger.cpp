@@ -3,6 +3,7 @@
 #include "HttpUtil.h"
 #include "PlatformLog.h"
 #include "ServiceReply_p.h"
+#include "BuiltInValues.h"
 #include "SettingManager.h"
 #include "common/LogText.h"
 
@@ -48,7 +49,15 @@ void BraskoServicesManeger::setCRMAccountFlag(bool isCRM) { m_isCRMAccount = isC
 
 QString BraskoServicesManeger::getSetting(QString key, QString group)
 {
-    return SettingManager::getSetting()->valueToString(group, key);
+    const QSharedPointer<SettingManager> settings = SettingManager::getSetting();
+    // A file whose text cannot be read holds nothing this run: the service addresses are the
+    // ones the program is built with, as the start completes them into a new file.
+    if (group == QLatin1String("Login") && !settings->textFault().isEmpty()) {
+        const Velmor::BuiltInValue address = Velmor::builtInValue(group, key);
+        if (address.ok)
+            return address.value;
+    }
+    return settings->valueToString(group, key);
 }
 
 QString BraskoServicesManeger::notLoggedInText()

@@ -174,6 +174,12 @@ void TestSettings::handEditedListsKeptByWrites()
     // Any INI reader sees the same text.
     QSettings raw(path, QSettings::IniFormat);
     QCOMPARE(raw.value("Login/password").toString(), QStringLiteral("plain,pw;x"));
+
+    // Read whole, a hand-edited list reads as its text and the file stays as it was.
+    const QByteArray edited("[Login]\nlist=a, b\n");
+    const auto r = SettingManager::getSetting(home.write("Config/r.ini", edited));
+    QCOMPARE(r->reader()->value("Login/list").toString(), QStringLiteral("a, b"));
+    QCOMPARE(velmor::test::readFile(r->settingPath()), edited);
 }
 
 void TestSettings::chineseValuesStayUtf8()
@@ -315,19 +321,26 @@ void TestSettings::faultyFilesStillWritten()
 void TestSettings::neitherUtf8NorGb18030LeftAlone_data()
 {
     QTest::addColumn<QByteArray>("original");
+    QTest::addColumn<int>("line");
     // 0xFF begins no character in either encoding.
-    QTest::newRow("0xFF bytes") << QByteArray("[G]\nk=\xFF\xFFz\n");
+    QTest::newRow("0xFF bytes") << QByteArray("[G]\nk=\xFF\xFFz\n") << 2;
     // Damaged UTF-8 often reads as GB18030: rewritten from it, every value was lost.
     const QByteArray utf8 = QStringLiteral("[G]\nk=扫描成功\n[Voice]\nScanedSuccess=入库成功\n").toUtf8();
     for (const auto &copy : velmor::test::damagedUtf8Copies(utf8, QStringLiteral("入库成功")))
-        QTest::newRow(copy.name) << copy.bytes;
+        QTest::newRow(copy.name) << copy.bytes << copy.line;
 }
 
 void TestSettings::neitherUtf8NorGb18030LeftAlone()
 {
     QFETCH(QByteArray, original);
+    QFETCH(int, line);
     velmor::test::TempHome home;
     const auto s = SettingManager::getSetting(home.write("Config/binary.ini", original));
+    // Read, it is named by its line and holds nothing: no value with U+FFFD in it.
+    QCOMPARE(s->textFault(), QStringLiteral("第%1行的文字编码无法识别").arg(line));
+    QVERIFY(!s->value("G", "k").isValid());
+    QCOMPARE(s->valueToString("Voice", "ScanedSuccess"), QString());
+    QVERIFY(!s->reader());
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("could not write G/new .*neither UTF-8 nor GB18030"));
     QVERIFY(!s->setValue("G", "new", "1"));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("could not write G/k .*neither UTF-8 nor GB18030"));

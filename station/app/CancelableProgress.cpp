@@ -16,10 +16,13 @@ bool boxEnded = false;
 CancelableProgress::CancelableProgress(int value, const QString &label, const QString &title, bool cancelable)
     : m_title(title)
 {
-    if (openRuns++ > 0) {
+    // A run that starts after the box of the runs around it ended (a question after a failed
+    // load) waits with a box and a 取消 of its own.
+    if (openRuns++ > 0 && !boxEnded) {
         step(value, label);
         return;
     }
+    m_ownsBox = true;
     boxEnded = false;
     QuentaProcess *progress = QuentaProcess::GetInstance();
     progress->showProcess(value, label, m_title, 0, 100);
@@ -29,8 +32,11 @@ CancelableProgress::CancelableProgress(int value, const QString &label, const QS
 
 CancelableProgress::~CancelableProgress()
 {
-    if (--openRuns == 0 && !boxEnded)
+    --openRuns;
+    if (m_ownsBox && !boxEnded) {
+        boxEnded = true;
         QuentaProcess::GetInstance()->endProcess();
+    }
 }
 
 void CancelableProgress::step(int value, const QString &label)

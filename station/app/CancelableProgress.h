@@ -2,7 +2,7 @@
 // A run of requests behind the progress box with its 取消, for as long as this object lives:
 // a 取消 ends the request that waits and fails every later request of the run with "已取消",
 // and the box stays hidden until the run ends. What follows the run is not cancelled. A run
-// inside another joins its box.
+// inside another joins its box, or opens its own when that box has ended.
 
 #include "HttpUtil.h"
 
@@ -36,4 +36,5 @@ public:
 private:
     dbg::HttpUtil::CancelScope m_cancel;
     QString m_title;
+    bool m_ownsBox = false;
 };

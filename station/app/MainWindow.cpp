@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "CancelableProgress.h"
 #include "AppIdentity.h"
 #include "HeartBeatStopDlg.h"
 #include "HttpUtil.h"
@@ -410,7 +411,12 @@ void MainWindow::on_btn_customer_clicked()
 void MainWindow::on_btn_service_clicked()
 {
     QString url;
-    if (dbg::BraskoServicesManeger::getCutomerServicePlatformUrl(url))
+    bool fetched = false;
+    {
+        const CancelableProgress progress(0, tr("获取客服平台地址……"), tr("加载进度"));
+        fetched = dbg::BraskoServicesManeger::getCutomerServicePlatformUrl(url);
+    }
+    if (fetched)
         QDesktopServices::openUrl(QUrl(url));
     else
         sendAppEvent(QEventProcess::MessageEvent, tr("提示信息"), dbg::BraskoServicesManeger::errorString());

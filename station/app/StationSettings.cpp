@@ -83,13 +83,39 @@ void applyUpdateMark(SettingManager &settings)
         qCWarning(lcStationSettings).noquote() << "cannot remove the update mark" << mark;
 }
 
+// The values of an unreadable file, as the loader would complete an empty one.
+void useDefaults(CommonConfig *config)
+{
+    config->setSystemConfig(0);
+    config->setUserLanguage(QStringLiteral("torvik_zh"));
+    config->setOrderLogin(OrderLoginSetting());
+    config->setCRMLogin(CRMLoginSetting());
+    config->setNivexaLogin(NivexaLoginSetting());
+    config->setSorvelLogin(SorvelLoginSetting());
+    AutoUpdateSetting update;
+    update.ProductStamp = executableStamp();
+    update.ProductVesion = QLatin1String(station::version);
+    update.ProductSwitch = 1;
+    update.ProductVersionAutoCheck = true;
+    config->setAutoUpdateSetting(update);
+}
+
 } // namespace
 
-bool loadStationSettings()
+bool loadStationSettings(QString *unreadable)
 {
     QDir().mkpath(Velmor::basePath(QStringLiteral("Config")));
     SettingManager &settings = *SettingManager::getSetting();
     CommonConfig *config = CommonConfig::instance();
+    const QString fault = settings.textFault();
+    if (unreadable)
+        *unreadable = fault;
+    if (!fault.isEmpty()) {
+        qCCritical(lcStationSettings).noquote() << settings.settingPath() + QStringLiteral(": ") + fault
+                                                << "- not read; the defaults hold for this run and the file is left as it is";
+        useDefaults(config);
+        return true;
+    }
 
     writeDefaultAddresses(settings);
 

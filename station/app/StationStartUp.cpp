@@ -11,6 +11,7 @@
 #include "TranslatorName.h"
 #include "VelmorMessageBox.h"
 #include "SettingsBackup.h"
+#include "LocalConfig.h"
 
 #include "common/AtomicFile.h"
 #include "common/SafePath.h"
@@ -197,8 +198,11 @@ QString chooseTranslationFile(const QString &translatorName)
 
 void installTranslation()
 {
-    const QString name =
-        SettingManager::getSetting()->valueToString(QStringLiteral("Translator"), QStringLiteral("TranslatorName"));
+    // A file whose text cannot be read gives the language the settings loader fell back on.
+    const QSharedPointer<SettingManager> settings = SettingManager::getSetting();
+    const QString name = settings->textFault().isEmpty()
+        ? settings->valueToString(QStringLiteral("Translator"), QStringLiteral("TranslatorName"))
+        : CommonConfig::instance()->getUserLanguage();
     const QString path = chooseTranslationFile(name);
     VelmorTranslator &translator = *VelmorTranslator::getInstance();
     if (!translator.Load(path))
@@ -423,8 +427,12 @@ int runStation(int argc, char **argv)
     QString importError;
     if (!settingsbackup::finishInterruptedImport(Velmor::baseFolder(), &importError))
         qWarning().noquote() << "an interrupted settings import could not be finished:" << importError;
-    loadStationSettings();
+    QString settingsFault;
+    loadStationSettings(&settingsFault);
     installTranslation();
+    if (!settingsFault.isEmpty())
+        showMessageBox(nullptr, QCoreApplication::translate("MySysSetting", "错误"),
+                       unreadableSettingsText({{SettingManager::getSetting()->settingPath(), settingsFault}}));
     copyExcelTemplates();
     installTerminationHandler();
 

@@ -1,6 +1,8 @@
 // The cloud tab of the order page: the platform's orders, for system type 0.
 #include "MyOrderManager2.h"
 
+#include "CancelableProgress.h"
+#include "PageRequestGuard.h"
 #include "BraskoServicesManeger.h"
 #include "CommonConfig.h"
 #include "OrderFolders.h"
@@ -210,7 +212,15 @@ void MyOrderManager2::refreshCloudDownloadStates()
         return;
     QMap<QString, bool> changed;
     QString error;
-    if (!Platform::isOrderListInfoChanged(downloaded, changed, error))
+    bool asked = false;
+    {
+        // The page waits on the answer: 取消 leaves the marks as they were. Guarded from
+        // before the box opens, so that its 取消 takes clicks when the page's showing asks.
+        const PageRequestGuard::Scope guarded;
+        const CancelableProgress progress(0, tr("检查订单是否更新……"), tr("加载进度"));
+        asked = Platform::isOrderListInfoChanged(downloaded, changed, error);
+    }
+    if (!asked)
         qWarning().noquote() << tr("检查订单是否更新失败：%1").arg(error);
     applyChangeMarks(model, orderNoColumn, changed);
 }

@@ -168,7 +168,15 @@ void MyOrderManager2::RefreshDownloadState_CloudOrder()
         return;
     QMap<QString, bool> changed;
     QString error;
-    if (!dbg::ServiceProxy::instance()->isOrderListInfoChanged(downloaded, changed, error))
+    bool asked = false;
+    {
+        // The page waits on the answer: 取消 leaves the marks as they were. Guarded from
+        // before the box opens, so that its 取消 takes clicks when the page's showing asks.
+        const PageRequestGuard::Scope guarded;
+        const CancelableProgress progress(0, tr("检查订单是否更新……"), tr("加载进度"));
+        asked = dbg::ServiceProxy::instance()->isOrderListInfoChanged(downloaded, changed, error);
+    }
+    if (!asked)
         qWarning().noquote() << tr("检查订单是否更新失败：%1").arg(error);
     applyChangeMarks(model, numberColumn, changed);
 }

@@ -1,5 +1,6 @@
 #include "OrderOperateLogDlg.h"
 
+#include "CancelableProgress.h"
 #include "BraskoServicesManeger.h"
 #include "KeltraServiceManager.h"
 #include "PageUtil.h"
@@ -128,6 +129,8 @@ void OrderOperateLogDlg::slotOrderLogChanged(QString curOrderNo)
     bool asked = true;
     bool ok = false;
     QString error;
+    // The dialog waits on the answer: 取消 ends it, and the failure says so.
+    CancelableProgress progress(0, tr("获取订单操作日志……"), tr("加载进度"));
     if (m_type == 0) {
         QList<dbg::BraskoServicesManeger::OrderCloundOpreateLog> logs;
         ok = dbg::BraskoServicesManeger::getOrderLog(curOrderNo, page, size, m_recordCount, logs);
@@ -143,6 +146,7 @@ void OrderOperateLogDlg::slotOrderLogChanged(QString curOrderNo)
     } else {
         asked = false;
     }
+    progress.step(100);
     // A refused log is said, not shown as an empty one; the count stays the last good one.
     if (asked && !ok)
         showToast(this, tr("错误"), error.isEmpty() ? tr("获取订单日志失败") : error);

@@ -683,9 +683,14 @@ bool MyPacking2::loadOrderParts(bool keepScan)
             text = tr("该订单未生成部件数据，是否重新生成？");
             const auto answer = QMessageBox::question(this, tr("提示"), text, QMessageBox::Yes | QMessageBox::No,
                                                       QMessageBox::NoButton);
-            if (answer == QMessageBox::Yes && !dbg::KeltraServiceManager::createTorvikData(query)) {
-                text = tr("创建TorvikSorvel部件数据失败：") + dbg::KeltraServiceManager::getErrorMsg();
-                showMessageBox(this, tr("提示"), text);
+            if (answer == QMessageBox::Yes) {
+                const QString failure = CancelableProgress::write(
+                    tr("创建部件数据……"), [&query] { return dbg::KeltraServiceManager::createTorvikData(query); },
+                    [] { return dbg::KeltraServiceManager::getErrorMsg(); });
+                if (!failure.isEmpty()) {
+                    text = tr("创建TorvikSorvel部件数据失败：") + failure;
+                    showMessageBox(this, tr("提示"), text);
+                }
             }
         } else {
             showMessageBox(this, tr("提示"), text);

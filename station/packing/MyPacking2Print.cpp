@@ -2,9 +2,11 @@
 #include "MyPacking2.h"
 
 #include "BaseFolder.h"
+#include "CancelableProgress.h"
 #include "CommonConfig.h"
 #include "ExcelListFiles_p.h"
 #include "LabelPrintBridge.h"
+#include "NetworkDataProxy.h"
 #include "OrderPartIndex.h"
 #include "PackLabelData.h"
 #include "PackingList.h"
@@ -48,7 +50,17 @@ bool MyPacking2::printLabelsOf(const QList<QSharedPointer<PRODENTITY::CCabinet>>
     // A label of a 20,000-part order walks the whole order: the window repaints between its
     // steps (and within them), as during the order's load.
     const SlicedLoad sliced;
-    const dbg::QuentaOrderInfo order = m_dataInterface->orderInfo();
+    dbg::QuentaOrderInfo order;
+    {
+        // The cloud's order row may wait a request's whole time-out: 取消 refuses the print.
+        const CancelableProgress progress(0, tr("获取订单信息……"), tr("加载进度"),
+                                          !qSharedPointerDynamicCast<NetworkDataProxy>(m_dataInterface).isNull());
+        order = m_dataInterface->orderInfo();
+        if (progress.isCanceled()) {
+            showMessageBox(this, tr("错误"), tr("打印标签失败！") + tr("已取消"));
+            return false;
+        }
+    }
     const PackTotal total = orderPacked() ? PackTotal::Known : PackTotal::Open;
     const OrderPartIndex *index = &labelIndexOf(cabinets);
     bool written;

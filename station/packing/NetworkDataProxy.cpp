@@ -198,8 +198,16 @@ dbg::QuentaOrderInfo NetworkDataProxy::orderInfo()
     if (m_orderInfo.orderNo == m_orderNo)
         return m_orderInfo;
     int total = 0;
-    const QList<dbg::QuentaOrderInfo> rows = dbg::ServiceProxy::instance()->getTorvikProduceOrderList2(
-        total, 1, 20, QDate(2000, 1, 1), QDate::currentDate().addDays(1), 0, m_orderNo, {});
+    QList<dbg::QuentaOrderInfo> rows;
+    {
+        const CancelableProgress progress(0, tr("获取订单信息……"), tr("加载进度"));
+        rows = dbg::ServiceProxy::instance()->getTorvikProduceOrderList2(
+            total, 1, 20, QDate(2000, 1, 1), QDate::currentDate().addDays(1), 0, m_orderNo, {});
+        if (progress.isCanceled()) {
+            m_ErrorMsg = dbg::ServiceProxy::instance()->getErrorMsg();
+            return dbg::QuentaOrderInfo();
+        }
+    }
     for (const dbg::QuentaOrderInfo &row : rows) {
         if (row.orderNo == m_orderNo) {
             m_orderInfo = row;

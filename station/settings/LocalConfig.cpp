@@ -3,13 +3,12 @@
 #include "PageUtil.h"
 #include "SettingsKeys.h"
 
-#include "common/TextDecoding.h"
 #include "CommonConfig.h"
 #include "SettingManager.h"
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QFileInfo>
+#include <QDir>
+#include <QStringList>
 #include <QLoggingCategory>
 #include <QVector>
 
@@ -254,15 +253,18 @@ void loadBoardSortConfig(const LocalFile &file, CommonConfig &config)
 
 QString settingsTextFault(const QString &path)
 {
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
-        return QString();
-    const QByteArray bytes = file.readAll();
-    if (velmor::isUtf8OrGb18030Text(bytes))
-        return QString();
-    const qsizetype at = velmor::undecodableOffset(bytes);
-    // Text in an encoding the settings layer does not read (UTF-16) has no damaged line.
-    return velmor::damagedUtf8Text(at >= 0 ? velmor::lineOfOffset(bytes, at) : 1);
+    // An empty path would name setting.ini.
+    return path.isEmpty() ? QString() : SettingManager::getSetting(path)->textFault();
+}
+
+QString unreadableSettingsText(const QList<QPair<QString, QString>> &files)
+{
+    QStringList lines;
+    for (const auto &file : files)
+        lines << QStringLiteral("%1：%2").arg(QDir::toNativeSeparators(file.first), file.second);
+    return QCoreApplication::translate(translationContext,
+                                       "设置文件无法读取，本次运行使用默认设置，文件保持原样，请修正后重新启动：\n%1")
+        .arg(lines.join(QLatin1Char('\n')));
 }
 
 int playChoiceOf(bool name, bool craft, bool prodCraft)

@@ -1,6 +1,8 @@
 #pragma once
 // Config/LocalConfig.ini: its defaults and the CommonConfig records it fills.
 
+#include <QList>
+#include <QPair>
 #include <QString>
 
 // Writes the defaults of missing keys (in one write), then reads every group into its
@@ -15,6 +17,10 @@ bool loadLocalConfig(QString *error = nullptr, bool *unreadable = nullptr);
 // Why the settings file at `path` cannot be read as text, by the line it stands on
 // ("第N行的文字编码无法识别"); empty when it reads, or when there is no such file.
 QString settingsTextFault(const QString &path);
+
+// The box's text for settings files left unread, each given as its path and fault: the run
+// goes on the defaults and the files stay as they are.
+QString unreadableSettingsText(const QList<QPair<QString, QString>> &files);
 
 // The play choice the three flags encode: 0 none, 1 name, 2 remark, 3 production remark;
 // with several flags on, the first of name, remark, production remark wins.

@@ -160,19 +160,17 @@ MySysSetting::MySysSetting(QWidget *parent)
         qCritical().noquote() << "the local settings could not be written:" << error;
     // A settings file with damaged text is left untouched and not read: the operator learns
     // which file and line, and that this run goes on the defaults.
-    QStringList unreadableFiles;
+    QList<QPair<QString, QString>> unreadableFiles;
     if (unreadable)
-        unreadableFiles << QStringLiteral("%1：%2").arg(QDir::toNativeSeparators(CommonConfig::instance()->getLocalCfgPath()), error);
+        unreadableFiles.append({CommonConfig::instance()->getLocalCfgPath(), error});
     const QString userFault = settingsTextFault(userCfgPath);
     if (!userFault.isEmpty()) {
         qCritical().noquote() << userCfgPath + QStringLiteral(": ") + userFault
                               << "- not read; no storage locations this run and the file is left as it is";
-        unreadableFiles << QStringLiteral("%1：%2").arg(QDir::toNativeSeparators(userCfgPath), userFault);
+        unreadableFiles.append({userCfgPath, userFault});
     }
     if (!unreadableFiles.isEmpty())
-        showMessageBox(this, tr("错误"),
-                       tr("设置文件无法读取，本次运行使用默认设置，文件保持原样，请修正后重新启动：\n%1")
-                           .arg(unreadableFiles.join(QLatin1Char('\n'))));
+        showMessageBox(this, tr("错误"), unreadableSettingsText(unreadableFiles));
     CommonConfig *config = CommonConfig::instance();
     const int system = config->getSystemConfig();
 

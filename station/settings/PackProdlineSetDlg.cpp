@@ -1,5 +1,6 @@
 #include "PackProdlineSetDlg.h"
 
+#include "CancelableProgress.h"
 #include "VelmorMessageBox.h"
 
 #include "KeltraServiceManager.h"
@@ -62,7 +63,12 @@ PackProdlineSetDlg::~PackProdlineSetDlg() = default;
 void PackProdlineSetDlg::loadLines(const QString &currentIds)
 {
     QList<dbg::MES_Prodline_Info> lines;
-    if (!dbg::KeltraServiceManager::getProductionLineInfo(lines)) {
+    bool fetched = false;
+    {
+        const CancelableProgress progress(0, tr("获取产线信息……"), tr("加载进度"));
+        fetched = dbg::KeltraServiceManager::getProductionLineInfo(lines);
+    }
+    if (!fetched) {
         showMessageBox(this, tr("提示"), tr("获取产线信息失败：") + dbg::KeltraServiceManager::getErrorMsg());
         return;
     }

@@ -1,5 +1,6 @@
 #include "SoftSettingDlg.h"
 
+#include "CancelableProgress.h"
 #include "QEventProcess.h"
 #include "SettingsBackup.h"
 #include "SettingsForm_p.h"
@@ -230,7 +231,12 @@ void SoftSettingDlg::on_btn_checkUpdate_clicked()
     if (!number)
         stamp = 0;
     QList<dbg::AutoUpdateInfo> rows;
-    if (!dbg::BraskoServicesManeger::getUpgradeList(rows, stamp, QString(), QString())) {
+    bool fetched = false;
+    {
+        const CancelableProgress progress(0, tr("检查更新……"), tr("加载进度"));
+        fetched = dbg::BraskoServicesManeger::getUpgradeList(rows, stamp, QString(), QString());
+    }
+    if (!fetched) {
         sendAppEvent(QEventProcess::MessageEvent, tr("错误"),
                      tr("自动更新失败，请去官网下载更新!\n   失败原因：") + dbg::BraskoServicesManeger::errorString());
         return;

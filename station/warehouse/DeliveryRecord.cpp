@@ -38,10 +38,22 @@ RecordShape entryShape()
         .required(QStringLiteral("deliveryDate"), RecordShape::key());
 }
 
+// A move belongs to one of the run's orders: another order's pack would be moved out of a
+// run that never loaded it.
+QString runCheck(const QJsonObject &header, const QJsonObject &entry)
+{
+    const QString orderNo = entry.value(QStringLiteral("orderNo")).toString();
+    for (const QJsonValue &o : header.value(QStringLiteral("loadOrders")).toArray()) {
+        if (o.toObject().value(QStringLiteral("orderNo")).toString() == orderNo)
+            return QString();
+    }
+    return tr("包%1属于订单%2，不在本次出库的订单中").arg(entry.value(QStringLiteral("packNo")).toString(), orderNo);
+}
+
 } // namespace
 
 DeliveryRecord::DeliveryRecord(QString &recordFile, QString &errorText)
-    : PageRunRecord(QStringLiteral("outStorePackes"), headerShape(), entryShape(), recordFile, errorText)
+    : PageRunRecord(QStringLiteral("outStorePackes"), headerShape(), entryShape(), recordFile, errorText, runCheck)
 {
 }
 

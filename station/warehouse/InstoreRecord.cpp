@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QSet>
 
 namespace {
 
@@ -102,4 +103,17 @@ bool InstoreRecord::read(QList<QSharedPointer<PackModel>> &packs)
     for (const QJsonObject &entry : entries)
         packs.append(QSharedPointer<PackModel>::create(entry));
     return true;
+}
+
+QString InstoreRecord::packOutsideOrder(const QList<QSharedPointer<PackModel>> &packs) const
+{
+    QSet<QString> numbers;
+    for (const QSharedPointer<PackModel> &pack : packs)
+        numbers.insert(pack->packNo);
+    for (const QJsonObject &entry : m_record.entries()) {
+        const QString packNo = entry.value(QLatin1String("packNo")).toString();
+        if (!numbers.contains(packNo))
+            return m_record.sourceOf(packNo) + QLatin1Char(' ') + tr("包%1不属于订单%2").arg(packNo, m_orderNo);
+    }
+    return QString();
 }

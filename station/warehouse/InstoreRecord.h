@@ -24,6 +24,9 @@ public:
     void followOrder();
     // Reads the current file: the order number and the recorded packs, in file order.
     bool read(QList<QSharedPointer<PackModel>> &packs);
+    // Once the order of a record just read is loaded: why a recorded pack is none of the
+    // order's `packs`, named by where the record holds it; empty when every one is.
+    QString packOutsideOrder(const QList<QSharedPointer<PackModel>> &packs) const;
 
 private:
     QString &m_orderNo;

@@ -39,6 +39,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 using warehouse::packItem;
 using warehouse::packOf;
 
@@ -396,6 +398,18 @@ bool MyInStorage2::loadOrderPacks()
     QString orderNo;
     if (!fetchPackList(scanned, fresh, orderNo))
         return false;
+    if (std::exchange(m_continuing, false)) {
+        // Applied, another order's pack would be stored with this one, or dropped in silence.
+        const QString wrong = m_record.packOutsideOrder(fresh);
+        if (!wrong.isEmpty()) {
+            m_errorText = tr("本地入库断点记录文件 %1 无法读取：%2").arg(QDir::toNativeSeparators(m_recordFile), wrong);
+            m_record.close();
+            m_recordFile.clear();
+            m_continueRefused = true;
+            showRecordError();
+            return false;
+        }
+    }
 
     m_waitStorePacks.clear();
     clearTables();
@@ -668,7 +682,12 @@ void MyInStorage2::on_btn_continueInstore_clicked()
     m_packList.clear();
     m_reportedToLunder.clear();
     scanEnter->setText(m_instoreOrderNo);
+    m_continuing = true;
+    m_continueRefused = false;
     slotEdit_clicked();
+    m_continuing = false;
+    if (m_continueRefused)
+        return;
     for (const QSharedPointer<PackModel> &pack : qAsConst(recorded)) {
         if (QStandardItem *item = rowItemOf(pack->packNo, m_waitModel.data()))
             moveRowToInstore(item->row(), *pack);

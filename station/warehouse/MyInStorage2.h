@@ -75,6 +75,9 @@ private:
     QMap<QString, PackModel *> m_waitStorePacks;
     QString m_instoreOrderNo;
     QString m_recordFile;
+    // A record is being continued: its packs must be the order's.
+    bool m_continuing = false;
+    bool m_continueRefused = false;
     QString m_errorText;
     bool m_recordStarted = false;
     // Packs reported to Lunder in this run; a retried store does not report them again.

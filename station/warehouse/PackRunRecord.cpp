@@ -3,6 +3,7 @@
 #include "common/AtomicFile.h"
 #include "common/SafePath.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -20,10 +21,12 @@ constexpr qint64 largestRecord = 64 * 1024 * 1024;
 
 } // namespace
 
-PackRunRecord::PackRunRecord(const QString &entriesKey, const RecordShape &header, const RecordShape &entry)
+PackRunRecord::PackRunRecord(const QString &entriesKey, const RecordShape &header, const RecordShape &entry,
+                             const RunCheck &fits)
     : m_entriesKey(entriesKey)
     , m_shape(RecordShape(header).required(entriesKey, RecordShape::arrayOf(entry)))
     , m_entryShape(entry)
+    , m_fits(fits)
 {
 }
 
@@ -65,6 +68,7 @@ void PackRunRecord::reset()
     m_header = QJsonObject();
     m_order.clear();
     m_sequenceOf.clear();
+    m_sourceOf.clear();
     m_nextSequence = 0;
 }
 
@@ -79,23 +83,30 @@ void PackRunRecord::putInMemory(const QJsonObject &entry)
     ++m_nextSequence;
 }
 
-void PackRunRecord::apply(const QJsonObject &change)
+QString PackRunRecord::misfit(const QJsonObject &change, bool checkRun) const
 {
     if (change.contains(putKey)) {
         const QJsonValue entry = change.value(putKey);
-        // Lines are only ever written from entries of the record's shape.
         const QString wrong = m_entryShape.mismatch(entry);
-        if (!wrong.isEmpty()) {
-            qWarning().noquote() << "record journal of" << m_path << "holds an entry that is none, left out:" << wrong;
-            return;
-        }
-        putInMemory(entry.toObject());
-    } else if (change.value(dropKey).isString()) {
-        const auto old = m_sequenceOf.find(change.value(dropKey).toString());
-        if (old != m_sequenceOf.end()) {
-            m_order.remove(old.value());
-            m_sequenceOf.erase(old);
-        }
+        if (!wrong.isEmpty() || !checkRun || !m_fits)
+            return wrong;
+        return m_fits(m_header, entry.toObject());
+    }
+    if (change.value(dropKey).isString())
+        return QString();
+    return QCoreApplication::translate("PackRunRecord", "不是包的记录或撤销");
+}
+
+void PackRunRecord::apply(const QJsonObject &change)
+{
+    if (change.contains(putKey)) {
+        putInMemory(change.value(putKey).toObject());
+        return;
+    }
+    const auto old = m_sequenceOf.find(change.value(dropKey).toString());
+    if (old != m_sequenceOf.end()) {
+        m_order.remove(old.value());
+        m_sequenceOf.erase(old);
     }
 }
 
@@ -148,19 +159,46 @@ bool PackRunRecord::load(const QString &path, QString *error)
             *error = wrong;
         return false;
     }
-    m_path = path;
-    m_journal = std::make_unique<RecordJournal>(RecordJournal::journalPathOf(path));
     m_header = doc.object();
     const QJsonArray entries = m_header.value(m_entriesKey).toArray();
     m_header.remove(m_entriesKey);
-    for (const QJsonValue &e : entries)
-        putInMemory(e.toObject());
+    // Refused whole: a record of which a part is taken would be written back without the rest.
+    const auto refuse = [this, error](const QString &why) {
+        reset();
+        if (error)
+            *error = why;
+        return false;
+    };
+    for (int i = 0; i < entries.size(); ++i) {
+        const QString source = QStringLiteral("%1[%2]").arg(m_entriesKey).arg(i);
+        const QString wrong = m_fits ? m_fits(m_header, entries.at(i).toObject()) : QString();
+        if (!wrong.isEmpty())
+            return refuse(source + QStringLiteral(" ") + wrong);
+        putInMemory(entries.at(i).toObject());
+        m_sourceOf.insert(entries.at(i).toObject().value(packNoKey).toString(), source);
+    }
+    const QString journalPath = RecordJournal::journalPathOf(path);
+    const auto lineText = [&journalPath](int line) {
+        return QDir::toNativeSeparators(journalPath) + QLatin1Char(' ')
+               + QCoreApplication::translate("PackRunRecord", "第%1行：").arg(line);
+    };
     bool torn = false;
-    const QList<QJsonObject> changes = RecordJournal::readEntries(m_journal->path(), &torn);
-    for (const QJsonObject &change : changes)
-        apply(change);
+    RecordJournal::Damage damage;
+    const QList<QJsonObject> changes = RecordJournal::readEntries(journalPath, &torn, &damage);
+    if (damage.line > 0)
+        return refuse(lineText(damage.line) + damage.why);
+    for (int i = 0; i < changes.size(); ++i) {
+        const QString wrong = misfit(changes.at(i), true);
+        if (!wrong.isEmpty())
+            return refuse(lineText(i + 1) + wrong);
+        apply(changes.at(i));
+        if (changes.at(i).contains(putKey))
+            m_sourceOf.insert(changes.at(i).value(putKey).toObject().value(packNoKey).toString(), lineText(i + 1));
+    }
     if (torn)
-        qWarning().noquote() << "record journal of" << path << "ends in a cut line; it is left out";
+        qWarning().noquote() << "record journal of" << path << "ends in a line cut by a kill; it is left out";
+    m_path = path;
+    m_journal = std::make_unique<RecordJournal>(journalPath);
     return true;
 }
 
@@ -169,6 +207,14 @@ bool PackRunRecord::journal(const QJsonObject &change, QString *error)
     if (!m_journal) {
         if (error)
             *error = QStringLiteral("no record open");
+        return false;
+    }
+    // A line of no entry is never written. The run is checked when the record is read back:
+    // a page's run may take in orders after its record was made.
+    const QString wrong = misfit(change, false);
+    if (!wrong.isEmpty()) {
+        if (error)
+            *error = wrong;
         return false;
     }
     if (!m_journal->append(change)) {
@@ -216,10 +262,10 @@ void PackRunRecord::close()
 }
 
 PageRunRecord::PageRunRecord(const QString &entriesKey, const RecordShape &header, const RecordShape &entry,
-                             QString &recordFile, QString &errorText)
+                             QString &recordFile, QString &errorText, const PackRunRecord::RunCheck &fits)
     : m_recordFile(recordFile)
     , m_errorText(errorText)
-    , m_record(entriesKey, header, entry)
+    , m_record(entriesKey, header, entry, fits)
 {
 }
 

@@ -14,15 +14,20 @@
 #include <QMap>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class PackRunRecord
 {
 public:
+    // Why an entry of the record's shape does not belong to the run the header describes
+    // (another order's pack); empty when it does.
+    using RunCheck = std::function<QString(const QJsonObject &header, const QJsonObject &entry)>;
+
     // `header` is the shape of the record's object without its entries, `entry` that of one
     // entry; by default any header and entries that name their "packNo".
     explicit PackRunRecord(const QString &entriesKey, const RecordShape &header = RecordShape::object(),
-                           const RecordShape &entry = defaultEntryShape());
+                           const RecordShape &entry = defaultEntryShape(), const RunCheck &fits = RunCheck());
     ~PackRunRecord();
     PackRunRecord(const PackRunRecord &) = delete;
     PackRunRecord &operator=(const PackRunRecord &) = delete;
@@ -42,10 +47,16 @@ public:
     // the open record.
     bool create(const QString &path, const QJsonObject &header, const QJsonObject &firstEntry, QString *error);
     // Reads the record at `path` with its journal; it becomes the open record. A parse error
-    // gives the parser's text; a file that is not of the record's shape is refused as well,
-    // and journal lines that are not are left out.
+    // gives the parser's text; a file or an entry that is not of the record's shape, or not of
+    // its run, is refused as well, and so is a journal line that is no change of such an
+    // entry, named by its line: nothing of the record is taken and nothing written. Only a
+    // torn last line (a kill mid-write) is left out, and logged.
     bool load(const QString &path, QString *error);
-    // Adds or replaces (by "packNo") an entry, journalled before it returns.
+    // Where the entry of `packNo` was read from (the record's entry or the journal's line),
+    // for a refusal that names it; empty for an entry this run wrote.
+    QString sourceOf(const QString &packNo) const { return m_sourceOf.value(packNo); }
+    // Adds or replaces (by "packNo") an entry, journalled before it returns; an entry not of
+    // the record's shape is refused and nothing written.
     bool put(const QJsonObject &entry, QString *error);
     // Removes the entry of `packNo`; journalled even when there was none.
     bool drop(const QString &packNo, QString *error);
@@ -60,6 +71,9 @@ public:
     static RecordShape defaultEntryShape();
 
 private:
+    // Why the change does not fit the record (with `checkRun`, its run as well); empty when
+    // it does.
+    QString misfit(const QJsonObject &change, bool checkRun) const;
     void apply(const QJsonObject &change);
     void putInMemory(const QJsonObject &entry);
     void reset();
@@ -68,10 +82,12 @@ private:
     QString m_entriesKey;
     RecordShape m_shape;
     RecordShape m_entryShape;
+    RunCheck m_fits;
     QString m_path;
     QJsonObject m_header;
     QMap<qint64, QJsonObject> m_order;    // write sequence -> entry
     QHash<QString, qint64> m_sequenceOf;  // packNo -> write sequence
+    QHash<QString, QString> m_sourceOf;   // packNo -> where load() read it
     qint64 m_nextSequence = 0;
     std::unique_ptr<RecordJournal> m_journal;
     bool m_dirty = false; // journalled changes the record file does not hold yet
@@ -89,7 +105,7 @@ public:
 
 protected:
     PageRunRecord(const QString &entriesKey, const RecordShape &header, const RecordShape &entry, QString &recordFile,
-                  QString &errorText);
+                  QString &errorText, const PackRunRecord::RunCheck &fits = PackRunRecord::RunCheck());
     ~PageRunRecord() = default;
 
     // Sets the error text; the last write failed.

@@ -2,9 +2,12 @@
 #include "StationSettings.h"
 #include "TranslatorName.h"
 
+#include "BraskoServicesManeger.h"
 #include "BuiltInValues.h"
 #include "CommonConfig.h"
 #include "StringCipher.h"
+#include "DamagedUtf8.h"
+#include "FileBytes.h"
 #include "IniReader.h"
 #include "TempHome.h"
 
@@ -52,6 +55,8 @@ private slots:
     void updateMark_data();
     void updateMark();
     void unwritableFileIsReported();
+    void damagedTextIsLeftAlone_data();
+    void damagedTextIsLeftAlone();
     void copyOnlyMissingFiles();
     void copyFailures();
     void localeNames_data();
@@ -269,6 +274,45 @@ void TestStationSettings::unwritableFileIsReported()
         reported = reported || message.contains(QLatin1String("could not write"));
     QVERIFY(reported);
     QCOMPARE(CommonConfig::instance()->getSystemConfig(), 0);
+}
+
+void TestStationSettings::damagedTextIsLeftAlone_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("line");
+    const QByteArray utf8 = QStringLiteral("[Login]\nMachineUrl=https://machine.example.com\n[SystemConfig]\n"
+                                           "CurrentSystem=2\n[Translator]\nTranslatorName=torvik_tw\n"
+                                           "[OrderSysLogin]\nOrderUserName=张三丰\n")
+                                .toUtf8();
+    for (const auto &copy : velmor::test::damagedUtf8Copies(utf8, QStringLiteral("张三丰")))
+        QTest::newRow(copy.name) << copy.bytes << copy.line;
+}
+
+// A file whose text cannot be read is neither read (no value with U+FFFD in it) nor written:
+// the run goes on the defaults, the service addresses are the built-in ones, and the line
+// at fault is named.
+void TestStationSettings::damagedTextIsLeftAlone()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, line);
+    const QString path = m_home->write(QStringLiteral("Config/setting.ini"), file);
+    QString fault;
+    QVERIFY(loadStationSettings(&fault));
+    QCOMPARE(fault, QStringLiteral("第%1行的文字编码无法识别").arg(line));
+    QCOMPARE(velmor::test::readFile(path), file);
+    QCOMPARE(QDir(m_home->path() + QStringLiteral("/Config")).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("setting.ini")});
+    QVERIFY(!g_messages.filter(path + QStringLiteral(": ") + fault).isEmpty());
+
+    CommonConfig *config = CommonConfig::instance();
+    QCOMPARE(config->getSystemConfig(), 0);
+    QCOMPARE(config->getUserLanguage(), QStringLiteral("torvik_zh"));
+    QCOMPARE(config->getOrderLogin().OrderUserName, QString());
+    QCOMPARE(config->getAutoUpdateSetting().ProductVesion, QStringLiteral("V1.13.1029.0"));
+    QVERIFY(config->getAutoUpdateSetting().ProductVersionAutoCheck);
+    QCOMPARE(dbg::BraskoServicesManeger::getSetting(QStringLiteral("MachineUrl"), QStringLiteral("Login")),
+             Velmor::builtInValue(QStringLiteral("Login"), QStringLiteral("MachineUrl")).value);
+    QCOMPARE(dbg::BraskoServicesManeger::getSetting(QStringLiteral("CloudAccount"), QStringLiteral("Login")), QString());
 }
 
 void TestStationSettings::copyOnlyMissingFiles()

@@ -175,6 +175,7 @@ private slots:
     void progressSteps_data();
     void progressSteps();
     void changeMarks();
+    void changeMarksCanceled();
     void unusableOrderNumbers_data();
     void unusableOrderNumbers();
     void orderPathNames_data();
@@ -869,6 +870,44 @@ void TestOrderManager::changeMarks()
     child<QPushButton>(page.get(), "btn_download")->click();
     QCOMPARE(item->foreground().color(), QColor(23, 143, 255));
     QVERIFY(item->icon().isNull());
+}
+
+// The change check that runs when the page shows waits behind the progress box with its 取消:
+// on a stalled cloud 取消 ends it at once, the marks stay as they were, and the next showing
+// asks again.
+void TestOrderManager::changeMarksCanceled()
+{
+    addOrder("CM-2");
+    auto page = makePage();
+    search(page.get(), "CM-2");
+    download(page.get(), {"CM-2"});
+    page->show();
+    runPageWork();
+    const QString route = QStringLiteral("/api/torvik/getProduceFileList");
+    m_cloud.platform.clearRequests();
+    m_cloud.platform.addFault(route, {velmor::test::FakeFault::Stall, 0, 0});
+    QString label;
+    m_cloud.platform.whenRequestArrives(route, [&label] {
+        QPushButton *cancel = nullptr;
+        QProgressDialog *dialog = stationtest::widgets::shownProgress(&cancel);
+        if (!dialog || !cancel)
+            return;
+        label = dialog->labelText();
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    });
+    velmor::test::capturedLog().clear();
+    QElapsedTimer run;
+    run.start();
+    showAgain(page.get());
+    QVERIFY2(run.elapsed() < 60000, qPrintable(QString::number(run.elapsed())));
+    m_cloud.platform.clearFaults();
+    QCOMPARE(label, QStringLiteral("检查订单是否更新……"));
+    QCOMPARE(velmor::test::capturedLog().filter(QStringLiteral("检查订单是否更新失败：已取消")).size(), 1);
+    QCOMPARE(stateItem(page.get(), "CM-2")->text(), QStringLiteral("已下载"));
+    QVERIFY(!stationtest::widgets::shownProgress());
+
+    showAgain(page.get());
+    QCOMPARE(m_cloud.platform.requests(route).size(), 2);
 }
 
 void TestOrderManager::unusableOrderNumbers_data()

@@ -3,9 +3,11 @@
 #include "PackingPageFixture.h"
 
 #include "CancelableProgress.h"
+#include "PackLabelData.h"
 #include "PageRequestGuard.h"
 
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QProgressDialog>
 #include <QTimer>
 
@@ -27,6 +29,8 @@ private slots:
     void partLoadCanceled();
     void scanRequestCanceled_data();
     void scanRequestCanceled();
+    void labelOrderRowCanceled();
+    void partDataCreationCanceled();
     void scansWithMisbehavingSpeechService_data();
     void scansWithMisbehavingSpeechService();
 };
@@ -64,6 +68,27 @@ void TestPackingWait::changeOrderDuringScan()
                 codes << cell("tableWidget_temp", row, c);
     QCOMPARE(codes, QStringList({"1001", "1002"}));
 }
+
+// Clicks 取消 on the progress box once the next request to `route` of `service` waits, and
+// keeps the box's button text and label.
+struct CancelWhenWaiting
+{
+    QString cancelText;
+    QString label;
+    CancelWhenWaiting(velmor::test::FakeHttpService &service, const QString &route)
+    {
+        service.addFault(route, {FakeFault::Stall, 0, 0});
+        service.whenRequestArrives(route, [this] {
+            QPushButton *cancel = nullptr;
+            QProgressDialog *dialog = stationtest::widgets::shownProgress(&cancel);
+            if (!dialog || !cancel)
+                return;
+            cancelText = cancel->text();
+            label = dialog->labelText();
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        });
+    }
+};
 
 void TestPackingWait::partLoadCanceled_data()
 {
@@ -140,25 +165,14 @@ void TestPackingWait::scanRequestCanceled()
     const int openRows = rows("tableWidget_temp");
     const int packs = rows("tableWidget_Package");
     m_cloud.platform.clearRequests();
-    m_cloud.platform.addFault(route, {FakeFault::Stall, 0, 0});
-    QString cancelText;
-    QString shownLabel;
-    m_cloud.platform.whenRequestArrives(route, [&] {
-        QPushButton *cancel = nullptr;
-        QProgressDialog *dialog = stationtest::widgets::shownProgress(&cancel);
-        if (!dialog || !cancel)
-            return;
-        cancelText = cancel->text();
-        shownLabel = dialog->labelText();
-        QTest::mouseClick(cancel, Qt::LeftButton);
-    });
+    CancelWhenWaiting canceler(m_cloud.platform, route);
     QElapsedTimer run;
     run.start();
     scan(codes.last());
     QVERIFY2(run.elapsed() < 60000, qPrintable(QString::number(run.elapsed())));
     m_cloud.platform.clearFaults();
-    QCOMPARE(cancelText, QStringLiteral("取消"));
-    QCOMPARE(shownLabel, label);
+    QCOMPARE(canceler.cancelText, QStringLiteral("取消"));
+    QCOMPARE(canceler.label, label);
     QCOMPARE(m_boxes->texts(), QStringList{box});
     m_boxes->seen.clear();
     QVERIFY(!stationtest::widgets::shownProgress());
@@ -184,6 +198,60 @@ void TestPackingWait::scanRequestCanceled()
                  1);
         QCOMPARE(rows("tableWidget_Package"), packs);
     }
+}
+
+// A pack's label asks the cloud for the order's row: while it waits the progress box with its
+// 取消 shows, and 取消 refuses the print at once, saying why, with no label data written. The
+// next print asks again.
+void TestPackingWait::labelOrderRowCanceled()
+{
+    putPacks({1});
+    scan("DEMO-0001");
+    QCOMPARE(rows("tableWidget_Package"), 1);
+    const QString route = QStringLiteral("/api/torvik/getOrder");
+    QFile::remove(packLabelDataPath());
+    m_boxes->seen.clear();
+    {
+        CancelWhenWaiting canceler(m_cloud.platform, route);
+        QElapsedTimer run;
+        run.start();
+        clickRowButton("tableWidget_Package", 0, 7);
+        QVERIFY2(run.elapsed() < 60000, qPrintable(QString::number(run.elapsed())));
+        m_cloud.platform.clearFaults();
+        QCOMPARE(canceler.cancelText, QStringLiteral("取消"));
+        QCOMPARE(canceler.label, QStringLiteral("获取订单信息……"));
+    }
+    QCOMPARE(m_boxes->texts(), QStringList{"错误|打印标签失败！已取消"});
+    m_boxes->seen.clear();
+    QVERIFY(!stationtest::widgets::shownProgress());
+    QVERIFY(!QFileInfo::exists(packLabelDataPath()));
+
+    clickRowButton("tableWidget_Package", 0, 7);
+    QCOMPARE(m_cloud.platform.requests(route).size(), 2);
+    QVERIFY(QFileInfo::exists(packLabelDataPath()));
+}
+
+// An order of the whole-line service without part data: the page offers to create it, and the
+// creation waits behind the progress box with its 取消. 取消 ends it at once; the server may have
+// begun, so the box says the outcome is unknown and asking again is safe.
+void TestPackingWait::partDataCreationCanceled()
+{
+    useBackEnd(3);
+    m_cloud.fakeGateway->route(mesApi + "getPart", gatewayReply(18009500));
+    const QString route = mesApi + "createTorvikData";
+    stationtest::whenModalShows<QMessageBox>([](QMessageBox *box) { box->button(QMessageBox::Yes)->click(); });
+    CancelWhenWaiting canceler(m_cloud.gateway, route);
+    QElapsedTimer run;
+    run.start();
+    scan("G1");
+    QVERIFY2(run.elapsed() < 60000, qPrintable(QString::number(run.elapsed())));
+    m_cloud.gateway.clearFaults();
+    QCOMPARE(m_cloud.gateway.requests(route).size(), 1);
+    QCOMPARE(canceler.cancelText, QStringLiteral("取消"));
+    QCOMPARE(canceler.label, QStringLiteral("创建部件数据……"));
+    QCOMPARE(m_boxes->texts(), QStringList{"提示|创建TorvikSorvel部件数据失败：" + CancelableProgress::unsettledText()});
+    QVERIFY(!stationtest::widgets::shownProgress());
+    QCOMPARE(rows("tableWidget_Panel"), 0);
 }
 
 void TestPackingWait::scansWithMisbehavingSpeechService_data()

@@ -721,47 +721,70 @@ void TestInStorage::nextOrderAfterStoring()
 void TestInStorage::continueForeignRecord_data()
 {
     QTest::addColumn<QByteArray>("content");
-    QTest::newRow("another program's object") << QByteArray(R"({"hello":[1,2,3]})");
-    QTest::newRow("an array") << QByteArray("[1,2,3]");
-    QTest::newRow("order number a number") << QByteArray(R"({"instoreOrderNo":2,"instorePackes":[]})");
-    QTest::newRow("order number empty") << QByteArray(R"({"instoreOrderNo":"","instorePackes":[]})");
-    QTest::newRow("packs not an array") << QByteArray(R"({"instoreOrderNo":"DEMO-0002","instorePackes":{}})");
-    QTest::newRow("packs missing") << QByteArray(R"({"instoreOrderNo":"DEMO-0002"})");
-    QTest::newRow("pack a number") << QByteArray(R"({"instoreOrderNo":"DEMO-0002","instorePackes":[7]})");
+    QTest::addColumn<QByteArray>("journal");
+    QTest::newRow("another program's object") << QByteArray(R"({"hello":[1,2,3]})") << QByteArray();
+    QTest::newRow("an array") << QByteArray("[1,2,3]") << QByteArray();
+    QTest::newRow("order number a number") << QByteArray(R"({"instoreOrderNo":2,"instorePackes":[]})") << QByteArray();
+    QTest::newRow("order number empty") << QByteArray(R"({"instoreOrderNo":"","instorePackes":[]})") << QByteArray();
+    QTest::newRow("packs not an array") << QByteArray(R"({"instoreOrderNo":"DEMO-0002","instorePackes":{}})") << QByteArray();
+    QTest::newRow("packs missing") << QByteArray(R"({"instoreOrderNo":"DEMO-0002"})") << QByteArray();
+    QTest::newRow("pack a number") << QByteArray(R"({"instoreOrderNo":"DEMO-0002","instorePackes":[7]})") << QByteArray();
     QTest::newRow("pack number a number")
-        << QByteArray(R"({"instoreOrderNo":"DEMO-0002","instorePackes":[{"packNo":7}]})");
+        << QByteArray(R"({"instoreOrderNo":"DEMO-0002","instorePackes":[{"packNo":7}]})") << QByteArray();
     QTest::newRow("pack state a text")
-        << QByteArray(R"({"instoreOrderNo":"DEMO-0002","instorePackes":[{"packNo":"DEMO-0002-B01","packState":"1"}]})");
+        << QByteArray(R"({"instoreOrderNo":"DEMO-0002","instorePackes":[{"packNo":"DEMO-0002-B01","packState":"1"}]})") << QByteArray();
     QTest::newRow("an outbound record")
-        << QByteArray(R"({"loadOrders":[{"orderNo":"DEMO-0002"}],"outStorePackes":[{"packNo":"DEMO-0002-B01"}]})");
+        << QByteArray(R"({"loadOrders":[{"orderNo":"DEMO-0002"}],"outStorePackes":[{"packNo":"DEMO-0002-B01"}]})") << QByteArray();
     // A chosen pack is stored where and when the record says: without that it is damaged.
     QTest::newRow("chosen pack without its location")
         << QByteArray(R"({"instoreOrderNo":"DEMO-0002","instorePackes":[{"packNo":"DEMO-0002-B01","packState":1,)"
-                      R"("storeDate":"2026-01-01 08:00:00"}]})");
+                      R"("storeDate":"2026-01-01 08:00:00"}]})") << QByteArray();
     QTest::newRow("chosen pack with an empty location")
         << QByteArray(R"({"instoreOrderNo":"DEMO-0002","instorePackes":[{"packNo":"DEMO-0002-B01","packState":1,)"
-                      R"("storeArea":"","storeDate":"2026-01-01 08:00:00"}]})");
+                      R"("storeArea":"","storeDate":"2026-01-01 08:00:00"}]})") << QByteArray();
     QTest::newRow("chosen pack without its inbound time")
         << QByteArray(R"({"instoreOrderNo":"DEMO-0002","instorePackes":[{"packNo":"DEMO-0002-B01","packState":1,)"
-                      R"("storeArea":"A区01-001"}]})");
+                      R"("storeArea":"A区01-001"}]})") << QByteArray();
     QTest::newRow("chosen pack with an empty inbound time, after a good one")
         << QByteArray(R"({"instoreOrderNo":"DEMO-0002","instorePackes":[{"packNo":"DEMO-0002-B01","packState":1,)"
                       R"("storeArea":"A区01-001","storeDate":"2026-01-01 08:00:00"},{"packNo":"DEMO-0002-B02",)"
-                      R"("storeArea":"A区01-001","storeDate":""}]})");
+                      R"("storeArea":"A区01-001","storeDate":""}]})") << QByteArray();
     QTest::newRow("chosen pack with a blank location")
         << QByteArray(R"({"instoreOrderNo":"DEMO-0002","instorePackes":[{"packNo":"DEMO-0002-B01","packState":1,)"
-                      R"("storeArea":"  ","storeDate":"2026-01-01 08:00:00"}]})");
+                      R"("storeArea":"  ","storeDate":"2026-01-01 08:00:00"}]})") << QByteArray();
+    // Packs of another order, in the record or its journal: applied, they would be stored with
+    // this order or dropped in silence.
+    QTest::newRow("another order's pack")
+        << QByteArray(R"({"instoreOrderNo":"DEMO-0002","instorePackes":[{"packNo":"DEMO-0001-B01","packState":1,)"
+                      R"("storeArea":"A区01-001","storeDate":"2026-01-01 08:00:00"}]})")
+        << QByteArray();
+    QTest::newRow("journal line of another order's pack")
+        << QByteArray(R"({"instoreOrderNo":"DEMO-0002","instorePackes":[{"packNo":"DEMO-0002-B01","packState":1,)"
+                      R"("storeArea":"A区01-001","storeDate":"2026-01-01 08:00:00"}]})")
+        << QByteArray(R"({"put":{"packNo":"DEMO-0001-B01","packState":1,"storeArea":"A区01-001",)"
+                      R"("storeDate":"2026-01-01 08:00:00"}})" "\n");
+    QTest::newRow("journal line in the middle that is not JSON")
+        << QByteArray(R"({"instoreOrderNo":"DEMO-0002","instorePackes":[]})")
+        << QByteArray("{\"put\":{\"packNo\":\"DEMO-0002-B0\n"
+                      R"({"put":{"packNo":"DEMO-0002-B01","packState":1,"storeArea":"A区01-001",)"
+                      R"("storeDate":"2026-01-01 08:00:00"}})" "\n");
 }
 
 void TestInStorage::continueForeignRecord()
 {
     QFETCH(QByteArray, content);
+    QFETCH(QByteArray, journal);
     const QString file = Velmor::basePath("temp/localInstore/20260101_080000_DEMO-0002.json");
     QDir().mkpath(QFileInfo(file).path());
     {
         QFile f(file);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(content);
+    }
+    if (!journal.isEmpty()) {
+        QFile j(file + ".journal");
+        QVERIFY(j.open(QIODevice::WriteOnly));
+        j.write(journal);
     }
     MyInStorage2 page;
     page.show();
@@ -786,6 +809,11 @@ void TestInStorage::continueForeignRecord()
     QFile f(file);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), content);
+    if (!journal.isEmpty()) {
+        QFile j(file + ".journal");
+        QVERIFY(j.open(QIODevice::ReadOnly));
+        QCOMPARE(j.readAll(), journal);
+    }
     QCOMPARE(recordFiles().size(), 2);
 }
 

@@ -7,6 +7,7 @@
 #include "PackRunRecord.h"
 #include "RecordJournal.h"
 
+#include "FileBytes.h"
 #include "PythonRun.h"
 #include "TempHome.h"
 
@@ -97,6 +98,8 @@ private slots:
     void deliveryRecordCases_data();
     void deliveryRecordCases();
     void deliveryRecordFailures();
+    void deliveryJournalLines_data();
+    void deliveryJournalLines();
     void unusualOrderNumbers_data();
     void unusualOrderNumbers();
 };
@@ -216,10 +219,15 @@ void TestWarehouseRecords::runRecordShape_data()
                                        << "记录文件格式错误：packs[0].packNo 应为非空文本" << QStringList();
     QTest::newRow("pack number blank") << QByteArray(R"({"packs":[{"packNo":" \t"}]})") << QByteArray()
                                        << "记录文件格式错误：packs[0].packNo 应为非空文本" << QStringList();
+    // A journal line is written only whole and only from an entry: one that is none is damage,
+    // and the lines after it would be lost in silence.
     QTest::newRow("journal line of another shape")
         << QByteArray(R"({"packs":[{"packNo":"A"}]})")
-        << QByteArray("{\"put\":{\"packNo\":5}}\n{\"put\":[1]}\n{\"drop\":7}\n{\"put\":{\"packNo\":\"B\"}}\n")
-        << QString() << QStringList{"A", "B"};
+        << QByteArray("{\"put\":{\"packNo\":\"B\"}}\n{\"put\":{\"packNo\":5}}\n{\"put\":{\"packNo\":\"C\"}}\n")
+        << "record.json.journal 第2行：记录文件格式错误：packNo 应为非空文本" << QStringList();
+    QTest::newRow("journal line neither put nor drop")
+        << QByteArray(R"({"packs":[{"packNo":"A"}]})") << QByteArray("{\"drop\":7}\n")
+        << "record.json.journal 第1行：不是包的记录或撤销" << QStringList();
 }
 
 void TestWarehouseRecords::runRecordShape()
@@ -241,7 +249,7 @@ void TestWarehouseRecords::runRecordShape()
     PackRunRecord record("packs");
     QString reason;
     QCOMPARE(record.load(path, &reason), error.isEmpty());
-    QCOMPARE(reason, error);
+    QVERIFY2(error.isEmpty() ? reason.isEmpty() : reason.endsWith(error), qPrintable(reason));
     QStringList numbers;
     for (const QJsonObject &e : record.entries())
         numbers << e.value("packNo").toString();
@@ -250,6 +258,8 @@ void TestWarehouseRecords::runRecordShape()
     if (!error.isEmpty()) {
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), file);
+        QVERIFY(j.open(QIODevice::ReadOnly));
+        QCOMPARE(j.readAll(), journal);
     }
 }
 
@@ -459,6 +469,57 @@ void TestWarehouseRecords::deliveryRecordFailures()
     other.recordFile = home.path() + "/nothing.json";
     QVERIFY(!other.record.read(orders, entries));
     QCOMPARE(other.errorText, QStringLiteral("本地出库断点记录文件打开失败!"));
+}
+
+// The journal of a run of orders A and B as a killed station leaves it: every whole line is
+// applied or the continue is refused, naming the line, with record and journal as they were;
+// only a last line cut by the kill is left out.
+void TestWarehouseRecords::deliveryJournalLines_data()
+{
+    QTest::addColumn<QByteArray>("journal");
+    QTest::addColumn<QString>("error"); // empty: read
+    QTest::addColumn<QStringList>("entries");
+    const QByteArray b1(R"({"put":{"packNo":"B1","orderNo":"B","deliveryDate":"t2"}})" "\n");
+    const QByteArray a2(R"({"put":{"packNo":"A2","orderNo":"A","deliveryDate":"t3"}})" "\n");
+    QTest::newRow("whole lines") << b1 + a2 << QString() << QStringList{"A1", "B1", "A2"};
+    QTest::newRow("a torn last line") << b1 + a2 + R"({"put":{"packNo":"A3","ord)" << QString()
+                                      << QStringList{"A1", "B1", "A2"};
+    QTest::newRow("a line in the middle that is not JSON")
+        << b1 + "{\"put\":{\"packNo\":\"A9\",\"orderNo\":\"A\",\"deliv\n" + a2 << "第2行：不是JSON" << QStringList();
+    QTest::newRow("a damaged byte") << b1 + QByteArray(a2).replace("A2", "A\xE6") << "第2行：不是JSON"
+                                    << QStringList();
+    QTest::newRow("another order's pack")
+        << b1 + R"({"put":{"packNo":"C1","orderNo":"C","deliveryDate":"t3"}})" "\n" + a2
+        << "第2行：包C1属于订单C，不在本次出库的订单中" << QStringList();
+    QTest::newRow("a blank line") << b1 + "\n" + a2 << "第2行：不是JSON" << QStringList();
+}
+
+void TestWarehouseRecords::deliveryJournalLines()
+{
+    QFETCH(QByteArray, journal);
+    QFETCH(QString, error);
+    QFETCH(QStringList, entries);
+    TempHome home;
+    const QByteArray file(R"({"loadOrders":[{"orderNo":"A"},{"orderNo":"B"}],"outStorePackes":[)"
+                          R"({"packNo":"A1","orderNo":"A","deliveryDate":"t1"}]})");
+    OutboundPage page;
+    page.recordFile = home.write("temp/localDelivery/20260101_080000_A_2.json", file);
+    const QString journalPath = home.write("temp/localDelivery/20260101_080000_A_2.json.journal", journal);
+    QStringList orders;
+    QList<OutStorePackRecord> read;
+    QCOMPARE(page.record.read(orders, read), error.isEmpty());
+    QStringList numbers;
+    for (const OutStorePackRecord &e : read)
+        numbers << e.packNo;
+    QCOMPARE(numbers, entries);
+    if (!error.isEmpty()) {
+        QVERIFY2(page.errorText.startsWith(QDir::toNativeSeparators(journalPath) + QLatin1Char(' ') + error),
+                 qPrintable(page.errorText));
+        QCOMPARE(orders, QStringList());
+    }
+    page.record.close();
+    QCOMPARE(velmor::test::readFile(page.recordFile), file);
+    QCOMPARE(velmor::test::readFile(journalPath), journal);
 }
 
 void TestWarehouseRecords::unusualOrderNumbers_data()
