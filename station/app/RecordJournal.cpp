@@ -1,6 +1,7 @@
 #include "RecordJournal.h"
 #include "common/NestingDepth.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -81,14 +82,21 @@ bool RecordJournal::isEmpty() const
     return QFileInfo(m_path).size() == 0;
 }
 
-QList<QJsonObject> RecordJournal::readEntries(const QString &journalPath, bool *torn)
+QList<QJsonObject> RecordJournal::readEntries(const QString &journalPath, bool *torn, Damage *damage)
 {
     QList<QJsonObject> entries;
     if (torn)
         *torn = false;
+    if (damage)
+        *damage = Damage();
     QFile file(journalPath);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.exists())
         return entries;
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (damage)
+            *damage = {1, file.errorString()};
+        return entries;
+    }
     const QByteArray data = file.readAll();
     int start = 0;
     while (start < data.size()) {
@@ -101,9 +109,13 @@ QList<QJsonObject> RecordJournal::readEntries(const QString &journalPath, bool *
         QJsonParseError error;
         const QJsonDocument doc = velmor::jsonFromOutside(data.mid(start, end - start), &error);
         if (error.error != QJsonParseError::NoError || !doc.isObject()) {
-            if (torn)
-                *torn = true;
-            break; // nothing after a damaged line can be trusted to follow it
+            if (damage) {
+                damage->line = entries.size() + 1;
+                damage->why = error.error != QJsonParseError::NoError
+                                  ? QCoreApplication::translate("RecordJournal", "不是JSON：%1").arg(error.errorString())
+                                  : QCoreApplication::translate("RecordJournal", "不是JSON对象");
+            }
+            break;
         }
         entries.append(doc.object());
         start = end + 1;

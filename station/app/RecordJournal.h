@@ -3,7 +3,7 @@
 // one line, written through to the file before the scan is counted, so a killed station
 // loses nothing it confirmed; the record itself is replaced atomically only now and then
 // (page idle, change of task), after which the journal is emptied. Readers apply whole
-// lines and ignore a torn last one.
+// lines; only a torn last line (a kill mid-write) is left out, and said.
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -34,9 +34,18 @@ public:
     bool isEmpty() const;
     QString errorString() const { return m_error; }
 
-    // The whole lines of a journal (a missing file has none); a last line without its newline
-    // or that is not a JSON object is torn and left out, and `torn` says so.
-    static QList<QJsonObject> readEntries(const QString &journalPath, bool *torn = nullptr);
+    // A whole line that is no JSON object: written only whole, so it is damage, and no line
+    // of the journal may be applied (the scans after it would be lost in silence).
+    struct Damage
+    {
+        int line = 0; // from 1; 0 when there is none
+        QString why;
+    };
+
+    // The whole lines of a journal (a missing file has none). A last line without its newline
+    // was cut by a kill and is left out, and `torn` says so. A damaged line, or a journal
+    // that cannot be read, is told in `damage`; the lines before it are given.
+    static QList<QJsonObject> readEntries(const QString &journalPath, bool *torn = nullptr, Damage *damage = nullptr);
 
 private:
     bool open();

@@ -347,7 +347,15 @@ bool MySorting::loadSortRecord(const QString &path, QList<SortRecordItem> &items
     // only once the task is built.
     m_loadedJournal.clear();
     const QString journal = RecordJournal::journalPathOf(path);
-    const QList<QJsonObject> entries = RecordJournal::readEntries(journal);
+    RecordJournal::Damage damage;
+    bool torn = false;
+    const QList<QJsonObject> entries = RecordJournal::readEntries(journal, &torn, &damage);
+    if (damage.line > 0) {
+        m_errorText = journalRefusal(journal, damage.line - 1, damage.why);
+        return false;
+    }
+    if (torn)
+        qCWarning(lcSorting).noquote() << journal << "ends in a line cut by a kill; it is left out";
     for (int i = 0; i < entries.size(); ++i) {
         if (!record.applyEntry(entries.at(i), &error)) {
             m_errorText = journalRefusal(journal, i, error);

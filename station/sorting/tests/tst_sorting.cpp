@@ -1301,6 +1301,12 @@ void TestSorting::continueRefusals_data()
     QTest::newRow("journal line for another order")
         << fits << refused + "第1行：订单B的堆垛1中没有板件x"
         << QByteArray(R"({"orderNo":"B","stackNo":1,"ID":"x","num":1,"sortedNum":1})" "\n");
+    // Only a last line may be torn by a kill: a whole line that is no JSON is damage, and the
+    // scans after it would be lost in silence.
+    QTest::newRow("journal line in the middle that is not JSON")
+        << fits << refused + "第1行：不是JSON"
+        << QByteArray("{\"orderNo\":\"A\",\"stackNo\":1,\"ID\n"
+                      R"({"orderNo":"A","stackNo":1,"ID":"x","num":1,"sortedNum":1})" "\n");
 }
 
 void TestSorting::continueRefusals()
