@@ -542,8 +542,8 @@ void MySorting::on_btn_continueSort_clicked()
     }
     // A scan whose line a kill cut was never counted; the sorter hears that it is gone.
     if (std::exchange(m_loadedJournalTorn, false))
-        showToast(this, tr("提示"),
-                  tr("%1的最后一行写入时被中断，未完整的扫描已略去。").arg(m_loadedJournalPath));
+        showToast(this, tr("警告"),
+                  tr("任务%1的分拣记录最后一行写入时被中断，未完整的扫描已略去。").arg(QDir(folder).dirName()));
 }
 
 void MySorting::btn_outputNoSort_clicked()

@@ -1391,7 +1391,7 @@ void TestSorting::continueTornJournal()
     page.findChild<QPushButton *>(QStringLiteral("btn_continueSort"))->click();
     QCOMPARE(page.taskPath(), folder);
     QCOMPARE(page.sortedCount(), 1);
-    QTRY_VERIFY(toastTexts().join('\n').contains(journal + QStringLiteral("的最后一行写入时被中断")));
+    QTRY_VERIFY(toastTexts().contains(QStringLiteral("任务torn的分拣记录最后一行写入时被中断，未完整的扫描已略去。")));
     SortRecord kept;
     QString error;
     QVERIFY2(SortRecord::fromJson(velmor::test::readFile(record), &kept, &error), qPrintable(error));
