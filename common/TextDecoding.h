@@ -101,12 +101,32 @@ inline qsizetype invalidUtf8Offset(const char *data, qsizetype size)
 // byte, a character cut off at the end), found as the first character that does not encode
 // back to the bytes it came from; -1 when the whole text encodes back to the same bytes.
 // The decoders put U+FFFD in place of a bad sequence without counting it, so only the way
-// back tells. `text` gets the decoded text when it is exact.
+// back tells. Some put a stand-in there that does encode back to the same byte (Big5 and
+// the Korean codec read 0x80 as U+0080 and 0xFF as a private-use character, windows-1252
+// its unassigned bytes as C1 controls): no text holds such a character made of one byte,
+// so it is a fault too. `text` gets the decoded text when it is exact.
+inline bool isStandInOfOneByte(QChar c, const QByteArray &back)
+{
+    const ushort u = c.unicode();
+    return back.size() == 1 && ((u >= 0x80 && u < 0xA0) || (u >= 0xE000 && u <= 0xF8FF));
+}
+
+inline bool mayHoldStandIns(const QString &decoded)
+{
+    for (const QChar c : decoded) {
+        const ushort u = c.unicode();
+        if ((u >= 0x80 && u < 0xA0) || (u >= 0xE000 && u <= 0xF8FF))
+            return true;
+    }
+    return false;
+}
+
 inline qsizetype inexactDecodingOffset(QTextCodec *codec, const QByteArray &bytes, QString *text)
 {
     QTextCodec::ConverterState state;
     const QString decoded = codec->toUnicode(bytes.constData(), bytes.size(), &state);
-    if (state.invalidChars == 0 && state.remainingChars == 0 && codec->fromUnicode(decoded) == bytes) {
+    if (state.invalidChars == 0 && state.remainingChars == 0 && !mayHoldStandIns(decoded)
+        && codec->fromUnicode(decoded) == bytes) {
         if (text)
             *text = decoded;
         return -1;
@@ -116,10 +136,16 @@ inline qsizetype inexactDecodingOffset(QTextCodec *codec, const QByteArray &byte
     for (int i = 0; i < decoded.size(); ++i) {
         const int length = decoded.at(i).isHighSurrogate() && i + 1 < decoded.size() ? 2 : 1;
         const QByteArray back = codec->fromUnicode(decoded.constData() + i, length);
-        if (back.isEmpty() || bytes.mid(at, back.size()) != back)
+        if (back.isEmpty() || bytes.mid(at, back.size()) != back || isStandInOfOneByte(decoded.at(i), back))
             return at;
         at += back.size();
         i += length - 1;
+    }
+    // A text with stand-ins of two-byte characters only (a private-use Big5 code) is exact.
+    if (at == bytes.size() && state.invalidChars == 0 && state.remainingChars == 0) {
+        if (text)
+            *text = decoded;
+        return -1;
     }
     return at < bytes.size() ? at : 0;
 }

@@ -220,6 +220,19 @@ void TestTextDecoding::damagedUtf8_data()
     QTest::newRow("GB18030, four-byte form broken") << gb + "\n\x81\x30\x81z" << QByteArray() << 3 << true
                                                     << QString();
     QTest::newRow("GBK declared, sound") << gb << QByteArray("GBK") << 0 << false << QStringLiteral("左侧板\n门板");
+    // Stray bytes that a decoder reads as a stand-in which encodes back to the same byte
+    // (Big5 and the Korean codec read 0x80 as U+0080 and 0xFF as a private-use character,
+    // windows-1252 its unassigned bytes as C1 controls): the way back does not tell them.
+    const QByteArray big5 = encoded("Big5", QStringLiteral("左側板\n門板"));
+    QTest::newRow("Big5, 0xFF 0xFF on line 2, Big5 declared") << big5.left(7) + "\xFF\xFF" + big5.mid(7)
+                                                              << QByteArray("Big5") << 2 << true << QString();
+    QTest::newRow("Big5, 0x80 on line 2, Big5 declared") << big5.left(7) + '\x80' + big5.mid(7) << QByteArray("Big5")
+                                                         << 2 << true << QString();
+    QTest::newRow("EUC-KR, 0xFF on line 2, EUC-KR declared")
+        << encoded("EUC-KR", QStringLiteral("판\n")) + '\xFF' << QByteArray("EUC-KR") << 2 << true << QString();
+    QTest::newRow("windows-1252, unassigned 0x81") << QByteArray("caf\xE9\x81") << QByteArray("windows-1252") << 1
+                                                   << true << QString();
+    QTest::newRow("Big5 declared, sound") << big5 << QByteArray("Big5") << 0 << false << QStringLiteral("左側板\n門板");
     // UTF-16 and UTF-32 whose units do not all read: a lone surrogate, a unit above U+10FFFF,
     // a unit cut off. Lines are counted in characters: "上" is the bytes 0x0A 0x4E.
     const QString wide = QStringLiteral("上\n板");
@@ -275,6 +288,13 @@ void TestTextDecoding::orderXmlReaders_data()
     for (const auto &copy : velmor::test::damagedUtf8Copies(order, QStringLiteral("左侧板")))
         QTest::newRow(copy.name) << copy.bytes << copy.line;
     QTest::newRow("GB18030 under a UTF-8 declaration") << velmor::test::gb18030Copy(order) << 0;
+    // Big5 declared, a byte that is no Big5 character in a name on line 4.
+    const QByteArray big5 = encoded("Big5", QStringLiteral("<?xml version=\"1.0\" encoding=\"Big5\"?>\n<Root>\n"
+                                                           "<Cabinet Name=\"轉角地櫃\">\n<Panel Name=\"左側板\"/>\n"
+                                                           "</Cabinet>\n</Root>\n"));
+    const int big5Name = big5.indexOf(encoded("Big5", QStringLiteral("左側板")));
+    QTest::newRow("Big5, 0xFF 0xFF in a name") << QByteArray(big5).insert(big5Name, "\xFF\xFF") << 4;
+    QTest::newRow("Big5, 0x80 in a name") << QByteArray(big5).insert(big5Name, '\x80') << 4;
     // UTF-16 told by its first bytes, a lone surrogate after the name.
     const QByteArray utf16 = encoded("UTF-16LE", QString::fromUtf8(order));
     const QByteArray name = encoded("UTF-16LE", QStringLiteral("左侧板"));

@@ -129,9 +129,9 @@ private:
     bool updatePanelSortRecord(const QString &path, const SortPanelPtr &panel);
     bool loadSortRecord(const QString &path, QList<SortRecordItem> &items);
     bool importSortFiles(const QStringList &orderNos, const QStringList &files);
-    // Whether every journal line the loaded record took names a panel of the built task,
-    // with the task's count; false with the refusal in m_errorText.
-    bool journalFitsTask();
+    // Whether every panel of the loaded record file and every journal line it took names a
+    // panel of the built task, with the task's count; false with the refusal in m_errorText.
+    bool recordFitsTask();
     void flushSortRecord();
 
     QString m_errorText;
@@ -169,9 +169,13 @@ private:
     // journal carrying the scans in between.
     SortRecord m_record;
     QSharedPointer<RecordJournal> m_journal;
-    // The journal lines a continue read, until they are checked against the built task.
+    // The record file and journal lines a continue read, until they are checked against the
+    // built task.
+    QString m_loadedRecordPath;
+    SortRecord m_loadedRecordFile;
     QString m_loadedJournalPath;
     QList<QJsonObject> m_loadedJournal;
+    bool m_loadedJournalTorn = false;
     QTimer m_idleFlush;
     QSharedPointer<PRODENTITY::CPanel> m_blankPanel;
     QSharedPointer<PRODENTITY::CPanel> m_shownPanel; // the drawing's copy of the panel shown

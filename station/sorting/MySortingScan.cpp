@@ -61,6 +61,13 @@ QString journalRefusal(const QString &journal, int index, const QString &why)
            + QCoreApplication::translate("MySorting", "第%1行：").arg(index + 1) + why;
 }
 
+// A panel of the record file refused, named by its place in the file.
+QString recordRefusal(const QString &record, int order, int stack, int panel, const QString &why)
+{
+    return QCoreApplication::translate("MySorting", "%1本地分拣记录文件加载失败!").arg(record) + QLatin1Char(' ')
+           + QStringLiteral("orderinfo[%1].stackInfo[%2].sortedPanelIDs[%3]：").arg(order).arg(stack).arg(panel) + why;
+}
+
 } // namespace
 
 void MySorting::scanEnterEdit_clicked()
@@ -342,6 +349,7 @@ bool MySorting::loadSortRecord(const QString &path, QList<SortRecordItem> &items
         m_errorText = tr("%1本地分拣记录文件加载失败!").arg(path) + QLatin1Char(' ') + error;
         return false;
     }
+    const SortRecord fromFile = record;
     // The scans confirmed after the record was last written whole. A whole line that is no
     // such scan is damage, refused like the record's own; whether it fits the task is known
     // only once the task is built.
@@ -384,35 +392,56 @@ bool MySorting::loadSortRecord(const QString &path, QList<SortRecordItem> &items
             for (const SortRecordPanel &panel : stack.panels)
                 items.append(SortRecordItem{order.orderNo, panel.id, stack.stackNo, panel.num, panel.sortedNum});
     m_record = record;
+    m_loadedRecordPath = path;
+    m_loadedRecordFile = fromFile;
     m_loadedJournalPath = journal;
     m_loadedJournal = entries;
+    m_loadedJournalTorn = torn;
     return true;
 }
 
-bool MySorting::journalFitsTask()
+bool MySorting::recordFitsTask()
 {
+    const SortRecord file = std::exchange(m_loadedRecordFile, {});
     const QList<QJsonObject> lines = std::exchange(m_loadedJournal, {});
-    for (int i = 0; i < lines.size(); ++i) {
-        const QJsonObject &line = lines.at(i);
-        const QString orderNo = line.value(QStringLiteral("orderNo")).toString();
-        const int stackNo = line.value(QStringLiteral("stackNo")).toInt();
-        const QString id = line.value(QStringLiteral("ID")).toString();
-        const int num = line.value(QStringLiteral("num")).toInt();
-        // Two cabinets of an order may put one ID on a stack twice: any of its entries will do.
-        QList<int> counts;
-        if (stackNo >= 1 && stackNo <= m_stacks.size() && m_stacks.at(stackNo - 1)->orderNo == orderNo) {
-            for (const SortPanelPtr &entry : m_stacks.at(stackNo - 1)->panels) {
-                if (entry->ID == id)
-                    counts.append(entry->num);
+    // Two cabinets of an order may put one ID on a stack twice: any of its entries will do.
+    QHash<QPair<int, QString>, QList<int>> counts;
+    for (int s = 0; s < m_stacks.size(); ++s) {
+        for (const SortPanelPtr &entry : m_stacks.at(s)->panels)
+            counts[qMakePair(s + 1, entry->ID)].append(entry->num);
+    }
+    // One rule for the file's panels and the journal's lines. With its count the task's, the
+    // sortedNum (at most its num) cannot pass the panel's last piece.
+    const auto misfit = [&](const QString &orderNo, int stackNo, const QString &id, int num) {
+        QList<int> found;
+        if (stackNo >= 1 && stackNo <= m_stacks.size() && m_stacks.at(stackNo - 1)->orderNo == orderNo)
+            found = counts.value(qMakePair(stackNo, id));
+        if (found.isEmpty())
+            return tr("订单%1的堆垛%2中没有板件%3").arg(orderNo, QString::number(stackNo), id);
+        if (!found.contains(num))
+            return tr("板件%1的 num（%2）与任务中的数量（%3）不符")
+                .arg(id, QString::number(num), QString::number(found.first()));
+        return QString();
+    };
+    for (int o = 0; o < file.orders.size(); ++o) {
+        const SortRecordOrder &order = file.orders.at(o);
+        for (int s = 0; s < order.stacks.size(); ++s) {
+            const SortRecordStack &stack = order.stacks.at(s);
+            for (int p = 0; p < stack.panels.size(); ++p) {
+                const SortRecordPanel &panel = stack.panels.at(p);
+                const QString wrong = misfit(order.orderNo, stack.stackNo, panel.id, panel.num);
+                if (!wrong.isEmpty()) {
+                    m_errorText = recordRefusal(m_loadedRecordPath, o, s, p, wrong);
+                    return false;
+                }
             }
         }
-        // With its count the task's, the line's sortedNum (at most its num) cannot pass the panel's last piece.
-        QString wrong;
-        if (counts.isEmpty())
-            wrong = tr("订单%1的堆垛%2中没有板件%3").arg(orderNo, QString::number(stackNo), id);
-        else if (!counts.contains(num))
-            wrong = tr("板件%1的 num（%2）与任务中的数量（%3）不符")
-                        .arg(id, QString::number(num), QString::number(counts.first()));
+    }
+    for (int i = 0; i < lines.size(); ++i) {
+        const QJsonObject &line = lines.at(i);
+        const QString wrong = misfit(line.value(QStringLiteral("orderNo")).toString(),
+                                     line.value(QStringLiteral("stackNo")).toInt(),
+                                     line.value(QStringLiteral("ID")).toString(), line.value(QStringLiteral("num")).toInt());
         if (!wrong.isEmpty()) {
             m_errorText = journalRefusal(m_loadedJournalPath, i, wrong);
             return false;
@@ -478,7 +507,7 @@ void MySorting::on_btn_continueSort_clicked()
         m_record = SortRecord();
         return;
     }
-    if (!journalFitsTask()) {
+    if (!recordFitsTask()) {
         // Refused as a whole and nothing written: the folder stays as it was for a second look.
         failBox(tr("错误"));
         m_taskPath.clear();
@@ -511,6 +540,10 @@ void MySorting::on_btn_continueSort_clicked()
         if (velmor::writeFileAtomically(recordFileOf(folder), m_record.toJson(), &reason))
             m_journal->clear();
     }
+    // A scan whose line a kill cut was never counted; the sorter hears that it is gone.
+    if (std::exchange(m_loadedJournalTorn, false))
+        showToast(this, tr("警告"),
+                  tr("任务%1的分拣记录最后一行写入时被中断，未完整的扫描已略去。").arg(QDir(folder).dirName()));
 }
 
 void MySorting::btn_outputNoSort_clicked()

@@ -232,6 +232,7 @@ private slots:
     void recordFolders();
     void continueRefusals_data();
     void continueRefusals();
+    void continueTornJournal();
     void stackLabelStyle_data();
     void stackLabelStyle();
     void outsideTextShownPlain_data();
@@ -1303,6 +1304,31 @@ void TestSorting::continueRefusals_data()
         << QByteArray(R"({"orderNo":"B","stackNo":1,"ID":"x","num":1,"sortedNum":1})" "\n");
     // Only a last line may be torn by a kill: a whole line that is no JSON is damage, and the
     // scans after it would be lost in silence.
+    QTest::newRow("journal line in the middle with a byte that is no UTF-8")
+        << fits << refused + "第2行：不是JSON"
+        << QByteArray(R"({"orderNo":"A","stackNo":1,"ID":"x","num":1,"sortedNum":0})" "\n"
+                      "{\"orderNo\":\"A\",\"stackNo\":1,\"ID\":\"\xFFx\",\"num\":1,\"sortedNum\":1}\n"
+                      R"({"orderNo":"A","stackNo":1,"ID":"x","num":1,"sortedNum":1})" "\n");
+    // A last line with its newline was written whole: damaged, it is no torn line.
+    QTest::newRow("journal's last whole line damaged")
+        << fits << refused + "第2行：不是JSON"
+        << QByteArray(R"({"orderNo":"A","stackNo":1,"ID":"x","num":1,"sortedNum":1})" "\n" "garbage\n");
+    // The record file's own panels are held to the task as the journal's lines are.
+    const QString recordRefused = QStringLiteral("sortRecord.json本地分拣记录文件加载失败! ");
+    QTest::newRow("record panel for another stack")
+        << QByteArray(R"({"sortcmd":2,"orderinfo":[{"orderNo":"A","stackInfo":[{"stackNo":1,"sortedPanelIDs":[
+               {"ID":"x","num":1,"sortedNum":0}]},{"stackNo":2,"sortedPanelIDs":[{"ID":"x","num":1,"sortedNum":1}]}]}]})")
+        << recordRefused + "orderinfo[0].stackInfo[1].sortedPanelIDs[0]：订单A的堆垛2中没有板件x" << QByteArray();
+    QTest::newRow("record panel the task lacks")
+        << QByteArray(fits).replace(R"("sortedNum":0})", R"("sortedNum":0},{"ID":"9999","num":1,"sortedNum":1})")
+        << recordRefused + "orderinfo[0].stackInfo[0].sortedPanelIDs[1]：订单A的堆垛1中没有板件9999" << QByteArray();
+    QTest::newRow("record panel with more pieces than the task's")
+        << QByteArray(fits).replace(R"("num":1,"sortedNum":0)", R"("num":5,"sortedNum":5)")
+        << recordRefused + "orderinfo[0].stackInfo[0].sortedPanelIDs[0]：板件x的 num（5）与任务中的数量（1）不符"
+        << QByteArray();
+    QTest::newRow("record panel of another order")
+        << QByteArray(fits).replace(R"("orderNo":"A")", R"("orderNo":"B")")
+        << recordRefused + "orderinfo[0].stackInfo[0].sortedPanelIDs[0]：订单B的堆垛1中没有板件x" << QByteArray();
     QTest::newRow("journal line in the middle that is not JSON")
         << fits << refused + "第1行：不是JSON"
         << QByteArray("{\"orderNo\":\"A\",\"stackNo\":1,\"ID\n"
@@ -1343,6 +1369,35 @@ void TestSorting::continueRefusals()
         QCOMPARE(velmor::test::readFile(journalPath), journal);
     QCOMPARE(velmor::test::readFile(srcFile), source);
     QCOMPARE(page.totalCount(), 0);
+}
+
+// A kill in the middle of a journal line cuts its last line only: the scans before it are
+// taken, the cut one is left out, and the sorter is told.
+void TestSorting::continueTornJournal()
+{
+    setSort(2);
+    const QString folder = velmor::baseSubFolder(QStringLiteral("temp/localSort/torn"));
+    writeOrderXml(folder + QStringLiteral("/srcFiles"), QStringLiteral("A"), {QStringLiteral("x"), QStringLiteral("y")});
+    const QString record = folder + QStringLiteral("/sortRecord.json");
+    QVERIFY(velmor::test::writeFile(record, R"({"sortcmd":2,"orderinfo":[{"orderNo":"A","stackInfo":[{"stackNo":1,
+        "sortedPanelIDs":[{"ID":"x","num":1,"sortedNum":0},{"ID":"y","num":1,"sortedNum":0}]}]}]})"));
+    const QString journal = RecordJournal::journalPathOf(record);
+    QVERIFY(velmor::test::writeFile(journal, R"({"orderNo":"A","stackNo":1,"ID":"x","num":1,"sortedNum":1})" "\n"
+                                             R"({"orderNo":"A","stackNo":1,"ID":"y","num":1,"sor)"));
+    MySorting page;
+    stationtest::whenModalShows<QFileDialog>([folder](QFileDialog *dialog) {
+        velmor::test::pickInFileDialog(dialog, folder, Qt::QueuedConnection);
+    });
+    page.findChild<QPushButton *>(QStringLiteral("btn_continueSort"))->click();
+    QCOMPARE(page.taskPath(), folder);
+    QCOMPARE(page.sortedCount(), 1);
+    QTRY_VERIFY(toastTexts().contains(QStringLiteral("任务torn的分拣记录最后一行写入时被中断，未完整的扫描已略去。")));
+    SortRecord kept;
+    QString error;
+    QVERIFY2(SortRecord::fromJson(velmor::test::readFile(record), &kept, &error), qPrintable(error));
+    QCOMPARE(kept.orders.first().stacks.first().panels.last().id, QStringLiteral("x"));
+    QCOMPARE(kept.orders.first().stacks.first().panels.last().sortedNum, 1);
+    QCOMPARE(velmor::test::readFile(journal), QByteArray());
 }
 
 void TestSorting::stackLabelStyle_data()
