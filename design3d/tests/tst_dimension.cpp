@@ -492,6 +492,11 @@ void TestDimension::mark()
     // Rebuilding gives the same children.
     mark->rebuild();
     QCOMPARE(mark->getNumChildren(), 4u);
+
+    // A mark of the same span elsewhere draws the same arrowhead node, not a copy of its own.
+    const osg::Vec3f elsewhere(0, 500, 0);
+    osg::ref_ptr<DimensionMark> twin = new DimensionMark(elsewhere, p2 + elsewhere, osg::Vec3f(0, 0, 1), 0);
+    QCOMPARE(twin->getChild(1)->asGroup()->getChild(0), mark->getChild(1)->asGroup()->getChild(0));
 }
 
 void TestDimension::markZeroDirection()

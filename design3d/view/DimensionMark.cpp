@@ -10,6 +10,8 @@
 #include <osg/ShapeDrawable>
 
 #include <cmath>
+#include <map>
+#include <mutex>
 
 namespace {
 
@@ -27,6 +29,47 @@ long long roundedLength(double length)
     if (std::abs(length) < 1e-6 || (length > -0.5 && length < 1e-6))
         return 0;
     return static_cast<long long>(length > 0 ? std::floor(length + 0.5) : std::floor(length - 0.5));
+}
+
+osg::ref_ptr<osg::Geode> makeArrowhead(float a)
+{
+    osg::ref_ptr<osg::TessellationHints> hints = new osg::TessellationHints;
+    hints->setDetailRatio(2.0f);
+    osg::ref_ptr<osg::ShapeDrawable> cone =
+        new osg::ShapeDrawable(new osg::Cone(osg::Vec3f(0, 0, -0.75f * a), a / 10, a), hints.get());
+    cone->setColor(osg::Vec4f(1, 1, 1, 0.25f));
+    osg::ref_ptr<osg::Geode> coneGeode = new osg::Geode;
+    coneGeode->addDrawable(cone.get());
+    osg::StateSet *coneState = coneGeode->getOrCreateStateSet();
+    coneState->setMode(GL_BLEND, osg::StateAttribute::ON);
+    coneState->setRenderingHint(osg::StateSet::TRANSPARENT_BIN);
+    coneState->setAttributeAndModes(new osg::PolygonMode(osg::PolygonMode::FRONT_AND_BACK, osg::PolygonMode::FILL));
+    return coneGeode;
+}
+
+// Arrowheads of one size are one node: tessellating a cone per mark held the window for
+// half a second when every cabinet of a large design was marked, and each drew its own
+// copy. Most marks of a design share a few sizes.
+osg::ref_ptr<osg::Geode> arrowhead(float a)
+{
+    constexpr std::size_t kSizesKept = 256;
+    static std::mutex mutex;
+    // Kept past static destruction, as the fonts are: nodes must not outlive osg's own
+    // singletons in the teardown order.
+    static auto *kept = new std::map<float, osg::ref_ptr<osg::Geode>>;
+    // A size that is no number would break the ordering of the map.
+    if (!std::isfinite(a))
+        return makeArrowhead(a);
+    std::lock_guard<std::mutex> lock(mutex);
+    osg::ref_ptr<osg::Geode> &found = (*kept)[a];
+    if (!found) {
+        if (kept->size() > kSizesKept) {
+            kept->clear();
+            return (*kept)[a] = makeArrowhead(a);
+        }
+        found = makeArrowhead(a);
+    }
+    return found;
 }
 
 } // namespace
@@ -89,17 +132,7 @@ void DimensionMark::rebuild()
         n /= span;
     // Short marks get smaller arrowheads.
     const float a = span < 500 ? L * span / 500 : L;
-    osg::ref_ptr<osg::TessellationHints> hints = new osg::TessellationHints;
-    hints->setDetailRatio(2.0f);
-    osg::ref_ptr<osg::ShapeDrawable> cone =
-        new osg::ShapeDrawable(new osg::Cone(osg::Vec3f(0, 0, -0.75f * a), a / 10, a), hints.get());
-    cone->setColor(osg::Vec4f(1, 1, 1, 0.25f));
-    osg::ref_ptr<osg::Geode> coneGeode = new osg::Geode;
-    coneGeode->addDrawable(cone.get());
-    osg::StateSet *coneState = coneGeode->getOrCreateStateSet();
-    coneState->setMode(GL_BLEND, osg::StateAttribute::ON);
-    coneState->setRenderingHint(osg::StateSet::TRANSPARENT_BIN);
-    coneState->setAttributeAndModes(new osg::PolygonMode(osg::PolygonMode::FRONT_AND_BACK, osg::PolygonMode::FILL));
+    const osg::ref_ptr<osg::Geode> coneGeode = arrowhead(a);
     // The cone's tip sits at its frame's origin and the cone runs back along -Z.
     osg::ref_ptr<osg::PositionAttitudeTransform> head1 = new osg::PositionAttitudeTransform;
     head1->setAttitude(turnZOnto(n));
