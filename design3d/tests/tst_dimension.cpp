@@ -356,6 +356,8 @@ void TestDimension::rebuildBetweenNodes()
     QCOMPARE(int(plain->getDirMode()), 2);
     QCOMPARE(plain->getTextNode()->getColor(), osg::Vec4f(1, 0.9f, 1, 1));
     QCOMPARE(static_cast<const osg::Vec4Array *>(lineOf(*plain)->getColorArray())->front(), osg::Vec4f(1, 0.9f, 1, 1));
+    // Its pick box, of the same text size, is the same node, not a box made again.
+    QCOMPARE(panelOf(*plain)->getChild(0), panel->getChild(0));
 }
 
 void TestDimension::rebuildLeavesFacingFailuresEmpty()

@@ -1,6 +1,7 @@
 #include "view/DimensionMark.h"
 
 #include "view/DesignFonts.h"
+#include "view/SharedGeode_p.h"
 
 #include <osg/Geode>
 #include <osg/Geometry>
@@ -10,8 +11,6 @@
 #include <osg/ShapeDrawable>
 
 #include <cmath>
-#include <map>
-#include <mutex>
 
 namespace {
 
@@ -45,31 +44,6 @@ osg::ref_ptr<osg::Geode> makeArrowhead(float a)
     coneState->setRenderingHint(osg::StateSet::TRANSPARENT_BIN);
     coneState->setAttributeAndModes(new osg::PolygonMode(osg::PolygonMode::FRONT_AND_BACK, osg::PolygonMode::FILL));
     return coneGeode;
-}
-
-// Arrowheads of one size are one node: tessellating a cone per mark held the window for
-// half a second when every cabinet of a large design was marked, and each drew its own
-// copy. Most marks of a design share a few sizes.
-osg::ref_ptr<osg::Geode> arrowhead(float a)
-{
-    constexpr std::size_t kSizesKept = 256;
-    static std::mutex mutex;
-    // Kept past static destruction, as the fonts are: nodes must not outlive osg's own
-    // singletons in the teardown order.
-    static auto *kept = new std::map<float, osg::ref_ptr<osg::Geode>>;
-    // A size that is no number would break the ordering of the map.
-    if (!std::isfinite(a))
-        return makeArrowhead(a);
-    std::lock_guard<std::mutex> lock(mutex);
-    osg::ref_ptr<osg::Geode> &found = (*kept)[a];
-    if (!found) {
-        if (kept->size() > kSizesKept) {
-            kept->clear();
-            return (*kept)[a] = makeArrowhead(a);
-        }
-        found = makeArrowhead(a);
-    }
-    return found;
 }
 
 } // namespace
@@ -132,7 +106,8 @@ void DimensionMark::rebuild()
         n /= span;
     // Short marks get smaller arrowheads.
     const float a = span < 500 ? L * span / 500 : L;
-    const osg::ref_ptr<osg::Geode> coneGeode = arrowhead(a);
+    const osg::ref_ptr<osg::Geode> coneGeode =
+        velmor::design3d::sharedGeode(velmor::design3d::SharedGeodeKind::Arrowhead, a, makeArrowhead);
     // The cone's tip sits at its frame's origin and the cone runs back along -Z.
     osg::ref_ptr<osg::PositionAttitudeTransform> head1 = new osg::PositionAttitudeTransform;
     head1->setAttitude(turnZOnto(n));
