@@ -356,6 +356,8 @@ void TestDimension::rebuildBetweenNodes()
     QCOMPARE(int(plain->getDirMode()), 2);
     QCOMPARE(plain->getTextNode()->getColor(), osg::Vec4f(1, 0.9f, 1, 1));
     QCOMPARE(static_cast<const osg::Vec4Array *>(lineOf(*plain)->getColorArray())->front(), osg::Vec4f(1, 0.9f, 1, 1));
+    // Its pick box, of the same text size, is the same node, not a box made again.
+    QCOMPARE(panelOf(*plain)->getChild(0), panel->getChild(0));
 }
 
 void TestDimension::rebuildLeavesFacingFailuresEmpty()
@@ -492,6 +494,11 @@ void TestDimension::mark()
     // Rebuilding gives the same children.
     mark->rebuild();
     QCOMPARE(mark->getNumChildren(), 4u);
+
+    // A mark of the same span elsewhere draws the same arrowhead node, not a copy of its own.
+    const osg::Vec3f elsewhere(0, 500, 0);
+    osg::ref_ptr<DimensionMark> twin = new DimensionMark(elsewhere, p2 + elsewhere, osg::Vec3f(0, 0, 1), 0);
+    QCOMPARE(twin->getChild(1)->asGroup()->getChild(0), mark->getChild(1)->asGroup()->getChild(0));
 }
 
 void TestDimension::markZeroDirection()

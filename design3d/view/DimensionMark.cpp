@@ -1,6 +1,7 @@
 #include "view/DimensionMark.h"
 
 #include "view/DesignFonts.h"
+#include "view/SharedGeode_p.h"
 
 #include <osg/Geode>
 #include <osg/Geometry>
@@ -27,6 +28,22 @@ long long roundedLength(double length)
     if (std::abs(length) < 1e-6 || (length > -0.5 && length < 1e-6))
         return 0;
     return static_cast<long long>(length > 0 ? std::floor(length + 0.5) : std::floor(length - 0.5));
+}
+
+osg::ref_ptr<osg::Geode> makeArrowhead(float a)
+{
+    osg::ref_ptr<osg::TessellationHints> hints = new osg::TessellationHints;
+    hints->setDetailRatio(2.0f);
+    osg::ref_ptr<osg::ShapeDrawable> cone =
+        new osg::ShapeDrawable(new osg::Cone(osg::Vec3f(0, 0, -0.75f * a), a / 10, a), hints.get());
+    cone->setColor(osg::Vec4f(1, 1, 1, 0.25f));
+    osg::ref_ptr<osg::Geode> coneGeode = new osg::Geode;
+    coneGeode->addDrawable(cone.get());
+    osg::StateSet *coneState = coneGeode->getOrCreateStateSet();
+    coneState->setMode(GL_BLEND, osg::StateAttribute::ON);
+    coneState->setRenderingHint(osg::StateSet::TRANSPARENT_BIN);
+    coneState->setAttributeAndModes(new osg::PolygonMode(osg::PolygonMode::FRONT_AND_BACK, osg::PolygonMode::FILL));
+    return coneGeode;
 }
 
 } // namespace
@@ -89,17 +106,8 @@ void DimensionMark::rebuild()
         n /= span;
     // Short marks get smaller arrowheads.
     const float a = span < 500 ? L * span / 500 : L;
-    osg::ref_ptr<osg::TessellationHints> hints = new osg::TessellationHints;
-    hints->setDetailRatio(2.0f);
-    osg::ref_ptr<osg::ShapeDrawable> cone =
-        new osg::ShapeDrawable(new osg::Cone(osg::Vec3f(0, 0, -0.75f * a), a / 10, a), hints.get());
-    cone->setColor(osg::Vec4f(1, 1, 1, 0.25f));
-    osg::ref_ptr<osg::Geode> coneGeode = new osg::Geode;
-    coneGeode->addDrawable(cone.get());
-    osg::StateSet *coneState = coneGeode->getOrCreateStateSet();
-    coneState->setMode(GL_BLEND, osg::StateAttribute::ON);
-    coneState->setRenderingHint(osg::StateSet::TRANSPARENT_BIN);
-    coneState->setAttributeAndModes(new osg::PolygonMode(osg::PolygonMode::FRONT_AND_BACK, osg::PolygonMode::FILL));
+    const osg::ref_ptr<osg::Geode> coneGeode =
+        velmor::design3d::sharedGeode(velmor::design3d::SharedGeodeKind::Arrowhead, a, makeArrowhead);
     // The cone's tip sits at its frame's origin and the cone runs back along -Z.
     osg::ref_ptr<osg::PositionAttitudeTransform> head1 = new osg::PositionAttitudeTransform;
     head1->setAttitude(turnZOnto(n));

@@ -2,6 +2,7 @@
 
 #include "panel/PanelBoundingBoxVisitor.h"
 #include "view/DesignFonts.h"
+#include "view/SharedGeode_p.h"
 
 #include <osg/BlendFunc>
 #include <osg/Geode>
@@ -292,12 +293,15 @@ osg::ref_ptr<osg::AutoTransform> DimensionUnit::createPanelByText(osgText::TextB
 {
     if (!text)
         return nullptr;
-    const float size = float(m_textSize);
-    osg::ref_ptr<osg::ShapeDrawable> box =
-        new osg::ShapeDrawable(new osg::Box(osg::Vec3f(), 1.8f * size, size, size));
-    box->setColor(osg::Vec4f(1, 1, 1, 0));
-    osg::ref_ptr<osg::Geode> geode = new osg::Geode;
-    geode->addDrawable(box.get());
+    const osg::ref_ptr<osg::Geode> geode = velmor::design3d::sharedGeode(
+        velmor::design3d::SharedGeodeKind::TextPickBox, float(m_textSize), [](float size) {
+            osg::ref_ptr<osg::ShapeDrawable> box =
+                new osg::ShapeDrawable(new osg::Box(osg::Vec3f(), 1.8f * size, size, size));
+            box->setColor(osg::Vec4f(1, 1, 1, 0));
+            osg::ref_ptr<osg::Geode> made = new osg::Geode;
+            made->addDrawable(box.get());
+            return made;
+        });
     osg::ref_ptr<osg::AutoTransform> panel = new osg::AutoTransform;
     panel->setAutoScaleToScreen(true);
     panel->setAutoRotateMode(osg::AutoTransform::ROTATE_TO_CAMERA);

@@ -1,6 +1,7 @@
 #include "view/PanelDrawBatch.h"
 
 #include "panel/Panel.h"
+#include "view/WireFrameCreater.h"
 
 #include <osg/Geode>
 #include <osg/Geometry>
@@ -69,6 +70,54 @@ const osg::Geometry *batchGeometry(const osg::Drawable *drawable)
     return geometry;
 }
 
+// A panel's wire-frame overlay the batch can copy: plain lines, one colour for all or one
+// per vertex, a look of its own (the batch draws all overlays with the first one's look).
+const osg::Geometry *batchOverlay(const osg::Node *node)
+{
+    const osg::Geometry *geometry = node ? node->asGeometry() : nullptr;
+    if (!geometry || geometry->getName() != WireFrameCreater::GetFrameNodeName() || !geometry->getStateSet()
+        || geometry->getDrawCallback() || geometry->getCullCallback() || geometry->getNumTexCoordArrays() > 0
+        || geometry->getNumVertexAttribArrays() > 0 || geometry->getSecondaryColorArray()
+        || geometry->getFogCoordArray())
+        return nullptr;
+    const auto *vertices = dynamic_cast<const osg::Vec3Array *>(geometry->getVertexArray());
+    if (!vertices || vertices->empty() || !batchArray<osg::Vec4Array>(geometry->getColorArray(), vertices->size(), true))
+        return nullptr;
+    for (unsigned i = 0; i < geometry->getNumPrimitiveSets(); ++i) {
+        const GLenum mode = geometry->getPrimitiveSet(i)->getMode();
+        if (mode != GL_LINES && mode != GL_LINE_STRIP && mode != GL_LINE_LOOP)
+            return nullptr;
+    }
+    return geometry;
+}
+
+// The overlay's lines as pairs of indices from base; false when an index leaves its vertices.
+bool batchLines(const osg::Geometry &geometry, GLuint base, std::vector<GLuint> &out)
+{
+    const unsigned vertices = geometry.getVertexArray()->getNumElements();
+    for (unsigned i = 0; i < geometry.getNumPrimitiveSets(); ++i) {
+        const osg::PrimitiveSet &set = *geometry.getPrimitiveSet(i);
+        const unsigned n = set.getNumIndices();
+        for (unsigned k = 0; k < n; ++k)
+            if (set.index(k) >= vertices)
+                return false;
+        const auto segment = [&](unsigned a, unsigned b) {
+            out.push_back(base + set.index(a));
+            out.push_back(base + set.index(b));
+        };
+        if (set.getMode() == GL_LINES) {
+            for (unsigned k = 0; k + 1 < n; k += 2)
+                segment(k, k + 1);
+        } else {
+            for (unsigned k = 0; k + 1 < n; ++k)
+                segment(k, k + 1);
+            if (set.getMode() == GL_LINE_LOOP && n > 2)
+                segment(n - 1, 0);
+        }
+    }
+    return true;
+}
+
 struct BatchTriangles
 {
     std::vector<GLuint> *indices = nullptr;
@@ -95,9 +144,15 @@ public:
     // Copies the panel's faces into the batch; false when they cannot be copied.
     bool add(Panel &panel, const osg::NodePath &path);
     void finish(osg::Group &batch);
-    // The face geode of the panel at this slot when the batch draws it in the cull under
-    // way, else null.
-    const osg::Geode *take(unsigned slot, osg::Node &panel, osg::NodeVisitor &nv);
+    // What the batch draws of the panel at this slot in the cull under way: its face geode
+    // (null when the panel draws itself) and its wire-frame overlay (null when none is drawn
+    // here).
+    struct Taken
+    {
+        const osg::Node *faces = nullptr;
+        const osg::Node *overlay = nullptr;
+    };
+    Taken take(unsigned slot, osg::Node &panel, osg::NodeVisitor &nv);
     // Sets the drawn indices to the panels taken in this cull.
     void update(unsigned traversal);
 
@@ -117,6 +172,27 @@ private:
         std::size_t count = 0;
         unsigned takenIn = ~0u;
         bool inDrawn = false;
+        // The overlay copied into the lines, held for the same reason as the drawables.
+        osg::ref_ptr<const osg::Geometry> overlay;
+        std::size_t lineFirst = 0;
+        std::size_t lineCount = 0;
+        bool overlayTaken = false;
+        bool inLines = false;
+    };
+    // The panels' wire-frame overlays in world coordinates, copied as a cull first meets
+    // them: ten thousand overlays drawn one by one held each frame of the wire frame for
+    // a third of a second.
+    struct Lines
+    {
+        osg::ref_ptr<osg::StateSet> stateSet;
+        osg::ref_ptr<osg::Vec3Array> vertices = new osg::Vec3Array;
+        osg::ref_ptr<osg::Vec4Array> colours = new osg::Vec4Array;
+        std::vector<GLuint> all;
+        std::size_t live = 0;
+        bool grown = false;
+        osg::ref_ptr<osg::Geometry> geometry;
+        osg::ref_ptr<osg::Geode> geode;
+        osg::ref_ptr<osg::DrawElementsUInt> drawn;
     };
     struct Look
     {
@@ -134,12 +210,16 @@ private:
     };
 
     unsigned lookOf(const osg::StateSet *stateSet);
+    // The overlay of the panel drawn with the lines in this cull, else null.
+    const osg::Geometry *takeOverlay(Slot &slot, osg::Group &panel, const osg::NodeVisitor &nv);
+    void updateLines(unsigned traversal);
 
     osg::observer_ptr<osg::Node> m_design;
     // The batch owns this: a batch taken out of the scene draws nothing, its panels draw.
     const osg::Group &m_batch;
     std::vector<Slot> m_slots;
     std::vector<Look> m_looks;
+    Lines m_lines;
     std::size_t m_drawn = 0;
 };
 
@@ -159,14 +239,15 @@ public:
     void operator()(osg::Node *node, osg::NodeVisitor *nv) override
     {
         osg::ref_ptr<PanelDrawBatch::Faces> faces;
-        const osg::Node *drawn = m_faces.lock(faces) ? faces->take(m_slot, *node, *nv) : nullptr;
+        const PanelDrawBatch::Faces::Taken drawn =
+            m_faces.lock(faces) ? faces->take(m_slot, *node, *nv) : PanelDrawBatch::Faces::Taken();
         osg::Group *panel = node->asGroup();
-        if (!drawn || !panel) {
+        if (!drawn.faces || !panel) {
             traverse(node, nv);
             return;
         }
         for (unsigned i = 0; i < panel->getNumChildren(); ++i)
-            if (panel->getChild(i) != drawn)
+            if (panel->getChild(i) != drawn.faces && panel->getChild(i) != drawn.overlay)
                 panel->getChild(i)->accept(*nv);
     }
 
@@ -307,13 +388,26 @@ void PanelDrawBatch::Faces::finish(osg::Group &batch)
         look.geode->setNodeMask(0);
         batch.addChild(look.geode.get());
     }
+    m_lines.geometry = new osg::Geometry;
+    m_lines.geometry->setDataVariance(osg::Object::DYNAMIC);
+    m_lines.geometry->setUseDisplayList(false);
+    m_lines.geometry->setUseVertexBufferObjects(true);
+    m_lines.geometry->setVertexArray(m_lines.vertices.get());
+    m_lines.colours->setBinding(osg::Array::BIND_PER_VERTEX);
+    m_lines.geometry->setColorArray(m_lines.colours.get());
+    m_lines.drawn = new osg::DrawElementsUInt(GL_LINES);
+    m_lines.geometry->addPrimitiveSet(m_lines.drawn.get());
+    m_lines.geode = new osg::Geode;
+    m_lines.geode->addDrawable(m_lines.geometry.get());
+    m_lines.geode->setNodeMask(0);
+    batch.addChild(m_lines.geode.get());
 }
 
-const osg::Geode *PanelDrawBatch::Faces::take(unsigned index, osg::Node &node, osg::NodeVisitor &nv)
+PanelDrawBatch::Faces::Taken PanelDrawBatch::Faces::take(unsigned index, osg::Node &node, osg::NodeVisitor &nv)
 {
     if (nv.getVisitorType() != osg::NodeVisitor::CULL_VISITOR || index >= m_slots.size()
         || m_batch.getNumParents() == 0)
-        return nullptr;
+        return {};
     Slot &slot = m_slots[index];
     // A copy of the panel shares this callback: only the panel it was made for is drawn here.
     osg::ref_ptr<Panel> panel;
@@ -321,33 +415,81 @@ const osg::Geode *PanelDrawBatch::Faces::take(unsigned index, osg::Node &node, o
     if (!slot.panel.lock(panel) || panel.get() != &node || panel->getSelectedState() || !slot.geode.lock(geode)
         || panel->getFaceGeode() != geode.get() || geode->getNumParents() != 1 || geode->getParent(0) != panel.get()
         || !nv.validNodeMask(*geode) || geode->getCullCallback() || geode->getNumDrawables() != slot.drawables.size())
-        return nullptr;
+        return {};
     for (unsigned i = 0; i < slot.drawables.size(); ++i) {
         const osg::Drawable *drawable = geode->getDrawable(i);
         if (slot.drawables[i] != drawable || !nv.validNodeMask(*drawable) || drawable->getStateSet())
-            return nullptr;
+            return {};
     }
     const osg::StateSet *look = m_looks[slot.look].stateSet.get();
     const osg::StateSet *own = geode->getStateSet();
     if (own && look ? own->compare(*look, true) != 0 : own != look)
-        return nullptr;
+        return {};
     // Reached through the design, with no look of its own brought on the way, at its place.
     const osg::NodePath &path = nv.getNodePath();
     auto root = path.rend();
     for (auto node = path.rbegin(); node != path.rend(); ++node) {
         if ((*node)->getStateSet())
-            return nullptr;
+            return {};
         if (*node == m_design.get()) {
             root = node;
             break;
         }
     }
     if (root == path.rend() || path.back() != panel.get())
-        return nullptr;
+        return {};
     if (osg::computeLocalToWorld(osg::NodePath(root.base() - 1, path.end())) != slot.world)
-        return nullptr;
+        return {};
     slot.takenIn = nv.getTraversalNumber();
-    return geode.get();
+    return {geode.get(), takeOverlay(slot, *panel, nv)};
+}
+
+const osg::Geometry *PanelDrawBatch::Faces::takeOverlay(Slot &slot, osg::Group &panel, const osg::NodeVisitor &nv)
+{
+    // Looked for in every panel every frame: the name is made once.
+    static const std::string overlayName = WireFrameCreater::GetFrameNodeName();
+    slot.overlayTaken = false;
+    const osg::Geometry *overlay = nullptr;
+    for (unsigned i = 0; i < panel.getNumChildren() && !overlay; ++i)
+        if (panel.getChild(i)->getName() == overlayName)
+            overlay = batchOverlay(panel.getChild(i));
+    const auto forget = [this, &slot] {
+        if (slot.overlay)
+            m_lines.live -= slot.lineCount;
+        slot.overlay = nullptr;
+        slot.lineCount = 0;
+    };
+    if (!overlay || (m_lines.stateSet && overlay->getStateSet()->compare(*m_lines.stateSet, true) != 0)) {
+        forget();
+        return nullptr;
+    }
+    if (!nv.validNodeMask(*overlay))
+        return nullptr;
+    const osg::StateSet *own = overlay->getStateSet();
+    if (slot.overlay != overlay) {
+        forget();
+        if (!m_lines.stateSet)
+            m_lines.stateSet = new osg::StateSet(*own, osg::CopyOp::SHALLOW_COPY);
+        const auto &vertices = static_cast<const osg::Vec3Array &>(*overlay->getVertexArray());
+        const auto &colours = static_cast<const osg::Vec4Array &>(*overlay->getColorArray());
+        const bool oneColour = colours.getBinding() == osg::Array::BIND_OVERALL;
+        const std::size_t first = m_lines.all.size();
+        if (!batchLines(*overlay, GLuint(m_lines.vertices->size()), m_lines.all)) {
+            m_lines.all.resize(first);
+            return nullptr;
+        }
+        for (unsigned v = 0; v < vertices.size(); ++v) {
+            m_lines.vertices->push_back(osg::Vec3f(osg::Vec3d(vertices[v]) * slot.world));
+            m_lines.colours->push_back(colours[oneColour ? 0 : v]);
+        }
+        slot.overlay = overlay;
+        slot.lineFirst = first;
+        slot.lineCount = m_lines.all.size() - first;
+        m_lines.live += slot.lineCount;
+        m_lines.grown = true;
+    }
+    slot.overlayTaken = true;
+    return overlay;
 }
 
 void PanelDrawBatch::Faces::update(unsigned traversal)
@@ -374,6 +516,47 @@ void PanelDrawBatch::Faces::update(unsigned traversal)
         for (unsigned index : look.members)
             m_drawn += m_slots[index].inDrawn ? 1 : 0;
     }
+    updateLines(traversal);
+}
+
+void PanelDrawBatch::Faces::updateLines(unsigned traversal)
+{
+    Lines &lines = m_lines;
+    bool changed = lines.grown;
+    for (const Slot &slot : m_slots)
+        changed = changed || (slot.takenIn == traversal && slot.overlayTaken) != slot.inLines;
+    if (!changed)
+        return;
+    lines.drawn->clear();
+    for (Slot &slot : m_slots) {
+        slot.inLines = slot.takenIn == traversal && slot.overlayTaken;
+        if (slot.inLines)
+            lines.drawn->insert(lines.drawn->end(), lines.all.begin() + std::ptrdiff_t(slot.lineFirst),
+                                lines.all.begin() + std::ptrdiff_t(slot.lineFirst + slot.lineCount));
+    }
+    if (lines.drawn->empty() && lines.all.size() > lines.live) {
+        // Overlays taken away (the wire frame off): their copies go too, and the next
+        // overlays start a fresh copy with their own look.
+        for (Slot &slot : m_slots) {
+            slot.overlay = nullptr;
+            slot.lineCount = 0;
+        }
+        lines.live = 0;
+        lines.all.clear();
+        lines.vertices->clear();
+        lines.colours->clear();
+        lines.stateSet = nullptr;
+        lines.grown = true;
+    }
+    if (lines.grown) {
+        lines.vertices->dirty();
+        lines.colours->dirty();
+        lines.geometry->dirtyBound();
+        lines.grown = false;
+    }
+    lines.drawn->dirty();
+    lines.geode->setStateSet(lines.stateSet.get());
+    lines.geode->setNodeMask(lines.drawn->empty() ? 0u : ~0u);
 }
 
 PanelDrawBatch::PanelDrawBatch(osg::Node *design)

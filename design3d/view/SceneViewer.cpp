@@ -234,13 +234,17 @@ std::vector<Cupboard *> SceneViewer::collectCupboards()
 
 void SceneViewer::showUnitDimension()
 {
-    for (Cupboard *cupboard : collectCupboards()) {
-        dimension::DimensionCreator creator;
-        creator.setDimensionType(1);
-        creator.setEnableDir({osg::Vec3f(1, 0, 0), osg::Vec3f(0, 0, 1)});
-        creator.setMinValueDimension(10.0f);
-        creator.createInGroupForChildren(*cupboard);
-    }
+    for (Cupboard *cupboard : collectCupboards())
+        showUnitDimension(*cupboard);
+}
+
+void SceneViewer::showUnitDimension(Cupboard &cupboard)
+{
+    dimension::DimensionCreator creator;
+    creator.setDimensionType(1);
+    creator.setEnableDir({osg::Vec3f(1, 0, 0), osg::Vec3f(0, 0, 1)});
+    creator.setMinValueDimension(10.0f);
+    creator.createInGroupForChildren(cupboard);
 }
 
 void SceneViewer::removeUnitDimension()

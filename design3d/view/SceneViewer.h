@@ -65,6 +65,8 @@ public:
 
     // Gaps along x and z between the children of every cabinet of the scene.
     void showUnitDimension();
+    // The same for one cabinet, so that a large design can be measured a few cabinets a turn.
+    static void showUnitDimension(Cupboard &cupboard);
     void removeUnitDimension();
     // Every cabinet of the scene, at any depth (a design keeps its cabinets under a room
     // group), in traversal order: the cabinets that the view's displays measure.

@@ -8,6 +8,7 @@
 #include "view/CreateDimHandler.h"
 #include "view/CustomPickSpaceHandler.h"
 #include "view/DefualtCanelCall.h"
+#include "view/DimensionCreator.h"
 #include "view/DimensionEventHandle.h"
 #include "view/DimensionUnit.h"
 #include "view/DistanceDisplay.h"
@@ -105,6 +106,10 @@ QString sizeText(double value)
 {
     return QString::number(value, 'f', 1);
 }
+
+// The longest the window goes without a turn of its event loop while a tool works a large
+// design through.
+constexpr qint64 kToolTurnMs = 40;
 
 // Below this many shown panels a design's first frame is quick enough to draw whole.
 constexpr std::size_t kFirstSlice = 200;
@@ -802,10 +807,39 @@ void DesignHostWindow::askDimensionText(osg::observer_ptr<dimension::DimensionUn
 
 void DesignHostWindow::toggleUnitDimensions(bool on)
 {
-    if (on)
-        viewer()->showUnitDimension();
-    else
+    if (!on) {
         viewer()->removeUnitDimension();
+        m_view->update();
+        return;
+    }
+    // Ten thousand units take half a second to measure and as long again to make their
+    // texts' GL objects in the first frame that shows them: both are done a few cabinets a
+    // turn, the new marks hidden until all are made, so the window stays live and the frame
+    // that shows them only draws.
+    std::vector<osg::ref_ptr<Cupboard>> cabinets;
+    for (Cupboard *cabinet : viewer()->collectCupboards())
+        cabinets.emplace_back(cabinet);
+    const osg::ref_ptr<osg::Node> design = m_design;
+    std::vector<std::pair<osg::ref_ptr<osg::Group>, osg::Node::NodeMask>> made;
+    QElapsedTimer turn;
+    turn.start();
+    for (const osg::ref_ptr<Cupboard> &cabinet : cabinets) {
+        // A design replaced meanwhile took its marks with it.
+        if (m_design != design)
+            break;
+        SceneViewer::showUnitDimension(*cabinet);
+        if (osg::Group *group = dimension::DimensionCreator::getDimensionGroup(*cabinet)) {
+            m_view->compileNow(*group);
+            made.emplace_back(group, group->getNodeMask());
+            group->setNodeMask(0);
+        }
+        if (turn.elapsed() >= kToolTurnMs) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            turn.restart();
+        }
+    }
+    for (const auto &[group, mask] : made)
+        group->setNodeMask(mask);
     m_view->update();
 }
 

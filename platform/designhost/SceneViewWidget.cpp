@@ -2,6 +2,7 @@
 
 #include "view/SceneViewer.h"
 
+#include <osgUtil/GLObjectsVisitor>
 #include <osgViewer/GraphicsWindow>
 
 #include <QKeyEvent>
@@ -154,6 +155,20 @@ bool SceneViewWidget::drawFrameNow()
         return false;
     makeCurrent();
     paintGL();
+    doneCurrent();
+    return true;
+}
+
+bool SceneViewWidget::compileNow(osg::Node &node)
+{
+    osg::GraphicsContext *context = m_viewer->getCamera()->getGraphicsContext();
+    if (!isValid() || !context || !context->getState())
+        return false;
+    makeCurrent();
+    osgUtil::GLObjectsVisitor compile;
+    compile.setState(context->getState());
+    compile.getRenderInfo().setView(m_viewer.get());
+    node.accept(compile);
     doneCurrent();
     return true;
 }

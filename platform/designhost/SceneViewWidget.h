@@ -5,6 +5,9 @@
 #include <osg/ref_ptr>
 
 class SceneViewer;
+namespace osg {
+class Node;
+}
 namespace osgViewer {
 class GraphicsWindowEmbedded;
 }
@@ -25,6 +28,9 @@ public:
     // the window: a repaint asked for while the last composition is out is put off until
     // the event loop runs again. False before the widget has its GL context.
     bool drawFrameNow();
+    // Makes the GL objects of node (buffers, textures, programs) in the widget's context
+    // now, so the frame that first shows it only draws it. False without a context.
+    bool compileNow(osg::Node &node);
 
 protected:
     void initializeGL() override;

@@ -8,6 +8,7 @@
 #include "machining/UnitTVisitor.h"
 #include "panel/Panel.h"
 #include "view/PanelDrawBatch.h"
+#include "view/WireFrameCreater.h"
 
 #include <osg/Geode>
 #include <osgUtil/IntersectionVisitor>
@@ -165,6 +166,23 @@ void TestPanelDrawBatch::drawsAsThePanels_data()
     QTest::newRow("top given another look") << Change([](osg::Node *d) {
         Panel *top = panelNamed(d, "柜2", "顶板");
         top->getFaceGeode()->getOrCreateStateSet()->setMode(GL_LIGHTING, osg::StateAttribute::OFF);
+    }) << 1 << false;
+    // Wire-frame overlays made after the batch: drawn with it, or by a panel the batch
+    // no longer draws.
+    QTest::newRow("wire frame") << Change([](osg::Node *d) {
+        osg::ref_ptr<WireFrameCreater> wire = new WireFrameCreater;
+        d->accept(*wire);
+    }) << 0 << false;
+    QTest::newRow("wire frame, cabinet moved") << Change([](osg::Node *d) {
+        osg::ref_ptr<WireFrameCreater> wire = new WireFrameCreater;
+        d->accept(*wire);
+        Cupboard *cabinet = cabinetNamed(d, "柜2");
+        cabinet->setPosition(cabinet->getPosition() + osg::Vec3d(-250, 0, 300));
+    }) << 7 << false;
+    QTest::newRow("wire frame, shelf selected") << Change([](osg::Node *d) {
+        osg::ref_ptr<WireFrameCreater> wire = new WireFrameCreater;
+        d->accept(*wire);
+        panelNamed(d, "柜2", "层板1")->select();
     }) << 1 << false;
     QTest::newRow("state above a cabinet") << Change([](osg::Node *d) {
         cabinetNamed(d, "柜2")->getOrCreateStateSet()->setMode(GL_LIGHTING, osg::StateAttribute::OFF);

@@ -443,7 +443,11 @@ void TestDesignHost::clicksAndCallbacks()
     QCOMPARE(h.status(), QStringLiteral("select a cabinet first"));
 
     h.trigger("unitDimensions");
-    QVERIFY(dimension::DimensionCreator::getDimensionGroup(*static_cast<Cupboard *>(h.window.design())));
+    const osg::Group *marks = dimension::DimensionCreator::getDimensionGroup(*static_cast<Cupboard *>(h.window.design()));
+    QVERIFY(marks);
+    // Made hidden a few cabinets a turn, shown once all are made.
+    QCOMPARE(marks->getNodeMask(), ~0u);
+    QVERIFY(marks->getNumChildren() > 0);
     h.trigger("unitDimensions");
     QVERIFY(!dimension::DimensionCreator::getDimensionGroup(*static_cast<Cupboard *>(h.window.design())));
 }
