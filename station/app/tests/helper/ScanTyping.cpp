@@ -166,6 +166,13 @@ private:
         // Anything late still shows.
         if (!m_lateShown.isValid() || m_lateShown.elapsed() < 500)
             return;
+        // The last code's request still runs (a slow machine): what it shows comes after it.
+        if (PageRequestGuard::instance()->isWaiting() && m_clock.elapsed() < 120000)
+            return;
+        if (QWidget *box = QApplication::activeModalWidget()) {
+            for (QLabel *label : box->findChildren<QLabel *>())
+                std::printf("box text %s\n", qPrintable(label->text()));
+        }
         m_watch.stop();
         m_typist.waitForFinished(10000);
         m_answer.stop();
