@@ -166,8 +166,37 @@ QWindow *shownTarget(QWindow *window)
         if (w->isVisible())
             return w;
     }
+    // Qt may forget a hidden box's transient parent; the box's widget still knows its parent.
+    if (window) {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (top->windowHandle() != window)
+                continue;
+            for (QWidget *p = top->parentWidget(); p; p = p->window()->parentWidget()) {
+                if (p->window()->isVisible() && p->window()->windowHandle())
+                    return p->window()->windowHandle();
+            }
+        }
+    }
     QWindow *focus = QGuiApplication::focusWindow();
-    return focus && focus->isVisible() ? focus : nullptr;
+    if (focus && focus->isVisible())
+        return focus;
+    // A key is never dropped while a window of the station shows: the shown main window.
+    QWindow *shown = nullptr;
+    for (QWindow *w : QGuiApplication::topLevelWindows()) {
+        if (w->isVisible() && (w->type() == Qt::Window || (!shown && w->type() == Qt::Dialog)))
+            shown = w;
+    }
+    return shown;
+}
+
+// Where Qt would give a key for `window` now: to the box that blocks the shown window, else
+// to that window.
+QWindow *keyTarget(QWindow *window)
+{
+    QWindow *target = shownTarget(window);
+    if (QWindow *modal = blocker(target))
+        target = modal;
+    return target;
 }
 
 // Gives the server's keyboard to `window` now, in the same stream of requests as what
@@ -233,11 +262,25 @@ void WindowSystemKeys::install()
 bool WindowSystemKeys::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
-    if (type == QEvent::KeyPress && m_returnsInQt > 0 && qobject_cast<QWindow *>(watched)) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+    if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && qobject_cast<QWindow *>(watched)) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (type == QEvent::KeyPress && m_returnsInQt > 0
+            && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter))
             --m_returnsInQt;
-        return false;
+        auto *window = static_cast<QWindow *>(watched);
+        if (!event->spontaneous() || window->isVisible())
+            return false;
+        // Read while the box was shown and queued in Qt behind the click that closed it: Qt
+        // would hand it to the hidden box. Every taken key came after it, so it goes first.
+        QWindow *target = keyTarget(window);
+        qCDebug(lcKeys) << "late" << key->text() << "for" << window << "to" << target;
+        if (target) {
+            QKeyEvent copy(type, key->key(), key->modifiers(), key->nativeScanCode(), key->nativeVirtualKey(),
+                           key->nativeModifiers(), key->text(), key->isAutoRepeat(), ushort(key->count()));
+            copy.setTimestamp(key->timestamp());
+            QCoreApplication::sendEvent(target, &copy);
+        }
+        return true;
     }
     QWindow *next = nullptr;
     if (type == QEvent::WindowUnblocked && qobject_cast<QWindow *>(watched)
@@ -314,15 +357,15 @@ bool WindowSystemKeys::nativeEventFilter(const QByteArray &eventType, void *mess
     if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
         return false;
     const auto *native = reinterpret_cast<const xcb_key_press_event_t *>(generic);
+    // The server sends this connection keys for its own windows only: a window it no longer
+    // knows is a box already destroyed, and Qt would drop the key.
     QWindow *source = stationWindow(native->event);
-    if (!source)
-        return false;
     std::unique_ptr<QKeyEvent> key(translate(native, type == XCB_KEY_PRESS));
     // Keys read behind a Return that Qt has not delivered yet are taken too: if the Return
     // opens a box, Qt drops them. Keys behind a taken one follow it, so none overtakes another.
     // A hidden window is a box that just closed: Qt would drop the key there.
     QWindow *focus = QGuiApplication::focusWindow();
-    const bool hidden = !source->isVisible() || (focus && !focus->isVisible());
+    const bool hidden = !source || !source->isVisible() || (focus && !focus->isVisible());
     if (m_taken.isEmpty() && m_returnsInQt == 0 && !blocker(source) && !hidden) {
         if (type == XCB_KEY_PRESS && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter))
             ++m_returnsInQt;
@@ -390,10 +433,7 @@ void WindowSystemKeys::deliverTaken()
             return;
         }
         const auto next = m_taken.takeFirst();
-        // Where Qt would give it now: to the box that blocks the window, else to the window.
-        QWindow *target = shownTarget(next.first);
-        if (QWindow *modal = blocker(target))
-            target = modal;
+        QWindow *target = keyTarget(next.first);
         qCDebug(lcKeys) << "deliver" << next.second->text() << "to" << target;
         if (target)
             QCoreApplication::sendEvent(target, next.second.get());

@@ -71,6 +71,19 @@ int typeThroughServer(const QByteArray &text)
 
 namespace {
 
+// Presses and releases the first mouse button at `global` on its own connection.
+void clickThroughServer(const QPoint &global)
+{
+    Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        return;
+    XTestFakeMotionEvent(display, -1, global.x(), global.y(), 0);
+    XTestFakeButtonEvent(display, 1, True, 0);
+    XTestFakeButtonEvent(display, 1, False, 0);
+    XSync(display, False);
+    XCloseDisplay(display);
+}
+
 bool windowManagerRuns()
 {
     Display *display = XOpenDisplay(nullptr);
@@ -154,8 +167,15 @@ private:
         }
         if (!m_boxShown.isValid())
             m_boxShown.start();
-        if (m_typed || (m_early && m_boxShown.elapsed() >= 40))
-            box->findChild<QPushButton *>(QStringLiteral("btn_OK"))->click();
+        auto *ok = box->findChild<QPushButton *>(QStringLiteral("btn_OK"));
+        if (m_early && m_boxShown.elapsed() >= 40 && m_clicked != box) {
+            // A mouse on 确定 while the scanner types: the click reaches the box through the
+            // server, in its stream of events, as an operator's does.
+            m_clicked = box;
+            clickThroughServer(ok->mapToGlobal(ok->rect().center()));
+        } else if (m_typed && (!m_early || m_boxShown.elapsed() > 3000)) {
+            ok->click();
+        }
     }
 
     void watch()
@@ -166,6 +186,13 @@ private:
         // Anything late still shows.
         if (!m_lateShown.isValid() || m_lateShown.elapsed() < 500)
             return;
+        // The last code's request still runs (a slow machine): what it shows comes after it.
+        if (PageRequestGuard::instance()->isWaiting() && m_clock.elapsed() < 120000)
+            return;
+        if (QWidget *box = QApplication::activeModalWidget()) {
+            for (QLabel *label : box->findChildren<QLabel *>())
+                std::printf("box text %s\n", qPrintable(label->text()));
+        }
         m_watch.stop();
         m_typist.waitForFinished(10000);
         m_answer.stop();
@@ -183,6 +210,7 @@ private:
     QTimer m_answer;
     QTimer m_watch;
     QElapsedTimer m_boxShown;
+    QPointer<QWidget> m_clicked;
     QElapsedTimer m_clock;
     QElapsedTimer m_lateShown;
 };
