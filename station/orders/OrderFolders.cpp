@@ -24,7 +24,8 @@ QString tr(const char *text)
 // download, old/<name> holds the order files being replaced for the moment of the swap.
 QString stagingFolder(const char *side, const QString &folderName)
 {
-    return Velmor::basePath(QStringLiteral("downloading/%1/").arg(QLatin1String(side))) + folderName;
+    // The base path comes cleaned, without a closing separator.
+    return Velmor::basePath(QStringLiteral("downloading/%1").arg(QLatin1String(side))) + QLatin1Char('/') + folderName;
 }
 
 // Written into old/<name> once every replaced file is there: from then on the order
