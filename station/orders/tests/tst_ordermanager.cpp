@@ -1155,6 +1155,8 @@ void TestOrderManager::notAnOrderFile()
     QCOMPARE(folderFiles(orderNo), QStringList());
     QCOMPARE(tickTab(page.get(), backEnd, {}, orderNo), QStringLiteral("未下载"));
     QVERIFY(QDir(Velmor::basePath("downloading/new")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    // Nor do the platform's file keys say that the order's files are current.
+    QVERIFY(!readFile(Velmor::basePath("temp/local/CRMOrderKeyInfo.json")).contains(QString("\"" + orderNo + "\"").toUtf8()));
 }
 
 void TestOrderManager::redownloadRefusedKeepsFiles_data()
