@@ -3,14 +3,41 @@
 #include "GuiCommonLog_p.h"
 #include "TransientParent_p.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QMutexLocker>
 #include <QProgressDialog>
+
+#include <utility>
 
 namespace {
 // The longest an update lets queued events run.
 constexpr int pumpLimitMs = 100;
 } // namespace
+
+// Sees every modal window that shows while a sequence runs.
+class QuentaProcessBoxWatch : public QObject
+{
+public:
+    QuentaProcessBoxWatch(QuentaProcess *owner, QObject *parent)
+        : QObject(parent)
+        , m_owner(owner)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto *window = static_cast<QWidget *>(watched);
+            if (window->isWindow() && window->isModal())
+                m_owner->modalWindowShown(window);
+        }
+        return false;
+    }
+
+private:
+    QuentaProcess *m_owner;
+};
 
 QuentaProcess::QuentaProcess() = default;
 
@@ -25,8 +52,11 @@ QuentaProcess *QuentaProcess::GetInstance()
 void QuentaProcess::endSequence(QProgressDialog *dialog)
 {
     qCInfo(lcGuiCommon).noquote() << QStringLiteral("显示进度条结束");
-    if (m_dialog == dialog)
+    if (m_dialog == dialog) {
         m_dialog = nullptr;
+        if (m_boxWatch)
+            qApp->removeEventFilter(m_boxWatch);
+    }
     if (dialog) {
         // A box shown at its minimum has a pending forced show, which would put it back on
         // screen inside the next box's loop (where its deferred delete cannot run).
@@ -40,6 +70,13 @@ void QuentaProcess::setCancelHandler(std::function<void()> onCancel)
 {
     if (!m_dialog || !onCancel)
         return;
+    m_interruptedCancel = nullptr;
+    attachCancel(std::move(onCancel));
+}
+
+void QuentaProcess::attachCancel(std::function<void()> onCancel)
+{
+    m_cancel = onCancel;
     m_dialog->setCancelButtonText(QStringLiteral("取消"));
     // The dialog would reset and hide itself at the maximum, taking the button with it.
     m_dialog->setAutoReset(false);
@@ -54,8 +91,27 @@ void QuentaProcess::setCancelHandler(std::function<void()> onCancel)
 
 void QuentaProcess::endProcess()
 {
+    m_interruptedCancel = nullptr;
+    m_cancel = nullptr;
     if (m_dialog)
         endSequence(m_dialog);
+}
+
+void QuentaProcess::modalWindowShown(QWidget *window)
+{
+    if (!m_dialog)
+        return;
+    for (QWidget *w = window; w; w = w->parentWidget()) {
+        if (w == m_dialog)
+            return;
+    }
+    // A cancelled sequence is hidden already and stays so until its caller ends it.
+    if (m_dialog->wasCanceled())
+        return;
+    if (m_held == m_dialog)
+        m_interruptedCancel = m_cancel;
+    qCInfo(lcGuiCommon).noquote() << QStringLiteral("进度在弹窗前结束：") + window->windowTitle();
+    endSequence(m_dialog);
 }
 
 void QuentaProcess::showProcess(int value, QString label, QString title, int minimum, int maximum)
@@ -86,6 +142,7 @@ void QuentaProcess::showProcess(int value, QString label, QString title, int min
                 return;
             created = new QProgressDialog;
             m_dialog = created;
+            m_cancel = nullptr;
             qCInfo(lcGuiCommon).noquote() << QStringLiteral("显示进度条：") + title;
             created->setParent(velmor::gui::transientParent());
             created->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
@@ -96,12 +153,20 @@ void QuentaProcess::showProcess(int value, QString label, QString title, int min
             created->setWindowModality(created->parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
             created->setCancelButton(nullptr);
             created->setMinimumDuration(0);
+            if (!m_boxWatch)
+                m_boxWatch = new QuentaProcessBoxWatch(this, qApp);
+            qApp->installEventFilter(m_boxWatch);
             created->show();
             created->setValue(value);
         }
         // A first call at the maximum would otherwise leave a hidden dialog running.
-        if (value == maximum)
+        if (value == maximum) {
+            m_interruptedCancel = nullptr;
             endSequence(created);
+        } else if (m_interruptedCancel && m_dialog == created) {
+            // The work goes on after a box ended its sequence: its 取消 comes back with it.
+            attachCancel(std::exchange(m_interruptedCancel, nullptr));
+        }
     } catch (...) {
         qCWarning(lcGuiCommon).noquote() << QStringLiteral("弹窗进度条时出现异常！");
     }

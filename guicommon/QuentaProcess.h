@@ -1,6 +1,9 @@
 #pragma once
 // The one progress dialog of the process, driven around long blocking work:
 // a first call shows it, later calls advance it, a call at the maximum ends it.
+// A modal window that shows meanwhile (the box that says why the work failed, a question)
+// ends the running sequence first: nothing stays mapped under the box. A later step shows
+// the dialog again, with the 取消 it had.
 
 #include "velmor_gui_common_export.h"
 
@@ -33,10 +36,18 @@ public:
 
 private:
     void endSequence(QProgressDialog *dialog);
+    void attachCancel(std::function<void()> onCancel);
+    void modalWindowShown(QWidget *window);
+    friend class QuentaProcessBoxWatch;
 
     // Guarded: a call re-entered from the events an update pumps may end the dialog.
     QPointer<QProgressDialog> m_dialog;
     // The sequence that a cancel handler holds open until endProcess().
     QPointer<QProgressDialog> m_held;
+    // The 取消 of a sequence that a modal window ended, for the dialog its next step shows.
+    std::function<void()> m_interruptedCancel;
+    // The 取消 of the held sequence.
+    std::function<void()> m_cancel;
+    QPointer<QObject> m_boxWatch;
     QMutex m_mutex;
 };

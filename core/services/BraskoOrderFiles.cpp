@@ -4,6 +4,7 @@
 #include "BaseFolder.h"
 #include "HttpUtil.h"
 #include "JsonValue.h"
+#include "OrderFile.h"
 #include "OrderKeyCache_p.h"
 #include "OrderedJson.h"
 #include "PlatformLog.h"
@@ -189,6 +190,14 @@ bool BraskoServicesManeger::getXml(QString orderNo, QString folder, bool recordK
     }
     if (!recordKeys)
         return true;
+    // The keys say the local files are current: never for a file that is no order.
+    for (const auto &target : qAsConst(targets)) {
+        if (!target.first.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive))
+            continue;
+        m_ErrorMsg = Velmor::orderXmlProblem(target.first);
+        if (!m_ErrorMsg.isEmpty())
+            return false;
+    }
 
     QMap<QString, QStringList> names;
     QMap<QString, QStringList> keys;

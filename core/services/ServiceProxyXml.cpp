@@ -8,6 +8,7 @@
 #include "HttpUtil.h"
 #include "KeltraServiceManager.h"
 #include "Metal.h"
+#include "OrderFile.h"
 #include "OrderServiceManager.h"
 #include "Panel.h"
 #include "PlatformLog.h"
@@ -17,6 +18,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QUrl>
 
 using PRODENTITY::BaseModel;
@@ -77,21 +79,59 @@ bool regroup(const QString &path, QString *error)
 bool ServiceProxy::getXml(QString orderNo, bool download, QString folder)
 {
     m_errorMsg.clear();
+    if (m_serviceType < 0 || m_serviceType > 3)
+        return fail(tr("不支持的后台类型：%1，无法下载订单 %2").arg(m_serviceType).arg(orderNo));
+    // Every back end's files come into a private folder first and move in only once each
+    // one is an order XML: a page served with 200 or a half download never stands as the
+    // order, nor replaces a good file.
+    const QString pathFailure = tr("请检查路径是否有特殊字符，%1").arg(folder);
+    if (!QDir().mkpath(folder))
+        return fail(pathFailure);
+    QTemporaryDir incoming(QDir(folder).filePath(QStringLiteral(".incoming-XXXXXX")));
+    if (!incoming.isValid())
+        return fail(pathFailure);
+    const QString staged = incoming.path();
+    bool fetched = false;
     switch (m_serviceType) {
     case 0:
-        if (BraskoServicesManeger::getXml(orderNo, folder, false))
-            return true;
-        m_errorMsg = BraskoServicesManeger::getErrorMsg();
-        QDir().rmdir(folder); // only when it is empty
-        return false;
+        fetched = BraskoServicesManeger::getXml(orderNo, staged, false);
+        if (!fetched)
+            m_errorMsg = BraskoServicesManeger::getErrorMsg();
+        break;
     case 1:
-        return orderPlatformXml(orderNo, download, folder);
-    case 2:
-    case 3:
-        return gatewayXml(orderNo, folder);
+        fetched = orderPlatformXml(orderNo, download, staged);
+        break;
     default:
-        return fail(tr("不支持的后台类型：%1，无法下载订单 %2").arg(m_serviceType).arg(orderNo));
+        fetched = gatewayXml(orderNo, staged);
+        break;
     }
+    const QStringList names = QDir(staged).entryList(QDir::Files, QDir::Name);
+    for (int i = 0; fetched && i < names.size(); ++i) {
+        if (names.at(i).endsWith(QLatin1String(".xml"), Qt::CaseInsensitive))
+            m_errorMsg = Velmor::orderXmlProblem(QDir(staged).filePath(names.at(i)));
+        fetched = m_errorMsg.isEmpty();
+    }
+    for (int i = 0; fetched && i < names.size(); ++i) {
+        QString error;
+        if (!velmor::replaceFile(QDir(staged).filePath(names.at(i)), QDir(folder).filePath(names.at(i)), &error)) {
+            m_errorMsg = tr("订单文件写入失败：%1").arg(QDir(folder).filePath(names.at(i)));
+            fetched = false;
+        }
+    }
+    if (fetched) {
+        // The keys of the files now in place are the reference of the next change check.
+        OrderServiceManager *orders = OrderServiceManager::instance();
+        if (m_serviceType == 1 && !orders->recordDownloadedOrder(orderNo))
+            qCWarning(lcPlatform).noquote() << "order" << velmor::forLog(orderNo)
+                                            << "downloaded, its file keys not recorded:" << orders->getErrorMsg();
+        return true;
+    }
+    // The texts name the files where they were to be.
+    m_errorMsg.replace(staged, folder);
+    incoming.remove();
+    QDir().rmdir(folder); // only when it is empty
+    qCDebug(lcPlatform).noquote() << velmor::forLog(m_errorMsg, velmor::logMessageChars);
+    return false;
 }
 
 bool ServiceProxy::orderPlatformXml(const QString &orderNo, bool download, const QString &folder)
@@ -107,13 +147,7 @@ bool ServiceProxy::orderPlatformXml(const QString &orderNo, bool download, const
     // A success without an address carries no text of its own (an older one may linger).
     if (address.isEmpty())
         return fail(tr("订单 %1 下载xml出错：%2！").arg(orderNo, tr("未返回文件地址")));
-    if (!downloadFile(address, path))
-        return false;
-    // The keys of the files just fetched are the reference of the next change check.
-    if (!orders->recordDownloadedOrder(orderNo))
-        qCWarning(lcPlatform).noquote() << "order" << velmor::forLog(orderNo) << "downloaded, its file keys not recorded:"
-                                        << orders->getErrorMsg();
-    return true;
+    return downloadFile(address, path);
 }
 
 bool ServiceProxy::gatewayXml(const QString &orderNo, const QString &folder)
@@ -129,35 +163,17 @@ bool ServiceProxy::gatewayXml(const QString &orderNo, const QString &folder)
         qCDebug(lcPlatform).noquote() << velmor::forLog(m_errorMsg, velmor::logMessageChars);
         return false;
     }
-    // Every file is fetched and regrouped under a temp name first; only when all of them
-    // are good do they replace the older ones, so a failure never leaves half an order.
-    QStringList paths, temps;
-    const auto dropTemps = [&temps] {
-        for (const QString &temp : qAsConst(temps))
-            QFile::remove(temp);
-    };
+    // Regrouping would turn any well-formed page (a proxy's error page served with 200)
+    // into an empty order: what came is checked as an order file first.
     for (int i = 0; i < addresses.size(); ++i) {
         const QString path = velmor::joinInside(folder, QStringLiteral("%1-%2.xml").arg(fileStem).arg(i + 1));
-        const QString temp = velmor::joinInside(folder, QStringLiteral(".%1-%2.xml.download").arg(fileStem).arg(i + 1));
-        temps.append(temp);
-        if (!downloadFile(addresses.at(i), temp)) {
-            dropTemps();
-            m_errorMsg.replace(temp, path);
+        if (!downloadFile(addresses.at(i), path))
             return false;
-        }
-        paths.append(path);
-        QString error;
-        if (!regroup(temp, &error)) {
-            dropTemps();
-            return fail(error.replace(temp, path));
-        }
-    }
-    for (int i = 0; i < paths.size(); ++i) {
-        QString error;
-        if (!velmor::replaceFile(temps.at(i), paths.at(i), &error)) {
-            dropTemps();
-            return fail(tr("订单文件写入失败：%1").arg(paths.at(i)));
-        }
+        QString error = Velmor::orderXmlProblem(path);
+        if (error.isEmpty())
+            regroup(path, &error);
+        if (!error.isEmpty())
+            return fail(error);
     }
     return true;
 }

@@ -98,6 +98,8 @@ private slots:
     void xmlOrderPlatformKeepsGoodFile();
     void gatewayFailureKeepsTheOlderFiles_data();
     void gatewayFailureKeepsTheOlderFiles();
+    void webPageRefused_data();
+    void webPageRefused();
     void regrouping_data();
     void regrouping();
     void partIdsToThirdLevel();
@@ -511,6 +513,55 @@ void TestServiceProxy::gatewayFailureKeepsTheOlderFiles()
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), (QStringList{"T2-1.xml", "T2-2.xml"}));
 }
 
+void TestServiceProxy::webPageRefused_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("orderNo");
+    QTest::addColumn<QString>("file"); // the name the order's file takes
+    QTest::newRow("platform") << 0 << "W0" << "W0-a.xml";
+    QTest::newRow("order platform") << 1 << "W1" << "W1.xml";
+    QTest::newRow("MES gateway") << 2 << "W2" << "W2-1.xml";
+    QTest::newRow("whole line") << 3 << "W3" << "W3-1.xml";
+}
+
+// A proxy's error page served with 200 in place of an order file: every back end refuses it
+// before anything reads or regroups it, naming the file, and the order's good file stays.
+void TestServiceProxy::webPageRefused()
+{
+    QFETCH(int, type);
+    QFETCH(QString, orderNo);
+    QFETCH(QString, file);
+    const QString folder = Velmor::basePath("temp/xml/page-" + orderNo);
+    const QString key = "w/" + orderNo + ".xml";
+    const QString url = m_files.baseUrl() + "/oss/" + key;
+    switch (type) {
+    case 0:
+        m_platform.route("POST", "/api/login/getOssCdnUrl", platformReply(m_files.baseUrl() + "/oss"));
+        m_platform.route("POST", platformApi + "getXml",
+                         platformReply(QJsonArray{QJsonObject{{"fileName", file}, {"fileOssKey", key}}}));
+        break;
+    case 1:
+        m_order->route(orderApi + "getXmlOssKey", gatewayReply(QJsonObject{{"xmlOssKey", url}}));
+        m_order->route(orderApi + "getProduceFileList",
+                       gatewayReply(QJsonArray{QJsonObject{{"orderNo", orderNo}, {"fileOssKey", key}}}));
+        break;
+    default:
+        m_gateway->route(gatewayApi + "getXml", gatewayReply(QJsonObject{{"xmlFilePaths", QJsonArray{url}}}));
+        break;
+    }
+    m_files.route("GET", "/oss/" + key, FakeReply::text("<Root><Cabinet Id=\"A\"/></Root>", 200, "application/xml"));
+    m_proxy.setServiceType(type);
+    QVERIFY2(m_proxy.getXml(orderNo, false, folder), qPrintable(m_proxy.getErrorMsg()));
+    const QByteArray good = readFile(folder + "/" + file);
+    QVERIFY(good.contains("Cabinet"));
+
+    m_files.route("GET", "/oss/" + key, FakeReply::text("<html><body>502 Bad Gateway</body></html>", 200, "text/html"));
+    QVERIFY(!m_proxy.getXml(orderNo, false, folder));
+    QCOMPARE(m_proxy.getErrorMsg(), QStringLiteral("文件[%1]是网页，不是订单XML").arg(file));
+    QCOMPARE(readFile(folder + "/" + file), good);
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{file});
+}
+
 void TestServiceProxy::regrouping_data()
 {
     QTest::addColumn<QByteArray>("xml");
@@ -541,7 +592,7 @@ void TestServiceProxy::regrouping()
     QCOMPARE(m_proxy.getXml("G7", false, folder), ok);
     const QString path = folder + "/G7-1.xml";
     if (!ok) {
-        QCOMPARE(m_proxy.getErrorMsg(), QStringLiteral("订单文件不是有效的XML：%1").arg(QDir::cleanPath(path)));
+        QCOMPARE(m_proxy.getErrorMsg(), QStringLiteral("文件[G7-1.xml]是网页，不是订单XML"));
         QVERIFY(!QFile::exists(path)); // a file that is no order never takes an order's name
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
         return;

@@ -4,6 +4,7 @@
 // file passes. Nothing may crash, hang or leak.
 #include "CommonConfig.h"
 #include "ImportExcelFile.h"
+#include "OrderFile.h"
 #include "OrderImport.h"
 
 #include <QCoreApplication>
@@ -48,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     file.close();
 
     if (data[0] % 3 == 2)
-        orderXmlProblem(path);
+        Velmor::orderXmlProblem(path);
     CabinetList cabinets;
     QString error;
     importOrderFiles({path}, cabinets, error);

@@ -68,6 +68,8 @@ private slots:
     void progressLeavesNothingBehind();
     void progressEndedStaysHiddenUnderNextBox_data();
     void progressEndedStaysHiddenUnderNextBox();
+    void progressEndsBeforeBox_data();
+    void progressEndsBeforeBox();
     void showWindowSizeAndContentClose();
     void showWindowCloseButton();
     void dialogDragBand_data();
@@ -296,6 +298,68 @@ void TestFeedback::progressEndedStaysHiddenUnderNextBox()
     });
     outer.exec();
     QCOMPARE(shownInBox, QVector<bool>(10, false).toList());
+    flushDeletes();
+    QVERIFY(progressDialogs(false).isEmpty());
+}
+
+void TestFeedback::progressEndsBeforeBox_data()
+{
+    QTest::addColumn<bool>("cancelable");
+    QTest::addColumn<bool>("canceledFirst");
+    QTest::newRow("plain") << false << false;
+    QTest::newRow("with 取消") << true << false;
+    QTest::newRow("canceled, then the box") << true << true;
+}
+
+// The box that says why the work failed shows while the sequence still runs: the progress
+// goes before the box is up, not after its 确定. Work that goes on after the box shows the
+// progress again, with its 取消; a cancelled one stays hidden.
+void TestFeedback::progressEndsBeforeBox()
+{
+    QFETCH(bool, cancelable);
+    QFETCH(bool, canceledFirst);
+    QMainWindow main;
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    int canceled = 0;
+    QList<bool> shownInBox;
+    bool shownAfter = false;
+    bool cancelAfter = false;
+    QEventLoop outer;
+    QTimer::singleShot(0, &outer, [&] {
+        show(10, QStringLiteral("获取部件信息……"));
+        if (cancelable)
+            QuentaProcess::GetInstance()->setCancelHandler([&canceled] { ++canceled; });
+        if (canceledFirst)
+            runningDialog()->findChild<QPushButton *>()->click();
+        QDialog box(&main);
+        box.setWindowTitle(QStringLiteral("提示"));
+        QTimer probe;
+        probe.setInterval(20);
+        connect(&probe, &QTimer::timeout, &box, [&] {
+            shownInBox.append(!progressDialogs(true).isEmpty());
+            if (shownInBox.size() >= 5)
+                box.accept();
+        });
+        probe.start();
+        box.exec();
+        show(60, QStringLiteral("重新获取部件信息……"));
+        QProgressDialog *again = runningDialog();
+        shownAfter = again != nullptr;
+        if (again) {
+            auto *button = again->findChild<QPushButton *>();
+            cancelAfter = button && button->isVisible();
+            if (cancelAfter)
+                button->click();
+        }
+        QuentaProcess::GetInstance()->endProcess();
+        outer.quit();
+    });
+    outer.exec();
+    QCOMPARE(shownInBox, QVector<bool>(5, false).toList());
+    QCOMPARE(shownAfter, !canceledFirst);
+    QCOMPARE(cancelAfter, cancelable && !canceledFirst);
+    QCOMPARE(canceled, cancelable ? 1 : 0);
     flushDeletes();
     QVERIFY(progressDialogs(false).isEmpty());
 }

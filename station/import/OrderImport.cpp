@@ -2,8 +2,8 @@
 
 #include "CommonConfig.h"
 #include "ImportExcelFile.h"
+#include "OrderFile.h"
 #include "XmlStream.h"
-#include "common/OutsideXml.h"
 #include "common/YieldPoint.h"
 
 #include <algorithm>
@@ -15,7 +15,6 @@
 #include <QLoggingCategory>
 #include <QObject>
 #include <QUuid>
-#include <QXmlStreamReader>
 
 Q_LOGGING_CATEGORY(lcOrderImport, "velmor.station.orderimport")
 
@@ -33,56 +32,6 @@ QString newIdentifier()
 {
     return QUuid::createUuid().toString(QUuid::Id128);
 }
-
-// Why an order file gave no element tree: it cannot be read, or it is not well-formed.
-QString unreadableReason(const QString &path)
-{
-    QFile file(path);
-    if (QFileInfo(path).isDir())
-        return QObject::tr("无法读取文件：%1").arg(QObject::tr("是一个文件夹"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QObject::tr("无法读取文件：%1").arg(file.errorString());
-    QXmlStreamReader reader;
-    velmor::setXmlFile(reader, file);
-    while (!reader.atEnd())
-        reader.readNext();
-    // The rule for outside XML says why itself; it stands at no line.
-    if (reader.error() == QXmlStreamReader::CustomError)
-        return reader.errorString();
-    if (reader.hasError()) {
-        return QObject::tr("XML格式错误：%1（第%2行，第%3列）")
-            .arg(reader.errorString())
-            .arg(reader.lineNumber())
-            .arg(reader.columnNumber());
-    }
-    return QObject::tr("XML格式错误");
-}
-
-} // namespace
-
-QString orderXmlProblem(const QString &path)
-{
-    const QFileInfo info(path);
-    if (info.isFile() && info.size() == 0)
-        return QObject::tr("文件[%1]为空").arg(info.fileName());
-    QFile file(path);
-    if (info.isDir() || !file.open(QIODevice::ReadOnly))
-        return QObject::tr("文件[%1]不是有效的订单XML：%2").arg(info.fileName(), unreadableReason(path));
-    QXmlStreamReader reader;
-    velmor::setXmlFile(reader, file);
-    while (!reader.atEnd() && !reader.isStartElement())
-        reader.readNext();
-    // An error page of a proxy comes with HTTP 200 and is well-formed often enough.
-    if (reader.isStartElement() && reader.name().compare(QLatin1String("html"), Qt::CaseInsensitive) == 0)
-        return QObject::tr("文件[%1]是网页，不是订单XML").arg(info.fileName());
-    while (!reader.atEnd())
-        reader.readNext();
-    if (reader.hasError())
-        return QObject::tr("文件[%1]不是有效的订单XML：%2").arg(info.fileName(), unreadableReason(path));
-    return QString();
-}
-
-namespace {
 
 bool importCuttingList(const QString &path, bool text, CabinetList &cabinets, QString &error)
 {
@@ -195,7 +144,7 @@ bool readSplitOrderXml(const QStringList &files, CabinetList &cabinets, QString 
         BaseModel root = XmlStream::DeserializeXml(path);
         if (root.get_Name().isEmpty()) {
             // A file that cannot be read or parsed is no order without cabinets.
-            error += unreadableReason(path);
+            error += Velmor::xmlUnreadableReason(path);
             return false;
         }
 

@@ -14,10 +14,6 @@ using CabinetList = QList<QSharedPointer<PRODENTITY::CCabinet>>;
 // error text names it and the result is false (cabinets of earlier files stay).
 bool importOrderFiles(const QStringList &files, CabinetList &cabinets, QString &error);
 
-// Why a file that should hold an order is no order XML (empty, not well-formed, a web
-// page); empty when it reads as XML.
-QString orderXmlProblem(const QString &path);
-
 // The split-order XML reader; appends its messages to `error`.
 bool readSplitOrderXml(const QStringList &files, CabinetList &cabinets, QString &error);
 

@@ -2,7 +2,7 @@
 
 #include "BaseFolder.h"
 #include "OrderFolder.h"
-#include "OrderImport.h"
+#include "OrderFile.h"
 #include "common/SafePath.h"
 
 #include <QCoreApplication>
@@ -24,7 +24,8 @@ QString tr(const char *text)
 // download, old/<name> holds the order files being replaced for the moment of the swap.
 QString stagingFolder(const char *side, const QString &folderName)
 {
-    return Velmor::basePath(QStringLiteral("downloading/%1/").arg(QLatin1String(side))) + folderName;
+    // The base path comes cleaned, without a closing separator.
+    return Velmor::basePath(QStringLiteral("downloading/%1").arg(QLatin1String(side))) + QLatin1Char('/') + folderName;
 }
 
 // Written into old/<name> once every replaced file is there: from then on the order
@@ -140,7 +141,7 @@ QStringList downloadStaged(const QString &orderNo, const FetchFiles &fetch, QStr
         return fail(tr("服务器未返回订单文件"));
     // A proxy's error page or damaged bytes answered with 200 are no order and never replace one.
     for (const QString &name : names) {
-        const QString problem = orderXmlProblem(incoming + QLatin1Char('/') + name);
+        const QString problem = Velmor::orderXmlProblem(incoming + QLatin1Char('/') + name);
         if (!problem.isEmpty())
             return fail(problem);
     }

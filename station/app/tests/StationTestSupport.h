@@ -113,6 +113,7 @@ struct SeenBox
     QString text;
     bool cancelVisible = false;
     QWidget *parent = nullptr;
+    bool progressUnder = false; // a progress dialog still shown while the box is up
 };
 
 inline SeenBox describe(VelmorMessageBox *box)
@@ -123,6 +124,7 @@ inline SeenBox describe(VelmorMessageBox *box)
     seen.text = box->findChild<QLabel *>(QStringLiteral("lbl_Msg"))->text();
     seen.cancelVisible = box->findChild<QPushButton *>(QStringLiteral("btn_Cancel"))->isVisible();
     seen.parent = box->parentWidget();
+    seen.progressUnder = widgets::shownProgress() != nullptr;
     return seen;
 }
 

@@ -122,6 +122,45 @@ void showAgain(QWidget *page)
     runPageWork();
 }
 
+// The order tab of a back end: the platform's (0) or the MES gateway's (2, 3).
+struct OrderTabNames
+{
+    const char *table;
+    int numberColumn;
+    const char *download;
+    const char *sort;
+};
+
+OrderTabNames tabNames(int backEnd)
+{
+    if (backEnd == 0)
+        return {"tableView__Cloud", 3, "btn_download", "btnOrderSort"};
+    return {"tableView__Cloud_mes", 2, "btn_download_mes", "btnOrderSort_mes"};
+}
+
+void searchTab(QWidget *page, int backEnd, const QString &text)
+{
+    if (backEnd == 0)
+        return search(page, text);
+    child<QLineEdit>(page, "mesSys_queryValue")->setText(text);
+    child<QPushButton>(page, "btnQuery_mes")->click();
+}
+
+// Ticks `orderNos` only; answers the state shown for `orderNo` (empty when not listed).
+QString tickTab(QWidget *page, int backEnd, const QStringList &orderNos, const QString &orderNo = QString())
+{
+    const OrderTabNames names = tabNames(backEnd);
+    QStandardItemModel *m = stationtest::widgets::model(page, names.table);
+    QString state;
+    for (int row = 0; row < m->rowCount(); ++row) {
+        const QString number = m->item(row, names.numberColumn)->text();
+        m->item(row, 0)->setCheckState(orderNos.contains(number) ? Qt::Checked : Qt::Unchecked);
+        if (number == orderNo)
+            state = m->item(row, 1)->text();
+    }
+    return state;
+}
+
 QString orderFolder(const QString &orderNo)
 {
     return Velmor::basePath(QStringLiteral("temp/") + orderNo);
@@ -187,6 +226,8 @@ private slots:
     void fileMissingKeepsOldFiles();
     void notAnOrderFile_data();
     void notAnOrderFile();
+    void redownloadRefusedKeepsFiles_data();
+    void redownloadRefusedKeepsFiles();
     void redownloadFewerFiles();
     void killedDownloadKeepsFiles();
     void handOver_data();
@@ -1101,44 +1142,112 @@ void TestOrderManager::fileMissingKeepsOldFiles()
 
 void TestOrderManager::notAnOrderFile_data()
 {
+    QTest::addColumn<int>("backEnd");
     QTest::addColumn<int>("fault"); // -1: the store's file is empty
-    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("sort"); // the hand-over to sorting, else 下载
     QTest::addColumn<QString>("reason");
-    for (const char *button : {"btn_download", "btnOrderSort"}) {
-        QTest::addRow("html page, %s", button) << int(velmor::test::FakeFault::Html) << button << "是网页，不是订单XML";
-        QTest::addRow("damaged bytes, %s", button) << int(velmor::test::FakeFault::Garbage) << button << "不是有效的订单XML";
-        QTest::addRow("empty file, %s", button) << -1 << button << "为空";
+    const std::pair<int, const char *> backEnds[] = {{0, "platform"}, {2, "MES gateway"}, {3, "whole line"}};
+    for (const auto &[backEnd, name] : backEnds) {
+        for (const bool sort : {false, true}) {
+            const char *button = sort ? "hand-over" : "download";
+            QTest::addRow("%s, html page, %s", name, button)
+                << backEnd << int(velmor::test::FakeFault::Html) << sort << "是网页，不是订单XML";
+            QTest::addRow("%s, damaged bytes, %s", name, button)
+                << backEnd << int(velmor::test::FakeFault::Garbage) << sort << "不是有效的订单XML";
+            QTest::addRow("%s, empty file, %s", name, button) << backEnd << -1 << sort << "为空";
+        }
     }
 }
 
-// A file served with 200 that is no order XML fails that order with its reason: nothing is
-// kept in the order folder, the row stays 未下载 and nothing goes to sorting.
+// A file served with 200 that is no order XML fails that order with its reason, whatever
+// the back end (the gateway's files are checked before they are regrouped): nothing is kept
+// in the order folder, the row stays 未下载 and nothing goes to sorting.
 void TestOrderManager::notAnOrderFile()
 {
+    QFETCH(int, backEnd);
     QFETCH(int, fault);
-    QFETCH(QString, button);
+    QFETCH(bool, sort);
     QFETCH(QString, reason);
     static int run = 0;
     const QString orderNo = QStringLiteral("NX-%1").arg(++run);
     QDir(orderFolder(orderNo)).removeRecursively();
+    if (backEnd != 0) {
+        stationtest::CloudFixture::configure(backEnd, true);
+        dbg::ServiceProxy::instance()->setServiceType(backEnd);
+    }
     addOrder(orderNo, 3, {{orderNo + "-1.xml", "nx/" + orderNo + ".xml", fault < 0 ? QByteArray() : orderXml(orderNo)}});
     if (fault >= 0)
         m_cloud.platform.addFault("/oss/nx/" + orderNo + ".xml", {velmor::test::FakeFault::Kind(fault), 0, 200});
-    auto page = makePage();
-    search(page.get(), orderNo);
-    tick(page.get(), {orderNo});
+    auto page = makePage(backEnd);
+    searchTab(page.get(), backEnd, orderNo);
+    tickTab(page.get(), backEnd, {orderNo});
     QSignalSpy handed(page.get(), &MyOrderManager2::sig_sortCrmOrderXmls);
     stationtest::BoxCollector boxes;
-    child<QPushButton>(page.get(), qPrintable(button))->click();
+    const OrderTabNames names = tabNames(backEnd);
+    child<QPushButton>(page.get(), sort ? names.sort : names.download)->click();
     QCOMPARE(boxes.seen.size(), 1);
-    QCOMPARE(boxes.seen.first().title, button == QLatin1String("btnOrderSort") ? QStringLiteral("存在已勾选下载失败的订单！")
-                                                                               : QStringLiteral("下载失败！"));
+    QCOMPARE(boxes.seen.first().title, sort ? QStringLiteral("存在已勾选下载失败的订单！") : QStringLiteral("下载失败！"));
     const QString text = boxes.seen.first().text;
     QVERIFY2(text.startsWith(QStringLiteral("订单[%1]下载失败！原因：文件[%1-1.xml]").arg(orderNo)), qPrintable(text));
     QVERIFY2(text.contains(reason), qPrintable(text));
     QCOMPARE(handed.size(), 0);
     QCOMPARE(folderFiles(orderNo), QStringList());
-    QCOMPARE(stateItem(page.get(), orderNo)->text(), QStringLiteral("未下载"));
+    QCOMPARE(tickTab(page.get(), backEnd, {}, orderNo), QStringLiteral("未下载"));
+    QVERIFY(QDir(Velmor::basePath("downloading/new")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    // Nor do the platform's file keys say that the order's files are current.
+    QVERIFY(!readFile(Velmor::basePath("temp/local/CRMOrderKeyInfo.json")).contains(QString("\"" + orderNo + "\"").toUtf8()));
+}
+
+void TestOrderManager::redownloadRefusedKeepsFiles_data()
+{
+    QTest::addColumn<int>("backEnd");
+    QTest::newRow("MES gateway") << 2;
+    QTest::newRow("whole line") << 3;
+}
+
+// A re-download whose second file comes as a web page with 200: a listed failure, and the
+// order's files stay byte for byte; nothing says the order was downloaded again.
+void TestOrderManager::redownloadRefusedKeepsFiles()
+{
+    QFETCH(int, backEnd);
+    const QString orderNo = QStringLiteral("RR-%1").arg(backEnd);
+    QDir(orderFolder(orderNo)).removeRecursively();
+    stationtest::CloudFixture::configure(backEnd, true);
+    dbg::ServiceProxy::instance()->setServiceType(backEnd);
+    addOrder(orderNo, 3,
+             {{orderNo + "-a.xml", "rr/" + orderNo + "-a.xml", orderXml(orderNo, "<!--a-->")},
+              {orderNo + "-b.xml", "rr/" + orderNo + "-b.xml", orderXml(orderNo, "<!--b-->")}});
+    auto page = makePage(backEnd);
+    searchTab(page.get(), backEnd, orderNo);
+    tickTab(page.get(), backEnd, {orderNo});
+    const OrderTabNames names = tabNames(backEnd);
+    {
+        stationtest::BoxCollector boxes;
+        child<QPushButton>(page.get(), names.download)->click();
+        QVERIFY(boxes.seen.isEmpty());
+    }
+    const QStringList files{orderNo + "-1.xml", orderNo + "-2.xml"};
+    QCOMPARE(folderFiles(orderNo), files);
+    const QByteArray first = readFile(orderFolder(orderNo) + "/" + files.at(0));
+    const QByteArray second = readFile(orderFolder(orderNo) + "/" + files.at(1));
+    QVERIFY(second.contains("Cabinet"));
+    stationtest::widgets::dropToasts(page.get());
+
+    m_cloud.platform.addFault("/oss/rr/" + orderNo + "-b.xml", {velmor::test::FakeFault::Html, 0, 200});
+    QCOMPARE(tickTab(page.get(), backEnd, {orderNo}, orderNo), QStringLiteral("已下载"));
+    stationtest::BoxCollector boxes;
+    child<QPushButton>(page.get(), names.download)->click();
+    QCOMPARE(boxes.seen.size(), 1);
+    QCOMPARE(boxes.seen.first().title, QStringLiteral("下载失败！"));
+    QVERIFY2(boxes.seen.first().text.startsWith(
+                 QStringLiteral("订单[%1]下载失败！原因：文件[%2]是网页，不是订单XML").arg(orderNo, files.at(1))),
+             qPrintable(boxes.seen.first().text));
+    QVERIFY(!boxes.seen.first().progressUnder);
+    QCOMPARE(stationtest::widgets::toastTexts(page.get()), QStringList());
+    QCOMPARE(folderFiles(orderNo), files);
+    QCOMPARE(readFile(orderFolder(orderNo) + "/" + files.at(0)), first);
+    QCOMPARE(readFile(orderFolder(orderNo) + "/" + files.at(1)), second);
+    QCOMPARE(tickTab(page.get(), backEnd, {}, orderNo), QStringLiteral("已下载"));
     QVERIFY(QDir(Velmor::basePath("downloading/new")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
 }
 
@@ -1201,7 +1310,12 @@ void TestOrderManager::killedDownloadKeepsFiles()
     auto page = makePage();
     search(page.get(), "KL-1");
     QCOMPARE(column(page.get(), 1), QStringList{"已下载"});
-    QVERIFY(QDir(Velmor::basePath("downloading/new")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    // Nothing half-fetched is left beside the order folders either.
+    const QString staging = Velmor::basePath("downloading");
+    for (const QString &entry : QDir(staging).entryList(QDir::NoDotAndDotDot | QDir::AllEntries)) {
+        QCOMPARE(entry, QStringLiteral("old"));
+        QVERIFY(QDir(staging + "/old").isEmpty());
+    }
 }
 
 void TestOrderManager::handOver_data()

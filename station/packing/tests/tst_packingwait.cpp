@@ -27,6 +27,8 @@ private slots:
     void changeOrderDuringScan();
     void partLoadCanceled_data();
     void partLoadCanceled();
+    void partLoadFailsAlone_data();
+    void partLoadFailsAlone();
     void scanRequestCanceled_data();
     void scanRequestCanceled();
     void labelOrderRowCanceled();
@@ -129,6 +131,35 @@ void TestPackingWait::partLoadCanceled()
     m_boxes->seen.clear();
     QCOMPARE(rows("tableWidget_Panel"), 0);
     QCOMPARE(rows("tableWidget_Package"), 0);
+    QVERIFY(!stationtest::widgets::shownProgress());
+    QVERIFY(QDir(Velmor::basePath("temp/DEMO-0001")).entryList({"*.xml"}, QDir::Files).isEmpty());
+
+    scan("DEMO-0001");
+    QVERIFY(rows("tableWidget_Panel") > 0);
+    QCOMPARE(m_boxes->texts(), QStringList());
+}
+
+void TestPackingWait::partLoadFailsAlone_data()
+{
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("parts") << "/api/torvik/getPart" << "获取打包信息失败：";
+    QTest::newRow("order files") << "/api/torvik/getXml" << "获取打包信息失败：";
+}
+
+// The first scan of an order whose parts or files fail: the progress is gone before the box
+// that says why shows, not after its 确定; nothing of the order is left for the next scan.
+void TestPackingWait::partLoadFailsAlone()
+{
+    QFETCH(QString, route);
+    QFETCH(QString, said);
+    m_cloud.platform.addFault(route, {FakeFault::Error, 0, 500});
+    scan("DEMO-0001");
+    m_cloud.platform.clearFaults();
+    QCOMPARE(m_boxes->seen.size(), 1);
+    QVERIFY2(m_boxes->seen.first().text.startsWith(said), qPrintable(m_boxes->seen.first().text));
+    QVERIFY(!m_boxes->seen.first().progressUnder);
+    m_boxes->seen.clear();
     QVERIFY(!stationtest::widgets::shownProgress());
     QVERIFY(QDir(Velmor::basePath("temp/DEMO-0001")).entryList({"*.xml"}, QDir::Files).isEmpty());
 
