@@ -115,6 +115,8 @@ private slots:
     void scanIntoABoxOpenedByABox_data();
     void scanIntoABoxOpenedByABox();
     void scanIntoABoxOpenedByATimer();
+    void returnAnswersABoxAfterTypingByHand_data();
+    void returnAnswersABoxAfterTypingByHand();
     void initTestCase();
     void inputDuringWait_data();
     void inputDuringWait();
@@ -585,6 +587,53 @@ void TestPageGuard::scanIntoTheActionsBox()
     QCOMPARE(answers, 1);
     QTRY_COMPARE(handled, QStringList({"1001", "1002"}));
     QCOMPARE(page.entry->text(), QString());
+}
+
+void TestPageGuard::returnAnswersABoxAfterTypingByHand_data()
+{
+    QTest::addColumn<bool>("space");
+    QTest::newRow("a click on the button") << false;
+    QTest::newRow("Space on the button") << true;
+}
+
+// Text typed by hand (a password) and a button pressed after it: the box the button opens
+// answers the Return pressed alone; nothing waits for the entry.
+void TestPageGuard::returnAnswersABoxAfterTypingByHand()
+{
+    QFETCH(bool, space);
+    Page page{QString()};
+    QObject::disconnect(page.other, &QPushButton::clicked, nullptr, nullptr);
+    int answers = 0;
+    QString stillOpen;
+    QObject::connect(page.other, &QPushButton::clicked, page.other, [&] {
+        QDialog box(&page.window);
+        auto *ok = new QPushButton(QStringLiteral("确定"), &box);
+        ok->setDefault(true);
+        (new QVBoxLayout(&box))->addWidget(ok);
+        QObject::connect(ok, &QPushButton::clicked, &box, [&] {
+            ++answers;
+            box.accept();
+        });
+        QTimer::singleShot(50, &box, [&] {
+            QTest::keyClick(keyTarget(&box), Qt::Key_Return);
+            if (box.isVisible()) {
+                stillOpen = QStringLiteral("open after Return");
+                box.reject();
+            }
+        });
+        box.exec();
+    });
+    QTest::keyClicks(page.entry, QStringLiteral("demo"));
+    if (space) {
+        page.other->setFocus();
+        QTest::keyClick(page.other, Qt::Key_Space);
+    } else {
+        QTest::mouseClick(page.other, Qt::LeftButton);
+    }
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(stillOpen, QString());
+    QCOMPARE(answers, 1);
+    QCOMPARE(page.scans, QStringList());
 }
 
 void TestPageGuard::scanIntoABoxOpenedByABox_data()
