@@ -84,9 +84,9 @@ void scanInto(QWidget *window, const QString &code)
 
 // A question with a default 确定 that counts its answers: 50 ms after it opens, "1002" is
 // scanned into it, `seen` gets whether it stayed open and `state()`, then Return alone answers it.
-void askWhileScanning(QWidget *parent, int &answers, QStringList &seen, const std::function<QString()> &state)
+// The box's default 确定, which counts its answers.
+void addCountedOk(QDialog &box, int &answers)
 {
-    QDialog box(parent);
     auto *ok = new QPushButton(QStringLiteral("确定"), &box);
     ok->setDefault(true);
     (new QVBoxLayout(&box))->addWidget(ok);
@@ -94,6 +94,12 @@ void askWhileScanning(QWidget *parent, int &answers, QStringList &seen, const st
         ++answers;
         box.accept();
     });
+}
+
+void askWhileScanning(QWidget *parent, int &answers, QStringList &seen, const std::function<QString()> &state)
+{
+    QDialog box(parent);
+    addCountedOk(box, answers);
     QTimer::singleShot(50, &box, [&] {
         scanInto(&box, QStringLiteral("1002"));
         seen << (box.isVisible() ? "open" : "closed") << state();
@@ -607,13 +613,7 @@ void TestPageGuard::returnAnswersABoxAfterTypingByHand()
     QString stillOpen;
     QObject::connect(page.other, &QPushButton::clicked, page.other, [&] {
         QDialog box(&page.window);
-        auto *ok = new QPushButton(QStringLiteral("确定"), &box);
-        ok->setDefault(true);
-        (new QVBoxLayout(&box))->addWidget(ok);
-        QObject::connect(ok, &QPushButton::clicked, &box, [&] {
-            ++answers;
-            box.accept();
-        });
+        addCountedOk(box, answers);
         QTimer::singleShot(50, &box, [&] {
             QTest::keyClick(keyTarget(&box), Qt::Key_Return);
             if (box.isVisible()) {
