@@ -77,6 +77,12 @@ void TestRunScript::smokeRun_data()
     QTest::newRow("MES gateway refuses, cut pair")
         << "2" << R"(--refuse-gateway-login {"name":"password","value":"hunter2)" << false
         << R"(/sso-plus/lgr/passLogin: {"name":"password","value":"***")" << "hunter2";
+    QTest::newRow("MES gateway refuses, escaped JSON in a string")
+        << "2" << R"(--refuse-gateway-login {"data":"{\"name\":\"password\",\"value\":\"hunter5)" << false
+        << R"(\"name\":\"password\",\"value\":\"***\")" << "hunter5";
+    QTest::newRow("login refused, single quotes") << QString() << "--refuse-login {'name':'password','value':'hunter6'}"
+                                                  << false << "登录失败，原因：{'name':'password','value':'***'}"
+                                                  << "hunter6";
 }
 
 void TestRunScript::smokeRun()
