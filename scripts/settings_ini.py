@@ -103,7 +103,7 @@ def main(argv):
         try:
             text = raw[len(bom):].decode("utf-8")
         except UnicodeDecodeError as error:
-            line = raw[:error.start].count(b"\n") + 1
+            line = raw[len(bom):len(bom) + error.start].count(b"\n") + 1
             print("scripts/run: %s is not UTF-8 text (line %d); it is left as it is for the station to "
                   "read or report" % (path, line), file=sys.stderr)
             return 0
