@@ -163,7 +163,7 @@ QString maskKeyValueTags(const QString &text)
 }
 
 QJsonValue masked(const QJsonValue &value, const QStringList &heldSecrets, int depth);
-QString maskText(const QString &text, const QStringList &heldSecrets);
+QString maskText(const QString &text, const QStringList &heldSecrets, int depth);
 
 // A string that is itself a JSON object or array is masked inside and written back compact.
 QJsonValue maskedString(const QString &text, const QStringList &heldSecrets, int depth)
@@ -181,7 +181,7 @@ QJsonValue maskedString(const QString &text, const QStringList &heldSecrets, int
         }
     }
     // A signed link or a header quoted in a value ("https://x/f?Signature=s"), or JSON cut short.
-    return maskText(text, heldSecrets);
+    return maskText(text, heldSecrets, depth);
 }
 
 QJsonValue masked(const QJsonValue &value, const QStringList &heldSecrets, int depth)
@@ -207,6 +207,57 @@ QJsonValue masked(const QJsonValue &value, const QStringList &heldSecrets, int d
     return value;
 }
 
+// A query or form pair: what stands before it, its name and its value. A quoted value is
+// the attribute's, its quotes also escaped as in a JSON string.
+const QRegularExpression &formPair()
+{
+    static const QRegularExpression pair(
+        QStringLiteral(R"((^|[?&;\s])([A-Za-z0-9_.%-]+)=((?:[^&#;\s"'\\]|\\(?!["']))*))"));
+    return pair;
+}
+
+// The "value" pair of a form or query whose "name" or "key" pair names a secret, in either
+// order: name=password&value=x.
+QString maskFormNamePairs(const QString &text)
+{
+    struct Pair
+    {
+        int valueAt, valueEnd;
+        bool isValue, namesSecret;
+    };
+    std::vector<std::vector<Pair>> forms;
+    int lastEnd = -1;
+    QRegularExpressionMatchIterator it = formPair().globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        // A pair after "&" or ";" right behind the last one belongs to the same form.
+        const bool joined = m.capturedStart() == lastEnd && !m.captured(1).isEmpty()
+            && (m.captured(1) == QLatin1String("&") || m.captured(1) == QLatin1String(";"));
+        if (!joined || forms.empty())
+            forms.emplace_back();
+        lastEnd = m.capturedEnd();
+        const QString name = QUrl::fromPercentEncoding(m.captured(2).toUtf8());
+        forms.back().push_back({m.capturedStart(3), m.capturedEnd(3),
+                                name.compare(QLatin1String("value"), Qt::CaseInsensitive) == 0,
+                                isPairName(name) && isSecretName(QUrl::fromPercentEncoding(m.captured(3).toUtf8()))});
+    }
+    QString out;
+    int copied = 0;
+    for (const std::vector<Pair> &form : forms) {
+        if (std::none_of(form.begin(), form.end(), [](const Pair &p) { return p.namesSecret; }))
+            continue;
+        for (const Pair &p : form) {
+            if (!p.isValue || p.valueEnd == p.valueAt)
+                continue;
+            out += text.midRef(copied, p.valueAt - copied) + mask;
+            copied = p.valueEnd;
+        }
+    }
+    if (copied == 0)
+        return text;
+    return out + text.midRef(copied);
+}
+
 // Named values of text that is not JSON: header lines ("Authorization: Bearer x", "X-Api-Key: k",
 // "Cookie: s=1"), query or form pairs ("?token=x&user=a", "password=p"), quoted attributes
 // (password="p"), XML elements (<password>p</password>), masked by the same names, and a
@@ -215,9 +266,7 @@ QString maskNamedValues(const QString &text)
 {
     static const QRegularExpression header(
         QStringLiteral(R"((^|[\r\n])([ \t]*([A-Za-z0-9_-]+)[ \t]*:[ \t]*)[^\r\n]*)"));
-    // A quoted value is the attribute's, its quotes also escaped as in a JSON string.
-    static const QRegularExpression pair(
-        QStringLiteral(R"((^|[?&;\s])([A-Za-z0-9_.%-]+)=((?:[^&#;\s"'\\]|\\(?!["']))*))"));
+    const QRegularExpression &pair = formPair();
     static const QRegularExpression attribute(QStringLiteral(
         R"((^|[\s<,;{(])([A-Za-z_][\w:.-]*)\s*=\s*(?:\\?"((?:[^"\\]|\\(?!"))*)|'([^']*)))"));
     static const QRegularExpression element(QStringLiteral(
@@ -237,7 +286,7 @@ QString maskNamedValues(const QString &text)
     if (!text.contains(QLatin1Char(':')) && !text.contains(QLatin1Char('=')) && !text.contains(QLatin1Char('<'))
         && !text.contains(QLatin1String("bearer"), Qt::CaseInsensitive))
         return text;
-    QString out = maskKeyValueTags(text);
+    QString out = maskFormNamePairs(maskKeyValueTags(text));
     for (const Rule &rule : {Rule{&header, Header}, Rule{&inlineName, Inline}, Rule{&pair, Pair}, Rule{&attribute, Attribute},
                              Rule{&element, Element}, Rule{&bearer, Bearer}}) {
         QString next;
@@ -500,13 +549,100 @@ QString maskHeldAsJson(QString text, const QStringList &heldSecrets)
     return text;
 }
 
-// Text that is not JSON as a whole, whatever escapes its JSON pieces use.
-QString maskText(const QString &text, const QStringList &heldSecrets)
+// The members and pairs of JSON written with single quotes ({'name':'password','value':'x'}):
+// the quotes of either kind swapped, so that the same readers find them.
+QString withQuotesSwapped(QString text)
+{
+    for (QChar &c : text) {
+        if (c == QLatin1Char('"'))
+            c = QLatin1Char('\'');
+        else if (c == QLatin1Char('\''))
+            c = QLatin1Char('"');
+    }
+    return text;
+}
+
+// A JSON string's text without its escapes; an escape it does not know stays as it stands.
+QString jsonUnescaped(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != QLatin1Char('\\') || i + 1 >= text.size()) {
+            out += c;
+            continue;
+        }
+        const QChar next = text.at(++i);
+        bool ok = false;
+        switch (next.unicode()) {
+        case '"': case '\\': case '/': out += next; break;
+        case 'n': out += QLatin1Char('\n'); break;
+        case 'r': out += QLatin1Char('\r'); break;
+        case 't': out += QLatin1Char('\t'); break;
+        case 'b': out += QLatin1Char('\b'); break;
+        case 'f': out += QLatin1Char('\f'); break;
+        case 'u': {
+            const ushort code = text.midRef(i + 1, 4).toUShort(&ok, 16);
+            if (ok && text.midRef(i + 1, 4).size() == 4) {
+                out += QChar(code);
+                i += 4;
+                break;
+            }
+            Q_FALLTHROUGH();
+        }
+        default:
+            out += c;
+            out += next;
+        }
+    }
+    return out;
+}
+
+// JSON that a string carries in a reply that does not parse ("data":"{\"name\":\"password\",...),
+// or escaped JSON in other text: each stretch between unescaped quotes that holds an escaped
+// quote is read as the string it is, masked, and written back escaped when it held a secret.
+QString maskEscapedJson(const QString &text, const QStringList &heldSecrets, int depth)
+{
+    if (depth >= deepestNesting || !text.contains(QLatin1String("\\\"")))
+        return text;
+    QString out;
+    int from = 0;
+    const auto piece = [&](int to) {
+        const QString raw = text.mid(from, to - from);
+        QString shown = raw;
+        if (raw.contains(QLatin1String("\\\""))) {
+            const QString plain = jsonUnescaped(raw);
+            const QString masked = maskedString(plain, heldSecrets, depth + 1).toString();
+            if (masked != plain)
+                shown = jsonEscaped(masked);
+        }
+        out += shown;
+    };
+    for (int i = 0; i < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char('\\')) {
+            ++i;
+        } else if (text.at(i) == QLatin1Char('"')) {
+            piece(i);
+            out += QLatin1Char('"');
+            from = i + 1;
+        }
+    }
+    piece(int(text.size()));
+    return out;
+}
+
+// Text that is not JSON as a whole, whatever escapes and quotes its JSON pieces use.
+QString maskText(const QString &text, const QStringList &heldSecrets, int depth)
 {
     QString out = maskNamedValues(maskHeld(plainEscapes(text), heldSecrets));
     if (out.contains(QLatin1Char('"')))
         out = maskCutPairs(maskCutMembers(out));
-    return maskHeldAsJson(out, heldSecrets);
+    // From the first brace on: an apostrophe in the words before would open a string.
+    const int json = int(out.indexOf(QLatin1Char('{')));
+    if (json >= 0 && out.indexOf(QLatin1Char('\''), json) >= 0)
+        out = out.left(json) + withQuotesSwapped(maskCutPairs(maskCutMembers(withQuotesSwapped(out.mid(json)))));
+    return maskEscapedJson(maskHeldAsJson(out, heldSecrets), heldSecrets, depth);
 }
 
 } // namespace
@@ -525,7 +661,7 @@ QString maskSecrets(const QString &text, const QStringList &heldSecrets)
         out = QString::fromUtf8(shown.toJson(QJsonDocument::Indented));
         return maskHeldAsJson(maskHeld(out, heldSecrets), heldSecrets);
     }
-    return maskText(out, heldSecrets);
+    return maskText(out, heldSecrets, 0);
 }
 
 } // namespace Velmor

@@ -5,13 +5,14 @@
 // "signature", "apiKey", "accessKey", "privateKey", "signingKey", "clientKey" or "authKey", or
 // have "pass", "pw" or "sign" as a word (any depth, also inside JSON carried in a string or
 // in text that does not parse, such as a cut reply), header lines ("Authorization:", "X-Api-Key:"),
-// query or form pairs ("?token=x", the name also percent-encoded), "password: x" inside a line,
-// quoted attributes (password="x") and XML elements (<password>x</password>) of such names in
-// other text and in JSON string values, the value of a name/value pair whose name is one
+// query or form pairs ("?token=x", the name also percent-encoded, name=password&value=x),
+// "password: x" inside a line, quoted attributes (password="x") and XML elements
+// (<password>x</password>) of such names in other text and in JSON string values, the value of a name/value pair whose name is one
 // ({"key":"token","value":"x"}, <add name="password" value="x"/>), a bearer token wherever it
 // stands, and every occurrence of a secret the caller holds, also percent-encoded, read "***".
-// Text that does not parse is read through its JSON escapes ("\u003d", "\/"), so an escape
-// hides neither a name nor a held secret.
+// Text that does not parse is read through its JSON escapes ("\u003d", "\/") and through
+// the escaped quotes of JSON carried in a string ({\"name\":\"password\",...), its JSON also
+// in single quotes, so an escape or a quote hides neither a name nor a held secret.
 
 #include "velmor_core_export.h"
 

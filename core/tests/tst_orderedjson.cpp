@@ -175,6 +175,27 @@ void TestOrderedJson::secretsMasked_data()
     QTest::newRow("secret attributes of XML in cut JSON")
         << R"({"u":"anna","xml":"<conn user=\"bo\" password=\"ca1\" token='ca2' dir=\"C:\\keep\"/><x pwd=\"ca3)"
         << QStringList() << QStringList{"ca1", "ca2", "ca3"} << QStringList{"anna", R"(user=\"bo\")", R"(C:\\keep)"};
+    QTest::newRow("escaped JSON in a cut JSON string")
+        << R"({"data":"{\"name\":\"password\",\"value\":\"hunter2)" << QStringList() << QStringList{"hunter2"}
+        << QStringList{"data", R"(\"name\":\"password\")"};
+    QTest::newRow("escaped JSON in a JSON string cut after it")
+        << R"({"msg":"refused","data":"{\"user\":\"anna\",\"pwd\":\"hunter3\"}","code":4)" << QStringList()
+        << QStringList{"hunter3"} << QStringList{"anna", "refused", R"("code":4)"};
+    QTest::newRow("escaped JSON on its own, cut")
+        << R"({\"name\":\"password\",\"value\":\"hunter4)" << QStringList() << QStringList{"hunter4"}
+        << QStringList{R"({\"name\":\"password\")"};
+    QTest::newRow("escaped JSON in a line of text")
+        << R"(login refused: {\"user\":\"anna\",\"password\":\"hunter5\"} (code 7))" << QStringList()
+        << QStringList{"hunter5"} << QStringList{"login refused:", "anna", "(code 7)"};
+    QTest::newRow("JSON in single quotes, cut")
+        << "{'name':'password','value':'hunter6','user':'anna'" << QStringList() << QStringList{"hunter6"}
+        << QStringList{"'name':'password'", "anna"};
+    QTest::newRow("JSON in single quotes, secret member and pair in either order")
+        << "user's login refused {'pwd': 'hunter7', 'note': 'fine', 'p': {'value':'hunter8','key':'token'}}"
+        << QStringList() << QStringList{"hunter7", "hunter8"} << QStringList{"user's login", "'note': 'fine'"};
+    QTest::newRow("form name/value pairs")
+        << "name=password&value=hunter9 key=user&value=anna value=hunterA&key=token&x=1" << QStringList()
+        << QStringList{"hunter9", "hunterA"} << QStringList{"value=anna", "name=password", "x=1"};
 }
 
 // Secrets never reach a viewer: by member name at any depth, and wherever a held one stands.

@@ -4,6 +4,7 @@
 #include "HttpUtil.h"
 #include "WindowSystemKeys.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QInputMethodEvent>
@@ -123,7 +124,9 @@ struct PageRequestGuard::Private
     bool busyDue = false;
     QList<QPair<QPointer<QObject>, std::function<void()>>> idleCallbacks;
     // A code is being typed, wherever its keys landed (the entry, a box, the progress box):
-    // the Return that ends it belongs to the code, not to a box it lands in.
+    // the Return that ends it belongs to the code, not to a box it lands in. Text typed by
+    // hand and left with a click or a Space on a button (a password, then 登录) is no code:
+    // the Return pressed next answers the box.
     bool codeOpen = false;
     bool codeWasOpen = false;
 };
@@ -371,6 +374,13 @@ bool isCodeKey(const QEvent *event)
         && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
 }
 
+// Space, which presses the button that has the focus.
+bool isButtonPress(const QEvent *event)
+{
+    const auto *key = static_cast<const QKeyEvent *>(event);
+    return key->key() == Qt::Key_Space && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+}
+
 bool isReturnKey(const QEvent *event)
 {
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease
@@ -449,8 +459,10 @@ bool PageRequestGuard::eventFilter(QObject *watched, QEvent *event)
     if (widget && type == QEvent::KeyPress) {
         if (isCodeKey(event))
             d->codeOpen = true;
-        else if (isReturnKey(event))
+        else if (isReturnKey(event) || (isButtonPress(event) && qobject_cast<QAbstractButton *>(widget)))
             d->codeOpen = false;
+    } else if (widget && (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick)) {
+        d->codeOpen = false;
     }
     if (!widget) {
         // A shortcut goes to its QShortcut or QAction: an action when none runs. The

@@ -84,9 +84,9 @@ void scanInto(QWidget *window, const QString &code)
 
 // A question with a default 确定 that counts its answers: 50 ms after it opens, "1002" is
 // scanned into it, `seen` gets whether it stayed open and `state()`, then Return alone answers it.
-void askWhileScanning(QWidget *parent, int &answers, QStringList &seen, const std::function<QString()> &state)
+// The box's default 确定, which counts its answers.
+void addCountedOk(QDialog &box, int &answers)
 {
-    QDialog box(parent);
     auto *ok = new QPushButton(QStringLiteral("确定"), &box);
     ok->setDefault(true);
     (new QVBoxLayout(&box))->addWidget(ok);
@@ -94,6 +94,12 @@ void askWhileScanning(QWidget *parent, int &answers, QStringList &seen, const st
         ++answers;
         box.accept();
     });
+}
+
+void askWhileScanning(QWidget *parent, int &answers, QStringList &seen, const std::function<QString()> &state)
+{
+    QDialog box(parent);
+    addCountedOk(box, answers);
     QTimer::singleShot(50, &box, [&] {
         scanInto(&box, QStringLiteral("1002"));
         seen << (box.isVisible() ? "open" : "closed") << state();
@@ -115,6 +121,8 @@ private slots:
     void scanIntoABoxOpenedByABox_data();
     void scanIntoABoxOpenedByABox();
     void scanIntoABoxOpenedByATimer();
+    void returnAnswersABoxAfterTypingByHand_data();
+    void returnAnswersABoxAfterTypingByHand();
     void initTestCase();
     void inputDuringWait_data();
     void inputDuringWait();
@@ -585,6 +593,47 @@ void TestPageGuard::scanIntoTheActionsBox()
     QCOMPARE(answers, 1);
     QTRY_COMPARE(handled, QStringList({"1001", "1002"}));
     QCOMPARE(page.entry->text(), QString());
+}
+
+void TestPageGuard::returnAnswersABoxAfterTypingByHand_data()
+{
+    QTest::addColumn<bool>("space");
+    QTest::newRow("a click on the button") << false;
+    QTest::newRow("Space on the button") << true;
+}
+
+// Text typed by hand (a password) and a button pressed after it: the box the button opens
+// answers the Return pressed alone; nothing waits for the entry.
+void TestPageGuard::returnAnswersABoxAfterTypingByHand()
+{
+    QFETCH(bool, space);
+    Page page{QString()};
+    QObject::disconnect(page.other, &QPushButton::clicked, nullptr, nullptr);
+    int answers = 0;
+    QString stillOpen;
+    QObject::connect(page.other, &QPushButton::clicked, page.other, [&] {
+        QDialog box(&page.window);
+        addCountedOk(box, answers);
+        QTimer::singleShot(50, &box, [&] {
+            QTest::keyClick(keyTarget(&box), Qt::Key_Return);
+            if (box.isVisible()) {
+                stillOpen = QStringLiteral("open after Return");
+                box.reject();
+            }
+        });
+        box.exec();
+    });
+    QTest::keyClicks(page.entry, QStringLiteral("demo"));
+    if (space) {
+        page.other->setFocus();
+        QTest::keyClick(page.other, Qt::Key_Space);
+    } else {
+        QTest::mouseClick(page.other, Qt::LeftButton);
+    }
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(stillOpen, QString());
+    QCOMPARE(answers, 1);
+    QCOMPARE(page.scans, QStringList());
 }
 
 void TestPageGuard::scanIntoABoxOpenedByABox_data()

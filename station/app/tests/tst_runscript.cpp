@@ -23,6 +23,8 @@ private slots:
     void restartedStationKeepsTheRun();
     void runEndsWhileSpeechServiceLives();
     void failedStationShowsItsStandardError();
+    void settingsFilesKeptAsTheyStand_data();
+    void settingsFilesKeptAsTheyStand();
 };
 
 // A build folder with the fake cloud and a shell script in the station's place.
@@ -75,6 +77,12 @@ void TestRunScript::smokeRun_data()
     QTest::newRow("MES gateway refuses, cut pair")
         << "2" << R"(--refuse-gateway-login {"name":"password","value":"hunter2)" << false
         << R"(/sso-plus/lgr/passLogin: {"name":"password","value":"***")" << "hunter2";
+    QTest::newRow("MES gateway refuses, escaped JSON in a string")
+        << "2" << R"(--refuse-gateway-login {"data":"{\"name\":\"password\",\"value\":\"hunter5)" << false
+        << R"(\"name\":\"password\",\"value\":\"***\")" << "hunter5";
+    QTest::newRow("login refused, single quotes") << QString() << "--refuse-login {'name':'password','value':'hunter6'}"
+                                                  << false << "登录失败，原因：{'name':'password','value':'***'}"
+                                                  << "hunter6";
 }
 
 void TestRunScript::smokeRun()
@@ -249,6 +257,91 @@ while :; do sleep 0.1; done
     QVERIFY2(output.contains("the station ended with 1 instead of 0"), qPrintable(output));
     QVERIFY2(output.contains("ERROR: LeakSanitizer: detected memory leaks\nDirect leak of 32 byte(s)"), qPrintable(output));
     QVERIFY2(!output.contains("stand-in starting"), qPrintable(output)); // from the report on
+}
+
+static QByteArray utf16WithBom(const QString &text)
+{
+    QByteArray bytes("\xff\xfe");
+    bytes.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    return bytes;
+}
+
+void TestRunScript::settingsFilesKeptAsTheyStand_data()
+{
+    QTest::addColumn<QString>("file"); // under Config/
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("untouched");
+    const QByteArray damaged("[VoiceTips]\nPanelNotInOrder=\xe6\x9d\xbf\xe4\xbb\xb6\xe4\xb8\x8d\xe5\xb1\x9e\xe4\xba\x8e\nNote=\xe4\xb8\xad\x80\xe6\x96\x87\n");
+    QTest::newRow("setting.ini, a bad byte") << "setting.ini" << QByteArray("[Login]\n" + damaged.mid(12)) << true;
+    QTest::newRow("LocalConfig.ini, a bad byte, keys missing") << "LocalConfig.ini" << damaged << true;
+    QTest::newRow("LocalConfig.ini, UTF-16 with BOM")
+        << "LocalConfig.ini" << utf16WithBom(QStringLiteral("[VoiceTips]\r\nPanelScaned=板件已扫描\r\n")) << true;
+    QTest::newRow("setting.ini, UTF-16 with BOM")
+        << "setting.ini" << utf16WithBom(QStringLiteral("[SystemConfig]\r\nCurrentSystem=0\r\n")) << true;
+    QTest::newRow("LocalConfig.ini, GB18030")
+        << "LocalConfig.ini" << QByteArray("[VoiceTips]\nPanelScaned=\xb0\xe5\xbc\xfe\xd2\xd1\xc9\xa8\xc3\xe8\n") << true;
+    // A file that reads gets the run's keys, every line of its own kept as it stands.
+    QTest::newRow("LocalConfig.ini, comments and CRLF")
+        << "LocalConfig.ini"
+        << QByteArray("\xef\xbb\xbf; kept\r\n[VoiceTips]\r\nPanelScaned=\xe6\x9d\xbf\xe4\xbb\xb6\r\n  Spaced = a;b \r\n\r\n"
+                      "[BoardSortConfig]\r\nIsOpenBoardSort=true\r\n")
+        << false;
+    QTest::newRow("setting.ini, comments")
+        << "setting.ini" << QByteArray("# kept\n[Login]\nMachineUrl=https://old\nNote=\xe4\xb8\xad\xe6\x96\x87, x\n") << false;
+}
+
+// The run's set-up never writes back a settings file that it cannot read as it stands (a bad
+// byte, UTF-16, GB18030): the file stays byte for byte for the station to read or report, and
+// the run goes on. One that reads keeps every line and gains only the run's keys.
+void TestRunScript::settingsFilesKeptAsTheyStand()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, untouched);
+    QTemporaryDir build(QStringLiteral(VELMOR_BUILD_DIR "/run-build-XXXXXX"));
+    QTemporaryDir home(QStringLiteral(VELMOR_BUILD_DIR "/run-test-XXXXXX"));
+    QVERIFY(build.isValid() && home.isValid());
+    QVERIFY(makeStandInBuild(build.path(), "#!/bin/sh\nexit 0\n"));
+    QVERIFY(QDir(home.path()).mkpath("Config"));
+    const QString path = home.filePath("Config/" + file);
+    QFile settings(path);
+    QVERIFY(settings.open(QIODevice::WriteOnly) && settings.write(bytes) == bytes.size());
+    settings.close();
+
+    QProcess run;
+    startRun(run, build.path(), home.path(), {"--no-build", "--backend", "2"}, true);
+    QVERIFY(run.waitForFinished(60000));
+    const QString output = QString::fromUtf8(run.readAll());
+    QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, qPrintable(output));
+    const QByteArray after = readFile(path);
+    if (untouched) {
+        QCOMPARE(after, bytes);
+        QVERIFY2(output.contains(path + " is not UTF-8 text"), qPrintable(output));
+        return;
+    }
+    QVERIFY2(!output.contains("is not UTF-8 text"), qPrintable(output));
+    // Every line of the file but the address the run sets is still there, in its order.
+    int from = 0;
+    for (const QByteArray &line : bytes.split('\n')) {
+        if (line.startsWith("MachineUrl="))
+            continue;
+        const int at = after.indexOf(line, from);
+        QVERIFY2(at >= from, (line + " in\n" + after).constData());
+        from = at + line.size();
+    }
+    const QMap<QString, QString> read = velmor::test::readIniWithPython(path, velmor::test::IniRead::PastErrors);
+    if (file == "LocalConfig.ini") {
+        QCOMPARE(read.value("BoardSortConfig/BoardSortCondition"), QStringLiteral("2"));
+        QCOMPARE(read.value("BoardSortConfig/IsOpenBoardSort"), QStringLiteral("true"));
+        QCOMPARE(read.value("VoiceTips/PanelScaned"), QStringLiteral("板件"));
+        QVERIFY(after.contains("\r\nBoardSortCondition=2\r\n"));
+    } else {
+        QVERIFY(read.value("Login/MachineUrl").startsWith("http://127.0.0.1:"));
+        QCOMPARE(read.value("Login/Note"), QStringLiteral("中文, x"));
+        QCOMPARE(read.value("SystemConfig/CurrentSystem"), QStringLiteral("2"));
+        QCOMPARE(read.value("NivexaSysLogin/NivexaPassword"), QStringLiteral("demo"));
+        QVERIFY(!after.contains("https://old"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestRunScript)

@@ -2,7 +2,8 @@
 // manager: into a fresh station window whose actions wait under the 加载进度 box and refuse
 // "9999" with an error box, and into the station's own scan pages logged in against the
 // fake cloud. Every code reaches the page whole and in order, whatever window the server
-// gives its keys to while a box is mapped for the first time, opens or closes.
+// gives its keys to while a box is mapped for the first time, opens or closes. The box the
+// station shows at start, after demo was typed into its login dialog, answers Return.
 
 #include <QDir>
 #include <QFile>
@@ -21,6 +22,8 @@ private slots:
     void pagesTakeCodesWhole();
     void closeAskedAfterTheBox_data();
     void closeAskedAfterTheBox();
+    void startBoxAnswersReturn_data();
+    void startBoxAnswersReturn();
 
 private:
     void runOnDisplay(const QProcessEnvironment &env, const QStringList &arguments, QByteArray &printed);
@@ -229,6 +232,54 @@ void TestScanTyping::closeAskedAfterTheBox()
             steps += line + '\n';
     }
     QVERIFY2(steps == "on screen\nbox 获取订单列表信息……\nclose\ncancel\nquestion 确认关闭软件?\nended 0\n", out.constData());
+}
+
+void TestScanTyping::startBoxAnswersReturn_data()
+{
+    QTest::addColumn<bool>("windowManager");
+    QTest::addColumn<QStringList>("switches");   // of the fake cloud
+    QTest::addColumn<QByteArray>("settings");    // more of Config/setting.ini
+    QTest::addColumn<QByteArray>("localConfig"); // Config/LocalConfig.ini, when not empty
+    QTest::addColumn<QByteArray>("title");
+    for (const bool wm : {false, true}) {
+        const char *suffix = wm ? ", openbox" : ", no window manager";
+        QTest::newRow(QByteArray("damaged local settings").append(suffix).constData())
+            << wm << QStringList() << QByteArray() << QByteArray("[VoiceTips]\nPanelScaned=\xe6\x9d\xbf\xe4\xbb\n") << QByteArray("错误");
+        QTest::newRow(QByteArray("refused back-end login").append(suffix).constData())
+            << wm << QStringList{"--refuse-gateway-login", "网关账号已停用"}
+            << QByteArray("[SystemConfig]\nCurrentSystem=2\n[NivexaSysLogin]\nNivexaUserName=demo\nNivexaPassword=demo\n")
+            << QByteArray() << QByteArray("提示");
+    }
+}
+
+// The password typed by hand and 登录 clicked are no scan: the Return pressed alone in the box
+// that follows answers it.
+void TestScanTyping::startBoxAnswersReturn()
+{
+    QFETCH(bool, windowManager);
+    QFETCH(QStringList, switches);
+    QFETCH(QByteArray, settings);
+    QFETCH(QByteArray, localConfig);
+    QFETCH(QByteArray, title);
+    QProcess cloud;
+    QTemporaryDir home;
+    if (!cloudAndHome(cloud, switches, home.path()))
+        return;
+    QFile settingsFile(home.filePath(QStringLiteral("Config/setting.ini")));
+    QVERIFY(settingsFile.open(QIODevice::Append) && settingsFile.write(settings) == settings.size());
+    settingsFile.close();
+    if (!localConfig.isEmpty()) {
+        QFile local(home.filePath(QStringLiteral("Config/LocalConfig.ini")));
+        QVERIFY(local.open(QIODevice::WriteOnly) && local.write(localConfig) == localConfig.size());
+    }
+    QByteArray out;
+    runOnDisplay(typingEnvironment(home.path(), windowManager),
+                 {QStringLiteral("start-box"), windowManager ? QStringLiteral("1") : QStringLiteral("0")}, out);
+    cloud.terminate();
+    cloud.waitForFinished(10000);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(out.contains("box " + title + "\nanswered\n"), out.constData());
 }
 
 QTEST_GUILESS_MAIN(TestScanTyping)

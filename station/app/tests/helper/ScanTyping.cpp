@@ -11,6 +11,10 @@
 // close-behind-box demo demo <wm>: the station as above; its window is asked to close by the
 // window system while the order page's search waits behind its progress box; prints each
 // step and the close question that follows 取消.
+// start-box <wm>: the station as an operator starts it: demo and demo typed into the login
+// dialog through XTest, 登录 clicked; once the box the start shows (a damaged settings
+// file, a refused back-end login) has the keyboard, Return alone is typed. Prints "box
+// <title>", then "answered" when Return closed it.
 #include "PageRequestGuard.h"
 #include "QuentaProcess.h"
 #include "StationStartUp.h"
@@ -33,6 +37,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <cstdio>
 #include <functional>
@@ -67,6 +72,19 @@ int typeThroughServer(const QByteArray &text)
     XSync(display, False);
     XCloseDisplay(display);
     return 0;
+}
+
+// Presses and releases the first mouse button at `global`, on its own connection.
+static void clickThroughServer(const QPoint &global)
+{
+    Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        return;
+    XTestFakeMotionEvent(display, -1, global.x(), global.y(), 0);
+    XTestFakeButtonEvent(display, 1, True, 0);
+    XTestFakeButtonEvent(display, 1, False, 0);
+    XSync(display, False);
+    XCloseDisplay(display);
 }
 
 namespace {
@@ -572,4 +590,94 @@ int closeBehindBox(int argc, char *argv[], bool wm)
     std::fflush(stdout);
     stopWindowManager(openbox);
     return status;
+}
+
+int startBox(int argc, char *argv[], bool wm)
+{
+    QProcess openbox;
+    if (wm && !startWindowManager(openbox))
+        return 2;
+    // As an operator would: a click into each field of the login dialog and the name typed,
+    // a click on 登录; Return once the box has the keyboard.
+    QTimer driver;
+    driver.setInterval(20);
+    int step = 0;
+    QElapsedTimer clock;
+    clock.start();
+    QElapsedTimer since;
+    int status = 0;
+    const auto center = [](QWidget *w) { return w->mapToGlobal(w->rect().center()); };
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        if (clock.elapsed() > 90000) {
+            std::printf("timed out at step %d\n", step);
+            std::fflush(stdout);
+            driver.stop();
+            status = 3;
+            QCoreApplication::exit(3);
+            return;
+        }
+        QWidget *active = QApplication::activeWindow();
+        if (step <= 4) {
+            QLineEdit *account = nullptr;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->isVisible() && !account)
+                    account = w->findChild<QLineEdit *>(QStringLiteral("lineEdit_Account"));
+            if (!account)
+                return;
+            QWidget *dialog = account->window();
+            auto *password = dialog->findChild<QLineEdit *>(QStringLiteral("lineEdit_Password"));
+            auto *login = dialog->findChild<QPushButton *>(QStringLiteral("Button_login"));
+            // A click before the window manager has placed the dialog misses: again after a while.
+            if ((step == 1 || step == 3) && since.elapsed() > 2000)
+                --step;
+            if (step == 0 && dialog->windowHandle() && dialog->windowHandle()->isExposed()) {
+                account->clear();
+                password->clear();
+                clickThroughServer(center(account));
+                since.start();
+                step = 1;
+            } else if (step == 1 && account->hasFocus() && active == dialog) {
+                typeThroughServer("demo");
+                step = 2;
+            } else if (step == 2 && account->text() == QLatin1String("demo")) {
+                clickThroughServer(center(password));
+                since.start();
+                step = 3;
+            } else if (step == 3 && password->hasFocus()) {
+                typeThroughServer("demo");
+                step = 4;
+            } else if (step == 4 && password->text() == QLatin1String("demo")) {
+                clickThroughServer(center(login));
+                step = 5;
+            }
+            return;
+        }
+        VelmorMessageBox *box = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *b = qobject_cast<VelmorMessageBox *>(w); b && b->isVisible())
+                box = b;
+        if (step == 5 && box && active == box && QApplication::activeModalWidget() == box) {
+            std::printf("box %s\n", qPrintable(box->findChild<QLabel *>(QStringLiteral("lbl_Title"))->text()));
+            std::fflush(stdout);
+            typeThroughServer("\n");
+            since.start();
+            step = 6;
+        } else if (step == 6 && !box) {
+            std::printf("answered\n");
+            std::fflush(stdout);
+            driver.stop();
+            QCoreApplication::exit(0);
+        } else if (step == 6 && since.elapsed() > 20000) {
+            std::printf("not answered\n");
+            std::fflush(stdout);
+            driver.stop();
+            box->close();
+            status = 3;
+            QTimer::singleShot(0, [] { QCoreApplication::exit(3); });
+        }
+    });
+    driver.start();
+    const int ended = station::runStation(argc, argv);
+    stopWindowManager(openbox);
+    return status ? status : ended;
 }

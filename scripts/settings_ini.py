@@ -1,0 +1,139 @@
+#!/usr/bin/env python3
+"""Sets keys of a station settings file (an ini file as QSettings writes it) in place.
+
+  settings_ini.py PATH [--missing-only] [--get GROUP/KEY] GROUP/KEY=VALUE ...
+
+Only the lines of the keys it sets change: every other line, comment, key order, line
+ending and a UTF-8 byte-order mark stay as they are, and the file is replaced atomically.
+A file that is not UTF-8 text as it stands (a damaged byte, GB18030 or UTF-16 from another
+tool) is not decoded with guesses and written back: it is left untouched, with a note on
+standard error, for the station to read or to report. With --get, the key's value as the
+file then holds it is printed (nothing when the file is left untouched or lacks the key).
+"""
+
+import os
+import sys
+import tempfile
+
+
+def is_section(line):
+    s = line.strip()
+    return s.startswith("[") and s.endswith("]")
+
+
+def key_of(line):
+    s = line.strip()
+    if not s or s[0] in ";#[" or "=" not in s:
+        return None
+    return s.split("=", 1)[0].strip()
+
+
+def set_keys(lines, changes, missing_only, newline):
+    """Applies (group, key, value) to the lines (each without its "\\n"); True if changed."""
+    cr = "\r" if newline == "\r\n" else ""
+    changed = False
+    for group, key, value in changes:
+        section = None
+        last_of_group = None  # index after which a new key of the group goes
+        found = False
+        for i, line in enumerate(lines):
+            if is_section(line):
+                section = line.strip()[1:-1].strip()
+                if section == group:
+                    last_of_group = i
+                continue
+            if section != group:
+                continue
+            if line.strip():
+                last_of_group = i
+            if key_of(line) == key:
+                found = True
+                if not missing_only and line.split("=", 1)[1].strip() not in (value, '"%s"' % value):
+                    lines[i] = "%s=%s%s" % (key, value, "\r" if line.endswith("\r") else "")
+                    changed = True
+        if found:
+            continue
+        if last_of_group is None:
+            if lines and lines[-1].strip():
+                lines.append(cr)
+            lines.append("[%s]%s" % (group, cr))
+            last_of_group = len(lines) - 1
+        lines.insert(last_of_group + 1, "%s=%s%s" % (key, value, cr))
+        changed = True
+    return changed
+
+
+def value_of(lines, group, key):
+    section = None
+    for line in lines:
+        if is_section(line):
+            section = line.strip()[1:-1].strip()
+        elif section == group and key_of(line) == key:
+            value = line.split("=", 1)[1].strip()
+            return value[1:-1] if len(value) >= 2 and value[0] == value[-1] == '"' else value
+    return None
+
+
+def main(argv):
+    args = argv[1:]
+    if not args:
+        sys.exit("usage: settings_ini.py PATH [--missing-only] [--get GROUP/KEY] GROUP/KEY=VALUE ...")
+    path = args.pop(0)
+    missing_only = False
+    get = None
+    changes = []
+    while args:
+        arg = args.pop(0)
+        if arg == "--missing-only":
+            missing_only = True
+        elif arg == "--get":
+            get = args.pop(0).split("/", 1)
+        else:
+            name, value = arg.split("=", 1)
+            group, key = name.split("/", 1)
+            changes.append((group, key, value))
+
+    bom = b""
+    raw = b""
+    if os.path.exists(path):
+        with open(path, "rb") as f:
+            raw = f.read()
+        if raw.startswith(b"\xef\xbb\xbf"):
+            bom = b"\xef\xbb\xbf"
+        try:
+            text = raw[len(bom):].decode("utf-8")
+        except UnicodeDecodeError as error:
+            line = raw[len(bom):len(bom) + error.start].count(b"\n") + 1
+            print("scripts/run: %s is not UTF-8 text (line %d); it is left as it is for the station to "
+                  "read or report" % (path, line), file=sys.stderr)
+            return 0
+    else:
+        text = ""
+    newline = "\r\n" if "\r\n" in text else "\n"
+    ended = text.endswith("\n") or not text
+    lines = text.split("\n")
+    if ended:
+        lines.pop()  # the empty rest after the last line end
+
+    if set_keys(lines, changes, missing_only, newline):
+        out = bom + "".join(line + "\n" for line in lines).encode("utf-8")
+        directory = os.path.dirname(os.path.abspath(path))
+        fd, temp = tempfile.mkstemp(dir=directory, prefix=".settings-")
+        try:
+            with os.fdopen(fd, "wb") as f:
+                f.write(out)
+            os.chmod(temp, os.stat(path).st_mode & 0o7777 if os.path.exists(path) else 0o644)
+            os.replace(temp, path)
+        except BaseException:
+            if os.path.exists(temp):
+                os.unlink(temp)
+            raise
+    if get:
+        value = value_of(lines, get[0], get[1])
+        if value is not None:
+            print(value)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
