@@ -94,6 +94,9 @@ bool waitUntil(const std::function<bool()> &done, int ms)
     return done();
 }
 
+} // namespace
+
+// Also for the screen-fit run.
 bool startWindowManager(QProcess &openbox)
 {
     openbox.start(QStringLiteral("openbox"), QStringList());
@@ -111,6 +114,8 @@ void stopWindowManager(QProcess &openbox)
     openbox.terminate();
     openbox.waitForFinished(5000);
 }
+
+namespace {
 
 void printCode(const QString &code)
 {

@@ -22,6 +22,9 @@
 //   translucent <png>              shows the login dialog and saves what the screen shows of it
 //   close-behind-box <account> <password> <wm>  the station's window asked to close by the
 //                                  window system while a progress box blocks it (see ScanTyping.cpp)
+//   screen-fit <wm>                logs in as demo/demo and shows each page; prints what of the
+//                                  login dialog and the pages overlaps, is cut or lies off the
+//                                  screen (see ScreenFit.cpp)
 //   close-during-action <account> <password>  runs the station as the host platform starts it;
 //                                  once its window shows, clicks 查询 on the order page (a
 //                                  request), closes the window while the request waits and
@@ -209,12 +212,17 @@ int scanTyping(bool wm, const QStringList &codes);
 int pageTyping(int argc, char *argv[], bool wm, const QString &page, const QStringList &codes);
 int typeThroughServer(const QByteArray &text);
 int closeBehindBox(int argc, char *argv[], bool wm);
+int screenFit(bool wm);
 
 int main(int argc, char *argv[])
 {
     const bool widgets = argc > 1 && (qstrcmp(argv[1], "translucent") == 0 || qstrcmp(argv[1], "scan-typing") == 0);
     const bool pageTypingMode = argc > 6 && qstrcmp(argv[1], "page-typing") == 0;
     const bool closeBehindBoxMode = argc > 4 && qstrcmp(argv[1], "close-behind-box") == 0;
+    if (argc > 2 && qstrcmp(argv[1], "screen-fit") == 0) {
+        QApplication app(argc, argv);
+        return screenFit(qstrcmp(argv[2], "1") == 0);
+    }
     const bool station =
         pageTypingMode || closeBehindBoxMode || (argc > 1 && qstrcmp(argv[1], "close-during-action") == 0);
     std::unique_ptr<QCoreApplication> app(widgets || station ? new QApplication(argc, argv)
