@@ -24,6 +24,8 @@ private slots:
     void closeAskedAfterTheBox();
     void windowsFitTheScreen_data();
     void windowsFitTheScreen();
+    void dialogsFitTheScreen_data() { windowsFitTheScreen_data(); }
+    void dialogsFitTheScreen();
 
 private:
     void runOnDisplay(const QProcessEnvironment &env, const QStringList &arguments, QByteArray &printed,
@@ -278,6 +280,30 @@ void TestScanTyping::windowsFitTheScreen()
             seen += line + '\n';
     }
     QCOMPARE(QString::fromUtf8(seen), QStringLiteral("登录: ok\n订单管理: ok\n包装扫描: ok\n入库扫描: ok\n出库扫描: ok\n设置: ok\ndone\n"));
+}
+
+// The station's dialogs, each on its own: those larger than the screen (the global settings,
+// the storage area choice, the import check, the order log, the request viewer) are fitted
+// to it and scroll; the others keep their size.
+void TestScanTyping::dialogsFitTheScreen()
+{
+    QFETCH(bool, windowManager);
+    QFETCH(QString, screen);
+    QTemporaryDir home;
+    QByteArray out;
+    runOnDisplay(typingEnvironment(home.path(), windowManager),
+                 {QStringLiteral("dialog-fit"), windowManager ? QStringLiteral("1") : QStringLiteral("0")}, out, screen);
+    if (QTest::currentTestFailed())
+        return;
+    QByteArray seen;
+    for (const QByteArray &line : out.split('\n')) {
+        if ((line.contains(": ") && !line.startsWith("qt.") && !line.startsWith("QMetaObject")) || line == "done")
+            seen += line + '\n';
+    }
+    QCOMPARE(QString::fromUtf8(seen),
+             QStringLiteral("SelectArea: ok\nGlobalSettingDlg: ok\nStoreSettingDlg: ok\nVoiceSettingDlg: ok\nDlgReport: ok\n"
+                            "InputLabelName: ok\nAddConfigName: ok\nDlgCheckImportInfo: ok\nOrderOperateLogDlg: ok\n"
+                            "OrderSystemIOMsgDlg: ok\ndiyPkgCntSetDlg: ok\nHeartBeatStopDlg: ok\nVelmorMessageBox: ok\ndone\n"));
 }
 
 QTEST_GUILESS_MAIN(TestScanTyping)

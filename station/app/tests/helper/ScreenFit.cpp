@@ -6,6 +6,21 @@
 #include "PageRequestGuard.h"
 #include "StationStartUp.h"
 
+#include "AddConfigName.h"
+#include "DlgCheckImportInfo.h"
+#include "DlgReport.h"
+#include "GlobalSettingDlg.h"
+#include "HeartBeatStopDlg.h"
+#include "InputLabelName.h"
+#include "OrderOperateLogDlg.h"
+#include "OrderSystemIOMsgDlg.h"
+#include "SelectArea.h"
+#include "StoreSettingDlg.h"
+#include "VelmorMessageBox.h"
+#include "VoiceSettingDlg.h"
+#include "diyPkgCntSetDlg.h"
+#include "common/ScreenFit.h"
+
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -23,6 +38,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 bool startWindowManager(QProcess &openbox);
 void stopWindowManager(QProcess &openbox);
@@ -144,6 +160,43 @@ const Page pages[] = {
 };
 
 } // namespace
+
+// The station's dialogs, each shown on its own as the station shows it.
+int dialogFit(bool wm)
+{
+    QProcess openbox;
+    if (wm && !startWindowManager(openbox))
+        return 2;
+    velmor::ScreenFit::install();
+    const std::vector<std::pair<const char *, std::function<QDialog *()>>> dialogs{
+        {"SelectArea", [] { return new SelectArea(nullptr, QString()); }},
+        {"GlobalSettingDlg", [] { return new GlobalSettingDlg(nullptr); }},
+        {"StoreSettingDlg", [] { return new StoreSettingDlg(nullptr); }},
+        {"VoiceSettingDlg", [] { return new VoiceSettingDlg(nullptr); }},
+        {"DlgReport", [] { return new DlgReport(nullptr); }},
+        {"InputLabelName", [] { return new InputLabelName(nullptr); }},
+        {"AddConfigName", [] { return new AddConfigName(nullptr, QString()); }},
+        {"DlgCheckImportInfo", [] { return new DlgCheckImportInfo(QList<QStringList>{QStringList{"a", "b"}}, QStringList{"a", "b"}, QStringList{"a"}, nullptr); }},
+        {"OrderOperateLogDlg", [] { return new OrderOperateLogDlg(QMap<QString, QString>(), 0, nullptr); }},
+        {"OrderSystemIOMsgDlg", [] { return new OrderSystemIOMsgDlg(nullptr, QString(), QString()); }},
+        {"diyPkgCntSetDlg", [] { return new diyPkgCntSetDlg(nullptr, QMap<QString, int>()); }},
+        {"HeartBeatStopDlg", [] { return new HeartBeatStopDlg(nullptr, QStringLiteral("原因")); }},
+        {"VelmorMessageBox", [] { return new VelmorMessageBox(QStringLiteral("提示"), QStringLiteral("文字"), nullptr); }},
+    };
+    for (const auto &entry : dialogs) {
+        QDialog *dialog = entry.second();
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        QTimer::singleShot(800, dialog, [dialog, name = entry.first] {
+            report(QString::fromLatin1(name), dialog);
+            dialog->close();
+        });
+        dialog->exec();
+    }
+    std::printf("done\n");
+    std::fflush(stdout);
+    stopWindowManager(openbox);
+    return 0;
+}
 
 int screenFit(bool wm)
 {
