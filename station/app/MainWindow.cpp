@@ -12,6 +12,7 @@
 #include "VelmorMessageBox.h"
 
 #include "BaseFolder.h"
+#include "common/ScreenFit.h"
 #include "BraskoServicesManeger.h"
 #include "CommonConfig.h"
 #include "KeltraServiceManager.h"
@@ -35,6 +36,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabBar>
@@ -118,6 +121,7 @@ MainWindow::MainWindow(bool isPlatformLaunch, QWidget *parent)
 
     if (m_isPlatformLaunch) {
         m_titleBar->hide();
+        m_titleArea->hide();
         m_btnCustomer->setEnabled(false);
     } else {
         connect(m_btnClose, &QPushButton::clicked, this, &QWidget::close);
@@ -208,6 +212,9 @@ void MainWindow::setupForm()
     m_titleMsg->setFocusPolicy(Qt::NoFocus);
     m_titleMsg->setFrame(false);
     m_titleMsg->setText(tr("Velmor 扫描工作站"));
+    // A narrow window squeezes the title bar: the product name stays whole.
+    m_titleMsg->setMinimumWidth(m_titleMsg->fontMetrics().horizontalAdvance(m_titleMsg->text())
+                                + 2 * m_titleMsg->fontMetrics().averageCharWidth());
     titleLayout->addWidget(m_titleMsg);
 
     m_buttonGroup = new QButtonGroup(this);
@@ -239,7 +246,12 @@ void MainWindow::setupForm()
     m_btnClose = windowButton(m_titleBar, "btn_close", QStyle::SP_TitleBarCloseButton);
     for (QPushButton *b : {m_btnMin, m_btnRestore, m_btnMax, m_btnClose})
         titleLayout->addWidget(b);
-    frameLayout->addWidget(m_titleBar);
+    // A window narrower than the title bar's controls scrolls the bar sideways.
+    m_titleArea = velmor::plainScrollArea(frame);
+    m_titleArea->setObjectName(QStringLiteral("scrollArea_titleBar"));
+    m_titleArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    velmor::setScrolledWidget(m_titleArea, m_titleBar);
+    frameLayout->addWidget(m_titleArea);
 
     m_tabMenu = new QTabWidget(frame);
     m_tabMenu->setObjectName(QStringLiteral("tabMenu"));
@@ -249,7 +261,17 @@ void MainWindow::setupForm()
         m_pages[i] = station::createStationPage(i);
         m_tabMenu->addTab(m_pages[i], tr(stationPage(i).tabText));
     }
-    frameLayout->addWidget(m_tabMenu, 1);
+    // The pages' area needs what the page shown needs, not what the widest of them does.
+    connect(m_tabMenu, &QTabWidget::currentChanged, this, [this](int current) {
+        for (int i = 0; i < station::PageCount; ++i)
+            m_pages[i]->setSizePolicy(i == current ? QSizePolicy::Preferred : QSizePolicy::Ignored,
+                                      i == current ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+    });
+    // On a screen smaller than a page needs, the page keeps its size and scrolls.
+    QScrollArea *pages = velmor::plainScrollArea(frame);
+    pages->setObjectName(QStringLiteral("scrollArea_pages"));
+    velmor::setScrolledWidget(pages, m_tabMenu);
+    frameLayout->addWidget(pages, 1);
     setCentralWidget(central);
 
     auto *bar = new QStatusBar(this);
@@ -577,9 +599,17 @@ void MainWindow::setSizeGripEnabled(bool enabled)
     statusBar()->setSizeGripEnabled(enabled);
 }
 
+void MainWindow::fitTitleArea()
+{
+    const bool scrolls = m_titleBar->minimumSizeHint().width() > m_titleArea->width();
+    const int bar = scrolls ? m_titleArea->horizontalScrollBar()->sizeHint().height() : 0;
+    m_titleArea->setFixedHeight(m_titleBar->sizeHint().height() + bar);
+}
+
 void MainWindow::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
+    fitTitleArea();
     if (m_windowState == 2) {
         m_btnMax->hide();
         m_btnRestore->show();
@@ -594,6 +624,10 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     if (watched != m_titleBar)
         return QMainWindow::eventFilter(watched, event);
     switch (event->type()) {
+    case QEvent::LayoutRequest:
+        // A page button shown or hidden changes what the bar needs.
+        QTimer::singleShot(0, this, &MainWindow::fitTitleArea);
+        break;
     case QEvent::MouseButtonPress: {
         const auto *mouse = static_cast<QMouseEvent *>(event);
         m_titleBar->setProperty("isMousePressed", true);

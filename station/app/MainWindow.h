@@ -8,6 +8,7 @@ class QButtonGroup;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QTabWidget;
 class QTimer;
 class QToolButton;
@@ -59,6 +60,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void fitTitleArea();
     void setupForm();
     bool loginBackEnd();
     void applyPageVisibility();
@@ -83,6 +85,7 @@ private:
     QString m_titleText; // composed for the current order; no widget shows it
 
     QWidget *m_titleBar = nullptr;
+    QScrollArea *m_titleArea = nullptr;
     QPushButton *m_btnMin = nullptr;
     QPushButton *m_btnRestore = nullptr;
     QPushButton *m_btnMax = nullptr;

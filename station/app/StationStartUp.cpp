@@ -5,6 +5,7 @@
 #include "CrashReport.h"
 #include "DailyLog.h"
 #include "MainWindow.h"
+#include "common/ScreenFit.h"
 #include "PageUtil.h"
 #include "StationPages.h"
 #include "StationSettings.h"
@@ -440,6 +441,8 @@ int runStation(int argc, char **argv)
         qApp->setProperty("IsPlatform", true);
     // The login and every page after it take no input while a request waits.
     PageRequestGuard::install();
+    // Every window, the login first, fits a screen smaller than its form.
+    velmor::ScreenFit::install();
 
     registerStationPages();
     setRestartContext(arguments, &lock);

@@ -179,7 +179,7 @@ MyOrderManager2::OrderTab MyOrderManager2::buildTab(const TabNames &n)
     filters->addWidget(t.field);
     t.text = new QLineEdit(t.page);
     t.text->setObjectName(QLatin1String(n.text));
-    t.text->setMinimumWidth(160);
+    t.text->setMinimumWidth(150);
     filters->addWidget(t.text);
     if (n.state) {
         filters->addWidget(label(n.stateLabel, "订单状态"));

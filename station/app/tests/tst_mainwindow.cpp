@@ -11,6 +11,7 @@
 #include <QDesktopServices>
 #include <QLineEdit>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -133,10 +134,19 @@ void TestMainWindow::formAndPages()
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
     QCOMPARE(w.minimumWidth(), qMin(available.width(), 1400));
     QVERIFY(available.contains(w.frameGeometry()));
+    // Every button lies on the screen, or inside what a scroll area on the screen scrolls.
     for (QAbstractButton *button : w.findChildren<QAbstractButton *>()) {
-        if (button->isVisibleTo(&w))
-            QVERIFY2(available.contains(QRect(button->mapToGlobal(QPoint(0, 0)), button->size())),
-                     qPrintable(button->objectName()));
+        if (!button->isVisibleTo(&w))
+            continue;
+        QWidget *shown = button;
+        for (QWidget *p = button->parentWidget(); p && p != &w; p = p->parentWidget()) {
+            if (auto *area = qobject_cast<QScrollArea *>(p)) {
+                QVERIFY2(area->widget()->rect().contains(QRect(button->mapTo(area->widget(), QPoint(0, 0)), button->size())),
+                         qPrintable(button->objectName()));
+                shown = area;
+            }
+        }
+        QVERIFY2(available.contains(QRect(shown->mapToGlobal(QPoint(0, 0)), shown->size())), qPrintable(button->objectName()));
     }
 
     auto *tabs = part<QTabWidget>(&w, "tabMenu");

@@ -3,7 +3,8 @@
 // "9999" with an error box, and into the station's own scan pages logged in against the
 // fake cloud. Every code reaches the page whole and in order, whatever window the server
 // gives its keys to while a box is mapped for the first time, opens or closes. The box the
-// station shows at start, after demo was typed into its login dialog, answers Return.
+// station shows at start, after demo was typed into its login dialog, answers Return. On the
+// same displays, small screens: the login dialog and the pages fit them.
 
 #include <QDir>
 #include <QFile>
@@ -24,9 +25,14 @@ private slots:
     void closeAskedAfterTheBox();
     void startBoxAnswersReturn_data();
     void startBoxAnswersReturn();
+    void windowsFitTheScreen_data();
+    void windowsFitTheScreen();
+    void dialogsFitTheScreen_data() { windowsFitTheScreen_data(); }
+    void dialogsFitTheScreen();
 
 private:
-    void runOnDisplay(const QProcessEnvironment &env, const QStringList &arguments, QByteArray &printed);
+    void runOnDisplay(const QProcessEnvironment &env, const QStringList &arguments, QByteArray &printed,
+                      const QString &screen = QString());
     void startCloud(QProcess &cloud, const QStringList &switches, QByteArray &base);
     void writeStationHome(const QString &home, const QByteArray &base);
     bool cloudAndHome(QProcess &cloud, const QStringList &switches, const QString &home);
@@ -34,12 +40,18 @@ private:
               QByteArray *printed = nullptr);
 };
 
-// Runs the helper on a display of its own; `printed` takes all it printed.
-void TestScanTyping::runOnDisplay(const QProcessEnvironment &env, const QStringList &arguments, QByteArray &printed)
+// Runs the helper on a display of its own (the server's screen `screen`, "WxH", when given);
+// `printed` takes all it printed.
+void TestScanTyping::runOnDisplay(const QProcessEnvironment &env, const QStringList &arguments, QByteArray &printed,
+                                  const QString &screen)
 {
     QProcess run;
     run.setProcessEnvironment(env);
-    run.start(QStringLiteral(VELMOR_SOURCE_DIR "/scripts/xvfb-exec"), QStringList{QStringLiteral(VELMOR_STATION_HELPER)} + arguments);
+    QStringList server;
+    if (!screen.isEmpty())
+        server << QStringLiteral("-s") << QStringLiteral("-screen 0 %1x24").arg(screen);
+    run.start(QStringLiteral(VELMOR_SOURCE_DIR "/scripts/xvfb-exec"),
+              server + QStringList{QStringLiteral(VELMOR_STATION_HELPER)} + arguments);
     QVERIFY(run.waitForStarted());
     if (!run.waitForFinished(240000)) {
         run.kill();
@@ -280,6 +292,66 @@ void TestScanTyping::startBoxAnswersReturn()
     if (QTest::currentTestFailed())
         return;
     QVERIFY2(out.contains("box " + title + "\nanswered\n"), out.constData());
+}
+
+void TestScanTyping::windowsFitTheScreen_data()
+{
+    QTest::addColumn<bool>("windowManager");
+    QTest::addColumn<QString>("screen");
+    for (const char *screen : {"800x600", "1024x768", "1280x1024"}) {
+        QTest::addRow("%s, no window manager", screen) << false << QString::fromLatin1(screen);
+        QTest::addRow("%s, openbox", screen) << true << QString::fromLatin1(screen);
+    }
+}
+
+// The login dialog, then each page of the main window: no two visible controls side by side
+// overlap, none is cut by what holds it or given less than its content needs, and the
+// window lies on the screen; what a small screen cannot hold scrolls.
+void TestScanTyping::windowsFitTheScreen()
+{
+    QFETCH(bool, windowManager);
+    QFETCH(QString, screen);
+    QProcess cloud;
+    QTemporaryDir home;
+    if (!cloudAndHome(cloud, {}, home.path()))
+        return;
+    QByteArray out;
+    runOnDisplay(typingEnvironment(home.path(), windowManager),
+                 {QStringLiteral("screen-fit"), windowManager ? QStringLiteral("1") : QStringLiteral("0")}, out, screen);
+    cloud.terminate();
+    cloud.waitForFinished(10000);
+    if (QTest::currentTestFailed())
+        return;
+    QByteArray seen;
+    for (const QByteArray &line : out.split('\n')) {
+        if (line.contains(": ") || line == "done")
+            seen += line + '\n';
+    }
+    QCOMPARE(QString::fromUtf8(seen), QStringLiteral("登录: ok\n订单管理: ok\n包装扫描: ok\n入库扫描: ok\n出库扫描: ok\n设置: ok\ndone\n"));
+}
+
+// The station's dialogs, each on its own: those larger than the screen (the global settings,
+// the storage area choice, the import check, the order log, the request viewer) are fitted
+// to it and scroll; the others keep their size.
+void TestScanTyping::dialogsFitTheScreen()
+{
+    QFETCH(bool, windowManager);
+    QFETCH(QString, screen);
+    QTemporaryDir home;
+    QByteArray out;
+    runOnDisplay(typingEnvironment(home.path(), windowManager),
+                 {QStringLiteral("dialog-fit"), windowManager ? QStringLiteral("1") : QStringLiteral("0")}, out, screen);
+    if (QTest::currentTestFailed())
+        return;
+    QByteArray seen;
+    for (const QByteArray &line : out.split('\n')) {
+        if ((line.contains(": ") && !line.startsWith("qt.") && !line.startsWith("QMetaObject")) || line == "done")
+            seen += line + '\n';
+    }
+    QCOMPARE(QString::fromUtf8(seen),
+             QStringLiteral("SelectArea: ok\nGlobalSettingDlg: ok\nStoreSettingDlg: ok\nVoiceSettingDlg: ok\nDlgReport: ok\n"
+                            "InputLabelName: ok\nAddConfigName: ok\nDlgCheckImportInfo: ok\nOrderOperateLogDlg: ok\n"
+                            "OrderSystemIOMsgDlg: ok\ndiyPkgCntSetDlg: ok\nHeartBeatStopDlg: ok\nVelmorMessageBox: ok\ndone\n"));
 }
 
 QTEST_GUILESS_MAIN(TestScanTyping)

@@ -125,6 +125,9 @@ bool waitUntil(const std::function<bool()> &done, int ms)
     return done();
 }
 
+} // namespace
+
+// Also for the screen-fit run.
 bool startWindowManager(QProcess &openbox)
 {
     openbox.start(QStringLiteral("openbox"), QStringList());
@@ -142,6 +145,8 @@ void stopWindowManager(QProcess &openbox)
     openbox.terminate();
     openbox.waitForFinished(5000);
 }
+
+namespace {
 
 void printCode(const QString &code)
 {

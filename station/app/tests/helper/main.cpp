@@ -24,6 +24,10 @@
 //                                  window system while a progress box blocks it (see ScanTyping.cpp)
 //   start-box <wm>                 answers the box the station shows at start with Return
 //                                  (see ScanTyping.cpp)
+//   screen-fit <wm>                logs in as demo/demo and shows each page; prints what of the
+//                                  login dialog and the pages overlaps, is cut or lies off the
+//                                  screen (see ScreenFit.cpp)
+//   dialog-fit <wm>                shows each of the station's dialogs in turn and prints the same
 //   close-during-action <account> <password>  runs the station as the host platform starts it;
 //                                  once its window shows, clicks 查询 on the order page (a
 //                                  request), closes the window while the request waits and
@@ -212,6 +216,8 @@ int pageTyping(int argc, char *argv[], bool wm, const QString &page, const QStri
 int typeThroughServer(const QByteArray &text);
 int closeBehindBox(int argc, char *argv[], bool wm);
 int startBox(int argc, char *argv[], bool wm);
+int screenFit(bool wm);
+int dialogFit(bool wm);
 
 int main(int argc, char *argv[])
 {
@@ -219,6 +225,14 @@ int main(int argc, char *argv[])
     const bool pageTypingMode = argc > 6 && qstrcmp(argv[1], "page-typing") == 0;
     const bool closeBehindBoxMode = argc > 4 && qstrcmp(argv[1], "close-behind-box") == 0;
     const bool startBoxMode = argc > 2 && qstrcmp(argv[1], "start-box") == 0;
+    if (argc > 2 && qstrcmp(argv[1], "screen-fit") == 0) {
+        QApplication app(argc, argv);
+        return screenFit(qstrcmp(argv[2], "1") == 0);
+    }
+    if (argc > 2 && qstrcmp(argv[1], "dialog-fit") == 0) {
+        QApplication app(argc, argv);
+        return dialogFit(qstrcmp(argv[2], "1") == 0);
+    }
     const bool station =
         pageTypingMode || closeBehindBoxMode || (argc > 1 && qstrcmp(argv[1], "close-during-action") == 0);
     std::unique_ptr<QCoreApplication> app(widgets || station || startBoxMode ? new QApplication(argc, argv)
