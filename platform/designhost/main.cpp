@@ -10,6 +10,7 @@
 #include "DesignHostWindow.h"
 #include "SceneViewWidget.h"
 
+#include "TerminationRequest.h"
 #include "common/AtomicFile.h"
 
 #include <QApplication>
@@ -114,6 +115,9 @@ int main(int argc, char **argv)
     const QString design = files.isEmpty() ? QString() : files.first();
     if (parser.isSet(smoke))
         return smokeRun(app, window, design, parser.value(capture));
+    // Asked to end (a session's logout, kill), the host quits as on Ctrl+Q: an open stops,
+    // a save ends first.
+    velmor::gui::onTerminationRequest([&window] { window.askQuit(); });
     window.openOnStart(design);
     return app.exec();
 }
