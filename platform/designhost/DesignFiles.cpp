@@ -37,11 +37,11 @@ bool fail(QString *error, const QString &text)
 // An XML design without a version is of the earlier layout: it is converted into a
 // temporary file and read from there, the user's file stays as it is.
 // A read that `stop` ended says so.
-bool stopped(QString *error, const std::atomic<bool> *stop)
+bool stopped(QString *error, const QString &path, const std::atomic<bool> *stop)
 {
     if (!stop || !stop->load())
         return false;
-    fail(error, QString::fromLatin1(velmor::design3d::kReadStopped));
+    fail(error, QStringLiteral("%1: %2").arg(path, QString::fromLatin1(velmor::design3d::kReadStopped)));
     return true;
 }
 
@@ -69,7 +69,7 @@ osg::ref_ptr<osg::Node> loadOldLayout(const QString &path, QString *error, const
         return nullptr;
     }
     osg::ref_ptr<osg::Node> node = velmor::design3d::loadDesignXml(converted.toUtf8().constData(), stop);
-    if (!node && !stopped(error, stop))
+    if (!node && !stopped(error, path, stop))
         fail(error, QStringLiteral("%1: the converted design holds no unit").arg(path));
     return node;
 }
@@ -95,7 +95,7 @@ osg::ref_ptr<osg::Node> loadDesignFile(const QString &file, QString *error, cons
     if (FileConverterV1::CheckFileVersion(path.toStdString()) == 0)
         return loadOldLayout(path, error, stop);
     osg::ref_ptr<osg::Node> node = velmor::design3d::loadDesignXml(name.constData(), stop);
-    if (!node && !stopped(error, stop))
+    if (!node && !stopped(error, path, stop))
         fail(error, QStringLiteral("%1: not a design file, or it holds no unit").arg(path));
     return node;
 }

@@ -451,7 +451,7 @@ bool DesignHostWindow::openDesign(const QString &path, QString *error)
     // A quit came during the read: the design is not shown, whatever of it was read.
     if (m_quitAsked && loaded.design) {
         loaded = Loaded();
-        why = QString::fromLatin1(velmor::design3d::kReadStopped);
+        why = QStringLiteral("%1: %2").arg(path, QString::fromLatin1(velmor::design3d::kReadStopped));
     }
     // A design whose every panel was refused would open as an empty view.
     if (loaded.design && loaded.counts.panels == 0) {

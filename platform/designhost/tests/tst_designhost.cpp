@@ -733,6 +733,8 @@ void TestDesignHost::largeOpenInterrupted()
         closer.start();
     QString error;
     QCOMPARE(window.openDesign(path, &error), closeAt != CloseAt::Read);
+    if (closeAt == CloseAt::Read)
+        QCOMPARE(error, path + QStringLiteral(": the read was stopped"));
     QVERIFY(window.isVisible()); // until the open is over
     if (closeAt != CloseAt::Never)
         QTRY_VERIFY(!window.isVisible());

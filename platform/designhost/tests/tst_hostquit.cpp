@@ -152,6 +152,8 @@ private slots:
     void quitDuringSave_data();
     void quitDuringSave();
     void failedSaveKeepsWindow();
+    void stoppedReadBuildsNothing_data();
+    void stoppedReadBuildsNothing();
 
 private:
     bool startWindowManager(QProcess &openbox);
@@ -315,6 +317,27 @@ void TestHostQuit::failedSaveKeepsWindow()
     // Asked again once the save is over, the quit is done.
     window.close();
     QVERIFY(!window.isVisible());
+}
+
+void TestHostQuit::stoppedReadBuildsNothing_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("enciphered") << QStringLiteral(".qzt");
+    QTest::newRow("XML") << QStringLiteral(".xml");
+}
+
+// A read asked to stop answers no design and says why; the same file reads whole without.
+void TestHostQuit::stoppedReadBuildsNothing()
+{
+    QFETCH(QString, suffix);
+    const QString path = m_dir.filePath(QStringLiteral("stopped") + suffix);
+    QVERIFY(viewtest::saveLargeRoom(2, path));
+    const std::atomic<bool> stop{true};
+    QString error;
+    QVERIFY(!designhost::loadDesignFile(path, &error, &stop));
+    QCOMPARE(error, path + QStringLiteral(": the read was stopped"));
+    const std::atomic<bool> goOn{false};
+    QVERIFY(designhost::countUnits(designhost::loadDesignFile(path, &error, &goOn).get()).panels > 200);
 }
 
 int main(int argc, char **argv)
