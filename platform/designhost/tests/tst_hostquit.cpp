@@ -169,7 +169,7 @@ void TestHostQuit::initTestCase()
     QVERIFY(m_display);
     // Long enough to read that the dialog is up well before the read ends.
     m_large = m_dir.filePath(QStringLiteral("large.qzt"));
-    QVERIFY(viewtest::saveLargeRoom(60, m_large));
+    QVERIFY(viewtest::saveLargeRoom(40, m_large));
 }
 
 void TestHostQuit::cleanupTestCase()
