@@ -1,7 +1,11 @@
 #include "WindowSystemEvents.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QTimer>
 #include <QVector>
 #include <QWindow>
 #include <QX11Info>
@@ -27,6 +31,7 @@ struct Atoms
     bool read = false;
     uint32_t wmProtocols = 0;
     uint32_t wmDeleteWindow = 0;
+    uint32_t wake = 0;
 };
 
 Atoms &atoms()
@@ -89,6 +94,37 @@ KeyMap &keyMap()
     return map;
 }
 
+// Drops the input of the window system that reaches Qt's windows; what Qt and the program
+// send themselves passes.
+class InputDropper : public QObject
+{
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (!event->spontaneous())
+            return false;
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::ContextMenu:
+        case QEvent::Close:
+            return true;
+        default:
+            return false;
+        }
+    }
+};
+
 QWindow *parentOf(const QWindow *w)
 {
     return w->parent() ? w->parent() : w->transientParent();
@@ -105,6 +141,7 @@ void readWindowSystemAtoms()
     known.read = true;
     known.wmProtocols = internAtom(connection, "WM_PROTOCOLS");
     known.wmDeleteWindow = internAtom(connection, "WM_DELETE_WINDOW");
+    known.wake = internAtom(connection, "_VELMOR_WAKE");
 }
 
 QWindow *windowWithId(quint32 id)
@@ -185,6 +222,54 @@ std::unique_ptr<QKeyEvent> keyEventOf(const void *xcbKeyEvent, bool press)
 void keyMapChanged()
 {
     keyMap().read = false;
+}
+
+void readHeldInput(QWindow *window)
+{
+    xcb_connection_t *connection = QX11Info::connection();
+    readWindowSystemAtoms();
+    const uint32_t wake = atoms().wake;
+    if (!connection || !wake || !window || !window->handle())
+        return;
+    const auto id = xcb_window_t(window->winId());
+    // The loop reads the window system's events in a full turn only once one that is not
+    // input comes: an empty append to a property of our own window brings one (Qt ignores
+    // its name). Its arrival ends the read; what was held comes before it.
+    struct WakeSeen : QAbstractNativeEventFilter
+    {
+        xcb_window_t id = 0;
+        uint32_t atom = 0;
+        QEventLoop loop;
+        bool seen = false;
+        bool nativeEventFilter(const QByteArray &eventType, void *message, long *) override
+        {
+            if (eventType != "xcb_generic_event_t")
+                return false;
+            const auto *generic = static_cast<const xcb_generic_event_t *>(message);
+            if ((generic->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+                return false;
+            const auto *notify = reinterpret_cast<const xcb_property_notify_event_t *>(generic);
+            if (notify->window != id || notify->atom != atom)
+                return false;
+            seen = true;
+            loop.quit();
+            return true;
+        }
+    } wakeSeen;
+    wakeSeen.id = id;
+    wakeSeen.atom = wake;
+    InputDropper dropper;
+    QCoreApplication::instance()->installNativeEventFilter(&wakeSeen);
+    QCoreApplication::instance()->installEventFilter(&dropper);
+    xcb_change_property(connection, XCB_PROP_MODE_APPEND, id, wake, XCB_ATOM_STRING, 8, 0, nullptr);
+    xcb_flush(connection);
+    // A round trip: the server has sent the event when it answers.
+    free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    QTimer::singleShot(200, &wakeSeen.loop, &QEventLoop::quit);
+    if (!wakeSeen.seen)
+        wakeSeen.loop.exec();
+    QCoreApplication::instance()->removeEventFilter(&dropper);
+    QCoreApplication::instance()->removeNativeEventFilter(&wakeSeen);
 }
 
 } // namespace velmor::gui

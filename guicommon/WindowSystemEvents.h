@@ -35,4 +35,12 @@ VELMOR_GUI_COMMON_EXPORT std::unique_ptr<QKeyEvent> keyEventOf(const void *xcbKe
 // The server's keyboard mapping changed: the key symbols are read again.
 VELMOR_GUI_COMMON_EXPORT void keyMapChanged();
 
+// A loop turned without user input (QEventLoop::ExcludeUserInputEvents) holds the window
+// system's input back unread, and a native filter sees it only once a later full turn of the
+// loop reads it, which the held input alone does not start. This reads what is held now (a
+// round trip to the server and at most 200 ms of the loop): native filters see all of it,
+// Qt's windows none (it is dropped). For a window of ours that a modal box blocks, whose
+// input Qt would drop all the same.
+VELMOR_GUI_COMMON_EXPORT void readHeldInput(QWindow *window);
+
 } // namespace velmor::gui

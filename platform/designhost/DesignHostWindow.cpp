@@ -247,7 +247,8 @@ DesignHostWindow::DesignHostWindow(QWidget *parent)
     m_releaseTimer->setInterval(0);
     connect(m_releaseTimer, &QTimer::timeout, this, &DesignHostWindow::releaseSome);
     mergeFreedMemoryAtOnce();
-    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+    m_hasQuitFilter = QGuiApplication::platformName() == QLatin1String("xcb");
+    if (m_hasQuitFilter)
         new QuitBehindDialog(this, [this] { return m_longActions > 0; });
 }
 
@@ -261,6 +262,14 @@ void DesignHostWindow::askQuit()
         return;
     tell(QStringLiteral("quitting once the running work ends"));
     m_stopRead = true;
+}
+
+void DesignHostWindow::readHeldQuit()
+{
+    // Only behind the dialog: Qt drops the window's input there all the same.
+    QWindow *own = windowHandle();
+    if (m_hasQuitFilter && own && velmor::gui::modalBlocker(own))
+        velmor::gui::readHeldInput(own);
 }
 
 void DesignHostWindow::closeEvent(QCloseEvent *event)
@@ -513,6 +522,7 @@ void DesignHostWindow::drawInSlices(const ShownPanels &shown)
         slice = std::clamp<std::size_t>(std::size_t(double(slice) * 60.0 / double(took)), 16, 4096);
         if (sinceProgress.elapsed() >= 300 && !m_progressTitle.isEmpty()) {
             progressStep(50 + int(49 * next / shown.size()));
+            readHeldQuit();
             sinceProgress.restart();
         } else {
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -650,6 +660,7 @@ void DesignHostWindow::runAside(const QString &title, int lastStep, const std::f
             sinceStep.start();
         } else if (step > 0 && sinceStep.elapsed() >= 100) {
             progress->showProcess(step < lastStep - 1 ? ++step : step, QString(), m_progressTitle, 0, 100);
+            readHeldQuit();
             sinceStep.restart();
         } else if (!ready(10)) {
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 50);

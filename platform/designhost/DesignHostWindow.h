@@ -131,6 +131,9 @@ private:
     // The home view without asking for a frame.
     void goHome();
     void progressStep(int value);
+    // Reads what the loop holds back for the window behind the progress dialog (its turns
+    // take no input), so that a quit asked there is seen while the work runs.
+    void readHeldQuit();
     void endFreeDimension();
     void armPlacement(CstPosAline mode);
     void askDimensionText(osg::observer_ptr<dimension::DimensionUnit> unit);
@@ -178,5 +181,6 @@ private:
     // outermost to end, and a read stops for it.
     int m_longActions = 0;
     bool m_quitAsked = false;
+    bool m_hasQuitFilter = false;
     std::atomic<bool> m_stopRead{false};
 };

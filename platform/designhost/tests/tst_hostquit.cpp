@@ -159,6 +159,7 @@ private:
     bool startWindowManager(QProcess &openbox);
     QTemporaryDir m_dir;
     QString m_large;
+    QString m_medium;
     Display *m_display = nullptr;
 };
 
@@ -167,9 +168,12 @@ void TestHostQuit::initTestCase()
     QVERIFY(m_dir.isValid());
     m_display = XOpenDisplay(nullptr);
     QVERIFY(m_display);
-    // Long enough to read that the dialog is up well before the read ends.
+    // Long enough to read that the dialog is up well before the read ends (13,500 panels).
     m_large = m_dir.filePath(QStringLiteral("large.qzt"));
-    QVERIFY(viewtest::saveLargeRoom(40, m_large));
+    QVERIFY(viewtest::saveLargeRoom(125, m_large));
+    // Opened whole in this process and saved again.
+    m_medium = m_dir.filePath(QStringLiteral("medium.qzt"));
+    QVERIFY(viewtest::saveLargeRoom(40, m_medium));
 }
 
 void TestHostQuit::cleanupTestCase()
@@ -225,6 +229,8 @@ void TestHostQuit::quitDuringOpen()
     const Window dialog = waitForWindow(m_display, "Opening large.qzt", gaveUp);
     const Window window = waitForWindow(m_display, "Velmor design host", gaveUp);
     QVERIFY2(dialog && window, host.readAllStandardError().constData());
+    // Well into the read, past the dialog's first turns.
+    QTest::qWait(1000);
     switch (way) {
     case Way::Key:
         typeQuit(m_display);
@@ -268,7 +274,7 @@ void TestHostQuit::quitDuringSave()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QString error;
-    QVERIFY2(window.openDesign(m_large, &error), qPrintable(error));
+    QVERIFY2(window.openDesign(m_medium, &error), qPrintable(error));
     QTRY_VERIFY(window.findChildren<QProgressDialog *>().isEmpty() && !QApplication::activeModalWidget());
     const int panels = window.counts().panels;
     window.setProgressDelay(0);
@@ -305,7 +311,7 @@ void TestHostQuit::failedSaveKeepsWindow()
     DesignHostWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QVERIFY(window.openDesign(m_large));
+    QVERIFY(window.openDesign(m_medium));
     window.setProgressDelay(0);
     QTimer::singleShot(0, &window, [&window] { window.close(); });
     QString error;
