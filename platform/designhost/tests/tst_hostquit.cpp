@@ -168,6 +168,8 @@ void TestHostQuit::initTestCase()
     QVERIFY(m_dir.isValid());
     m_display = XOpenDisplay(nullptr);
     QVERIFY(m_display);
+    // The program's windows go while they are looked at.
+    XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
     // Long enough to read that the dialog is up well before the read ends (13,500 panels).
     m_large = m_dir.filePath(QStringLiteral("large.qzt"));
     QVERIFY(viewtest::saveLargeRoom(125, m_large));
@@ -242,7 +244,11 @@ void TestHostQuit::quitDuringOpen()
         ::kill(pid_t(host.processId()), SIGTERM);
         break;
     }
-    const bool ended = host.waitForFinished(180000);
+    // The open stops: the window never shows the design (its name in the title) before it goes.
+    bool shown = false;
+    bool ended = false;
+    while (!(ended = host.waitForFinished(20)) && clock.elapsed() < 300000)
+        shown = shown || titleOf(m_display, window).startsWith("large.qzt");
     if (!ended) {
         host.kill();
         host.waitForFinished(10000);
@@ -253,6 +259,7 @@ void TestHostQuit::quitDuringOpen()
         openbox.waitForFinished(10000);
     }
     QVERIFY2(ended, said.constData());
+    QVERIFY2(!shown, "the open went on to show the design");
     QVERIFY2(host.exitStatus() == QProcess::NormalExit && host.exitCode() == 0,
              (QByteArray::number(host.exitCode()) + '\n' + said.right(3000)).constData());
 }
