@@ -7,9 +7,10 @@
 
 #include <exception>
 
-ReadUnitEleVisitor::ReadUnitEleVisitor()
+ReadUnitEleVisitor::ReadUnitEleVisitor(const std::atomic<bool> *stop)
     : m_root(new osg::Group)
     , m_stack{m_root}
+    , m_stop(stop)
 {
 }
 
@@ -18,7 +19,9 @@ ReadUnitEleVisitor::~ReadUnitEleVisitor() = default;
 bool ReadUnitEleVisitor::VisitEnter(const tinyxml2::XMLElement &element, const tinyxml2::XMLAttribute *)
 {
     osg::Group *parent = m_stack.back() ? m_stack.back()->asGroup() : nullptr;
-    if (!parent) {
+    if (m_stop && m_stop->load(std::memory_order_relaxed))
+        m_stopped = true;
+    if (!parent || m_stopped) {
         m_stack.emplace_back();
         return false;
     }
@@ -33,6 +36,8 @@ bool ReadUnitEleVisitor::VisitExit(const tinyxml2::XMLElement &)
 {
     const osg::ref_ptr<osg::Node> node = m_stack.back();
     m_stack.pop_back();
+    if (m_stopped)
+        return false;
     BaseUnit *unit = dynamic_cast<BaseUnit *>(node.get());
     // Units nested in units are built by their outermost unit's rebuild.
     if (unit && !dynamic_cast<BaseUnit *>(m_stack.back().get())) {
@@ -49,5 +54,5 @@ bool ReadUnitEleVisitor::VisitExit(const tinyxml2::XMLElement &)
 
 osg::Node *ReadUnitEleVisitor::getFirstNode() const
 {
-    return m_root->getNumChildren() > 0 ? m_root->getChild(0) : nullptr;
+    return m_root->getNumChildren() > 0 && !m_stopped ? m_root->getChild(0) : nullptr;
 }

@@ -7,6 +7,7 @@
 
 #include <tinyxml2.h>
 
+#include <atomic>
 #include <vector>
 
 // Builds a scene from a design document: each element through the unit IO factory of its
@@ -15,7 +16,8 @@
 class VELMOR_DESIGN3D_EXPORT ReadUnitEleVisitor : public tinyxml2::XMLVisitor
 {
 public:
-    ReadUnitEleVisitor();
+    // `stop`, set from another thread, ends the read before the next unit.
+    explicit ReadUnitEleVisitor(const std::atomic<bool> *stop = nullptr);
     ~ReadUnitEleVisitor() override;
 
     bool VisitEnter(const tinyxml2::XMLElement &element, const tinyxml2::XMLAttribute *firstAttribute) override;
@@ -23,8 +25,12 @@ public:
 
     // The first top-level node built, or null.
     osg::Node *getFirstNode() const;
+    // The read ended on `stop`: what was built is a part of the design.
+    bool stopped() const { return m_stopped; }
 
 private:
     osg::ref_ptr<osg::Group> m_root;
     std::vector<osg::ref_ptr<osg::Node>> m_stack;
+    const std::atomic<bool> *m_stop = nullptr;
+    bool m_stopped = false;
 };

@@ -45,11 +45,13 @@ bool SceneDocument::save(osg::Node *node, const char *path)
     return velmor::design3d::saveDesignXml(node, path, nullptr);
 }
 
-osg::Node *SceneDocument::load(tinyxml2::XMLDocument &document)
+namespace {
+
+osg::Node *loadDocument(tinyxml2::XMLDocument &document, const std::atomic<bool> *stop)
 {
     osg::ref_ptr<osg::Node> first;
     {
-        ReadUnitEleVisitor reader;
+        ReadUnitEleVisitor reader(stop);
         document.Accept(&reader);
         first = reader.getFirstNode();
     }
@@ -57,7 +59,19 @@ osg::Node *SceneDocument::load(tinyxml2::XMLDocument &document)
     return first.release();
 }
 
+} // namespace
+
+osg::Node *SceneDocument::load(tinyxml2::XMLDocument &document)
+{
+    return loadDocument(document, nullptr);
+}
+
 osg::Node *SceneDocument::load(const char *path)
+{
+    return velmor::design3d::loadDesignXml(path);
+}
+
+osg::Node *velmor::design3d::loadDesignXml(const char *path, const std::atomic<bool> *stop)
 {
     if (!path)
         return nullptr;
@@ -79,7 +93,7 @@ osg::Node *SceneDocument::load(const char *path)
     if (document.Parse(bytes.constData(), static_cast<size_t>(bytes.size())) != tinyxml2::XML_SUCCESS)
         return nullptr;
     velmor::design3d::noticeFollowedDeclaration(path, followed);
-    return load(document);
+    return loadDocument(document, stop);
 }
 
 bool SceneDocument::saveqzt(osg::Node *node, const char *path)
@@ -93,6 +107,8 @@ osg::Node *SceneDocument::loadqzt(const char *path)
 }
 
 namespace velmor::design3d {
+
+const char *const kReadStopped = "the read was stopped";
 
 namespace {
 
@@ -137,7 +153,7 @@ bool saveDesignQzt(osg::Node *node, const char *path, std::string *cause)
     return saveEncryptXMLFile(document, path, cause);
 }
 
-osg::Node *loadDesignQzt(const char *path, std::string *cause)
+osg::Node *loadDesignQzt(const char *path, std::string *cause, const std::atomic<bool> *stop)
 {
     if (!path) {
         failed(cause, "no file name");
@@ -151,9 +167,9 @@ osg::Node *loadDesignQzt(const char *path, std::string *cause)
         failed(cause, why);
         return nullptr;
     }
-    osg::Node *node = SceneDocument::load(document);
+    osg::Node *node = loadDocument(document, stop);
     if (!node)
-        failed(cause, "the design holds no unit");
+        failed(cause, stop && stop->load() ? kReadStopped : "the design holds no unit");
     return node;
 }
 

@@ -36,7 +36,16 @@ bool fail(QString *error, const QString &text)
 
 // An XML design without a version is of the earlier layout: it is converted into a
 // temporary file and read from there, the user's file stays as it is.
-osg::ref_ptr<osg::Node> loadOldLayout(const QString &path, QString *error)
+// A read that `stop` ended says so.
+bool stopped(QString *error, const QString &path, const std::atomic<bool> *stop)
+{
+    if (!stop || !stop->load())
+        return false;
+    fail(error, QStringLiteral("%1: %2").arg(path, QString::fromLatin1(velmor::design3d::kReadStopped)));
+    return true;
+}
+
+osg::ref_ptr<osg::Node> loadOldLayout(const QString &path, QString *error, const std::atomic<bool> *stop)
 {
     QTemporaryDir folder;
     if (!folder.isValid()) {
@@ -59,15 +68,15 @@ osg::ref_ptr<osg::Node> loadOldLayout(const QString &path, QString *error)
         fail(error, QStringLiteral("%1: %2").arg(path, QString::fromStdString(e.what())));
         return nullptr;
     }
-    osg::ref_ptr<osg::Node> node = SceneDocument::load(converted.toUtf8().constData());
-    if (!node)
+    osg::ref_ptr<osg::Node> node = velmor::design3d::loadDesignXml(converted.toUtf8().constData(), stop);
+    if (!node && !stopped(error, path, stop))
         fail(error, QStringLiteral("%1: the converted design holds no unit").arg(path));
     return node;
 }
 
 } // namespace
 
-osg::ref_ptr<osg::Node> loadDesignFile(const QString &file, QString *error)
+osg::ref_ptr<osg::Node> loadDesignFile(const QString &file, QString *error, const std::atomic<bool> *stop)
 {
     // The library takes relative names from the base folder; a user means the working folder.
     const QString path = QFileInfo(file).absoluteFilePath();
@@ -78,15 +87,15 @@ osg::ref_ptr<osg::Node> loadDesignFile(const QString &file, QString *error)
     const QByteArray name = path.toUtf8();
     if (isQzt(path)) {
         std::string cause;
-        osg::ref_ptr<osg::Node> node = velmor::design3d::loadDesignQzt(name.constData(), &cause);
+        osg::ref_ptr<osg::Node> node = velmor::design3d::loadDesignQzt(name.constData(), &cause, stop);
         if (!node)
             fail(error, QStringLiteral("%1: %2").arg(path, QString::fromStdString(cause)));
         return node;
     }
     if (FileConverterV1::CheckFileVersion(path.toStdString()) == 0)
-        return loadOldLayout(path, error);
-    osg::ref_ptr<osg::Node> node = SceneDocument::load(name.constData());
-    if (!node)
+        return loadOldLayout(path, error, stop);
+    osg::ref_ptr<osg::Node> node = velmor::design3d::loadDesignXml(name.constData(), stop);
+    if (!node && !stopped(error, path, stop))
         fail(error, QStringLiteral("%1: not a design file, or it holds no unit").arg(path));
     return node;
 }

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <atomic>
+
 // How the design host reads and writes designs: the enciphered form by its extension ".qzt",
 // any other file as design XML, an XML of the earlier layout converted first.
 namespace designhost {
@@ -15,8 +17,10 @@ struct UnitCounts
     int panels = 0;
 };
 
-// The first unit or group of the file, or null with the reason in error.
-osg::ref_ptr<osg::Node> loadDesignFile(const QString &path, QString *error = nullptr);
+// The first unit or group of the file, or null with the reason in error. `stop`, set from
+// another thread, ends the read before its next unit (null then).
+osg::ref_ptr<osg::Node> loadDesignFile(const QString &path, QString *error = nullptr,
+                                       const std::atomic<bool> *stop = nullptr);
 // ".qzt" enciphered, else XML; the old file stays whole when the write fails.
 bool saveDesignFile(osg::Node *design, const QString &path, QString *error = nullptr);
 

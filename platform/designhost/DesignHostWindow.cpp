@@ -23,6 +23,8 @@
 #include "view/WireFrameEventHandler.h"
 
 #include "QuentaProcess.h"
+#include "io/SceneDocument_p.h"
+#include "WindowSystemEvents.h"
 #include "machining/UnitTVisitor.h"
 
 #include <osg/GL>
@@ -31,8 +33,12 @@
 #include <malloc.h>
 #endif
 
+#include <QAbstractNativeEventFilter>
 #include <QAction>
+#include <QCloseEvent>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QElapsedTimer>
 #include <QActionGroup>
 #include <QEvent>
@@ -44,6 +50,9 @@
 #include <QMessageBox>
 #include <QStatusBar>
 #include <QTimer>
+#include <QWindow>
+
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <chrono>
@@ -126,6 +135,62 @@ std::vector<std::pair<Panel *, osg::Node::NodeMask>> shownPanels(osg::Node *desi
     return shown;
 }
 
+// What Qt drops for the window while a long action's dialog blocks it: the close that the
+// window system asks, and Ctrl+Q typed to the window, to the dialog or to a dialog that has
+// just closed. Both ask the window to quit.
+class QuitBehindDialog : public QObject, public QAbstractNativeEventFilter
+{
+public:
+    QuitBehindDialog(DesignHostWindow *window, const std::function<bool()> &acting)
+        : QObject(window)
+        , m_window(window)
+        , m_acting(acting)
+    {
+        velmor::gui::readWindowSystemAtoms();
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~QuitBehindDialog() override
+    {
+        if (QCoreApplication::instance())
+            QCoreApplication::instance()->removeNativeEventFilter(this);
+    }
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, long *) override
+    {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const auto *generic = static_cast<const xcb_generic_event_t *>(message);
+        const uint8_t type = generic->response_type & 0x7f;
+        if (type == XCB_MAPPING_NOTIFY)
+            velmor::gui::keyMapChanged();
+        QWindow *own = m_window->windowHandle();
+        if (!own)
+            return false;
+        if (type == XCB_CLIENT_MESSAGE) {
+            if (!m_acting() || velmor::gui::closeRequestedWindow(generic) != own)
+                return false;
+        } else if (type == XCB_KEY_PRESS) {
+            const auto *key = reinterpret_cast<const xcb_key_press_event_t *>(generic);
+            QWindow *to = velmor::gui::windowWithId(key->event);
+            // A dialog that closed as the key came: Qt would drop it.
+            const bool gone = !to || !to->isVisible();
+            const bool toWindow = m_acting() ? gone || to == own || to == velmor::gui::modalBlocker(own)
+                                             : gone && !QGuiApplication::modalWindow();
+            if (!toWindow || !velmor::gui::keyEventOf(key, true)->matches(QKeySequence::Quit))
+                return false;
+        } else {
+            return false;
+        }
+        // Not from within the filter: the window may be closed by it.
+        QMetaObject::invokeMethod(m_window, &DesignHostWindow::askQuit, Qt::QueuedConnection);
+        return true;
+    }
+
+private:
+    DesignHostWindow *m_window;
+    std::function<bool()> m_acting;
+};
+
 int freeDimensionsIn(osg::Node *design)
 {
     UnitTVisitor<dimension::FreeEditDimension> found;
@@ -135,6 +200,28 @@ int freeDimensionsIn(osg::Node *design)
 }
 
 } // namespace
+
+// Marks an open, a save or a first draw while it runs; the outermost one, ending, carries out
+// a quit asked meanwhile, from the loop, once the slot that ran it (and its boxes) is over.
+class DesignHostWindow::LongAction
+{
+public:
+    explicit LongAction(DesignHostWindow *window)
+        : m_window(window)
+    {
+        ++m_window->m_longActions;
+    }
+    ~LongAction()
+    {
+        if (--m_window->m_longActions == 0 && m_window->m_quitAsked)
+            QMetaObject::invokeMethod(m_window, &DesignHostWindow::askQuit, Qt::QueuedConnection);
+    }
+    LongAction(const LongAction &) = delete;
+    LongAction &operator=(const LongAction &) = delete;
+
+private:
+    DesignHostWindow *m_window;
+};
 
 DesignHostWindow::DesignHostWindow(QWidget *parent)
     : QMainWindow(parent)
@@ -165,6 +252,41 @@ DesignHostWindow::DesignHostWindow(QWidget *parent)
     m_releaseTimer->setInterval(0);
     connect(m_releaseTimer, &QTimer::timeout, this, &DesignHostWindow::releaseSome);
     mergeFreedMemoryAtOnce();
+    m_hasQuitFilter = QGuiApplication::platformName() == QLatin1String("xcb");
+    if (m_hasQuitFilter)
+        new QuitBehindDialog(this, [this] { return m_longActions > 0; });
+}
+
+void DesignHostWindow::askQuit()
+{
+    if (m_longActions == 0) {
+        close();
+        return;
+    }
+    if (std::exchange(m_quitAsked, true))
+        return;
+    tell(QStringLiteral("quitting once the running work ends"));
+    m_stopRead = true;
+}
+
+void DesignHostWindow::readHeldQuit()
+{
+    // Only behind the dialog: Qt drops the window's input there all the same.
+    QWindow *own = windowHandle();
+    if (m_hasQuitFilter && own && velmor::gui::modalBlocker(own))
+        velmor::gui::readHeldInput(own);
+}
+
+void DesignHostWindow::closeEvent(QCloseEvent *event)
+{
+    if (m_longActions > 0) {
+        event->ignore();
+        askQuit();
+        return;
+    }
+    m_quitAsked = false;
+    m_stopRead = false;
+    QMainWindow::closeEvent(event);
 }
 
 void DesignHostWindow::mergeFreedMemoryAtOnce()
@@ -275,11 +397,8 @@ void DesignHostWindow::buildMenus()
     QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
     QAction *open = file->addAction(QStringLiteral("&Open…"), this, &DesignHostWindow::openFromMenu);
     open->setShortcut(QKeySequence::Open);
-    file->addAction(QStringLiteral("Open the &template"), this, [this] {
-        QString error;
-        if (!openTemplate(&error))
-            QMessageBox::warning(this, windowTitle(), error);
-    });
+    file->addAction(QStringLiteral("Open the &template"), this,
+                    [this] { openAndTell(designhost::shippedTemplatePath()); });
     QAction *saveQzt = file->addAction(QStringLiteral("Save as .&qzt…"), this, [this] { saveFromMenu(true); });
     saveQzt->setObjectName(QStringLiteral("saveQzt"));
     QAction *saveXml = file->addAction(QStringLiteral("Save as &XML…"), this, [this] { saveFromMenu(false); });
@@ -340,8 +459,14 @@ void DesignHostWindow::buildMenus()
 
 bool DesignHostWindow::openDesign(const QString &path, QString *error)
 {
+    const LongAction action(this);
     QString why;
     Loaded loaded = loadWithProgress(path, &why);
+    // A quit came during the read: the design is not shown, whatever of it was read.
+    if (m_quitAsked && loaded.design) {
+        loaded = Loaded();
+        why = QStringLiteral("%1: %2").arg(path, QString::fromLatin1(velmor::design3d::kReadStopped));
+    }
     // A design whose every panel was refused would open as an empty view.
     if (loaded.design && loaded.counts.panels == 0) {
         why = QStringLiteral("%1: the design holds no panel that could be built; nothing to show").arg(path);
@@ -386,7 +511,8 @@ void DesignHostWindow::drawInSlices(const ShownPanels &shown)
     QElapsedTimer sinceProgress;
     sinceProgress.start();
     std::size_t slice = kFirstSlice;
-    for (std::size_t next = 0; next < shown.size();) {
+    // A quit asked stops the slices; the masks are the design's own again below.
+    for (std::size_t next = 0; next < shown.size() && !m_quitAsked;) {
         const std::size_t begin = next;
         const std::size_t end = std::min(shown.size(), next + slice);
         for (; next < end; ++next)
@@ -401,6 +527,7 @@ void DesignHostWindow::drawInSlices(const ShownPanels &shown)
         slice = std::clamp<std::size_t>(std::size_t(double(slice) * 60.0 / double(took)), 16, 4096);
         if (sinceProgress.elapsed() >= 300 && !m_progressTitle.isEmpty()) {
             progressStep(50 + int(49 * next / shown.size()));
+            readHeldQuit();
             sinceProgress.restart();
         } else {
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -419,6 +546,7 @@ bool DesignHostWindow::drawUndrawn(bool ownProgress)
 {
     if (!m_undrawn || m_reading || !m_view->isVisible() || !m_view->isValid())
         return false;
+    const LongAction action(this);
     const osg::ref_ptr<osg::Node> design = m_undrawn;
     m_undrawn = nullptr;
     m_root->insertChild(0, design.get());
@@ -484,9 +612,10 @@ DesignHostWindow::Loaded DesignHostWindow::loadWithProgress(const QString &path,
     // the progress; drawing the design the first time the rest.
     Loaded loaded;
     QString why;
-    runAside(QStringLiteral("Opening %1").arg(QFileInfo(path).fileName()), 50, [&loaded, &why, &path] {
+    const std::atomic<bool> *stop = &m_stopRead;
+    runAside(QStringLiteral("Opening %1").arg(QFileInfo(path).fileName()), 50, [&loaded, &why, &path, stop] {
         try {
-            loaded.design = designhost::loadDesignFile(path, &why);
+            loaded.design = designhost::loadDesignFile(path, &why, stop);
             if (loaded.design) {
                 loaded.counts = designhost::countUnits(loaded.design.get());
                 loaded.shown = shownPanels(loaded.design.get());
@@ -530,12 +659,13 @@ void DesignHostWindow::runAside(const QString &title, int lastStep, const std::f
     QElapsedTimer sinceStep;
     int step = 0;
     while (!ready(0)) {
-        if (step == 0 && waited.elapsed() >= m_progressDelayMs) {
+        if (step == 0 && !m_quitAsked && waited.elapsed() >= m_progressDelayMs) {
             m_progressTitle = title;
             progress->showProcess(step = 1, m_progressTitle, m_progressTitle, 0, 100);
             sinceStep.start();
         } else if (step > 0 && sinceStep.elapsed() >= 100) {
             progress->showProcess(step < lastStep - 1 ? ++step : step, QString(), m_progressTitle, 0, 100);
+            readHeldQuit();
             sinceStep.restart();
         } else if (!ready(10)) {
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 50);
@@ -562,15 +692,21 @@ bool DesignHostWindow::openTemplate(QString *error)
 void DesignHostWindow::openOnStart(const QString &path)
 {
     show();
-    QTimer::singleShot(0, this, [this, path] {
-        QString error;
-        if (!openDesign(path.isEmpty() ? designhost::shippedTemplatePath() : path, &error))
-            QMessageBox::warning(this, windowTitle(), error);
-    });
+    QTimer::singleShot(0, this, [this, path] { openAndTell(path.isEmpty() ? designhost::shippedTemplatePath() : path); });
+}
+
+void DesignHostWindow::openAndTell(const QString &path)
+{
+    // The box is part of the action: a quit asked meanwhile waits for it.
+    const LongAction action(this);
+    QString error;
+    if (!openDesign(path, &error) && !m_quitAsked)
+        QMessageBox::warning(this, windowTitle(), error);
 }
 
 bool DesignHostWindow::saveDesign(const QString &path, QString *error)
 {
+    const LongAction action(this);
     QString why;
     bool saved = false;
     // Written off the GUI thread: a large design takes seconds to write. The design is
@@ -590,6 +726,9 @@ bool DesignHostWindow::saveDesign(const QString &path, QString *error)
         if (error)
             *error = why;
         tell(why);
+        // The design is in this window only: a quit asked during the save is dropped.
+        m_quitAsked = false;
+        m_stopRead = false;
         return false;
     }
     tell(QStringLiteral("saved %1").arg(path));
@@ -849,9 +988,7 @@ void DesignHostWindow::openFromMenu()
                                                       QStringLiteral("Designs (*.qzt *.xml);;All files (*)"));
     if (path.isEmpty())
         return;
-    QString error;
-    if (!openDesign(path, &error))
-        QMessageBox::warning(this, windowTitle(), error);
+    openAndTell(path);
 }
 
 void DesignHostWindow::saveFromMenu(bool enciphered)
@@ -864,6 +1001,7 @@ void DesignHostWindow::saveFromMenu(bool enciphered)
         return;
     if (!path.endsWith(suffix, Qt::CaseInsensitive))
         path += suffix;
+    const LongAction action(this);
     QString error;
     if (!saveDesign(path, &error))
         QMessageBox::warning(this, windowTitle(), error);

@@ -10,6 +10,7 @@
 #include <osg/observer_ptr>
 #include <osg/ref_ptr>
 
+#include <atomic>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -75,6 +76,12 @@ public:
     // How long an open may take before the progress dialog shows.
     void setProgressDelay(int ms) { m_progressDelayMs = ms; }
 
+    // Closes the window, which quits the host. Asked while an open, a save or a first draw
+    // runs (Ctrl+Q or the close button behind its progress dialog, the window system's
+    // close, SIGTERM), it is kept: an open stops where it is and the window closes then; a
+    // save ends first, and one that failed keeps the window open with its design.
+    void askQuit();
+
 public slots:
     void startFreeDimension();
     void startCustomSpace();
@@ -84,8 +91,10 @@ public slots:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
+    class LongAction;
     void buildMenus();
     void installHandlers();
     void installViewerCallbacks();
@@ -122,11 +131,16 @@ private:
     // The home view without asking for a frame.
     void goHome();
     void progressStep(int value);
+    // Reads what the loop holds back for the window behind the progress dialog (its turns
+    // take no input), so that a quit asked there is seen while the work runs.
+    void readHeldQuit();
     void endFreeDimension();
     void armPlacement(CstPosAline mode);
     void askDimensionText(osg::observer_ptr<dimension::DimensionUnit> unit);
     void tell(const QString &text);
     void openFromMenu();
+    // Opens a design and tells a failure in a box, unless a quit stopped the open.
+    void openAndTell(const QString &path);
     void saveFromMenu(bool enciphered);
     void toggleUnitDimensions(bool on);
     void showDistances(bool (*display)(SceneViewer *), const QString &what, const char *group);
@@ -163,4 +177,10 @@ private:
     int m_progressDelayMs = 1000;
     // The open's progress dialog, up from the read until the design is drawn.
     QString m_progressTitle;
+    // Opens, saves and first draws running, nested; a quit asked meanwhile waits for the
+    // outermost to end, and a read stops for it.
+    int m_longActions = 0;
+    bool m_quitAsked = false;
+    bool m_hasQuitFilter = false;
+    std::atomic<bool> m_stopRead{false};
 };

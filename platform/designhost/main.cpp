@@ -10,14 +10,17 @@
 #include "DesignHostWindow.h"
 #include "SceneViewWidget.h"
 
+#include "TerminationRequest.h"
 #include "common/AtomicFile.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QCommandLineParser>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QFileInfo>
 #include <QImage>
+#include <QProgressDialog>
 #include <QWindow>
 
 #include <csignal>
@@ -114,6 +117,16 @@ int main(int argc, char **argv)
     const QString design = files.isEmpty() ? QString() : files.first();
     if (parser.isSet(smoke))
         return smokeRun(app, window, design, parser.value(capture));
+    // Asked to end (a session's logout, kill), the host quits as on Ctrl+Q: an open stops,
+    // a save ends first. A question or a file dialog waits for nobody then.
+    velmor::gui::onTerminationRequest([&window] {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            auto *dialog = qobject_cast<QDialog *>(top);
+            if (dialog && dialog->isVisible() && dialog->isModal() && !qobject_cast<QProgressDialog *>(dialog))
+                dialog->reject();
+        }
+        window.askQuit();
+    });
     window.openOnStart(design);
     return app.exec();
 }

@@ -10,6 +10,7 @@
 #include "StationPages.h"
 #include "StationSettings.h"
 #include "TranslatorName.h"
+#include "TerminationRequest.h"
 #include "VelmorMessageBox.h"
 #include "SettingsBackup.h"
 #include "LocalConfig.h"
@@ -32,15 +33,12 @@
 #include <QJsonObject>
 #include <QLockFile>
 #include <QProcess>
-#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QTimer>
 
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,7 +58,6 @@ QString productLine(const char *what)
     return QString::fromUtf8(what) + QLatin1String(version);
 }
 
-int signalPipe[2] = {-1, -1};
 // Set once SIGTERM/SIGINT was handled: a request that arrives while a box of the window's
 // construction runs ends that box's loop only, and must still end the station.
 bool terminationRequested = false;
@@ -77,13 +74,6 @@ RestartContext &restartContext()
 {
     static RestartContext context;
     return context;
-}
-
-void onTerminationSignal(int)
-{
-    const char byte = 1;
-    // Nothing to do when the pipe is full: one pending byte already ends the loop.
-    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
 }
 
 } // namespace
@@ -340,27 +330,11 @@ bool takeSingleInstance(InstanceLock &lock, int *exitCode)
 
 void installTerminationHandler()
 {
-    if (signalPipe[0] >= 0)
-        return;
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalPipe) != 0) {
-        qWarning() << "no termination handler:" << std::strerror(errno);
-        return;
-    }
-    auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, qApp);
-    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
-        char bytes[16];
-        while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
-        }
+    velmor::gui::onTerminationRequest([] {
         qInfo() << "termination requested";
         terminationRequested = true;
         QCoreApplication::exit(0);
     });
-    struct sigaction action = {};
-    action.sa_handler = onTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
 }
 
 int runLoginLoop(const LaunchArguments &arguments, InstanceLock &lock)

@@ -1,6 +1,7 @@
 #include "WindowSystemKeys.h"
 
 #include "PageRequestGuard.h"
+#include "WindowSystemEvents.h"
 
 #include <QApplication>
 
@@ -8,7 +9,6 @@
 #include <QKeyEvent>
 #include <QLoggingCategory>
 #include <QPointer>
-#include <QVector>
 #include <QWidget>
 #include <QWindow>
 #include <QX11Info>
@@ -24,133 +24,12 @@ namespace {
 
 const QEvent::Type closeAsked = QEvent::Type(QEvent::registerEventType());
 
-uint32_t internAtom(xcb_connection_t *connection, const char *name)
-{
-    const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(connection, 0, uint16_t(qstrlen(name)), name);
-    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> reply(xcb_intern_atom_reply(connection, cookie, nullptr),
-                                                                     &free);
-    return reply ? reply->atom : 0;
-}
-
-// The server's key symbols of each key code, read once and again after a mapping change.
-struct KeyMap
-{
-    xcb_keycode_t first = 0;
-    int perCode = 0;
-    QVector<xcb_keysym_t> syms;
-    bool read = false;
-
-    void load()
-    {
-        read = true;
-        syms.clear();
-        xcb_connection_t *connection = QX11Info::connection();
-        if (!connection)
-            return;
-        const xcb_setup_t *setup = xcb_get_setup(connection);
-        first = setup->min_keycode;
-        const int count = setup->max_keycode - setup->min_keycode + 1;
-        const xcb_get_keyboard_mapping_cookie_t cookie = xcb_get_keyboard_mapping(connection, first, uint8_t(count));
-        std::unique_ptr<xcb_get_keyboard_mapping_reply_t, decltype(&free)> reply(
-            xcb_get_keyboard_mapping_reply(connection, cookie, nullptr), &free);
-        if (!reply)
-            return;
-        perCode = reply->keysyms_per_keycode;
-        const xcb_keysym_t *all = xcb_get_keyboard_mapping_keysyms(reply.get());
-        syms = QVector<xcb_keysym_t>(all, all + xcb_get_keyboard_mapping_keysyms_length(reply.get()));
-    }
-
-    xcb_keysym_t symbol(xcb_keycode_t code, uint16_t state)
-    {
-        if (!read)
-            load();
-        const int row = (int(code) - first) * perCode;
-        if (code < first || perCode == 0 || row + perCode > syms.size())
-            return 0;
-        const xcb_keysym_t plain = syms.at(row);
-        const xcb_keysym_t shifted = perCode > 1 && syms.at(row + 1) ? syms.at(row + 1) : plain;
-        const bool letter = (plain >= 'a' && plain <= 'z') || (plain >= 0xe0 && plain <= 0xfe && plain != 0xf7);
-        bool shift = state & XCB_MOD_MASK_SHIFT;
-        if (letter && (state & XCB_MOD_MASK_LOCK))
-            shift = !shift;
-        // The number pad's digits with Num Lock (on most servers Mod2).
-        if (shifted >= 0xffb0 && shifted <= 0xffb9 && (state & XCB_MOD_MASK_2))
-            shift = !shift;
-        return shift ? shifted : plain;
-    }
-};
-
-KeyMap &keyMap()
-{
-    static KeyMap map;
-    return map;
-}
-
-// The key as Qt makes it: scanners type Latin-1 characters and Return.
-QKeyEvent *translate(const xcb_key_press_event_t *native, bool press)
-{
-    const xcb_keysym_t sym = keyMap().symbol(native->detail, native->state);
-    QString text;
-    int key = 0;
-    Qt::KeyboardModifiers modifiers;
-    if ((sym >= 0x20 && sym <= 0x7e) || (sym >= 0xa0 && sym <= 0xff)) {
-        text = QChar(ushort(sym));
-        key = text.at(0).toUpper().unicode();
-    } else if (sym >= 0xffb0 && sym <= 0xffb9) {
-        text = QChar(ushort('0' + (sym - 0xffb0)));
-        key = text.at(0).unicode();
-        modifiers |= Qt::KeypadModifier;
-    } else {
-        switch (sym) {
-        case 0xff0d: key = Qt::Key_Return; text = QStringLiteral("\r"); break;
-        case 0xff8d: key = Qt::Key_Enter; text = QStringLiteral("\r"); modifiers |= Qt::KeypadModifier; break;
-        case 0xff09: key = Qt::Key_Tab; text = QStringLiteral("\t"); break;
-        case 0xff08: key = Qt::Key_Backspace; text = QStringLiteral("\b"); break;
-        case 0xff1b: key = Qt::Key_Escape; text = QStringLiteral("\x1b"); break;
-        default: break;
-        }
-    }
-    if (native->state & XCB_MOD_MASK_SHIFT)
-        modifiers |= Qt::ShiftModifier;
-    if (native->state & XCB_MOD_MASK_CONTROL)
-        modifiers |= Qt::ControlModifier;
-    if (native->state & XCB_MOD_MASK_1)
-        modifiers |= Qt::AltModifier;
-    auto *event = new QKeyEvent(press ? QEvent::KeyPress : QEvent::KeyRelease, key, modifiers, native->detail, sym,
-                                native->state, text);
-    event->setTimestamp(native->time);
-    return event;
-}
-
-QWindow *stationWindow(xcb_window_t id)
-{
-    for (QWindow *w : QGuiApplication::topLevelWindows()) {
-        if (w->handle() && w->winId() == id)
-            return w;
-    }
-    return nullptr;
-}
+using velmor::gui::modalBlocker;
+using velmor::gui::windowWithId;
 
 QWindow *parentOf(const QWindow *w)
 {
     return w->parent() ? w->parent() : w->transientParent();
-}
-
-// The modal window that blocks `window`, as Qt judges it for the topmost one.
-QWindow *blocker(QWindow *window)
-{
-    QWindow *modal = QGuiApplication::modalWindow();
-    if (!window || !modal || window == modal || modal->isAncestorOf(window, QWindow::IncludeTransients))
-        return nullptr;
-    if (modal->modality() == Qt::ApplicationModal)
-        return modal;
-    for (QWindow *w = window; w; w = parentOf(w)) {
-        for (QWindow *m = modal; m; m = parentOf(m)) {
-            if (m == w)
-                return modal;
-        }
-    }
-    return nullptr;
 }
 
 // Where a key for `window` goes once `window` is hidden (a box that closed while the server
@@ -194,7 +73,7 @@ QWindow *shownTarget(QWindow *window)
 QWindow *keyTarget(QWindow *window)
 {
     QWindow *target = shownTarget(window);
-    if (QWindow *modal = blocker(target))
+    if (QWindow *modal = modalBlocker(target))
         target = modal;
     return target;
 }
@@ -250,11 +129,7 @@ void WindowSystemKeys::install()
         return;
     filter = new WindowSystemKeys;
     filter->setParent(QCoreApplication::instance());
-    // Once here: the event handlers make no round trip to the server.
-    if (xcb_connection_t *connection = QX11Info::connection()) {
-        filter->m_wmProtocols = internAtom(connection, "WM_PROTOCOLS");
-        filter->m_wmDeleteWindow = internAtom(connection, "WM_DELETE_WINDOW");
-    }
+    velmor::gui::readWindowSystemAtoms();
     QCoreApplication::instance()->installNativeEventFilter(filter);
     QCoreApplication::instance()->installEventFilter(filter);
 }
@@ -293,7 +168,7 @@ bool WindowSystemKeys::eventFilter(QObject *watched, QEvent *event)
         QWindow *focus = QGuiApplication::focusWindow();
         if (focus && next->isVisible())
             handKeyboardTo(shownTarget(focus));
-        if (next->parent() || next->transientParent() || blocker(next))
+        if (next->parent() || next->transientParent() || modalBlocker(next))
             return false;
     } else if (type == QEvent::Hide && watched->isWidgetType()) {
         auto *box = static_cast<QWidget *>(watched);
@@ -321,19 +196,15 @@ bool WindowSystemKeys::nativeEventFilter(const QByteArray &eventType, void *mess
     const auto *generic = static_cast<const xcb_generic_event_t *>(message);
     const uint8_t type = generic->response_type & 0x7f;
     if (type == XCB_MAPPING_NOTIFY) {
-        keyMap().read = false;
+        velmor::gui::keyMapChanged();
         return false;
     }
     if (lcKeys().isDebugEnabled())
         logWindowEvent(generic);
     if (type == XCB_CLIENT_MESSAGE) {
-        const auto *message = reinterpret_cast<const xcb_client_message_event_t *>(generic);
-        if (message->format != 32 || !m_wmProtocols || message->type != m_wmProtocols
-            || message->data.data32[0] != m_wmDeleteWindow)
-            return false;
         // Qt drops it for a blocked window: kept until the window can ask its question.
-        QWindow *window = stationWindow(message->window);
-        if (!window || !blocker(window))
+        QWindow *window = velmor::gui::closeRequestedWindow(generic);
+        if (!window || !modalBlocker(window))
             return false;
         qCDebug(lcKeys) << "close kept for" << window;
         if (!m_closes.contains(window))
@@ -345,7 +216,7 @@ bool WindowSystemKeys::nativeEventFilter(const QByteArray &eventType, void *mess
         // A window manager late with a box that has closed meanwhile gives it the keyboard:
         // it goes on to where the box's keys go.
         const auto *focusIn = reinterpret_cast<const xcb_focus_in_event_t *>(generic);
-        QWindow *window = stationWindow(focusIn->event);
+        QWindow *window = windowWithId(focusIn->event);
         if (window && !window->isVisible() && focusIn->mode == XCB_NOTIFY_MODE_NORMAL
             && focusIn->detail != XCB_NOTIFY_DETAIL_POINTER) {
             QWindow *target = shownTarget(window);
@@ -359,14 +230,14 @@ bool WindowSystemKeys::nativeEventFilter(const QByteArray &eventType, void *mess
     const auto *native = reinterpret_cast<const xcb_key_press_event_t *>(generic);
     // The server sends this connection keys for its own windows only: a window it no longer
     // knows is a box already destroyed, and Qt would drop the key.
-    QWindow *source = stationWindow(native->event);
-    std::unique_ptr<QKeyEvent> key(translate(native, type == XCB_KEY_PRESS));
+    QWindow *source = windowWithId(native->event);
+    std::unique_ptr<QKeyEvent> key = velmor::gui::keyEventOf(native, type == XCB_KEY_PRESS);
     // Keys read behind a Return that Qt has not delivered yet are taken too: if the Return
     // opens a box, Qt drops them. Keys behind a taken one follow it, so none overtakes another.
     // A hidden window is a box that just closed: Qt would drop the key there.
     QWindow *focus = QGuiApplication::focusWindow();
     const bool hidden = !source || !source->isVisible() || (focus && !focus->isVisible());
-    if (m_taken.isEmpty() && m_returnsInQt == 0 && !blocker(source) && !hidden) {
+    if (m_taken.isEmpty() && m_returnsInQt == 0 && !modalBlocker(source) && !hidden) {
         if (type == XCB_KEY_PRESS && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter))
             ++m_returnsInQt;
         return false;
@@ -401,7 +272,7 @@ void WindowSystemKeys::deliverCloses()
     for (int i = 0; i < m_closes.size();) {
         const QPointer<QWindow> window = m_closes.at(i);
         // A box that no action opened (a timer's notice) still blocks it: once it has gone.
-        if (window && blocker(window)) {
+        if (window && modalBlocker(window)) {
             ++i;
             continue;
         }

@@ -21,7 +21,6 @@
 #include <QPair>
 #include <QPointer>
 
-#include <cstdint>
 #include <memory>
 
 class QKeyEvent;
@@ -52,9 +51,7 @@ private:
     int m_returnsInQt = 0;
     QBasicTimer m_waitTimer;
     int m_waits = 0;
-    // Windows asked to close while a box blocked them, and the atoms that ask it.
+    // Windows asked to close while a box blocked them.
     QList<QPointer<QWindow>> m_closes;
     bool m_closeWaitsForIdle = false;
-    uint32_t m_wmProtocols = 0;
-    uint32_t m_wmDeleteWindow = 0;
 };

@@ -2,10 +2,12 @@
 // What the view widget's GL tests share: the small cabinet in a known front view, world
 // points projected to OSG's window points and to Qt's pixels, colour comparisons.
 
+#include "DesignFiles.h"
 #include "SceneViewWidget.h"
 
 #include "design3d/tests/CabinetFixture.h"
 
+#include "model/Cupboard.h"
 #include "view/MainEventHandler.h"
 #include "view/SceneViewer.h"
 
@@ -61,6 +63,20 @@ inline QRgb clearColour(SceneViewer &viewer)
 {
     const osg::Vec4 c = viewer.getCamera()->getClearColor();
     return qRgb(int(std::lround(c.r() * 255)), int(std::lround(c.g() * 255)), int(std::lround(c.b() * 255)));
+}
+
+// A room of `cabinets` large cabinets side by side, saved at `path` as the host saves it.
+inline bool saveLargeRoom(int cabinets, const QString &path)
+{
+    osg::ref_ptr<osg::Group> room = new osg::Group;
+    room->setName("客厅");
+    for (int i = 0; i < cabinets; ++i) {
+        osg::ref_ptr<Cupboard> cabinet = velmor::test::largeCabinet();
+        // Through the data, as the model places a cabinet: the file keeps the place.
+        cabinet->updatePosition(osg::Vec3f(5000.0f * float(i), 0, 0));
+        room->addChild(cabinet.get());
+    }
+    return designhost::saveDesignFile(room.get(), path);
 }
 
 // Keeps what reached the view: the operation, the event's window point, key and masks.

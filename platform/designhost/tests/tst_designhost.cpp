@@ -657,16 +657,8 @@ void TestDesignHost::slowOpenShowsProgress()
 
 QString TestDesignHost::saveLargeRoom(int cabinets, const QString &name)
 {
-    osg::ref_ptr<osg::Group> room = new osg::Group;
-    room->setName("客厅");
-    for (int i = 0; i < cabinets; ++i) {
-        osg::ref_ptr<Cupboard> cabinet = velmor::test::largeCabinet();
-        // Through the data, as the model places a cabinet: the file keeps the place.
-        cabinet->updatePosition(osg::Vec3f(5000.0f * float(i), 0, 0));
-        room->addChild(cabinet.get());
-    }
     const QString path = m_dir.filePath(name);
-    return designhost::saveDesignFile(room.get(), path) ? path : QString();
+    return viewtest::saveLargeRoom(cabinets, path) ? path : QString();
 }
 
 // A large design is drawn the first time a slice of panels per frame, within the open's
@@ -703,21 +695,26 @@ void TestDesignHost::largeOpenDrawsInSlices()
     QCOMPARE(int(batch->drawnLastFrame()), window.counts().panels);
 }
 
-// What may reach the window while a large design is drawn in slices (a close from the
-// window manager, a timer's repaint) or right after it (the same design opened again)
-// leaves every panel shown as the design says and the dialog gone.
+// What may reach the window while a large design is opened (a close from the window
+// manager, a timer's repaint) or right after it (the same design opened again): a close
+// stops the open, in its read or its first draw, and the window closes once the open is
+// over; every panel of a design shown is shown as the design says and the dialog is gone.
+enum class CloseAt { Never, Read, FirstDraw };
+Q_DECLARE_METATYPE(CloseAt)
+
 void TestDesignHost::largeOpenInterrupted_data()
 {
-    QTest::addColumn<bool>("closeDuring");
+    QTest::addColumn<CloseAt>("closeAt");
     QTest::addColumn<bool>("openTwice");
-    QTest::newRow("window closed during the open") << true << false;
-    QTest::newRow("opened twice") << false << true;
-    QTest::newRow("closed during the first of two opens") << true << true;
+    QTest::newRow("window closed during the read") << CloseAt::Read << false;
+    QTest::newRow("window closed during the first draw") << CloseAt::FirstDraw << false;
+    QTest::newRow("opened twice") << CloseAt::Never << true;
+    QTest::newRow("closed during the first of two opens") << CloseAt::Read << true;
 }
 
 void TestDesignHost::largeOpenInterrupted()
 {
-    QFETCH(bool, closeDuring);
+    QFETCH(CloseAt, closeAt);
     QFETCH(bool, openTwice);
     const QString path = saveLargeRoom(2, QStringLiteral("interrupted.qzt"));
     QVERIFY(!path.isEmpty());
@@ -727,19 +724,35 @@ void TestDesignHost::largeOpenInterrupted()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.setProgressDelay(0);
-    if (closeDuring)
-        QTimer::singleShot(0, &window, [&window] { window.close(); });
+    // The read's first turn of the loop, or the first turn once the design is shown.
+    QTimer closer;
+    closer.setInterval(0);
+    connect(&closer, &QTimer::timeout, &window, [&] {
+        if (closeAt == CloseAt::Read || window.designPath() == path) {
+            closer.stop();
+            window.close();
+        }
+    });
+    if (closeAt != CloseAt::Never)
+        closer.start();
     QString error;
-    QVERIFY2(window.openDesign(path, &error), qPrintable(error));
-    QCOMPARE(window.isVisible(), !closeDuring); // the close came within the open
+    QCOMPARE(window.openDesign(path, &error), closeAt != CloseAt::Read);
+    if (closeAt == CloseAt::Read)
+        QCOMPARE(error, path + QStringLiteral(": the read was stopped"));
+    QVERIFY(window.isVisible()); // until the open is over
+    if (closeAt != CloseAt::Never)
+        QTRY_VERIFY(!window.isVisible());
     if (openTwice) {
         window.show();
         QVERIFY2(window.openDesign(path, &error), qPrintable(error));
     }
-    const ShownPanels shown(window);
-    QVERIFY(shown.all > 200);
-    QCOMPARE(shown.all, window.counts().panels);
-    QCOMPARE(shown.hidden, 0);
+    QCOMPARE(!window.design(), closeAt == CloseAt::Read && !openTwice);
+    if (window.design()) {
+        const ShownPanels shown(window);
+        QVERIFY(shown.all > 200);
+        QCOMPARE(shown.all, window.counts().panels);
+        QCOMPARE(shown.hidden, 0);
+    }
     QTRY_VERIFY(window.findChildren<QProgressDialog *>().isEmpty() && !QApplication::activeModalWidget());
     QVERIFY(window.view()->updatesEnabled());
 }
