@@ -89,19 +89,6 @@ static void clickThroughServer(const QPoint &global)
 
 namespace {
 
-// Presses and releases the first mouse button at `global` on its own connection.
-void clickThroughServer(const QPoint &global)
-{
-    Display *display = XOpenDisplay(nullptr);
-    if (!display)
-        return;
-    XTestFakeMotionEvent(display, -1, global.x(), global.y(), 0);
-    XTestFakeButtonEvent(display, 1, True, 0);
-    XTestFakeButtonEvent(display, 1, False, 0);
-    XSync(display, False);
-    XCloseDisplay(display);
-}
-
 bool windowManagerRuns()
 {
     Display *display = XOpenDisplay(nullptr);
