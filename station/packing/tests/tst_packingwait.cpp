@@ -72,15 +72,17 @@ void TestPackingWait::changeOrderDuringScan()
 }
 
 // Clicks 取消 on the progress box once the next request to `route` of `service` waits, and
-// keeps the box's button text and label.
+// keeps the box's button text and label, and whether the page guard held input meanwhile.
 struct CancelWhenWaiting
 {
     QString cancelText;
     QString label;
+    bool waited = false;
     CancelWhenWaiting(velmor::test::FakeHttpService &service, const QString &route)
     {
         service.addFault(route, {FakeFault::Stall, 0, 0});
         service.whenRequestArrives(route, [this] {
+            waited = PageRequestGuard::instance()->isWaiting();
             QPushButton *cancel = nullptr;
             QProgressDialog *dialog = stationtest::widgets::shownProgress(&cancel);
             if (!dialog || !cancel)
@@ -105,25 +107,12 @@ void TestPackingWait::partLoadCanceled_data()
 void TestPackingWait::partLoadCanceled()
 {
     QFETCH(QString, route);
-    m_cloud.platform.addFault(route, {FakeFault::Stall, 0, 0});
-    QString cancelText;
-    QString label;
-    bool waited = false;
-    m_cloud.platform.whenRequestArrives(route, [&] {
-        waited = PageRequestGuard::instance()->isWaiting();
-        QPushButton *cancel = nullptr;
-        QProgressDialog *dialog = stationtest::widgets::shownProgress(&cancel);
-        if (!dialog || !cancel)
-            return;
-        cancelText = cancel->text();
-        label = dialog->labelText();
-        QTest::mouseClick(cancel, Qt::LeftButton);
-    });
+    const CancelWhenWaiting canceler(m_cloud.platform, route);
     scan("DEMO-0001");
     m_cloud.platform.clearFaults();
-    QVERIFY(waited);
-    QCOMPARE(cancelText, QStringLiteral("取消"));
-    QCOMPARE(label, QStringLiteral("获取部件信息……"));
+    QVERIFY(canceler.waited);
+    QCOMPARE(canceler.cancelText, QStringLiteral("取消"));
+    QCOMPARE(canceler.label, QStringLiteral("获取部件信息……"));
     QCOMPARE(m_cloud.platform.requests(route).size(), 1);
     QCOMPARE(m_boxes->texts().size(), 1);
     QVERIFY2(m_boxes->texts().first().startsWith(QStringLiteral("提示|获取打包信息失败：")), qPrintable(m_boxes->texts().first()));
