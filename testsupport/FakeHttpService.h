@@ -126,7 +126,7 @@ public:
     void route(const QByteArray &method, const QString &path, const FakeReply &reply);
     void route(const QByteArray &method, const QString &path, FakeHandler handler);
 
-    // Requests whose path matches `pattern` (a wildcard: '*' any characters, '?' one) get
+    // Requests whose path matches `pattern` (a wildcard: '*' any characters but '/', '?' one) get
     // `fault` instead of their route's answer; the first matching fault wins. False (and
     // nothing set) for an empty pattern.
     bool addFault(const QString &pattern, const FakeFault &fault);
