@@ -212,7 +212,7 @@ QJsonValue masked(const QJsonValue &value, const QStringList &heldSecrets, int d
 const QRegularExpression &formPair()
 {
     static const QRegularExpression pair(
-        QStringLiteral(R"((^|[?&;\s])([A-Za-z0-9_.%-]+)=((?:[^&#;\s"'\\]|\\(?!["']))*))"));
+        QStringLiteral(R"((^|[?&;\s>])([A-Za-z0-9_.%-]+)=((?:[^&#;\s"'\\<]|\\(?!["']))*))"));
     return pair;
 }
 
@@ -230,8 +230,11 @@ QString maskFormNamePairs(const QString &text)
     QRegularExpressionMatchIterator it = formPair().globalMatch(text);
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
-        // A pair after "&" or ";" right behind the last one belongs to the same form.
-        const bool joined = m.capturedStart() == lastEnd && !m.captured(1).isEmpty()
+        // A pair after "&" or ";" right behind the last one belongs to the same form, also
+        // where an HTML page wrote the "&" as "&amp;".
+        const bool behind = m.capturedStart() == lastEnd
+            || (lastEnd >= 0 && text.midRef(lastEnd, m.capturedStart() - lastEnd) == QLatin1String("&amp"));
+        const bool joined = behind && !m.captured(1).isEmpty()
             && (m.captured(1) == QLatin1String("&") || m.captured(1) == QLatin1String(";"));
         if (!joined || forms.empty())
             forms.emplace_back();

@@ -196,6 +196,9 @@ void TestOrderedJson::secretsMasked_data()
     QTest::newRow("form name/value pairs")
         << "name=password&value=hunter9 key=user&value=anna value=hunterA&key=token&x=1" << QStringList()
         << QStringList{"hunter9", "hunterA"} << QStringList{"value=anna", "name=password", "x=1"};
+    QTest::newRow("form pairs written into an HTML page")
+        << "<p>name=password&amp;value=hunterB</p> key=user&amp;value=anna" << QStringList() << QStringList{"hunterB"}
+        << QStringList{"name=password&amp;value=", "value=anna"};
 }
 
 // Secrets never reach a viewer: by member name at any depth, and wherever a held one stands.
