@@ -49,6 +49,8 @@ bool onTerminationRequest(std::function<void()> handler)
     action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+    // The terminal it was started from closed: ended the same way, not killed mid-save.
+    sigaction(SIGHUP, &action, nullptr);
     return true;
 }
 

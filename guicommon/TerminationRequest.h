@@ -1,5 +1,5 @@
 #pragma once
-// The process asked to end (SIGTERM, SIGINT), told on the GUI thread from the event loop,
+// The process asked to end (SIGTERM, SIGINT, SIGHUP), told on the GUI thread from the event loop,
 // so that a program ends as it would on its own quit, not in the middle of its work.
 
 #include "velmor_gui_common_export.h"

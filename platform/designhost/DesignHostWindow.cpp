@@ -399,7 +399,7 @@ void DesignHostWindow::buildMenus()
     open->setShortcut(QKeySequence::Open);
     file->addAction(QStringLiteral("Open the &template"), this,
                     [this] { openAndTell(designhost::shippedTemplatePath()); });
-    QAction *saveQzt = file->addAction(QStringLiteral("Save as .&qzt…"), this, [this] { saveFromMenu(true); });
+    QAction *saveQzt = file->addAction(QStringLiteral("Save as .q&zt…"), this, [this] { saveFromMenu(true); });
     saveQzt->setObjectName(QStringLiteral("saveQzt"));
     QAction *saveXml = file->addAction(QStringLiteral("Save as &XML…"), this, [this] { saveFromMenu(false); });
     saveXml->setObjectName(QStringLiteral("saveXml"));

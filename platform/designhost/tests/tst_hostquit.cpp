@@ -34,7 +34,7 @@
 
 namespace {
 
-enum class Way { Key, WindowSystemClose, Terminate };
+enum class Way { Key, WindowSystemClose, Terminate, Hangup };
 
 // A title of a window as the window system shows it (_NET_WM_NAME, else WM_NAME).
 QByteArray titleOf(Display *display, Window window)
@@ -206,6 +206,8 @@ void TestHostQuit::quitDuringOpen_data()
         QTest::addRow("window system's close%s", suffix) << Way::WindowSystemClose << wm;
         QTest::addRow("SIGTERM%s", suffix) << Way::Terminate << wm;
     }
+    // The terminal it was started from closed.
+    QTest::newRow("SIGHUP, no window manager") << Way::Hangup << false;
 }
 
 // The program opens the large design from its command line; once its progress dialog is on
@@ -242,6 +244,9 @@ void TestHostQuit::quitDuringOpen()
         break;
     case Way::Terminate:
         ::kill(pid_t(host.processId()), SIGTERM);
+        break;
+    case Way::Hangup:
+        ::kill(pid_t(host.processId()), SIGHUP);
         break;
     }
     // The open stops: the window never shows the design (its name in the title) before it goes.
