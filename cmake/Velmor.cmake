@@ -240,6 +240,10 @@ function(velmor_add_test name)
   # No session bus: nothing here uses D-Bus, and Qt's xcb plugin would otherwise reach for
   # one (libdbus keeps what its X11 autolaunch allocated; LeakSanitizer reports it).
   set(env "QT_QPA_PLATFORM=offscreen" "LC_ALL=C.UTF-8" "DBUS_SESSION_BUS_ADDRESS=disabled:")
+  # Qt Test ends a test function (all its rows) after five minutes of its own; the test's
+  # bound above is the one that holds, also for a function of many slow rows.
+  math(EXPR function_ms "${ARG_TIMEOUT} * 1000")
+  list(APPEND env "QTEST_FUNCTION_TIMEOUT=${function_ms}")
   if(VELMOR_SANITIZE)
     list(APPEND env ${VELMOR_SANITIZER_ENV})
   endif()
