@@ -27,7 +27,7 @@ private slots:
     void startBoxAnswersReturn();
     void windowsFitTheScreen_data();
     void windowsFitTheScreen();
-    void dialogsFitTheScreen_data();
+    void dialogsFitTheScreen_data() { windowsFitTheScreen_data(); }
     void dialogsFitTheScreen();
 
 private:
@@ -298,34 +298,25 @@ void TestScanTyping::windowsFitTheScreen_data()
 {
     QTest::addColumn<bool>("windowManager");
     QTest::addColumn<QString>("screen");
-    QTest::addColumn<int>("backEnd");
-    for (const char *screen : {"800x600", "1024x768", "1280x1024"}) {
-        QTest::addRow("%s, no window manager", screen) << false << QString::fromLatin1(screen) << 0;
-        QTest::addRow("%s, openbox", screen) << true << QString::fromLatin1(screen) << 0;
+    // 800x480: lower than the packing page, which scrolls.
+    for (const char *screen : {"800x600", "1024x768", "1280x1024", "800x480"}) {
+        QTest::addRow("%s, no window manager", screen) << false << QString::fromLatin1(screen);
+        QTest::addRow("%s, openbox", screen) << true << QString::fromLatin1(screen);
     }
-    // Lower than the settings page: it scrolls.
-    QTest::newRow("800x480, no window manager") << false << QStringLiteral("800x480") << 0;
-    QTest::newRow("800x480, openbox") << true << QStringLiteral("800x480") << 0;
 }
 
 // The login dialog, then each page of the main window: no two visible controls side by side
 // overlap, none is cut by what holds it or given less than its content needs, and the
-// window lies on the screen; what a small screen cannot hold scrolls.
+// window lies on the screen; what a small screen cannot hold scrolls, and the wheel turned
+// over a page's own content scrolls it; each scan or search entry shows a whole code.
 void TestScanTyping::windowsFitTheScreen()
 {
     QFETCH(bool, windowManager);
     QFETCH(QString, screen);
-    QFETCH(int, backEnd);
     QProcess cloud;
     QTemporaryDir home;
     if (!cloudAndHome(cloud, {}, home.path()))
         return;
-    if (backEnd == 3) {
-        QFile settings(home.path() + QStringLiteral("/Config/setting.ini"));
-        QVERIFY(settings.open(QIODevice::Append));
-        const QByteArray account("[SystemConfig]\nCurrentSystem=3\n[SorvelSysLogin]\nSorvelUserName=demo\nSorvelPassword=demo\n");
-        QVERIFY(settings.write(account) == account.size());
-    }
     QByteArray out;
     runOnDisplay(typingEnvironment(home.path(), windowManager),
                  {QStringLiteral("screen-fit"), windowManager ? QStringLiteral("1") : QStringLiteral("0")}, out, screen);
@@ -339,16 +330,6 @@ void TestScanTyping::windowsFitTheScreen()
             seen += line + '\n';
     }
     QCOMPARE(QString::fromUtf8(seen), QStringLiteral("登录: ok\n订单管理: ok\n包装扫描: ok\n入库扫描: ok\n出库扫描: ok\n设置: ok\ndone\n"));
-}
-
-void TestScanTyping::dialogsFitTheScreen_data()
-{
-    QTest::addColumn<bool>("windowManager");
-    QTest::addColumn<QString>("screen");
-    for (const char *screen : {"800x600", "1024x768", "1280x1024"}) {
-        QTest::addRow("%s, no window manager", screen) << false << QString::fromLatin1(screen);
-        QTest::addRow("%s, openbox", screen) << true << QString::fromLatin1(screen);
-    }
 }
 
 // The station's dialogs, each on its own: those larger than the screen (the global settings,
