@@ -335,7 +335,10 @@ bool PageRequestGuard::runAction(QObject *watched, QEvent *event)
     end();
     // The event went up to the parents inside; it goes no further out here. Held keys
     // follow from the event loop (end() started that), once this delivery is all over.
-    event->accept();
+    // Except a wheel: Qt passes a wheel it was sent (not the window system's) to no parent,
+    // so one the receiver left goes on up from here, each parent's turn an action of its own.
+    if (event->type() != QEvent::Wheel)
+        event->accept();
     return true;
 }
 

@@ -1,12 +1,14 @@
 #include "PageUtil.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QLineEdit>
 #include <QListView>
 #include <QRandomGenerator>
 #include <QTime>
@@ -117,4 +119,49 @@ void setAppProperty(const char *name, const QString &value, QObject *target)
     QObject *object = target ? target : QCoreApplication::instance();
     if (object)
         object->setProperty(name, QVariant(value));
+}
+
+namespace {
+
+class CodeWidth : public QObject
+{
+public:
+    explicit CodeWidth(QLineEdit *entry)
+        : QObject(entry)
+        , m_entry(entry)
+        , m_own(entry->minimumWidth())
+    {
+        update();
+        entry->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        // A style sheet sets the font as the entry is polished.
+        if (event->type() == QEvent::Polish || event->type() == QEvent::FontChange
+            || event->type() == QEvent::StyleChange)
+            update();
+        return false;
+    }
+
+private:
+    void update()
+    {
+        const QFontMetrics metrics = m_entry->fontMetrics();
+        // What the entry's frame and margins add, as its own size hint counts them.
+        const int frame = m_entry->sizeHint().width() - metrics.horizontalAdvance(QLatin1Char('x')) * 17;
+        const int width = metrics.horizontalAdvance(QLatin1Char('0')) * 16 + qMax(frame, 0);
+        m_entry->setMinimumWidth(qMax(m_own, width));
+    }
+
+    QLineEdit *m_entry;
+    // The minimum the page gave the entry itself.
+    int m_own;
+};
+
+} // namespace
+
+void keepCodeWidth(QLineEdit *entry)
+{
+    new CodeWidth(entry);
 }

@@ -6,6 +6,7 @@
 #include <functional>
 
 class QComboBox;
+class QLineEdit;
 class QObject;
 class QPushButton;
 class QSpinBox;
@@ -15,6 +16,9 @@ class QWidget;
 void setComboBoxesListView(QWidget *widget);
 // Minimum width = widest item text + 60 pixels (60 for an empty box).
 void fitComboBoxWidth(QComboBox *comboBox);
+// A scan or search entry keeps room for a whole code (16 characters of its font, as its
+// font changes), so a page too narrow for it scrolls instead of cutting the code.
+void keepCodeWidth(QLineEdit *entry);
 // Pages of a paged list: `records` / `pageSize` rounded up, at least 1.
 int pageCountOf(int records, int pageSize);
 // A click on `button` moves the page box by `step` (-1 or +1) unless it stands at that end

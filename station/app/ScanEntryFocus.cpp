@@ -1,5 +1,7 @@
 #include "ScanEntryFocus.h"
 
+#include "PageUtil.h"
+
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -31,6 +33,7 @@ ScanEntryFocus::ScanEntryFocus(QWidget *page, QLineEdit *entry)
     // and costs a tenth of a scan's answer on a full page. The focus stays plain to see.
     entry->setStyleSheet(QStringLiteral("QLineEdit{border:1px solid #b4b4b4;border-radius:0;padding:2px;}"
                                         "QLineEdit:focus{border:1px solid palette(highlight);}"));
+    keepCodeWidth(entry);
     entry->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
         if (now && now != m_entry && m_page->isAncestorOf(now) && !takesTyping(now) && m_entry->isEnabled()

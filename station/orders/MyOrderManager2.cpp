@@ -180,6 +180,7 @@ MyOrderManager2::OrderTab MyOrderManager2::buildTab(const TabNames &n)
     t.text = new QLineEdit(t.page);
     t.text->setObjectName(QLatin1String(n.text));
     t.text->setMinimumWidth(150);
+    keepCodeWidth(t.text);
     filters->addWidget(t.text);
     if (n.state) {
         filters->addWidget(label(n.stateLabel, "订单状态"));

@@ -80,9 +80,11 @@ void MyPackagesRecord::setupForm()
     filters->addWidget(cbx_packState);
     filters->addWidget(named(new QLabel(tr("订单号/包条码"), this), "label_5"));
     edit_orderNo = named(new QLineEdit(this), "edit_orderNo");
+    keepCodeWidth(edit_orderNo);
     filters->addWidget(edit_orderNo);
     filters->addWidget(named(new QLabel(tr("包装账号"), this), "label_6"));
     edit_packAccount = named(new QLineEdit(this), "edit_packAccount");
+    keepCodeWidth(edit_packAccount);
     filters->addWidget(edit_packAccount);
     btnQuery = named(new QPushButton(tr("查询"), this), "btnQuery");
     btnQuery->setCursor(Qt::PointingHandCursor);

@@ -298,7 +298,8 @@ void TestScanTyping::windowsFitTheScreen_data()
 {
     QTest::addColumn<bool>("windowManager");
     QTest::addColumn<QString>("screen");
-    for (const char *screen : {"800x600", "1024x768", "1280x1024"}) {
+    // 800x480: lower than the packing page, which scrolls.
+    for (const char *screen : {"800x600", "1024x768", "1280x1024", "800x480"}) {
         QTest::addRow("%s, no window manager", screen) << false << QString::fromLatin1(screen);
         QTest::addRow("%s, openbox", screen) << true << QString::fromLatin1(screen);
     }
@@ -306,7 +307,8 @@ void TestScanTyping::windowsFitTheScreen_data()
 
 // The login dialog, then each page of the main window: no two visible controls side by side
 // overlap, none is cut by what holds it or given less than its content needs, and the
-// window lies on the screen; what a small screen cannot hold scrolls.
+// window lies on the screen; what a small screen cannot hold scrolls, and the wheel turned
+// over a page's own content scrolls it; each scan or search entry shows a whole code.
 void TestScanTyping::windowsFitTheScreen()
 {
     QFETCH(bool, windowManager);

@@ -87,6 +87,22 @@ static void clickThroughServer(const QPoint &global)
     XCloseDisplay(display);
 }
 
+// Turns the mouse wheel `notches` notches down (up where negative) at `global`, on its own
+// connection: buttons 5 and 4, as a wheel mouse reaches the server.
+void wheelThroughServer(const QPoint &global, int notches)
+{
+    Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        return;
+    XTestFakeMotionEvent(display, -1, global.x(), global.y(), 0);
+    for (int i = 0; i < qAbs(notches); ++i) {
+        XTestFakeButtonEvent(display, notches > 0 ? 5 : 4, True, 0);
+        XTestFakeButtonEvent(display, notches > 0 ? 5 : 4, False, 0);
+    }
+    XSync(display, False);
+    XCloseDisplay(display);
+}
+
 namespace {
 
 bool windowManagerRuns()

@@ -25,6 +25,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -42,6 +43,7 @@
 
 bool startWindowManager(QProcess &openbox);
 void stopWindowManager(QProcess &openbox);
+void wheelThroughServer(const QPoint &global, int notches);
 
 namespace {
 
@@ -130,9 +132,18 @@ void collectFaults(const QWidget *parent, QStringList &faults)
     }
 }
 
-void report(const QString &what, QWidget *window)
+void entryFaults(QWidget *window, QStringList &faults);
+void wheelFaults(QWidget *window, QStringList &faults);
+
+void report(const QString &what, QWidget *window, bool page = false)
 {
     QStringList faults;
+    if (page) {
+        // The settings' own fields hold short values.
+        if (what != QStringLiteral("设置"))
+            entryFaults(window, faults);
+        wheelFaults(window, faults);
+    }
     const QRect screen = window->screen()->availableGeometry();
     if (!screen.contains(window->frameGeometry()))
         faults << QStringLiteral("the window at %1 is off the screen %2").arg(rectText(window->frameGeometry()), rectText(screen));
@@ -146,6 +157,79 @@ void report(const QString &what, QWidget *window)
     for (const QString &fault : faults)
         std::printf("%s: %s\n", qPrintable(what), qPrintable(fault));
     std::fflush(stdout);
+}
+
+// A scan or search entry narrower than this many characters of its font cuts a code.
+constexpr int CodeCharacters = 16;
+
+// Every scan or search entry of the window shows a whole code.
+void entryFaults(QWidget *window, QStringList &faults)
+{
+    auto *area = window->findChild<QAbstractScrollArea *>(QStringLiteral("scrollArea_pages"));
+    if (!area)
+        return;
+    for (QLineEdit *entry : area->findChildren<QLineEdit *>()) {
+        if (!entry->isVisible() || entry->isReadOnly() || entry->echoMode() != QLineEdit::Normal)
+            continue;
+        // Table editors and a spin box's text are not entries of their own.
+        if (entry->parentWidget() && !entry->parentWidget()->inherits("QAbstractSpinBox")
+            && !entry->parentWidget()->inherits("QComboBox") && !entry->parentWidget()->inherits("QAbstractItemView")
+            && !entry->parentWidget()->parentWidget()->inherits("QAbstractItemView")) {
+            const int needed = entry->fontMetrics().horizontalAdvance(QLatin1Char('0')) * CodeCharacters;
+            if (entry->width() < needed)
+                faults << QStringLiteral("%1 is %2 wide, a code needs %3").arg(nameOf(entry)).arg(entry->width()).arg(needed);
+        }
+    }
+}
+
+// A place in the page's scroll area where no control of its own takes the wheel.
+QPoint plainPlace(QAbstractScrollArea *area)
+{
+    QWidget *viewport = area->viewport();
+    for (int y = viewport->height() / 4; y < viewport->height(); y += 8) {
+        for (int x = 8; x < viewport->width(); x += 8) {
+            const QPoint global = viewport->mapToGlobal(QPoint(x, y));
+            QWidget *w = QApplication::widgetAt(global);
+            bool plain = w != nullptr && viewport->isAncestorOf(w);
+            for (; plain && w != viewport; w = w->parentWidget()) {
+                if (qobject_cast<QAbstractScrollArea *>(w) || w->inherits("QAbstractSlider")
+                    || w->inherits("QAbstractSpinBox") || w->inherits("QComboBox") || w->inherits("QTabBar"))
+                    plain = false;
+            }
+            if (plain)
+                return global;
+        }
+    }
+    return {};
+}
+
+// The wheel turned over the page, where no control of its own takes it, scrolls the page.
+void wheelFaults(QWidget *window, QStringList &faults)
+{
+    auto *area = window->findChild<QAbstractScrollArea *>(QStringLiteral("scrollArea_pages"));
+    if (!area || area->verticalScrollBar()->maximum() == 0)
+        return;
+    QScrollBar *bar = area->verticalScrollBar();
+    bar->setValue(0);
+    const QPoint place = plainPlace(area);
+    if (place.isNull()) {
+        faults << QStringLiteral("no place on the page for the wheel");
+        return;
+    }
+    wheelThroughServer(place, 3);
+    QElapsedTimer clock;
+    clock.start();
+    while (bar->value() == 0 && clock.elapsed() < 10000) {
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    if (bar->value() == 0)
+        faults << QStringLiteral("the wheel at %1,%2 over %3 does not scroll the page")
+                      .arg(place.x())
+                      .arg(place.y())
+                      .arg(nameOf(QApplication::widgetAt(place)));
+    bar->setValue(0);
 }
 
 struct Page {
@@ -262,7 +346,7 @@ int screenFit(bool wm)
             }
             if (!ready(window))
                 return;
-            report(QString::fromUtf8(pages[page].name), window);
+            report(QString::fromUtf8(pages[page].name), window, true);
             settled.invalidate();
             ++step;
             return;
