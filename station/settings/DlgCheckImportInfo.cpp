@@ -1,6 +1,7 @@
 #include "DlgCheckImportInfo.h"
 
 #include "InputLabelName.h"
+#include "PageUtil.h"
 #include "VelmorMessageBox.h"
 
 #include <QAction>
@@ -71,6 +72,7 @@ void DlgCheckImportInfo::setupForm(int dataColumns)
     auto *tools = new QHBoxLayout();
     m_editSearch = new QLineEdit(this);
     m_editSearch->setObjectName(QStringLiteral("m_editSearch"));
+    keepCodeWidth(m_editSearch);
     m_editSearch->setPlaceholderText(tr("查找内容"));
     tools->addWidget(m_editSearch);
     auto *search = formButton(this, "btnSearch", tr("查找"));
