@@ -617,11 +617,8 @@ int startBox(int argc, char *argv[], bool wm)
     const auto center = [](QWidget *w) { return w->mapToGlobal(w->rect().center()); };
     QObject::connect(&driver, &QTimer::timeout, [&] {
         if (clock.elapsed() > 90000) {
-            std::printf("timed out at step %d\n", step);
-            std::fflush(stdout);
-            driver.stop();
             status = 3;
-            QCoreApplication::exit(3);
+            giveUp(driver, "timed out", step, status);
             return;
         }
         QWidget *active = QApplication::activeWindow();
