@@ -185,6 +185,10 @@ private:
     struct Lines
     {
         osg::ref_ptr<osg::StateSet> stateSet;
+        // An overlay look found equal to the lines' in this cull: overlays share their sets
+        // a few hundred at a time, so each set is compared once a frame, not once a panel.
+        osg::ref_ptr<const osg::StateSet> sameLook;
+        unsigned sameLookIn = ~0u;
         osg::ref_ptr<osg::Vec3Array> vertices = new osg::Vec3Array;
         osg::ref_ptr<osg::Vec4Array> colours = new osg::Vec4Array;
         std::vector<GLuint> all;
@@ -212,6 +216,7 @@ private:
     unsigned lookOf(const osg::StateSet *stateSet);
     // The overlay of the panel drawn with the lines in this cull, else null.
     const osg::Geometry *takeOverlay(Slot &slot, osg::Group &panel, const osg::NodeVisitor &nv);
+    bool drawnWithLines(const osg::StateSet &look, unsigned traversal);
     void updateLines(unsigned traversal);
 
     osg::observer_ptr<osg::Node> m_design;
@@ -459,7 +464,7 @@ const osg::Geometry *PanelDrawBatch::Faces::takeOverlay(Slot &slot, osg::Group &
         slot.overlay = nullptr;
         slot.lineCount = 0;
     };
-    if (!overlay || (m_lines.stateSet && overlay->getStateSet()->compare(*m_lines.stateSet, true) != 0)) {
+    if (!overlay || !drawnWithLines(*overlay->getStateSet(), nv.getTraversalNumber())) {
         forget();
         return nullptr;
     }
@@ -490,6 +495,17 @@ const osg::Geometry *PanelDrawBatch::Faces::takeOverlay(Slot &slot, osg::Group &
     }
     slot.overlayTaken = true;
     return overlay;
+}
+
+bool PanelDrawBatch::Faces::drawnWithLines(const osg::StateSet &look, unsigned traversal)
+{
+    if (m_lines.sameLookIn == traversal && m_lines.sameLook == &look)
+        return true;
+    if (m_lines.stateSet && look.compare(*m_lines.stateSet, true) != 0)
+        return false;
+    m_lines.sameLook = &look;
+    m_lines.sameLookIn = traversal;
+    return true;
 }
 
 void PanelDrawBatch::Faces::update(unsigned traversal)
@@ -546,6 +562,7 @@ void PanelDrawBatch::Faces::updateLines(unsigned traversal)
         lines.vertices->clear();
         lines.colours->clear();
         lines.stateSet = nullptr;
+        lines.sameLook = nullptr;
         lines.grown = true;
     }
     if (lines.grown) {
