@@ -415,10 +415,12 @@ PanelDrawBatch::Faces::Taken PanelDrawBatch::Faces::take(unsigned index, osg::No
         return {};
     Slot &slot = m_slots[index];
     // A copy of the panel shares this callback: only the panel it was made for is drawn here.
-    osg::ref_ptr<Panel> panel;
-    osg::ref_ptr<osg::Geode> geode;
-    if (!slot.panel.lock(panel) || panel.get() != &node || panel->getSelectedState() || !slot.geode.lock(geode)
-        || panel->getFaceGeode() != geode.get() || geode->getNumParents() != 1 || geode->getParent(0) != panel.get()
+    // No lock taken on the way (a mutex each, twice a panel a frame): the panel is the node
+    // being culled and the face geode, once found its child, lives as long.
+    Panel *panel = slot.panel.get();
+    osg::Geode *geode = slot.geode.get();
+    if (!panel || panel != &node || panel->getSelectedState() || !geode
+        || panel->getFaceGeode() != geode || geode->getNumParents() != 1 || geode->getParent(0) != panel
         || !nv.validNodeMask(*geode) || geode->getCullCallback() || geode->getNumDrawables() != slot.drawables.size())
         return {};
     for (unsigned i = 0; i < slot.drawables.size(); ++i) {
@@ -441,12 +443,12 @@ PanelDrawBatch::Faces::Taken PanelDrawBatch::Faces::take(unsigned index, osg::No
             break;
         }
     }
-    if (root == path.rend() || path.back() != panel.get())
+    if (root == path.rend() || path.back() != panel)
         return {};
     if (osg::computeLocalToWorld(osg::NodePath(root.base() - 1, path.end())) != slot.world)
         return {};
     slot.takenIn = nv.getTraversalNumber();
-    return {geode.get(), takeOverlay(slot, *panel, nv)};
+    return {geode, takeOverlay(slot, *panel, nv)};
 }
 
 const osg::Geometry *PanelDrawBatch::Faces::takeOverlay(Slot &slot, osg::Group &panel, const osg::NodeVisitor &nv)
