@@ -12,6 +12,9 @@
 // frame while a user turns the view, against the peer of the same design's first frame
 // drawn whole (the stall that drawing in slices spares the window), its frame with and
 // without its panel faces merged, and a bare viewer's frame of the same panels.
+// The wire frame ("w") shown and taken away over the same large designs in the host's
+// window: the longest stall of each toggle, against the peer of the design's frame while
+// the wire frame shows (the floor of a toggle, whose first frame draws it).
 // Run under xvfb-run:  scripts/xvfb-exec build/bin/bench_sceneview
 
 #include "DesignFiles.h"
@@ -34,6 +37,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QMouseEvent>
@@ -49,6 +53,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -319,6 +324,18 @@ private:
     std::function<void()> m_eachTurn;
 };
 
+// Runs the event loop for a span, the longest stall in it measured; each turn may ask for
+// something (a repaint).
+qint64 longestStall(qint64 spanMs, std::function<void()> eachTurn = {})
+{
+    StallMeter meter(std::move(eachTurn));
+    QElapsedTimer span;
+    span.start();
+    while (span.elapsed() < spanMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return meter.longestSoFar();
+}
+
 // The ways a large design is opened: from the command line (the program's start), from
 // the menu over a small design, from the menu over the large design itself, a small
 // design from the menu over the large one (the large one freed), and from the menu over a
@@ -398,15 +415,8 @@ void BM_OpenLargeDesign(benchmark::State &state)
             stall = std::max(stall, meter.longestSoFar());
             drag.stop();
         }
-        {
-            // Turned by a user: a repaint asked for at every turn.
-            StallMeter meter([&window] { window.view()->update(); });
-            QElapsedTimer span;
-            span.start();
-            while (span.elapsed() < 1500)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            turning = std::max(turning, meter.longestSoFar());
-        }
+        // Turned by a user: a repaint asked for at every turn.
+        turning = std::max(turning, longestStall(1500, [&window] { window.view()->update(); }));
         panels = window.counts().panels;
     }
     state.counters["panels"] = panels;
@@ -417,6 +427,54 @@ void BM_OpenLargeDesign(benchmark::State &state)
 BENCHMARK(BM_OpenLargeDesign)
     ->ArgNames({"way", "cabinets"})
     ->ArgsProduct({{0, 1, 2, 3, 4}, {kLargeCabinets, 2 * kLargeCabinets}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+void BM_LargeWireFrame(benchmark::State &state)
+{
+    const QString path = largeDesignPath(int(state.range(0)));
+    if (path.isEmpty()) {
+        state.SkipWithError("the design could not be saved");
+        return;
+    }
+    qint64 on = 0;
+    qint64 off = 0;
+    qint64 frame = 0;
+    int panels = 0;
+    for (auto _ : state) {
+        DesignHostWindow window;
+        showWindow(window);
+        QString error;
+        if (!window.openDesign(path, &error)) {
+            state.SkipWithError(qPrintable(error));
+            return;
+        }
+        settle(window);
+        const auto toggle = [&window] {
+            return longestStall(1500, [&window, sent = false]() mutable {
+                if (std::exchange(sent, true))
+                    return;
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_W, Qt::NoModifier, QStringLiteral("w"));
+                QKeyEvent release(QEvent::KeyRelease, Qt::Key_W, Qt::NoModifier, QStringLiteral("w"));
+                QCoreApplication::sendEvent(window.view(), &press);
+                QCoreApplication::sendEvent(window.view(), &release);
+            });
+        };
+        on = std::max(on, toggle());
+        frame = std::max(frame, longestStall(1500, [&window] { window.view()->update(); }));
+        off = std::max(off, toggle());
+        panels = window.counts().panels;
+    }
+    state.counters["panels"] = panels;
+    state.counters["wire_on_stall_ms"] = double(on);
+    state.counters["wire_off_stall_ms"] = double(off);
+    state.counters["wire_frame_turning_ms"] = double(frame);
+}
+BENCHMARK(BM_LargeWireFrame)
+    ->ArgNames({"cabinets"})
+    ->Arg(kLargeCabinets)
+    ->Arg(2 * kLargeCabinets)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);

@@ -185,6 +185,10 @@ private:
     struct Lines
     {
         osg::ref_ptr<osg::StateSet> stateSet;
+        // An overlay look found equal to the lines' in this cull: overlays share their sets
+        // a few hundred at a time, so each set is compared once a frame, not once a panel.
+        osg::ref_ptr<const osg::StateSet> sameLook;
+        unsigned sameLookIn = ~0u;
         osg::ref_ptr<osg::Vec3Array> vertices = new osg::Vec3Array;
         osg::ref_ptr<osg::Vec4Array> colours = new osg::Vec4Array;
         std::vector<GLuint> all;
@@ -212,6 +216,7 @@ private:
     unsigned lookOf(const osg::StateSet *stateSet);
     // The overlay of the panel drawn with the lines in this cull, else null.
     const osg::Geometry *takeOverlay(Slot &slot, osg::Group &panel, const osg::NodeVisitor &nv);
+    bool drawnWithLines(const osg::StateSet &look, unsigned traversal);
     void updateLines(unsigned traversal);
 
     osg::observer_ptr<osg::Node> m_design;
@@ -410,10 +415,12 @@ PanelDrawBatch::Faces::Taken PanelDrawBatch::Faces::take(unsigned index, osg::No
         return {};
     Slot &slot = m_slots[index];
     // A copy of the panel shares this callback: only the panel it was made for is drawn here.
-    osg::ref_ptr<Panel> panel;
-    osg::ref_ptr<osg::Geode> geode;
-    if (!slot.panel.lock(panel) || panel.get() != &node || panel->getSelectedState() || !slot.geode.lock(geode)
-        || panel->getFaceGeode() != geode.get() || geode->getNumParents() != 1 || geode->getParent(0) != panel.get()
+    // No lock taken on the way (a mutex each, twice a panel a frame): the panel is the node
+    // being culled and the face geode, once found its child, lives as long.
+    Panel *panel = slot.panel.get();
+    osg::Geode *geode = slot.geode.get();
+    if (!panel || panel != &node || panel->getSelectedState() || !geode
+        || panel->getFaceGeode() != geode || geode->getNumParents() != 1 || geode->getParent(0) != panel
         || !nv.validNodeMask(*geode) || geode->getCullCallback() || geode->getNumDrawables() != slot.drawables.size())
         return {};
     for (unsigned i = 0; i < slot.drawables.size(); ++i) {
@@ -436,12 +443,12 @@ PanelDrawBatch::Faces::Taken PanelDrawBatch::Faces::take(unsigned index, osg::No
             break;
         }
     }
-    if (root == path.rend() || path.back() != panel.get())
+    if (root == path.rend() || path.back() != panel)
         return {};
     if (osg::computeLocalToWorld(osg::NodePath(root.base() - 1, path.end())) != slot.world)
         return {};
     slot.takenIn = nv.getTraversalNumber();
-    return {geode.get(), takeOverlay(slot, *panel, nv)};
+    return {geode, takeOverlay(slot, *panel, nv)};
 }
 
 const osg::Geometry *PanelDrawBatch::Faces::takeOverlay(Slot &slot, osg::Group &panel, const osg::NodeVisitor &nv)
@@ -459,7 +466,7 @@ const osg::Geometry *PanelDrawBatch::Faces::takeOverlay(Slot &slot, osg::Group &
         slot.overlay = nullptr;
         slot.lineCount = 0;
     };
-    if (!overlay || (m_lines.stateSet && overlay->getStateSet()->compare(*m_lines.stateSet, true) != 0)) {
+    if (!overlay || !drawnWithLines(*overlay->getStateSet(), nv.getTraversalNumber())) {
         forget();
         return nullptr;
     }
@@ -490,6 +497,17 @@ const osg::Geometry *PanelDrawBatch::Faces::takeOverlay(Slot &slot, osg::Group &
     }
     slot.overlayTaken = true;
     return overlay;
+}
+
+bool PanelDrawBatch::Faces::drawnWithLines(const osg::StateSet &look, unsigned traversal)
+{
+    if (m_lines.sameLookIn == traversal && m_lines.sameLook == &look)
+        return true;
+    if (m_lines.stateSet && look.compare(*m_lines.stateSet, true) != 0)
+        return false;
+    m_lines.sameLook = &look;
+    m_lines.sameLookIn = traversal;
+    return true;
 }
 
 void PanelDrawBatch::Faces::update(unsigned traversal)
@@ -546,6 +564,7 @@ void PanelDrawBatch::Faces::updateLines(unsigned traversal)
         lines.vertices->clear();
         lines.colours->clear();
         lines.stateSet = nullptr;
+        lines.sameLook = nullptr;
         lines.grown = true;
     }
     if (lines.grown) {

@@ -63,6 +63,7 @@ void WireFrameCreater::apply(Panel &panel)
         return;
 
     osg::ref_ptr<osg::Vec3Array> vertices = new osg::Vec3Array;
+    vertices->reserve(bottom->size() + top->size() + 2);
     appendClosed(*vertices, *bottom);
     const unsigned n = vertices->size();
     appendClosed(*vertices, *top);
@@ -76,6 +77,7 @@ void WireFrameCreater::apply(Panel &panel)
     geometry->addPrimitiveSet(new osg::DrawArrays(GL_LINE_STRIP, 0, n));
     geometry->addPrimitiveSet(new osg::DrawArrays(GL_LINE_STRIP, n, n));
     osg::ref_ptr<osg::DrawElementsUInt> edges = new osg::DrawElementsUInt(GL_LINES);
+    edges->reserve(2 * n);
     const osg::Vec3Array &v = *vertices;
     for (unsigned i = 0; i < n; ++i) {
         const unsigned p = i == 0 ? n - 1 : i - 1;
@@ -101,16 +103,20 @@ void WireFrameCreater::apply(Panel &panel)
     }
     geometry->addPrimitiveSet(edges.get());
     geometry->setName(getWireFrameNodeName());
-    osg::ref_ptr<osg::Vec4Array> colours = new osg::Vec4Array;
-    colours->push_back(m_lineColor);
-    geometry->setColorArray(colours.get(), osg::Array::BIND_OVERALL);
-    osg::ref_ptr<osg::Vec3Array> normals = new osg::Vec3Array;
-    normals->push_back(osg::Vec3(0, 0, 1));
-    geometry->setNormalArray(normals.get(), osg::Array::BIND_OVERALL);
+    // One colour and one normal for every overlay of this creator, as their look is one.
+    if (!m_colours || m_colours->front() != m_lineColor) {
+        m_colours = new osg::Vec4Array(osg::Array::BIND_OVERALL, 1);
+        m_colours->front() = m_lineColor;
+    }
+    geometry->setColorArray(m_colours.get(), osg::Array::BIND_OVERALL);
+    if (!m_normals) {
+        m_normals = new osg::Vec3Array(osg::Array::BIND_OVERALL, 1);
+        m_normals->front() = osg::Vec3(0, 0, 1);
+    }
+    geometry->setNormalArray(m_normals.get(), osg::Array::BIND_OVERALL);
     setAttribute(*geometry);
 
     panel.addChild(geometry.get());
-    m_made.insert(geometry.get());
     if (!m_first.valid())
         m_first = geometry.get();
     UnitVisitor::apply(static_cast<BaseUnit &>(panel));
@@ -118,8 +124,26 @@ void WireFrameCreater::apply(Panel &panel)
 
 void WireFrameCreater::setAttribute(osg::Node &node)
 {
-    osg::StateSet *ss = node.getOrCreateStateSet();
-    ss->setAttributeAndModes(new osg::PolygonOffset(0, 0), osg::StateAttribute::ON);
-    ss->setMode(GL_LIGHTING, osg::StateAttribute::OFF);
-    ss->setAttributeAndModes(new osg::LineWidth(m_lineWidth), osg::StateAttribute::ON);
+    if (osg::StateSet *own = node.getStateSet()) {
+        fillLook(*own);
+        return;
+    }
+    // Overlays share their look a few hundred at a time: a set and its attributes made for
+    // each of ten thousand overlays held the wire frame's first frame, while one set for
+    // all would make freeing them quadratic (a state set keeps its users in a list).
+    constexpr unsigned kOverlaysPerLook = 256;
+    const auto *width =
+        m_look ? static_cast<const osg::LineWidth *>(m_look->getAttribute(osg::StateAttribute::LINEWIDTH)) : nullptr;
+    if (!width || width->getWidth() != m_lineWidth || m_look->getNumParents() >= kOverlaysPerLook) {
+        m_look = new osg::StateSet;
+        fillLook(*m_look);
+    }
+    node.setStateSet(m_look.get());
+}
+
+void WireFrameCreater::fillLook(osg::StateSet &look) const
+{
+    look.setAttributeAndModes(new osg::PolygonOffset(0, 0), osg::StateAttribute::ON);
+    look.setMode(GL_LIGHTING, osg::StateAttribute::OFF);
+    look.setAttributeAndModes(new osg::LineWidth(m_lineWidth), osg::StateAttribute::ON);
 }

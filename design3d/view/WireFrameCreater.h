@@ -7,13 +7,13 @@
 #include <osg/Vec4f>
 #include <osg/observer_ptr>
 
-#include <set>
 #include <string>
 
 class Panel;
 
 // Gives every visited panel a line overlay along its outlines and its corner edges, or
-// removes the overlays again.
+// removes the overlays again. The overlays one creator makes share their state set and
+// colour: their look changes through the creator, never through one overlay.
 class VELMOR_DESIGN3D_EXPORT WireFrameCreater : public UnitVisitor
 {
 public:
@@ -47,6 +47,7 @@ public:
     static std::string GetFrameNodeName() { return "WireFrameNode"; }
 
 protected:
+    // Gives the node the overlays' look; a node without a state set of its own shares one.
     void setAttribute(osg::Node &node);
 
 private:
@@ -56,7 +57,11 @@ private:
     float m_ploffsetUnit = 1.0f;
     osg::Vec4f m_lineColor{0, 0, 0, 1};
     double m_minDisplayAngle = 0.17453292519943295;
-    std::set<osg::observer_ptr<osg::Geometry>> m_made;
     osg::observer_ptr<osg::Geometry> m_first;
     std::string m_nodeName;
+    osg::ref_ptr<osg::StateSet> m_look;
+    osg::ref_ptr<osg::Vec4Array> m_colours;
+    osg::ref_ptr<osg::Vec3Array> m_normals;
+
+    void fillLook(osg::StateSet &look) const;
 };
