@@ -5,7 +5,9 @@
 #include <osg/LineWidth>
 #include <osg/PolygonOffset>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 WireFrameCreater::WireFrameCreater() = default;
 WireFrameCreater::WireFrameCreater(const WireFrameCreater &other) = default;
@@ -117,9 +119,24 @@ void WireFrameCreater::apply(Panel &panel)
     setAttribute(*geometry);
 
     panel.addChild(geometry.get());
+    remember(geometry.get());
     if (!m_first.valid())
         m_first = geometry.get();
     UnitVisitor::apply(static_cast<BaseUnit &>(panel));
+}
+
+void WireFrameCreater::remember(osg::Geometry *overlay)
+{
+    // A creator run on every toggle would otherwise keep an entry per overlay it ever made.
+    if (m_made.size() >= m_pruneAt) {
+        for (auto made = m_made.begin(); made != m_made.end();)
+            made = made->valid() ? std::next(made) : m_made.erase(made);
+        m_pruneAt = std::max<std::size_t>(1024, 2 * m_made.size());
+    }
+    // An entry is ordered by its address, which a new overlay may take over from a dead one.
+    if (const auto same = m_made.find(overlay); same != m_made.end() && !same->valid())
+        m_made.erase(same);
+    m_made.insert(overlay);
 }
 
 void WireFrameCreater::setAttribute(osg::Node &node)

@@ -7,6 +7,8 @@
 #include <osg/Vec4f>
 #include <osg/observer_ptr>
 
+#include <cstddef>
+#include <set>
 #include <string>
 
 class Panel;
@@ -57,6 +59,9 @@ private:
     float m_ploffsetUnit = 1.0f;
     osg::Vec4f m_lineColor{0, 0, 0, 1};
     double m_minDisplayAngle = 0.17453292519943295;
+    // The overlays made; dead ones are dropped as the set grows.
+    std::set<osg::observer_ptr<osg::Geometry>> m_made;
+    std::size_t m_pruneAt = 1024;
     osg::observer_ptr<osg::Geometry> m_first;
     std::string m_nodeName;
     osg::ref_ptr<osg::StateSet> m_look;
@@ -64,4 +69,5 @@ private:
     osg::ref_ptr<osg::Vec3Array> m_normals;
 
     void fillLook(osg::StateSet &look) const;
+    void remember(osg::Geometry *overlay);
 };
