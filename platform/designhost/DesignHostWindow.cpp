@@ -510,13 +510,28 @@ void DesignHostWindow::drawInSlices(const ShownPanels &shown)
     camera->setCullingMode(osg::CullSettings::NO_CULLING);
     QElapsedTimer sinceProgress;
     sinceProgress.start();
+    // Each slice drawn alone, then the design drawn whole in a few growing steps: the
+    // first frame that draws more than any before grows the renderer's memory by as much,
+    // and at a whole large design that growth alone held the window for a tenth of a second
+    // or more. Grown a step a frame, it is paid over the steps.
+    constexpr std::size_t kWholeSteps = 8;
+    const std::size_t growth = std::max<std::size_t>(kFirstSlice, (shown.size() + kWholeSteps - 1) / kWholeSteps);
+    const std::size_t work = 2 * shown.size();
     std::size_t slice = kFirstSlice;
+    std::size_t next = 0;
+    std::size_t whole = 0;
     // A quit asked stops the slices; the masks are the design's own again below.
-    for (std::size_t next = 0; next < shown.size() && !m_quitAsked;) {
-        const std::size_t begin = next;
-        const std::size_t end = std::min(shown.size(), next + slice);
-        for (; next < end; ++next)
-            shown[next].first->setNodeMask(shown[next].second);
+    while (whole < shown.size() && !m_quitAsked) {
+        std::size_t begin = 0;
+        std::size_t end = 0;
+        if (next < shown.size()) {
+            begin = next;
+            end = next = std::min(shown.size(), next + slice);
+        } else {
+            end = whole = std::min(shown.size(), whole + growth);
+        }
+        for (std::size_t i = begin; i < end; ++i)
+            shown[i].first->setNodeMask(shown[i].second);
         QElapsedTimer frame;
         frame.start();
         m_view->drawFrameNow();
@@ -526,7 +541,7 @@ void DesignHostWindow::drawInSlices(const ShownPanels &shown)
         const qint64 took = std::max<qint64>(frame.elapsed(), 1);
         slice = std::clamp<std::size_t>(std::size_t(double(slice) * 60.0 / double(took)), 16, 4096);
         if (sinceProgress.elapsed() >= 300 && !m_progressTitle.isEmpty()) {
-            progressStep(50 + int(49 * next / shown.size()));
+            progressStep(50 + int(49 * (next + whole) / work));
             readHeldQuit();
             sinceProgress.restart();
         } else {

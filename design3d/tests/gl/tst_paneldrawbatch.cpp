@@ -128,8 +128,15 @@ private slots:
         QVERIFY(!qEnvironmentVariableIsEmpty("DISPLAY"));
     }
     void drawsAsThePanels_data();
-    void drawsAsThePanels();
+    void drawsAsThePanels() { drawnAfter(false); }
+    // The batch keeps what it found out about each panel over the frames of one view: a
+    // change made after a frame is seen all the same.
+    void changedBetweenFrames_data() { drawsAsThePanels_data(); }
+    void changedBetweenFrames() { drawnAfter(true); }
     void pickingFindsThePanels();
+
+private:
+    void drawnAfter(bool framesBefore);
 };
 
 void TestPanelDrawBatch::drawsAsThePanels_data()
@@ -189,7 +196,7 @@ void TestPanelDrawBatch::drawsAsThePanels_data()
     }) << 7 << false;
 }
 
-void TestPanelDrawBatch::drawsAsThePanels()
+void TestPanelDrawBatch::drawnAfter(bool framesBefore)
 {
     QFETCH(Change, change);
     QFETCH(int, missing);
@@ -210,11 +217,15 @@ void TestPanelDrawBatch::drawsAsThePanels()
     UnitTVisitor<Panel> panels;
     merged->accept(panels);
     QCOMPARE(batch->panelCount(), panels.nodes.size());
-    change(merged.get());
     osg::ref_ptr<osg::Group> root = new osg::Group;
     root->addChild(merged.get());
     root->addChild(batch.get());
     Picture drawn(root.get());
+    if (framesBefore) {
+        QVERIFY(drawn.draw());
+        QCOMPARE(batch->drawnLastFrame(), batch->panelCount());
+    }
+    change(merged.get());
     const osg::Image *got = drawn.draw();
     QVERIFY(got);
     QCOMPARE(int(batch->drawnLastFrame()), int(batch->panelCount()) - missing);
