@@ -177,6 +177,9 @@ private:
         // The panel the slot was made for, only compared: a copy of the panel shares its
         // callback. What the batch draws is judged by the faces held below, never by this.
         const Panel *panel = nullptr;
+        // The face geode and its place among the panel's children, compared the same way.
+        const osg::Node *geode = nullptr;
+        unsigned faceChild = 0;
         // Held, so that a drawable put in the place of one taken out never passes for it.
         std::vector<osg::ref_ptr<const osg::Drawable>> drawables;
         osg::Matrixd world;
@@ -355,6 +358,8 @@ bool PanelDrawBatch::Faces::add(Panel &panel, const osg::NodePath &path)
 
     Slot slot;
     slot.panel = &panel;
+    slot.geode = geode;
+    slot.faceChild = panel.getChildIndex(geode);
     slot.world = osg::computeLocalToWorld(osg::NodePath(root, path.end()));
     slot.look = lookOf(geode->getStateSet());
     Look &look = m_looks[slot.look];
@@ -464,14 +469,18 @@ PanelDrawBatch::Faces::Taken PanelDrawBatch::Faces::take(unsigned index, osg::No
     if (slot.panel != &node)
         return {};
     auto *panel = static_cast<Panel *>(&node);
-    osg::Geode *geode = panel->getFaceGeode();
-    if (panel->getSelectedState() || panel->getStateSet() || !geode || geode->getNumParents() != 1
-        || geode->getParent(0) != panel || !nv.validNodeMask(*geode) || geode->getCullCallback()
-        || geode->getNumDrawables() != slot.drawables.size())
+    // Pointers compared before any is followed: a frame of a large design is spent mostly
+    // waiting for memory, and the faces found where they were are the ones held here.
+    if (panel->getSelectedState() || panel->getStateSet() || slot.faceChild >= panel->getNumChildren()
+        || panel->getChild(slot.faceChild) != slot.geode)
+        return {};
+    const osg::Geode *geode = panel->getChild(slot.faceChild)->asGeode();
+    if (!geode || geode->getNumParents() != 1 || !nv.validNodeMask(*geode) || geode->getCullCallback()
+        || geode->getNumChildren() != slot.drawables.size())
         return {};
     for (unsigned i = 0; i < slot.drawables.size(); ++i) {
-        const osg::Drawable *drawable = geode->getDrawable(i);
-        if (slot.drawables[i] != drawable || !nv.validNodeMask(*drawable) || drawable->getStateSet())
+        const osg::Drawable *drawable = slot.drawables[i].get();
+        if (geode->getChild(i) != drawable || !nv.validNodeMask(*drawable) || drawable->getStateSet())
             return {};
     }
     const unsigned traversal = nv.getTraversalNumber();
