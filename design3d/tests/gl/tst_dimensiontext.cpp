@@ -12,7 +12,6 @@
 
 #include <QTest>
 
-#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -34,18 +33,6 @@ public:
     }
     std::vector<osgText::Text *> found;
 };
-
-int differing(const osg::Image &a, const osg::Image &b)
-{
-    int n = 0;
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            const unsigned char *p = a.data(x, y);
-            const unsigned char *q = b.data(x, y);
-            n += p[0] != q[0] || p[1] != q[1] || p[2] != q[2] ? 1 : 0;
-        }
-    return n;
-}
 
 } // namespace
 
@@ -107,8 +94,8 @@ void TestDimensionText::drawnWhereReadable()
     const osg::ref_ptr<osg::Image> none = draw();
 
     // Drawn, the texts show, as specks at least where they cannot be read.
-    QVERIFY(differing(*all, *none) > 0);
-    QCOMPARE(differing(*shown, readable ? *all : *none), 0);
+    QVERIFY(velmor::test::differingPixels(*all, *none) > 0);
+    QCOMPARE(velmor::test::differingPixels(*shown, readable ? *all : *none), 0);
 }
 
 QTEST_MAIN(TestDimensionText)

@@ -90,14 +90,7 @@ public:
 // differ by a rounding at a few edges only.
 int differing(const osg::Image &a, const osg::Image &b)
 {
-    int n = 0;
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            const unsigned char *p = a.data(x, y);
-            const unsigned char *q = b.data(x, y);
-            n += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 60 ? 1 : 0;
-        }
-    return n;
+    return velmor::test::differingPixels(a, b, 60);
 }
 
 int lit(const osg::Image &image)
