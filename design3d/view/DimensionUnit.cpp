@@ -5,12 +5,14 @@
 #include "view/SharedGeode_p.h"
 
 #include <osg/BlendFunc>
+#include <osg/CullStack>
 #include <osg/Geode>
 #include <osg/LineWidth>
 #include <osg/ShapeDrawable>
 #include <osg/ValueObject>
 #include <osgText/Text>
 
+#include <cmath>
 #include <iomanip>
 #include <locale>
 #include <sstream>
@@ -20,6 +22,26 @@ namespace dimension {
 namespace {
 
 const osg::Vec3f kTextLift(0, -10, 0);
+
+// A mark's text whose letters would stand less than this many pixels high on screen is not
+// drawn: nothing of it can be read, and tens of thousands of such specks in a view of a
+// whole large design were a third of every frame.
+constexpr float kUnreadablePixels = 3.0f;
+
+class UnreadableTextCull : public osg::DrawableCullCallback
+{
+public:
+    bool cull(osg::NodeVisitor *nv, osg::Drawable *drawable, osg::RenderInfo *) const override
+    {
+        const auto *stack = dynamic_cast<const osg::CullStack *>(nv);
+        const auto *text = dynamic_cast<const osgText::TextBase *>(drawable);
+        if (!stack || !text)
+            return false;
+        // The size of a sphere whose diameter is the letters' height.
+        const float letters = stack->pixelSize(text->getPosition(), 0.5f * text->getCharacterHeight());
+        return std::abs(letters) < kUnreadablePixels;
+    }
+};
 
 bool parallel(const osg::Vec3f &v, const osg::Vec3f &axis)
 {
@@ -286,6 +308,8 @@ osg::ref_ptr<osgText::TextBase> DimensionUnit::createTextNode(const osg::Vec3f &
     text->setUseVertexBufferObjects(true);
     text->setColor(getDirColor());
     text->getOrCreateStateSet()->setMode(GL_BLEND, osg::StateAttribute::ON);
+    static const osg::ref_ptr<UnreadableTextCull> unreadable = new UnreadableTextCull;
+    text->setCullCallback(unreadable.get());
     return text;
 }
 

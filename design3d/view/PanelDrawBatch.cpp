@@ -132,13 +132,22 @@ struct BatchTriangles
 
 } // namespace
 
+// What the panels' cull callbacks hold of the batch: the batch's faces while they live.
+// Read by every panel every frame, without the lock that an observer costs.
+struct PanelDrawBatchLink : public osg::Referenced
+{
+    PanelDrawBatch::Faces *faces = nullptr;
+};
+
 class PanelDrawBatch::Faces : public osg::Referenced
 {
 public:
     Faces(osg::Node *design, const osg::Group &batch)
         : m_design(design)
         , m_batch(batch)
+        , m_link(new PanelDrawBatchLink)
     {
+        m_link->faces = this;
     }
 
     // Copies the panel's faces into the batch; false when they cannot be copied.
@@ -159,11 +168,18 @@ public:
     std::size_t panelCount() const { return m_slots.size(); }
     std::size_t drawn() const { return m_drawn; }
 
+protected:
+    ~Faces() override { m_link->faces = nullptr; }
+
 private:
     struct Slot
     {
-        osg::observer_ptr<Panel> panel;
-        osg::observer_ptr<osg::Geode> geode;
+        // The panel the slot was made for, only compared: a copy of the panel shares its
+        // callback. What the batch draws is judged by the faces held below, never by this.
+        const Panel *panel = nullptr;
+        // The face geode and its place among the panel's children, compared the same way.
+        const osg::Node *geode = nullptr;
+        unsigned faceChild = 0;
         // Held, so that a drawable put in the place of one taken out never passes for it.
         std::vector<osg::ref_ptr<const osg::Drawable>> drawables;
         osg::Matrixd world;
@@ -212,6 +228,17 @@ private:
         osg::ref_ptr<osg::Geode> geode;
         osg::ref_ptr<osg::DrawElementsUInt> drawn;
     };
+    // Where the cull under way reached the last panel's parent: the panels of a cabinet
+    // share it, and walking the path and its matrices again for each was most of the rest.
+    struct Place
+    {
+        osg::NodePath path;
+        unsigned traversal = ~0u;
+        bool reached = false;
+        osg::Matrixd world;
+    };
+
+    const Place &placeOf(const osg::NodePath &path, unsigned traversal);
 
     unsigned lookOf(const osg::StateSet *stateSet);
     // The overlay of the panel drawn with the lines in this cull, else null.
@@ -225,7 +252,9 @@ private:
     std::vector<Slot> m_slots;
     std::vector<Look> m_looks;
     Lines m_lines;
+    Place m_place;
     std::size_t m_drawn = 0;
+    const osg::ref_ptr<PanelDrawBatchLink> m_link;
 };
 
 namespace {
@@ -236,16 +265,16 @@ namespace {
 class BatchFaceCull : public osg::NodeCallback
 {
 public:
-    BatchFaceCull(PanelDrawBatch::Faces *faces, unsigned slot)
-        : m_faces(faces)
+    BatchFaceCull(PanelDrawBatchLink *link, unsigned slot)
+        : m_link(link)
         , m_slot(slot)
     {
     }
     void operator()(osg::Node *node, osg::NodeVisitor *nv) override
     {
-        osg::ref_ptr<PanelDrawBatch::Faces> faces;
+        PanelDrawBatch::Faces *faces = m_link->faces;
         const PanelDrawBatch::Faces::Taken drawn =
-            m_faces.lock(faces) ? faces->take(m_slot, *node, *nv) : PanelDrawBatch::Faces::Taken();
+            faces ? faces->take(m_slot, *node, *nv) : PanelDrawBatch::Faces::Taken();
         osg::Group *panel = node->asGroup();
         if (!drawn.faces || !panel) {
             traverse(node, nv);
@@ -258,7 +287,7 @@ public:
 
 private:
     // Only the batch keeps its faces: once it has gone the panel draws itself.
-    osg::observer_ptr<PanelDrawBatch::Faces> m_faces;
+    const osg::ref_ptr<PanelDrawBatchLink> m_link;
     unsigned m_slot;
 };
 
@@ -335,6 +364,7 @@ bool PanelDrawBatch::Faces::add(Panel &panel, const osg::NodePath &path)
     Slot slot;
     slot.panel = &panel;
     slot.geode = geode;
+    slot.faceChild = panel.getChildIndex(geode);
     slot.world = osg::computeLocalToWorld(osg::NodePath(root, path.end()));
     slot.look = lookOf(geode->getStateSet());
     Look &look = m_looks[slot.look];
@@ -365,7 +395,7 @@ bool PanelDrawBatch::Faces::add(Panel &panel, const osg::NodePath &path)
     }
     slot.count = look.all.size() - slot.first;
     look.members.push_back(unsigned(m_slots.size()));
-    panel.setCullCallback(new BatchFaceCull(this, unsigned(m_slots.size())));
+    panel.setCullCallback(new BatchFaceCull(m_link.get(), unsigned(m_slots.size())));
     m_slots.push_back(std::move(slot));
     return true;
 }
@@ -408,6 +438,32 @@ void PanelDrawBatch::Faces::finish(osg::Group &batch)
     batch.addChild(m_lines.geode.get());
 }
 
+const PanelDrawBatch::Faces::Place &PanelDrawBatch::Faces::placeOf(const osg::NodePath &path, unsigned traversal)
+{
+    // The path up to the panel's parent; the same nodes in the same cull are the same place.
+    const auto parentEnd = path.end() - 1;
+    if (traversal == m_place.traversal && std::equal(path.begin(), parentEnd, m_place.path.begin(), m_place.path.end()))
+        return m_place;
+    m_place.path.assign(path.begin(), parentEnd);
+    m_place.traversal = traversal;
+    m_place.reached = false;
+    // Reached through the design, with no look of its own brought on the way.
+    auto root = m_place.path.rend();
+    for (auto node = m_place.path.rbegin(); node != m_place.path.rend(); ++node) {
+        if ((*node)->getStateSet())
+            return m_place;
+        if (*node == m_design.get()) {
+            root = node;
+            break;
+        }
+    }
+    if (root == m_place.path.rend())
+        return m_place;
+    m_place.world = osg::computeLocalToWorld(osg::NodePath(root.base() - 1, m_place.path.end()));
+    m_place.reached = true;
+    return m_place;
+}
+
 PanelDrawBatch::Faces::Taken PanelDrawBatch::Faces::take(unsigned index, osg::Node &node, osg::NodeVisitor &nv)
 {
     if (nv.getVisitorType() != osg::NodeVisitor::CULL_VISITOR || index >= m_slots.size()
@@ -415,39 +471,45 @@ PanelDrawBatch::Faces::Taken PanelDrawBatch::Faces::take(unsigned index, osg::No
         return {};
     Slot &slot = m_slots[index];
     // A copy of the panel shares this callback: only the panel it was made for is drawn here.
-    // No lock taken on the way (a mutex each, twice a panel a frame): the panel is the node
-    // being culled and the face geode, once found its child, lives as long.
-    Panel *panel = slot.panel.get();
-    osg::Geode *geode = slot.geode.get();
-    if (!panel || panel != &node || panel->getSelectedState() || !geode
-        || panel->getFaceGeode() != geode || geode->getNumParents() != 1 || geode->getParent(0) != panel
-        || !nv.validNodeMask(*geode) || geode->getCullCallback() || geode->getNumDrawables() != slot.drawables.size())
+    if (slot.panel != &node)
+        return {};
+    auto *panel = static_cast<Panel *>(&node);
+    // Pointers compared before any is followed: a frame of a large design is spent mostly
+    // waiting for memory, and the faces found where they were are the ones held here.
+    if (panel->getSelectedState() || panel->getStateSet() || slot.faceChild >= panel->getNumChildren()
+        || panel->getChild(slot.faceChild) != slot.geode)
+        return {};
+    const osg::Geode *geode = panel->getChild(slot.faceChild)->asGeode();
+    if (!geode || geode->getNumParents() != 1 || !nv.validNodeMask(*geode) || geode->getCullCallback()
+        || geode->getNumChildren() != slot.drawables.size())
         return {};
     for (unsigned i = 0; i < slot.drawables.size(); ++i) {
-        const osg::Drawable *drawable = geode->getDrawable(i);
-        if (slot.drawables[i] != drawable || !nv.validNodeMask(*drawable) || drawable->getStateSet())
+        const osg::Drawable *drawable = slot.drawables[i].get();
+        if (geode->getChild(i) != drawable || !nv.validNodeMask(*drawable) || drawable->getStateSet())
             return {};
     }
+    const unsigned traversal = nv.getTraversalNumber();
     const osg::StateSet *look = m_looks[slot.look].stateSet.get();
     const osg::StateSet *own = geode->getStateSet();
     if (own && look ? own->compare(*look, true) != 0 : own != look)
         return {};
-    // Reached through the design, with no look of its own brought on the way, at its place.
     const osg::NodePath &path = nv.getNodePath();
-    auto root = path.rend();
-    for (auto node = path.rbegin(); node != path.rend(); ++node) {
-        if ((*node)->getStateSet())
+    if (path.empty() || path.back() != panel)
+        return {};
+    // At the place it had when the batch was made: the parent's place and the panel's own
+    // step from it, summed as a whole path would be.
+    osg::Matrixd world;
+    if (panel != m_design.get()) {
+        const Place &place = placeOf(path, traversal);
+        if (!place.reached)
             return {};
-        if (*node == m_design.get()) {
-            root = node;
-            break;
-        }
+        world = place.world;
     }
-    if (root == path.rend() || path.back() != panel)
+    if (const osg::Transform *transform = panel->asTransform())
+        transform->computeLocalToWorldMatrix(world, &nv);
+    if (world != slot.world)
         return {};
-    if (osg::computeLocalToWorld(osg::NodePath(root.base() - 1, path.end())) != slot.world)
-        return {};
-    slot.takenIn = nv.getTraversalNumber();
+    slot.takenIn = traversal;
     return {geode, takeOverlay(slot, *panel, nv)};
 }
 
@@ -512,6 +574,8 @@ bool PanelDrawBatch::Faces::drawnWithLines(const osg::StateSet &look, unsigned t
 
 void PanelDrawBatch::Faces::update(unsigned traversal)
 {
+    // The place the cull found holds for this cull only, whatever number the next one gets.
+    m_place.traversal = ~0u;
     m_drawn = 0;
     for (Look &look : m_looks) {
         bool changed = false;

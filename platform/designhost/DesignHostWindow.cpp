@@ -510,6 +510,16 @@ void DesignHostWindow::drawInSlices(const ShownPanels &shown)
     camera->setCullingMode(osg::CullSettings::NO_CULLING);
     QElapsedTimer sinceProgress;
     sinceProgress.start();
+    // The slices first, then the whole design: half the progress each.
+    const auto betweenFrames = [this, &sinceProgress, &shown](std::size_t done) {
+        if (sinceProgress.elapsed() >= 300 && !m_progressTitle.isEmpty()) {
+            progressStep(50 + int(49 * done / (2 * shown.size())));
+            readHeldQuit();
+            sinceProgress.restart();
+        } else {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+    };
     std::size_t slice = kFirstSlice;
     // A quit asked stops the slices; the masks are the design's own again below.
     for (std::size_t next = 0; next < shown.size() && !m_quitAsked;) {
@@ -525,14 +535,15 @@ void DesignHostWindow::drawInSlices(const ShownPanels &shown)
         // Slices near 60 ms a frame, whatever the machine.
         const qint64 took = std::max<qint64>(frame.elapsed(), 1);
         slice = std::clamp<std::size_t>(std::size_t(double(slice) * 60.0 / double(took)), 16, 4096);
-        if (sinceProgress.elapsed() >= 300 && !m_progressTitle.isEmpty()) {
-            progressStep(50 + int(49 * next / shown.size()));
-            readHeldQuit();
-            sinceProgress.restart();
-        } else {
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        }
+        betweenFrames(next);
     }
+    drawGrowing(
+        shown.size(),
+        [&shown](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i)
+                shown[i].first->setNodeMask(shown[i].second);
+        },
+        [&betweenFrames, &shown](std::size_t grown) { betweenFrames(shown.size() + grown); });
     for (const auto &[panel, mask] : shown)
         panel->setNodeMask(mask);
     camera->setCullingMode(culling);
@@ -540,6 +551,25 @@ void DesignHostWindow::drawInSlices(const ShownPanels &shown)
     // frame of the whole design takes as long as any later one, and the dialog stays live
     // to its end.
     m_view->update();
+}
+
+void DesignHostWindow::drawGrowing(std::size_t count, const std::function<void(std::size_t, std::size_t)> &show,
+                                   const std::function<void(std::size_t)> &betweenFrames)
+{
+    // The first frame that draws far more than any before grows the renderer's memory by
+    // as much: tens of thousands of panels or marks shown at once held the window for a
+    // tenth of a second or more on that alone. Shown a step a frame, the growth is paid
+    // over the steps; the last step is left to the next ordinary frame.
+    constexpr std::size_t kSteps = 8;
+    const std::size_t step = std::max<std::size_t>(1, (count + kSteps - 1) / kSteps);
+    std::size_t shown = 0;
+    while (shown + step < count && !m_quitAsked) {
+        show(shown, shown + step);
+        shown += step;
+        m_view->drawFrameNow();
+        betweenFrames(shown);
+    }
+    show(shown, count);
 }
 
 bool DesignHostWindow::drawUndrawn(bool ownProgress)
@@ -977,8 +1007,13 @@ void DesignHostWindow::toggleUnitDimensions(bool on)
             turn.restart();
         }
     }
-    for (const auto &[group, mask] : made)
-        group->setNodeMask(mask);
+    drawGrowing(
+        made.size(),
+        [&made](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i)
+                made[i].first->setNodeMask(made[i].second);
+        },
+        [](std::size_t) { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
     m_view->update();
 }
 

@@ -118,6 +118,10 @@ private:
     // Draws a large design the first time a slice at a time; its whole first frame is the
     // next repaint, from the home view.
     void drawInSlices(const ShownPanels &shown);
+    // Shows count hidden things (show(from, to)) in a few growing steps, a frame drawn
+    // after each but the last.
+    void drawGrowing(std::size_t count, const std::function<void(std::size_t, std::size_t)> &show,
+                     const std::function<void(std::size_t)> &betweenFrames);
     // Puts the design that waits for its first draw into the view and draws it in slices;
     // false while the view has no GL context (or a read runs): it waits for the next show.
     // Without an open's progress dialog up, it shows its own when asked to.

@@ -6,7 +6,10 @@
 #include "view/SceneViewer.h"
 
 #include <osg/GraphicsContext>
+#include <osg/Image>
 #include <osgViewer/Viewer>
+
+#include <cstdlib>
 
 namespace velmor::test {
 
@@ -39,6 +42,20 @@ inline osg::ref_ptr<SceneViewer> offscreenViewer(int width, int height, const os
     capture = new CaptureCallback({camera});
     camera->setFinalDrawCallback(capture);
     return viewer;
+}
+
+// Pixels of two pictures of one size whose colours differ by more than tolerance (the sum
+// over red, green and blue).
+inline int differingPixels(const osg::Image &a, const osg::Image &b, int tolerance = 0)
+{
+    int n = 0;
+    for (int y = 0; y < a.t(); ++y)
+        for (int x = 0; x < a.s(); ++x) {
+            const unsigned char *p = a.data(x, y);
+            const unsigned char *q = b.data(x, y);
+            n += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > tolerance ? 1 : 0;
+        }
+    return n;
 }
 
 } // namespace velmor::test

@@ -90,14 +90,7 @@ public:
 // differ by a rounding at a few edges only.
 int differing(const osg::Image &a, const osg::Image &b)
 {
-    int n = 0;
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            const unsigned char *p = a.data(x, y);
-            const unsigned char *q = b.data(x, y);
-            n += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 60 ? 1 : 0;
-        }
-    return n;
+    return velmor::test::differingPixels(a, b, 60);
 }
 
 int lit(const osg::Image &image)
@@ -128,8 +121,15 @@ private slots:
         QVERIFY(!qEnvironmentVariableIsEmpty("DISPLAY"));
     }
     void drawsAsThePanels_data();
-    void drawsAsThePanels();
+    void drawsAsThePanels() { drawnAfter(false); }
+    // The batch keeps what it found out about each panel over the frames of one view: a
+    // change made after a frame is seen all the same.
+    void changedBetweenFrames_data() { drawsAsThePanels_data(); }
+    void changedBetweenFrames() { drawnAfter(true); }
     void pickingFindsThePanels();
+
+private:
+    void drawnAfter(bool framesBefore);
 };
 
 void TestPanelDrawBatch::drawsAsThePanels_data()
@@ -189,7 +189,7 @@ void TestPanelDrawBatch::drawsAsThePanels_data()
     }) << 7 << false;
 }
 
-void TestPanelDrawBatch::drawsAsThePanels()
+void TestPanelDrawBatch::drawnAfter(bool framesBefore)
 {
     QFETCH(Change, change);
     QFETCH(int, missing);
@@ -210,11 +210,15 @@ void TestPanelDrawBatch::drawsAsThePanels()
     UnitTVisitor<Panel> panels;
     merged->accept(panels);
     QCOMPARE(batch->panelCount(), panels.nodes.size());
-    change(merged.get());
     osg::ref_ptr<osg::Group> root = new osg::Group;
     root->addChild(merged.get());
     root->addChild(batch.get());
     Picture drawn(root.get());
+    if (framesBefore) {
+        QVERIFY(drawn.draw());
+        QCOMPARE(batch->drawnLastFrame(), batch->panelCount());
+    }
+    change(merged.get());
     const osg::Image *got = drawn.draw();
     QVERIFY(got);
     QCOMPARE(int(batch->drawnLastFrame()), int(batch->panelCount()) - missing);
