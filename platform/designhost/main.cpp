@@ -25,6 +25,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -128,5 +129,18 @@ int main(int argc, char **argv)
         window.askQuit();
     });
     window.openOnStart(design);
-    return app.exec();
+    const int status = app.exec();
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VELMOR_HOST_SANITIZED 1
+#endif
+#endif
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) && !defined(VELMOR_HOST_SANITIZED)
+    // Taking a large design apart costs seconds once the window has gone, and the system
+    // frees the memory of an ending process at once; nothing is left to write by now.
+    // Sanitizer builds take everything apart, so that a leak still shows.
+    std::fflush(nullptr);
+    std::_Exit(status);
+#endif
+    return status;
 }
