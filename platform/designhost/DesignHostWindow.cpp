@@ -20,6 +20,7 @@
 #include "view/PanelDrawBatch.h"
 #include "view/PickNodeHandler.h"
 #include "view/SceneViewer.h"
+#include "view/WireFrameCreater.h"
 #include "view/WireFrameEventHandler.h"
 
 #include "QuentaProcess.h"
@@ -28,6 +29,7 @@
 #include "machining/UnitTVisitor.h"
 
 #include <osg/GL>
+#include <osg/PolygonMode>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -542,6 +544,96 @@ void DesignHostWindow::drawInSlices(const ShownPanels &shown)
     m_view->update();
 }
 
+void DesignHostWindow::warmWireFrame(const ShownPanels &shown)
+{
+    // The first wire frame of a session took twice as long as later ones: its overlays,
+    // their merged copy and the GL driver's buffers for them take memory the process had
+    // never touched, and every first touch of a page is slow. Drawn here once, hidden, in
+    // steps that keep the window answering, that memory is the process's own (freed, not
+    // given back) when the wire frame is asked for.
+    if (shown.empty() || m_quitAsked)
+        return;
+    QElapsedTimer sinceProgress;
+    sinceProgress.start();
+    const auto turn = [this, &sinceProgress] {
+        if (sinceProgress.elapsed() >= 300 && !m_progressTitle.isEmpty()) {
+            progressStep(99);
+            readHeldQuit();
+            sinceProgress.restart();
+        } else {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+    };
+    // Hidden while the event loop runs: a repaint between the steps shows the design as it is.
+    static const std::string overlayName = WireFrameCreater::GetFrameNodeName();
+    const auto overlayOf = [](Panel &panel) -> osg::Node * {
+        for (unsigned i = panel.getNumChildren(); i-- > 0;)
+            if (panel.getChild(i)->getName() == overlayName)
+                return panel.getChild(i);
+        return nullptr;
+    };
+    // A creator of its own: the view's creator keeps a record of what it makes.
+    WireFrameCreater creater;
+    std::size_t built = 0;
+    for (; built < shown.size() && !m_quitAsked;) {
+        QElapsedTimer slice;
+        slice.start();
+        for (; built < shown.size() && slice.elapsed() < kToolTurnMs; ++built) {
+            shown[built].first->accept(creater);
+            if (osg::Node *overlay = overlayOf(*shown[built].first))
+                overlay->setNodeMask(0);
+        }
+        turn();
+    }
+
+    // The wire look as the key gives it, on the camera for the steps only.
+    osg::StateSet *look = viewer()->getCamera()->getOrCreateStateSet();
+    const osg::StateSet::RefAttributePair *polygonMode = look->getAttributePair(osg::StateAttribute::POLYGONMODE);
+    const osg::StateSet::RefAttributePair savedPolygonMode =
+        polygonMode ? *polygonMode : osg::StateSet::RefAttributePair();
+    const osg::StateAttribute::GLModeValue savedTexture = look->getTextureMode(0, GL_TEXTURE_2D);
+    if (m_wireFrame->getIsTurnFill())
+        look->setAttribute(new osg::PolygonMode(osg::PolygonMode::FRONT_AND_BACK, osg::PolygonMode::POINT),
+                           osg::StateAttribute::ON);
+    if (m_wireFrame->getIsTurnTextrue())
+        look->setTextureMode(0, GL_TEXTURE_2D, osg::StateAttribute::OVERRIDE | osg::StateAttribute::OFF);
+    // A growing part of the design a step: what the driver takes the first time is paid
+    // over the steps, and no step costs more than a later wire frame of the whole design.
+    constexpr std::size_t kSteps = 4;
+    for (std::size_t step = 1; step <= kSteps && !m_quitAsked; ++step) {
+        const std::size_t end = built * step / kSteps;
+        for (std::size_t i = 0; i < end; ++i)
+            if (osg::Node *overlay = overlayOf(*shown[i].first))
+                overlay->setNodeMask(~0u);
+        for (std::size_t i = end; i < shown.size(); ++i)
+            shown[i].first->setNodeMask(0);
+        m_view->drawFrameNow();
+        for (std::size_t i = end; i < shown.size(); ++i)
+            shown[i].first->setNodeMask(shown[i].second);
+        for (std::size_t i = 0; i < end; ++i)
+            if (osg::Node *overlay = overlayOf(*shown[i].first))
+                overlay->setNodeMask(0);
+        turn();
+    }
+    if (savedPolygonMode.first)
+        look->setAttribute(savedPolygonMode.first.get(), savedPolygonMode.second);
+    else
+        look->removeAttribute(osg::StateAttribute::POLYGONMODE);
+    if (savedTexture == osg::StateAttribute::INHERIT)
+        look->removeTextureMode(0, GL_TEXTURE_2D);
+    else
+        look->setTextureMode(0, GL_TEXTURE_2D, savedTexture);
+
+    for (std::size_t done = 0; done < built;) {
+        QElapsedTimer slice;
+        slice.start();
+        for (; done < built && (slice.elapsed() < kToolTurnMs || m_quitAsked); ++done)
+            WireFrameCreater::ClearWireFrameNode(*shown[done].first, overlayName);
+        if (done < built)
+            turn();
+    }
+}
+
 bool DesignHostWindow::drawUndrawn(bool ownProgress)
 {
     if (!m_undrawn || m_reading || !m_view->isVisible() || !m_view->isValid())
@@ -559,6 +651,7 @@ bool DesignHostWindow::drawUndrawn(bool ownProgress)
     }
     const ShownPanels shown = std::exchange(m_undrawnPanels, {});
     drawInSlices(shown);
+    warmWireFrame(shown);
     if (ownProgress)
         progressStep(100);
     return true;
