@@ -586,17 +586,31 @@ void DesignHostWindow::warmWireFrame(const ShownPanels &shown)
         turn();
     }
 
-    // The wire look as the key gives it, on the camera for the steps only.
+    // The wire look as the key gives it, on the camera for each hidden frame only: what a
+    // repaint between the steps draws is the design as it is.
     osg::StateSet *look = viewer()->getCamera()->getOrCreateStateSet();
-    const osg::StateSet::RefAttributePair *polygonMode = look->getAttributePair(osg::StateAttribute::POLYGONMODE);
-    const osg::StateSet::RefAttributePair savedPolygonMode =
-        polygonMode ? *polygonMode : osg::StateSet::RefAttributePair();
-    const osg::StateAttribute::GLModeValue savedTexture = look->getTextureMode(0, GL_TEXTURE_2D);
-    if (m_wireFrame->getIsTurnFill())
-        look->setAttribute(new osg::PolygonMode(osg::PolygonMode::FRONT_AND_BACK, osg::PolygonMode::POINT),
-                           osg::StateAttribute::ON);
-    if (m_wireFrame->getIsTurnTextrue())
-        look->setTextureMode(0, GL_TEXTURE_2D, osg::StateAttribute::OVERRIDE | osg::StateAttribute::OFF);
+    const osg::ref_ptr<osg::PolygonMode> points =
+        new osg::PolygonMode(osg::PolygonMode::FRONT_AND_BACK, osg::PolygonMode::POINT);
+    const auto drawWired = [this, look, &points] {
+        const osg::StateSet::RefAttributePair *fill = look->getAttributePair(osg::StateAttribute::POLYGONMODE);
+        const osg::StateSet::RefAttributePair savedFill = fill ? *fill : osg::StateSet::RefAttributePair();
+        const osg::StateAttribute::GLModeValue savedTexture = look->getTextureMode(0, GL_TEXTURE_2D);
+        if (m_wireFrame->getIsTurnFill())
+            look->setAttribute(points.get(), osg::StateAttribute::ON);
+        if (m_wireFrame->getIsTurnTextrue())
+            look->setTextureMode(0, GL_TEXTURE_2D, osg::StateAttribute::OVERRIDE | osg::StateAttribute::OFF);
+        m_view->drawFrameNow();
+        if (savedFill.first)
+            look->setAttribute(savedFill.first.get(), savedFill.second);
+        else
+            look->removeAttribute(osg::StateAttribute::POLYGONMODE);
+        if (savedTexture == osg::StateAttribute::INHERIT)
+            look->removeTextureMode(0, GL_TEXTURE_2D);
+        else
+            look->setTextureMode(0, GL_TEXTURE_2D, savedTexture);
+        // The window shows the design again the next time it is put together.
+        m_view->update();
+    };
     // A growing part of the design a step: what the driver takes the first time is paid
     // over the steps, and no step costs more than a later wire frame of the whole design.
     constexpr std::size_t kSteps = 4;
@@ -607,7 +621,7 @@ void DesignHostWindow::warmWireFrame(const ShownPanels &shown)
                 overlay->setNodeMask(~0u);
         for (std::size_t i = end; i < shown.size(); ++i)
             shown[i].first->setNodeMask(0);
-        m_view->drawFrameNow();
+        drawWired();
         for (std::size_t i = end; i < shown.size(); ++i)
             shown[i].first->setNodeMask(shown[i].second);
         for (std::size_t i = 0; i < end; ++i)
@@ -615,14 +629,6 @@ void DesignHostWindow::warmWireFrame(const ShownPanels &shown)
                 overlay->setNodeMask(0);
         turn();
     }
-    if (savedPolygonMode.first)
-        look->setAttribute(savedPolygonMode.first.get(), savedPolygonMode.second);
-    else
-        look->removeAttribute(osg::StateAttribute::POLYGONMODE);
-    if (savedTexture == osg::StateAttribute::INHERIT)
-        look->removeTextureMode(0, GL_TEXTURE_2D);
-    else
-        look->setTextureMode(0, GL_TEXTURE_2D, savedTexture);
 
     for (std::size_t done = 0; done < built;) {
         QElapsedTimer slice;
