@@ -608,8 +608,6 @@ void DesignHostWindow::warmWireFrame(const ShownPanels &shown)
             look->removeTextureMode(0, GL_TEXTURE_2D);
         else
             look->setTextureMode(0, GL_TEXTURE_2D, savedTexture);
-        // The window shows the design again the next time it is put together.
-        m_view->update();
     };
     // A growing part of the design a step: what the driver takes the first time is paid
     // over the steps, and no step costs more than a later wire frame of the whole design.
@@ -629,6 +627,8 @@ void DesignHostWindow::warmWireFrame(const ShownPanels &shown)
                 overlay->setNodeMask(0);
         turn();
     }
+    // The view holds the last of them: the design is drawn again before the window shows it.
+    m_view->update();
 
     for (std::size_t done = 0; done < built;) {
         QElapsedTimer slice;
