@@ -544,6 +544,35 @@ void DesignHostWindow::drawInSlices(const ShownPanels &shown)
     m_view->update();
 }
 
+bool DesignHostWindow::drawUndrawn(bool ownProgress)
+{
+    if (!m_undrawn || m_reading || !m_view->isVisible() || !m_view->isValid())
+        return false;
+    const LongAction action(this);
+    const osg::ref_ptr<osg::Node> design = m_undrawn;
+    m_undrawn = nullptr;
+    m_root->insertChild(0, design.get());
+    if (m_batch)
+        m_root->insertChild(1, m_batch.get());
+    ownProgress = ownProgress && m_progressTitle.isEmpty();
+    if (ownProgress) {
+        m_progressTitle = QStringLiteral("Opening %1").arg(QFileInfo(m_path).fileName());
+        QuentaProcess::GetInstance()->showProcess(50, m_progressTitle, m_progressTitle, 0, 100);
+    }
+    const ShownPanels shown = std::exchange(m_undrawnPanels, {});
+    drawInSlices(shown);
+    warmWireFrame(shown);
+    if (ownProgress)
+        progressStep(100);
+    return true;
+}
+
+void DesignHostWindow::drawUndrawnLater()
+{
+    if (m_undrawn)
+        QTimer::singleShot(0, this, [this] { drawUndrawn(true); });
+}
+
 void DesignHostWindow::warmWireFrame(const ShownPanels &shown)
 {
     // The first wire frame of a session took twice as long as later ones: its overlays,
@@ -638,35 +667,6 @@ void DesignHostWindow::warmWireFrame(const ShownPanels &shown)
         if (done < built)
             turn();
     }
-}
-
-bool DesignHostWindow::drawUndrawn(bool ownProgress)
-{
-    if (!m_undrawn || m_reading || !m_view->isVisible() || !m_view->isValid())
-        return false;
-    const LongAction action(this);
-    const osg::ref_ptr<osg::Node> design = m_undrawn;
-    m_undrawn = nullptr;
-    m_root->insertChild(0, design.get());
-    if (m_batch)
-        m_root->insertChild(1, m_batch.get());
-    ownProgress = ownProgress && m_progressTitle.isEmpty();
-    if (ownProgress) {
-        m_progressTitle = QStringLiteral("Opening %1").arg(QFileInfo(m_path).fileName());
-        QuentaProcess::GetInstance()->showProcess(50, m_progressTitle, m_progressTitle, 0, 100);
-    }
-    const ShownPanels shown = std::exchange(m_undrawnPanels, {});
-    drawInSlices(shown);
-    warmWireFrame(shown);
-    if (ownProgress)
-        progressStep(100);
-    return true;
-}
-
-void DesignHostWindow::drawUndrawnLater()
-{
-    if (m_undrawn)
-        QTimer::singleShot(0, this, [this] { drawUndrawn(true); });
 }
 
 void DesignHostWindow::releaseLater(osg::ref_ptr<osg::Node> &old)

@@ -118,12 +118,13 @@ private:
     // Draws a large design the first time a slice at a time; its whole first frame is the
     // next repaint, from the home view.
     void drawInSlices(const ShownPanels &shown);
-    void warmWireFrame(const ShownPanels &shown);
     // Puts the design that waits for its first draw into the view and draws it in slices;
     // false while the view has no GL context (or a read runs): it waits for the next show.
     // Without an open's progress dialog up, it shows its own when asked to.
     bool drawUndrawn(bool ownProgress);
     void drawUndrawnLater();
+    // Draws the wire frame of the design just drawn once, hidden, over a few turns.
+    void warmWireFrame(const ShownPanels &shown);
     // Frees a replaced design a few nodes per turn of the event loop.
     void releaseLater(osg::ref_ptr<osg::Node> &old);
     void releaseSome();
