@@ -127,6 +127,8 @@ private:
     // Without an open's progress dialog up, it shows its own when asked to.
     bool drawUndrawn(bool ownProgress);
     void drawUndrawnLater();
+    // Draws the wire frame of the design just drawn once, hidden, over a few turns.
+    void warmWireFrame(const ShownPanels &shown);
     // Frees a replaced design a few nodes per turn of the event loop.
     void releaseLater(osg::ref_ptr<osg::Node> &old);
     void releaseSome();
