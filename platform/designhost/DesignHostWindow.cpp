@@ -609,8 +609,9 @@ void DesignHostWindow::warmWireFrame(const ShownPanels &shown)
     // their merged copy and the GL driver's buffers for them take memory the process had
     // never touched, and every first touch of a page is slow. Drawn here once, hidden, in
     // steps that keep the window answering, that memory is the process's own (freed, not
-    // given back) when the wire frame is asked for.
-    if (shown.empty() || m_quitAsked)
+    // given back) when the wire frame is asked for. With the wire frame on already, its
+    // overlays are the user's: nothing to rehearse, and nothing of theirs to take away.
+    if (shown.empty() || m_quitAsked || m_wireFrame->getIsWireFrame())
         return;
     QElapsedTimer sinceProgress;
     sinceProgress.start();
