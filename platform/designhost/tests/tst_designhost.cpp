@@ -531,7 +531,8 @@ void TestDesignHost::spaceWireFrameAndDistances()
     QVERIFY(nearColour(h.frame().pixel(back), background));
     h.key(Qt::Key_W);
     QVERIFY(!h.window.wireFrameHandler()->getIsWireFrame());
-    QVERIFY(!nearColour(h.frame().pixel(back), background));
+    const QRgb plain = h.frame().pixel(back);
+    QVERIFY(!nearColour(plain, background));
 
     // The cabinet's size marks, replaced by a second call, removed with the others; the
     // depth mark measures the template's body.
@@ -566,6 +567,13 @@ void TestDesignHost::spaceWireFrameAndDistances()
     QVERIFY(h.window.autoSpaceHandler()->getEnable());
     h.click(kLeftSide);
     QCOMPARE(h.status(), QStringLiteral("part: 左侧板"));
+
+    // A design opened over the wire frame shows as any design opened: faces, textures.
+    h.key(Qt::Key_W);
+    QString error;
+    QVERIFY2(h.window.openTemplate(&error), qPrintable(error));
+    QVERIFY(!h.window.wireFrameHandler()->getIsWireFrame());
+    QCOMPARE(h.frame().pixel(back), plain);
 }
 
 // Lengths of the marks in the cabinet's group of that name.
