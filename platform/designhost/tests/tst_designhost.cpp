@@ -676,16 +676,24 @@ QString TestDesignHost::saveLargeRoom(int cabinets, const QString &name)
 
 // A large design is drawn the first time a slice of panels per frame, within the open's
 // progress, so the window repaints; afterwards every panel shows as the design says.
+// A small window on screen, its progress box shown at once, as a large open wants it.
+static bool shownForLargeOpen(DesignHostWindow &window)
+{
+    window.view()->setFixedSize(400, 300);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return false;
+    window.setProgressDelay(0);
+    return true;
+}
+
 void TestDesignHost::largeOpenDrawsInSlices()
 {
     const QString path = saveLargeRoom(3, QStringLiteral("large.qzt"));
     QVERIFY(!path.isEmpty());
 
     DesignHostWindow window;
-    window.view()->setFixedSize(400, 300);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    window.setProgressDelay(0);
+    QVERIFY(shownForLargeOpen(window));
     const unsigned before = window.viewer()->getFrameStamp()->getFrameNumber();
     QString error;
     QVERIFY2(window.openDesign(path, &error), qPrintable(error));
@@ -733,10 +741,7 @@ void TestDesignHost::largeOpenInterrupted()
     QVERIFY(!path.isEmpty());
 
     DesignHostWindow window;
-    window.view()->setFixedSize(400, 300);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    window.setProgressDelay(0);
+    QVERIFY(shownForLargeOpen(window));
     // The read's first turn of the loop, or the first turn once the design is shown.
     QTimer closer;
     closer.setInterval(0);
@@ -875,10 +880,7 @@ void TestDesignHost::largeOpenRehearsesWireFrame()
     QVERIFY(!path.isEmpty());
 
     DesignHostWindow window;
-    window.view()->setFixedSize(400, 300);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    window.setProgressDelay(0);
+    QVERIFY(shownForLargeOpen(window));
     osg::StateSet *look = window.viewer()->getCamera()->getOrCreateStateSet();
     const osg::StateAttribute::GLModeValue texture = look->getTextureMode(0, GL_TEXTURE_2D);
     const auto pointMode = [look] {
