@@ -514,13 +514,7 @@ void DesignHostWindow::drawInSlices(const ShownPanels &shown)
     sinceProgress.start();
     // The slices first, then the whole design: half the progress each.
     const auto betweenFrames = [this, &sinceProgress, &shown](std::size_t done) {
-        if (sinceProgress.elapsed() >= 300 && !m_progressTitle.isEmpty()) {
-            progressStep(50 + int(49 * done / (2 * shown.size())));
-            readHeldQuit();
-            sinceProgress.restart();
-        } else {
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        }
+        keepLive(sinceProgress, 50 + int(49 * done / (2 * shown.size())));
     };
     std::size_t slice = kFirstSlice;
     // A quit asked stops the slices; the masks are the design's own again below.
@@ -553,6 +547,19 @@ void DesignHostWindow::drawInSlices(const ShownPanels &shown)
     // frame of the whole design takes as long as any later one, and the dialog stays live
     // to its end.
     m_view->update();
+}
+
+void DesignHostWindow::keepLive(QElapsedTimer &sinceProgress, int progress)
+{
+    // Between the frames of a first draw: the progress box said a step on, a quit asked read,
+    // a few times a second; else the window's own events only.
+    if (sinceProgress.elapsed() >= 300 && !m_progressTitle.isEmpty()) {
+        progressStep(progress);
+        readHeldQuit();
+        sinceProgress.restart();
+    } else {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
 }
 
 void DesignHostWindow::drawGrowing(std::size_t count, const std::function<void(std::size_t, std::size_t)> &show,
@@ -615,15 +622,7 @@ void DesignHostWindow::warmWireFrame(const ShownPanels &shown)
         return;
     QElapsedTimer sinceProgress;
     sinceProgress.start();
-    const auto turn = [this, &sinceProgress] {
-        if (sinceProgress.elapsed() >= 300 && !m_progressTitle.isEmpty()) {
-            progressStep(99);
-            readHeldQuit();
-            sinceProgress.restart();
-        } else {
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        }
-    };
+    const auto turn = [this, &sinceProgress] { keepLive(sinceProgress, 99); };
     // Hidden while the event loop runs: a repaint between the steps shows the design as it is.
     static const std::string overlayName = WireFrameCreater::GetFrameNodeName();
     const auto overlayOf = [](Panel &panel) -> osg::Node * {

@@ -4,6 +4,7 @@
 
 #include "view/CstPosAline.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 
 #include <osg/Group>
@@ -140,6 +141,7 @@ private:
     // Reads what the loop holds back for the window behind the progress dialog (its turns
     // take no input), so that a quit asked there is seen while the work runs.
     void readHeldQuit();
+    void keepLive(QElapsedTimer &sinceProgress, int progress);
     void endFreeDimension();
     void armPlacement(CstPosAline mode);
     void askDimensionText(osg::observer_ptr<dimension::DimensionUnit> unit);
