@@ -245,6 +245,17 @@ bool PageRequestGuard::guards(QWidget *window) const
     return false;
 }
 
+bool PageRequestGuard::holdsInputOf(QWindow *window) const
+{
+    if (m_depth == 0 || !window)
+        return false;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top->windowHandle() == window)
+            return guards(top);
+    }
+    return false;
+}
+
 void PageRequestGuard::showBusySign()
 {
     // Not while a window of the action itself is open: it waits for the operator then.
@@ -296,21 +307,42 @@ void PageRequestGuard::deliverHeld()
     while (!d->held.isEmpty() && m_depth == 0) {
         QWidget *modal = QApplication::activeModalWidget();
         const auto next = d->held.first();
-        auto *target = qobject_cast<QWidget *>(next.first.data());
-        if (target && modal && target->window() != modal) {
+        QWidget *target = heldTarget(next.first.data());
+        if ((target && modal && target->window() != modal) || (!target && modal)) {
             m_deliverTimer->start(50);
             break;
         }
+        // No window of ours has the keyboard (the login closed, the main window not shown
+        // yet): they wait for the next one to take the focus. A window with no entry to
+        // take them leaves them nowhere to go.
+        QWidget *active = QApplication::activeWindow();
+        if (!target && (!active || !active->isVisible()))
+            break;
         d->held.removeFirst();
-        if (target) {
-            d->replaying = next.second.get();
-            QCoreApplication::sendEvent(target, next.second.get());
-            d->replaying = nullptr;
-        }
+        if (!target)
+            continue;
+        d->replaying = next.second.get();
+        QCoreApplication::sendEvent(target, next.second.get());
+        d->replaying = nullptr;
     }
     m_delivering = false;
     if (d->held.isEmpty() && m_depth == 0 && !d->idleCallbacks.isEmpty())
         m_idleTimer->start(0);
+}
+
+// Where a held key goes: the entry it was typed into, while it shows. An entry that has gone
+// with its window (the login dialog, closed by the action that held the keys) hands them to
+// the entry that has the focus now, as a scanner's next code would go there: a code typed
+// as a window closes reaches the window that follows it, whole.
+QWidget *PageRequestGuard::heldTarget(QObject *receiver) const
+{
+    auto *widget = qobject_cast<QWidget *>(receiver);
+    if (widget && widget->isVisible())
+        return widget;
+    QWidget *focus = QApplication::focusWidget();
+    if (focus && focus->isVisible() && focus->testAttribute(Qt::WA_InputMethodEnabled))
+        return focus;
+    return nullptr;
 }
 
 void PageRequestGuard::hold(QWidget *widget, QEvent *event)
@@ -435,6 +467,9 @@ bool PageRequestGuard::eventFilter(QObject *watched, QEvent *event)
     const QEvent::Type type = event->type();
     const Input input = inputKind(type);
     if (input == Input::None) {
+        // Keys held for an entry that has gone wait for the next one to take the focus.
+        if (type == QEvent::FocusIn && m_depth == 0 && !d->held.isEmpty() && !m_deliverTimer->isActive())
+            m_deliverTimer->start(0);
         if (m_depth == 0)
             return false;
         if ((type == QEvent::Show || type == QEvent::Hide) && watched->isWidgetType()

@@ -24,6 +24,9 @@ namespace {
 
 const QEvent::Type closeAsked = QEvent::Type(QEvent::registerEventType());
 
+// The window that holds the keyboard while no window of ours shows (see keepKeyboard()).
+QPointer<QWindow> keeper;
+
 using velmor::gui::modalBlocker;
 using velmor::gui::windowWithId;
 
@@ -36,6 +39,8 @@ QWindow *parentOf(const QWindow *w)
 // still gave it the keyboard): the box still open, else the window it stood on.
 QWindow *shownTarget(QWindow *window)
 {
+    if (window == keeper)
+        window = nullptr;
     if (window && window->isVisible())
         return window;
     QWindow *modal = QGuiApplication::modalWindow();
@@ -57,12 +62,12 @@ QWindow *shownTarget(QWindow *window)
         }
     }
     QWindow *focus = QGuiApplication::focusWindow();
-    if (focus && focus->isVisible())
+    if (focus && focus->isVisible() && focus != keeper)
         return focus;
     // A key is never dropped while a window of the station shows: the shown main window.
     QWindow *shown = nullptr;
     for (QWindow *w : QGuiApplication::topLevelWindows()) {
-        if (w->isVisible() && (w->type() == Qt::Window || (!shown && w->type() == Qt::Dialog)))
+        if (w != keeper && w->isVisible() && (w->type() == Qt::Window || (!shown && w->type() == Qt::Dialog)))
             shown = w;
     }
     return shown;
@@ -129,6 +134,13 @@ void WindowSystemKeys::install()
         return;
     filter = new WindowSystemKeys;
     filter->setParent(QCoreApplication::instance());
+    // Made now, so that Qt counts it among the windows a modal dialog blocks and tells it
+    // when the dialog closes, before the dialog is unmapped.
+    keeper = new QWindow;
+    keeper->QObject::setParent(filter);
+    keeper->setFlags(Qt::Window | Qt::BypassWindowManagerHint | Qt::FramelessWindowHint);
+    keeper->setGeometry(-16, -16, 1, 1);
+    keeper->create();
     velmor::gui::readWindowSystemAtoms();
     QCoreApplication::instance()->installNativeEventFilter(filter);
     QCoreApplication::instance()->installEventFilter(filter);
@@ -139,9 +151,6 @@ bool WindowSystemKeys::eventFilter(QObject *watched, QEvent *event)
     const QEvent::Type type = event->type();
     if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && qobject_cast<QWindow *>(watched)) {
         auto *key = static_cast<QKeyEvent *>(event);
-        if (type == QEvent::KeyPress && m_returnsInQt > 0
-            && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter))
-            --m_returnsInQt;
         auto *window = static_cast<QWindow *>(watched);
         if (!event->spontaneous() || window->isVisible())
             return false;
@@ -149,14 +158,26 @@ bool WindowSystemKeys::eventFilter(QObject *watched, QEvent *event)
         // would hand it to the hidden box. Every taken key came after it, so it goes first.
         QWindow *target = keyTarget(window);
         qCDebug(lcKeys) << "late" << key->text() << "for" << window << "to" << target;
-        if (target) {
-            QKeyEvent copy(type, key->key(), key->modifiers(), key->nativeScanCode(), key->nativeVirtualKey(),
-                           key->nativeModifiers(), key->text(), key->isAutoRepeat(), ushort(key->count()));
-            copy.setTimestamp(key->timestamp());
-            QCoreApplication::sendEvent(target, &copy);
-        }
+        auto copy = std::make_shared<QKeyEvent>(type, key->key(), key->modifiers(), key->nativeScanCode(),
+                                                key->nativeVirtualKey(), key->nativeModifiers(), key->text(),
+                                                key->isAutoRepeat(), ushort(key->count()));
+        copy->setTimestamp(key->timestamp());
+        if (target)
+            QCoreApplication::sendEvent(target, copy.get());
+        else
+            m_taken.prepend({window, copy}); // no window of ours shows yet: it waits for one
         return true;
     }
+    if (!m_taken.isEmpty() && (type == QEvent::Expose || type == QEvent::FocusIn) && qobject_cast<QWindow *>(watched))
+        QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+    if (watched == keeper) {
+        if (type == QEvent::WindowUnblocked)
+            keepKeyboard();
+        return false;
+    }
+    if (keeper && keeper->isVisible() && (type == QEvent::Expose || type == QEvent::FocusIn)
+        && qobject_cast<QWindow *>(watched))
+        releaseKeyboard(static_cast<QWindow *>(watched));
     QWindow *next = nullptr;
     if (type == QEvent::WindowUnblocked && qobject_cast<QWindow *>(watched)
         && m_closes.contains(static_cast<QWindow *>(watched)))
@@ -187,6 +208,39 @@ bool WindowSystemKeys::eventFilter(QObject *watched, QEvent *event)
     if (next && next->isVisible())
         next->requestActivate();
     return false;
+}
+
+// A modal dialog closes and no other window of ours shows (the login, before the main
+// window is built): without a window of ours the server would give the keys typed meanwhile
+// to none, and they would be lost before any filter. The keeper, a window of one pixel off
+// the screen that no window manager handles, is mapped and given the keyboard before the
+// dialog is unmapped; the keys it takes wait here for the next window.
+void WindowSystemKeys::keepKeyboard()
+{
+    if (!keeper || keeper->isVisible())
+        return;
+    // The dialog that closes is hidden already, though not unmapped yet.
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top->isVisible() && !top->isHidden() && top->windowType() != Qt::ToolTip) {
+            qCDebug(lcKeys) << "keyboard not kept:" << top << "shows";
+            return;
+        }
+    }
+    qCDebug(lcKeys) << "keyboard kept";
+    keeper->show();
+    handKeyboardTo(keeper);
+}
+
+// The next window shows: it takes the keyboard from the keeper, and the keys kept go to it.
+void WindowSystemKeys::releaseKeyboard(QWindow *window)
+{
+    if (window == keeper || !window->isVisible() || !window->isExposed() || window->type() == Qt::ToolTip
+        || window->type() == Qt::Popup)
+        return;
+    qCDebug(lcKeys) << "keyboard released to" << window;
+    handKeyboardTo(window);
+    keeper->hide();
+    QCoreApplication::postEvent(this, new QEvent(QEvent::User));
 }
 
 bool WindowSystemKeys::nativeEventFilter(const QByteArray &eventType, void *message, long *)
@@ -232,16 +286,18 @@ bool WindowSystemKeys::nativeEventFilter(const QByteArray &eventType, void *mess
     // knows is a box already destroyed, and Qt would drop the key.
     QWindow *source = windowWithId(native->event);
     std::unique_ptr<QKeyEvent> key = velmor::gui::keyEventOf(native, type == XCB_KEY_PRESS);
-    // Keys read behind a Return that Qt has not delivered yet are taken too: if the Return
-    // opens a box, Qt drops them. Keys behind a taken one follow it, so none overtakes another.
+    // Qt queues a key it is given and judges it later: by then a Return read before it may
+    // have opened a box, and Qt drops a key for a window the box blocks. So a Return is
+    // always taken, and so is every key behind a taken one until the list is delivered (none
+    // overtakes another, whatever the machine's speed), and every key for a window whose
+    // input the page guard holds (an action or a wait runs: it may open a box any time).
     // A hidden window is a box that just closed: Qt would drop the key there.
     QWindow *focus = QGuiApplication::focusWindow();
     const bool hidden = !source || !source->isVisible() || (focus && !focus->isVisible());
-    if (m_taken.isEmpty() && m_returnsInQt == 0 && !modalBlocker(source) && !hidden) {
-        if (type == XCB_KEY_PRESS && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter))
-            ++m_returnsInQt;
+    const bool isReturn = type == XCB_KEY_PRESS && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter);
+    if (m_taken.isEmpty() && !isReturn && !modalBlocker(source) && !hidden && source != keeper
+        && !(key->key() && PageRequestGuard::instance()->holdsInputOf(source)))
         return false;
-    }
     qCDebug(lcKeys) << "taken" << key->text() << "for" << source;
     m_taken.append({source, std::shared_ptr<QKeyEvent>(key.release())});
     QCoreApplication::postEvent(this, new QEvent(QEvent::User));
@@ -297,29 +353,13 @@ void WindowSystemKeys::deliverCloses()
 void WindowSystemKeys::deliverTaken()
 {
     while (!m_taken.isEmpty()) {
-        // Not before the Return in front of them.
-        if (m_returnsInQt > 0) {
-            if (!m_waitTimer.isActive())
-                m_waitTimer.start(10, this);
+        QWindow *target = keyTarget(m_taken.first().first);
+        // Between the login's close and the main window's first map no window of ours takes
+        // keys: they wait for it (a shown window or its focus brings them on).
+        if (!target)
             return;
-        }
         const auto next = m_taken.takeFirst();
-        QWindow *target = keyTarget(next.first);
         qCDebug(lcKeys) << "deliver" << next.second->text() << "to" << target;
-        if (target)
-            QCoreApplication::sendEvent(target, next.second.get());
+        QCoreApplication::sendEvent(target, next.second.get());
     }
-}
-
-void WindowSystemKeys::timerEvent(QTimerEvent *event)
-{
-    if (event->timerId() != m_waitTimer.timerId())
-        return;
-    m_waitTimer.stop();
-    // A Return that Qt dropped never shows; it holds nothing back for long.
-    if (m_returnsInQt > 0 && ++m_waits >= 20)
-        m_returnsInQt = 0;
-    if (m_returnsInQt == 0)
-        m_waits = 0;
-    deliverTaken();
 }
