@@ -11,6 +11,10 @@
 // close-behind-box demo demo <wm>: the station as above; its window is asked to close by the
 // window system while the order page's search waits behind its progress box; prints each
 // step and the close question that follows 取消.
+// login-typing <wm> <code>...: the station as an operator starts it; once its login dialog
+// has the keyboard, one stream of keys at 10 ms a key: demo, Tab, demo, Return, then the
+// codes at once. Prints "code <text>" for each code a page's scan entry hands its page,
+// "left <text>" for what stays in the entry, then "done".
 // start-box <wm>: the station as an operator starts it: demo and demo typed into the login
 // dialog through XTest, 登录 clicked; once the box the start shows (a damaged settings
 // file, a refused back-end login) has the keyboard, Return alone is typed. Prints "box
@@ -49,7 +53,7 @@
 // Xlib's event names stand in the way of Qt's.
 #undef KeyPress
 
-// Types `text` ('\n' is Return) on its own connection, 10 ms a key.
+// Types `text` ('\n' is Return, '\t' Tab) on its own connection, 10 ms a key.
 int typeThroughServer(const QByteArray &text)
 {
     Display *display = XOpenDisplay(nullptr);
@@ -57,7 +61,7 @@ int typeThroughServer(const QByteArray &text)
         return 1;
     const KeyCode shift = XKeysymToKeycode(display, XK_Shift_L);
     for (const char c : text) {
-        const KeySym sym = c == '\n' ? XK_Return : c == '-' ? XK_minus : KeySym(c);
+        const KeySym sym = c == '\n' ? XK_Return : c == '\t' ? XK_Tab : c == '-' ? XK_minus : KeySym(c);
         const KeyCode code = XKeysymToKeycode(display, sym);
         const bool upper = c >= 'A' && c <= 'Z';
         if (upper)
@@ -164,12 +168,14 @@ void printCode(const QString &code)
 class TypingRun : public QObject
 {
 public:
-    TypingRun(const QStringList &expected, const QStringList &received, std::function<void()> finished)
+    // `typedFirst` goes ahead of the codes in the same stream of keys (a login).
+    TypingRun(const QStringList &expected, const QStringList &received, std::function<void()> finished,
+              const QByteArray &typedFirst = QByteArray())
         : m_expected(expected)
         , m_received(received)
         , m_finished(std::move(finished))
     {
-        QByteArray typed;
+        QByteArray typed = typedFirst;
         for (const QString &code : expected)
             typed += code.toLatin1() + '\n';
         connect(&m_typist, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this, [this] { m_typed = true; });
@@ -315,9 +321,11 @@ void giveUp(QTimer &driver, const char *what, int step, int status)
 class EntryWatch : public QObject
 {
 public:
-    explicit EntryWatch(QLineEdit *entry)
+    // The codes go to `into` when given.
+    explicit EntryWatch(QLineEdit *entry, QStringList *into = nullptr)
         : QObject(entry)
         , m_entry(entry)
+        , m_into(into ? into : &received)
     {
         entry->installEventFilter(this);
     }
@@ -329,7 +337,7 @@ protected:
         if (watched == m_entry && event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent *>(event)->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                received << m_entry->text();
+                *m_into << m_entry->text();
                 printCode(m_entry->text());
             }
         }
@@ -338,6 +346,7 @@ protected:
 
 private:
     QLineEdit *m_entry;
+    QStringList *m_into;
 };
 
 // The main window's slot that shows a scan page, and the page's class.
@@ -685,4 +694,80 @@ int startBox(int argc, char *argv[], bool wm)
     const int ended = station::runStation(argc, argv);
     stopWindowManager(openbox);
     return status ? status : ended;
+}
+
+namespace {
+
+// Watches every page's scan entry from its first event on, before any key can reach it; the
+// codes of all of them go to one list, in the order they arrive.
+class ScanEntriesWatch : public QObject
+{
+public:
+    QStringList received;
+    QList<QPointer<QLineEdit>> entries;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *) override
+    {
+        auto *entry = qobject_cast<QLineEdit *>(watched);
+        if (entry && entry->objectName() == QLatin1String("scanEnter") && !entries.contains(entry)) {
+            entries << entry;
+            new EntryWatch(entry, &received);
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+int loginTyping(int argc, char *argv[], bool wm, const QStringList &expected)
+{
+    QProcess openbox;
+    if (wm && !startWindowManager(openbox))
+        return 2;
+    ScanEntriesWatch entries;
+    qApp->installEventFilter(&entries);
+    // As an operator would: a click into the account field once the dialog shows, then the
+    // scanner's stream from the login on.
+    QTimer driver;
+    driver.setInterval(20);
+    QElapsedTimer clock;
+    clock.start();
+    std::unique_ptr<TypingRun> run;
+    bool clicked = false;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        if (clock.elapsed() > 60000) {
+            giveUp(driver, "the login did not take the keyboard", clicked ? 1 : 0, 2);
+            return;
+        }
+        QLineEdit *account = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible() && !account)
+                account = w->findChild<QLineEdit *>(QStringLiteral("lineEdit_Account"));
+        if (!account || !account->window()->windowHandle() || !account->window()->windowHandle()->isExposed())
+            return;
+        if (!clicked || (!account->hasFocus() && clock.elapsed() % 2000 < 20)) {
+            clickThroughServer(account->mapToGlobal(account->rect().center()));
+            clicked = true;
+            return;
+        }
+        if (!account->hasFocus() || QApplication::activeWindow() != account->window())
+            return;
+        driver.stop();
+        account->clear();
+        account->window()->findChild<QLineEdit *>(QStringLiteral("lineEdit_Password"))->clear();
+        run = std::make_unique<TypingRun>(expected, entries.received, [&] {
+            for (QLineEdit *entry : entries.entries) {
+                if (entry && !entry->text().isEmpty())
+                    std::printf("left %s\n", qPrintable(entry->text()));
+            }
+            std::fflush(stdout);
+            QCoreApplication::exit(0);
+        }, QByteArrayLiteral("demo\tdemo\n"));
+    });
+    driver.start();
+    const int status = station::runStation(argc, argv);
+    run.reset();
+    stopWindowManager(openbox);
+    return status;
 }
