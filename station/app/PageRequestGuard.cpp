@@ -129,6 +129,9 @@ struct PageRequestGuard::Private
     // the Return pressed next answers the box.
     bool codeOpen = false;
     bool codeWasOpen = false;
+    // The list that a key's shortcut override went to, and the key.
+    QPointer<QWidget> popup;
+    int popupKey = 0;
 };
 
 std::function<void(const QString &)> pageguard::setReentryCheck(std::function<void(const QString &)> onReentry)
@@ -492,6 +495,18 @@ bool PageRequestGuard::eventFilter(QObject *watched, QEvent *event)
         return input == Input::Start ? runAction(watched, event) : false;
 
     auto *widget = qobject_cast<QWidget *>(watched);
+    // A list that pops up (a filter's choices) takes Return as a shortcut's override and
+    // closes with it; Qt hands the key press on to the widget that has the focus then (a
+    // scan entry), which would take an empty scan. It belongs to the list.
+    if (widget && type == QEvent::ShortcutOverride) {
+        d->popup = widget->window()->windowType() == Qt::Popup ? widget->window() : nullptr;
+        d->popupKey = d->popup ? static_cast<QKeyEvent *>(event)->key() : 0;
+    } else if (widget && type == QEvent::KeyPress && d->popupKey) {
+        const QPointer<QWidget> popup = std::exchange(d->popup, nullptr);
+        const int key = std::exchange(d->popupKey, 0);
+        if (key == static_cast<QKeyEvent *>(event)->key() && popup != widget->window() && !(popup && popup->isVisible()))
+            return true;
+    }
     // Each key typed, once, as it reaches a widget.
     d->codeWasOpen = d->codeOpen;
     if (widget && type == QEvent::KeyPress) {
