@@ -679,7 +679,10 @@ int startBox(int argc, char *argv[], bool wm)
         } else if (step == 6 && !box) {
             std::printf("answered\n");
             std::fflush(stdout);
-            driver.stop();
+            step = 7;
+        } else if (step == 7) {
+            // Asked on every turn: the box may have come while the main window was being
+            // built, before the loop that this ends has started.
             QCoreApplication::exit(0);
         } else if (step == 6 && since.elapsed() > 20000) {
             std::printf("not answered\n");
