@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <QX11Info>
@@ -134,13 +135,20 @@ void WindowSystemKeys::install()
         return;
     filter = new WindowSystemKeys;
     filter->setParent(QCoreApplication::instance());
-    // Made now, so that Qt counts it among the windows a modal dialog blocks and tells it
-    // when the dialog closes, before the dialog is unmapped.
-    keeper = new QWindow;
-    keeper->QObject::setParent(filter);
-    keeper->setFlags(Qt::Window | Qt::BypassWindowManagerHint | Qt::FramelessWindowHint);
-    keeper->setGeometry(-16, -16, 1, 1);
-    keeper->create();
+    // Made before the first dialog shows, so that Qt counts it among the windows a modal
+    // dialog blocks and tells it when the dialog closes, before the dialog is unmapped. Not
+    // while the application object is still being built (no window can be made then).
+    const auto makeKeeper = [filter] {
+        keeper = new QWindow;
+        keeper->QObject::setParent(filter);
+        keeper->setFlags(Qt::Window | Qt::BypassWindowManagerHint | Qt::FramelessWindowHint);
+        keeper->setGeometry(-16, -16, 1, 1);
+        keeper->create();
+    };
+    if (QCoreApplication::startingUp())
+        QTimer::singleShot(0, filter, makeKeeper);
+    else
+        makeKeeper();
     velmor::gui::readWindowSystemAtoms();
     QCoreApplication::instance()->installNativeEventFilter(filter);
     QCoreApplication::instance()->installEventFilter(filter);
