@@ -248,17 +248,6 @@ bool PageRequestGuard::guards(QWidget *window) const
     return false;
 }
 
-bool PageRequestGuard::holdsInputOf(QWindow *window) const
-{
-    if (m_depth == 0 || !window)
-        return false;
-    for (QWidget *top : QApplication::topLevelWidgets()) {
-        if (top->windowHandle() == window)
-            return guards(top);
-    }
-    return false;
-}
-
 void PageRequestGuard::showBusySign()
 {
     // Not while a window of the action itself is open: it waits for the operator then.

@@ -41,7 +41,6 @@
 #include <functional>
 
 class QTimer;
-class QWindow;
 
 class PageRequestGuard : public QObject
 {
@@ -58,8 +57,6 @@ public:
     // An action or a wait runs: nothing timer-driven may start a request or open a box now.
     bool isWaiting() const { return m_depth > 0; }
     bool busySignShown() const { return m_busySign; }
-    // An action or a wait runs and `window` was open when it began: its input is held.
-    bool holdsInputOf(QWindow *window) const;
 
     // Runs `run` once no action or wait runs and the keys held meanwhile have been replayed:
     // now if none runs, else from the event loop after the last one has returned. Dropped if

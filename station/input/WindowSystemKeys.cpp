@@ -138,7 +138,7 @@ void WindowSystemKeys::install()
     // Made before the first dialog shows, so that Qt counts it among the windows a modal
     // dialog blocks and tells it when the dialog closes, before the dialog is unmapped. Not
     // while the application object is still being built (no window can be made then).
-    const auto makeKeeper = [filter] {
+    const auto makeKeeper = [] {
         keeper = new QWindow;
         keeper->QObject::setParent(filter);
         keeper->setFlags(Qt::Window | Qt::BypassWindowManagerHint | Qt::FramelessWindowHint);
@@ -159,6 +159,9 @@ bool WindowSystemKeys::eventFilter(QObject *watched, QEvent *event)
     const QEvent::Type type = event->type();
     if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && qobject_cast<QWindow *>(watched)) {
         auto *key = static_cast<QKeyEvent *>(event);
+        if (type == QEvent::KeyPress && m_returnsInQt > 0
+            && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter))
+            --m_returnsInQt;
         auto *window = static_cast<QWindow *>(watched);
         if (!event->spontaneous() || window->isVisible())
             return false;
@@ -294,18 +297,16 @@ bool WindowSystemKeys::nativeEventFilter(const QByteArray &eventType, void *mess
     // knows is a box already destroyed, and Qt would drop the key.
     QWindow *source = windowWithId(native->event);
     std::unique_ptr<QKeyEvent> key = velmor::gui::keyEventOf(native, type == XCB_KEY_PRESS);
-    // Qt queues a key it is given and judges it later: by then a Return read before it may
-    // have opened a box, and Qt drops a key for a window the box blocks. So a Return is
-    // always taken, and so is every key behind a taken one until the list is delivered (none
-    // overtakes another, whatever the machine's speed), and every key for a window whose
-    // input the page guard holds (an action or a wait runs: it may open a box any time).
+    // Keys read behind a Return that Qt has not delivered yet are taken too: if the Return
+    // opens a box, Qt drops them. Keys behind a taken one follow it, so none overtakes another.
     // A hidden window is a box that just closed: Qt would drop the key there.
     QWindow *focus = QGuiApplication::focusWindow();
     const bool hidden = !source || !source->isVisible() || (focus && !focus->isVisible());
-    const bool isReturn = type == XCB_KEY_PRESS && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter);
-    if (m_taken.isEmpty() && !isReturn && !modalBlocker(source) && !hidden && source != keeper
-        && !(key->key() && PageRequestGuard::instance()->holdsInputOf(source)))
+    if (m_taken.isEmpty() && m_returnsInQt == 0 && !modalBlocker(source) && !hidden && source != keeper) {
+        if (type == XCB_KEY_PRESS && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter))
+            ++m_returnsInQt;
         return false;
+    }
     qCDebug(lcKeys) << "taken" << key->text() << "for" << source;
     m_taken.append({source, std::shared_ptr<QKeyEvent>(key.release())});
     QCoreApplication::postEvent(this, new QEvent(QEvent::User));
@@ -361,6 +362,12 @@ void WindowSystemKeys::deliverCloses()
 void WindowSystemKeys::deliverTaken()
 {
     while (!m_taken.isEmpty()) {
+        // Not before the Return in front of them.
+        if (m_returnsInQt > 0) {
+            if (!m_waitTimer.isActive())
+                m_waitTimer.start(10, this);
+            return;
+        }
         QWindow *target = keyTarget(m_taken.first().first);
         // Between the login's close and the main window's first map no window of ours takes
         // keys: they wait for it (a shown window or its focus brings them on).
@@ -370,4 +377,17 @@ void WindowSystemKeys::deliverTaken()
         qCDebug(lcKeys) << "deliver" << next.second->text() << "to" << target;
         QCoreApplication::sendEvent(target, next.second.get());
     }
+}
+
+void WindowSystemKeys::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != m_waitTimer.timerId())
+        return;
+    m_waitTimer.stop();
+    // A Return that Qt dropped never shows; it holds nothing back for long.
+    if (m_returnsInQt > 0 && ++m_waits >= 20)
+        m_returnsInQt = 0;
+    if (m_returnsInQt == 0)
+        m_waits = 0;
+    deliverTaken();
 }

@@ -4,11 +4,9 @@
 // meanwhile to the window that had the keyboard, and Qt drops every key for a window that a
 // modal one blocks before any event filter sees it. These keys are taken here, in the
 // order they came, and given to the box as Qt would once the box has the keyboard: the
-// page guard then holds a code typed into a box for the entry under it. Qt judges a key it
-// is given only later, when a Return read before it may have opened a box: so every Return
-// is taken, every key behind a taken one until all are delivered, and every key for a
-// window whose input the page guard holds; their order is that of this one list, never a
-// guess at what Qt still holds. Between a dialog's close and the next window's map (the
+// page guard then holds a code typed into a box for the entry under it. Keys read behind a
+// Return that Qt has not delivered yet are taken the same way, since the Return may open a
+// box before Qt delivers them. Between a dialog's close and the next window's map (the
 // login, then the main window) a window of ours holds the keyboard, and the keys it takes
 // wait here for the next window. The keys are those a scanner types (Latin-1, Return).
 // When a box that has the keyboard closes, the server would give the keys typed next to no
@@ -19,6 +17,7 @@
 // runs and no box blocks it, so the window asks its question then.
 
 #include <QAbstractNativeEventFilter>
+#include <QBasicTimer>
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -41,6 +40,7 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void customEvent(QEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
 
 private:
     WindowSystemKeys() = default;
@@ -51,6 +51,10 @@ private:
 
     // Taken keys in arrival order, with the window the server gave them to.
     QList<QPair<QPointer<QWindow>, std::shared_ptr<QKeyEvent>>> m_taken;
+    // Return presses passed on to Qt and not yet delivered.
+    int m_returnsInQt = 0;
+    QBasicTimer m_waitTimer;
+    int m_waits = 0;
     // Windows asked to close while a box blocked them.
     QList<QPointer<QWindow>> m_closes;
     bool m_closeWaitsForIdle = false;
