@@ -3,6 +3,7 @@
 #include "PageRequestGuard.h"
 #include "WindowSystemEvents.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 
 #include <QGuiApplication>
@@ -24,6 +25,16 @@ Q_LOGGING_CATEGORY(lcKeys, "velmor.station.keys", QtWarningMsg)
 namespace {
 
 const QEvent::Type closeAsked = QEvent::Type(QEvent::registerEventType());
+
+// A Return that nothing explains (neither delivered nor judged lost) holds the keys behind it
+// back no longer than this, and only once the loop has turned this often meanwhile.
+constexpr qint64 unexplainedReturnMs = 8000;
+constexpr quint64 unexplainedReturnTurns = 40;
+
+bool isReturn(int key)
+{
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
 
 // The window that holds the keyboard while no window of ours shows (see keepKeyboard()).
 QPointer<QWindow> keeper;
@@ -150,6 +161,13 @@ void WindowSystemKeys::install()
     else
         makeKeeper();
     velmor::gui::readWindowSystemAtoms();
+    // Each full turn of the loop hands out what Qt's window-system queue holds; one that
+    // leaves out user input never blocks (it waits for nothing), so it is not counted.
+    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, filter, [] {
+        ++filter->m_turns;
+        if (!filter->m_returnsInQt.isEmpty())
+            filter->settleReturns();
+    });
     QCoreApplication::instance()->installNativeEventFilter(filter);
     QCoreApplication::instance()->installEventFilter(filter);
 }
@@ -159,9 +177,8 @@ bool WindowSystemKeys::eventFilter(QObject *watched, QEvent *event)
     const QEvent::Type type = event->type();
     if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && qobject_cast<QWindow *>(watched)) {
         auto *key = static_cast<QKeyEvent *>(event);
-        if (type == QEvent::KeyPress && m_returnsInQt > 0
-            && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter))
-            --m_returnsInQt;
+        if (type == QEvent::KeyPress && event->spontaneous() && isReturn(key->key()))
+            returnDelivered(key->timestamp());
         auto *window = static_cast<QWindow *>(watched);
         if (!event->spontaneous() || window->isVisible())
             return false;
@@ -178,6 +195,19 @@ bool WindowSystemKeys::eventFilter(QObject *watched, QEvent *event)
         else
             m_taken.prepend({window, copy}); // no window of ours shows yet: it waits for one
         return true;
+    }
+    if (!m_returnsInQt.isEmpty()) {
+        // What may keep a Return from its window: a box that blocks the window, a shortcut.
+        if (type == QEvent::WindowBlocked) {
+            for (ReturnInQt &r : m_returnsInQt) {
+                r.sourceBlocked = r.sourceBlocked || r.source == watched;
+                r.focusBlocked = r.focusBlocked || r.focus == watched;
+            }
+        } else if (type == QEvent::ShortcutOverride && isReturn(static_cast<QKeyEvent *>(event)->key())) {
+            const ulong time = static_cast<QKeyEvent *>(event)->timestamp();
+            for (ReturnInQt &r : m_returnsInQt)
+                r.shortcutAsked = r.shortcutAsked || r.time == time;
+        }
     }
     if (!m_taken.isEmpty() && (type == QEvent::Expose || type == QEvent::FocusIn) && qobject_cast<QWindow *>(watched))
         QCoreApplication::postEvent(this, new QEvent(QEvent::User));
@@ -302,9 +332,12 @@ bool WindowSystemKeys::nativeEventFilter(const QByteArray &eventType, void *mess
     // A hidden window is a box that just closed: Qt would drop the key there.
     QWindow *focus = QGuiApplication::focusWindow();
     const bool hidden = !source || !source->isVisible() || (focus && !focus->isVisible());
-    if (m_taken.isEmpty() && m_returnsInQt == 0 && !modalBlocker(source) && !hidden && source != keeper) {
-        if (type == XCB_KEY_PRESS && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter))
-            ++m_returnsInQt;
+    if (m_taken.isEmpty() && m_returnsInQt.isEmpty() && !modalBlocker(source) && !hidden && source != keeper) {
+        if (type == XCB_KEY_PRESS && isReturn(key->key())) {
+            ReturnInQt r{native->time, source, focus, false, false, false, m_turns, {}};
+            r.since.start();
+            m_returnsInQt.append(r);
+        }
         return false;
     }
     qCDebug(lcKeys) << "taken" << key->text() << "for" << source;
@@ -362,10 +395,10 @@ void WindowSystemKeys::deliverCloses()
 void WindowSystemKeys::deliverTaken()
 {
     while (!m_taken.isEmpty()) {
-        // Not before the Return in front of them.
-        if (m_returnsInQt > 0) {
+        // Not before the Return in front of them, however long Qt holds it.
+        if (!m_returnsInQt.isEmpty()) {
             if (!m_waitTimer.isActive())
-                m_waitTimer.start(10, this);
+                m_waitTimer.start(100, this);
             return;
         }
         QWindow *target = keyTarget(m_taken.first().first);
@@ -384,10 +417,51 @@ void WindowSystemKeys::timerEvent(QTimerEvent *event)
     if (event->timerId() != m_waitTimer.timerId())
         return;
     m_waitTimer.stop();
-    // A Return that Qt dropped never shows; it holds nothing back for long.
-    if (m_returnsInQt > 0 && ++m_waits >= 20)
-        m_returnsInQt = 0;
-    if (m_returnsInQt == 0)
-        m_waits = 0;
+    settleReturns();
     deliverTaken();
+}
+
+// Qt hands out its queued keys in the order read: the Returns read before this one have
+// been judged too.
+void WindowSystemKeys::returnDelivered(ulong time)
+{
+    if (m_returnsInQt.isEmpty())
+        return;
+    int last = 0;
+    while (last < m_returnsInQt.size() && m_returnsInQt.at(last).time != time)
+        ++last;
+    if (last == m_returnsInQt.size())
+        last = 0;
+    m_returnsInQt.erase(m_returnsInQt.begin(), m_returnsInQt.begin() + last + 1);
+    if (m_returnsInQt.isEmpty() && !m_taken.isEmpty())
+        QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+}
+
+// Gives up the Returns that Qt has dropped: Qt drops a key only for a window that is gone or
+// that a box blocks when the key's turn comes (or when a shortcut takes it), and it hands
+// out its queue in every full turn of the loop. A Return whose windows are alive and not
+// blocked will be delivered, however late: it is waited for.
+void WindowSystemKeys::settleReturns()
+{
+    const int before = m_returnsInQt.size();
+    for (int i = 0; i < m_returnsInQt.size();) {
+        ReturnInQt &r = m_returnsInQt[i];
+        r.sourceBlocked = r.sourceBlocked || (r.source && modalBlocker(r.source));
+        r.focusBlocked = r.focusBlocked || (r.focus && modalBlocker(r.focus));
+        const bool gone = !r.source && !r.focus;
+        const bool barred = (!r.source || r.sourceBlocked) && (!r.focus || r.focusBlocked);
+        const quint64 turns = m_turns - r.turn;
+        if (gone || ((barred || r.shortcutAsked) && turns >= 2)) {
+            qCDebug(lcKeys) << "Return of" << r.time << "dropped by Qt";
+        } else if (r.since.elapsed() >= unexplainedReturnMs && turns >= unexplainedReturnTurns) {
+            qCWarning(lcKeys) << "a Return passed on" << r.since.elapsed() << "ms ago never arrived; the keys"
+                              << "behind it go on";
+        } else {
+            ++i;
+            continue;
+        }
+        m_returnsInQt.removeAt(i);
+    }
+    if (m_returnsInQt.size() != before && m_returnsInQt.isEmpty() && !m_taken.isEmpty())
+        QCoreApplication::postEvent(this, new QEvent(QEvent::User));
 }
