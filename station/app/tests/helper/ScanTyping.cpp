@@ -2,7 +2,10 @@
 // one a page action that waits for a request under the 加载进度 box (the process's first
 // one is mapped then) and refuses "9999" with an error box. A scanner process types the
 // codes, each with its Return, through XTest at 10 ms a key, with openbox running when <wm>
-// is 1. Prints "code <text>" for each code the page receives, then "done".
+// is 1. Prints "code <text>" for each code the page receives, then "done". With
+// VELMOR_SCAN_STARVE the GUI thread starves ahead of each Return the entry's window is
+// given: the Return and the keys behind it are read, then the key before it runs a busy
+// handler that turns the loop without user input for half a second while Qt holds the Return.
 // type-keys <text>: the scanner, a process of its own.
 // page-typing demo demo <wm> <page> <code>...: the station itself, logged in as the host
 // platform starts it (against the cloud that Config/setting.ini names), on one of its scan
@@ -23,8 +26,10 @@
 #include "QuentaProcess.h"
 #include "StationStartUp.h"
 #include "VelmorMessageBox.h"
+#include "WindowSystemEvents.h"
 
 #include <QAbstractButton>
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -48,6 +53,7 @@
 #include <thread>
 
 #include <X11/Xlib.h>
+#include <xcb/xcb.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 // Xlib's event names stand in the way of Qt's.
@@ -247,6 +253,50 @@ private:
     QElapsedTimer m_lateShown;
 };
 
+// See VELMOR_SCAN_STARVE above. Each key the entry's window is given is read a while after
+// the server sent it, so that the scanner's next keys (a Return, the next code) come in the
+// same read; the key ahead of a Return that Qt still holds then runs the busy handler.
+class StarveBehindReturn : public QObject, public QAbstractNativeEventFilter
+{
+public:
+    bool nativeEventFilter(const QByteArray &eventType, void *message, long *) override
+    {
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        if (eventType != "xcb_generic_event_t" || (event->response_type & 0x7f) != XCB_KEY_PRESS
+            || QApplication::activeModalWidget())
+            return false;
+        if (velmor::gui::keyEventOf(message, true)->key() == Qt::Key_Return)
+            ++m_returnsRead;
+        else if (m_returnsRead == m_returnsGiven)
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        return false;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress || !event->spontaneous() || !qobject_cast<QWindow *>(watched))
+            return false;
+        if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Return) {
+            ++m_returnsGiven;
+        } else if (m_returnsRead > m_returnsGiven && m_starved < m_returnsRead) {
+            m_starved = m_returnsRead;
+            QElapsedTimer busy;
+            busy.start();
+            while (busy.elapsed() < 500) {
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        }
+        return false;
+    }
+
+private:
+    int m_returnsRead = 0;
+    int m_returnsGiven = 0;
+    int m_starved = 0;
+};
+
 } // namespace
 
 int scanTyping(bool wm, const QStringList &expected)
@@ -254,6 +304,12 @@ int scanTyping(bool wm, const QStringList &expected)
     QProcess openbox;
     if (wm && !startWindowManager(openbox))
         return 2;
+    // Ahead of the station's own filter, which takes the keys behind a Return.
+    StarveBehindReturn starve;
+    if (qEnvironmentVariableIsSet("VELMOR_SCAN_STARVE")) {
+        qApp->installNativeEventFilter(&starve);
+        qApp->installEventFilter(&starve);
+    }
     PageRequestGuard::install();
 
     QWidget window;
