@@ -507,8 +507,12 @@ void TestLuaHelper::resultBounds()
     QFETCH(QString, message);
     QJsonDocument result;
     QString error;
+    // The bounds are tried, not the clock: building and copying a 16 MB result takes seconds
+    // on a busy machine, past the scripts' own deadline.
+    velmor::lua::setTimeLimitForTests(60000);
     const bool ran = CSingleton<LuaHelper>::instance()->RunContent(QStringLiteral("function main() %1 end").arg(body), QStringList(),
                                                                    result, error, QStringLiteral("main"));
+    velmor::lua::setTimeLimitForTests(0);
     QCOMPARE(ran, message.isEmpty());
     QVERIFY2(error.contains(message), qPrintable(error));
 }

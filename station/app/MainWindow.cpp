@@ -121,7 +121,7 @@ MainWindow::MainWindow(bool isPlatformLaunch, QWidget *parent)
 
     if (m_isPlatformLaunch) {
         m_titleBar->hide();
-        m_titleArea->hide();
+        m_titleRow->hide();
         m_btnCustomer->setEnabled(false);
     } else {
         connect(m_btnClose, &QPushButton::clicked, this, &QWidget::close);
@@ -240,18 +240,25 @@ void MainWindow::setupForm()
     m_btnCustomer->setObjectName(QStringLiteral("btn_customer"));
     titleLayout->addWidget(m_btnCustomer);
 
-    m_btnMin = windowButton(m_titleBar, "btn_min", QStyle::SP_TitleBarMinButton);
-    m_btnRestore = windowButton(m_titleBar, "btn_restore", QStyle::SP_TitleBarNormalButton);
-    m_btnMax = windowButton(m_titleBar, "btn_max", QStyle::SP_TitleBarMaxButton);
-    m_btnClose = windowButton(m_titleBar, "btn_close", QStyle::SP_TitleBarCloseButton);
-    for (QPushButton *b : {m_btnMin, m_btnRestore, m_btnMax, m_btnClose})
-        titleLayout->addWidget(b);
-    // A window narrower than the title bar's controls scrolls the bar sideways.
-    m_titleArea = velmor::plainScrollArea(frame);
+    // A window narrower than the title bar's controls scrolls the bar sideways; the window's
+    // own buttons stand beside it and stay in view.
+    m_titleRow = new QWidget(frame);
+    m_titleRow->setObjectName(QStringLiteral("w_titleRow"));
+    auto *rowLayout = new QHBoxLayout(m_titleRow);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    rowLayout->setSpacing(0);
+    m_titleArea = velmor::plainScrollArea(m_titleRow);
     m_titleArea->setObjectName(QStringLiteral("scrollArea_titleBar"));
     m_titleArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     velmor::setScrolledWidget(m_titleArea, m_titleBar);
-    frameLayout->addWidget(m_titleArea);
+    rowLayout->addWidget(m_titleArea, 1);
+    m_btnMin = windowButton(m_titleRow, "btn_min", QStyle::SP_TitleBarMinButton);
+    m_btnRestore = windowButton(m_titleRow, "btn_restore", QStyle::SP_TitleBarNormalButton);
+    m_btnMax = windowButton(m_titleRow, "btn_max", QStyle::SP_TitleBarMaxButton);
+    m_btnClose = windowButton(m_titleRow, "btn_close", QStyle::SP_TitleBarCloseButton);
+    for (QPushButton *b : {m_btnMin, m_btnRestore, m_btnMax, m_btnClose})
+        rowLayout->addWidget(b, 0, Qt::AlignTop);
+    frameLayout->addWidget(m_titleRow);
 
     m_tabMenu = new QTabWidget(frame);
     m_tabMenu->setObjectName(QStringLiteral("tabMenu"));

@@ -86,6 +86,7 @@ private:
 
     QWidget *m_titleBar = nullptr;
     QScrollArea *m_titleArea = nullptr;
+    QWidget *m_titleRow = nullptr;
     QPushButton *m_btnMin = nullptr;
     QPushButton *m_btnRestore = nullptr;
     QPushButton *m_btnMax = nullptr;

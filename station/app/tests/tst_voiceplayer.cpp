@@ -23,6 +23,9 @@ using stationtest::SpeechServiceStandIn;
 
 namespace {
 
+// A wait around a speaker process's start or end: a loaded machine takes seconds to run one.
+constexpr int processStartMs = 30000;
+
 QStringList g_log;
 
 void capture(QtMsgType, const QMessageLogContext &context, const QString &text)
@@ -134,9 +137,9 @@ void VoicePlayerTest::playSound()
     VoicePlayer *player = VoicePlayer::instance();
     player->playSound(true);
     QCOMPARE(VoicePlayerTestAccess::lastSound(player), sound(QStringLiteral("success.mp3")));
-    QTRY_COMPARE(VoicePlayerTestAccess::playing(player), qMakePair(soundUrl(QStringLiteral("success.mp3")), 100));
+    QTRY_COMPARE_WITH_TIMEOUT(VoicePlayerTestAccess::playing(player), qMakePair(soundUrl(QStringLiteral("success.mp3")), 100), processStartMs);
     player->playSound(false);
-    QTRY_COMPARE(VoicePlayerTestAccess::playing(player), qMakePair(soundUrl(QStringLiteral("error.mp3")), 100));
+    QTRY_COMPARE_WITH_TIMEOUT(VoicePlayerTestAccess::playing(player), qMakePair(soundUrl(QStringLiteral("error.mp3")), 100), processStartMs);
     QVERIFY(alive(VoicePlayerTestAccess::speakerPid(player, false)));
     QCOMPARE(VoicePlayerTestAccess::failures(player, false), 0);
     QVERIFY(g_log.isEmpty());
@@ -148,7 +151,7 @@ void VoicePlayerTest::stuckSoundSpeaker()
 {
     VoicePlayer *player = VoicePlayer::instance();
     player->playSound(true);
-    QTRY_COMPARE(VoicePlayerTestAccess::playing(player).first, soundUrl(QStringLiteral("success.mp3")));
+    QTRY_COMPARE_WITH_TIMEOUT(VoicePlayerTestAccess::playing(player).first, soundUrl(QStringLiteral("success.mp3")), processStartMs);
     VoicePlayerTestAccess::setAnswerLimits(300, 0);
     const qint64 stuck = VoicePlayerTestAccess::speakerPid(player, false);
     QVERIFY(alive(stuck));
@@ -161,11 +164,11 @@ void VoicePlayerTest::stuckSoundSpeaker()
     QTRY_COMPARE(VoicePlayerTestAccess::failures(player, false), 1);
     QCOMPARE(g_log.size(), 1);
     QVERIFY2(g_log.first().contains(QLatin1String("sound speaker did not answer within 300 ms")), qPrintable(g_log.first()));
-    QTRY_VERIFY(!alive(stuck));
+    QTRY_VERIFY_WITH_TIMEOUT(!alive(stuck), processStartMs);
     // A new speaker takes its time to come up on a loaded machine.
     VoicePlayerTestAccess::setAnswerLimits(0, 0);
     player->playSound(false);
-    QTRY_COMPARE(VoicePlayerTestAccess::playing(player).first, soundUrl(QStringLiteral("error.mp3")));
+    QTRY_COMPARE_WITH_TIMEOUT(VoicePlayerTestAccess::playing(player).first, soundUrl(QStringLiteral("error.mp3")), processStartMs);
     QVERIFY(VoicePlayerTestAccess::speakerPid(player, false) != stuck);
     QCOMPARE(g_log.size(), 1);
 }
@@ -259,7 +262,7 @@ void VoicePlayerTest::noEngine()
     QVERIFY(!VoicePlayerTestAccess::voice(player));
     // Sounds still play.
     player->playSound(true);
-    QTRY_COMPARE(VoicePlayerTestAccess::playing(player).first, soundUrl(QStringLiteral("success.mp3")));
+    QTRY_COMPARE_WITH_TIMEOUT(VoicePlayerTestAccess::playing(player).first, soundUrl(QStringLiteral("success.mp3")), processStartMs);
 }
 
 void VoicePlayerTest::misbehavingSpeechService_data()
@@ -312,12 +315,12 @@ void VoicePlayerTest::misbehavingSpeechService()
                  && g_log.first().contains(QRegularExpression(logged))
                  && g_log.first().endsWith(QLatin1String("started again at the next prompt (1 of 3 restarts)")),
              qPrintable(g_log.first()));
-    QTRY_VERIFY(!alive(first));
+    QTRY_VERIFY_WITH_TIMEOUT(!alive(first), processStartMs);
     QCOMPARE(VoicePlayerTestAccess::textsWaiting(player), 0);
 
     // The station lives on: sounds play, and the next prompt starts a new speaker.
     player->playSound(true);
-    QTRY_COMPARE(VoicePlayerTestAccess::playing(player).first, soundUrl(QStringLiteral("success.mp3")));
+    QTRY_COMPARE_WITH_TIMEOUT(VoicePlayerTestAccess::playing(player).first, soundUrl(QStringLiteral("success.mp3")), processStartMs);
     standIn.reset();
     standIn = std::make_unique<SpeechServiceStandIn>(SpeechServiceStandIn::Never);
     setSpeechStartLimitForTesting(20000);
@@ -383,7 +386,7 @@ void VoicePlayerTest::realServiceKilledWhileStuck()
     QVERIFY2(g_log.first().contains(QRegularExpression("^the speech speaker (crashed|ended with exit code \\d+): started again")),
              qPrintable(g_log.first()));
     player->playSound(false);
-    QTRY_COMPARE(VoicePlayerTestAccess::playing(player).first, soundUrl(QStringLiteral("error.mp3")));
+    QTRY_COMPARE_WITH_TIMEOUT(VoicePlayerTestAccess::playing(player).first, soundUrl(QStringLiteral("error.mp3")), processStartMs);
     if (before.isNull())
         qunsetenv("SPEECHD_ADDRESS");
     else
@@ -418,7 +421,7 @@ void VoicePlayerTest::speakerGivenUpAfterItsRestarts()
     QCOMPARE(g_log.size(), 4);
     // Sounds have a speaker of their own.
     player->playSound(true);
-    QTRY_COMPARE(VoicePlayerTestAccess::playing(player).first, soundUrl(QStringLiteral("success.mp3")));
+    QTRY_COMPARE_WITH_TIMEOUT(VoicePlayerTestAccess::playing(player).first, soundUrl(QStringLiteral("success.mp3")), processStartMs);
 }
 
 void VoicePlayerTest::misbehavingSpeaker_data()

@@ -2,7 +2,10 @@
 // one a page action that waits for a request under the 加载进度 box (the process's first
 // one is mapped then) and refuses "9999" with an error box. A scanner process types the
 // codes, each with its Return, through XTest at 10 ms a key, with openbox running when <wm>
-// is 1. Prints "code <text>" for each code the page receives, then "done".
+// is 1. Prints "code <text>" for each code the page receives, then "done". With
+// VELMOR_SCAN_STARVE the GUI thread starves ahead of each Return the entry's window is
+// given: the Return and the keys behind it are read, then the key before it runs a busy
+// handler that turns the loop without user input for half a second while Qt holds the Return.
 // type-keys <text>: the scanner, a process of its own.
 // page-typing demo demo <wm> <page> <code>...: the station itself, logged in as the host
 // platform starts it (against the cloud that Config/setting.ini names), on one of its scan
@@ -11,6 +14,10 @@
 // close-behind-box demo demo <wm>: the station as above; its window is asked to close by the
 // window system while the order page's search waits behind its progress box; prints each
 // step and the close question that follows 取消.
+// login-typing <wm> <code>...: the station as an operator starts it; once its login dialog
+// has the keyboard, one stream of keys at 10 ms a key: demo, Tab, demo, Return, then the
+// codes at once. Prints "code <text>" for each code a page's scan entry hands its page,
+// "left <text>" for what stays in the entry, then "done".
 // start-box <wm>: the station as an operator starts it: demo and demo typed into the login
 // dialog through XTest, 登录 clicked; once the box the start shows (a damaged settings
 // file, a refused back-end login) has the keyboard, Return alone is typed. Prints "box
@@ -19,8 +26,10 @@
 #include "QuentaProcess.h"
 #include "StationStartUp.h"
 #include "VelmorMessageBox.h"
+#include "WindowSystemEvents.h"
 
 #include <QAbstractButton>
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -44,12 +53,13 @@
 #include <thread>
 
 #include <X11/Xlib.h>
+#include <xcb/xcb.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 // Xlib's event names stand in the way of Qt's.
 #undef KeyPress
 
-// Types `text` ('\n' is Return) on its own connection, 10 ms a key.
+// Types `text` ('\n' is Return, '\t' Tab) on its own connection, 10 ms a key.
 int typeThroughServer(const QByteArray &text)
 {
     Display *display = XOpenDisplay(nullptr);
@@ -57,7 +67,7 @@ int typeThroughServer(const QByteArray &text)
         return 1;
     const KeyCode shift = XKeysymToKeycode(display, XK_Shift_L);
     for (const char c : text) {
-        const KeySym sym = c == '\n' ? XK_Return : c == '-' ? XK_minus : KeySym(c);
+        const KeySym sym = c == '\n' ? XK_Return : c == '\t' ? XK_Tab : c == '-' ? XK_minus : KeySym(c);
         const KeyCode code = XKeysymToKeycode(display, sym);
         const bool upper = c >= 'A' && c <= 'Z';
         if (upper)
@@ -164,12 +174,14 @@ void printCode(const QString &code)
 class TypingRun : public QObject
 {
 public:
-    TypingRun(const QStringList &expected, const QStringList &received, std::function<void()> finished)
+    // `typedFirst` goes ahead of the codes in the same stream of keys (a login).
+    TypingRun(const QStringList &expected, const QStringList &received, std::function<void()> finished,
+              const QByteArray &typedFirst = QByteArray())
         : m_expected(expected)
         , m_received(received)
         , m_finished(std::move(finished))
     {
-        QByteArray typed;
+        QByteArray typed = typedFirst;
         for (const QString &code : expected)
             typed += code.toLatin1() + '\n';
         connect(&m_typist, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this, [this] { m_typed = true; });
@@ -241,6 +253,50 @@ private:
     QElapsedTimer m_lateShown;
 };
 
+// See VELMOR_SCAN_STARVE above. Each key the entry's window is given is read a while after
+// the server sent it, so that the scanner's next keys (a Return, the next code) come in the
+// same read; the key ahead of a Return that Qt still holds then runs the busy handler.
+class StarveBehindReturn : public QObject, public QAbstractNativeEventFilter
+{
+public:
+    bool nativeEventFilter(const QByteArray &eventType, void *message, long *) override
+    {
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        if (eventType != "xcb_generic_event_t" || (event->response_type & 0x7f) != XCB_KEY_PRESS
+            || QApplication::activeModalWidget())
+            return false;
+        if (velmor::gui::keyEventOf(message, true)->key() == Qt::Key_Return)
+            ++m_returnsRead;
+        else if (m_returnsRead == m_returnsGiven)
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        return false;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress || !event->spontaneous() || !qobject_cast<QWindow *>(watched))
+            return false;
+        if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Return) {
+            ++m_returnsGiven;
+        } else if (m_returnsRead > m_returnsGiven && m_starved < m_returnsRead) {
+            m_starved = m_returnsRead;
+            QElapsedTimer busy;
+            busy.start();
+            while (busy.elapsed() < 500) {
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        }
+        return false;
+    }
+
+private:
+    int m_returnsRead = 0;
+    int m_returnsGiven = 0;
+    int m_starved = 0;
+};
+
 } // namespace
 
 int scanTyping(bool wm, const QStringList &expected)
@@ -248,6 +304,12 @@ int scanTyping(bool wm, const QStringList &expected)
     QProcess openbox;
     if (wm && !startWindowManager(openbox))
         return 2;
+    // Ahead of the station's own filter, which takes the keys behind a Return.
+    StarveBehindReturn starve;
+    if (qEnvironmentVariableIsSet("VELMOR_SCAN_STARVE")) {
+        qApp->installNativeEventFilter(&starve);
+        qApp->installEventFilter(&starve);
+    }
     PageRequestGuard::install();
 
     QWidget window;
@@ -315,9 +377,11 @@ void giveUp(QTimer &driver, const char *what, int step, int status)
 class EntryWatch : public QObject
 {
 public:
-    explicit EntryWatch(QLineEdit *entry)
+    // The codes go to `into` when given.
+    explicit EntryWatch(QLineEdit *entry, QStringList *into = nullptr)
         : QObject(entry)
         , m_entry(entry)
+        , m_into(into ? into : &received)
     {
         entry->installEventFilter(this);
     }
@@ -329,7 +393,7 @@ protected:
         if (watched == m_entry && event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent *>(event)->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                received << m_entry->text();
+                *m_into << m_entry->text();
                 printCode(m_entry->text());
             }
         }
@@ -338,6 +402,7 @@ protected:
 
 private:
     QLineEdit *m_entry;
+    QStringList *m_into;
 };
 
 // The main window's slot that shows a scan page, and the page's class.
@@ -670,7 +735,10 @@ int startBox(int argc, char *argv[], bool wm)
         } else if (step == 6 && !box) {
             std::printf("answered\n");
             std::fflush(stdout);
-            driver.stop();
+            step = 7;
+        } else if (step == 7) {
+            // Asked on every turn: the box may have come while the main window was being
+            // built, before the loop that this ends has started.
             QCoreApplication::exit(0);
         } else if (step == 6 && since.elapsed() > 20000) {
             std::printf("not answered\n");
@@ -685,4 +753,80 @@ int startBox(int argc, char *argv[], bool wm)
     const int ended = station::runStation(argc, argv);
     stopWindowManager(openbox);
     return status ? status : ended;
+}
+
+namespace {
+
+// Watches every page's scan entry from its first event on, before any key can reach it; the
+// codes of all of them go to one list, in the order they arrive.
+class ScanEntriesWatch : public QObject
+{
+public:
+    QStringList received;
+    QList<QPointer<QLineEdit>> entries;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *) override
+    {
+        auto *entry = qobject_cast<QLineEdit *>(watched);
+        if (entry && entry->objectName() == QLatin1String("scanEnter") && !entries.contains(entry)) {
+            entries << entry;
+            new EntryWatch(entry, &received);
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+int loginTyping(int argc, char *argv[], bool wm, const QStringList &expected)
+{
+    QProcess openbox;
+    if (wm && !startWindowManager(openbox))
+        return 2;
+    ScanEntriesWatch entries;
+    qApp->installEventFilter(&entries);
+    // As an operator would: a click into the account field once the dialog shows, then the
+    // scanner's stream from the login on.
+    QTimer driver;
+    driver.setInterval(20);
+    QElapsedTimer clock;
+    clock.start();
+    std::unique_ptr<TypingRun> run;
+    bool clicked = false;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        if (clock.elapsed() > 60000) {
+            giveUp(driver, "the login did not take the keyboard", clicked ? 1 : 0, 2);
+            return;
+        }
+        QLineEdit *account = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible() && !account)
+                account = w->findChild<QLineEdit *>(QStringLiteral("lineEdit_Account"));
+        if (!account || !account->window()->windowHandle() || !account->window()->windowHandle()->isExposed())
+            return;
+        if (!clicked || (!account->hasFocus() && clock.elapsed() % 2000 < 20)) {
+            clickThroughServer(account->mapToGlobal(account->rect().center()));
+            clicked = true;
+            return;
+        }
+        if (!account->hasFocus() || QApplication::activeWindow() != account->window())
+            return;
+        driver.stop();
+        account->clear();
+        account->window()->findChild<QLineEdit *>(QStringLiteral("lineEdit_Password"))->clear();
+        run = std::make_unique<TypingRun>(expected, entries.received, [&] {
+            for (QLineEdit *entry : entries.entries) {
+                if (entry && !entry->text().isEmpty())
+                    std::printf("left %s\n", qPrintable(entry->text()));
+            }
+            std::fflush(stdout);
+            QCoreApplication::exit(0);
+        }, QByteArrayLiteral("demo\tdemo\n"));
+    });
+    driver.start();
+    const int status = station::runStation(argc, argv);
+    run.reset();
+    stopWindowManager(openbox);
+    return status;
 }

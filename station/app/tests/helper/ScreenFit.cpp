@@ -147,6 +147,17 @@ void report(const QString &what, QWidget *window, bool page = false)
     const QRect screen = window->screen()->availableGeometry();
     if (!screen.contains(window->frameGeometry()))
         faults << QStringLiteral("the window at %1 is off the screen %2").arg(rectText(window->frameGeometry()), rectText(screen));
+    // The window's own buttons stay in view, whatever of the title bar scrolls.
+    for (const char *name : {"btn_min", "btn_close"}) {
+        auto *button = page ? window->findChild<QWidget *>(QLatin1String(name)) : nullptr;
+        if (!button || !button->isVisibleTo(window))
+            continue;
+        QRect shown(button->mapTo(window, QPoint(0, 0)), button->size());
+        for (QWidget *p = button->parentWidget(); p && p != window; p = p->parentWidget())
+            shown &= QRect(p->mapTo(window, QPoint(0, 0)), p->size());
+        if (shown.size() != button->size() || !screen.contains(QRect(window->mapToGlobal(shown.topLeft()), shown.size())))
+            faults << QStringLiteral("%1 is out of view").arg(QLatin1String(name));
+    }
     collectFaults(window, faults);
     // For a look at the run: what the screen shows, one picture a window.
     const QString shots = qEnvironmentVariable("VELMOR_SCREEN_FIT_SHOTS");

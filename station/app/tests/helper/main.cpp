@@ -216,6 +216,7 @@ int pageTyping(int argc, char *argv[], bool wm, const QString &page, const QStri
 int typeThroughServer(const QByteArray &text);
 int closeBehindBox(int argc, char *argv[], bool wm);
 int startBox(int argc, char *argv[], bool wm);
+int loginTyping(int argc, char *argv[], bool wm, const QStringList &codes);
 int screenFit(bool wm);
 int dialogFit(bool wm);
 
@@ -225,6 +226,7 @@ int main(int argc, char *argv[])
     const bool pageTypingMode = argc > 6 && qstrcmp(argv[1], "page-typing") == 0;
     const bool closeBehindBoxMode = argc > 4 && qstrcmp(argv[1], "close-behind-box") == 0;
     const bool startBoxMode = argc > 2 && qstrcmp(argv[1], "start-box") == 0;
+    const bool loginTypingMode = argc > 3 && qstrcmp(argv[1], "login-typing") == 0;
     if (argc > 2 && qstrcmp(argv[1], "screen-fit") == 0) {
         QApplication app(argc, argv);
         return screenFit(qstrcmp(argv[2], "1") == 0);
@@ -235,12 +237,19 @@ int main(int argc, char *argv[])
     }
     const bool station =
         pageTypingMode || closeBehindBoxMode || (argc > 1 && qstrcmp(argv[1], "close-during-action") == 0);
-    std::unique_ptr<QCoreApplication> app(widgets || station || startBoxMode ? new QApplication(argc, argv)
+    std::unique_ptr<QCoreApplication> app(widgets || station || startBoxMode || loginTypingMode ? new QApplication(argc, argv)
                                                                              : new QCoreApplication(argc, argv));
     if (startBoxMode) {
         // The station started by hand: no arguments, its login dialog first.
         char *stationArguments[] = {argv[0], nullptr};
         return startBox(1, stationArguments, qstrcmp(argv[2], "1") == 0);
+    }
+    if (loginTypingMode) {
+        QStringList codes;
+        for (int i = 3; i < argc; ++i)
+            codes << QString::fromLatin1(argv[i]);
+        char *stationArguments[] = {argv[0], nullptr};
+        return loginTyping(1, stationArguments, qstrcmp(argv[2], "1") == 0, codes);
     }
     if (station) {
         QStringList codes;

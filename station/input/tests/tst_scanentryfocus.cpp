@@ -2,9 +2,12 @@
 // closed dialog and a code ended by Tab, the next code is handled; a field that takes
 // typing of its own keeps the focus it is given.
 
+#include "PageRequestGuard.h"
 #include "ScanEntryFocus.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -68,6 +71,7 @@ private slots:
     void codesReachTheEntry_data();
     void codesReachTheEntry();
     void typingFieldKeepsFocus();
+    void listChosenByKeyboard();
 };
 
 void TestScanEntryFocus::codesReachTheEntry_data()
@@ -113,6 +117,34 @@ void TestScanEntryFocus::typingFieldKeepsFocus()
     QTest::keyClicks(page.search, QStringLiteral("VO-26"));
     QCOMPARE(page.search->text(), QStringLiteral("VO-26"));
     QVERIFY(page.scans.isEmpty());
+}
+
+// A filter list opened on the page, an item chosen with the arrows and Return, as the window
+// system hands keys in (the Return offered as a shortcut first): the list takes the Return,
+// which closes it and gives the entry the focus back; the entry sees no Return of its own.
+void TestScanEntryFocus::listChosenByKeyboard()
+{
+    PageRequestGuard::install();
+    Page page;
+    QVERIFY(QTest::qWaitForWindowActive(&page.widget));
+    auto *filter = new QComboBox(&page.widget);
+    filter->addItems({QStringLiteral("全部"), QStringLiteral("板件"), QStringLiteral("五金")});
+    page.widget.layout()->addWidget(filter);
+    auto *focus = page.widget.findChild<ScanEntryFocus *>();
+    QObject::connect(filter, QOverload<int>::of(&QComboBox::activated), focus, &ScanEntryFocus::take);
+    page.entry->setFocus();
+    QSignalSpy returns(page.entry, &QLineEdit::returnPressed);
+    filter->showPopup();
+    QTRY_VERIFY(filter->view()->isVisible());
+    QTest::keyClick(page.widget.windowHandle(), Qt::Key_Down);
+    QTest::keyClick(page.widget.windowHandle(), Qt::Key_Return);
+    QTRY_VERIFY(!filter->view()->isVisible());
+    QCOMPARE(filter->currentIndex(), 1);
+    QTRY_VERIFY(page.entry->hasFocus());
+    QTest::qWait(50);
+    QCOMPARE(returns.count(), 0);
+    page.scan(QStringLiteral("1001"));
+    QTRY_COMPARE(page.scans, QStringList{QStringLiteral("1001")});
 }
 
 QTEST_MAIN(TestScanEntryFocus)

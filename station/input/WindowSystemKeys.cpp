@@ -3,12 +3,14 @@
 #include "PageRequestGuard.h"
 #include "WindowSystemEvents.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <QX11Info>
@@ -24,6 +26,19 @@ namespace {
 
 const QEvent::Type closeAsked = QEvent::Type(QEvent::registerEventType());
 
+// A Return that nothing explains (neither delivered nor judged lost) holds the keys behind it
+// back no longer than this, and only once the loop has turned this often meanwhile.
+constexpr qint64 unexplainedReturnMs = 8000;
+constexpr quint64 unexplainedReturnTurns = 40;
+
+bool isReturn(int key)
+{
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+// The window that holds the keyboard while no window of ours shows (see keepKeyboard()).
+QPointer<QWindow> keeper;
+
 using velmor::gui::modalBlocker;
 using velmor::gui::windowWithId;
 
@@ -36,6 +51,8 @@ QWindow *parentOf(const QWindow *w)
 // still gave it the keyboard): the box still open, else the window it stood on.
 QWindow *shownTarget(QWindow *window)
 {
+    if (window == keeper)
+        window = nullptr;
     if (window && window->isVisible())
         return window;
     QWindow *modal = QGuiApplication::modalWindow();
@@ -57,12 +74,12 @@ QWindow *shownTarget(QWindow *window)
         }
     }
     QWindow *focus = QGuiApplication::focusWindow();
-    if (focus && focus->isVisible())
+    if (focus && focus->isVisible() && focus != keeper)
         return focus;
     // A key is never dropped while a window of the station shows: the shown main window.
     QWindow *shown = nullptr;
     for (QWindow *w : QGuiApplication::topLevelWindows()) {
-        if (w->isVisible() && (w->type() == Qt::Window || (!shown && w->type() == Qt::Dialog)))
+        if (w != keeper && w->isVisible() && (w->type() == Qt::Window || (!shown && w->type() == Qt::Dialog)))
             shown = w;
     }
     return shown;
@@ -129,7 +146,28 @@ void WindowSystemKeys::install()
         return;
     filter = new WindowSystemKeys;
     filter->setParent(QCoreApplication::instance());
+    // Made before the first dialog shows, so that Qt counts it among the windows a modal
+    // dialog blocks and tells it when the dialog closes, before the dialog is unmapped. Not
+    // while the application object is still being built (no window can be made then).
+    const auto makeKeeper = [] {
+        keeper = new QWindow;
+        keeper->QObject::setParent(filter);
+        keeper->setFlags(Qt::Window | Qt::BypassWindowManagerHint | Qt::FramelessWindowHint);
+        keeper->setGeometry(-16, -16, 1, 1);
+        keeper->create();
+    };
+    if (QCoreApplication::startingUp())
+        QTimer::singleShot(0, filter, makeKeeper);
+    else
+        makeKeeper();
     velmor::gui::readWindowSystemAtoms();
+    // Each full turn of the loop hands out what Qt's window-system queue holds; one that
+    // leaves out user input never blocks (it waits for nothing), so it is not counted.
+    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, filter, [] {
+        ++filter->m_turns;
+        if (!filter->m_returnsInQt.isEmpty())
+            filter->settleReturns();
+    });
     QCoreApplication::instance()->installNativeEventFilter(filter);
     QCoreApplication::instance()->installEventFilter(filter);
 }
@@ -139,9 +177,8 @@ bool WindowSystemKeys::eventFilter(QObject *watched, QEvent *event)
     const QEvent::Type type = event->type();
     if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && qobject_cast<QWindow *>(watched)) {
         auto *key = static_cast<QKeyEvent *>(event);
-        if (type == QEvent::KeyPress && m_returnsInQt > 0
-            && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter))
-            --m_returnsInQt;
+        if (type == QEvent::KeyPress && event->spontaneous() && isReturn(key->key()))
+            returnDelivered(key->timestamp());
         auto *window = static_cast<QWindow *>(watched);
         if (!event->spontaneous() || window->isVisible())
             return false;
@@ -149,14 +186,39 @@ bool WindowSystemKeys::eventFilter(QObject *watched, QEvent *event)
         // would hand it to the hidden box. Every taken key came after it, so it goes first.
         QWindow *target = keyTarget(window);
         qCDebug(lcKeys) << "late" << key->text() << "for" << window << "to" << target;
-        if (target) {
-            QKeyEvent copy(type, key->key(), key->modifiers(), key->nativeScanCode(), key->nativeVirtualKey(),
-                           key->nativeModifiers(), key->text(), key->isAutoRepeat(), ushort(key->count()));
-            copy.setTimestamp(key->timestamp());
-            QCoreApplication::sendEvent(target, &copy);
-        }
+        auto copy = std::make_shared<QKeyEvent>(type, key->key(), key->modifiers(), key->nativeScanCode(),
+                                                key->nativeVirtualKey(), key->nativeModifiers(), key->text(),
+                                                key->isAutoRepeat(), ushort(key->count()));
+        copy->setTimestamp(key->timestamp());
+        if (target)
+            QCoreApplication::sendEvent(target, copy.get());
+        else
+            m_taken.prepend({window, copy}); // no window of ours shows yet: it waits for one
         return true;
     }
+    if (!m_returnsInQt.isEmpty()) {
+        // What may keep a Return from its window: a box that blocks the window, a shortcut.
+        if (type == QEvent::WindowBlocked) {
+            for (ReturnInQt &r : m_returnsInQt) {
+                r.sourceBlocked = r.sourceBlocked || r.source == watched;
+                r.focusBlocked = r.focusBlocked || r.focus == watched;
+            }
+        } else if (type == QEvent::ShortcutOverride && isReturn(static_cast<QKeyEvent *>(event)->key())) {
+            const ulong time = static_cast<QKeyEvent *>(event)->timestamp();
+            for (ReturnInQt &r : m_returnsInQt)
+                r.shortcutAsked = r.shortcutAsked || r.time == time;
+        }
+    }
+    if (!m_taken.isEmpty() && (type == QEvent::Expose || type == QEvent::FocusIn) && qobject_cast<QWindow *>(watched))
+        QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+    if (watched == keeper) {
+        if (type == QEvent::WindowUnblocked)
+            keepKeyboard();
+        return false;
+    }
+    if (keeper && keeper->isVisible() && (type == QEvent::Expose || type == QEvent::FocusIn)
+        && qobject_cast<QWindow *>(watched))
+        releaseKeyboard(static_cast<QWindow *>(watched));
     QWindow *next = nullptr;
     if (type == QEvent::WindowUnblocked && qobject_cast<QWindow *>(watched)
         && m_closes.contains(static_cast<QWindow *>(watched)))
@@ -187,6 +249,39 @@ bool WindowSystemKeys::eventFilter(QObject *watched, QEvent *event)
     if (next && next->isVisible())
         next->requestActivate();
     return false;
+}
+
+// A modal dialog closes and no other window of ours shows (the login, before the main
+// window is built): without a window of ours the server would give the keys typed meanwhile
+// to none, and they would be lost before any filter. The keeper, a window of one pixel off
+// the screen that no window manager handles, is mapped and given the keyboard before the
+// dialog is unmapped; the keys it takes wait here for the next window.
+void WindowSystemKeys::keepKeyboard()
+{
+    if (!keeper || keeper->isVisible())
+        return;
+    // The dialog that closes is hidden already, though not unmapped yet.
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top->isVisible() && !top->isHidden() && top->windowType() != Qt::ToolTip) {
+            qCDebug(lcKeys) << "keyboard not kept:" << top << "shows";
+            return;
+        }
+    }
+    qCDebug(lcKeys) << "keyboard kept";
+    keeper->show();
+    handKeyboardTo(keeper);
+}
+
+// The next window shows: it takes the keyboard from the keeper, and the keys kept go to it.
+void WindowSystemKeys::releaseKeyboard(QWindow *window)
+{
+    if (window == keeper || !window->isVisible() || !window->isExposed() || window->type() == Qt::ToolTip
+        || window->type() == Qt::Popup)
+        return;
+    qCDebug(lcKeys) << "keyboard released to" << window;
+    handKeyboardTo(window);
+    keeper->hide();
+    QCoreApplication::postEvent(this, new QEvent(QEvent::User));
 }
 
 bool WindowSystemKeys::nativeEventFilter(const QByteArray &eventType, void *message, long *)
@@ -237,9 +332,12 @@ bool WindowSystemKeys::nativeEventFilter(const QByteArray &eventType, void *mess
     // A hidden window is a box that just closed: Qt would drop the key there.
     QWindow *focus = QGuiApplication::focusWindow();
     const bool hidden = !source || !source->isVisible() || (focus && !focus->isVisible());
-    if (m_taken.isEmpty() && m_returnsInQt == 0 && !modalBlocker(source) && !hidden) {
-        if (type == XCB_KEY_PRESS && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter))
-            ++m_returnsInQt;
+    if (m_taken.isEmpty() && m_returnsInQt.isEmpty() && !modalBlocker(source) && !hidden && source != keeper) {
+        if (type == XCB_KEY_PRESS && isReturn(key->key())) {
+            ReturnInQt r{native->time, source, focus, false, false, false, m_turns, {}};
+            r.since.start();
+            m_returnsInQt.append(r);
+        }
         return false;
     }
     qCDebug(lcKeys) << "taken" << key->text() << "for" << source;
@@ -297,17 +395,20 @@ void WindowSystemKeys::deliverCloses()
 void WindowSystemKeys::deliverTaken()
 {
     while (!m_taken.isEmpty()) {
-        // Not before the Return in front of them.
-        if (m_returnsInQt > 0) {
+        // Not before the Return in front of them, however long Qt holds it.
+        if (!m_returnsInQt.isEmpty()) {
             if (!m_waitTimer.isActive())
-                m_waitTimer.start(10, this);
+                m_waitTimer.start(100, this);
             return;
         }
+        QWindow *target = keyTarget(m_taken.first().first);
+        // Between the login's close and the main window's first map no window of ours takes
+        // keys: they wait for it (a shown window or its focus brings them on).
+        if (!target)
+            return;
         const auto next = m_taken.takeFirst();
-        QWindow *target = keyTarget(next.first);
         qCDebug(lcKeys) << "deliver" << next.second->text() << "to" << target;
-        if (target)
-            QCoreApplication::sendEvent(target, next.second.get());
+        QCoreApplication::sendEvent(target, next.second.get());
     }
 }
 
@@ -316,10 +417,51 @@ void WindowSystemKeys::timerEvent(QTimerEvent *event)
     if (event->timerId() != m_waitTimer.timerId())
         return;
     m_waitTimer.stop();
-    // A Return that Qt dropped never shows; it holds nothing back for long.
-    if (m_returnsInQt > 0 && ++m_waits >= 20)
-        m_returnsInQt = 0;
-    if (m_returnsInQt == 0)
-        m_waits = 0;
+    settleReturns();
     deliverTaken();
+}
+
+// Qt hands out its queued keys in the order read: the Returns read before this one have
+// been judged too.
+void WindowSystemKeys::returnDelivered(ulong time)
+{
+    if (m_returnsInQt.isEmpty())
+        return;
+    int last = 0;
+    while (last < m_returnsInQt.size() && m_returnsInQt.at(last).time != time)
+        ++last;
+    if (last == m_returnsInQt.size())
+        last = 0;
+    m_returnsInQt.erase(m_returnsInQt.begin(), m_returnsInQt.begin() + last + 1);
+    if (m_returnsInQt.isEmpty() && !m_taken.isEmpty())
+        QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+}
+
+// Gives up the Returns that Qt has dropped: Qt drops a key only for a window that is gone or
+// that a box blocks when the key's turn comes (or when a shortcut takes it), and it hands
+// out its queue in every full turn of the loop. A Return whose windows are alive and not
+// blocked will be delivered, however late: it is waited for.
+void WindowSystemKeys::settleReturns()
+{
+    const int before = m_returnsInQt.size();
+    for (int i = 0; i < m_returnsInQt.size();) {
+        ReturnInQt &r = m_returnsInQt[i];
+        r.sourceBlocked = r.sourceBlocked || (r.source && modalBlocker(r.source));
+        r.focusBlocked = r.focusBlocked || (r.focus && modalBlocker(r.focus));
+        const bool gone = !r.source && !r.focus;
+        const bool barred = (!r.source || r.sourceBlocked) && (!r.focus || r.focusBlocked);
+        const quint64 turns = m_turns - r.turn;
+        if (gone || ((barred || r.shortcutAsked) && turns >= 2)) {
+            qCDebug(lcKeys) << "Return of" << r.time << "dropped by Qt";
+        } else if (r.since.elapsed() >= unexplainedReturnMs && turns >= unexplainedReturnTurns) {
+            qCWarning(lcKeys) << "a Return passed on" << r.since.elapsed() << "ms ago never arrived; the keys"
+                              << "behind it go on";
+        } else {
+            ++i;
+            continue;
+        }
+        m_returnsInQt.removeAt(i);
+    }
+    if (m_returnsInQt.size() != before && m_returnsInQt.isEmpty() && !m_taken.isEmpty())
+        QCoreApplication::postEvent(this, new QEvent(QEvent::User));
 }

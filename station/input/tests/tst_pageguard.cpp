@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include <functional>
+#include <memory>
 
 using velmor::test::FakeHttpService;
 using velmor::test::FakeReply;
@@ -136,6 +137,8 @@ private slots:
     void timerRequestInsideAnActionIsCaught();
     void idleWaitsForTheAction();
     void busySignOverTheActionNotItsBox();
+    void keysOutliveTheWindowTheyWereTypedInto_data();
+    void keysOutliveTheWindowTheyWereTypedInto();
 };
 
 void TestPageGuard::initTestCase()
@@ -351,6 +354,52 @@ void TestPageGuard::actionSpansBoxesAndRequests()
     QCOMPARE(service.requests("/second").size(), 1);
     QTRY_COMPARE(page.scans, QStringList({"1001", "1002"}));
     QCOMPARE(page.entry->text(), QString());
+}
+
+void TestPageGuard::keysOutliveTheWindowTheyWereTypedInto_data()
+{
+    QTest::addColumn<int>("nextWindowAfterMs"); // after the first window has gone
+    QTest::newRow("next window at once") << 0;
+    QTest::newRow("next window 300 ms later") << 300;
+}
+
+// A login: its Return starts a request, and codes scanned during the wait are held for the
+// dialog's entry; the dialog closes and goes when the reply is in. The codes reach the entry
+// of the window that follows, whole and in order, however late it shows.
+void TestPageGuard::keysOutliveTheWindowTheyWereTypedInto()
+{
+    QFETCH(int, nextWindowAfterMs);
+    FakeHttpService service;
+    QVERIFY(serveLate(service, "/login", 200));
+    auto *login = new QDialog;
+    auto *password = new QLineEdit(login);
+    (new QVBoxLayout(login))->addWidget(password);
+    QObject::connect(password, &QLineEdit::returnPressed, login, [&] {
+        dbg::HttpUtil http;
+        http.sendRequest(service.baseUrl() + "/login", 0, {});
+        login->accept();
+    });
+    std::unique_ptr<Page> page;
+    QObject::connect(login, &QDialog::accepted, login, [&] {
+        login->deleteLater();
+        QTimer::singleShot(nextWindowAfterMs, [&] { page = std::make_unique<Page>(service.baseUrl() + "/none"); });
+    });
+    service.whenRequestArrives("/login", [&] {
+        QTimer::singleShot(50, password, [&] {
+            scanInto(login, QStringLiteral("1001"));
+            scanInto(login, QStringLiteral("DEMO-0001"));
+        });
+    });
+    login->show();
+    QVERIFY(QTest::qWaitForWindowActive(login));
+    password->setFocus();
+    QTest::keyClicks(password, QStringLiteral("demo"));
+    QTest::keyClick(password, Qt::Key_Return);
+    QTRY_VERIFY2_WITH_TIMEOUT(page && page->scans.size() >= 2,
+                              qPrintable(QStringLiteral("received: ") + (page ? page->scans.join(QLatin1Char(' ')) : QString())),
+                              10000);
+    QCOMPARE(page->scans, QStringList({"1001", "DEMO-0001"}));
+    QCOMPARE(page->entry->text(), QString());
 }
 
 void TestPageGuard::scansAcrossTheEndOfAnAction_data()

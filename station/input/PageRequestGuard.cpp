@@ -129,6 +129,9 @@ struct PageRequestGuard::Private
     // the Return pressed next answers the box.
     bool codeOpen = false;
     bool codeWasOpen = false;
+    // The list that a key's shortcut override went to, and the key.
+    QPointer<QWidget> popup;
+    int popupKey = 0;
 };
 
 std::function<void(const QString &)> pageguard::setReentryCheck(std::function<void(const QString &)> onReentry)
@@ -296,21 +299,42 @@ void PageRequestGuard::deliverHeld()
     while (!d->held.isEmpty() && m_depth == 0) {
         QWidget *modal = QApplication::activeModalWidget();
         const auto next = d->held.first();
-        auto *target = qobject_cast<QWidget *>(next.first.data());
-        if (target && modal && target->window() != modal) {
+        QWidget *target = heldTarget(next.first.data());
+        if ((target && modal && target->window() != modal) || (!target && modal)) {
             m_deliverTimer->start(50);
             break;
         }
+        // No window of ours has the keyboard (the login closed, the main window not shown
+        // yet): they wait for the next one to take the focus. A window with no entry to
+        // take them leaves them nowhere to go.
+        QWidget *active = QApplication::activeWindow();
+        if (!target && (!active || !active->isVisible()))
+            break;
         d->held.removeFirst();
-        if (target) {
-            d->replaying = next.second.get();
-            QCoreApplication::sendEvent(target, next.second.get());
-            d->replaying = nullptr;
-        }
+        if (!target)
+            continue;
+        d->replaying = next.second.get();
+        QCoreApplication::sendEvent(target, next.second.get());
+        d->replaying = nullptr;
     }
     m_delivering = false;
     if (d->held.isEmpty() && m_depth == 0 && !d->idleCallbacks.isEmpty())
         m_idleTimer->start(0);
+}
+
+// Where a held key goes: the entry it was typed into, while it shows. An entry that has gone
+// with its window (the login dialog, closed by the action that held the keys) hands them to
+// the entry that has the focus now, as a scanner's next code would go there: a code typed
+// as a window closes reaches the window that follows it, whole.
+QWidget *PageRequestGuard::heldTarget(QObject *receiver) const
+{
+    auto *widget = qobject_cast<QWidget *>(receiver);
+    if (widget && widget->isVisible())
+        return widget;
+    QWidget *focus = QApplication::focusWidget();
+    if (focus && focus->isVisible() && focus->testAttribute(Qt::WA_InputMethodEnabled))
+        return focus;
+    return nullptr;
 }
 
 void PageRequestGuard::hold(QWidget *widget, QEvent *event)
@@ -435,6 +459,9 @@ bool PageRequestGuard::eventFilter(QObject *watched, QEvent *event)
     const QEvent::Type type = event->type();
     const Input input = inputKind(type);
     if (input == Input::None) {
+        // Keys held for an entry that has gone wait for the next one to take the focus.
+        if (type == QEvent::FocusIn && m_depth == 0 && !d->held.isEmpty() && !m_deliverTimer->isActive())
+            m_deliverTimer->start(0);
         if (m_depth == 0)
             return false;
         if ((type == QEvent::Show || type == QEvent::Hide) && watched->isWidgetType()
@@ -457,6 +484,18 @@ bool PageRequestGuard::eventFilter(QObject *watched, QEvent *event)
         return input == Input::Start ? runAction(watched, event) : false;
 
     auto *widget = qobject_cast<QWidget *>(watched);
+    // A list that pops up (a filter's choices) takes Return as a shortcut's override and
+    // closes with it; Qt hands the key press on to the widget that has the focus then (a
+    // scan entry), which would take an empty scan. It belongs to the list.
+    if (widget && type == QEvent::ShortcutOverride) {
+        d->popup = widget->window()->windowType() == Qt::Popup ? widget->window() : nullptr;
+        d->popupKey = d->popup ? static_cast<QKeyEvent *>(event)->key() : 0;
+    } else if (widget && type == QEvent::KeyPress && d->popupKey) {
+        const QPointer<QWidget> popup = std::exchange(d->popup, nullptr);
+        const int key = std::exchange(d->popupKey, 0);
+        if (key == static_cast<QKeyEvent *>(event)->key() && popup != widget->window() && !(popup && popup->isVisible()))
+            return true;
+    }
     // Each key typed, once, as it reaches a widget.
     d->codeWasOpen = d->codeOpen;
     if (widget && type == QEvent::KeyPress) {

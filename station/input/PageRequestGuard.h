@@ -1,4 +1,26 @@
 #pragma once
+// The station's input routing: this guard, the window-system key filter (WindowSystemKeys)
+// and the scan entry's focus rule (ScanEntryFocus).
+//
+// Why the station needs it: its requests are synchronous. A page action (a scan's Return, a
+// button's slot, a dialog's answer) waits for each reply in a local event loop on the GUI
+// thread, so every other event is delivered in the middle of the action: a second click, the
+// next code of a scanner typing at 10 ms a key, a timer's box. Left alone, they would enter
+// the page while its slot still runs, and a scanner's keys would be lost or cut. The three
+// layers keep input out of a page until its action has ended, and every code whole and in
+// order:
+// - WindowSystemKeys (xcb, before Qt sees an event) decides where the server's keys go at
+//   all: keys for a window a box blocks, for a box that has just closed, or read while a
+//   Return may still open a box are taken and delivered from one list in the order read;
+//   between a dialog's close and the next window's map (the login, then the main window) a
+//   window of ours holds the keyboard. A close asked of a blocked window waits likewise.
+// - PageRequestGuard (every Qt input event) decides when input may enter a page: one action
+//   at a time; clicks on the windows open when it began are dropped, keys into an entry held
+//   and replayed once it has returned; a code typed into a box is held for the entry under
+//   it; keys held for an entry that has gone go to the entry that takes the focus next.
+// - ScanEntryFocus (one per page) decides which widget of an idle page gets the keys: the
+//   scan entry, whatever a click or a closed dialog focused, and Tab ends a code as Return.
+//
 // The one guard of the station's pages. A page action (a click, a key, a scan's Return, a
 // shortcut: whatever one input event sets off) runs from its start until its slot has
 // returned, with every request, message box and progress step inside it; requests wait in
@@ -63,6 +85,7 @@ private:
     void beginLevel(bool action);
     void showBusySign();
     void deliverHeld();
+    QWidget *heldTarget(QObject *receiver) const;
     void runIdleCallbacks();
     bool runAction(QObject *watched, QEvent *event);
     bool runForeign(QObject *watched, QEvent *event);
