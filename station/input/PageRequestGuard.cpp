@@ -129,9 +129,10 @@ struct PageRequestGuard::Private
     // the Return pressed next answers the box.
     bool codeOpen = false;
     bool codeWasOpen = false;
-    // The list that a key's shortcut override went to, and the key.
+    // The list that a key's shortcut override went to, and the key with its time stamp.
     QPointer<QWidget> popup;
     int popupKey = 0;
+    ulong popupKeyTime = 0;
 };
 
 std::function<void(const QString &)> pageguard::setReentryCheck(std::function<void(const QString &)> onReentry)
@@ -486,14 +487,23 @@ bool PageRequestGuard::eventFilter(QObject *watched, QEvent *event)
     auto *widget = qobject_cast<QWidget *>(watched);
     // A list that pops up (a filter's choices) takes Return as a shortcut's override and
     // closes with it; Qt hands the key press on to the widget that has the focus then (a
-    // scan entry), which would take an empty scan. It belongs to the list.
+    // scan entry), which would take an empty scan. It belongs to the list. The press may
+    // reach that widget through another window (the window-system filter gives a key for
+    // the closed list to the window under it), offered as a shortcut again on its way, and
+    // only after a box that the choice opened has been answered: the time stamp, kept on
+    // every copy, tells it from the presses in between.
     if (widget && type == QEvent::ShortcutOverride) {
-        d->popup = widget->window()->windowType() == Qt::Popup ? widget->window() : nullptr;
-        d->popupKey = d->popup ? static_cast<QKeyEvent *>(event)->key() : 0;
-    } else if (widget && type == QEvent::KeyPress && d->popupKey) {
+        if (widget->window()->windowType() == Qt::Popup) {
+            d->popup = widget->window();
+            d->popupKey = static_cast<QKeyEvent *>(event)->key();
+            d->popupKeyTime = static_cast<QKeyEvent *>(event)->timestamp();
+        }
+    } else if (widget && type == QEvent::KeyPress && d->popupKey
+               && d->popupKey == static_cast<QKeyEvent *>(event)->key()
+               && d->popupKeyTime == static_cast<QKeyEvent *>(event)->timestamp()) {
         const QPointer<QWidget> popup = std::exchange(d->popup, nullptr);
-        const int key = std::exchange(d->popupKey, 0);
-        if (key == static_cast<QKeyEvent *>(event)->key() && popup != widget->window() && !(popup && popup->isVisible()))
+        d->popupKey = 0;
+        if (popup != widget->window() && !(popup && popup->isVisible()))
             return true;
     }
     // Each key typed, once, as it reaches a widget.

@@ -48,7 +48,7 @@ inline QByteArray codesDiffer(const QStringList &typed, const QStringList &recei
     }
     for (const QString &code : received) {
         if (!typed.contains(code))
-            why += "not typed " + code.toUtf8() + "; ";
+            why += "not typed " + (code.isEmpty() ? QByteArray("(an empty code)") : code.toUtf8()) + "; ";
     }
     if (why.isEmpty())
         why = "out of order; ";

@@ -24,21 +24,26 @@ void TestScanTyping::codesArriveWhole_data()
     QTest::addColumn<QStringList>("codes");
     QTest::addColumn<bool>("answerEarly");
     QTest::addColumn<bool>("starved");
+    QTest::addColumn<bool>("listFirst"); // a filter's list chosen by keyboard before the codes
     QStringList intoBox{QStringLiteral("9999")};
     for (int i = 1; i <= 50; ++i)
         intoBox << QStringLiteral("P%1").arg(i, 4, 10, QLatin1Char('0'));
     for (bool wm : {false, true}) {
         const char *suffix = wm ? ", openbox" : ", no window manager";
-        QTest::addRow("refused then good%s", suffix) << wm << QStringList{"9999", "1001"} << false << false;
-        QTest::addRow("refused then order number%s", suffix) << wm << QStringList{"9999", "DEMO-0001"} << false << false;
-        QTest::addRow("50 codes into an error box%s", suffix) << wm << intoBox << false << false;
-        QTest::addRow("first scan of a session%s", suffix) << wm << QStringList{"21001", "21002"} << false << false;
+        QTest::addRow("refused then good%s", suffix) << wm << QStringList{"9999", "1001"} << false << false << false;
+        QTest::addRow("refused then order number%s", suffix) << wm << QStringList{"9999", "DEMO-0001"} << false << false << false;
+        QTest::addRow("50 codes into an error box%s", suffix) << wm << intoBox << false << false << false;
+        QTest::addRow("first scan of a session%s", suffix) << wm << QStringList{"21001", "21002"} << false << false << false;
         // The box is answered while the next code is typed: its keys land on the closing box.
         QTest::addRow("box closed during a code%s", suffix)
-            << wm << QStringList{"9999", "555514414", "9999", "444429546", "9999", "333326565"} << true << false;
+            << wm << QStringList{"9999", "555514414", "9999", "444429546", "9999", "333326565"} << true << false << false;
         // Qt still holds each Return while a busy handler turns the loop without user input.
         QTest::addRow("starved behind a Return%s", suffix)
-            << wm << QStringList{"1001", "1002", "9999", "1003", "1004"} << false << true;
+            << wm << QStringList{"1001", "1002", "9999", "1003", "1004"} << false << true << false;
+        // The Return that chooses closes the list; the window-system filter hands it to the
+        // window under it, where it must not end an empty code.
+        QTest::addRow("list chosen by keyboard, then codes%s", suffix)
+            << wm << QStringList{"1001", "9999", "1002"} << false << false << true;
     }
 }
 
@@ -48,12 +53,15 @@ void TestScanTyping::codesArriveWhole()
     QFETCH(QStringList, codes);
     QFETCH(bool, answerEarly);
     QFETCH(bool, starved);
+    QFETCH(bool, listFirst);
     QTemporaryDir home;
     QProcessEnvironment env = typing::environment(home.path(), windowManager);
     if (answerEarly)
         env.insert(QStringLiteral("VELMOR_SCAN_ANSWER_EARLY"), QStringLiteral("1"));
     if (starved)
         env.insert(QStringLiteral("VELMOR_SCAN_STARVE"), QStringLiteral("1"));
+    if (listFirst)
+        env.insert(QStringLiteral("VELMOR_SCAN_LIST_FIRST"), QStringLiteral("1"));
     typing::type(env, {QStringLiteral("scan-typing"), windowManager ? QStringLiteral("1") : QStringLiteral("0")}, codes);
 }
 

@@ -31,6 +31,7 @@
 #include <QAbstractButton>
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QKeyEvent>
@@ -59,7 +60,7 @@
 // Xlib's event names stand in the way of Qt's.
 #undef KeyPress
 
-// Types `text` ('\n' is Return, '\t' Tab) on its own connection, 10 ms a key.
+// Types `text` ('\n' is Return, '\t' Tab, '\v' the down arrow) on its own connection, 10 ms a key.
 int typeThroughServer(const QByteArray &text)
 {
     Display *display = XOpenDisplay(nullptr);
@@ -67,7 +68,11 @@ int typeThroughServer(const QByteArray &text)
         return 1;
     const KeyCode shift = XKeysymToKeycode(display, XK_Shift_L);
     for (const char c : text) {
-        const KeySym sym = c == '\n' ? XK_Return : c == '\t' ? XK_Tab : c == '-' ? XK_minus : KeySym(c);
+        const KeySym sym = c == '\n' ? XK_Return
+            : c == '\t'               ? XK_Tab
+            : c == '\v'               ? XK_Down
+            : c == '-'                ? XK_minus
+                                      : KeySym(c);
         const KeyCode code = XKeysymToKeycode(display, sym);
         const bool upper = c >= 'A' && c <= 'Z';
         if (upper)
@@ -337,12 +342,33 @@ int scanTyping(bool wm, const QStringList &expected)
         if (code == QLatin1String("9999"))
             showMessageBox(&window, QStringLiteral("提示"), QStringLiteral("条码不存在：") + code);
     });
+    // A filter beside the entry, as the pages have: a choice hands the entry the keyboard back.
+    auto *filter = new QComboBox(&window);
+    filter->addItems({QStringLiteral("全部"), QStringLiteral("板件"), QStringLiteral("五金")});
+    layout->addWidget(filter);
+    QObject::connect(filter, QOverload<int>::of(&QComboBox::activated), entry, [entry] { entry->setFocus(); });
     window.show();
     entry->setFocus();
     window.activateWindow();
     if (!waitUntil([&] { return QApplication::activeWindow() == &window && entry->hasFocus(); }, 20000)) {
         std::printf("window not active\n");
         return 2;
+    }
+    if (qEnvironmentVariableIsSet("VELMOR_SCAN_LIST_FIRST")) {
+        // Before the scanner, the filter's list chosen by keyboard: the down arrow, Return.
+        filter->showPopup();
+        QWindow *list = filter->view()->window()->windowHandle();
+        if (!waitUntil([&] { return list && list->isExposed() && QGuiApplication::focusWindow() == list; }, 20000)) {
+            std::printf("list not shown\n");
+            return 2;
+        }
+        typeThroughServer("\v\n");
+        if (!waitUntil([&] { return !filter->view()->isVisible() && entry->hasFocus(); }, 20000)
+            || filter->currentIndex() != 1) {
+            std::printf("list not chosen\n");
+            return 2;
+        }
+        waitUntil([] { return false; }, 300); // a Return let through would show meanwhile
     }
 
     QEventLoop typing;
