@@ -2,6 +2,7 @@
 // one-click hardware packing, completing and repacking.
 #include "CancelableProgress.h"
 #include "MyPacking2.h"
+#include "PendingLabels.h"
 
 #include "BraskoServicesManeger.h"
 #include "CommonConfig.h"
@@ -317,7 +318,17 @@ void MyPacking2::completePack()
         record->packQty = quantity;
         const QString code = open->packNo;
 
+        // A label printed after the save is owed from before it: a kill between the two leaves
+        // the pack booked, and the next run says it has none.
+        const PrintSetting print = CommonConfig::instance()->getPrintSetting();
+        const bool labelDue = print.autoPrint && (print.printTime == 0 || tableWidget_Panel->rowCount() == 0);
+        PendingLabels pending(CommonConfig::instance()->getCurOrderNo());
+        QString pendingError;
+        if (labelDue && !pending.add(code, &pendingError))
+            qCWarning(lcPacking).noquote() << "label of pack" << code << "not recorded as owed:" << pendingError;
         if (!m_dataInterface->packParts({record})) {
+            if (labelDue && !pending.remove({code}, &pendingError))
+                qCWarning(lcPacking).noquote() << pendingError;
             showMessageBox(this, tr("提示"), tr("保存包件信息失败:") + m_dataInterface->m_ErrorMsg);
         } else {
             {
@@ -335,7 +346,6 @@ void MyPacking2::completePack()
                 if (pack->packType == 0 && units)
                     pack->partItems = quantities;
             }
-            const PrintSetting print = CommonConfig::instance()->getPrintSetting();
             if (tableWidget_Panel->rowCount() == 0) {
                 if (print.autoPrint) {
                     if (print.printTime == 1)

@@ -3,6 +3,7 @@
 #include "PackingPageFixture.h"
 
 #include <QProcess>
+#include <QTemporaryDir>
 
 using namespace packingtest;
 
@@ -20,6 +21,7 @@ private slots:
     void killedBetweenScans_data();
     void killedBetweenScans();
     void killsDuringSaves();
+    void killedBeforeTheLabel();
 };
 
 void TestPackingKill::killedBetweenScans_data()
@@ -112,6 +114,61 @@ void TestPackingKill::killsDuringSaves()
         QVERIFY2(reason.isEmpty(), qPrintable(reason));
         QVERIFY(QDir(folder).exists());
     }
+}
+
+// A kill after the save booked the pack and before its label printed: the next run names
+// the pack, and its print takes it off the list.
+void TestPackingKill::killedBeforeTheLabel()
+{
+    QTemporaryDir pdfs;
+    QVERIFY(pdfs.isValid());
+    qputenv("VELMOR_LABEL_PDF_DIR", pdfs.path().toLocal8Bit());
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("PACKING_HELPER_AUTOPRINT", "1");
+    child.setProcessEnvironment(environment);
+    child.start(QStringLiteral(VELMOR_PACKING_HELPER), QStringList());
+    QByteArray output;
+    auto waitFor = [&](const QByteArray &text) {
+        return QTest::qWaitFor(
+                   [&] {
+                       output += child.readAllStandardOutput();
+                       return output.contains(text) || child.state() == QProcess::NotRunning;
+                   },
+                   30000)
+            && output.contains(text);
+    };
+    QVERIFY2(waitFor("ready\n"), child.readAllStandardError().constData());
+    QVERIFY(waitFor(child.write("1001\n") > 0 ? "scanned 1001\n" : "-"));
+    // The reload after the save waits for ever: the child is killed there, its pack booked.
+    const int reloads = m_cloud.platform.requests("/api/torvik/getPart").size();
+    m_cloud.cloud->setRouteFault("/api/torvik/getPart", FakeCloud::PackingFault::Stall);
+    child.write("00000000\n");
+    QVERIFY(QTest::qWaitFor([&] { return m_cloud.platform.requests("/api/torvik/getPart").size() > reloads; }, 30000));
+    child.kill();
+    QVERIFY(child.waitForFinished(10000));
+    m_cloud.cloud->setRouteFault("/api/torvik/getPart", FakeCloud::PackingFault::None);
+    const QList<FakePack> booked = m_cloud.cloud->store().packs("DEMO-0001");
+    QCOMPARE(booked.size(), 1);
+    const QString packNo = booked.first().packNo;
+    QCOMPARE(QDir(pdfs.path()).entryList({"*.pdf"}, QDir::Files), QStringList());
+
+    scan("DEMO-0001");
+    QCOMPARE(rows("tableWidget_Package"), 1);
+    QCOMPARE(cell("tableWidget_Package", 0, 5), QStringLiteral("已包装"));
+    const QStringList told = m_boxes->texts().filter(QStringLiteral("没有打印标签"));
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told.first().contains(packNo), qPrintable(told.first()));
+
+    // Printed from the page, the pack owes nothing: the next load says nothing.
+    installLabelTemplate();
+    m_page->findChild<QPushButton *>("btn_printLable")->click();
+    QCOMPARE(QDir(pdfs.path()).entryList({"*.pdf"}, QDir::Files).size(), 1);
+    QVERIFY(QDir(Velmor::basePath("temp/labelsPending")).isEmpty());
+    m_page->findChild<QPushButton *>("btn_changeOrder")->click();
+    scan("DEMO-0001");
+    QCOMPARE(m_boxes->texts().filter(QStringLiteral("没有打印标签")).size(), 1);
+    qunsetenv("VELMOR_LABEL_PDF_DIR");
 }
 
 QTEST_MAIN(TestPackingKill)
