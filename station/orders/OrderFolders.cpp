@@ -72,6 +72,13 @@ bool removeOrderFiles(const QString &folder)
     return ok;
 }
 
+// Removes a folder of replaced order files: the order files before the mark, so that a kill
+// in between never leaves old files that read as not yet replaced.
+bool removeAside(const QString &aside)
+{
+    return removeOrderFiles(aside) && removeTree(aside);
+}
+
 // Puts the order files kept in `aside` back into `target`, after removing whatever new
 // order files had already arrived there.
 bool restoreOrderFiles(const QString &aside, const QString &target, bool newFilesArrived)
@@ -168,7 +175,7 @@ QStringList downloadStaged(const QString &orderNo, const FetchFiles &fetch, QStr
     }
     mark.close();
     removeTree(incoming);
-    removeTree(aside);
+    removeAside(aside);
     return orderFilePaths(orderNo);
 }
 
@@ -187,7 +194,7 @@ void recoverInterruptedDownloads()
         if (!target.isEmpty() && !complete && (QDir().mkpath(target), !restoreOrderFiles(from, target, marked)))
             qWarning().noquote() << tr("恢复订单目录失败：%1").arg(target);
         else
-            removeTree(from);
+            removeAside(from);
     }
     removeTree(Velmor::basePath(QStringLiteral("downloading/new")));
 }
