@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTextCodec>
 
 #include <algorithm>
@@ -80,18 +81,11 @@ bool isValueName(const QString &name)
 struct Layer
 {
     QString text;
-    std::vector<int> from, to; // per character: [from, to) in the original text
-};
+    std::vector<int> from, to; // per character: [from, to) in the original text; none for the original
 
-Layer original(const QString &text)
-{
-    Layer layer{text, std::vector<int>(size_t(text.size())), std::vector<int>(size_t(text.size()))};
-    for (int i = 0; i < text.size(); ++i) {
-        layer.from[size_t(i)] = i;
-        layer.to[size_t(i)] = i + 1;
-    }
-    return layer;
-}
+    int start(int i) const { return from.empty() ? i : from[size_t(i)]; }
+    int end(int i) const { return to.empty() ? i + 1 : to[size_t(i)]; }
+};
 
 int hexDigit(QChar c)
 {
@@ -179,13 +173,20 @@ QString escapeAt(const QString &text, int at, int *length)
     return {};
 }
 
-// `layer` with the escapes its text carries undone once: JSON escapes, entities,
-// percent-encoding. The same layer where it holds none.
-Layer undoEscapes(const Layer &layer)
+// `layer` with the escapes its text carries undone once into `undone`: JSON escapes, entities,
+// percent-encoding. False where it holds none.
+bool undoEscapes(const Layer &layer, Layer *undone)
 {
     const QString &text = layer.text;
-    Layer out;
+    if (!text.contains(QLatin1Char('\\')) && !text.contains(QLatin1Char('&')) && !text.contains(QLatin1Char('%')))
+        return false;
+    Layer &out = *undone;
+    out.text.clear();
+    out.from.clear();
+    out.to.clear();
     out.text.reserve(text.size());
+    out.from.reserve(size_t(text.size()));
+    out.to.reserve(size_t(text.size()));
     const auto add = [&out](QChar c, int from, int to) {
         out.text += c;
         out.from.push_back(from);
@@ -199,19 +200,17 @@ Layer undoEscapes(const Layer &layer)
             ? escapeAt(text, i, &length)
             : QString();
         if (plain.isEmpty()) {
-            add(c, layer.from[size_t(i)], layer.to[size_t(i)]);
+            add(c, layer.start(i), layer.end(i));
             continue;
         }
         changed = true;
-        const int from = layer.from[size_t(i)];
-        const int to = layer.to[size_t(i + length - 1)];
+        const int from = layer.start(i);
+        const int to = layer.end(i + length - 1);
         for (const QChar p : plain)
             add(p, from, to);
         i += length - 1;
     }
-    if (!changed)
-        return layer;
-    return out;
+    return changed;
 }
 
 // A stretch of the original text to show as `shown`.
@@ -386,7 +385,7 @@ void findSecrets(const Layer &layer, const QRegularExpression &heldPattern, bool
     const int n = int(t.size());
     const auto cut = [&](int from, int to) {
         if (to > from)
-            cuts->push_back({layer.from[size_t(from)], layer.to[size_t(to - 1)], mask});
+            cuts->push_back({layer.start(from), layer.end(to - 1), mask});
     };
     // A quoted value keeps its quotes; one cut short gets its closing quote back.
     const auto cutValue = [&](int at, int end) {
@@ -400,16 +399,17 @@ void findSecrets(const Layer &layer, const QRegularExpression &heldPattern, bool
         if (closed) {
             cut(at + 1, end - 1);
         } else if (end > at + 1) {
-            cuts->push_back({layer.from[size_t(at + 1)], layer.to[size_t(end - 1)], mask + t.at(at)});
+            cuts->push_back({layer.start(at + 1), layer.end(end - 1), mask + t.at(at)});
         }
     };
     struct Member
     {
-        int group, at, end;
-        bool pairName, secretPair, value;
+        int group, at;
+        bool wholeLine, secretPair, value;
     };
     std::vector<Member> members;
     std::vector<int> group;
+    int masked = 0; // where the last masked value ends
     for (int i = 0; namesToo && i < n; ++i) {
         const QChar c = t.at(i);
         // An element whose tag names a secret: its text or CDATA.
@@ -430,10 +430,18 @@ void findSecrets(const Layer &layer, const QRegularExpression &heldPattern, bool
         }
         // A URL's password: scheme://user:password@host.
         if (c == QLatin1Char(':') && t.midRef(i, 3) == QLatin1String("://")) {
-            static const QRegularExpression userInfo(QStringLiteral(R"(\G://[^/\s:@]*:([^/\s@]+)@)"));
-            const QRegularExpressionMatch m = userInfo.match(t, i);
-            if (m.hasMatch())
-                cut(m.capturedStart(1), m.capturedEnd(1));
+            // The user info ends at the host's "@", before any "/" or space.
+            int colon = -1;
+            int k = i + 3;
+            for (; k < n && k < i + 3 + 512; ++k) {
+                const QChar u = t.at(k);
+                if (u == QLatin1Char('/') || u.isSpace() || u == QLatin1Char('@'))
+                    break;
+                if (u == QLatin1Char(':') && colon < 0)
+                    colon = k;
+            }
+            if (colon >= 0 && k < n && t.at(k) == QLatin1Char('@'))
+                cut(colon + 1, k);
             continue;
         }
         if (!isNameChar(c) || (i > 0 && isNameChar(t.at(i - 1))))
@@ -457,29 +465,37 @@ void findSecrets(const Layer &layer, const QRegularExpression &heldPattern, bool
         const bool secret = isSecretName(name);
         const bool pairName = isPairName(name);
         const bool value = isValueName(name);
-        if (at >= n || (!secret && !pairName && !value))
+        // Inside a value already masked (a secret object's members) nothing is left to find.
+        if (at >= n || nameAt < masked || (!secret && !pairName && !value))
             continue;
-        const int valueEnd = endOfValue(t, at, startsLine(t, nameAt) && !isQuote(t.at(at)));
+        const bool wholeLine = startsLine(t, nameAt) && !isQuote(t.at(at));
         if (secret) {
-            cutValue(at, valueEnd);
+            masked = endOfValue(t, at, wholeLine);
+            cutValue(at, masked);
             continue;
         }
         if (group.empty())
             group = groups(t);
-        const bool quoted = isQuote(t.at(at));
-        const bool closed = quoted && valueEnd - at >= 2 && t.at(valueEnd - 1) == t.at(at);
-        const QString shown = t.mid(at + (quoted ? 1 : 0), valueEnd - at - (quoted ? 1 : 0) - (closed ? 1 : 0));
-        members.push_back({group[size_t(nameAt)], at, valueEnd, pairName, pairName && isSecretName(shown), value});
+        bool secretPair = false;
+        if (pairName && t.at(at) != QLatin1Char('{') && t.at(at) != QLatin1Char('[')) {
+            const int valueEnd = endOfValue(t, at, wholeLine);
+            const bool quoted = isQuote(t.at(at));
+            const bool closed = quoted && valueEnd - at >= 2 && t.at(valueEnd - 1) == t.at(at);
+            secretPair = isSecretName(t.mid(at + (quoted ? 1 : 0), valueEnd - at - (quoted ? 1 : 0) - (closed ? 1 : 0)));
+        }
+        members.push_back({group[size_t(nameAt)], at, wholeLine, secretPair, value});
     }
-    for (const Member &v : members) {
-        if (!v.value)
-            continue;
-        for (const Member &k : members)
-            if (k.secretPair && k.group == v.group) {
-                cutValue(v.at, v.end);
-                break;
-            }
-    }
+    // A value's end is looked for only where it is masked.
+    QSet<int> secretGroups;
+    for (const Member &k : members)
+        if (k.secretPair)
+            secretGroups.insert(k.group);
+    masked = 0;
+    for (const Member &v : members)
+        if (v.value && v.at >= masked && secretGroups.contains(v.group)) {
+            masked = endOfValue(t, v.at, v.wholeLine);
+            cutValue(v.at, masked);
+        }
     if (heldPattern.pattern().isEmpty())
         return;
     QRegularExpressionMatchIterator it = heldPattern.globalMatch(t);
@@ -530,11 +546,11 @@ QString applyCuts(const QString &text, std::vector<Cut> cuts)
 QString maskText(const QString &text, const QRegularExpression &held, bool namesToo)
 {
     std::vector<Cut> cuts;
-    Layer layer = original(text);
+    Layer layer{text, {}, {}};
     for (int round = 0; round <= deepestEscape; ++round) {
         findSecrets(layer, held, namesToo, &cuts);
-        Layer next = undoEscapes(layer);
-        if (next.text.size() == layer.text.size() && next.text == layer.text)
+        Layer next;
+        if (!undoEscapes(layer, &next))
             break;
         layer = std::move(next);
     }
