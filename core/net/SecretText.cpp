@@ -213,11 +213,12 @@ bool undoEscapes(const Layer &layer, Layer *undone)
     return changed;
 }
 
-// A stretch of the original text to show as `shown`.
+// A stretch of the original text shown as "***", closed by the original text's stretch
+// [closeFrom, closeTo) when given (the quote of a value cut short, as the text writes it).
 struct Cut
 {
     int from, to;
-    QString shown;
+    int closeFrom = -1, closeTo = -1;
 };
 
 // A word of a member name; ':' only inside a tag's name (ns:password).
@@ -385,7 +386,7 @@ void findSecrets(const Layer &layer, const QRegularExpression &heldPattern, bool
     const int n = int(t.size());
     const auto cut = [&](int from, int to) {
         if (to > from)
-            cuts->push_back({layer.start(from), layer.end(to - 1), mask});
+            cuts->push_back({layer.start(from), layer.end(to - 1)});
     };
     // A quoted value keeps its quotes; one cut short gets its closing quote back.
     const auto cutValue = [&](int at, int end) {
@@ -399,7 +400,7 @@ void findSecrets(const Layer &layer, const QRegularExpression &heldPattern, bool
         if (closed) {
             cut(at + 1, end - 1);
         } else if (end > at + 1) {
-            cuts->push_back({layer.start(at + 1), layer.end(end - 1), mask + t.at(at)});
+            cuts->push_back({layer.start(at + 1), layer.end(end - 1), layer.start(at), layer.end(at)});
         }
     };
     struct Member
@@ -531,11 +532,16 @@ QString applyCuts(const QString &text, std::vector<Cut> cuts)
         while (k < cuts.size() && cuts[k].from <= merged.to) {
             if (cuts[k].to > merged.to) {
                 merged.to = cuts[k].to;
-                merged.shown = cuts[k].shown.size() > mask.size() ? cuts[k].shown : merged.shown;
+                if (cuts[k].closeFrom >= 0) {
+                    merged.closeFrom = cuts[k].closeFrom;
+                    merged.closeTo = cuts[k].closeTo;
+                }
             }
             ++k;
         }
-        out += text.midRef(copied, merged.from - copied) + merged.shown;
+        out += text.midRef(copied, merged.from - copied) + mask;
+        if (merged.closeFrom >= 0)
+            out += text.midRef(merged.closeFrom, merged.closeTo - merged.closeFrom);
         copied = merged.to;
     }
     return out + text.midRef(copied);

@@ -209,8 +209,13 @@ QString misfit(const QJsonObject &object, const MemberShape *begin, const Member
     for (const MemberShape *shape = begin; shape != end; ++shape) {
         const QLatin1String key(shape->key);
         const QJsonValue value = object.value(key);
-        // A key is there in every row; other members may be left out.
-        if ((value.isUndefined() || value.isNull()) && shape->kind != MemberKind::Key)
+        // A key is there in every row (it or the other key it may stand for); other members
+        // may be left out.
+        const bool absent = value.isUndefined() || value.isNull();
+        if (absent && shape->kind != MemberKind::Key)
+            continue;
+        const bool blank = absent || (value.isString() && value.toString().trimmed().isEmpty());
+        if (blank && shape->orKey && !object.value(QLatin1String(shape->orKey)).toString().trimmed().isEmpty())
             continue;
         const QString wrong = misfitValue(value, *shape, Place{where, key, -1, QString()});
         if (!wrong.isEmpty())
@@ -225,7 +230,7 @@ const std::vector<MemberShape> &partRows()
 {
     static const std::vector<MemberShape> items{{"packID", MemberKind::Key}, {"partNum", MemberKind::Count}};
     static const std::vector<MemberShape> rows{
-        {"partID", MemberKind::Key}, {"num", MemberKind::Quantity}, {"packItems", MemberKind::Array, &items}};
+        {"partID", MemberKind::Key, nullptr, "id"}, {"num", MemberKind::Quantity}, {"packItems", MemberKind::Array, &items}};
     return rows;
 }
 

@@ -82,9 +82,11 @@ struct MemberShape
     const char *key;
     MemberKind kind;
     const std::vector<MemberShape> *rows = nullptr; // the members each row of an Array must fit
+    const char *orKey = nullptr; // a Key that may be left out where this one stands, not empty
 };
 
-// The rows of part and pack lists: a part row's "partID" and "num", the lists inside each row
+// The rows of part and pack lists: a part row's key ("partID", or its bar code "id" where it
+// has none) and "num", the lists inside each row
 // ("packItems", "partItems"), row by row with their keys and counts. A row's own members keep the records' reading rules.
 const std::vector<MemberShape> &partRows();
 const std::vector<MemberShape> &packRows();

@@ -349,7 +349,7 @@ void TestGatewayQueries::wrongTypes_data()
         << "服务器应答格式错误：字段 data.records[0].partItems[0].partNum 应为整数";
     QTest::newRow("part's pack count 1e30")
         << "getPart"
-        << gatewayReply(QJsonObject{{"partList", QJsonArray{QJsonObject{{"id", "A"}, {"partID", "A"},
+        << gatewayReply(QJsonObject{{"partList", QJsonArray{QJsonObject{{"id", "A"},
                                                                         {"packItems", QJsonArray{QJsonObject{{"packID", "K1"},
                                                                                                              {"partNum", 1e30}}}}}}}})
         << "服务器应答格式错误：字段 result.partList[0].packItems[0].partNum 应为整数";
@@ -361,7 +361,7 @@ void TestGatewayQueries::wrongTypes_data()
     QTest::newRow("part rows texts") << "getPart" << gatewayReply(QJsonObject{{"partList", QJsonArray{"a", "b"}}})
                                      << "服务器应答格式错误：字段 result.partList[0] 应为对象";
     QTest::newRow("part's pack items texts")
-        << "getPart" << gatewayReply(QJsonObject{{"partList", QJsonArray{QJsonObject{{"id", "A"}, {"partID", "A"}, {"packItems", QJsonArray{"K1"}}}}}})
+        << "getPart" << gatewayReply(QJsonObject{{"partList", QJsonArray{QJsonObject{{"id", "A"}, {"packItems", QJsonArray{"K1"}}}}}})
         << "服务器应答格式错误：字段 result.partList[0].packItems[0] 应为对象";
     QTest::newRow("pack rows numbers") << "getPackList" << gatewayReply(QJsonObject{{"packList", QJsonArray{1, 2}}})
                                        << "服务器应答格式错误：字段 result.packList[0] 应为对象";

@@ -292,6 +292,8 @@ void TestPlatformOrders::partListsWrongTypes_data()
                                                << "服务器应答格式错误：字段 result.partList[0].partID 应为非空文本";
     QTest::newRow("part ID null") << "getPart" << partRow({{"partID", QJsonValue()}})
                                   << "服务器应答格式错误：字段 result.partList[0].partID 应为非空文本";
+    QTest::newRow("part ID and bar code empty") << "getPart" << partRow({{"partID", ""}, {"id", " "}})
+                                                << "服务器应答格式错误：字段 result.partList[0].partID 应为非空文本";
     const QString numWrong = "服务器应答格式错误：字段 result.partList[0].num 应为非负数量";
     QTest::newRow("part's num [3]") << "getPart" << partRow({{"partID", "A"}, {"num", QJsonArray{3}}}) << numWrong;
     QTest::newRow("part's num {}") << "getPart" << partRow({{"partID", "A"}, {"num", QJsonObject()}}) << numWrong;
