@@ -178,7 +178,16 @@ QString escapeAt(const QString &text, int at, int *length)
 bool undoEscapes(const Layer &layer, Layer *undone)
 {
     const QString &text = layer.text;
-    if (!text.contains(QLatin1Char('\\')) && !text.contains(QLatin1Char('&')) && !text.contains(QLatin1Char('%')))
+    // Looked for before anything is copied: a long text whose '&' and '%' stand for
+    // themselves (a reply already undone once) is not copied again per round.
+    bool holdsOne = false;
+    for (int i = 0; i < text.size() && !holdsOne; ++i) {
+        const QChar c = text.at(i);
+        int length = 0;
+        holdsOne = (c == QLatin1Char('\\') || c == QLatin1Char('&') || c == QLatin1Char('%'))
+            && !escapeAt(text, i, &length).isEmpty();
+    }
+    if (!holdsOne)
         return false;
     Layer &out = *undone;
     out.text.clear();
@@ -571,25 +580,38 @@ bool namesASecret(const QJsonObject &object)
     return false;
 }
 
-QJsonValue masked(const QJsonValue &value, const QRegularExpression &held)
+// A JSON walk: the held secrets, and whether one stands in a member's name (each name
+// looked at once: a list of 20,000 parts repeats the same few).
+struct JsonWalk
+{
+    const QRegularExpression &held;
+    QSet<QString> namesSeen;
+    bool heldInName = false;
+};
+
+QJsonValue masked(const QJsonValue &value, JsonWalk &walk)
 {
     if (value.isObject()) {
         QJsonObject object = value.toObject();
         const bool namesSecret = namesASecret(object);
         for (auto it = object.begin(); it != object.end(); ++it) {
+            if (!walk.heldInName && !walk.held.pattern().isEmpty() && !walk.namesSeen.contains(it.key())) {
+                walk.namesSeen.insert(it.key());
+                walk.heldInName = maskText(it.key(), walk.held, false) != it.key();
+            }
             const bool secret = isSecretName(it.key()) || (namesSecret && isValueName(it.key()));
-            it.value() = secret && !it.value().isNull() ? QJsonValue(mask) : masked(it.value(), held);
+            it.value() = secret && !it.value().isNull() ? QJsonValue(mask) : masked(it.value(), walk);
         }
         return object;
     }
     if (value.isArray()) {
         QJsonArray array = value.toArray();
         for (int i = 0; i < array.size(); ++i)
-            array[i] = masked(array.at(i), held);
+            array[i] = masked(array.at(i), walk);
         return array;
     }
     if (value.isString())
-        return maskText(value.toString(), held, true);
+        return maskText(value.toString(), walk.held, true);
     return value;
 }
 
@@ -601,10 +623,12 @@ QString maskSecrets(const QString &text, const QStringList &heldSecrets)
     QJsonParseError error;
     const QJsonDocument doc = velmor::jsonFromOutside(text.toUtf8(), &error);
     if (error.error == QJsonParseError::NoError && (doc.isObject() || doc.isArray())) {
-        const QJsonValue value = masked(doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array()), held);
+        JsonWalk walk{held, {}, false};
+        const QJsonValue value = masked(doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array()), walk);
         const QJsonDocument shown = value.isObject() ? QJsonDocument(value.toObject()) : QJsonDocument(value.toArray());
-        // A held secret in a member's name.
-        return maskText(QString::fromUtf8(shown.toJson(QJsonDocument::Indented)), held, false);
+        const QString indented = QString::fromUtf8(shown.toJson(QJsonDocument::Indented));
+        // A held secret in a member's name: the whole text again, only where one stands.
+        return walk.heldInName ? maskText(indented, held, false) : indented;
     }
     return maskText(text, held, true);
 }

@@ -241,6 +241,9 @@ void TestOrderedJson::secretsMasked_data()
     QTest::newRow("held secret in JSON escapes and entities at once") << R"({"msg":"pw \u0026lt;k\u0026gt; refused)"
                                                                       << QStringList{"<k>"} << QStringList{"lt;k", "k\\u0026"}
                                                                       << QStringList{"refused"};
+    QTest::newRow("held secret in a member's name, deep in a long list")
+        << R"({"list":[{"id":1,"note":"a &amp; b"},{"id":2,"note":"50%"},{"rows":{"ab\u003dcd":3}}]})" << QStringList{"ab=cd"}
+        << QStringList{"ab=cd", "ab\\u003dcd"} << QStringList{"a &amp; b", "50%"};
     QTest::newRow("ordinary text kept")
         << "password must have 8 characters; the token expires at 12:30, Basic settings" << QStringList()
         << QStringList() << QStringList{"password must have 8 characters; the token expires at 12:30, Basic settings"};
