@@ -109,13 +109,17 @@ QString InstoreRecord::chooseToBook(const QList<QSharedPointer<PackModel>> &pack
             continue;
         // The file's own state does not count: the order says the pack waits, so booked it
         // would be stored at this location and time.
-        const QString area = entry.value(QLatin1String("storeArea")).toString();
+        const QString area = entry.value(QLatin1String("storeArea")).toString().trimmed();
         const QString date = entry.value(QLatin1String("storeDate")).toString();
-        if (area.trimmed().isEmpty())
+        if (area.isEmpty())
             return where + QLatin1Char(' ') + tr("包%1没有库位，不能入库").arg(packNo);
         if (!QDateTime::fromString(date.trimmed(), QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid())
             return where + QLatin1Char(' ') + tr("包%1的入库时间“%2”不是时间，不能入库").arg(packNo, date);
-        books.append(QSharedPointer<PackModel>::create(entry));
+        // Booked as checked: the place and time without the spacing around them.
+        const auto book = QSharedPointer<PackModel>::create(entry);
+        book->storeArea = area;
+        book->storeDate = date.trimmed();
+        books.append(book);
     }
     chosen = books;
     return QString();

@@ -128,6 +128,7 @@ private slots:
     void nextOrderAfterStoring();
     void continueForeignRecord_data();
     void continueForeignRecord();
+    void continueBooksPlaceAndTimeAsRead();
 
 private:
     void useDemoOrder(const QList<int> &states = {1, 1, 1, 2});
@@ -852,6 +853,37 @@ void TestInStorage::continueForeignRecord()
         QCOMPARE(j.readAll(), journal);
     }
     QCOMPARE(recordFiles().size(), 2);
+}
+
+// A recorded place and time are booked as they were checked, without the spacing around
+// them; a torn last journal line is left out.
+void TestInStorage::continueBooksPlaceAndTimeAsRead()
+{
+    const QString file = Velmor::basePath("temp/localInstore/20260101_080000_DEMO-0002.json");
+    QDir().mkpath(QFileInfo(file).path());
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(R"({"instoreOrderNo":"DEMO-0002","instorePackes":[{"packNo":"DEMO-0002-B01","packState":2,)"
+                R"("storeArea":" A区01-001\t","storeDate":" 2026-01-01 10:00:00 "}]})");
+        QFile j(file + ".journal");
+        QVERIFY(j.open(QIODevice::WriteOnly));
+        j.write(R"({"put":{"packNo":"DEMO-0002-B02","packState":1,"storeArea":"A区01-002",)"
+                R"("storeDate":"2026-01-01 10:01:00"}})" "\n"
+                R"({"put":{"packNo":"DEMO-0002-B03","packState":1,"storeAr)");
+    }
+    MyInStorage2 page;
+    page.show();
+    whenModalShows<QFileDialog>([file](QFileDialog *dialog) { velmor::test::pickInFileDialog(dialog, file); });
+    child<QPushButton>(&page, "btn_continueInstore")->click();
+    QCOMPARE(stored(&page), QStringList({"DEMO-0002-B04", "DEMO-0002-B01", "DEMO-0002-B02"}));
+    QCOMPARE(waiting(&page), QStringList({"DEMO-0002-B03"}));
+    child<QPushButton>(&page, "btn_comPacakage")->click();
+    QStringList booked;
+    for (const QJsonValue &v : m_cloud.platform.requests(storePath).last().json().value("storeList").toArray())
+        booked << v.toObject().value("storeArea").toString() + '|' + v.toObject().value("storeDate").toString();
+    booked.sort();
+    QCOMPARE(booked, QStringList({"A区01-001|2026-01-01 10:00:00", "A区01-002|2026-01-01 10:01:00"}));
 }
 
 QTEST_MAIN(TestInStorage)
