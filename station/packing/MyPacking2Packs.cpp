@@ -321,13 +321,22 @@ void MyPacking2::completePack()
         // A label printed after the save is owed from before it: a kill between the two leaves
         // the pack booked, and the next run says it has none.
         const PrintSetting print = CommonConfig::instance()->getPrintSetting();
-        const bool labelDue = print.autoPrint && (print.printTime == 0 || tableWidget_Panel->rowCount() == 0);
+        const bool last = tableWidget_Panel->rowCount() == 0;
+        const bool labelDue = print.autoPrint && (print.printTime == 0 || last);
+        // Printed at the order's end, every pack's label is owed by its last save.
+        QStringList owed{code};
+        if (labelDue && last && print.printTime == 1)
+            for (const auto &pack : qAsConst(m_PackList))
+                if (!pack->packID.isEmpty())
+                    owed.append(pack->packNo);
         PendingLabels pending(CommonConfig::instance()->getCurOrderNo());
         QString pendingError;
-        if (labelDue && !pending.add(code, &pendingError))
-            qCWarning(lcPacking).noquote() << "label of pack" << code << "not recorded as owed:" << pendingError;
+        QStringList added;
+        if (labelDue && !pending.add(owed, &added, &pendingError))
+            qCWarning(lcPacking).noquote() << "labels of packs" << owed.join(QLatin1Char(','))
+                                           << "not recorded as owed:" << pendingError;
         if (!m_dataInterface->packParts({record})) {
-            if (labelDue && !pending.remove({code}, &pendingError))
+            if (!added.isEmpty() && !pending.remove(added, &pendingError))
                 qCWarning(lcPacking).noquote() << pendingError;
             showMessageBox(this, tr("提示"), tr("保存包件信息失败:") + m_dataInterface->m_ErrorMsg);
         } else {

@@ -60,15 +60,21 @@ bool PendingLabels::read(QStringList *packNos, QString *error) const
     return true;
 }
 
-bool PendingLabels::add(const QString &packNo, QString *error)
+bool PendingLabels::add(const QStringList &packNos, QStringList *added, QString *error)
 {
+    added->clear();
     QStringList packs;
     if (!read(&packs, error))
         return false;
-    if (packs.contains(packNo))
+    for (const QString &packNo : packNos)
+        if (!packs.contains(packNo) && !added->contains(packNo))
+            added->append(packNo);
+    if (added->isEmpty())
         return true;
-    packs.append(packNo);
-    return write(packs, error);
+    if (write(packs + *added, error))
+        return true;
+    added->clear();
+    return false;
 }
 
 bool PendingLabels::remove(const QStringList &packNos, QString *error)

@@ -16,7 +16,8 @@ public:
     bool read(QStringList *packNos, QString *error) const;
     // Written atomically, and only when the list changes; a file that cannot be read is left
     // as it is.
-    bool add(const QString &packNo, QString *error);
+    // Those of `packNos` not held yet are put in, and named in `added`.
+    bool add(const QStringList &packNos, QStringList *added, QString *error);
     bool remove(const QStringList &packNos, QString *error);
 
 private:

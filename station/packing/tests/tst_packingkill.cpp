@@ -21,6 +21,7 @@ private slots:
     void killedBetweenScans_data();
     void killedBetweenScans();
     void killsDuringSaves();
+    void killedBeforeTheLabel_data();
     void killedBeforeTheLabel();
 };
 
@@ -116,16 +117,35 @@ void TestPackingKill::killsDuringSaves()
     }
 }
 
+void TestPackingKill::killedBeforeTheLabel_data()
+{
+    QTest::addColumn<QByteArray>("autoPrint");
+    QTest::addColumn<QStringList>("before"); // scanned before the save that is cut
+    QTest::addColumn<QString>("last");       // the scan whose save is cut
+    QTest::addColumn<int>("packs");
+    QTest::newRow("each pack's label") << QByteArray("1") << QStringList{"1001"} << "00000000" << 1;
+    QStringList panels;
+    for (int i = 1; i <= 12; ++i)
+        panels << QString::number(1000 + i) << (i == 6 ? "00000000" : "");
+    panels.removeAll(QString());
+    QTest::newRow("every label at the order's end") << QByteArray("end") << panels << "00000000" << 2;
+}
+
 // A kill after the save booked the pack and before its label printed: the next run names
-// the pack, and its print takes it off the list.
+// the pack (every pack whose label that save owed), and its print takes it off the list.
 void TestPackingKill::killedBeforeTheLabel()
 {
+    QFETCH(QByteArray, autoPrint);
+    QFETCH(QStringList, before);
+    QFETCH(QString, last);
+    QFETCH(int, packs);
+    installLabelTemplate(); // the child prints what it is due to
     QTemporaryDir pdfs;
     QVERIFY(pdfs.isValid());
     qputenv("VELMOR_LABEL_PDF_DIR", pdfs.path().toLocal8Bit());
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("PACKING_HELPER_AUTOPRINT", "1");
+    environment.insert("PACKING_HELPER_AUTOPRINT", QString::fromLatin1(autoPrint));
     child.setProcessEnvironment(environment);
     child.start(QStringLiteral(VELMOR_PACKING_HELPER), QStringList());
     QByteArray output;
@@ -139,31 +159,31 @@ void TestPackingKill::killedBeforeTheLabel()
             && output.contains(text);
     };
     QVERIFY2(waitFor("ready\n"), child.readAllStandardError().constData());
-    QVERIFY(waitFor(child.write("1001\n") > 0 ? "scanned 1001\n" : "-"));
+    for (const QString &code : qAsConst(before))
+        QVERIFY(waitFor(child.write(code.toLatin1() + '\n') > 0 ? "scanned " + code.toLatin1() + '\n' : "-"));
     // The reload after the save waits for ever: the child is killed there, its pack booked.
     const int reloads = m_cloud.platform.requests("/api/torvik/getPart").size();
     m_cloud.cloud->setRouteFault("/api/torvik/getPart", FakeCloud::PackingFault::Stall);
-    child.write("00000000\n");
+    child.write(last.toLatin1() + '\n');
     QVERIFY(QTest::qWaitFor([&] { return m_cloud.platform.requests("/api/torvik/getPart").size() > reloads; }, 30000));
     child.kill();
     QVERIFY(child.waitForFinished(10000));
     m_cloud.cloud->setRouteFault("/api/torvik/getPart", FakeCloud::PackingFault::None);
     const QList<FakePack> booked = m_cloud.cloud->store().packs("DEMO-0001");
-    QCOMPARE(booked.size(), 1);
-    const QString packNo = booked.first().packNo;
+    QCOMPARE(booked.size(), packs);
     QCOMPARE(QDir(pdfs.path()).entryList({"*.pdf"}, QDir::Files), QStringList());
 
     scan("DEMO-0001");
-    QCOMPARE(rows("tableWidget_Package"), 1);
-    QCOMPARE(cell("tableWidget_Package", 0, 5), QStringLiteral("已包装"));
+    QCOMPARE(rows("tableWidget_Package"), packs);
+    QCOMPARE(cell("tableWidget_Package", packs - 1, 5), QStringLiteral("已包装"));
     const QStringList told = m_boxes->texts().filter(QStringLiteral("没有打印标签"));
     QCOMPARE(told.size(), 1);
-    QVERIFY2(told.first().contains(packNo), qPrintable(told.first()));
+    for (const FakePack &pack : booked)
+        QVERIFY2(told.first().contains(pack.packNo), qPrintable(told.first()));
 
     // Printed from the page, the pack owes nothing: the next load says nothing.
-    installLabelTemplate();
     m_page->findChild<QPushButton *>("btn_printLable")->click();
-    QCOMPARE(QDir(pdfs.path()).entryList({"*.pdf"}, QDir::Files).size(), 1);
+    QCOMPARE(QDir(pdfs.path()).entryList({"*.pdf"}, QDir::Files).size(), packs);
     QVERIFY(QDir(Velmor::basePath("temp/labelsPending")).isEmpty());
     m_page->findChild<QPushButton *>("btn_changeOrder")->click();
     scan("DEMO-0001");
