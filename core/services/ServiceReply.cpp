@@ -182,7 +182,9 @@ QString misfitValue(const QJsonValue &value, const MemberShape &shape, const Pla
                                                             : QT_TRANSLATE_NOOP("ServiceReply", "整数");
         break;
     case MemberKind::Quantity:
+    case MemberKind::PackedQuantity:
         Velmor::json::quantity(value, &fits);
+        fits = fits && (shape.kind == MemberKind::Quantity || value.isDouble());
         expected = QT_TRANSLATE_NOOP("ServiceReply", "非负数量");
         break;
     case MemberKind::Key:
@@ -230,14 +232,15 @@ const std::vector<MemberShape> &partRows()
 {
     static const std::vector<MemberShape> items{{"packID", MemberKind::Key}, {"partNum", MemberKind::Count}};
     static const std::vector<MemberShape> rows{
-        {"partID", MemberKind::Key, nullptr, "id"}, {"num", MemberKind::Quantity}, {"packItems", MemberKind::Array, &items}};
+        {"partID", MemberKind::Key, nullptr, "id"}, {"num", MemberKind::Quantity}, {"packedNum", MemberKind::PackedQuantity},
+        {"packItems", MemberKind::Array, &items}};
     return rows;
 }
 
 const std::vector<MemberShape> &packRows()
 {
     static const std::vector<MemberShape> items{{"partID", MemberKind::Key}, {"partNum", MemberKind::Count}};
-    static const std::vector<MemberShape> rows{{"partItems", MemberKind::Array, &items}};
+    static const std::vector<MemberShape> rows{{"packQty", MemberKind::Count}, {"partItems", MemberKind::Array, &items}};
     return rows;
 }
 

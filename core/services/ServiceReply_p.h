@@ -76,7 +76,9 @@ QString notJsonText(const QByteArray &reply);
 // A Quantity is a number of 0 or more within int range, also as a text that reads as one
 // ("3"); [3], true or "NaN" would read as 0. A Key must be there as a text that is not empty:
 // a row without it would become a record without its ID.
-enum class MemberKind { Object, Array, Number, Count, Text, NumberOrText, TextArray, NumberArray, CountArray, Quantity, Key };
+// A PackedQuantity is a quantity given as a JSON number only: the records read no text there.
+enum class MemberKind { Object, Array, Number, Count, Text, NumberOrText, TextArray, NumberArray, CountArray, Quantity,
+                        PackedQuantity, Key };
 struct MemberShape
 {
     const char *key;
@@ -86,7 +88,7 @@ struct MemberShape
 };
 
 // The rows of part and pack lists: a part row's key ("partID", or its bar code "id" where it
-// has none) and "num", the lists inside each row
+// has none), "num" and "packedNum", a pack row's "packQty", the lists inside each row
 // ("packItems", "partItems"), row by row with their keys and counts. A row's own members keep the records' reading rules.
 const std::vector<MemberShape> &partRows();
 const std::vector<MemberShape> &packRows();

@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cmath>
 #include <ctime>
 
 using namespace velmor::test;
@@ -302,6 +303,18 @@ void TestPlatformOrders::partListsWrongTypes_data()
     QTest::newRow("part's num 1e300") << "getPart" << partRow({{"partID", "A"}, {"num", 1e300}}) << numWrong;
     QTest::newRow("part's num -1") << "getPart" << partRow({{"partID", "A"}, {"num", -1}}) << numWrong;
     QTest::newRow("part's num a word") << "getPart" << partRow({{"partID", "A"}, {"num", "three"}}) << numWrong;
+    QTest::newRow("second part's packed count 1e300")
+        << "getPart" << QJsonValue(QJsonObject{{"partList", QJsonArray{QJsonObject{{"partID", "A"}, {"num", 3}},
+                                                                      QJsonObject{{"partID", "B"}, {"packedNum", 1e300}}}}})
+        << "服务器应答格式错误：字段 result.partList[1].packedNum 应为非负数量";
+    QTest::newRow("part's packed count -1") << "getPart" << partRow({{"partID", "A"}, {"num", 3}, {"packedNum", -1}})
+                                            << "服务器应答格式错误：字段 result.partList[0].packedNum 应为非负数量";
+    QTest::newRow("part's packed count a text") << "getPart" << partRow({{"partID", "A"}, {"num", 3}, {"packedNum", "3"}})
+                                                << "服务器应答格式错误：字段 result.partList[0].packedNum 应为非负数量";
+    QTest::newRow("pack's own count -1")
+        << "getPackList" << QJsonValue(QJsonObject{{"packList", QJsonArray{QJsonObject{{"packNo", "X"}, {"packQty", -1}}}}})
+        << "服务器应答格式错误：字段 result.packList[0].packQty 应为非负整数";
+    QTest::newRow("part's num a denormal") << "getPart" << partRow({{"partID", "A"}, {"num", 1e-320}}) << numWrong;
     QTest::newRow("panel rows, one a text") << "getPanel" << QJsonValue(QJsonArray{QJsonObject{{"panelID", "P1"}}, "skip"})
                                             << "服务器应答格式错误：字段 result[1] 应为对象";
 }
@@ -594,6 +607,9 @@ void TestPlatformOrders::partCountsRead_data()
     QTest::newRow("text 2.5") << QJsonValue(" 2.5") << 2.5;
     QTest::newRow("0") << QJsonValue(0) << 0.0;
     QTest::newRow("null, none given") << QJsonValue() << 0.0;
+    QTest::newRow("2.0") << QJsonValue(2.0) << 2.0;
+    QTest::newRow("text 3.0") << QJsonValue("3.0") << 3.0;
+    QTest::newRow("-0") << QJsonValue(-0.0) << 0.0;
 }
 
 // A part's count as a number or as the text of one reads as that number.
@@ -609,6 +625,7 @@ void TestPlatformOrders::partCountsRead()
     QVERIFY(Brasko::getPart("D001", parts, packs, order));
     QCOMPARE(parts.size(), 1);
     QCOMPARE(parts.first()->num, read);
+    QVERIFY(!std::signbit(parts.first()->num)); // shown as "0", not "-0"
 }
 
 void TestPlatformOrders::enumMaps()
