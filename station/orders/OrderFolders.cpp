@@ -80,11 +80,16 @@ bool removeAside(const QString &aside)
 }
 
 // Puts the order files kept in `aside` back into `target`, after removing whatever new
-// order files had already arrived there.
+// order files had already arrived there. The mark goes once they are gone: a run cut while
+// the old files move back then moves the rest back, instead of taking those already back
+// for new ones.
 bool restoreOrderFiles(const QString &aside, const QString &target, bool newFilesArrived)
 {
-    if (newFilesArrived && !removeOrderFiles(target))
-        return false;
+    if (newFilesArrived) {
+        const QString mark = aside + QLatin1Char('/') + swapMark;
+        if (!removeOrderFiles(target) || (QFileInfo::exists(mark) && !QFile::remove(mark)))
+            return false;
+    }
     return moveOrderFiles(aside, target);
 }
 

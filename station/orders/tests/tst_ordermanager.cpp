@@ -232,6 +232,7 @@ private slots:
     void redownloadFewerFiles();
     void killedDownloadKeepsFiles();
     void killedAtEachFileStep();
+    void killedDuringRecovery();
     void handOver_data();
     void handOver();
     void reloadEvent();
@@ -1388,6 +1389,54 @@ void TestOrderManager::killedAtEachFileStep()
     QVERIFY(kills >= 8);
     QVERIFY(oldKept);
     QVERIFY(newIn);
+}
+
+// The recovery of a swap cut after some new files moved in is itself killed at each file
+// step in turn; the next start's recovery brings back every old file, whole.
+void TestOrderManager::killedDuringRecovery()
+{
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    QVERIFY2(!strace.isEmpty(), "strace (scripts/setup) is missing");
+    const QString aside = Velmor::basePath("downloading/old/KR-1");
+    const QString incoming = Velmor::basePath("downloading/new/KR-1");
+    const QMap<QString, QByteArray> oldFiles{{"KR-1-a.xml", orderXml("KR-1", "<!--a-->")},
+                                             {"KR-1-b.xml", orderXml("KR-1", "<!--b-->")}};
+    int kills = 0;
+    for (const char *call : {"rename", "renameat", "renameat2", "unlink", "unlinkat", "rmdir"}) {
+        for (int k = 1;; ++k) {
+            const QString at = QStringLiteral("%1 #%2").arg(QLatin1String(call)).arg(k);
+            QVERIFY2(k < 100, qPrintable(at + ": the recovery never ended"));
+            // Cut during the swap: the old files and the mark aside, one new file in, one to come.
+            QVERIFY(QDir(orderFolder("KR-1")).removeRecursively());
+            QVERIFY(QDir(Velmor::basePath("downloading")).removeRecursively());
+            for (const QString &folder : {aside, incoming, orderFolder("KR-1")})
+                QVERIFY(QDir().mkpath(folder));
+            for (auto it = oldFiles.cbegin(); it != oldFiles.cend(); ++it)
+                QVERIFY(velmor::test::writeFile(aside + "/" + it.key(), it.value()));
+            QVERIFY(velmor::test::writeFile(aside + "/.replaced", QByteArray()));
+            QVERIFY(velmor::test::writeFile(orderFolder("KR-1") + "/KR-1-p1.xml", orderXml("KR-1", "<!--1-->")));
+            QVERIFY(velmor::test::writeFile(incoming + "/KR-1-p2.xml", orderXml("KR-1", "<!--2-->")));
+
+            QProcess station;
+            station.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            station.start(strace, {"-f", "-qq", "-o", "/dev/null", "-e", QStringLiteral("trace=%1").arg(call), "-e",
+                                   QStringLiteral("inject=%1:error=EIO:signal=KILL:when=%2").arg(call).arg(k),
+                                   QStringLiteral(VELMOR_ORDERS_HELPER), "--recover"});
+            QVERIFY(station.waitForStarted(30000));
+            QVERIFY(station.waitForFinished(60000));
+            const bool finished = station.readAllStandardOutput().contains("done");
+
+            orderfolders::recoverInterruptedDownloads();
+            QVERIFY2(folderFiles("KR-1") == oldFiles.keys(), qPrintable(at + ": " + folderFiles("KR-1").join(',')));
+            for (auto it = oldFiles.cbegin(); it != oldFiles.cend(); ++it)
+                QVERIFY2(readFile(orderFolder("KR-1") + "/" + it.key()) == it.value(), qPrintable(at + " " + it.key()));
+            QVERIFY2(!QDir(aside).exists() && !QDir(incoming).exists(), qPrintable(at));
+            if (finished)
+                break;
+            ++kills;
+        }
+    }
+    QVERIFY(kills >= 4);
 }
 
 void TestOrderManager::handOver_data()
