@@ -100,6 +100,9 @@ private:
     void tellPacksWithoutLabel();
     // Every part of the order is in a finished pack: the pack list is the order's whole.
     bool orderPacked() const;
+    // No part of the order waits outside the open pack, whatever the type filter and the
+    // pack's group leave in the wait table: completing the open pack ends the order.
+    bool nothingLeftToPack() const;
     void setupTables(const QStringList &columns);
     void wire();
     void feedback(bool accepted, const QString &phrase);

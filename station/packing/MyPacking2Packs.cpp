@@ -321,7 +321,7 @@ void MyPacking2::completePack()
         // A label printed after the save is owed from before it: a kill between the two leaves
         // the pack booked, and the next run says it has none.
         const PrintSetting print = CommonConfig::instance()->getPrintSetting();
-        const bool last = tableWidget_Panel->rowCount() == 0;
+        const bool last = nothingLeftToPack();
         const bool labelDue = print.autoPrint && (print.printTime == 0 || last);
         // Printed at the order's end, every pack's label is owed by its last save.
         QStringList owed{code};
@@ -355,7 +355,7 @@ void MyPacking2::completePack()
                 if (pack->packType == 0 && units)
                     pack->partItems = quantities;
             }
-            if (tableWidget_Panel->rowCount() == 0) {
+            if (nothingLeftToPack()) {
                 if (print.autoPrint) {
                     if (print.printTime == 1)
                         emit btn_printLable->clicked(false);

@@ -128,7 +128,9 @@ void TestPackingKill::killedBeforeTheLabel_data()
     for (int i = 1; i <= 12; ++i)
         panels << QString::number(1000 + i) << (i == 6 ? "00000000" : "");
     panels.removeAll(QString());
-    QTest::newRow("every label at the order's end") << QByteArray("end") << panels << "00000000" << 2;
+    // The order ends with its hardware's pack, the panels all packed before it.
+    const QStringList parts = panels + QStringList{"00000000", "2001", "2002", "2003"};
+    QTest::newRow("every label at the order's end") << QByteArray("end") << parts << "00000000" << 3;
 }
 
 // A kill after the save booked the pack and before its label printed: the next run names
