@@ -6,6 +6,7 @@
 #include "RememberedLogin_p.h"
 
 #include "BraskoServicesManeger.h"
+#include "SecretText.h"
 #include "SettingManager.h"
 
 #include <QFile>
@@ -13,9 +14,26 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
 
 using velmor::login::decipherRemembered;
 using velmor::login::encipherRemembered;
+
+namespace {
+
+// A refusal is the peer's text. Markup in it is shown as the words it renders to, masked
+// again as rendered (an entity-escaped password reads plainly there), never as markup.
+QString shownRefusal(const QString &message, const QString &password)
+{
+    if (!Qt::mightBeRichText(message))
+        return message;
+    const QString seen = QTextDocumentFragment::fromHtml(message).toPlainText();
+    const QString masked = Velmor::maskSecrets(seen, {password});
+    return masked.contains(QLatin1String("***")) ? masked : seen;
+}
+
+} // namespace
 
 CustomDialog::CustomDialog(QWidget *parent)
     : QDialog(parent, Qt::WindowFlags())
@@ -31,6 +49,7 @@ CustomDialog::CustomDialog(QWidget *parent)
     ui->label_hasAccount->hide();
     ui->pButtonRegistAccount->hide();
     ui->labelErr->hide();
+    ui->labelErr->setTextFormat(Qt::PlainText);
     ui->Button_login->setCursor(Qt::PointingHandCursor);
     ui->pButton_display->setCursor(Qt::PointingHandCursor);
     ui->ButtonMin->setToolTip(QObject::tr("最小化"));
@@ -139,7 +158,7 @@ void CustomDialog::slot_Button_login_Clicked()
     }
     m_isLogined = false;
     qCWarning(lcLogin).noquote() << QStringLiteral("m_isLogined is false!") << m_customerInfo.message;
-    ui->labelErr->setText(m_customerInfo.message);
+    ui->labelErr->setText(shownRefusal(m_customerInfo.message, m_password));
     ui->labelErr->show();
     ui->Button_login->setEnabled(true);
 }

@@ -67,6 +67,22 @@ inline int wholeOrDigits(const QJsonValue &v)
     return whole(v);
 }
 
+// A quantity from outside: a finite JSON number from 0 to the int range, or a text that
+// reads as one ("3"); `ok` says whether it was one (the value is then 0). A denormal is
+// none: it would wait as a part left to pack that shows as 0.
+inline double quantity(const QJsonValue &v, bool *ok = nullptr)
+{
+    bool read = v.isDouble();
+    double d = v.toDouble();
+    if (v.isString())
+        d = v.toString().trimmed().toDouble(&read);
+    read = read && std::isfinite(d) && d >= 0 && d <= std::numeric_limits<int>::max()
+        && std::fpclassify(d) != FP_SUBNORMAL;
+    if (ok)
+        *ok = read;
+    return read ? d + 0.0 : 0.0; // -0 reads as 0
+}
+
 // An array of {keyName: text, countName: whole number} into a map; later entries win,
 // a non-object element counts as an empty object.
 inline QMap<QString, int> countMap(const QJsonValue &v, const QString &keyName, const QString &countName)

@@ -5,11 +5,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QUrl>
+#include <QSet>
+#include <QTextCodec>
 
 #include <algorithm>
-#include <cctype>
-#include <utility>
 #include <vector>
 
 namespace Velmor {
@@ -17,8 +16,9 @@ namespace Velmor {
 namespace {
 
 const QString mask = QStringLiteral("***");
-// JSON that a string carries is opened this deep at most; deeper text stays as it is.
-constexpr int deepestNesting = 8;
+// Escapes are undone this many times at most (a secret percent-encoded twice, entities
+// inside JSON escapes).
+constexpr int deepestEscape = 4;
 
 // The words of a member name: "userPw" -> user, pw; "user_pass" -> user, pass.
 QStringList nameWords(const QString &name)
@@ -63,57 +63,513 @@ bool isSecretName(const QString &name)
     return false;
 }
 
-// A held secret as a URL or a form body may carry it: any of its bytes percent-encoded (hex
-// in either case), a space also as "+".
-QRegularExpression percentEncoded(const QString &secret)
-{
-    QString pattern;
-    for (int i = 0; i < secret.size(); ++i) {
-        // A character outside the basic plane is encoded whole, both its halves.
-        const int length =
-            secret.at(i).isHighSurrogate() && i + 1 < secret.size() && secret.at(i + 1).isLowSurrogate() ? 2 : 1;
-        const QString c = secret.mid(i, length);
-        i += length - 1;
-        const QByteArray bytes = c.toUtf8();
-        if (bytes.size() == 1 && (std::isalnum(uchar(bytes.at(0))) || QByteArray("-._~").contains(bytes.at(0)))) {
-            pattern += QRegularExpression::escape(c);
-            continue;
-        }
-        QString encoded;
-        for (const char b : bytes)
-            encoded += QStringLiteral("%%1").arg(uchar(b), 2, 16, QLatin1Char('0'));
-        pattern += QStringLiteral("(?:%1|(?i:%2)%3)")
-                       .arg(QRegularExpression::escape(c), encoded,
-                            c == QLatin1String(" ") ? QStringLiteral("|\\+") : QString());
-    }
-    return QRegularExpression(pattern);
-}
-
-QString maskHeld(QString text, const QStringList &heldSecrets)
-{
-    for (const QString &secret : heldSecrets) {
-        if (secret.isEmpty())
-            continue;
-        text.replace(secret, mask);
-        if (text.contains(QLatin1Char('%')))
-            text.replace(percentEncoded(secret), mask);
-    }
-    return text;
-}
-
-// `text` as a JSON string writes it, without the quotes.
-QString jsonEscaped(const QString &text)
-{
-    const QByteArray quoted = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(quoted.mid(2, quoted.size() - 4));
-}
-
 // A name/value pair that carries a secret under a neutral name: {"key": "password", "value": "x"},
-// <add name="token" value="x"/>.
+// <add name="token" value="x"/>, name=password&value=x.
 bool isPairName(const QString &name)
 {
     return name.compare(QLatin1String("key"), Qt::CaseInsensitive) == 0
         || name.compare(QLatin1String("name"), Qt::CaseInsensitive) == 0;
+}
+
+bool isValueName(const QString &name)
+{
+    return name.compare(QLatin1String("value"), Qt::CaseInsensitive) == 0;
+}
+
+// Text with its escapes undone once, each character knowing the stretch of the original
+// text it stands for.
+struct Layer
+{
+    QString text;
+    std::vector<int> from, to; // per character: [from, to) in the original text; none for the original
+
+    int start(int i) const { return from.empty() ? i : from[size_t(i)]; }
+    int end(int i) const { return to.empty() ? i + 1 : to[size_t(i)]; }
+};
+
+int hexDigit(QChar c)
+{
+    const ushort u = c.unicode();
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'a' && u <= 'f')
+        return u - 'a' + 10;
+    if (u >= 'A' && u <= 'F')
+        return u - 'A' + 10;
+    return -1;
+}
+
+// The JSON escape, entity or run of percent-encoded bytes at `at`: the text it stands for and
+// its length, or an empty text where none stands.
+QString escapeAt(const QString &text, int at, int *length)
+{
+    const int n = int(text.size());
+    const QChar c = text.at(at);
+    if (c == QLatin1Char('\\') && at + 1 < n) {
+        const QChar next = text.at(at + 1);
+        *length = 2;
+        switch (next.unicode()) {
+        case '"': case '\\': case '/': case '\'': return QString(next);
+        case 'n': return QStringLiteral("\n");
+        case 'r': return QStringLiteral("\r");
+        case 't': return QStringLiteral("\t");
+        case 'u': {
+            if (at + 6 > n)
+                return {};
+            int code = 0;
+            for (int k = at + 2; k < at + 6; ++k) {
+                const int d = hexDigit(text.at(k));
+                if (d < 0)
+                    return {};
+                code = code * 16 + d;
+            }
+            *length = 6;
+            return QString(QChar(ushort(code)));
+        }
+        default: return {};
+        }
+    }
+    if (c == QLatin1Char('&')) {
+        int semicolon = at + 1;
+        while (semicolon < n && semicolon - at <= 10 && text.at(semicolon) != QLatin1Char(';'))
+            ++semicolon;
+        if (semicolon >= n || text.at(semicolon) != QLatin1Char(';'))
+            return {};
+        const QStringRef name = text.midRef(at + 1, semicolon - at - 1);
+        *length = semicolon - at + 1;
+        static const std::pair<const char *, char> named[] = {
+            {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}, {"equals", '='}, {"colon", ':'}};
+        for (const auto &[entity, plain] : named)
+            if (name == QLatin1String(entity))
+                return QString(QLatin1Char(plain));
+        if (name.startsWith(QLatin1Char('#'))) {
+            bool ok = false;
+            const uint code = name.startsWith(QLatin1String("#x"), Qt::CaseInsensitive) ? name.mid(2).toUInt(&ok, 16)
+                                                                                          : name.mid(1).toUInt(&ok, 10);
+            if (ok && code > 0 && code <= 0x10ffff) {
+                const char32_t point = code;
+                return QString::fromUcs4(&point, 1);
+            }
+        }
+        return {};
+    }
+    if (c == QLatin1Char('%')) {
+        QByteArray bytes;
+        int i = at;
+        while (i + 2 < n + 0 && text.at(i) == QLatin1Char('%') && hexDigit(text.at(i + 1)) >= 0
+               && hexDigit(text.at(i + 2)) >= 0) {
+            bytes += char(hexDigit(text.at(i + 1)) * 16 + hexDigit(text.at(i + 2)));
+            i += 3;
+        }
+        if (bytes.isEmpty())
+            return {};
+        QTextCodec::ConverterState state(QTextCodec::ConvertInvalidToNull);
+        const QString plain = QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
+        if (state.invalidChars > 0 || state.remainingChars > 0)
+            return {};
+        *length = i - at;
+        return plain;
+    }
+    return {};
+}
+
+// `layer` with the escapes its text carries undone once into `undone`: JSON escapes, entities,
+// percent-encoding. False where it holds none.
+bool undoEscapes(const Layer &layer, Layer *undone)
+{
+    const QString &text = layer.text;
+    // Looked for before anything is copied: a long text whose '&' and '%' stand for
+    // themselves (a reply already undone once) is not copied again per round.
+    bool holdsOne = false;
+    for (int i = 0; i < text.size() && !holdsOne; ++i) {
+        const QChar c = text.at(i);
+        int length = 0;
+        holdsOne = (c == QLatin1Char('\\') || c == QLatin1Char('&') || c == QLatin1Char('%'))
+            && !escapeAt(text, i, &length).isEmpty();
+    }
+    if (!holdsOne)
+        return false;
+    Layer &out = *undone;
+    out.text.clear();
+    out.from.clear();
+    out.to.clear();
+    out.text.reserve(text.size());
+    out.from.reserve(size_t(text.size()));
+    out.to.reserve(size_t(text.size()));
+    const auto add = [&out](QChar c, int from, int to) {
+        out.text += c;
+        out.from.push_back(from);
+        out.to.push_back(to);
+    };
+    bool changed = false;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        int length = 0;
+        const QString plain = c == QLatin1Char('\\') || c == QLatin1Char('&') || c == QLatin1Char('%')
+            ? escapeAt(text, i, &length)
+            : QString();
+        if (plain.isEmpty()) {
+            add(c, layer.start(i), layer.end(i));
+            continue;
+        }
+        changed = true;
+        const int from = layer.start(i);
+        const int to = layer.end(i + length - 1);
+        for (const QChar p : plain)
+            add(p, from, to);
+        i += length - 1;
+    }
+    return changed;
+}
+
+// A stretch of the original text shown as "***", closed by the original text's stretch
+// [closeFrom, closeTo) when given (the quote of a value cut short, as the text writes it).
+struct Cut
+{
+    int from, to;
+    int closeFrom = -1, closeTo = -1;
+};
+
+// A word of a member name; ':' only inside a tag's name (ns:password).
+bool isNameChar(QChar c)
+{
+    const ushort u = c.unicode();
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' || u == '-'
+        || u == '.';
+}
+
+bool isQuote(QChar c)
+{
+    return c == QLatin1Char('"') || c == QLatin1Char('\'');
+}
+
+// After a name: an optional closing quote (also escaped), spacing and ":" or "="; where the
+// value starts, or -1.
+int separatorAfter(const QString &t, int at)
+{
+    const int n = int(t.size());
+    if (at < n && t.at(at) == QLatin1Char('\\') && at + 1 < n && isQuote(t.at(at + 1)))
+        ++at;
+    if (at < n && isQuote(t.at(at)))
+        ++at;
+    while (at < n && (t.at(at) == QLatin1Char(' ') || t.at(at) == QLatin1Char('\t')))
+        ++at;
+    if (at >= n || (t.at(at) != QLatin1Char(':') && t.at(at) != QLatin1Char('=')))
+        return -1;
+    if (at + 1 < n && t.at(at + 1) == t.at(at))
+        return -1; // "::", "=="
+    ++at;
+    while (at < n && (t.at(at) == QLatin1Char(' ') || t.at(at) == QLatin1Char('\t')))
+        ++at;
+    return at;
+}
+
+// Whether only spacing (and an opening quote) stands between the line's start and `at`.
+bool startsLine(const QString &t, int at)
+{
+    int i = at - 1;
+    if (i >= 0 && isQuote(t.at(i)))
+        --i;
+    while (i >= 0 && (t.at(i) == QLatin1Char(' ') || t.at(i) == QLatin1Char('\t')))
+        --i;
+    return i < 0 || t.at(i) == QLatin1Char('\n') || t.at(i) == QLatin1Char('\r');
+}
+
+// An authorization scheme whose credentials follow it: one word, or parameters to the value's end.
+enum class Scheme { None, Word, Parameters };
+
+Scheme schemeAt(const QString &t, int at, int *credentials)
+{
+    static const char *const oneWord[] = {"bearer", "basic", "token", "negotiate", "ntlm", "apikey"};
+    static const char *const parameters[] = {"digest", "oauth", "hoba", "mutual", "aws4-hmac-sha256"};
+    int end = at;
+    while (end < t.size() && isNameChar(t.at(end)))
+        ++end;
+    if (end == at || end >= t.size() || (t.at(end) != QLatin1Char(' ') && t.at(end) != QLatin1Char('\t')))
+        return Scheme::None;
+    const QString word = t.mid(at, end - at).toLower();
+    while (end < t.size() && (t.at(end) == QLatin1Char(' ') || t.at(end) == QLatin1Char('\t')))
+        ++end;
+    *credentials = end;
+    for (const char *s : oneWord)
+        if (word == QLatin1String(s))
+            return Scheme::Word;
+    for (const char *s : parameters)
+        if (word == QLatin1String(s))
+            return Scheme::Parameters;
+    return Scheme::None;
+}
+
+int endOfCredentials(const QString &t, int at)
+{
+    while (at < t.size() && (isNameChar(t.at(at)) || QStringLiteral("~+/=").contains(t.at(at))))
+        ++at;
+    return at;
+}
+
+// Where the quoted text, bracketed JSON or bare value that starts at `at` ends. A bare
+// value at a line's start (a header, a settings line) runs to the line's end, one in a
+// line of text to the first space or delimiter.
+int endOfValue(const QString &t, int at, bool wholeLine)
+{
+    const int n = int(t.size());
+    const QChar first = t.at(at);
+    if (isQuote(first)) {
+        for (int i = at + 1; i < n; ++i) {
+            if (t.at(i) == QLatin1Char('\\'))
+                ++i;
+            else if (t.at(i) == first)
+                return i + 1;
+        }
+        return n;
+    }
+    if (first == QLatin1Char('{') || first == QLatin1Char('[')) {
+        int depth = 0;
+        QChar inString;
+        for (int i = at; i < n; ++i) {
+            const QChar c = t.at(i);
+            if (!inString.isNull()) {
+                if (c == QLatin1Char('\\'))
+                    ++i;
+                else if (c == inString)
+                    inString = QChar();
+            } else if (isQuote(c)) {
+                inString = c;
+            } else if (c == QLatin1Char('{') || c == QLatin1Char('[')) {
+                ++depth;
+            } else if ((c == QLatin1Char('}') || c == QLatin1Char(']')) && --depth == 0) {
+                return i + 1;
+            }
+        }
+        return n;
+    }
+    int credentials = 0;
+    const Scheme scheme = schemeAt(t, at, &credentials);
+    if (scheme == Scheme::Word && !wholeLine)
+        return endOfCredentials(t, credentials);
+    static const QString lineEnds = QStringLiteral("\r\n<");
+    static const QString parameterEnds = QStringLiteral("\r\n<}]&");
+    static const QString wordEnds = QStringLiteral("\r\n<> \t&;,}])#\"'\\");
+    const QString &ends = wholeLine ? lineEnds : scheme == Scheme::Parameters ? parameterEnds : wordEnds;
+    int i = at;
+    while (i < n && !ends.contains(t.at(i)))
+        ++i;
+    return i;
+}
+
+// The group a member stands in, so that a "value" finds the "key" or "name" beside it: the
+// innermost brace or tag, or outside both, the run of text between spaces.
+std::vector<int> groups(const QString &t)
+{
+    std::vector<int> group(size_t(t.size()));
+    std::vector<std::pair<int, bool>> open; // group, is a tag
+    int next = 0;
+    int loose = next++;
+    for (int i = 0; i < t.size(); ++i) {
+        const QChar c = t.at(i);
+        if (c == QLatin1Char('{')) {
+            open.emplace_back(next++, false);
+        } else if (c == QLatin1Char('<') && i + 1 < t.size() && t.at(i + 1).isLetter()) {
+            open.emplace_back(next++, true);
+        }
+        group[size_t(i)] = open.empty() ? loose : open.back().first;
+        if ((c == QLatin1Char('}') && !open.empty() && !open.back().second)
+            || (c == QLatin1Char('>') && !open.empty() && open.back().second)) {
+            open.pop_back();
+            if (open.empty())
+                loose = next++;
+        } else if (open.empty() && c.isSpace()) {
+            loose = next++;
+        }
+    }
+    return group;
+}
+
+// The one rule: the value of each member named as a secret, in whatever notation (a quoted
+// or bare name; ":", "=", a tag or an attribute; any spacing), masked to the value's end; the
+// "value" beside a "key" or "name" that names a secret; a bearer token wherever it stands;
+// a URL's password; every held secret.
+void findSecrets(const Layer &layer, const QRegularExpression &heldPattern, bool namesToo, std::vector<Cut> *cuts)
+{
+    const QString &t = layer.text;
+    const int n = int(t.size());
+    const auto cut = [&](int from, int to) {
+        if (to > from)
+            cuts->push_back({layer.start(from), layer.end(to - 1)});
+    };
+    // A quoted value keeps its quotes; one cut short gets its closing quote back.
+    const auto cutValue = [&](int at, int end) {
+        if (end <= at || t.midRef(at, end - at) == QLatin1String("null"))
+            return;
+        if (!isQuote(t.at(at))) {
+            cut(at, end);
+            return;
+        }
+        const bool closed = end - at >= 2 && t.at(end - 1) == t.at(at);
+        if (closed) {
+            cut(at + 1, end - 1);
+        } else if (end > at + 1) {
+            cuts->push_back({layer.start(at + 1), layer.end(end - 1), layer.start(at), layer.end(at)});
+        }
+    };
+    struct Member
+    {
+        int group, at;
+        bool wholeLine, secretPair, value;
+    };
+    std::vector<Member> members;
+    std::vector<int> group;
+    int masked = 0; // where the last masked value ends
+    for (int i = 0; namesToo && i < n; ++i) {
+        const QChar c = t.at(i);
+        // An element whose tag names a secret: its text or CDATA.
+        if (c == QLatin1Char('<') && i + 1 < n && t.at(i + 1).isLetter()) {
+            int end = i + 1;
+            while (end < n && (isNameChar(t.at(end)) || t.at(end) == QLatin1Char(':')))
+                ++end;
+            const int close = isSecretName(t.mid(i + 1, end - i - 1)) ? int(t.indexOf(QLatin1Char('>'), end)) : -1;
+            if (close > 0 && t.at(close - 1) != QLatin1Char('/')) {
+                const int at = close + 1;
+                int stop = t.midRef(at).startsWith(QLatin1String("<![CDATA[")) ? int(t.indexOf(QLatin1String("]]>"), at))
+                                                                             : int(t.indexOf(QLatin1Char('<'), at));
+                stop = stop < 0 ? n : stop + (t.at(stop) == QLatin1Char(']') ? 3 : 0);
+                if (!t.midRef(at, stop - at).trimmed().isEmpty())
+                    cut(at, stop);
+            }
+            continue;
+        }
+        // A URL's password: scheme://user:password@host.
+        if (c == QLatin1Char(':') && t.midRef(i, 3) == QLatin1String("://")) {
+            // The user info ends at the host's "@", before any "/" or space.
+            int colon = -1;
+            int k = i + 3;
+            for (; k < n && k < i + 3 + 512; ++k) {
+                const QChar u = t.at(k);
+                if (u == QLatin1Char('/') || u.isSpace() || u == QLatin1Char('@'))
+                    break;
+                if (u == QLatin1Char(':') && colon < 0)
+                    colon = k;
+            }
+            if (colon >= 0 && k < n && t.at(k) == QLatin1Char('@'))
+                cut(colon + 1, k);
+            continue;
+        }
+        if (!isNameChar(c) || (i > 0 && isNameChar(t.at(i - 1))))
+            continue;
+        int end = i;
+        while (end < n && isNameChar(t.at(end)))
+            ++end;
+        const int at = separatorAfter(t, end);
+        if (at < 0) {
+            // A bearer token wherever it stands.
+            int credentials = 0;
+            if (t.midRef(i, end - i).compare(QLatin1String("bearer"), Qt::CaseInsensitive) == 0
+                && schemeAt(t, i, &credentials) == Scheme::Word)
+                cut(credentials, endOfCredentials(t, credentials));
+            i = end - 1;
+            continue;
+        }
+        const int nameAt = i;
+        const QString name = t.mid(i, end - i);
+        i = end - 1;
+        const bool secret = isSecretName(name);
+        const bool pairName = isPairName(name);
+        const bool value = isValueName(name);
+        // Inside a value already masked (a secret object's members) nothing is left to find.
+        if (at >= n || nameAt < masked || (!secret && !pairName && !value))
+            continue;
+        const bool wholeLine = startsLine(t, nameAt) && !isQuote(t.at(at));
+        if (secret) {
+            masked = endOfValue(t, at, wholeLine);
+            cutValue(at, masked);
+            continue;
+        }
+        if (group.empty())
+            group = groups(t);
+        bool secretPair = false;
+        if (pairName && t.at(at) != QLatin1Char('{') && t.at(at) != QLatin1Char('[')) {
+            const int valueEnd = endOfValue(t, at, wholeLine);
+            const bool quoted = isQuote(t.at(at));
+            const bool closed = quoted && valueEnd - at >= 2 && t.at(valueEnd - 1) == t.at(at);
+            secretPair = isSecretName(t.mid(at + (quoted ? 1 : 0), valueEnd - at - (quoted ? 1 : 0) - (closed ? 1 : 0)));
+        }
+        members.push_back({group[size_t(nameAt)], at, wholeLine, secretPair, value});
+    }
+    // A value's end is looked for only where it is masked.
+    QSet<int> secretGroups;
+    for (const Member &k : members)
+        if (k.secretPair)
+            secretGroups.insert(k.group);
+    masked = 0;
+    for (const Member &v : members)
+        if (v.value && v.at >= masked && secretGroups.contains(v.group)) {
+            masked = endOfValue(t, v.at, v.wholeLine);
+            cutValue(v.at, masked);
+        }
+    if (heldPattern.pattern().isEmpty())
+        return;
+    QRegularExpressionMatchIterator it = heldPattern.globalMatch(t);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        cut(m.capturedStart(), m.capturedEnd());
+    }
+}
+
+// The held secrets as one pattern; a space also as "+", as a form writes it.
+QRegularExpression heldPattern(const QStringList &heldSecrets)
+{
+    QStringList alternatives;
+    for (const QString &secret : heldSecrets)
+        if (!secret.isEmpty())
+            alternatives << QRegularExpression::escape(secret).replace(QLatin1String("\\ "), QLatin1String("[ +]"));
+    // The longest first, so that a secret inside another leaves none of the other shown.
+    std::sort(alternatives.begin(), alternatives.end(),
+              [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    return QRegularExpression(alternatives.join(QLatin1Char('|')));
+}
+
+QString applyCuts(const QString &text, std::vector<Cut> cuts)
+{
+    if (cuts.empty())
+        return text;
+    std::sort(cuts.begin(), cuts.end(),
+              [](const Cut &a, const Cut &b) { return a.from != b.from ? a.from < b.from : a.to > b.to; });
+    QString out;
+    int copied = 0;
+    for (size_t k = 0; k < cuts.size();) {
+        Cut merged = cuts[k++];
+        while (k < cuts.size() && cuts[k].from <= merged.to) {
+            if (cuts[k].to > merged.to) {
+                merged.to = cuts[k].to;
+                if (cuts[k].closeFrom >= 0) {
+                    merged.closeFrom = cuts[k].closeFrom;
+                    merged.closeTo = cuts[k].closeTo;
+                }
+            }
+            ++k;
+        }
+        out += text.midRef(copied, merged.from - copied) + mask;
+        if (merged.closeFrom >= 0)
+            out += text.midRef(merged.closeFrom, merged.closeTo - merged.closeFrom);
+        copied = merged.to;
+    }
+    return out + text.midRef(copied);
+}
+
+// Text as it stands, masked by the rule on the text and again on the text with its escapes
+// undone, layer by layer (a secret in JSON escapes, entities, percent-encoding, nested).
+QString maskText(const QString &text, const QRegularExpression &held, bool namesToo)
+{
+    std::vector<Cut> cuts;
+    Layer layer{text, {}, {}};
+    for (int round = 0; round <= deepestEscape; ++round) {
+        findSecrets(layer, held, namesToo, &cuts);
+        Layer next;
+        if (!undoEscapes(layer, &next))
+            break;
+        layer = std::move(next);
+    }
+    return applyCuts(text, std::move(cuts));
 }
 
 bool namesASecret(const QJsonObject &object)
@@ -124,547 +580,57 @@ bool namesASecret(const QJsonObject &object)
     return false;
 }
 
-// The "value" attribute of a start tag whose "key" or "name" attribute names a secret.
-QString maskKeyValueTags(const QString &text)
+// A JSON walk: the held secrets, and whether one stands in a member's name (each name
+// looked at once: a list of 20,000 parts repeats the same few).
+struct JsonWalk
 {
-    static const QRegularExpression tag(QStringLiteral(R"(<[A-Za-z_][^<>]*)"));
-    // Quotes also as a JSON string escapes them (XML carried in cut JSON): key=\"token\".
-    static const QRegularExpression attribute(QStringLiteral(
-        R"re((?:^|\s)([A-Za-z_][\w:.-]*)\s*=\s*(?:\\?"((?:[^"\\]|\\(?!"))*)(?:\\?")?|'([^']*)'?))re"));
-    if (!text.contains(QLatin1Char('<')))
-        return text;
-    QString out;
-    int copied = 0;
-    QRegularExpressionMatchIterator tags = tag.globalMatch(text);
-    while (tags.hasNext()) {
-        const QRegularExpressionMatch t = tags.next();
-        bool secret = false;
-        int valueAt = -1;
-        int valueLength = 0;
-        QRegularExpressionMatchIterator it = attribute.globalMatch(t.captured());
-        while (it.hasNext()) {
-            const QRegularExpressionMatch a = it.next();
-            const int group = a.capturedStart(2) >= 0 ? 2 : 3;
-            if (isPairName(a.captured(1)) && isSecretName(a.captured(group)))
-                secret = true;
-            else if (a.captured(1).compare(QLatin1String("value"), Qt::CaseInsensitive) == 0 && a.capturedLength(group) > 0) {
-                valueAt = t.capturedStart() + a.capturedStart(group);
-                valueLength = a.capturedLength(group);
-            }
-        }
-        if (!secret || valueAt < 0)
-            continue;
-        out += text.midRef(copied, valueAt - copied) + mask;
-        copied = valueAt + valueLength;
-    }
-    if (copied == 0)
-        return text;
-    return out + text.midRef(copied);
-}
+    const QRegularExpression &held;
+    QSet<QString> namesSeen;
+    bool heldInName = false;
+};
 
-QJsonValue masked(const QJsonValue &value, const QStringList &heldSecrets, int depth);
-QString maskText(const QString &text, const QStringList &heldSecrets, int depth);
-
-// A string that is itself a JSON object or array is masked inside and written back compact.
-QJsonValue maskedString(const QString &text, const QStringList &heldSecrets, int depth)
-{
-    const QString trimmed = text.trimmed();
-    if (depth < deepestNesting && (trimmed.startsWith(QLatin1Char('{')) || trimmed.startsWith(QLatin1Char('[')))) {
-        QJsonParseError error;
-        const QJsonDocument inner = QJsonDocument::fromJson(trimmed.toUtf8(), &error);
-        if (error.error == QJsonParseError::NoError && (inner.isObject() || inner.isArray())) {
-            const QJsonValue value =
-                masked(inner.isObject() ? QJsonValue(inner.object()) : QJsonValue(inner.array()), heldSecrets, depth + 1);
-            const QJsonDocument shown =
-                value.isObject() ? QJsonDocument(value.toObject()) : QJsonDocument(value.toArray());
-            return QString::fromUtf8(shown.toJson(QJsonDocument::Compact));
-        }
-    }
-    // A signed link or a header quoted in a value ("https://x/f?Signature=s"), or JSON cut short.
-    return maskText(text, heldSecrets, depth);
-}
-
-QJsonValue masked(const QJsonValue &value, const QStringList &heldSecrets, int depth)
+QJsonValue masked(const QJsonValue &value, JsonWalk &walk)
 {
     if (value.isObject()) {
         QJsonObject object = value.toObject();
         const bool namesSecret = namesASecret(object);
         for (auto it = object.begin(); it != object.end(); ++it) {
-            const bool secret = isSecretName(it.key())
-                || (namesSecret && it.key().compare(QLatin1String("value"), Qt::CaseInsensitive) == 0);
-            it.value() = secret && !it.value().isNull() ? QJsonValue(mask) : masked(it.value(), heldSecrets, depth);
+            if (!walk.heldInName && !walk.held.pattern().isEmpty() && !walk.namesSeen.contains(it.key())) {
+                walk.namesSeen.insert(it.key());
+                walk.heldInName = maskText(it.key(), walk.held, false) != it.key();
+            }
+            const bool secret = isSecretName(it.key()) || (namesSecret && isValueName(it.key()));
+            it.value() = secret && !it.value().isNull() ? QJsonValue(mask) : masked(it.value(), walk);
         }
         return object;
     }
     if (value.isArray()) {
         QJsonArray array = value.toArray();
         for (int i = 0; i < array.size(); ++i)
-            array[i] = masked(array.at(i), heldSecrets, depth);
+            array[i] = masked(array.at(i), walk);
         return array;
     }
     if (value.isString())
-        return maskedString(value.toString(), heldSecrets, depth);
+        return maskText(value.toString(), walk.held, true);
     return value;
-}
-
-// A query or form pair: what stands before it, its name and its value. A quoted value is
-// the attribute's, its quotes also escaped as in a JSON string.
-const QRegularExpression &formPair()
-{
-    static const QRegularExpression pair(
-        QStringLiteral(R"((^|[?&;\s>])([A-Za-z0-9_.%-]+)=((?:[^&#;\s"'\\<]|\\(?!["']))*))"));
-    return pair;
-}
-
-// The "value" pair of a form or query whose "name" or "key" pair names a secret, in either
-// order: name=password&value=x.
-QString maskFormNamePairs(const QString &text)
-{
-    struct Pair
-    {
-        int valueAt, valueEnd;
-        bool isValue, namesSecret;
-    };
-    std::vector<std::vector<Pair>> forms;
-    int lastEnd = -1;
-    QRegularExpressionMatchIterator it = formPair().globalMatch(text);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        // A pair after "&" or ";" right behind the last one belongs to the same form, also
-        // where an HTML page wrote the "&" as "&amp;".
-        const bool behind = m.capturedStart() == lastEnd
-            || (lastEnd >= 0 && text.midRef(lastEnd, m.capturedStart() - lastEnd) == QLatin1String("&amp"));
-        const bool joined = behind && !m.captured(1).isEmpty()
-            && (m.captured(1) == QLatin1String("&") || m.captured(1) == QLatin1String(";"));
-        if (!joined || forms.empty())
-            forms.emplace_back();
-        lastEnd = m.capturedEnd();
-        const QString name = QUrl::fromPercentEncoding(m.captured(2).toUtf8());
-        forms.back().push_back({m.capturedStart(3), m.capturedEnd(3),
-                                name.compare(QLatin1String("value"), Qt::CaseInsensitive) == 0,
-                                isPairName(name) && isSecretName(QUrl::fromPercentEncoding(m.captured(3).toUtf8()))});
-    }
-    QString out;
-    int copied = 0;
-    for (const std::vector<Pair> &form : forms) {
-        if (std::none_of(form.begin(), form.end(), [](const Pair &p) { return p.namesSecret; }))
-            continue;
-        for (const Pair &p : form) {
-            if (!p.isValue || p.valueEnd == p.valueAt)
-                continue;
-            out += text.midRef(copied, p.valueAt - copied) + mask;
-            copied = p.valueEnd;
-        }
-    }
-    if (copied == 0)
-        return text;
-    return out + text.midRef(copied);
-}
-
-// Named values of text that is not JSON: header lines ("Authorization: Bearer x", "X-Api-Key: k",
-// "Cookie: s=1"), query or form pairs ("?token=x&user=a", "password=p"), quoted attributes
-// (password="p"), XML elements (<password>p</password>), masked by the same names, and a
-// bearer token wherever it stands.
-QString maskNamedValues(const QString &text)
-{
-    static const QRegularExpression header(
-        QStringLiteral(R"((^|[\r\n])([ \t]*([A-Za-z0-9_-]+)[ \t]*:[ \t]*)[^\r\n]*)"));
-    const QRegularExpression &pair = formPair();
-    static const QRegularExpression attribute(QStringLiteral(
-        R"((^|[\s<,;{(])([A-Za-z_][\w:.-]*)\s*=\s*(?:\\?"((?:[^"\\]|\\(?!"))*)|'([^']*)))"));
-    static const QRegularExpression element(QStringLiteral(
-        R"(<([A-Za-z_][\w:.-]*)(?:\s[^<>]*)?>(<!\[CDATA\[(?:(?!\]\]>)[\s\S])*(?:\]\]>)?|[^<]+))"));
-    // "password: x" inside a line of prose, not only at a header line's start.
-    static const QRegularExpression inlineName(
-        QStringLiteral(R"((^|[\s,;({\[])([A-Za-z0-9_-]+)[ \t]*:(?=[ \t]*([^\s,;)\]}"'<]+)))"));
-    static const QRegularExpression bearer(QStringLiteral(R"(\b(Bearer)\s+([A-Za-z0-9._~+/-]+=*))"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    enum Form { Header, Inline, Pair, Attribute, Element, Bearer };
-    struct Rule
-    {
-        const QRegularExpression *pattern;
-        Form form;
-    };
-    // Most values of a large reply name nothing: no pattern runs over them.
-    if (!text.contains(QLatin1Char(':')) && !text.contains(QLatin1Char('=')) && !text.contains(QLatin1Char('<'))
-        && !text.contains(QLatin1String("bearer"), Qt::CaseInsensitive))
-        return text;
-    QString out = maskFormNamePairs(maskKeyValueTags(text));
-    for (const Rule &rule : {Rule{&header, Header}, Rule{&inlineName, Inline}, Rule{&pair, Pair}, Rule{&attribute, Attribute},
-                             Rule{&element, Element}, Rule{&bearer, Bearer}}) {
-        QString next;
-        int copied = 0;
-        QRegularExpressionMatchIterator it = rule.pattern->globalMatch(out);
-        while (it.hasNext()) {
-            const QRegularExpressionMatch m = it.next();
-            int valueAt = 0;
-            int valueEnd = m.capturedEnd();
-            switch (rule.form) {
-            case Header:
-                if (!isSecretName(m.captured(3)))
-                    continue;
-                valueAt = m.capturedEnd(2);
-                break;
-            case Inline:
-                // The value is only looked at: a name that is no secret does not swallow the
-                // "password:" after it.
-                if (!isSecretName(m.captured(2)) || m.capturedLength(3) == 0)
-                    continue;
-                valueAt = m.capturedStart(3);
-                valueEnd = m.capturedEnd(3);
-                break;
-            case Pair:
-                // A query name may be percent-encoded ("%70assword").
-                if (!isSecretName(QUrl::fromPercentEncoding(m.captured(2).toUtf8())) || m.capturedLength(3) == 0)
-                    continue;
-                valueAt = m.capturedStart(3);
-                break;
-            case Attribute: {
-                const int value = m.capturedStart(3) >= 0 ? 3 : 4;
-                if (!isSecretName(m.captured(2)) || m.capturedLength(value) == 0)
-                    continue;
-                valueAt = m.capturedStart(value);
-                break;
-            }
-            case Element:
-                if (!isSecretName(m.captured(1)) || m.captured(2).trimmed().isEmpty())
-                    continue;
-                valueAt = m.capturedStart(2);
-                break;
-            case Bearer:
-                valueAt = m.capturedStart(2);
-                break;
-            }
-            if (valueAt < copied)
-                continue;
-            next += out.midRef(copied, valueAt - copied) + mask;
-            copied = valueEnd;
-        }
-        if (copied > 0)
-            out = next + out.midRef(copied);
-    }
-    return out;
-}
-
-// Text that was not parsed (a cut reply, JSON inside other text) with the escapes of its JSON
-// strings that hide a name or a value ("pass\u0077ord", "a\/b", "ab\u003dcd") written plainly;
-// quote, backslash and control escapes stay, so strings still end where they ended.
-QString plainEscapes(const QString &text)
-{
-    if (!text.contains(QLatin1Char('\\')))
-        return text;
-    const auto hex4 = [&text](int at, ushort *code) {
-        if (at + 4 > text.size())
-            return false;
-        *code = 0;
-        for (int k = at; k < at + 4; ++k) {
-            const int digit = QChar::isDigit(text.at(k).unicode()) ? text.at(k).unicode() - '0'
-                : (text.at(k).toLower() >= QLatin1Char('a') && text.at(k).toLower() <= QLatin1Char('f'))
-                ? text.at(k).toLower().unicode() - 'a' + 10
-                : -1;
-            if (digit < 0)
-                return false;
-            *code = ushort(*code * 16 + digit);
-        }
-        return true;
-    };
-    QString out;
-    out.reserve(text.size());
-    for (int i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c != QLatin1Char('\\') || i + 1 >= text.size()) {
-            out += c;
-            continue;
-        }
-        const QChar next = text.at(i + 1);
-        ushort code = 0;
-        if (next == QLatin1Char('/')) {
-            out += next;
-            ++i;
-        } else if (next == QLatin1Char('u') && hex4(i + 2, &code)) {
-            ushort low = 0;
-            if (QChar::isHighSurrogate(code) && text.midRef(i + 6, 2) == QLatin1String("\\u") && hex4(i + 8, &low)
-                && QChar::isLowSurrogate(low)) {
-                out += QChar(code);
-                out += QChar(low);
-                i += 11;
-            } else if (code == '"' || code == '\\' || code < 0x20) {
-                // As the JSON writer escapes it, so that a held secret written by it is found.
-                out += jsonEscaped(QString(QChar(code)));
-                i += 5;
-            } else if (QChar::isSurrogate(code)) {
-                out += text.midRef(i, 6);
-                i += 5;
-            } else {
-                out += QChar(code);
-                i += 5;
-            }
-        } else {
-            out += c;
-            out += next;
-            ++i;
-        }
-    }
-    return out;
-}
-
-// Where the JSON value that starts at `at` ends: after its closing quote or bracket, before
-// the delimiter after a bare value, or at the end of a text cut inside it.
-int valueEnd(const QString &text, int at)
-{
-    const QChar first = text.at(at);
-    if (first != QLatin1Char('"') && first != QLatin1Char('{') && first != QLatin1Char('[')) {
-        while (at < text.size() && !QStringLiteral(",}]\r\n").contains(text.at(at)))
-            ++at;
-        return at;
-    }
-    int depth = 0;
-    bool inString = false;
-    for (; at < text.size(); ++at) {
-        const QChar c = text.at(at);
-        if (inString) {
-            if (c == QLatin1Char('\\'))
-                ++at;
-            else if (c == QLatin1Char('"'))
-                inString = false;
-        } else if (c == QLatin1Char('"')) {
-            inString = true;
-        } else if (c == QLatin1Char('{') || c == QLatin1Char('[')) {
-            ++depth;
-        } else if (c == QLatin1Char('}') || c == QLatin1Char(']')) {
-            --depth;
-        }
-        if (!inString && depth <= 0)
-            return at + 1;
-    }
-    return int(text.size());
-}
-
-// The members of JSON that does not parse (a reply cut short, JSON inside other text): the
-// value after a secret member's name, up to its end or the end of the text.
-QString maskCutMembers(const QString &text)
-{
-    static const QRegularExpression member(QStringLiteral(R"re("((?:[^"\\]|\\.)*)"\s*:\s*)re"));
-    QString out;
-    int copied = 0;
-    QRegularExpressionMatchIterator it = member.globalMatch(text);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        if (m.capturedStart() < copied || !isSecretName(m.captured(1)))
-            continue;
-        const int at = m.capturedEnd();
-        if (at >= text.size())
-            continue;
-        const int end = qMin(valueEnd(text, at), int(text.size()));
-        out += text.midRef(copied, at - copied);
-        out += text.at(at) == QLatin1Char('"') ? QLatin1Char('"') + mask + QLatin1Char('"') : mask;
-        copied = end;
-    }
-    if (copied == 0)
-        return text;
-    out += text.midRef(copied);
-    return out;
-}
-
-// The name/value pairs of JSON that does not parse ({"name":"password","value":"x" cut short):
-// the "value" member of each object whose "key" or "name" member names a secret, the two in
-// either order, up to the value's end or the end of the text. An object the text cuts off
-// ends with the text.
-QString maskCutPairs(const QString &text)
-{
-    struct Object
-    {
-        bool namesSecret = false;
-        std::vector<std::pair<int, int>> values; // where each "value" member's value stands
-    };
-    std::vector<Object> open(1); // the first: members outside any brace
-    std::vector<std::pair<int, int>> secret;
-    const auto close = [&open, &secret] {
-        if (open.back().namesSecret)
-            secret.insert(secret.end(), open.back().values.begin(), open.back().values.end());
-        open.pop_back();
-    };
-    const int n = int(text.size());
-    for (int i = 0; i < n; ++i) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('{')) {
-            open.emplace_back();
-        } else if (c == QLatin1Char('}')) {
-            if (open.size() > 1)
-                close();
-        } else if (c == QLatin1Char('"')) {
-            const int end = valueEnd(text, i); // after the closing quote, or the end of the text
-            int colon = end;
-            while (colon < n && text.at(colon).isSpace())
-                ++colon;
-            if (colon >= n || text.at(colon) != QLatin1Char(':')) {
-                i = end - 1;
-                continue;
-            }
-            const QString name = text.mid(i + 1, end - i - 2);
-            int at = colon + 1;
-            while (at < n && text.at(at).isSpace())
-                ++at;
-            if (at < n && isPairName(name) && text.at(at) == QLatin1Char('"')) {
-                const int valueStop = valueEnd(text, at);
-                const bool closed = valueStop > at + 1 && text.at(valueStop - 1) == QLatin1Char('"');
-                if (isSecretName(text.mid(at + 1, valueStop - at - (closed ? 2 : 1))))
-                    open.back().namesSecret = true;
-            } else if (at < n && name.compare(QLatin1String("value"), Qt::CaseInsensitive) == 0
-                       && !text.midRef(at).startsWith(QLatin1String("null"))) {
-                open.back().values.emplace_back(at, valueEnd(text, at));
-            }
-            // The value is read on: an object in it opens its own pairs.
-            i = colon;
-        }
-    }
-    while (!open.empty())
-        close();
-    if (secret.empty())
-        return text;
-    std::sort(secret.begin(), secret.end());
-    QString out;
-    int copied = 0;
-    for (const auto &[at, end] : secret) {
-        if (at < copied)
-            continue;
-        out += text.midRef(copied, at - copied);
-        out += text.at(at) == QLatin1Char('"') ? QLatin1Char('"') + mask + QLatin1Char('"') : mask;
-        copied = end;
-    }
-    out += text.midRef(copied);
-    return out;
-}
-
-// A held secret as JSON text writes it (a `"` or `\\` in it escaped), in text that was not
-// parsed (a cut reply).
-QString maskHeldAsJson(QString text, const QStringList &heldSecrets)
-{
-    if (!text.contains(QLatin1Char('\\')))
-        return text;
-    for (const QString &secret : heldSecrets) {
-        if (secret.isEmpty())
-            continue;
-        const QString escaped = jsonEscaped(secret);
-        if (escaped != secret)
-            text.replace(escaped, mask);
-    }
-    return text;
-}
-
-// The members and pairs of JSON written with single quotes ({'name':'password','value':'x'}):
-// the quotes of either kind swapped, so that the same readers find them.
-QString withQuotesSwapped(QString text)
-{
-    for (QChar &c : text) {
-        if (c == QLatin1Char('"'))
-            c = QLatin1Char('\'');
-        else if (c == QLatin1Char('\''))
-            c = QLatin1Char('"');
-    }
-    return text;
-}
-
-// A JSON string's text without its escapes; an escape it does not know stays as it stands.
-QString jsonUnescaped(const QString &text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (int i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c != QLatin1Char('\\') || i + 1 >= text.size()) {
-            out += c;
-            continue;
-        }
-        const QChar next = text.at(++i);
-        bool ok = false;
-        switch (next.unicode()) {
-        case '"': case '\\': case '/': out += next; break;
-        case 'n': out += QLatin1Char('\n'); break;
-        case 'r': out += QLatin1Char('\r'); break;
-        case 't': out += QLatin1Char('\t'); break;
-        case 'b': out += QLatin1Char('\b'); break;
-        case 'f': out += QLatin1Char('\f'); break;
-        case 'u': {
-            const ushort code = text.midRef(i + 1, 4).toUShort(&ok, 16);
-            if (ok && text.midRef(i + 1, 4).size() == 4) {
-                out += QChar(code);
-                i += 4;
-                break;
-            }
-            Q_FALLTHROUGH();
-        }
-        default:
-            out += c;
-            out += next;
-        }
-    }
-    return out;
-}
-
-// JSON that a string carries in a reply that does not parse ("data":"{\"name\":\"password\",...),
-// or escaped JSON in other text: each stretch between unescaped quotes that holds an escaped
-// quote is read as the string it is, masked, and written back escaped when it held a secret.
-QString maskEscapedJson(const QString &text, const QStringList &heldSecrets, int depth)
-{
-    if (depth >= deepestNesting || !text.contains(QLatin1String("\\\"")))
-        return text;
-    QString out;
-    int from = 0;
-    const auto piece = [&](int to) {
-        const QString raw = text.mid(from, to - from);
-        QString shown = raw;
-        if (raw.contains(QLatin1String("\\\""))) {
-            const QString plain = jsonUnescaped(raw);
-            const QString masked = maskedString(plain, heldSecrets, depth + 1).toString();
-            if (masked != plain)
-                shown = jsonEscaped(masked);
-        }
-        out += shown;
-    };
-    for (int i = 0; i < text.size(); ++i) {
-        if (text.at(i) == QLatin1Char('\\')) {
-            ++i;
-        } else if (text.at(i) == QLatin1Char('"')) {
-            piece(i);
-            out += QLatin1Char('"');
-            from = i + 1;
-        }
-    }
-    piece(int(text.size()));
-    return out;
-}
-
-// Text that is not JSON as a whole, whatever escapes and quotes its JSON pieces use.
-QString maskText(const QString &text, const QStringList &heldSecrets, int depth)
-{
-    QString out = maskNamedValues(maskHeld(plainEscapes(text), heldSecrets));
-    if (out.contains(QLatin1Char('"')))
-        out = maskCutPairs(maskCutMembers(out));
-    // From the first brace on: an apostrophe in the words before would open a string.
-    const int json = int(out.indexOf(QLatin1Char('{')));
-    if (json >= 0 && out.indexOf(QLatin1Char('\''), json) >= 0)
-        out = out.left(json) + withQuotesSwapped(maskCutPairs(maskCutMembers(withQuotesSwapped(out.mid(json)))));
-    return maskEscapedJson(maskHeldAsJson(out, heldSecrets), heldSecrets, depth);
 }
 
 } // namespace
 
 QString maskSecrets(const QString &text, const QStringList &heldSecrets)
 {
-    QString out = text;
+    const QRegularExpression held = heldPattern(heldSecrets);
     QJsonParseError error;
     const QJsonDocument doc = velmor::jsonFromOutside(text.toUtf8(), &error);
     if (error.error == QJsonParseError::NoError && (doc.isObject() || doc.isArray())) {
-        // Held secrets are masked in the values before writing: written out, a `"` or `\`
-        // in one would be escaped and no longer found.
-        const QJsonValue value =
-            masked(doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array()), heldSecrets, 0);
+        JsonWalk walk{held, {}, false};
+        const QJsonValue value = masked(doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array()), walk);
         const QJsonDocument shown = value.isObject() ? QJsonDocument(value.toObject()) : QJsonDocument(value.toArray());
-        out = QString::fromUtf8(shown.toJson(QJsonDocument::Indented));
-        return maskHeldAsJson(maskHeld(out, heldSecrets), heldSecrets);
+        const QString indented = QString::fromUtf8(shown.toJson(QJsonDocument::Indented));
+        // A held secret in a member's name: the whole text again, only where one stands.
+        return walk.heldInName ? maskText(indented, held, false) : indented;
     }
-    return maskText(out, heldSecrets, 0);
+    return maskText(text, held, true);
 }
 
 } // namespace Velmor

@@ -1,18 +1,16 @@
 #pragma once
-// The one masking of text shown to a user or kept for a viewer: JSON members whose names
-// (any case, separators ignored) hold "password", "passwd", "passphrase", "pwd", "token",
-// "ticket", "secret", "authCode", "credential", "authorization", "cookie", "session",
-// "signature", "apiKey", "accessKey", "privateKey", "signingKey", "clientKey" or "authKey", or
-// have "pass", "pw" or "sign" as a word (any depth, also inside JSON carried in a string or
-// in text that does not parse, such as a cut reply), header lines ("Authorization:", "X-Api-Key:"),
-// query or form pairs ("?token=x", the name also percent-encoded, name=password&value=x),
-// "password: x" inside a line, quoted attributes (password="x") and XML elements
-// (<password>x</password>) of such names in other text and in JSON string values, the value of a name/value pair whose name is one
-// ({"key":"token","value":"x"}, <add name="password" value="x"/>), a bearer token wherever it
-// stands, and every occurrence of a secret the caller holds, also percent-encoded, read "***".
-// Text that does not parse is read through its JSON escapes ("\u003d", "\/") and through
-// the escaped quotes of JSON carried in a string ({\"name\":\"password\",...), its JSON also
-// in single quotes, so an escape or a quote hides neither a name nor a held secret.
+// The one masking of text shown to a user or kept for a viewer, one rule for every notation:
+// a member whose name (any case, separators ignored) holds "password", "passwd", "passphrase",
+// "pwd", "token", "ticket", "secret", "authCode", "credential", "authorization", "cookie",
+// "session", "signature", "apiKey", "accessKey", "privateKey", "signingKey", "clientKey" or
+// "authKey", or has "pass", "pw" or "sign" as a word, has its value masked to the value's end,
+// however it is written: a JSON member at any depth, a quoted or bare name with ":" or "=" and
+// any spacing (a header or settings line to its end, a pair in a query, a script's object),
+// an attribute or an element. An authorization value is masked whole with its scheme
+// ("Bearer x", "Digest ..."); the "value" beside a "key" or "name" that names a secret, a
+// bearer token wherever it stands and a URL's password likewise. The rule runs on the text
+// and again on the text with its escapes undone (JSON escapes, entities, percent-encoding,
+// nested), where every secret the caller holds is looked for too.
 
 #include "velmor_core_export.h"
 

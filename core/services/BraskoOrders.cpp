@@ -287,7 +287,7 @@ QList<int> BraskoServicesManeger::getPackedType(QString orderNo, QString &errorT
         errorText = reply.errorMessage();
         return types;
     }
-    errorText = malformedValue(reply.result(), MemberKind::NumberArray);
+    errorText = malformedValue(reply.result(), MemberKind::CountArray);
     if (!errorText.isEmpty())
         return types;
     const QJsonArray codes = reply.result().toArray();

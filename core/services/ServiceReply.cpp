@@ -117,6 +117,11 @@ struct Place
 
 QString misfit(const QJsonObject &object, const MemberShape *begin, const MemberShape *end, const Place *where);
 
+bool isCount(const QJsonValue &value)
+{
+    return value.isDouble() && value.toDouble() >= 0 && Velmor::json::whole(value) == value.toDouble();
+}
+
 // The first row of `rows` that is not what `kind` lists.
 QString misfitRow(const QJsonArray &rows, MemberKind kind, const std::vector<MemberShape> *members, const Place &list)
 {
@@ -131,6 +136,10 @@ QString misfitRow(const QJsonArray &rows, MemberKind kind, const std::vector<Mem
         case MemberKind::NumberArray:
             if (!row.isDouble())
                 return malformedText(place.text(), QT_TRANSLATE_NOOP("ServiceReply", "数字"));
+            break;
+        case MemberKind::CountArray:
+            if (!isCount(row))
+                return malformedText(place.text(), QT_TRANSLATE_NOOP("ServiceReply", "非负整数"));
             break;
         default:
             if (!row.isObject())
@@ -159,6 +168,7 @@ QString misfitValue(const QJsonValue &value, const MemberShape &shape, const Pla
     case MemberKind::Array:
     case MemberKind::TextArray:
     case MemberKind::NumberArray:
+    case MemberKind::CountArray:
         fits = value.isArray();
         expected = QT_TRANSLATE_NOOP("ServiceReply", "数组");
         break;
@@ -167,8 +177,20 @@ QString misfitValue(const QJsonValue &value, const MemberShape &shape, const Pla
         expected = QT_TRANSLATE_NOOP("ServiceReply", "数字");
         break;
     case MemberKind::Count:
-        fits = value.isDouble() && Velmor::json::whole(value) == value.toDouble();
-        expected = QT_TRANSLATE_NOOP("ServiceReply", "整数");
+        fits = isCount(value);
+        expected = value.isDouble() && value.toDouble() < 0 ? QT_TRANSLATE_NOOP("ServiceReply", "非负整数")
+                                                            : QT_TRANSLATE_NOOP("ServiceReply", "整数");
+        break;
+    case MemberKind::Quantity:
+    case MemberKind::PackedQuantity:
+        Velmor::json::quantity(value, &fits);
+        fits = fits && (shape.kind == MemberKind::Quantity || value.isDouble());
+        expected = QT_TRANSLATE_NOOP("ServiceReply", "非负数量");
+        break;
+    case MemberKind::Key:
+        fits = value.isString() && !value.toString().trimmed().isEmpty();
+        expected = value.isString() || value.isNull() || value.isUndefined() ? QT_TRANSLATE_NOOP("ServiceReply", "非空文本")
+                                                                             : QT_TRANSLATE_NOOP("ServiceReply", "文本");
         break;
     case MemberKind::Text:
         fits = value.isString();
@@ -189,7 +211,13 @@ QString misfit(const QJsonObject &object, const MemberShape *begin, const Member
     for (const MemberShape *shape = begin; shape != end; ++shape) {
         const QLatin1String key(shape->key);
         const QJsonValue value = object.value(key);
-        if (value.isUndefined() || value.isNull())
+        // A key is there in every row (it or the other key it may stand for); other members
+        // may be left out.
+        const bool absent = value.isUndefined() || value.isNull();
+        if (absent && shape->kind != MemberKind::Key)
+            continue;
+        const bool blank = absent || (value.isString() && value.toString().trimmed().isEmpty());
+        if (blank && shape->orKey && !object.value(QLatin1String(shape->orKey)).toString().trimmed().isEmpty())
             continue;
         const QString wrong = misfitValue(value, *shape, Place{where, key, -1, QString()});
         if (!wrong.isEmpty())
@@ -202,15 +230,17 @@ QString misfit(const QJsonObject &object, const MemberShape *begin, const Member
 
 const std::vector<MemberShape> &partRows()
 {
-    static const std::vector<MemberShape> items{{"packID", MemberKind::Text}, {"partNum", MemberKind::Count}};
-    static const std::vector<MemberShape> rows{{"packItems", MemberKind::Array, &items}};
+    static const std::vector<MemberShape> items{{"packID", MemberKind::Key}, {"partNum", MemberKind::Count}};
+    static const std::vector<MemberShape> rows{
+        {"partID", MemberKind::Key, nullptr, "id"}, {"num", MemberKind::Quantity}, {"packedNum", MemberKind::PackedQuantity},
+        {"packItems", MemberKind::Array, &items}};
     return rows;
 }
 
 const std::vector<MemberShape> &packRows()
 {
-    static const std::vector<MemberShape> items{{"partID", MemberKind::Text}, {"partNum", MemberKind::Count}};
-    static const std::vector<MemberShape> rows{{"partItems", MemberKind::Array, &items}};
+    static const std::vector<MemberShape> items{{"partID", MemberKind::Key}, {"partNum", MemberKind::Count}};
+    static const std::vector<MemberShape> rows{{"packQty", MemberKind::Count}, {"partItems", MemberKind::Array, &items}};
     return rows;
 }
 
@@ -226,7 +256,8 @@ QString malformedValue(const QJsonValue &value, MemberKind kind, std::initialize
     if (value.isUndefined() || value.isNull())
         return QString();
     const std::vector<MemberShape> rows(members);
-    const bool list = kind == MemberKind::Array || kind == MemberKind::TextArray || kind == MemberKind::NumberArray;
+    const bool list = kind == MemberKind::Array || kind == MemberKind::TextArray || kind == MemberKind::NumberArray
+        || kind == MemberKind::CountArray;
     const Place place{nullptr, QLatin1String(where), -1, QString()};
     const QString outer = misfitValue(value, MemberShape{where, kind, list && !rows.empty() ? &rows : nullptr}, place);
     if (!outer.isEmpty() || list || !value.isObject())

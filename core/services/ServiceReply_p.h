@@ -71,18 +71,25 @@ QString notJsonText(const QByteArray &reply);
 
 // What a member of a reply must be when it is there. An Array is a list of records: every
 // row is an object (and fits the row shape given with it); TextArray and NumberArray are
-// lists of texts and of numbers. A Count is a whole number the records can hold (a part count):
-// 2.5 or 1e30 would be read as 0.
-enum class MemberKind { Object, Array, Number, Count, Text, NumberOrText, TextArray, NumberArray };
+// lists of texts and of numbers. A Count is a whole number of 0 or more the records can hold
+// (a part count): 2.5 or 1e30 would be read as 0, -1 taken; a CountArray is a list of them.
+// A Quantity is a number of 0 or more within int range, also as a text that reads as one
+// ("3"); [3], true or "NaN" would read as 0. A Key must be there as a text that is not empty:
+// a row without it would become a record without its ID.
+// A PackedQuantity is a quantity given as a JSON number only: the records read no text there.
+enum class MemberKind { Object, Array, Number, Count, Text, NumberOrText, TextArray, NumberArray, CountArray, Quantity,
+                        PackedQuantity, Key };
 struct MemberShape
 {
     const char *key;
     MemberKind kind;
     const std::vector<MemberShape> *rows = nullptr; // the members each row of an Array must fit
+    const char *orKey = nullptr; // a Key that may be left out where this one stands, not empty
 };
 
-// The rows of part and pack lists: the lists inside each row ("packItems", "partItems"), row
-// by row with their keys and counts. A row's own members keep the records' reading rules.
+// The rows of part and pack lists: a part row's key ("partID", or its bar code "id" where it
+// has none), "num" and "packedNum", a pack row's "packQty", the lists inside each row
+// ("packItems", "partItems"), row by row with their keys and counts. A row's own members keep the records' reading rules.
 const std::vector<MemberShape> &partRows();
 const std::vector<MemberShape> &packRows();
 

@@ -199,6 +199,54 @@ void TestOrderedJson::secretsMasked_data()
     QTest::newRow("form pairs written into an HTML page")
         << "<p>name=password&amp;value=hunterB</p> key=user&amp;value=anna" << QStringList() << QStringList{"hunterB"}
         << QStringList{"name=password&amp;value=", "value=anna"};
+
+    // An authorization value is masked whole, its scheme word with it.
+    QTest::newRow("inline Authorization: Bearer") << "headers: {Authorization: Bearer BR-SECRET}, retry" << QStringList()
+                                                  << QStringList{"BR-SECRET", "Bearer"}
+                                                  << QStringList{"headers: {Authorization: ***}", "retry"};
+    QTest::newRow("inline Authorization: Basic") << "sent Authorization: Basic ZGVtbzpCQS1TRUNSRVQ= to 10.0.0.5" << QStringList()
+                                                 << QStringList{"ZGVtbz", "Basic"}
+                                                 << QStringList{"sent Authorization: ***", "to 10.0.0.5"};
+    QTest::newRow("inline Authorization: Digest")
+        << R"(headers: {Authorization: Digest username="demo", realm="r", response="DG-SECRET"} sent)" << QStringList()
+        << QStringList{"DG-SECRET", "Digest", "realm"} << QStringList{"headers: {Authorization: ***}", "sent"};
+    QTest::newRow("Proxy-Authorization header") << "GET /x\r\nProxy-Authorization: Bearer PX-SECRET\r\nHost: h\r\n"
+                                                << QStringList() << QStringList{"PX-SECRET", "Bearer"}
+                                                << QStringList{"Proxy-Authorization: ***", "Host: h"};
+    QTest::newRow("token: Bearer in prose") << "login sent token: Bearer TB-SECRET and waited" << QStringList()
+                                            << QStringList{"TB-SECRET", "Bearer"}
+                                            << QStringList{"login sent token: ***", "and waited"};
+    QTest::newRow("held secret written with entities") << "<p>密码a&amp;b&lt;9错误,cookie:SID=CK</p>" << QStringList{"a&b<9"}
+                                                      << QStringList{"a&amp;b", "b&lt;9", "SID=CK"}
+                                                      << QStringList{"<p>密码***错误"};
+    QTest::newRow("held secret with a numeric entity") << "refused ab&#61;cd here" << QStringList{"ab=cd"}
+                                                       << QStringList{"ab&#61;cd", "ab"} << QStringList{"refused", "here"};
+    QTest::newRow("entity-escaped element in <pre>") << "<pre>&lt;password&gt;PRE-SECRET&lt;/password&gt;\n&lt;user&gt;anna&lt;/user&gt;</pre>"
+                                                   << QStringList() << QStringList{"PRE-SECRET"}
+                                                   << QStringList{"&lt;password&gt;***&lt;/password&gt;", "anna"};
+    QTest::newRow("password in a URL") << "GET http://demo:UI-SECRET@10.0.0.5/api failed" << QStringList()
+                                       << QStringList{"UI-SECRET"} << QStringList{"http://demo:***@10.0.0.5/api failed"};
+    QTest::newRow("settings line with spacing") << "[login]\nuser = demo\nPassword = INI-SECRET\nport = 80" << QStringList()
+                                                << QStringList{"INI-SECRET"} << QStringList{"user = demo", "Password = ***", "port = 80"};
+    QTest::newRow("script object, bare names")
+        << "<script>login({token: 'JS-SECRET', user: 'anna'}); f({password: \"JS2-SECRET\"}); g({ticket: JS3-SECRET, n: 1})</script>"
+        << QStringList() << QStringList{"JS-SECRET", "JS2-SECRET", "JS3-SECRET"}
+        << QStringList{"token: '***'", "user: 'anna'", "password: \"***\"", "n: 1"};
+    QTest::newRow("pair inside an encoded parameter")
+        << "GET https://h/cb?next=%2Fapi%3Ftoken%3DDP-SECRET%26user%3Danna&x=1" << QStringList()
+        << QStringList{"DP-SECRET"} << QStringList{"%26user%3Danna&x=1"};
+    QTest::newRow("held secret percent-encoded twice") << "GET https://h/cb?next=%2Fx%3Fnote%3Dab%253Dc%2526d&x=1"
+                                                       << QStringList{"ab=c&d"} << QStringList{"ab%253Dc%2526d"}
+                                                       << QStringList{"&x=1", "note%3D***"};
+    QTest::newRow("held secret in JSON escapes and entities at once") << R"({"msg":"pw \u0026lt;k\u0026gt; refused)"
+                                                                      << QStringList{"<k>"} << QStringList{"lt;k", "k\\u0026"}
+                                                                      << QStringList{"refused"};
+    QTest::newRow("held secret in a member's name, deep in a long list")
+        << R"({"list":[{"id":1,"note":"a &amp; b"},{"id":2,"note":"50%"},{"rows":{"ab\u003dcd":3}}]})" << QStringList{"ab=cd"}
+        << QStringList{"ab=cd", "ab\\u003dcd"} << QStringList{"a &amp; b", "50%"};
+    QTest::newRow("ordinary text kept")
+        << "password must have 8 characters; the token expires at 12:30, Basic settings" << QStringList()
+        << QStringList() << QStringList{"password must have 8 characters; the token expires at 12:30, Basic settings"};
 }
 
 // Secrets never reach a viewer: by member name at any depth, and wherever a held one stands.

@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cmath>
 #include <ctime>
 
 using namespace velmor::test;
@@ -55,6 +56,10 @@ private slots:
     void partCreate();
     void panelAndMetalLists();
     void packedTypes();
+    void packedTypesNotCodes_data();
+    void packedTypesNotCodes();
+    void partCountsRead_data();
+    void partCountsRead();
     void enumMaps();
     void getXmlRecordsFiles();
     void reorderedFilesMarkChanged();
@@ -265,6 +270,51 @@ void TestPlatformOrders::partListsWrongTypes_data()
         << "getPackList"
         << QJsonValue(QJsonObject{{"packList", QJsonArray{QJsonObject{{"partItems", QJsonArray{QJsonObject{{"partID", "A"}, {"partNum", 2.5}}}}}}}})
         << "服务器应答格式错误：字段 result.packList[0].partItems[0].partNum 应为整数";
+    // Counts are whole numbers of 0 or more; every row carries its key.
+    const auto packItem = [](const QJsonObject &item) {
+        return QJsonValue(QJsonObject{{"packList", QJsonArray{QJsonObject{{"partItems", QJsonArray{item}}}}}});
+    };
+    const auto partRow = [](const QJsonObject &row) { return QJsonValue(QJsonObject{{"partList", QJsonArray{row}}}); };
+    QTest::newRow("pack's part count -1") << "getPackList" << packItem({{"partID", "A"}, {"partNum", -1}})
+                                          << "服务器应答格式错误：字段 result.packList[0].partItems[0].partNum 应为非负整数";
+    QTest::newRow("part's pack count -1")
+        << "getPart" << partRow({{"partID", "A"}, {"packItems", QJsonArray{QJsonObject{{"packID", "P1"}, {"partNum", -1}}}}})
+        << "服务器应答格式错误：字段 result.partList[0].packItems[0].partNum 应为非负整数";
+    QTest::newRow("pack's part ID null") << "getPackList" << packItem({{"partID", QJsonValue()}, {"partNum", 1}})
+                                         << "服务器应答格式错误：字段 result.packList[0].partItems[0].partID 应为非空文本";
+    QTest::newRow("pack's part ID missing") << "getPart" << packItem({{"partNum", 1}})
+                                            << "服务器应答格式错误：字段 result.packList[0].partItems[0].partID 应为非空文本";
+    QTest::newRow("pack's part ID empty") << "getPackList" << packItem({{"partID", " "}, {"partNum", 1}})
+                                          << "服务器应答格式错误：字段 result.packList[0].partItems[0].partID 应为非空文本";
+    QTest::newRow("part's pack ID missing")
+        << "getPart" << partRow({{"partID", "A"}, {"packItems", QJsonArray{QJsonObject{{"partNum", 1}}}}})
+        << "服务器应答格式错误：字段 result.partList[0].packItems[0].packID 应为非空文本";
+    QTest::newRow("part row without its keys") << "getPart" << partRow({{"partName", "侧板"}, {"num", 1}})
+                                               << "服务器应答格式错误：字段 result.partList[0].partID 应为非空文本";
+    QTest::newRow("part ID null") << "getPart" << partRow({{"partID", QJsonValue()}})
+                                  << "服务器应答格式错误：字段 result.partList[0].partID 应为非空文本";
+    QTest::newRow("part ID and bar code empty") << "getPart" << partRow({{"partID", ""}, {"id", " "}})
+                                                << "服务器应答格式错误：字段 result.partList[0].partID 应为非空文本";
+    const QString numWrong = "服务器应答格式错误：字段 result.partList[0].num 应为非负数量";
+    QTest::newRow("part's num [3]") << "getPart" << partRow({{"partID", "A"}, {"num", QJsonArray{3}}}) << numWrong;
+    QTest::newRow("part's num {}") << "getPart" << partRow({{"partID", "A"}, {"num", QJsonObject()}}) << numWrong;
+    QTest::newRow("part's num true") << "getPart" << partRow({{"partID", "A"}, {"num", true}}) << numWrong;
+    QTest::newRow("part's num NaN") << "getPart" << partRow({{"partID", "A"}, {"num", "NaN"}}) << numWrong;
+    QTest::newRow("part's num 1e300") << "getPart" << partRow({{"partID", "A"}, {"num", 1e300}}) << numWrong;
+    QTest::newRow("part's num -1") << "getPart" << partRow({{"partID", "A"}, {"num", -1}}) << numWrong;
+    QTest::newRow("part's num a word") << "getPart" << partRow({{"partID", "A"}, {"num", "three"}}) << numWrong;
+    QTest::newRow("second part's packed count 1e300")
+        << "getPart" << QJsonValue(QJsonObject{{"partList", QJsonArray{QJsonObject{{"partID", "A"}, {"num", 3}},
+                                                                      QJsonObject{{"partID", "B"}, {"packedNum", 1e300}}}}})
+        << "服务器应答格式错误：字段 result.partList[1].packedNum 应为非负数量";
+    QTest::newRow("part's packed count -1") << "getPart" << partRow({{"partID", "A"}, {"num", 3}, {"packedNum", -1}})
+                                            << "服务器应答格式错误：字段 result.partList[0].packedNum 应为非负数量";
+    QTest::newRow("part's packed count a text") << "getPart" << partRow({{"partID", "A"}, {"num", 3}, {"packedNum", "3"}})
+                                                << "服务器应答格式错误：字段 result.partList[0].packedNum 应为非负数量";
+    QTest::newRow("pack's own count -1")
+        << "getPackList" << QJsonValue(QJsonObject{{"packList", QJsonArray{QJsonObject{{"packNo", "X"}, {"packQty", -1}}}}})
+        << "服务器应答格式错误：字段 result.packList[0].packQty 应为非负整数";
+    QTest::newRow("part's num a denormal") << "getPart" << partRow({{"partID", "A"}, {"num", 1e-320}}) << numWrong;
     QTest::newRow("panel rows, one a text") << "getPanel" << QJsonValue(QJsonArray{QJsonObject{{"panelID", "P1"}}, "skip"})
                                             << "服务器应答格式错误：字段 result[1] 应为对象";
 }
@@ -516,7 +566,7 @@ void TestPlatformOrders::panelAndMetalLists()
 
 void TestPlatformOrders::packedTypes()
 {
-    m_service.route("POST", "/api/torvik/getPackedType", platformReply(QJsonArray{1, 2, 2.5}));
+    m_service.route("POST", "/api/torvik/getPackedType", platformReply(QJsonArray{1, 2, 0}));
     QString error = "old";
     QCOMPARE(Brasko::getPackedType("", error), (QList<int>{1, 2, 0}));
     QVERIFY(error.isEmpty());
@@ -524,6 +574,58 @@ void TestPlatformOrders::packedTypes()
     m_service.route("POST", "/api/torvik/getPackedType", FakeReply::text("oops"));
     QVERIFY(Brasko::getPackedType("D1", error).isEmpty());
     QCOMPARE(error, QStringLiteral("请求未收到结果！"));
+}
+
+void TestPlatformOrders::packedTypesNotCodes_data()
+{
+    QTest::addColumn<QJsonArray>("codes");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("2.5") << QJsonArray{1, 2.5} << "服务器应答格式错误：字段 result[1] 应为非负整数";
+    QTest::newRow("1e300") << QJsonArray{1e300} << "服务器应答格式错误：字段 result[0] 应为非负整数";
+    QTest::newRow("3e9, past int") << QJsonArray{3e9} << "服务器应答格式错误：字段 result[0] 应为非负整数";
+    QTest::newRow("-1") << QJsonArray{-1} << "服务器应答格式错误：字段 result[0] 应为非负整数";
+    QTest::newRow("a text") << QJsonArray{"1"} << "服务器应答格式错误：字段 result[0] 应为非负整数";
+}
+
+// A code that is no whole number of 0 or more is named, not read as type 0.
+void TestPlatformOrders::packedTypesNotCodes()
+{
+    QFETCH(QJsonArray, codes);
+    QFETCH(QString, error);
+    m_service.route("POST", "/api/torvik/getPackedType", platformReply(codes));
+    QString text;
+    QVERIFY(Brasko::getPackedType("D1", text).isEmpty());
+    QCOMPARE(text, error);
+}
+
+void TestPlatformOrders::partCountsRead_data()
+{
+    QTest::addColumn<QJsonValue>("num");
+    QTest::addColumn<double>("read");
+    QTest::newRow("3") << QJsonValue(3) << 3.0;
+    QTest::newRow("text 3") << QJsonValue("3") << 3.0;
+    QTest::newRow("text 2.5") << QJsonValue(" 2.5") << 2.5;
+    QTest::newRow("0") << QJsonValue(0) << 0.0;
+    QTest::newRow("null, none given") << QJsonValue() << 0.0;
+    QTest::newRow("2.0") << QJsonValue(2.0) << 2.0;
+    QTest::newRow("text 3.0") << QJsonValue("3.0") << 3.0;
+    QTest::newRow("-0") << QJsonValue(-0.0) << 0.0;
+}
+
+// A part's count as a number or as the text of one reads as that number.
+void TestPlatformOrders::partCountsRead()
+{
+    QFETCH(QJsonValue, num);
+    QFETCH(double, read);
+    m_service.route("POST", "/api/torvik/getPart",
+                    platformReply(QJsonObject{{"partList", QJsonArray{QJsonObject{{"partID", "A"}, {"num", num}}}}}));
+    QList<QSharedPointer<PartModel>> parts;
+    QList<QSharedPointer<PackModel>> packs;
+    QSharedPointer<OrderModel> order;
+    QVERIFY(Brasko::getPart("D001", parts, packs, order));
+    QCOMPARE(parts.size(), 1);
+    QCOMPARE(parts.first()->num, read);
+    QVERIFY(!std::signbit(parts.first()->num)); // shown as "0", not "-0"
 }
 
 void TestPlatformOrders::enumMaps()

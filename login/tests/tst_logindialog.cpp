@@ -257,17 +257,25 @@ void TestLoginDialog::uncheckRemoveRememberedPassword()
 
 void TestLoginDialog::refusal_data()
 {
+    QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("refusal");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("secret"); // in neither the label nor the log
-    QTest::newRow("plain") << "账号已停用" << "账号已停用" << QString();
-    QTest::newRow("cut name/value pair") << R"({"key":"token","value":"hunter4)" << R"({"key":"token","value":"***")"
-                                         << "hunter4";
-    QTest::newRow("the password echoed") << "密码 " + secretPassword + " 错误" << "密码 *** 错误" << secretPassword;
+    QTest::newRow("plain") << secretPassword << "账号已停用" << "账号已停用" << QString();
+    QTest::newRow("cut name/value pair") << secretPassword << R"({"key":"token","value":"hunter4)"
+                                         << R"({"key":"token","value":"***")" << "hunter4";
+    QTest::newRow("the password echoed") << secretPassword << "密码 " + secretPassword + " 错误" << "密码 *** 错误"
+                                         << secretPassword;
+    // The label would render the entities: a&b<9 must not show there.
+    QTest::newRow("the password echoed with entities") << "a&b<9" << "密码a&amp;b&lt;9错误,cookie:SID=CK"
+                                                       << "密码***错误,cookie:***" << "b&lt;9";
+    QTest::newRow("markup around the echoed password") << "a&b<9" << "<b>密码a&amp;b&lt;9错误</b>" << "密码***错误"
+                                                       << "&amp;b";
 }
 
 void TestLoginDialog::refusal()
 {
+    QFETCH(QString, password);
     QFETCH(QString, refusal);
     QFETCH(QString, shown);
     QFETCH(QString, secret);
@@ -278,13 +286,14 @@ void TestLoginDialog::refusal()
     const QByteArray before = settingsBytes();
     bool checked = false;
     onLoginDialog(this, [&](CustomDialog *d) {
-        typeAndEnter(d, QStringLiteral("station01"), secretPassword);
+        typeAndEnter(d, QStringLiteral("station01"), password);
         QVERIFY(d->isVisible());
         auto *err = part<QLabel>(d, "labelErr");
         QVERIFY(err->isVisible());
         QCOMPARE(err->text(), shown);
+        QCOMPARE(err->textFormat(), Qt::PlainText);
         QVERIFY(part<QPushButton>(d, "Button_login")->isEnabled());
-        QCOMPARE(part<QLineEdit>(d, "lineEdit_Password")->text(), secretPassword);
+        QCOMPARE(part<QLineEdit>(d, "lineEdit_Password")->text(), password);
         // Enter in the account field tries again from the same dialog.
         QTest::keyClick(part<QLineEdit>(d, "lineEdit_Account"), Qt::Key_Enter);
         QCOMPARE(m_service.requests("/api/login/encryptLoginII").size(), 2);
@@ -300,7 +309,8 @@ void TestLoginDialog::refusal()
     QCOMPARE(userName, QString());
     QCOMPARE(settingsBytes(), before);
     const QStringList lines = capturedLog().mid(logged);
-    QVERIFY(!lines.filter(QStringLiteral("m_isLogined is false! ") + shown).isEmpty());
+    // The log keeps the refusal's own form, markup included.
+    QVERIFY(!lines.filter(QStringLiteral("m_isLogined is false! ") + (refusal.startsWith('<') ? QString() : shown)).isEmpty());
     if (!secret.isEmpty())
         QVERIFY2(lines.filter(secret).isEmpty(), qPrintable(lines.filter(secret).join('\n')));
 }

@@ -72,12 +72,24 @@ bool removeOrderFiles(const QString &folder)
     return ok;
 }
 
+// Removes a folder of replaced order files: the order files before the mark, so that a kill
+// in between never leaves old files that read as not yet replaced.
+bool removeAside(const QString &aside)
+{
+    return removeOrderFiles(aside) && removeTree(aside);
+}
+
 // Puts the order files kept in `aside` back into `target`, after removing whatever new
-// order files had already arrived there.
+// order files had already arrived there. The mark goes once they are gone: a run cut while
+// the old files move back then moves the rest back, instead of taking those already back
+// for new ones.
 bool restoreOrderFiles(const QString &aside, const QString &target, bool newFilesArrived)
 {
-    if (newFilesArrived && !removeOrderFiles(target))
-        return false;
+    if (newFilesArrived) {
+        const QString mark = aside + QLatin1Char('/') + swapMark;
+        if (!removeOrderFiles(target) || (QFileInfo::exists(mark) && !QFile::remove(mark)))
+            return false;
+    }
     return moveOrderFiles(aside, target);
 }
 
@@ -168,7 +180,7 @@ QStringList downloadStaged(const QString &orderNo, const FetchFiles &fetch, QStr
     }
     mark.close();
     removeTree(incoming);
-    removeTree(aside);
+    removeAside(aside);
     return orderFilePaths(orderNo);
 }
 
@@ -187,7 +199,7 @@ void recoverInterruptedDownloads()
         if (!target.isEmpty() && !complete && (QDir().mkpath(target), !restoreOrderFiles(from, target, marked)))
             qWarning().noquote() << tr("恢复订单目录失败：%1").arg(target);
         else
-            removeTree(from);
+            removeAside(from);
     }
     removeTree(Velmor::basePath(QStringLiteral("downloading/new")));
 }

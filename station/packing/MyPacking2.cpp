@@ -819,6 +819,7 @@ bool MyPacking2::loadOrderParts(bool keepScan)
     progress.step(100, tr("更新界面信息……"));
     for (QTableWidget *table : {tableWidget_Panel, tableWidget_temp, tableWidget_Package})
         UICommonFunction::setTableWidgetStyle(table, QString());
+    tellPacksWithoutLabel();
     return !isOrderNo;
 }
 

@@ -95,8 +95,14 @@ private:
     // The labels of the packs, from these cabinets; false after telling the operator.
     const OrderPartIndex &labelIndexOf(const QList<QSharedPointer<PRODENTITY::CCabinet>> &cabinets);
     bool printLabelsOf(const QList<QSharedPointer<PRODENTITY::CCabinet>> &cabinets, const QStringList &packIds);
+    // Once an order is loaded: which of its booked packs an earlier run owed a label (a kill
+    // between the save and the print), so that the row's print gives it one.
+    void tellPacksWithoutLabel();
     // Every part of the order is in a finished pack: the pack list is the order's whole.
     bool orderPacked() const;
+    // No part of the order waits outside the open pack, whatever the type filter and the
+    // pack's group leave in the wait table: completing the open pack ends the order.
+    bool nothingLeftToPack() const;
     void setupTables(const QStringList &columns);
     void wire();
     void feedback(bool accepted, const QString &phrase);
@@ -217,6 +223,7 @@ private:
     QVector<WaitField> m_waitFields;
     QMap<QString, QString> m_forbiddenParts;
     bool m_orderLoaded = false;
+    QString m_labelsToldFor; // the order whose packs without a label were told
     bool m_selecting = false;
 
     // Scans find parts by index: bar code -> parts of m_PartList, part -> its wait-table cell.

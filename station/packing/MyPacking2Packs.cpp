@@ -2,6 +2,7 @@
 // one-click hardware packing, completing and repacking.
 #include "CancelableProgress.h"
 #include "MyPacking2.h"
+#include "PendingLabels.h"
 
 #include "BraskoServicesManeger.h"
 #include "CommonConfig.h"
@@ -317,7 +318,26 @@ void MyPacking2::completePack()
         record->packQty = quantity;
         const QString code = open->packNo;
 
+        // A label printed after the save is owed from before it: a kill between the two leaves
+        // the pack booked, and the next run says it has none.
+        const PrintSetting print = CommonConfig::instance()->getPrintSetting();
+        const bool last = nothingLeftToPack();
+        const bool labelDue = print.autoPrint && (print.printTime == 0 || last);
+        // Printed at the order's end, every pack's label is owed by its last save.
+        QStringList owed{code};
+        if (labelDue && last && print.printTime == 1)
+            for (const auto &pack : qAsConst(m_PackList))
+                if (!pack->packID.isEmpty())
+                    owed.append(pack->packNo);
+        PendingLabels pending(CommonConfig::instance()->getCurOrderNo());
+        QString pendingError;
+        QStringList added;
+        if (labelDue && !pending.add(owed, &added, &pendingError))
+            qCWarning(lcPacking).noquote() << "labels of packs" << owed.join(QLatin1Char(','))
+                                           << "not recorded as owed:" << pendingError;
         if (!m_dataInterface->packParts({record})) {
+            if (!added.isEmpty() && !pending.remove(added, &pendingError))
+                qCWarning(lcPacking).noquote() << pendingError;
             showMessageBox(this, tr("提示"), tr("保存包件信息失败:") + m_dataInterface->m_ErrorMsg);
         } else {
             {
@@ -335,8 +355,7 @@ void MyPacking2::completePack()
                 if (pack->packType == 0 && units)
                     pack->partItems = quantities;
             }
-            const PrintSetting print = CommonConfig::instance()->getPrintSetting();
-            if (tableWidget_Panel->rowCount() == 0) {
+            if (nothingLeftToPack()) {
                 if (print.autoPrint) {
                     if (print.printTime == 1)
                         emit btn_printLable->clicked(false);

@@ -11,6 +11,7 @@
 #include "PackLabelData.h"
 #include "PackingList.h"
 #include "PackingLog.h"
+#include "PendingLabels.h"
 #include "SlicedLoad.h"
 #include "ToastTipWidget.h"
 #include "TranslatorName.h"
@@ -26,6 +27,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <utility>
 
 void MyPacking2::printPackLabels(const QStringList &packIds)
 {
@@ -90,20 +92,52 @@ bool MyPacking2::printLabelsOf(const QList<QSharedPointer<PRODENTITY::CCabinet>>
         showMessageBox(this, tr("错误"), withLabelPrintError(tr("打印标签失败！")));
         return false;
     }
+    QStringList numbers;
+    for (const auto &pack : qAsConst(m_PackList))
+        if (packIds.contains(pack->packID))
+            numbers.append(pack->packNo);
     if (CommonConfig::instance()->getPrintSetting().previewPrint) {
-        QStringList numbers;
-        for (const auto &pack : qAsConst(m_PackList))
-            if (packIds.contains(pack->packID))
-                numbers.append(pack->packNo);
         previewLabel(numbers, localeNameOfTranslator(CommonConfig::instance()->getUserLanguage()), false);
-        return true;
-    }
-    if (!printLabel(QString())) {
+    } else if (!printLabel(QString())) {
         showMessageBox(this, tr("错误"), withLabelPrintError(tr("打印标签失败！")));
         return false;
+    } else {
+        showToast(this, tr("成功"), tr("打印标签成功!"));
     }
-    showToast(this, tr("成功"), tr("打印标签成功!"));
+    QString error;
+    if (!PendingLabels(CommonConfig::instance()->getCurOrderNo()).remove(numbers, &error))
+        qCWarning(lcPacking).noquote() << error;
     return true;
+}
+
+void MyPacking2::tellPacksWithoutLabel()
+{
+    const QString orderNo = CommonConfig::instance()->getCurOrderNo();
+    if (orderNo.isEmpty() || std::exchange(m_labelsToldFor, orderNo) == orderNo)
+        return;
+    PendingLabels pending(orderNo);
+    QStringList owed;
+    QString error;
+    if (!pending.read(&owed, &error)) {
+        showMessageBox(this, tr("提示"), tr("无法读取待打印标签记录：") + error);
+        return;
+    }
+    QStringList booked;
+    for (const auto &pack : qAsConst(m_PackList))
+        if (pack->packState != 0 && owed.contains(pack->packNo))
+            booked.append(pack->packNo);
+    // One the save never booked owes nothing.
+    QStringList unbooked = owed;
+    for (const QString &packNo : qAsConst(booked))
+        unbooked.removeAll(packNo);
+    if (!unbooked.isEmpty() && !pending.remove(unbooked, &error))
+        qCWarning(lcPacking).noquote() << error;
+    if (booked.isEmpty())
+        return;
+    qCWarning(lcPacking).noquote() << "packs booked without a label:" << booked.join(QLatin1Char(','));
+    showMessageBox(this, tr("提示"),
+                   tr("上次运行中断，以下包已包装但没有打印标签：%1\n请在包列表中点该包的“打印标签”补打。")
+                       .arg(booked.join(QStringLiteral("、"))));
 }
 
 bool MyPacking2::orderPacked() const

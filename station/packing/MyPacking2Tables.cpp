@@ -9,6 +9,7 @@
 #include "common/PlainText.h"
 
 #include <QComboBox>
+#include <algorithm>
 #include <QHeaderView>
 #include <QCoreApplication>
 #include <QLabel>
@@ -304,6 +305,25 @@ void MyPacking2::appendWaitRow(PartModel *part, const QString &quantity)
     writeWaitRow(w, part, quantity);
 }
 
+// Units left to pack, or a whole part in no pack, the open one included: what the wait table
+// lists before the type filter and the pack's group narrow it.
+static bool waitsForPack(const PartModel *part, const QSet<QString> &inOpenPack, bool units)
+{
+    return units ? part->num > part->packedNum : !inOpenPack.contains(part->partID) && part->packID.isEmpty();
+}
+
+bool MyPacking2::nothingLeftToPack() const
+{
+    QSet<QString> inPack;
+    for (int r = 0; r < tableWidget_temp->rowCount(); ++r)
+        if (const PartModel *part = recordAt<PartModel>(tableWidget_temp, r))
+            inPack.insert(part->partID);
+    const bool units = quantityMode();
+    return std::none_of(m_PartList.cbegin(), m_PartList.cend(), [&](const QSharedPointer<PartModel> &part) {
+        return waitsForPack(part.data(), inPack, units);
+    });
+}
+
 void MyPacking2::fillWaitTable(const QString &groupValue, int groupMode)
 {
     if (m_PartList.isEmpty())
@@ -326,12 +346,8 @@ void MyPacking2::fillWaitTable(const QString &groupValue, int groupMode)
     for (const auto &part : qAsConst(m_PartList)) {
         const bool allowed = typeFilterShows(part.data());
         const bool inGroup = g.isEmpty() || groupField(part.data(), groupMode) == g;
-        if (units) {
-            if (allowed && inGroup && part->num > part->packedNum)
-                selected.append(part.data());
-        } else if (!inPack.contains(part->partID) && part->packID.isEmpty() && allowed && inGroup) {
+        if (allowed && inGroup && waitsForPack(part.data(), inPack, units))
             selected.append(part.data());
-        }
     }
 
     const QSignalBlocker blocker(tableWidget_Panel);

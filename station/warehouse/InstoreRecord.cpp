@@ -83,37 +83,44 @@ bool InstoreRecord::read(QList<QSharedPointer<PackModel>> &packs)
     if (!open(tr("本地入库断点记录文件打开失败!")))
         return false;
     const QList<QJsonObject> entries = m_record.entries();
-    // A pack the run chose (the back end has not stored it yet) is restored as chosen, with
-    // its location and time: without them it would be stored nowhere.
-    for (int i = 0; i < entries.size(); ++i) {
-        const QJsonObject &entry = entries.at(i);
-        if (entry.value(QLatin1String("packState")).toInt() >= 2)
-            continue;
-        for (const char *key : {"storeArea", "storeDate"}) {
-            if (entry.value(QLatin1String(key)).toString().trimmed().isEmpty()) {
-                m_record.close();
-                m_errorText = QCoreApplication::translate("RecordShape", "记录文件格式错误：%1 应为%2")
-                                  .arg(QStringLiteral("instorePackes[%1].%2").arg(i).arg(QLatin1String(key)),
-                                       QCoreApplication::translate("RecordShape", "非空文本"));
-                return false;
-            }
-        }
-    }
     m_orderNo = m_record.header().value(orderKey).toString();
     for (const QJsonObject &entry : entries)
         packs.append(QSharedPointer<PackModel>::create(entry));
     return true;
 }
 
-QString InstoreRecord::packOutsideOrder(const QList<QSharedPointer<PackModel>> &packs) const
+QString InstoreRecord::chooseToBook(const QList<QSharedPointer<PackModel>> &packs,
+                                    QList<QSharedPointer<PackModel>> &chosen) const
 {
     QSet<QString> numbers;
-    for (const QSharedPointer<PackModel> &pack : packs)
+    QSet<QString> waiting;
+    for (const QSharedPointer<PackModel> &pack : packs) {
         numbers.insert(pack->packNo);
+        if (pack->packState == 1)
+            waiting.insert(pack->packNo);
+    }
+    QList<QSharedPointer<PackModel>> books;
     for (const QJsonObject &entry : m_record.entries()) {
         const QString packNo = entry.value(QLatin1String("packNo")).toString();
+        const QString where = m_record.sourceOf(packNo);
         if (!numbers.contains(packNo))
-            return m_record.sourceOf(packNo) + QLatin1Char(' ') + tr("包%1不属于订单%2").arg(packNo, m_orderNo);
+            return where + QLatin1Char(' ') + tr("包%1不属于订单%2").arg(packNo, m_orderNo);
+        if (!waiting.contains(packNo))
+            continue;
+        // The file's own state does not count: the order says the pack waits, so booked it
+        // would be stored at this location and time.
+        const QString area = entry.value(QLatin1String("storeArea")).toString().trimmed();
+        const QString date = entry.value(QLatin1String("storeDate")).toString();
+        if (area.isEmpty())
+            return where + QLatin1Char(' ') + tr("包%1没有库位，不能入库").arg(packNo);
+        if (!QDateTime::fromString(date.trimmed(), QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid())
+            return where + QLatin1Char(' ') + tr("包%1的入库时间“%2”不是时间，不能入库").arg(packNo, date);
+        // Booked as checked: the place and time without the spacing around them.
+        const auto book = QSharedPointer<PackModel>::create(entry);
+        book->storeArea = area;
+        book->storeDate = date.trimmed();
+        books.append(book);
     }
+    chosen = books;
     return QString();
 }

@@ -24,9 +24,12 @@ public:
     void followOrder();
     // Reads the current file: the order number and the recorded packs, in file order.
     bool read(QList<QSharedPointer<PackModel>> &packs);
-    // Once the order of a record just read is loaded: why a recorded pack is none of the
-    // order's `packs`, named by where the record holds it; empty when every one is.
-    QString packOutsideOrder(const QList<QSharedPointer<PackModel>> &packs) const;
+    // Once the order of a record just read is loaded, what the continue books: the recorded
+    // packs that the order's `packs` show waiting, in file order, into `chosen`. Every recorded
+    // pack must be one of the order's, and each chosen one carry its location and an inbound
+    // time ("yyyy-MM-dd HH:mm:ss"), whatever state the file gives it; else nothing is chosen
+    // and the first that does not is named by where the record holds it.
+    QString chooseToBook(const QList<QSharedPointer<PackModel>> &packs, QList<QSharedPointer<PackModel>> &chosen) const;
 
 private:
     QString &m_orderNo;

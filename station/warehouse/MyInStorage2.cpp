@@ -399,8 +399,9 @@ bool MyInStorage2::loadOrderPacks()
     if (!fetchPackList(scanned, fresh, orderNo))
         return false;
     if (std::exchange(m_continuing, false)) {
-        // Applied, another order's pack would be stored with this one, or dropped in silence.
-        const QString wrong = m_record.packOutsideOrder(fresh);
+        // Applied, another order's pack would be stored with this one, or dropped in silence;
+        // a pack without its place or time would be stored nowhere.
+        const QString wrong = m_record.chooseToBook(fresh, m_continueBooks);
         if (!wrong.isEmpty()) {
             m_errorText = tr("本地入库断点记录文件 %1 无法读取：%2").arg(QDir::toNativeSeparators(m_recordFile), wrong);
             m_record.close();
@@ -684,11 +685,13 @@ void MyInStorage2::on_btn_continueInstore_clicked()
     scanEnter->setText(m_instoreOrderNo);
     m_continuing = true;
     m_continueRefused = false;
+    m_continueBooks.clear();
     slotEdit_clicked();
     m_continuing = false;
     if (m_continueRefused)
         return;
-    for (const QSharedPointer<PackModel> &pack : qAsConst(recorded)) {
+    const QList<QSharedPointer<PackModel>> chosen = std::exchange(m_continueBooks, {});
+    for (const QSharedPointer<PackModel> &pack : chosen) {
         if (QStandardItem *item = rowItemOf(pack->packNo, m_waitModel.data()))
             moveRowToInstore(item->row(), *pack);
     }

@@ -78,6 +78,7 @@ private:
     // A record is being continued: its packs must be the order's.
     bool m_continuing = false;
     bool m_continueRefused = false;
+    QList<QSharedPointer<PackModel>> m_continueBooks; // what the continue chose, as recorded
     QString m_errorText;
     bool m_recordStarted = false;
     // Packs reported to Lunder in this run; a retried store does not report them again.

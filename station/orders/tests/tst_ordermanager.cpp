@@ -46,6 +46,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QStandardItemModel>
 #include <QTabBar>
 #include <QTabWidget>
@@ -230,6 +231,8 @@ private slots:
     void redownloadRefusedKeepsFiles();
     void redownloadFewerFiles();
     void killedDownloadKeepsFiles();
+    void killedAtEachFileStep();
+    void killedDuringRecovery();
     void handOver_data();
     void handOver();
     void reloadEvent();
@@ -1316,6 +1319,124 @@ void TestOrderManager::killedDownloadKeepsFiles()
         QCOMPARE(entry, QStringLiteral("old"));
         QVERIFY(QDir(staging + "/old").isEmpty());
     }
+}
+
+// A station killed (SIGKILL, from strace) at each file step of a forced re-download in
+// turn: a fetched file's rename, an old order file moved aside, a new one moved in, the
+// staging folders removed. After the restart the order folder holds the old files or the new
+// ones, whole and never mixed, and nothing is left beside it in the staging folder.
+void TestOrderManager::killedAtEachFileStep()
+{
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    QVERIFY2(!strace.isEmpty(), "strace (scripts/setup) is missing");
+    const QByteArray oldXml = orderXml("KS-1", "<!--old-->");
+    addOrder("KS-1", 3, {{"KS-1-old.xml", "ks/old.xml", oldXml}});
+    {
+        auto page = makePage();
+        search(page.get(), "KS-1");
+        download(page.get(), {"KS-1"});
+    }
+    QCOMPARE(folderFiles("KS-1"), QStringList{"KS-1-old.xml"});
+    const QMap<QString, QByteArray> newFiles{{"KS-1-p1.xml", orderXml("KS-1", "<!--1-->")},
+                                             {"KS-1-p2.xml", orderXml("KS-1", "<!--2-->")}};
+    m_cloud.cloud->store().setOrderFiles("KS-1", {{"KS-1-p1.xml", "ks/p1.xml", newFiles.value("KS-1-p1.xml")},
+                                                  {"KS-1-p2.xml", "ks/p2.xml", newFiles.value("KS-1-p2.xml")}});
+    const QString staging = Velmor::basePath("downloading");
+    int kills = 0;
+    bool oldKept = false;
+    bool newIn = false;
+    // strace counts each call on its own: the k-th call of each in turn, until a run has none.
+    for (const char *call : {"rename", "renameat", "renameat2", "unlink", "unlinkat", "rmdir"}) {
+        for (int k = 1;; ++k) {
+            const QString at = QStringLiteral("%1 #%2").arg(QLatin1String(call)).arg(k);
+            QVERIFY2(k < 100, qPrintable(at + ": the download never ended"));
+            QProcess station;
+            station.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            // The call is not made: the kill lands before it.
+            station.start(strace, {"-f", "-qq", "-o", "/dev/null", "-e", QStringLiteral("trace=%1").arg(call), "-e",
+                                   QStringLiteral("inject=%1:error=EIO:signal=KILL:when=%2").arg(call).arg(k),
+                                   QStringLiteral(VELMOR_ORDERS_HELPER), "KS-1", "demo", "demo"});
+            QVERIFY(station.waitForStarted(30000));
+            // The fake answers from this process: its events run while the child works.
+            QVERIFY(QTest::qWaitFor([&] { return station.state() == QProcess::NotRunning; }, 60000));
+            const bool finished = station.readAllStandardOutput().contains("done");
+
+            orderfolders::recoverInterruptedDownloads();
+            const QStringList files = folderFiles("KS-1");
+            if (files == QStringList{"KS-1-old.xml"}) {
+                QVERIFY2(readFile(orderFolder("KS-1") + "/KS-1-old.xml") == oldXml, qPrintable(at));
+                oldKept = true;
+            } else {
+                QVERIFY2(files == newFiles.keys(), qPrintable(at + ": " + files.join(',')));
+                for (auto it = newFiles.cbegin(); it != newFiles.cend(); ++it)
+                    QVERIFY2(readFile(orderFolder("KS-1") + "/" + it.key()) == it.value(), qPrintable(at + " " + it.key()));
+                newIn = newIn || !finished;
+            }
+            QVERIFY2(!QDir(staging + "/new").exists() || QDir(staging + "/new").isEmpty(), qPrintable(at));
+            QVERIFY2(!QDir(staging + "/old").exists() || QDir(staging + "/old").isEmpty(), qPrintable(at));
+            if (finished) {
+                QVERIFY2(files == newFiles.keys(), qPrintable(at));
+                break;
+            }
+            ++kills;
+            // The next run replaces the old files again.
+            for (const QString &name : files)
+                QVERIFY(QFile::remove(orderFolder("KS-1") + "/" + name));
+            QVERIFY(velmor::test::writeFile(orderFolder("KS-1") + "/KS-1-old.xml", oldXml));
+        }
+    }
+    // Kills before the new files were all in, and after.
+    QVERIFY(kills >= 8);
+    QVERIFY(oldKept);
+    QVERIFY(newIn);
+}
+
+// The recovery of a swap cut after some new files moved in is itself killed at each file
+// step in turn; the next start's recovery brings back every old file, whole.
+void TestOrderManager::killedDuringRecovery()
+{
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    QVERIFY2(!strace.isEmpty(), "strace (scripts/setup) is missing");
+    const QString aside = Velmor::basePath("downloading/old/KR-1");
+    const QString incoming = Velmor::basePath("downloading/new/KR-1");
+    const QMap<QString, QByteArray> oldFiles{{"KR-1-a.xml", orderXml("KR-1", "<!--a-->")},
+                                             {"KR-1-b.xml", orderXml("KR-1", "<!--b-->")}};
+    int kills = 0;
+    for (const char *call : {"rename", "renameat", "renameat2", "unlink", "unlinkat", "rmdir"}) {
+        for (int k = 1;; ++k) {
+            const QString at = QStringLiteral("%1 #%2").arg(QLatin1String(call)).arg(k);
+            QVERIFY2(k < 100, qPrintable(at + ": the recovery never ended"));
+            // Cut during the swap: the old files and the mark aside, one new file in, one to come.
+            QVERIFY(QDir(orderFolder("KR-1")).removeRecursively());
+            QVERIFY(QDir(Velmor::basePath("downloading")).removeRecursively());
+            for (const QString &folder : {aside, incoming, orderFolder("KR-1")})
+                QVERIFY(QDir().mkpath(folder));
+            for (auto it = oldFiles.cbegin(); it != oldFiles.cend(); ++it)
+                QVERIFY(velmor::test::writeFile(aside + "/" + it.key(), it.value()));
+            QVERIFY(velmor::test::writeFile(aside + "/.replaced", QByteArray()));
+            QVERIFY(velmor::test::writeFile(orderFolder("KR-1") + "/KR-1-p1.xml", orderXml("KR-1", "<!--1-->")));
+            QVERIFY(velmor::test::writeFile(incoming + "/KR-1-p2.xml", orderXml("KR-1", "<!--2-->")));
+
+            QProcess station;
+            station.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            station.start(strace, {"-f", "-qq", "-o", "/dev/null", "-e", QStringLiteral("trace=%1").arg(call), "-e",
+                                   QStringLiteral("inject=%1:error=EIO:signal=KILL:when=%2").arg(call).arg(k),
+                                   QStringLiteral(VELMOR_ORDERS_HELPER), "--recover"});
+            QVERIFY(station.waitForStarted(30000));
+            QVERIFY(station.waitForFinished(60000));
+            const bool finished = station.readAllStandardOutput().contains("done");
+
+            orderfolders::recoverInterruptedDownloads();
+            QVERIFY2(folderFiles("KR-1") == oldFiles.keys(), qPrintable(at + ": " + folderFiles("KR-1").join(',')));
+            for (auto it = oldFiles.cbegin(); it != oldFiles.cend(); ++it)
+                QVERIFY2(readFile(orderFolder("KR-1") + "/" + it.key()) == it.value(), qPrintable(at + " " + it.key()));
+            QVERIFY2(!QDir(aside).exists() && !QDir(incoming).exists(), qPrintable(at));
+            if (finished)
+                break;
+            ++kills;
+        }
+    }
+    QVERIFY(kills >= 4);
 }
 
 void TestOrderManager::handOver_data()

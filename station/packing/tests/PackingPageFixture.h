@@ -53,6 +53,15 @@ inline void installColumns()
     QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
 }
 
+// The package label template the labels are printed with.
+inline void installLabelTemplate()
+{
+    const QString labels = Velmor::basePath("Config/LabelConfig") + "/";
+    QDir().mkpath(labels);
+    QFile::remove(labels + "Label.lrxml");
+    QVERIFY(QFile::copy(VELMOR_SOURCE_DIR "/platform/reportengine/Config/LabelConfig/Label.lrxml", labels + "Label.lrxml"));
+}
+
 // The texts of the toasts on screen now; they are closed so the next step starts clean.
 inline QStringList takeToasts()
 {

@@ -88,10 +88,7 @@ void TestLocalPacking::init()
     for (const QString &pdf : labelPdfs())
         QFile::remove(m_pdfs.filePath(pdf));
     m_urls.urls.clear();
-    const QString labels = Velmor::basePath("Config/LabelConfig") + "/";
-    QDir().mkpath(labels);
-    QFile::remove(labels + "Label.lrxml");
-    QVERIFY(QFile::copy(VELMOR_SOURCE_DIR "/platform/reportengine/Config/LabelConfig/Label.lrxml", labels + "Label.lrxml"));
+    installLabelTemplate();
     const QString excel = Velmor::basePath("Config/ExcelFormTemplate") + "/";
     QDir().mkpath(excel);
     for (const char *name : {"包装清单.xlsx", "包装遗留部件清单.xlsx"}) {

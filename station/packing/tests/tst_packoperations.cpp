@@ -1,5 +1,6 @@
 // The packing page's pack completion, repack, deletion, part removal and finishing an order.
 #include "PackingPageFixture.h"
+#include "PendingLabels.h"
 
 using namespace packingtest;
 
@@ -80,27 +81,48 @@ void TestPackOperations::completionQuantities()
 
 void TestPackOperations::autoPrint_data()
 {
+    const QByteArray twoCabinets =
+        "<Root><Cabinet Name=\"柜一\" Uid=\"AC1\" OrderNo=\"A-1\"><Panels>"
+        "<Panel ID=\"A-P1\" panelID=\"A-P1\" Name=\"甲\" Length=\"10\" Width=\"10\"/></Panels></Cabinet>"
+        "<Cabinet Name=\"柜二\" Uid=\"AC2\" OrderNo=\"A-1\"><Panels>"
+        "<Panel ID=\"A-P2\" panelID=\"A-P2\" Name=\"乙\" Length=\"10\" Width=\"10\"/></Panels></Cabinet></Root>";
+    const QByteArray panelAndHinge =
+        "<Root><Cabinet Name=\"柜一\" Uid=\"AC1\" OrderNo=\"A-1\"><Panels>"
+        "<Panel ID=\"A-P1\" panelID=\"A-P1\" Name=\"甲\" Length=\"10\" Width=\"10\"/></Panels>"
+        "<Metals><Metal Id=\"A-M1\" metalID=\"A-M1\" Name=\"铰链\" Num=\"2\" Style=\"35mm杯\"/></Metals>"
+        "</Cabinet></Root>";
+    QTest::addColumn<QByteArray>("order");
+    QTest::addColumn<QString>("second"); // scanned for the second pack
+    QTest::addColumn<int>("filter");     // the type filter when the first pack completes; -1 as the scan left it
     QTest::addColumn<bool>("autoPrint");
     QTest::addColumn<int>("printTime");
     QTest::addColumn<QStringList>("afterFirst"); // the packs whose labels print, by bar code
     QTest::addColumn<QStringList>("afterLast");
     QTest::addColumn<int>("printAllClicks");
-    QTest::newRow("each pack") << true << 0 << QStringList{"PK000001"} << QStringList{"PK000002"} << 0;
-    QTest::newRow("once the order is packed") << true << 1 << QStringList() << QStringList{"PK000001", "PK000002"} << 1;
-    QTest::newRow("off") << false << 0 << QStringList() << QStringList() << 0;
+    QTest::newRow("each pack") << twoCabinets << "A-P2" << -1 << true << 0 << QStringList{"PK000001"}
+                               << QStringList{"PK000002"} << 0;
+    QTest::newRow("once the order is packed")
+        << twoCabinets << "A-P2" << -1 << true << 1 << QStringList() << QStringList{"PK000001", "PK000002"} << 1;
+    QTest::newRow("off") << twoCabinets << "A-P2" << -1 << false << 0 << QStringList() << QStringList() << 0;
+    // The panels all packed while the hinges wait: the order ends with the hinges' pack.
+    const char *filters[] = {"全部", "板件", "五金"};
+    for (int filter = 0; filter < 3; ++filter)
+        QTest::addRow("hardware waits, filter %s", filters[filter])
+            << panelAndHinge << "A-M1" << filter << true << 1 << QStringList() << QStringList{"PK000001", "PK000002"}
+            << 1;
 }
 
 void TestPackOperations::autoPrint()
 {
+    QFETCH(QByteArray, order);
+    QFETCH(QString, second);
+    QFETCH(int, filter);
     QFETCH(bool, autoPrint);
     QFETCH(int, printTime);
     QFETCH(QStringList, afterFirst);
     QFETCH(QStringList, afterLast);
     QFETCH(int, printAllClicks);
-    addOrder("A-1", "<Root><Cabinet Name=\"柜一\" Uid=\"AC1\" OrderNo=\"A-1\"><Panels>"
-                    "<Panel ID=\"A-P1\" panelID=\"A-P1\" Name=\"甲\" Length=\"10\" Width=\"10\"/></Panels></Cabinet>"
-                    "<Cabinet Name=\"柜二\" Uid=\"AC2\" OrderNo=\"A-1\"><Panels>"
-                    "<Panel ID=\"A-P2\" panelID=\"A-P2\" Name=\"乙\" Length=\"10\" Width=\"10\"/></Panels></Cabinet></Root>");
+    addOrder("A-1", order);
     PrintSetting print;
     print.autoPrint = autoPrint;
     print.printTime = printTime;
@@ -120,17 +142,32 @@ void TestPackOperations::autoPrint()
                     codes << pack.packNo;
         return codes;
     };
+    // The packs still owed a label. No label template is installed here, so every print
+    // fails and leaves its packs owed: what a save owes shows as it is.
+    auto owed = [] {
+        QStringList packNos;
+        QString error;
+        if (!PendingLabels("A-1").read(&packNos, &error))
+            return QStringList{error};
+        packNos.sort();
+        return packNos;
+    };
 
     scan("A-P1");
     takeToasts(); // the cabinet's last waiting part
+    if (filter >= 0)
+        m_page->findChild<QComboBox *>("combo_Type")->setCurrentIndex(filter);
     scan("00000000");
     QCOMPARE(jobs(), afterFirst);
     QVERIFY(!takeToasts().contains("所有部件已经打包完毕!"));
-    scan("A-P2");
+    // Not the order's last pack: no label is owed for the order's end.
+    QCOMPARE(owed(), afterFirst);
+    scan(second);
     scan("00000000");
     QCOMPARE(jobs(), afterLast);
     QCOMPARE(printAll.size(), printAllClicks);
     QVERIFY(takeToasts().contains("所有部件已经打包完毕!"));
+    QCOMPARE(owed(), printTime == 1 ? afterLast : afterFirst + afterLast);
 }
 
 void TestPackOperations::storeFailures_data()

@@ -128,6 +128,7 @@ private slots:
     void nextOrderAfterStoring();
     void continueForeignRecord_data();
     void continueForeignRecord();
+    void continueBooksPlaceAndTimeAsRead();
 
 private:
     void useDemoOrder(const QList<int> &states = {1, 1, 1, 2});
@@ -722,58 +723,88 @@ void TestInStorage::continueForeignRecord_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QByteArray>("journal");
-    QTest::newRow("another program's object") << QByteArray(R"({"hello":[1,2,3]})") << QByteArray();
-    QTest::newRow("an array") << QByteArray("[1,2,3]") << QByteArray();
-    QTest::newRow("order number a number") << QByteArray(R"({"instoreOrderNo":2,"instorePackes":[]})") << QByteArray();
-    QTest::newRow("order number empty") << QByteArray(R"({"instoreOrderNo":"","instorePackes":[]})") << QByteArray();
-    QTest::newRow("packs not an array") << QByteArray(R"({"instoreOrderNo":"DEMO-0002","instorePackes":{}})") << QByteArray();
-    QTest::newRow("packs missing") << QByteArray(R"({"instoreOrderNo":"DEMO-0002"})") << QByteArray();
-    QTest::newRow("pack a number") << QByteArray(R"({"instoreOrderNo":"DEMO-0002","instorePackes":[7]})") << QByteArray();
+    QTest::addColumn<QString>("named"); // in the box, when given
+    QTest::newRow("another program's object") << QByteArray(R"({"hello":[1,2,3]})") << QByteArray() << QString();
+    QTest::newRow("an array") << QByteArray("[1,2,3]") << QByteArray() << QString();
+    QTest::newRow("order number a number") << QByteArray(R"({"instoreOrderNo":2,"instorePackes":[]})") << QByteArray() << QString();
+    QTest::newRow("order number empty") << QByteArray(R"({"instoreOrderNo":"","instorePackes":[]})") << QByteArray() << QString();
+    QTest::newRow("packs not an array") << QByteArray(R"({"instoreOrderNo":"DEMO-0002","instorePackes":{}})") << QByteArray() << QString();
+    QTest::newRow("packs missing") << QByteArray(R"({"instoreOrderNo":"DEMO-0002"})") << QByteArray() << QString();
+    QTest::newRow("pack a number") << QByteArray(R"({"instoreOrderNo":"DEMO-0002","instorePackes":[7]})") << QByteArray() << QString();
     QTest::newRow("pack number a number")
-        << QByteArray(R"({"instoreOrderNo":"DEMO-0002","instorePackes":[{"packNo":7}]})") << QByteArray();
+        << QByteArray(R"({"instoreOrderNo":"DEMO-0002","instorePackes":[{"packNo":7}]})") << QByteArray() << QString();
     QTest::newRow("pack state a text")
-        << QByteArray(R"({"instoreOrderNo":"DEMO-0002","instorePackes":[{"packNo":"DEMO-0002-B01","packState":"1"}]})") << QByteArray();
+        << QByteArray(R"({"instoreOrderNo":"DEMO-0002","instorePackes":[{"packNo":"DEMO-0002-B01","packState":"1"}]})") << QByteArray() << QString();
     QTest::newRow("an outbound record")
-        << QByteArray(R"({"loadOrders":[{"orderNo":"DEMO-0002"}],"outStorePackes":[{"packNo":"DEMO-0002-B01"}]})") << QByteArray();
+        << QByteArray(R"({"loadOrders":[{"orderNo":"DEMO-0002"}],"outStorePackes":[{"packNo":"DEMO-0002-B01"}]})") << QByteArray() << QString();
     // A chosen pack is stored where and when the record says: without that it is damaged.
     QTest::newRow("chosen pack without its location")
         << QByteArray(R"({"instoreOrderNo":"DEMO-0002","instorePackes":[{"packNo":"DEMO-0002-B01","packState":1,)"
-                      R"("storeDate":"2026-01-01 08:00:00"}]})") << QByteArray();
+                      R"("storeDate":"2026-01-01 08:00:00"}]})") << QByteArray() << QString();
     QTest::newRow("chosen pack with an empty location")
         << QByteArray(R"({"instoreOrderNo":"DEMO-0002","instorePackes":[{"packNo":"DEMO-0002-B01","packState":1,)"
-                      R"("storeArea":"","storeDate":"2026-01-01 08:00:00"}]})") << QByteArray();
+                      R"("storeArea":"","storeDate":"2026-01-01 08:00:00"}]})") << QByteArray() << QString();
     QTest::newRow("chosen pack without its inbound time")
         << QByteArray(R"({"instoreOrderNo":"DEMO-0002","instorePackes":[{"packNo":"DEMO-0002-B01","packState":1,)"
-                      R"("storeArea":"A区01-001"}]})") << QByteArray();
+                      R"("storeArea":"A区01-001"}]})") << QByteArray() << QString();
     QTest::newRow("chosen pack with an empty inbound time, after a good one")
         << QByteArray(R"({"instoreOrderNo":"DEMO-0002","instorePackes":[{"packNo":"DEMO-0002-B01","packState":1,)"
                       R"("storeArea":"A区01-001","storeDate":"2026-01-01 08:00:00"},{"packNo":"DEMO-0002-B02",)"
-                      R"("storeArea":"A区01-001","storeDate":""}]})") << QByteArray();
+                      R"("storeArea":"A区01-001","storeDate":""}]})") << QByteArray() << QString();
     QTest::newRow("chosen pack with a blank location")
         << QByteArray(R"({"instoreOrderNo":"DEMO-0002","instorePackes":[{"packNo":"DEMO-0002-B01","packState":1,)"
-                      R"("storeArea":"  ","storeDate":"2026-01-01 08:00:00"}]})") << QByteArray();
+                      R"("storeArea":"  ","storeDate":"2026-01-01 08:00:00"}]})") << QByteArray() << QString();
     // Packs of another order, in the record or its journal: applied, they would be stored with
     // this order or dropped in silence.
     QTest::newRow("another order's pack")
         << QByteArray(R"({"instoreOrderNo":"DEMO-0002","instorePackes":[{"packNo":"DEMO-0001-B01","packState":1,)"
                       R"("storeArea":"A区01-001","storeDate":"2026-01-01 08:00:00"}]})")
-        << QByteArray();
+        << QByteArray() << QString();
     QTest::newRow("journal line of another order's pack")
         << QByteArray(R"({"instoreOrderNo":"DEMO-0002","instorePackes":[{"packNo":"DEMO-0002-B01","packState":1,)"
                       R"("storeArea":"A区01-001","storeDate":"2026-01-01 08:00:00"}]})")
         << QByteArray(R"({"put":{"packNo":"DEMO-0001-B01","packState":1,"storeArea":"A区01-001",)"
-                      R"("storeDate":"2026-01-01 08:00:00"}})" "\n");
+                      R"("storeDate":"2026-01-01 08:00:00"}})" "\n") << QString();
     QTest::newRow("journal line in the middle that is not JSON")
         << QByteArray(R"({"instoreOrderNo":"DEMO-0002","instorePackes":[]})")
         << QByteArray("{\"put\":{\"packNo\":\"DEMO-0002-B0\n"
                       R"({"put":{"packNo":"DEMO-0002-B01","packState":1,"storeArea":"A区01-001",)"
-                      R"("storeDate":"2026-01-01 08:00:00"}})" "\n");
+                      R"("storeDate":"2026-01-01 08:00:00"}})" "\n") << QString();
+    // Whatever state the file claims, a pack the order shows waiting is booked where and when
+    // the record says: a blank place or a time that is none is refused before anything is.
+    const auto b01 = [](const char *state, const char *area, const char *date) {
+        return QByteArray(R"({"instoreOrderNo":"DEMO-0002","instorePackes":[{"packNo":"DEMO-0002-B01","packState":)") + state
+            + R"(,"storeArea":")" + area + R"(","storeDate":")" + date + R"("}]})";
+    };
+    QTest::newRow("state 2, empty location") << b01("2", "", "") << QByteArray()
+                                             << "instorePackes[0] 包DEMO-0002-B01没有库位";
+    QTest::newRow("state 5, empty location") << b01("5", "", "2026-01-01 08:00:00") << QByteArray()
+                                             << "instorePackes[0] 包DEMO-0002-B01没有库位";
+    QTest::newRow("state 2, spaced location") << b01("2", " \\t ", "2026-01-01 08:00:00") << QByteArray()
+                                              << "instorePackes[0] 包DEMO-0002-B01没有库位";
+    QTest::newRow("state 5, spaced time") << b01("5", "A区01-001", "   ") << QByteArray()
+                                          << "instorePackes[0] 包DEMO-0002-B01的入库时间";
+    QTest::newRow("time not a time") << b01("1", "A区01-001", "yesterday") << QByteArray()
+                                     << "包DEMO-0002-B01的入库时间“yesterday”不是时间";
+    QTest::newRow("time out of range") << b01("2", "A区01-001", "2026-13-45 25:61:00") << QByteArray()
+                                       << "instorePackes[0] 包DEMO-0002-B01的入库时间";
+    QTest::newRow("a duplicate entry is named by its own index")
+        << QByteArray(R"({"instoreOrderNo":"DEMO-0002","instorePackes":[{"packNo":"DEMO-0002-B01","packState":1,)"
+                      R"("storeArea":"A区01-001","storeDate":"2026-01-01 08:00:00"},{"packNo":"DEMO-0002-B01",)"
+                      R"("packState":2,"storeArea":"","storeDate":"2026-01-01 08:00:00"}]})")
+        << QByteArray() << "instorePackes[1] 包DEMO-0002-B01没有库位";
+    QTest::newRow("a journal line without a place")
+        << b01("1", "A区01-001", "2026-01-01 08:00:00")
+        << QByteArray(R"({"put":{"packNo":"DEMO-0002-B01","packState":5,"storeArea":" ",)"
+                      R"("storeDate":"2026-01-01 08:00:00"}})" "\n")
+        << "第1行： 包DEMO-0002-B01没有库位";
 }
 
 void TestInStorage::continueForeignRecord()
 {
     QFETCH(QByteArray, content);
     QFETCH(QByteArray, journal);
+    QFETCH(QString, named);
     const QString file = Velmor::basePath("temp/localInstore/20260101_080000_DEMO-0002.json");
     QDir().mkpath(QFileInfo(file).path());
     {
@@ -796,9 +827,16 @@ void TestInStorage::continueForeignRecord()
         QCOMPARE(boxes.texts.size(), 1);
         QVERIFY2(boxes.texts.first().startsWith(QStringLiteral("本地入库断点记录文件 %1 无法读取：").arg(QDir::toNativeSeparators(file))),
                  qPrintable(boxes.texts.first()));
+        QVERIFY2(boxes.texts.first().contains(named), qPrintable(boxes.texts.first()));
     }
     QCOMPARE(waiting(&page), QStringList());
     QCOMPARE(stored(&page), QStringList());
+    // Nothing is chosen, so 确认入库 books nothing: the fake's store is as it was.
+    {
+        Boxes boxes;
+        child<QPushButton>(&page, "btn_comPacakage")->click();
+    }
+    QCOMPARE(storedAtFake(), QStringList({"B04"}));
     // The page goes on as after a fresh start; the file was not written to.
     Boxes boxes;
     scan(&page, "DEMO-0002");
@@ -815,6 +853,37 @@ void TestInStorage::continueForeignRecord()
         QCOMPARE(j.readAll(), journal);
     }
     QCOMPARE(recordFiles().size(), 2);
+}
+
+// A recorded place and time are booked as they were checked, without the spacing around
+// them; a torn last journal line is left out.
+void TestInStorage::continueBooksPlaceAndTimeAsRead()
+{
+    const QString file = Velmor::basePath("temp/localInstore/20260101_080000_DEMO-0002.json");
+    QDir().mkpath(QFileInfo(file).path());
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(R"({"instoreOrderNo":"DEMO-0002","instorePackes":[{"packNo":"DEMO-0002-B01","packState":2,)"
+                R"("storeArea":" A区01-001\t","storeDate":" 2026-01-01 10:00:00 "}]})");
+        QFile j(file + ".journal");
+        QVERIFY(j.open(QIODevice::WriteOnly));
+        j.write(R"({"put":{"packNo":"DEMO-0002-B02","packState":1,"storeArea":"A区01-002",)"
+                R"("storeDate":"2026-01-01 10:01:00"}})" "\n"
+                R"({"put":{"packNo":"DEMO-0002-B03","packState":1,"storeAr)");
+    }
+    MyInStorage2 page;
+    page.show();
+    whenModalShows<QFileDialog>([file](QFileDialog *dialog) { velmor::test::pickInFileDialog(dialog, file); });
+    child<QPushButton>(&page, "btn_continueInstore")->click();
+    QCOMPARE(stored(&page), QStringList({"DEMO-0002-B04", "DEMO-0002-B01", "DEMO-0002-B02"}));
+    QCOMPARE(waiting(&page), QStringList({"DEMO-0002-B03"}));
+    child<QPushButton>(&page, "btn_comPacakage")->click();
+    QStringList booked;
+    for (const QJsonValue &v : m_cloud.platform.requests(storePath).last().json().value("storeList").toArray())
+        booked << v.toObject().value("storeArea").toString() + '|' + v.toObject().value("storeDate").toString();
+    booked.sort();
+    QCOMPARE(booked, QStringList({"A区01-001|2026-01-01 10:00:00", "A区01-002|2026-01-01 10:01:00"}));
 }
 
 QTEST_MAIN(TestInStorage)

@@ -1,8 +1,10 @@
 // An order page as a child process, for the kill-during-download test: logs in to the
 // platform fake, then asks the page for a forced re-download of one order (event 1008).
 //   orders_testhelper <order number> <account> <password>
+//   orders_testhelper --recover   (finishes the downloads a kill cut, as a start-up does)
 // VELMOR_HOME and the service addresses come from the parent.
 #include "MyOrderManager2.h"
+#include "OrderFolders.h"
 
 #include "BraskoServicesManeger.h"
 #include "CommonConfig.h"
@@ -17,6 +19,11 @@ int main(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
+    if (args.size() == 2 && args.at(1) == QLatin1String("--recover")) {
+        orderfolders::recoverInterruptedDownloads();
+        QTextStream(stdout) << "done" << Qt::endl;
+        return 0;
+    }
     if (args.size() != 4)
         return 2;
     CommonConfig::instance()->setSystemConfig(0);

@@ -3,6 +3,8 @@
 // named), then types each line of standard input into the scan entry, keys and Return as a
 // scanner does, and prints "scanned <line>" once the page has taken it.
 //   packing_testhelper [<local packing folder>]
+// With PACKING_HELPER_AUTOPRINT set, each completed pack's label is printed ("end": every
+// pack's label once the order is packed).
 #include "MyPacking2.h"
 #include "testsupport/FileDialogPick.h"
 #include "station/app/tests/StationTestSupport.h"
@@ -35,6 +37,12 @@ int main(int argc, char *argv[])
     if (dbg::BraskoServicesManeger::Login(QStringLiteral("demo"), QStringLiteral("demo")).userID.isEmpty())
         return 3;
     CommonConfig::instance()->setLoginUserName(dbg::BraskoServicesManeger::getUserName());
+    if (qEnvironmentVariableIsSet("PACKING_HELPER_AUTOPRINT")) {
+        PrintSetting print;
+        print.autoPrint = true;
+        print.printTime = qgetenv("PACKING_HELPER_AUTOPRINT") == "end" ? 1 : 0;
+        CommonConfig::instance()->setPrintSetting(print);
+    }
 
     stationtest::BoxCollector boxes; // a message would otherwise stop the run
     MyPacking2 page;
