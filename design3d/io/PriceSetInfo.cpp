@@ -35,7 +35,7 @@ bool readPrice(const std::string &fileName, const tinyxml2::XMLElement *element,
     const double value = text ? velmor::design3d::settingNumber(text) : 0.0;
     // Checked as it is kept: a float price beyond a float's reach is no price.
     if (!velmor::design3d::usableSetting(fileName, key + " " + name, double(T(value)),
-                                         -std::numeric_limits<double>::max()))
+                                         -std::numeric_limits<double>::max(), std::numeric_limits<double>::max(), text))
         return false;
     number = T(value);
     return true;

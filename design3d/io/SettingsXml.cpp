@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <locale>
+#include <optional>
 #include <sstream>
 
 namespace velmor::design3d {
@@ -198,7 +199,12 @@ double numberAttribute(const tinyxml2::XMLElement *element, const char *name, do
     return leadingCNumber(element->Attribute(name), fallback);
 }
 
-int intAttribute(const std::string &fileName, const tinyxml2::XMLElement *element, const char *name, int fallback)
+namespace {
+
+// The attribute's whole number; absent, `fallback`; no whole number within int's range,
+// nullopt with a warning naming the file and what the caller does (`instead`).
+std::optional<int> wholeAttribute(const std::string &fileName, const tinyxml2::XMLElement *element,
+                                  const char *name, int fallback, const char *instead)
 {
     const char *text = element->Attribute(name);
     if (!text)
@@ -206,18 +212,37 @@ int intAttribute(const std::string &fileName, const tinyxml2::XMLElement *elemen
     const double value = settingNumber(text);
     if (std::isfinite(value) && value == std::trunc(value) && value >= INT_MIN && value <= INT_MAX)
         return static_cast<int>(value);
-    osg::notify(osg::WARN) << fileName << ": " << element->Name() << " " << name << " = \"" << text << "\" 不是整数，保留原值"
-                           << std::endl;
-    return fallback;
+    osg::notify(osg::WARN) << fileName << ": " << element->Name() << " " << name << " = \"" << text << "\" 不是整数，"
+                           << instead << std::endl;
+    return std::nullopt;
 }
 
-std::string settingFault(const std::string &where, const std::string &key, double value, double min, double max)
+} // namespace
+
+int intAttribute(const std::string &fileName, const tinyxml2::XMLElement *element, const char *name, int fallback)
+{
+    return wholeAttribute(fileName, element, name, fallback, "保留原值").value_or(fallback);
+}
+
+std::optional<int> keyAttribute(const std::string &fileName, const tinyxml2::XMLElement *element, const char *name,
+                                int fallback)
+{
+    return wholeAttribute(fileName, element, name, fallback, "跳过此项");
+}
+
+std::string settingFault(const std::string &where, const std::string &key, double value, double min, double max,
+                         const char *given)
 {
     if (std::isfinite(value) && value >= min && value <= max)
         return std::string();
     std::ostringstream text;
     text.imbue(std::locale::classic());
-    text << where << ": " << key << " = " << value << " 不可用（";
+    text << where << ": " << key << " = ";
+    if (given && std::isnan(value))
+        text << '"' << given << '"';
+    else
+        text << value;
+    text << " 不可用（";
     text.precision(10); // bounds such as INT_MAX in full
     if (min <= -std::numeric_limits<double>::max() && max >= std::numeric_limits<double>::max())
         text << "应为有限数";
@@ -229,9 +254,10 @@ std::string settingFault(const std::string &where, const std::string &key, doubl
     return text.str();
 }
 
-bool usableSetting(const std::string &fileName, const std::string &key, double value, double min, double max)
+bool usableSetting(const std::string &fileName, const std::string &key, double value, double min, double max,
+                   const char *given)
 {
-    const std::string fault = settingFault(fileName, key, value, min, max);
+    const std::string fault = settingFault(fileName, key, value, min, max, given);
     if (fault.empty())
         return true;
     osg::notify(osg::WARN) << fault << std::endl;

@@ -148,7 +148,10 @@ bool ConfigInfo::ReadConfigInfo(ConfigInfo &info, std::string path)
             IronSetupRule rule;
             rule.connectionType = ruleType(path, parameter);
             rule.center = parameter->BoolAttribute("Center", false);
-            const int length = intAttribute(path, parameter, "Length", 0);
+            const std::optional<int> given = velmor::design3d::keyAttribute(path, parameter, "Length", 0);
+            if (!given)
+                continue;
+            const int length = *given;
             const std::string at = where + " Length " + std::to_string(length) + " ";
             // Counts and margins below zero lay nothing out (or outside the joint): the
             // rule keeps its default there; a length below 1 is no joint and no rule.

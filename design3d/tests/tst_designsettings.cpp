@@ -278,7 +278,7 @@ void TestDesignSettings::splitRead()
         QVERIFY2(line.startsWith("./config/splitset.xml: "), qPrintable(line));
         keys << line.section(": ", 1).section(" 不可用", 0, 0);
     }
-    QCOMPARE(keys, (QStringList{"Edge dingban type 1 val_b = nan", "Hside = nan", "Vside = nan"}));
+    QCOMPARE(keys, (QStringList{"Edge dingban type 1 val_b = \"x\"", "Hside = \"3.5mm\"", "Vside = \"abc\""}));
 
     writeConfig("splitset.xml", "<Setting><Edge/></Setting>");
     QVERIFY(SplitSetInfo::ReadSplitSet(info, ""));
@@ -296,16 +296,16 @@ void TestDesignSettings::splitTextAfterNumbers_data()
     QTest::addColumn<QString>("xml");
     QTest::addColumn<QString>("warning");
     QTest::newRow("Vside 20mm") << "splitset.xml" << "<Baiting><Vside>20mm</Vside></Baiting>"
-                                << "Vside = nan 不可用（应不小于 0），保留原值";
+                                << "Vside = \"20mm\" 不可用（应不小于 0），保留原值";
     QTest::newRow("Prep 0.5 0.5") << "splitset.xml" << "<Baiting><Prep>0.5 0.5</Prep></Baiting>"
-                                  << "Prep = nan 不可用（应不小于 0），保留原值";
+                                  << "Prep = \"0.5 0.5\" 不可用（应不小于 0），保留原值";
     QTest::newRow("Mwidth 3x") << "splitset.xml" << "<Baiting><Mwidth>3x</Mwidth></Baiting>"
-                               << "Mwidth = nan 不可用（应为有限数），保留原值";
+                               << "Mwidth = \"3x\" 不可用（应为有限数），保留原值";
     QTest::newRow("band 1mm") << "splitset.xml" << R"(<Edge><Parameter Name="menban" val_b="1mm" val_h="1"/></Edge>)"
-                              << "Edge menban type 0 val_b = nan 不可用（应不小于 0），保留原值";
+                              << "Edge menban type 0 val_b = \"1mm\" 不可用（应不小于 0），保留原值";
     QTest::newRow("type 1st") << "splitset.xml"
                               << R"(<Edge><Parameter Name="menban" type="1st" val_b="1" val_h="1"/></Edge>)"
-                              << "Parameter type = \"1st\" 不是整数，保留原值";
+                              << "Parameter type = \"1st\" 不是整数，跳过此项";
     // The price file's numbers are settings as well: the refused one keeps what it had
     // (drawer 100, panel 13, small size 0.1), the others read as 5.
     const auto other = [](const char *drawer, const char *panel, const char *small) {
@@ -313,17 +313,17 @@ void TestDesignSettings::splitTextAfterNumbers_data()
                        R"(<PanelPrice Value="%2"/><SmallSize Value="%3"/></Price>)").arg(drawer, panel, small);
     };
     QTest::newRow("drawer price 12元") << "priceset.xml" << other("12元", "5", "5")
-                                      << "DrawerPrice Value = nan 不可用（应为有限数），保留原值";
+                                      << "DrawerPrice Value = \"12元\" 不可用（应为有限数），保留原值";
     QTest::newRow("panel price 15.5 RMB") << "priceset.xml" << other("5", "15.5 RMB", "5")
-                                          << "PanelPrice Value = nan 不可用（应为有限数），保留原值";
+                                          << "PanelPrice Value = \"15.5 RMB\" 不可用（应为有限数），保留原值";
     QTest::newRow("small size 1e39") << "priceset.xml" << other("5", "5", "1e39")
                                      << "SmallSize Value = inf 不可用（应为有限数），保留原值";
     QTest::newRow("material 18mm thick") << "priceset.xml"
                                          << R"(<Price Name="Panel"><Material Name="颗粒板" Thickness="18mm" Value="60"/></Price>)"
-                                         << "Material 颗粒板 Thickness = nan 不可用（应为有限数），保留原值";
+                                         << "Material 颗粒板 Thickness = \"18mm\" 不可用（应为有限数），保留原值";
     QTest::newRow("hinge price 3,5") << "priceset.xml"
                                      << R"(<Price Name="Ironware"><Parameter Name="铰链" Specs="A" Value="3,5"/></Price>)"
-                                     << "Parameter 铰链 Value = nan 不可用（应为有限数），保留原值";
+                                     << "Parameter 铰链 Value = \"3,5\" 不可用（应为有限数），保留原值";
 }
 
 void TestDesignSettings::splitTextAfterNumbers()
@@ -381,8 +381,8 @@ void TestDesignSettings::splitUnusableNumbers()
     QStringList keys;
     for (const QString &line : notices.catcher->lines)
         keys << line.section(": ", 1).section(" 不可用", 0, 0);
-    QCOMPARE(keys, (QStringList{"Edge cengban type 0 val_b = -0.8", "Edge menban type 0 val_h = nan", "Hside = -39.7",
-                                "Vside = inf", "Prep = nan"}));
+    QCOMPARE(keys, (QStringList{"Edge cengban type 0 val_b = -0.8", "Edge menban type 0 val_h = \"nan\"", "Hside = -39.7",
+                                "Vside = inf", "Prep = \"nan\""}));
 }
 
 void TestDesignSettings::splitUnderCommaLocale()
