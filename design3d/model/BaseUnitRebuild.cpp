@@ -218,14 +218,6 @@ float BaseUnit::computeFormula(const std::string &text, const std::weak_ptr<mup:
     return computeFormula(text, locked.get(), defaultValue);
 }
 
-bool BaseUnit::isRealFormula(const std::string &text) const
-{
-    const std::shared_ptr<mup::ParserX> locked = m_parentParser.lock();
-    bool real = true;
-    evaluateFormula(text, locked.get(), 0.0f, &real);
-    return real;
-}
-
 float BaseUnit::computeFormula(const std::string &text, float defaultValue) const
 {
     return computeFormula(text, m_parentParser, defaultValue);
@@ -483,6 +475,12 @@ void BaseUnit::noteBuildProblem(const std::string &name, const std::string &why)
 
 void BaseUnit::foldBack(BaseUnit *child)
 {
+    // Its own built parts go into its description first: they are not in it while built,
+    // and a save writes the description alone.
+    if (child->getParamData())
+        for (BaseUnit *part : child->getBaseUnitChildren(false))
+            if (part->getParamData())
+                child->foldBack(part);
     m_data->addParamData(child->getParamData());
     removeChild(child);
 }
@@ -511,10 +509,30 @@ BaseUnit *BaseUnit::buildBaseUnit(BaseUnit *unit, bool checkCondition)
             || !computeCondition(unit->getParamData()->getCondition(), nullptr)))
         return nullptr;
     unit->setParentParser(getParser());
-    if (unit->rebuild())
+    if (unit->builtInPlace())
         return unit;
     noteBuildProblem(unit->getParamData() ? unit->getParamData()->getName() : unit->getName(), unit->buildProblem());
     return nullptr;
+}
+
+bool BaseUnit::builtInPlace()
+{
+    // Kinds that keep building at a refused place (a cabinet, hardware) leave it in
+    // m_placeProblem all the same.
+    return rebuild() && m_placeProblem.empty();
+}
+
+bool BaseUnit::buildOutermost()
+{
+    if (builtInPlace())
+        return true;
+    for (BaseUnit *child : getBaseUnitChildren(false))
+        if (m_data && child->getParamData())
+            foldBack(child);
+    removeChildren(0, getNumChildren());
+    // Nothing of it is drawn, and no matrix of the scene takes the refused place.
+    setPosition(osg::Vec3d());
+    return false;
 }
 
 BaseUnit *BaseUnit::addAndBuildBaseUnit(ParamData *data)
