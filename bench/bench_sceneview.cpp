@@ -440,6 +440,7 @@ void BM_LargeWireFrame(benchmark::State &state)
     }
     qint64 on = 0;
     qint64 off = 0;
+    qint64 again = 0;
     qint64 frame = 0;
     int panels = 0;
     for (auto _ : state) {
@@ -464,10 +465,14 @@ void BM_LargeWireFrame(benchmark::State &state)
         on = std::max(on, toggle());
         frame = std::max(frame, longestStall(1500, [&window] { window.view()->update(); }));
         off = std::max(off, toggle());
+        // The first of a session against a later one.
+        again = std::max(again, toggle());
+        toggle();
         panels = window.counts().panels;
     }
     state.counters["panels"] = panels;
     state.counters["wire_on_stall_ms"] = double(on);
+    state.counters["wire_on_again_stall_ms"] = double(again);
     state.counters["wire_off_stall_ms"] = double(off);
     state.counters["wire_frame_turning_ms"] = double(frame);
 }

@@ -48,6 +48,12 @@ HUDAxis::~HUDAxis() = default;
 
 void HUDAxis::traverse(osg::NodeVisitor &nv)
 {
+    follow(nv);
+    osg::Group::traverse(nv);
+}
+
+void HUDAxis::follow(const osg::NodeVisitor &nv)
+{
     osg::ref_ptr<osg::Camera> main;
     if (m_mainCamera.lock(main)) {
         double fovy = 0, aspect = 0, zNear = 0, zFar = 0;
@@ -63,7 +69,6 @@ void HUDAxis::traverse(osg::NodeVisitor &nv)
             setViewMatrix(view);
         }
     }
-    osg::Group::traverse(nv);
 }
 
 CaptureCallback::CaptureCallback(const std::set<osg::Camera *> &cameras)

@@ -27,6 +27,10 @@ public:
     void accept(osg::NodeVisitor &nv) override
     {
         if (nv.validNodeMask(*this)) {
+            // The cull takes a camera's matrices as it enters it, before its traverse: set
+            // there, the axes would show the frame before's turn.
+            if (nv.getVisitorType() == osg::NodeVisitor::CULL_VISITOR)
+                follow(nv);
             nv.pushOntoNodePath(this);
             nv.apply(*this);
             nv.popFromNodePath();
@@ -46,6 +50,9 @@ protected:
     ~HUDAxis() override;
 
 private:
+    // Takes the main camera's turn and the window's proportions.
+    void follow(const osg::NodeVisitor &nv);
+
     osg::observer_ptr<osg::Camera> m_mainCamera;
 };
 

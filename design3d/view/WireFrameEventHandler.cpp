@@ -26,6 +26,7 @@ WireFrameEventHandler::WireFrameEventHandler(const WireFrameEventHandler &other,
     , m_turnFill(other.m_turnFill)
     , m_savedTextureMode(other.m_savedTextureMode)
     , m_polygonMode(other.m_polygonMode)
+    , m_turnedLook(other.m_turnedLook)
     , m_wireFrameKey(other.m_wireFrameKey)
     , m_wireFrameFaceKey(other.m_wireFrameFaceKey)
 {
@@ -40,6 +41,7 @@ WireFrameEventHandler::WireFrameEventHandler(WireFrameEventHandler &&other)
     , m_turnFill(other.m_turnFill)
     , m_savedTextureMode(other.m_savedTextureMode)
     , m_polygonMode(std::move(other.m_polygonMode))
+    , m_turnedLook(std::move(other.m_turnedLook))
     , m_wireFrameKey(other.m_wireFrameKey)
     , m_wireFrameFaceKey(other.m_wireFrameFaceKey)
 {
@@ -86,6 +88,7 @@ void WireFrameEventHandler::turnTextrue(osg::StateSet *stateSet)
 {
     if (!stateSet)
         return;
+    m_turnedLook = stateSet;
     if (m_savedTextureMode == -1)
         m_savedTextureMode = int(stateSet->getTextureMode(0, GL_TEXTURE_2D));
     if (m_wireFrame)
@@ -98,6 +101,7 @@ void WireFrameEventHandler::turnFillStyle(osg::StateSet *stateSet, osg::PolygonM
 {
     if (!stateSet)
         return;
+    m_turnedLook = stateSet;
     osg::ref_ptr<osg::PolygonMode> polygonMode;
     if (!m_polygonMode.lock(polygonMode)) {
         polygonMode = new osg::PolygonMode;
@@ -110,17 +114,18 @@ void WireFrameEventHandler::turnFillStyle(osg::StateSet *stateSet, osg::PolygonM
 void WireFrameEventHandler::reset()
 {
     m_wireFrame = false;
-    SceneViewer *viewer = getSceneView();
-    if (!viewer)
-        return;
     // Left in point mode without overlays nothing would show: the faces and the textures
-    // come back with the normal display.
+    // come back with the normal display. Reached through what the keys changed, as a reset
+    // comes outside any event too (a design replaced), when no view is at hand.
     osg::ref_ptr<osg::PolygonMode> polygonMode;
     if (m_polygonMode.lock(polygonMode))
         polygonMode->setMode(osg::PolygonMode::FRONT_AND_BACK, osg::PolygonMode::FILL);
-    if (m_savedTextureMode != -1)
-        if (osg::StateSet *stateSet = viewer->getCamera()->getStateSet())
-            stateSet->setTextureMode(0, GL_TEXTURE_2D, osg::StateAttribute::GLModeValue(m_savedTextureMode));
+    osg::ref_ptr<osg::StateSet> turned;
+    if (m_savedTextureMode != -1 && m_turnedLook.lock(turned))
+        turned->setTextureMode(0, GL_TEXTURE_2D, osg::StateAttribute::GLModeValue(m_savedTextureMode));
+    SceneViewer *viewer = getSceneView();
+    if (!viewer)
+        return;
     WireFrameCreater *creater = viewer->getOrCreateWireFrameCreater();
     creater->setIsDeleteOnly(true);
     if (osg::Node *scene = viewer->getSceneData())

@@ -57,6 +57,8 @@ private:
     bool m_turnFill = false;
     int m_savedTextureMode = -1;
     osg::observer_ptr<osg::PolygonMode> m_polygonMode;
+    // The camera's state set the keys changed: a reset outside any event has no view.
+    osg::observer_ptr<osg::StateSet> m_turnedLook;
     unsigned m_wireFrameKey = 119;
     unsigned m_wireFrameFaceKey = 113;
 };

@@ -20,6 +20,7 @@
 #include "view/PanelDrawBatch.h"
 #include "view/PickNodeHandler.h"
 #include "view/SceneViewer.h"
+#include "view/WireFrameCreater.h"
 #include "view/WireFrameEventHandler.h"
 
 #include "QuentaProcess.h"
@@ -28,6 +29,7 @@
 #include "machining/UnitTVisitor.h"
 
 #include <osg/GL>
+#include <osg/PolygonMode>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -516,13 +518,7 @@ void DesignHostWindow::drawInSlices(const ShownPanels &shown)
     sinceProgress.start();
     // The slices first, then the whole design: half the progress each.
     const auto betweenFrames = [this, &sinceProgress, &shown](std::size_t done) {
-        if (sinceProgress.elapsed() >= 300 && !m_progressTitle.isEmpty()) {
-            progressStep(50 + int(49 * done / (2 * shown.size())));
-            readHeldQuit();
-            sinceProgress.restart();
-        } else {
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        }
+        keepLive(sinceProgress, 50 + int(49 * done / (2 * shown.size())));
     };
     std::size_t slice = kFirstSlice;
     // A quit asked stops the slices; the masks are the design's own again below.
@@ -555,6 +551,19 @@ void DesignHostWindow::drawInSlices(const ShownPanels &shown)
     // frame of the whole design takes as long as any later one, and the dialog stays live
     // to its end.
     m_view->update();
+}
+
+void DesignHostWindow::keepLive(QElapsedTimer &sinceProgress, int progress)
+{
+    // Between the frames of a first draw: the progress box said a step on, a quit asked read,
+    // a few times a second; else the window's own events only.
+    if (sinceProgress.elapsed() >= 300 && !m_progressTitle.isEmpty()) {
+        progressStep(progress);
+        readHeldQuit();
+        sinceProgress.restart();
+    } else {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
 }
 
 void DesignHostWindow::drawGrowing(std::size_t count, const std::function<void(std::size_t, std::size_t)> &show,
@@ -593,6 +602,7 @@ bool DesignHostWindow::drawUndrawn(bool ownProgress)
     }
     const ShownPanels shown = std::exchange(m_undrawnPanels, {});
     drawInSlices(shown);
+    warmWireFrame(shown);
     if (ownProgress)
         progressStep(100);
     return true;
@@ -602,6 +612,95 @@ void DesignHostWindow::drawUndrawnLater()
 {
     if (m_undrawn)
         QTimer::singleShot(0, this, [this] { drawUndrawn(true); });
+}
+
+void DesignHostWindow::warmWireFrame(const ShownPanels &shown)
+{
+    // The first wire frame of a session took twice as long as later ones: its overlays,
+    // their merged copy and the GL driver's buffers for them take memory the process had
+    // never touched, and every first touch of a page is slow. Drawn here once, hidden, in
+    // steps that keep the window answering, that memory is the process's own (freed, not
+    // given back) when the wire frame is asked for. With the wire frame on already, its
+    // overlays are the user's: nothing to rehearse, and nothing of theirs to take away.
+    if (shown.empty() || m_quitAsked || m_wireFrame->getIsWireFrame())
+        return;
+    QElapsedTimer sinceProgress;
+    sinceProgress.start();
+    const auto turn = [this, &sinceProgress] { keepLive(sinceProgress, 99); };
+    // Hidden while the event loop runs: a repaint between the steps shows the design as it is.
+    static const std::string overlayName = WireFrameCreater::GetFrameNodeName();
+    const auto overlayOf = [](Panel &panel) -> osg::Node * {
+        for (unsigned i = panel.getNumChildren(); i-- > 0;)
+            if (panel.getChild(i)->getName() == overlayName)
+                return panel.getChild(i);
+        return nullptr;
+    };
+    // A creator of its own: the view's creator keeps a record of what it makes.
+    WireFrameCreater creater;
+    std::size_t built = 0;
+    for (; built < shown.size() && !m_quitAsked;) {
+        QElapsedTimer slice;
+        slice.start();
+        for (; built < shown.size() && slice.elapsed() < kToolTurnMs; ++built) {
+            shown[built].first->accept(creater);
+            if (osg::Node *overlay = overlayOf(*shown[built].first))
+                overlay->setNodeMask(0);
+        }
+        turn();
+    }
+
+    // The wire look as the key gives it, on the camera for each hidden frame only: what a
+    // repaint between the steps draws is the design as it is.
+    osg::StateSet *look = viewer()->getCamera()->getOrCreateStateSet();
+    const osg::ref_ptr<osg::PolygonMode> points =
+        new osg::PolygonMode(osg::PolygonMode::FRONT_AND_BACK, osg::PolygonMode::POINT);
+    const auto drawWired = [this, look, &points] {
+        const osg::StateSet::RefAttributePair *fill = look->getAttributePair(osg::StateAttribute::POLYGONMODE);
+        const osg::StateSet::RefAttributePair savedFill = fill ? *fill : osg::StateSet::RefAttributePair();
+        const osg::StateAttribute::GLModeValue savedTexture = look->getTextureMode(0, GL_TEXTURE_2D);
+        if (m_wireFrame->getIsTurnFill())
+            look->setAttribute(points.get(), osg::StateAttribute::ON);
+        if (m_wireFrame->getIsTurnTextrue())
+            look->setTextureMode(0, GL_TEXTURE_2D, osg::StateAttribute::OVERRIDE | osg::StateAttribute::OFF);
+        m_view->drawFrameNow();
+        if (savedFill.first)
+            look->setAttribute(savedFill.first.get(), savedFill.second);
+        else
+            look->removeAttribute(osg::StateAttribute::POLYGONMODE);
+        if (savedTexture == osg::StateAttribute::INHERIT)
+            look->removeTextureMode(0, GL_TEXTURE_2D);
+        else
+            look->setTextureMode(0, GL_TEXTURE_2D, savedTexture);
+    };
+    // A growing part of the design a step: what the driver takes the first time is paid
+    // over the steps, and no step costs more than a later wire frame of the whole design.
+    constexpr std::size_t kSteps = 4;
+    for (std::size_t step = 1; step <= kSteps && !m_quitAsked; ++step) {
+        const std::size_t end = built * step / kSteps;
+        for (std::size_t i = 0; i < end; ++i)
+            if (osg::Node *overlay = overlayOf(*shown[i].first))
+                overlay->setNodeMask(~0u);
+        for (std::size_t i = end; i < shown.size(); ++i)
+            shown[i].first->setNodeMask(0);
+        drawWired();
+        for (std::size_t i = end; i < shown.size(); ++i)
+            shown[i].first->setNodeMask(shown[i].second);
+        for (std::size_t i = 0; i < end; ++i)
+            if (osg::Node *overlay = overlayOf(*shown[i].first))
+                overlay->setNodeMask(0);
+        turn();
+    }
+    // The view holds the last of them: the design is drawn again before the window shows it.
+    m_view->update();
+
+    for (std::size_t done = 0; done < built;) {
+        QElapsedTimer slice;
+        slice.start();
+        for (; done < built && (slice.elapsed() < kToolTurnMs || m_quitAsked); ++done)
+            WireFrameCreater::ClearWireFrameNode(*shown[done].first, overlayName);
+        if (done < built)
+            turn();
+    }
 }
 
 void DesignHostWindow::releaseLater(osg::ref_ptr<osg::Node> &old)

@@ -4,6 +4,7 @@
 
 #include "view/CstPosAline.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 
 #include <osg/Group>
@@ -127,6 +128,8 @@ private:
     // Without an open's progress dialog up, it shows its own when asked to.
     bool drawUndrawn(bool ownProgress);
     void drawUndrawnLater();
+    // Draws the wire frame of the design just drawn once, hidden, over a few turns.
+    void warmWireFrame(const ShownPanels &shown);
     // Frees a replaced design a few nodes per turn of the event loop.
     void releaseLater(osg::ref_ptr<osg::Node> &old);
     void releaseSome();
@@ -138,6 +141,7 @@ private:
     // Reads what the loop holds back for the window behind the progress dialog (its turns
     // take no input), so that a quit asked there is seen while the work runs.
     void readHeldQuit();
+    void keepLive(QElapsedTimer &sinceProgress, int progress);
     void endFreeDimension();
     void armPlacement(CstPosAline mode);
     void askDimensionText(osg::observer_ptr<dimension::DimensionUnit> unit);

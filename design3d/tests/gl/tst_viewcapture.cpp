@@ -217,9 +217,7 @@ void TestViewCapture::axesAtLowerRight()
     osg::ref_ptr<CaptureCallback> capture = draw(root, osg::Vec3d(400, -300, 500));
     QVERIFY(capture);
     root->addChild(new HUDAxis(m_viewer->getCamera()));
-    // The axes take the camera's matrices while they are culled, so they show from the
-    // second frame on.
-    m_viewer->frame();
+    // The first frame already shows the axes in their corner, turned as the scene is.
     m_viewer->frame();
 
     const osg::Image &image = *capture->getCameraImageMap().at(m_viewer->getCamera());
@@ -233,6 +231,15 @@ void TestViewCapture::axesAtLowerRight()
              qPrintable(QStringLiteral("%1 %2 %3").arg(corner.red).arg(corner.green).arg(corner.blue)));
     const Counts rest = countRegion(image, 0, kHeight / 2, kWidth, kHeight);
     QCOMPARE(rest.lit, 0);
+
+    // Turned, the view's next frame shows the axes turned with it, not a frame late.
+    const osg::ref_ptr<osg::Image> before = new osg::Image(image, osg::CopyOp::DEEP_COPY_ALL);
+    m_viewer->getCamera()->setViewMatrixAsLookAt(osg::Vec3d(-300, -400, 200), osg::Vec3d(), osg::Vec3d(0, 0, 1));
+    m_viewer->frame();
+    const osg::ref_ptr<osg::Image> turned = new osg::Image(image, osg::CopyOp::DEEP_COPY_ALL);
+    QVERIFY(velmor::test::differingPixels(*before, *turned) > 0);
+    m_viewer->frame();
+    QCOMPARE(velmor::test::differingPixels(*turned, image), 0);
 }
 
 void TestViewCapture::markLabel()

@@ -16,10 +16,13 @@
 #include "view/EditDimension.h"
 #include "view/PanelDrawBatch.h"
 #include "view/PickNodeHandler.h"
+#include "view/WireFrameCreater.h"
 #include "view/WireFrameEventHandler.h"
 
 #include "WidgetEvents.h"
 #include "common/AtomicFile.h"
+
+#include <osg/PolygonMode>
 
 #include <QAction>
 #include <QInputDialog>
@@ -285,6 +288,8 @@ private slots:
     void largeOpenInterrupted();
     void largeOpenKeepsWindowLive_data();
     void largeOpenKeepsWindowLive();
+    void largeOpenRehearsesWireFrame_data();
+    void largeOpenRehearsesWireFrame();
     void savedDesignReopensEqual_data();
     void savedDesignReopensEqual();
 
@@ -530,7 +535,8 @@ void TestDesignHost::spaceWireFrameAndDistances()
     QVERIFY(nearColour(h.frame().pixel(back), background));
     h.key(Qt::Key_W);
     QVERIFY(!h.window.wireFrameHandler()->getIsWireFrame());
-    QVERIFY(!nearColour(h.frame().pixel(back), background));
+    const QRgb plain = h.frame().pixel(back);
+    QVERIFY(!nearColour(plain, background));
 
     // The cabinet's size marks, replaced by a second call, removed with the others; the
     // depth mark measures the template's body.
@@ -565,6 +571,13 @@ void TestDesignHost::spaceWireFrameAndDistances()
     QVERIFY(h.window.autoSpaceHandler()->getEnable());
     h.click(kLeftSide);
     QCOMPARE(h.status(), QStringLiteral("part: 左侧板"));
+
+    // A design opened over the wire frame shows as any design opened: faces, textures.
+    h.key(Qt::Key_W);
+    QString error;
+    QVERIFY2(h.window.openTemplate(&error), qPrintable(error));
+    QVERIFY(!h.window.wireFrameHandler()->getIsWireFrame());
+    QCOMPARE(h.frame().pixel(back), plain);
 }
 
 // Lengths of the marks in the cabinet's group of that name.
@@ -734,16 +747,24 @@ QString TestDesignHost::saveLargeRoom(int cabinets, const QString &name)
 
 // A large design is drawn the first time a slice of panels per frame, within the open's
 // progress, so the window repaints; afterwards every panel shows as the design says.
+// A small window on screen, its progress box shown at once, as a large open wants it.
+static bool shownForLargeOpen(DesignHostWindow &window)
+{
+    window.view()->setFixedSize(400, 300);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return false;
+    window.setProgressDelay(0);
+    return true;
+}
+
 void TestDesignHost::largeOpenDrawsInSlices()
 {
     const QString path = saveLargeRoom(3, QStringLiteral("large.qzt"));
     QVERIFY(!path.isEmpty());
 
     DesignHostWindow window;
-    window.view()->setFixedSize(400, 300);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    window.setProgressDelay(0);
+    QVERIFY(shownForLargeOpen(window));
     const unsigned before = window.viewer()->getFrameStamp()->getFrameNumber();
     QString error;
     QVERIFY2(window.openDesign(path, &error), qPrintable(error));
@@ -791,10 +812,7 @@ void TestDesignHost::largeOpenInterrupted()
     QVERIFY(!path.isEmpty());
 
     DesignHostWindow window;
-    window.view()->setFixedSize(400, 300);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    window.setProgressDelay(0);
+    QVERIFY(shownForLargeOpen(window));
     // The read's first turn of the loop, or the first turn once the design is shown.
     QTimer closer;
     closer.setInterval(0);
@@ -912,6 +930,88 @@ void TestDesignHost::largeOpenKeepsWindowLive()
         QVERIFY2(freed.turns.size() >= 2, qPrintable(QString::number(freed.turns.size())));
     QVERIFY2(asideMost <= asideBefore, qPrintable(QStringLiteral("%1 > %2").arg(asideMost).arg(asideBefore)));
     QVERIFY(window.view()->updatesEnabled());
+}
+
+// A large design's open also draws the wire frame once, hidden, so that the first "w" of a
+// session costs no more than a later one. At no turn of the open does any of it show (an
+// overlay, a panel taken away, the faces as points); a close in its middle stops it; and
+// after the open the design, the view's look and its picture are as without it, the key
+// still giving the wire frame and taking it away.
+void TestDesignHost::largeOpenRehearsesWireFrame_data()
+{
+    QTest::addColumn<bool>("closeInMiddle");
+    QTest::newRow("open") << false;
+    QTest::newRow("window closed while the wire frame is drawn") << true;
+}
+
+void TestDesignHost::largeOpenRehearsesWireFrame()
+{
+    QFETCH(bool, closeInMiddle);
+    const QString path = saveLargeRoom(2, QStringLiteral("rehearsal.qzt"));
+    QVERIFY(!path.isEmpty());
+
+    DesignHostWindow window;
+    QVERIFY(shownForLargeOpen(window));
+    osg::StateSet *look = window.viewer()->getCamera()->getOrCreateStateSet();
+    const osg::StateAttribute::GLModeValue texture = look->getTextureMode(0, GL_TEXTURE_2D);
+    const auto pointMode = [look] {
+        const auto *mode = static_cast<const osg::PolygonMode *>(look->getAttribute(osg::StateAttribute::POLYGONMODE));
+        return mode && mode->getMode(osg::PolygonMode::FRONT) != osg::PolygonMode::FILL;
+    };
+    const auto overlays = [&window](bool shownOnly) {
+        UnitTVisitor<Panel> panels;
+        window.design()->accept(panels);
+        int found = 0;
+        for (Panel *panel : panels.nodes)
+            for (unsigned i = 0; i < panel->getNumChildren(); ++i)
+                if (panel->getChild(i)->getName() == WireFrameCreater::GetFrameNodeName())
+                    found += !shownOnly || panel->getChild(i)->getNodeMask() != 0;
+        return found;
+    };
+    int turnsWithOverlays = 0;
+    QStringList shownInTurns;
+    QTimer watch;
+    watch.setInterval(0);
+    connect(&watch, &QTimer::timeout, &window, [&] {
+        if (window.designPath() != path || !window.design() || overlays(false) == 0)
+            return;
+        ++turnsWithOverlays;
+        if (overlays(true) > 0)
+            shownInTurns << QStringLiteral("an overlay");
+        if (ShownPanels(window).hidden > 0)
+            shownInTurns << QStringLiteral("panels taken away");
+        if (pointMode() || look->getTextureMode(0, GL_TEXTURE_2D) != texture)
+            shownInTurns << QStringLiteral("the wire look");
+        if (closeInMiddle && window.isVisible())
+            window.close();
+    });
+    watch.start();
+    QString error;
+    QVERIFY2(window.openDesign(path, &error), qPrintable(error));
+    watch.stop();
+    QVERIFY(turnsWithOverlays > 0);
+    QVERIFY2(shownInTurns.isEmpty(), qPrintable(shownInTurns.join(QStringLiteral(", "))));
+    if (closeInMiddle)
+        QTRY_VERIFY(!window.isVisible());
+    QCOMPARE(overlays(false), 0);
+    QCOMPARE(ShownPanels(window).hidden, 0);
+    QVERIFY(!pointMode());
+    QCOMPARE(look->getTextureMode(0, GL_TEXTURE_2D), texture);
+    QTRY_VERIFY(window.findChildren<QProgressDialog *>().isEmpty() && !QApplication::activeModalWidget());
+    if (closeInMiddle)
+        return;
+
+    const QImage opened = window.captureFrames(1);
+    QVERIFY(!opened.isNull());
+    QTest::keyClick(window.view(), Qt::Key_W);
+    QVERIFY(!window.captureFrames(1).isNull());
+    QVERIFY(window.wireFrameHandler()->getIsWireFrame());
+    QCOMPARE(overlays(true), window.counts().panels);
+    QTest::keyClick(window.view(), Qt::Key_W);
+    const QImage back = window.captureFrames(1);
+    QVERIFY(!window.wireFrameHandler()->getIsWireFrame());
+    QCOMPARE(back, opened);
+    QCOMPARE(overlays(false), 0);
 }
 
 void TestDesignHost::savedDesignReopensEqual_data()
