@@ -152,9 +152,9 @@ public:
     // is listed with its error instead.
     const std::string &placeRefusal() const { return m_placeProblem; }
     // Builds the unit as a design's outermost unit, below no unit (a document's top level,
-    // inside plain groups), by the rule a parent builds its children by: one that cannot
-    // be built or is refused its place shows and cuts nothing, its parts folded back into
-    // its descriptions, which a save still writes. False then.
+    // inside plain groups), by the rule a parent builds its children by: one refused its
+    // place shows and cuts nothing, its parts folded back into its descriptions, which a
+    // save still writes. False then.
     bool buildOutermost();
 
     BaseUnit *buildBaseUnit(ParamData *data, bool checkCondition);

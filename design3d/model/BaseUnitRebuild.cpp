@@ -524,7 +524,10 @@ bool BaseUnit::builtInPlace()
 
 bool BaseUnit::buildOutermost()
 {
-    if (builtInPlace())
+    // A unit that built nothing (a model without its file) stays as it was read: below no
+    // unit, there is no description to keep it in.
+    rebuild();
+    if (m_placeProblem.empty())
         return true;
     for (BaseUnit *child : getBaseUnitChildren(false))
         if (m_data && child->getParamData())
