@@ -621,6 +621,8 @@ void TestConnectionInfo::recordRangeCheck_data()
     QTest::newRow("cam distance -0") << "TripleConnection" << "A" << "-0.0" << "-0.0" << "A = -0 不可用（应在 0.005 与 10000 之间），保留原值";
     QTest::newRow("cam distance 1e-320") << "TripleConnection" << "A" << "1e-320" << "1e-320" << "A = 9.99989e-321 不可用（应在 0.005 与 10000 之间），保留原值";
     QTest::newRow("cam diameter 1e-45") << "TripleConnection" << "D" << "1e-45" << "1e-45" << "D = 1e-45 不可用（应在 0.005 与 10000 之间），保留原值";
+    // The bound itself is taken, read as given: narrowed to a float first it fell below.
+    QTest::newRow("cam diameter 0.005") << "TripleConnection" << "D" << "0.005" << "0.005" << "";
     QTest::newRow("cam diameter 0.001") << "TripleConnection" << "D" << "0.001" << "0.001" << "D = 0.001 不可用（应在 0.005 与 10000 之间），保留原值";
     QTest::newRow("cam depth 3e38") << "TripleConnection" << "H" << "3e38" << "3e38" << "H = 3e+38 不可用（应在 0.005 与 10000 之间），保留原值";
     QTest::newRow("dowel 0") << "TripleConnection" << "d0" << "0" << "0" << "d0 = 0 不可用（应在 0.005 与 10000 之间），保留原值";
