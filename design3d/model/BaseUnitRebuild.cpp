@@ -3,10 +3,12 @@
 #include "BaseUnit.h"
 
 #include "io/UnitIOManager.h"
+#include "view/EditDimension.h"
 
 #include "common/NumberText.h"
 
 #include <osg/Notify>
+#include <tinyxml2.h>
 
 #include <mpParser.h>
 
@@ -473,6 +475,34 @@ void BaseUnit::noteBuildProblem(const std::string &name, const std::string &why)
         m_buildProblems.push_back(name + ": " + why);
 }
 
+namespace {
+
+// A unit's free dimensions are nodes, which its description does not hold: folded back,
+// the unit keeps each as the element a save writes for it, so the file still has it and an
+// open builds it again. Hidden ones are not saved, as in a built unit.
+void describeDimensions(BaseUnit &unit)
+{
+    ParamData *data = unit.getParamData();
+    const UnitIOFactory *factory = UnitIOManager::get().getUnitFactory("FreeEditDimension");
+    if (!data || !factory)
+        return;
+    for (unsigned i = 0; i < unit.getNumChildren(); ++i) {
+        auto *dimension = dynamic_cast<dimension::FreeEditDimension *>(unit.getChild(i));
+        if (!dimension || dimension->getNodeMask() == 0)
+            continue;
+        tinyxml2::XMLDocument document;
+        const tinyxml2::XMLElement *element = factory->writeUnit(dimension, document);
+        if (!element)
+            continue;
+        osg::ref_ptr<ParamData> kept = new ParamData(element->Name());
+        for (const tinyxml2::XMLAttribute *a = element->FirstAttribute(); a; a = a->Next())
+            kept->setAttribute(a->Name(), a->Value());
+        data->addParamData(kept.get());
+    }
+}
+
+} // namespace
+
 void BaseUnit::foldBack(BaseUnit *child)
 {
     // Its own built parts go into its description first: they are not in it while built,
@@ -481,6 +511,7 @@ void BaseUnit::foldBack(BaseUnit *child)
         for (BaseUnit *part : child->getBaseUnitChildren(false))
             if (part->getParamData())
                 child->foldBack(part);
+    describeDimensions(*child);
     m_data->addParamData(child->getParamData());
     removeChild(child);
 }
@@ -532,6 +563,7 @@ bool BaseUnit::buildOutermost()
     for (BaseUnit *child : getBaseUnitChildren(false))
         if (m_data && child->getParamData())
             foldBack(child);
+    describeDimensions(*this);
     removeChildren(0, getNumChildren());
     // Nothing of it is drawn, and no matrix of the scene takes the refused place.
     setPosition(osg::Vec3d());

@@ -1,4 +1,5 @@
 #include "CabinetFixture.h"
+#include "DesignFixture.h"
 #include "MachiningSettings.h"
 #include "NotifyCapture.h"
 #include "PanelFixtures.h"
@@ -750,7 +751,7 @@ osg::ref_ptr<UnitGroup> unitGroup(const std::string &name, const std::string &x)
 }
 
 // The room "设计": the cabinet 外柜 and the group 组A at x 700 holding the cabinet 内柜 and
-// the group 组B with its panel 组B板; 11 panels.
+// the group 组B with its panel 组B板; 11 panels. 外柜 and 组B carry a free dimension each.
 osg::ref_ptr<osg::Group> roomDesign()
 {
     osg::ref_ptr<osg::Group> room = new osg::Group;
@@ -761,11 +762,14 @@ osg::ref_ptr<osg::Group> roomDesign()
         c->rebuild();
         return c;
     };
-    room->addChild(cabinet("外柜").get());
+    osg::ref_ptr<Cupboard> outer = cabinet("外柜");
+    outer->addChild(velmor::test::freeDimension("宽", {0, 0, 0}, {600, 0, 0}, {0, 0, 740}).get());
+    room->addChild(outer.get());
     osg::ref_ptr<UnitGroup> a = unitGroup("组A", "700");
     osg::ref_ptr<UnitGroup> b = unitGroup("组B", "0");
     b->getParamData()->addParamData(velmor::test::panelData({"组B板", "cengban", "Z", "0", "400", "0", "600", "400", "18"}).get());
     b->rebuild();
+    b->addChild(velmor::test::freeDimension("组B宽", {0, 0, 0}, {600, 0, 0}, {0, 0, -20}).get());
     a->rebuild();
     a->addChild(cabinet("内柜").get());
     a->addChild(b.get());
@@ -777,7 +781,8 @@ osg::ref_ptr<osg::Group> roomDesign()
 
 // A cabinet or a group that a design file places at no real, finite place, at the top of
 // the design or inside a group: named in a problem line, its panels in neither the list
-// nor the scene, the scene's matrices finite; saved again, the file still describes it.
+// nor the scene, the scene's matrices finite; saved again, the file still describes it,
+// free dimensions included.
 void TestCollectPanels::refusedPlacesInDesignFiles_data()
 {
     QTest::addColumn<QString>("unit");
@@ -832,7 +837,8 @@ void TestCollectPanels::refusedPlacesInDesignFiles()
     const osg::BoundingSphere bound = opened->getBound();
     QVERIFY(bound.valid() && std::isfinite(bound.center().x()) && std::isfinite(bound.radius()));
 
-    // Nothing of it is lost: saved again and placed at 0, all 11 panels are back.
+    // Nothing of it is lost: saved again and placed at 0, all 11 panels and both free
+    // dimensions are back.
     QVERIFY(velmor::design3d::saveDesignXml(opened.get(), file.toUtf8().constData(), nullptr));
     QFile saved(file);
     QVERIFY(saved.open(QIODevice::ReadOnly));
@@ -846,6 +852,13 @@ void TestCollectPanels::refusedPlacesInDesignFiles()
     UnitTVisitor<Panel> all;
     placed->accept(all);
     QCOMPARE(int(all.nodes.size()), 11);
+    UnitTVisitor<dimension::FreeEditDimension> dimensions;
+    placed->accept(dimensions);
+    QStringList texts;
+    for (dimension::FreeEditDimension *d : dimensions.nodes)
+        texts << QString::fromStdString(d->getDisplayStr());
+    texts.sort();
+    QCOMPARE(texts, (QStringList{"宽", "组B宽"}));
 }
 
 namespace {
