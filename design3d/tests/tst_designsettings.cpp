@@ -485,6 +485,7 @@ void TestDesignSettings::interfaceSchemesRead()
     <Project id="2" Name="二"><Parameter Key="W" Value="600"/><Parameter Key="W" Value="800"/><Parameter Value="v"/></Project>
     <Project Name="no id"/>
     <Project id="2" Name="again"><Parameter Key="H" Value="720"/></Project>
+    <Project id="1x" Name="refused id"><Parameter Key="W" Value="1"/></Project>
   </Form>
   <Form/>
 </Any>)");
@@ -498,6 +499,7 @@ void TestDesignSettings::interfaceSchemesRead()
     QCOMPARE(form.m_projects.size(), size_t(2)); // ids 0 and 2; project 1 went with the first form
     QCOMPARE(form.m_projects.at(2).m_name, std::string("again"));
     QCOMPARE(form.m_projects.at(2).m_parameters, (std::map<std::string, std::string>{{"H", "720"}}));
+    // An id that is no whole number keys nothing: skipped, it replaces no project.
     QCOMPARE(form.m_projects.at(0).m_name, std::string("no id"));
     QCOMPARE(info.m_forms[""].m_projects.size(), size_t(0));
 }
