@@ -15,6 +15,7 @@
 #include <tinyxml2.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <climits>
 #include <clocale>
@@ -230,6 +231,29 @@ std::optional<int> keyAttribute(const std::string &fileName, const tinyxml2::XML
     return wholeAttribute(fileName, element, name, fallback, "跳过此项");
 }
 
+namespace {
+
+// Six digits, or as many as read back as the value, as a double or as the float it was
+// read as: six would state 10000.0001 as "10000", the bound it exceeds.
+std::string refusedNumberText(double value)
+{
+    const bool isFloat = std::isfinite(value) && double(float(value)) == value;
+    std::string text;
+    for (int digits = 6; digits <= 17; ++digits) {
+        text = velmor::streamNumberText(value, digits);
+        double back = 0;
+        float backFloat = 0;
+        const char *end = text.data() + text.size();
+        if (std::from_chars(text.data(), end, back).ec != std::errc() || back == value)
+            break;
+        if (isFloat && std::from_chars(text.data(), end, backFloat).ec == std::errc() && backFloat == float(value))
+            break;
+    }
+    return text;
+}
+
+} // namespace
+
 std::string settingFault(const std::string &where, const std::string &key, double value, double min, double max,
                          const char *given)
 {
@@ -241,7 +265,7 @@ std::string settingFault(const std::string &where, const std::string &key, doubl
     if (given && std::isnan(value))
         text << '"' << given << '"';
     else
-        text << value;
+        text << refusedNumberText(value);
     text << " 不可用（";
     text.precision(10); // bounds such as INT_MAX in full
     if (min <= -std::numeric_limits<double>::max() && max >= std::numeric_limits<double>::max())

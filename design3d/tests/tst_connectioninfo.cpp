@@ -623,6 +623,9 @@ void TestConnectionInfo::recordRangeCheck_data()
     QTest::newRow("cam diameter 1e-45") << "TripleConnection" << "D" << "1e-45" << "1e-45" << "D = 1e-45 不可用（应在 0.005 与 10000 之间），保留原值";
     // The bound itself is taken, read as given: narrowed to a float first it fell below.
     QTest::newRow("cam diameter 0.005") << "TripleConnection" << "D" << "0.005" << "0.005" << "";
+    // Stated as precisely as it was refused: six digits would give the bound itself.
+    QTest::newRow("cam diameter 0.0049999999") << "TripleConnection" << "D" << "0.0049999999" << "0.0049999999" << "D = 0.0049999999 不可用（应在 0.005 与 10000 之间），保留原值";
+    QTest::newRow("cam diameter 10000.0001") << "TripleConnection" << "D" << "10000.0001" << "10000.0001" << "D = 10000.0001 不可用（应在 0.005 与 10000 之间），保留原值";
     QTest::newRow("cam diameter 0.001") << "TripleConnection" << "D" << "0.001" << "0.001" << "D = 0.001 不可用（应在 0.005 与 10000 之间），保留原值";
     QTest::newRow("cam depth 3e38") << "TripleConnection" << "H" << "3e38" << "3e38" << "H = 3e+38 不可用（应在 0.005 与 10000 之间），保留原值";
     QTest::newRow("dowel 0") << "TripleConnection" << "d0" << "0" << "0" << "d0 = 0 不可用（应在 0.005 与 10000 之间），保留原值";
