@@ -225,6 +225,17 @@ int intAttribute(const std::string &fileName, const tinyxml2::XMLElement *elemen
     return wholeAttribute(fileName, element, name, fallback, "保留原值").value_or(fallback);
 }
 
+std::optional<int> enumAttribute(const std::string &fileName, const tinyxml2::XMLElement *element, const char *name,
+                                 int fallback, const char *enumName, bool (*valid)(int))
+{
+    const std::optional<int> number = wholeAttribute(fileName, element, name, fallback, "保留原值");
+    if (!number || valid(*number))
+        return number;
+    osg::notify(osg::WARN) << fileName << ": " << element->Name() << " " << name << " = " << *number << " 不可用（不是 "
+                           << enumName << " 的值），保留原值" << std::endl;
+    return std::nullopt;
+}
+
 std::optional<int> keyAttribute(const std::string &fileName, const tinyxml2::XMLElement *element, const char *name,
                                 int fallback)
 {

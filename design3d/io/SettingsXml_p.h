@@ -65,6 +65,21 @@ int intAttribute(const std::string &fileName, const tinyxml2::XMLElement *elemen
 // keyed by the fallback it would replace the entry that the fallback keys.
 std::optional<int> keyAttribute(const std::string &fileName, const tinyxml2::XMLElement *element, const char *name,
                                 int fallback);
+// An enumerated setting given by its number, read as intAttribute reads it (`fallback` when
+// absent). A text that is no whole number, or a number `valid` refuses, is nullopt with a
+// warning naming the file, the element, the key and the value: the caller keeps what it had.
+std::optional<int> enumAttribute(const std::string &fileName, const tinyxml2::XMLElement *element, const char *name,
+                                 int fallback, const char *enumName, bool (*valid)(int));
+// The same for a field of a better enum E, which keeps its value when the setting is refused.
+template <class E>
+void readEnumAttribute(const std::string &fileName, const tinyxml2::XMLElement *element, const char *name,
+                       int fallback, E &field)
+{
+    if (const std::optional<int> number = enumAttribute(fileName, element, name, fallback, E::_name(),
+                                                        [](int value) { return E::_is_valid(value); }))
+        field = E::_from_integral(*number);
+}
+
 // Empty when a number a settings file or record gives is finite and within [min, max];
 // otherwise the warning that names where it was read, the key and the value: the text it
 // was read from (`given`), quoted, when that is no number ("D = \"15mm\"").

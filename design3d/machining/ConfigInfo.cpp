@@ -128,7 +128,7 @@ bool ConfigInfo::ReadConfigInfo(ConfigInfo &info, std::string path)
         return true;
     info.configKind = layoutSet->BoolAttribute("isDefault", true) ? LayoutConfigKind::DefaultConfig
                                                                   : LayoutConfigKind::CupboardConfig;
-    info.plywoodType = IronwareType::_from_integral(intAttribute(path, layoutSet, "Plywood", 0));
+    velmor::design3d::readEnumAttribute(path, layoutSet, "Plywood", 0, info.plywoodType);
     info.direction = intAttribute(path, layoutSet, "direction", 1) != 0;
     // The grid steps every layout; a step that does not move on places nothing.
     const int grid = intAttribute(path, layoutSet, "Dis", 32);

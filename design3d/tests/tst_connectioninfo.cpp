@@ -103,6 +103,7 @@ private slots:
     void rulesLookup();
     void badRuleFiles_data();
     void badRuleFiles();
+    void badPlywoodKeepsModels_data();
     void badPlywoodKeepsModels();
     void unusableNumbersRefused_data();
     void unusableNumbersRefused();
@@ -796,20 +797,44 @@ void TestConnectionInfo::wholeNumbersInRules()
     QCOMPARE(QString("%1 %2 %3").arg(length).arg(found.connectionCount).arg(found.margin), rule);
 }
 
+// A "Plywood" that names no joint kind is refused and told; the kind stays as it was and
+// the rest of the file is read.
+void TestConnectionInfo::badPlywoodKeepsModels_data()
+{
+    QTest::addColumn<QByteArray>("plywood");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("99") << QByteArray("99") << int(IronwareType::IronwareNull)
+                        << "holeset.xml: LayoutSet Plywood = 99 不可用（不是 IronwareType 的值），保留原值";
+    QTest::newRow("-5") << QByteArray("-5") << int(IronwareType::IronwareNull)
+                        << "holeset.xml: LayoutSet Plywood = -5 不可用（不是 IronwareType 的值），保留原值";
+    QTest::newRow("text") << QByteArray("dowel") << int(IronwareType::IronwareNull)
+                          << "holeset.xml: LayoutSet Plywood = \"dowel\" 不是整数，保留原值";
+    QTest::newRow("3 kept") << QByteArray("3") << int(IronwareType::WoodenTenon) << "";
+}
+
 void TestConnectionInfo::badPlywoodKeepsModels()
 {
+    QFETCH(QByteArray, plywood);
+    QFETCH(int, kind);
+    QFETCH(QString, warning);
     writeHoleSet(R"(<Setting><Model Name="WoodenTenon"><Parameter Abbreviation="C1" Value="25"/></Model>
-        <LayoutSet isDefault="false" Plywood="99" direction="0" Dis="30"/></Setting>)");
+        <LayoutSet isDefault="false" Plywood=")" + plywood + R"(" direction="0" Dis="30">
+        <Layout Type="cengban" Dis="40"><Parameter Length="600" ConnectionCount="3"/></Layout></LayoutSet></Setting>)");
     ConfigInfo info;
-    try {
-        ConfigInfo::ReadConfigInfo(info, "");
-        QFAIL("no exception");
-    } catch (const std::runtime_error &e) {
-        QCOMPARE(QString(e.what()), QStringLiteral("IronwareType::_from_integral: invalid argument"));
+    {
+        velmor::test::CatchNotices notices(osg::WARN);
+        QVERIFY(ConfigInfo::ReadConfigInfo(info, ""));
+        QCOMPARE(notices.catcher->lines.size(), warning.isEmpty() ? 0 : 1);
+        QVERIFY2(warning.isEmpty() || notices.catcher->lines.front().endsWith("/" + warning),
+                 qPrintable(notices.catcher->lines.join('\n')));
     }
+    QCOMPARE(info.plywoodType._to_integral(), kind);
     QCOMPARE(info.woodenTenon.C1, 25.0f);
     QCOMPARE(+info.configKind, +LayoutConfigKind::CupboardConfig);
-    QCOMPARE(info.distance, 32);
+    QVERIFY(!info.direction);
+    QCOMPARE(info.distance, 30);
+    QCOMPARE(info.getRules(PanelType::cengban).at(600).connectionCount, 3);
 }
 
 void TestConnectionInfo::failedSave()

@@ -79,6 +79,8 @@ private slots:
     void pricesRead();
     void pricesBadEntries_data();
     void pricesBadEntries();
+    void drawerMethodRefused_data();
+    void drawerMethodRefused();
     void pricesWritten();
     void splitWritten();
     void splitRead();
@@ -165,10 +167,6 @@ void TestDesignSettings::pricesBadEntries_data()
     QTest::addColumn<QString>("error");
     QTest::newRow("unknown kind") << QByteArray(R"(<S><Price Name="Panel"><Material Name="x" Value="1"/></Price><Price Name="panel"/></S>)")
                                   << "PriceType::_from_string: invalid argument";
-    QTest::newRow("no drawer method") << QByteArray(R"(<S><Price Name="Other"><DrawerPrice Value="5"/></Price></S>)")
-                                      << "QuotationMethod::_from_integral: invalid argument";
-    QTest::newRow("drawer method 4") << QByteArray(R"(<S><Price Name="Other"><DrawerPriceType Value="4"/></Price></S>)")
-                                     << "QuotationMethod::_from_integral: invalid argument";
 }
 
 // The exception leaves, the record stays as it was.
@@ -182,6 +180,46 @@ void TestDesignSettings::pricesBadEntries()
     QCOMPARE(runtimeError([&] { PriceSetInfo::ReadPriceSet(info, ""); }), error);
     QCOMPARE(info.m_panelPrices.size(), size_t(1));
     QCOMPARE(info.m_drawerPrice, 100.0f);
+}
+
+// A drawer method that names none is refused and told; it stays as it was, every other
+// entry is read.
+void TestDesignSettings::drawerMethodRefused_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<int>("method");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("99") << QByteArray(R"(Value="99")") << int(QuotationMethod::None)
+                        << "priceset.xml: DrawerPriceType Value = 99 不可用（不是 QuotationMethod 的值），保留原值";
+    QTest::newRow("-5") << QByteArray(R"(Value="-5")") << int(QuotationMethod::None)
+                        << "priceset.xml: DrawerPriceType Value = -5 不可用（不是 QuotationMethod 的值），保留原值";
+    QTest::newRow("0") << QByteArray(R"(Value="0")") << int(QuotationMethod::None)
+                       << "priceset.xml: DrawerPriceType Value = 0 不可用（不是 QuotationMethod 的值），保留原值";
+    QTest::newRow("text") << QByteArray(R"(Value="by unit")") << int(QuotationMethod::None)
+                          << "priceset.xml: DrawerPriceType Value = \"by unit\" 不是整数，保留原值";
+    QTest::newRow("absent") << QByteArray() << int(QuotationMethod::None) << "";
+    QTest::newRow("1 kept") << QByteArray(R"(Value="1")") << int(QuotationMethod::Whole) << "";
+}
+
+void TestDesignSettings::drawerMethodRefused()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(int, method);
+    QFETCH(QString, warning);
+    writeConfig("priceset.xml", R"(<Setting><Price Name="Panel"><Material Name="颗粒板" Thickness="18" Value="40"/></Price>
+  <Price Name="Other"><DrawerPriceType )" + value + R"(/><DrawerPrice Value="55"/><PanelPrice Value="15.5"/></Price></Setting>)");
+    PriceSetInfo info;
+    {
+        velmor::test::CatchNotices notices(osg::WARN);
+        QVERIFY(PriceSetInfo::ReadPriceSet(info, ""));
+        QCOMPARE(notices.catcher->lines.size(), warning.isEmpty() ? 0 : 1);
+        QVERIFY2(warning.isEmpty() || notices.catcher->lines.front().endsWith("/" + warning),
+                 qPrintable(notices.catcher->lines.join('\n')));
+    }
+    QCOMPARE(info.m_drawerPriceType._to_integral(), method);
+    QCOMPARE(info.m_drawerPrice, 55.0f);
+    QCOMPARE(info.m_panelPrice, 15.5f);
+    QCOMPARE(info.m_panelPrices.size(), size_t(1));
 }
 
 void TestDesignSettings::pricesWritten()
