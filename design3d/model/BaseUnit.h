@@ -141,15 +141,15 @@ public:
     bool getSelectedState() const { return m_selected; }
 
     // Name, position, attitude, scale and size from the data; false without data and for a
-    // unit at no real, finite place (its panels would be cut for nowhere), which
+    // unit at no real, finite place within reach (its panels would be cut for nowhere), which
     // buildProblem then tells.
     bool pushCommonParameter();
     void pushPASParameter();
     void pushWHDParamerter();
 
-    // Why the unit may enter no design: it stands at no real, finite place, and its panels
-    // would be cut and drawn for nowhere. Empty for a unit that may, and for a panel, which
-    // is listed with its error instead.
+    // Why the unit may enter no design: it stands at no real, finite place within
+    // kFarthestPlace of its parent, and its panels would be cut and drawn for nowhere.
+    // Empty for a unit that may, and for a panel, which is listed with its error instead.
     const std::string &placeRefusal() const { return m_placeProblem; }
     // Builds the unit as a design's outermost unit, below no unit (a document's top level,
     // inside plain groups), by the rule a parent builds its children by: one refused its

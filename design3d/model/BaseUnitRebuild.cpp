@@ -1,6 +1,7 @@
 // Formula evaluation, the push of sizes and placement, and the rebuild of child units.
 
 #include "BaseUnit.h"
+#include "DesignExtent.h"
 
 #include "io/UnitIOManager.h"
 #include "view/EditDimension.h"
@@ -335,7 +336,9 @@ std::string BaseUnit::placeProblem(const std::string &what) const
         if (!real)
             return what + "位置不是实数（" + keys[i][1] + " " + *text + "）";
     }
-    if (std::all_of(std::begin(place), std::end(place), [](float v) { return std::isfinite(v); }))
+    // Finite but absurd (1e30) is no place either: the scene's bound would overflow.
+    if (std::all_of(std::begin(place), std::end(place),
+                    [](float v) { return std::isfinite(v) && std::abs(v) <= velmor::design3d::kFarthestPlace; }))
         return std::string();
     const auto text = [](float v) { return std::isnan(v) ? std::string("nan") : velmor::streamNumberText(v); };
     return what + "位置错误（x " + text(place[0]) + "，y " + text(place[1]) + "，z " + text(place[2]) + "）";

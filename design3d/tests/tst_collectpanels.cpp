@@ -779,10 +779,10 @@ osg::ref_ptr<osg::Group> roomDesign()
 
 } // namespace
 
-// A cabinet or a group that a design file places at no real, finite place, at the top of
-// the design or inside a group: named in a problem line, its panels in neither the list
-// nor the scene, the scene's matrices finite; saved again, the file still describes it,
-// free dimensions included.
+// A cabinet or a group that a design file places at no real, finite place within a
+// kilometre, at the top of the design or inside a group: named in a problem line, its
+// panels in neither the list nor the scene, the scene's matrices finite; saved again, the
+// file still describes it, free dimensions included. A far but real place is kept.
 void TestCollectPanels::refusedPlacesInDesignFiles_data()
 {
     QTest::addColumn<QString>("unit");
@@ -799,12 +799,18 @@ void TestCollectPanels::refusedPlacesInDesignFiles_data()
                                      {"+inf", "1e40", "位置错误（x inf，y 0，z 0）"},
                                      {"-inf", "-1/0", "位置错误（x -inf，y 0，z 0）"},
                                      {"0/0", "0/0", "位置错误（x nan，y 0，z 0）"},
-                                     {"sqrt(-1)", "sqrt(-1)", "位置不是实数（x sqrt(-1)）"}};
+                                     {"sqrt(-1)", "sqrt(-1)", "位置不是实数（x sqrt(-1)）"},
+                                     // Finite, but no room reaches there.
+                                     {"1e30", "1e30", "位置错误（x 1e+30，y 0，z 0）"},
+                                     {"-1e30", "-1e30", "位置错误（x -1e+30，y 0，z 0）"},
+                                     {"1e8", "1e8", "位置错误（x 1e+08，y 0，z 0）"},
+                                     {"1e5 kept", "1e5", ""}};
     for (const auto &unit : units)
         for (const auto &value : values)
             QTest::addRow("%s at %s", unit.unit, value[0])
                 << QString::fromUtf8(unit.unit) << QString::fromUtf8(value[1])
-                << QString::fromUtf8(unit.named) + ": " + QString::fromUtf8(value[2]) << unit.left;
+                << (*value[2] ? QString::fromUtf8(unit.named) + ": " + QString::fromUtf8(value[2]) : QString())
+                << (*value[2] ? unit.left : 11);
 }
 
 void TestCollectPanels::refusedPlacesInDesignFiles()
@@ -829,7 +835,8 @@ void TestCollectPanels::refusedPlacesInDesignFiles()
     CollectPanelVisitor visitor;
     visitor.setFileId("F");
     opened->accept(visitor);
-    QCOMPARE(visitor.getProblems(), std::vector<std::string>{problem.toStdString()});
+    QCOMPARE(visitor.getProblems(),
+             problem.isEmpty() ? std::vector<std::string>() : std::vector<std::string>{problem.toStdString()});
     QCOMPARE(int(visitor.getResult()["List"].size()), listed);
     UnitTVisitor<Panel> shown;
     opened->accept(shown);
