@@ -14,7 +14,8 @@
 // without its panel faces merged, and a bare viewer's frame of the same panels.
 // The wire frame ("w") shown and taken away over the same large designs in the host's
 // window: the longest stall of each toggle, against the peer of the design's frame while
-// the wire frame shows (the floor of a toggle, whose first frame draws it).
+// the wire frame shows (the floor of a toggle, whose first frame draws it). Unit
+// dimensions switched on and off there, against the same peer.
 // Run under xvfb-run:  scripts/xvfb-exec build/bin/bench_sceneview
 
 #include "DesignFiles.h"
@@ -35,6 +36,7 @@
 #include <osgUtil/LineSegmentIntersector>
 #include <osgViewer/Viewer>
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -477,6 +479,51 @@ void BM_LargeWireFrame(benchmark::State &state)
     state.counters["wire_frame_turning_ms"] = double(frame);
 }
 BENCHMARK(BM_LargeWireFrame)
+    ->ArgNames({"cabinets"})
+    ->Arg(kLargeCabinets)
+    ->Arg(2 * kLargeCabinets)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+// Unit dimensions switched on and then off over the same large designs in the host's
+// window: the longest stall of each switch, against the same peer as the wire frame (a
+// frame of the design).
+void BM_LargeUnitDimensionsSwitch(benchmark::State &state)
+{
+    const QString path = largeDesignPath(int(state.range(0)));
+    if (path.isEmpty()) {
+        state.SkipWithError("the design could not be saved");
+        return;
+    }
+    qint64 on = 0;
+    qint64 off = 0;
+    qint64 frame = 0;
+    for (auto _ : state) {
+        DesignHostWindow window;
+        showWindow(window);
+        QString error;
+        if (!window.openDesign(path, &error)) {
+            state.SkipWithError(qPrintable(error));
+            return;
+        }
+        settle(window);
+        QAction *dimensions = window.findChild<QAction *>(QStringLiteral("unitDimensions"));
+        const auto toggle = [dimensions] {
+            return longestStall(1500, [dimensions, sent = false]() mutable {
+                if (!std::exchange(sent, true))
+                    dimensions->trigger();
+            });
+        };
+        on = std::max(on, toggle());
+        off = std::max(off, toggle());
+        frame = std::max(frame, longestStall(1500, [&window] { window.view()->update(); }));
+    }
+    state.counters["dimensions_on_stall_ms"] = double(on);
+    state.counters["dimensions_off_stall_ms"] = double(off);
+    state.counters["frame_turning_ms"] = double(frame);
+}
+BENCHMARK(BM_LargeUnitDimensionsSwitch)
     ->ArgNames({"cabinets"})
     ->Arg(kLargeCabinets)
     ->Arg(2 * kLargeCabinets)

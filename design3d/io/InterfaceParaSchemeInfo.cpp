@@ -35,8 +35,13 @@ bool InterfaceParaSchemeInfo::ReadInterfaceParaSet(InterfaceParaSchemeInfo &info
         scheme.m_selected = intAttribute(g_interfaceparasetfile, form, "Selected", 0);
         for (const tinyxml2::XMLElement *project = form->FirstChildElement("Project"); project;
              project = project->NextSiblingElement("Project")) {
+            // The id keys the project: one that is no whole number is skipped, not read as
+            // project 0 over the one that is.
+            const std::optional<int> id = velmor::design3d::keyAttribute(g_interfaceparasetfile, project, "id", 0);
+            if (!id)
+                continue;
             InterfaceProject read;
-            read.m_id = intAttribute(g_interfaceparasetfile, project, "id", 0);
+            read.m_id = *id;
             read.m_name = attributeOrEmpty(project, "Name");
             for (const tinyxml2::XMLElement *p = project->FirstChildElement("Parameter"); p;
                  p = p->NextSiblingElement("Parameter"))

@@ -8,7 +8,6 @@
 
 #include <limits>
 
-using velmor::design3d::intAttribute;
 
 std::string PriceSetInfo::g_pricesetfile = "./config/priceset.xml";
 
@@ -35,7 +34,7 @@ bool readPrice(const std::string &fileName, const tinyxml2::XMLElement *element,
     const double value = text ? velmor::design3d::settingNumber(text) : 0.0;
     // Checked as it is kept: a float price beyond a float's reach is no price.
     if (!velmor::design3d::usableSetting(fileName, key + " " + name, double(T(value)),
-                                         -std::numeric_limits<double>::max()))
+                                         -std::numeric_limits<double>::max(), std::numeric_limits<double>::max(), text))
         return false;
     number = T(value);
     return true;
@@ -74,8 +73,8 @@ void readIronwarePrices(const std::string &fileName, const tinyxml2::XMLElement 
 void readOtherPrices(const std::string &fileName, tinyxml2::XMLElement *price, PriceSetInfo &info)
 {
     using tinyxml2::tixml2ex::findOrCreateChild;
-    const int method = intAttribute(fileName, findOrCreateChild(price, "DrawerPriceType"), "Value", 0);
-    info.m_drawerPriceType = QuotationMethod::_from_integral(method);
+    velmor::design3d::readEnumAttribute(fileName, findOrCreateChild(price, "DrawerPriceType"), "Value",
+                                        info.m_drawerPriceType._to_integral(), info.m_drawerPriceType);
     readPrice(fileName, findOrCreateChild(price, "DrawerPrice"), "Value", "DrawerPrice", info.m_drawerPrice);
     readPrice(fileName, findOrCreateChild(price, "PanelPrice"), "Value", "PanelPrice", info.m_panelPrice);
     readPrice(fileName, findOrCreateChild(price, "SmallSize"), "Value", "SmallSize", info.m_smallSize);

@@ -42,7 +42,7 @@ bool ReadUnitEleVisitor::VisitExit(const tinyxml2::XMLElement &)
     // Units nested in units are built by their outermost unit's rebuild.
     if (unit && !dynamic_cast<BaseUnit *>(m_stack.back().get())) {
         try {
-            unit->rebuild();
+            unit->buildOutermost();
         } catch (const std::exception &e) {
             // A unit the file describes badly stays as read; the rest of the design loads.
             osg::notify(osg::NOTICE) << unit->className() << " " << unit->getName() << ": " << e.what()

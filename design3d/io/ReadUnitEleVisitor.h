@@ -12,7 +12,7 @@
 
 // Builds a scene from a design document: each element through the unit IO factory of its
 // name, nested as the elements are; a unit directly below the root or a plain group is
-// rebuilt when its element ends.
+// built as an outermost unit when its element ends.
 class VELMOR_DESIGN3D_EXPORT ReadUnitEleVisitor : public tinyxml2::XMLVisitor
 {
 public:

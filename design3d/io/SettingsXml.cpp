@@ -15,12 +15,14 @@
 #include <tinyxml2.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <climits>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <locale>
+#include <optional>
 #include <sstream>
 
 namespace velmor::design3d {
@@ -198,7 +200,12 @@ double numberAttribute(const tinyxml2::XMLElement *element, const char *name, do
     return leadingCNumber(element->Attribute(name), fallback);
 }
 
-int intAttribute(const std::string &fileName, const tinyxml2::XMLElement *element, const char *name, int fallback)
+namespace {
+
+// The attribute's whole number; absent, `fallback`; no whole number within int's range,
+// nullopt with a warning naming the file and what the caller does (`instead`).
+std::optional<int> wholeAttribute(const std::string &fileName, const tinyxml2::XMLElement *element,
+                                  const char *name, int fallback, const char *instead)
 {
     const char *text = element->Attribute(name);
     if (!text)
@@ -206,18 +213,71 @@ int intAttribute(const std::string &fileName, const tinyxml2::XMLElement *elemen
     const double value = settingNumber(text);
     if (std::isfinite(value) && value == std::trunc(value) && value >= INT_MIN && value <= INT_MAX)
         return static_cast<int>(value);
-    osg::notify(osg::WARN) << fileName << ": " << element->Name() << " " << name << " = \"" << text << "\" 不是整数，保留原值"
-                           << std::endl;
-    return fallback;
+    osg::notify(osg::WARN) << fileName << ": " << element->Name() << " " << name << " = \"" << text << "\" 不是整数，"
+                           << instead << std::endl;
+    return std::nullopt;
 }
 
-std::string settingFault(const std::string &where, const std::string &key, double value, double min, double max)
+} // namespace
+
+int intAttribute(const std::string &fileName, const tinyxml2::XMLElement *element, const char *name, int fallback)
+{
+    return wholeAttribute(fileName, element, name, fallback, "保留原值").value_or(fallback);
+}
+
+std::optional<int> enumAttribute(const std::string &fileName, const tinyxml2::XMLElement *element, const char *name,
+                                 int fallback, const char *enumName, bool (*valid)(int))
+{
+    const std::optional<int> number = wholeAttribute(fileName, element, name, fallback, "保留原值");
+    if (!number || valid(*number))
+        return number;
+    osg::notify(osg::WARN) << fileName << ": " << element->Name() << " " << name << " = " << *number << " 不可用（不是 "
+                           << enumName << " 的值），保留原值" << std::endl;
+    return std::nullopt;
+}
+
+std::optional<int> keyAttribute(const std::string &fileName, const tinyxml2::XMLElement *element, const char *name,
+                                int fallback)
+{
+    return wholeAttribute(fileName, element, name, fallback, "跳过此项");
+}
+
+namespace {
+
+// Six digits, or as many as read back as the value, as a double or as the float it was
+// read as: six would state 10000.0001 as "10000", the bound it exceeds.
+std::string refusedNumberText(double value)
+{
+    const bool isFloat = std::isfinite(value) && double(float(value)) == value;
+    std::string text;
+    for (int digits = 6; digits <= 17; ++digits) {
+        text = velmor::streamNumberText(value, digits);
+        double back = 0;
+        float backFloat = 0;
+        const char *end = text.data() + text.size();
+        if (std::from_chars(text.data(), end, back).ec != std::errc() || back == value)
+            break;
+        if (isFloat && std::from_chars(text.data(), end, backFloat).ec == std::errc() && backFloat == float(value))
+            break;
+    }
+    return text;
+}
+
+} // namespace
+
+std::string settingFault(const std::string &where, const std::string &key, double value, double min, double max,
+                         const char *given)
 {
     if (std::isfinite(value) && value >= min && value <= max)
         return std::string();
     std::ostringstream text;
     text.imbue(std::locale::classic());
-    text << where << ": " << key << " = " << value << " 不可用（";
+    text << where << ": " << key << " = ";
+    if (given && std::isnan(value))
+        text << '"' << given << '"';
+    else
+        text << refusedNumberText(value);
+    text << " 不可用（";
     text.precision(10); // bounds such as INT_MAX in full
     if (min <= -std::numeric_limits<double>::max() && max >= std::numeric_limits<double>::max())
         text << "应为有限数";
@@ -229,9 +289,10 @@ std::string settingFault(const std::string &where, const std::string &key, doubl
     return text.str();
 }
 
-bool usableSetting(const std::string &fileName, const std::string &key, double value, double min, double max)
+bool usableSetting(const std::string &fileName, const std::string &key, double value, double min, double max,
+                   const char *given)
 {
-    const std::string fault = settingFault(fileName, key, value, min, max);
+    const std::string fault = settingFault(fileName, key, value, min, max, given);
     if (fault.empty())
         return true;
     osg::notify(osg::WARN) << fault << std::endl;

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace tinyxml2 {
@@ -59,15 +60,36 @@ double numberAttribute(const tinyxml2::XMLElement *element, const char *name, do
 // A count or length: read as a number ("1e3" is 1000), `fallback` when absent; a text
 // that is not a whole number within int's range is refused with a warning naming the file.
 int intAttribute(const std::string &fileName, const tinyxml2::XMLElement *element, const char *name, int fallback);
+// A number that keys an entry (a band's panel type, a rule's joint length), read as
+// intAttribute reads it; a refused text is nullopt, told, and the caller skips the entry:
+// keyed by the fallback it would replace the entry that the fallback keys.
+std::optional<int> keyAttribute(const std::string &fileName, const tinyxml2::XMLElement *element, const char *name,
+                                int fallback);
+// An enumerated setting given by its number, read as intAttribute reads it (`fallback` when
+// absent). A text that is no whole number, or a number `valid` refuses, is nullopt with a
+// warning naming the file, the element, the key and the value: the caller keeps what it had.
+std::optional<int> enumAttribute(const std::string &fileName, const tinyxml2::XMLElement *element, const char *name,
+                                 int fallback, const char *enumName, bool (*valid)(int));
+// The same for a field of a better enum E, which keeps its value when the setting is refused.
+template <class E>
+void readEnumAttribute(const std::string &fileName, const tinyxml2::XMLElement *element, const char *name,
+                       int fallback, E &field)
+{
+    if (const std::optional<int> number = enumAttribute(fileName, element, name, fallback, E::_name(),
+                                                        [](int value) { return E::_is_valid(value); }))
+        field = E::_from_integral(*number);
+}
+
 // Empty when a number a settings file or record gives is finite and within [min, max];
-// otherwise the warning that names where it was read, the key and the value.
+// otherwise the warning that names where it was read, the key and the value: the text it
+// was read from (`given`), quoted, when that is no number ("D = \"15mm\"").
 std::string settingFault(const std::string &where, const std::string &key, double value, double min,
-                         double max = std::numeric_limits<double>::max());
+                         double max = std::numeric_limits<double>::max(), const char *given = nullptr);
 // A number a settings file gives that the rules can use: finite and within [min, max].
 // Otherwise a warning names the file, the key and the value, and the caller keeps what it
 // had (its default).
 bool usableSetting(const std::string &fileName, const std::string &key, double value, double min,
-                   double max = std::numeric_limits<double>::max());
+                   double max = std::numeric_limits<double>::max(), const char *given = nullptr);
 
 // What tinyxml2 writes for a float attribute ("%.8g"), in the C locale.
 std::string floatAttributeText(float value);

@@ -49,7 +49,10 @@ bool SplitSetInfo::ReadSplitSet(SplitSetInfo &info, std::string fileName)
             const char *name = entry->Attribute("Name");
             if (!name)
                 continue; // an entry without a panel kind names nothing
-            const int type = velmor::design3d::intAttribute(fileName, entry, "type", 0);
+            const std::optional<int> given = velmor::design3d::keyAttribute(fileName, entry, "type", 0);
+            if (!given)
+                continue;
+            const int type = *given;
             // Read as floats, as the file's writers meant them. A band thinner than nothing
             // or no number at all is refused; the entry keeps what it had.
             std::pair<double, double> &kept = info.m_edges[{name, type}];
@@ -61,9 +64,11 @@ bool SplitSetInfo::ReadSplitSet(SplitSetInfo &info, std::string fileName)
             };
             const double valB = band("val_b");
             const double valH = band("val_h");
-            if (velmor::design3d::usableSetting(fileName, key + " val_b", valB, 0))
+            if (velmor::design3d::usableSetting(fileName, key + " val_b", valB, 0,
+                                                std::numeric_limits<double>::max(), entry->Attribute("val_b")))
                 kept.first = valB;
-            if (velmor::design3d::usableSetting(fileName, key + " val_h", valH, 0))
+            if (velmor::design3d::usableSetting(fileName, key + " val_h", valH, 0,
+                                                std::numeric_limits<double>::max(), entry->Attribute("val_h")))
                 kept.second = valH;
         }
     }
@@ -77,7 +82,8 @@ bool SplitSetInfo::ReadSplitSet(SplitSetInfo &info, std::string fileName)
             // cut it longer than its gap. "Mlength" and "Mwidth" have no user but must still
             // be numbers.
             if (velmor::design3d::usableSetting(fileName, value.name, number,
-                                                value.gap ? 0 : -std::numeric_limits<double>::max()))
+                                                value.gap ? 0 : -std::numeric_limits<double>::max(),
+                                                std::numeric_limits<double>::max(), child->GetText()))
                 info.*value.field = number;
         }
     }

@@ -52,6 +52,8 @@ void CollectPanelVisitor::restore()
 
 void CollectPanelVisitor::apply(BaseCupboard &cupboard)
 {
+    if (refused(cupboard))
+        return;
     store();
     getGlobalInfo().fromCupboard(&cupboard);
     noteBuildProblems(cupboard);
@@ -61,6 +63,8 @@ void CollectPanelVisitor::apply(BaseCupboard &cupboard)
 
 void CollectPanelVisitor::apply(BaseUnit &unit)
 {
+    if (refused(unit))
+        return;
     noteBuildProblems(unit);
     UnitVisitor::apply(unit);
 }
@@ -102,6 +106,17 @@ void CollectPanelVisitor::noteBuildProblems(const BaseUnit &unit)
     const std::string prefix = (cabinet.empty() ? "" : cabinet + " ") + (inner ? unit.getName() + "_" : "");
     for (const std::string &line : unit.getBuildProblems())
         note(prefix + line);
+}
+
+bool CollectPanelVisitor::refused(const BaseUnit &unit)
+{
+    // A parent keeps a refused child out of the scene and says so; an outermost unit
+    // stays, with nothing in it, and is told here, by the name its cabinet gives it.
+    if (unit.placeRefusal().empty())
+        return false;
+    const std::string &cabinet = getGlobalInfo().cupboardName;
+    note((cabinet.empty() ? "" : cabinet + " ") + unit.getName() + ": " + unit.placeRefusal());
+    return true;
 }
 
 void CollectPanelVisitor::noteUndrilledHoles(const std::string &who, const Panel &panel, ConnectIronware &connector)

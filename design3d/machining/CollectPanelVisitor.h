@@ -48,13 +48,16 @@ public:
     // on a hole the panel cannot take), what its connectors could not drill (refused record
     // values, holes that enter no panel), one line each: "<Pid> <cabinet> <panel name>:
     // <text>"; and the parts a rebuild could not make, which the list cannot hold:
-    // "<cabinet> [<unit>_]<part name>: <why>". The count goes on.
+    // "<cabinet> [<unit>_]<part name>: <why>", an outermost unit refused its place
+    // "<name>: <why>". The count goes on.
     const std::vector<std::string> &getProblems() const { return m_problems; }
 
 protected:
     void store() override;
     void noteProblems(const Json::Value &record);
     void noteBuildProblems(const BaseUnit &unit);
+    // Whether the unit was refused its place (it shows nothing), told if so.
+    bool refused(const BaseUnit &unit);
     void note(std::string line);
     void noteUndrilledHoles(const std::string &who, const Panel &panel, ConnectIronware &connector);
     void restore() override;

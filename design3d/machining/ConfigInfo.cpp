@@ -128,7 +128,7 @@ bool ConfigInfo::ReadConfigInfo(ConfigInfo &info, std::string path)
         return true;
     info.configKind = layoutSet->BoolAttribute("isDefault", true) ? LayoutConfigKind::DefaultConfig
                                                                   : LayoutConfigKind::CupboardConfig;
-    info.plywoodType = IronwareType::_from_integral(intAttribute(path, layoutSet, "Plywood", 0));
+    velmor::design3d::readEnumAttribute(path, layoutSet, "Plywood", 0, info.plywoodType);
     info.direction = intAttribute(path, layoutSet, "direction", 1) != 0;
     // The grid steps every layout; a step that does not move on places nothing.
     const int grid = intAttribute(path, layoutSet, "Dis", 32);
@@ -148,7 +148,10 @@ bool ConfigInfo::ReadConfigInfo(ConfigInfo &info, std::string path)
             IronSetupRule rule;
             rule.connectionType = ruleType(path, parameter);
             rule.center = parameter->BoolAttribute("Center", false);
-            const int length = intAttribute(path, parameter, "Length", 0);
+            const std::optional<int> given = velmor::design3d::keyAttribute(path, parameter, "Length", 0);
+            if (!given)
+                continue;
+            const int length = *given;
             const std::string at = where + " Length " + std::to_string(length) + " ";
             // Counts and margins below zero lay nothing out (or outside the joint): the
             // rule keeps its default there; a length below 1 is no joint and no rule.

@@ -1,6 +1,7 @@
 #include "ConnectIronwareCreater.h"
 
 #include "ConnectIronware.h"
+#include "model/Cupboard.h"
 #include "model/ParamData.h"
 #include "panel/Panel.h"
 
@@ -11,7 +12,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <locale>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <typeinfo>
 #include <vector>
@@ -1014,6 +1017,8 @@ void ConnectIronwareCreater::installPanel(Panel *panel, bool refresh, std::vecto
             setupTemplate.type = IronwareType::DoubleTripleConnection;
         }
         std::list<IronwareSetupInfo> list = createSetupList(face.length, rule, setupTemplate);
+        if (list.empty() && setupTemplate.type != +IronwareType::IronwareNull)
+            noteUnlaid(face, rule);
         for (IronwareSetupInfo &entry : list)
             entry.isUp = isUp;
         transLateIronware(face.normal, face.start, face.end, list);
@@ -1027,6 +1032,25 @@ void ConnectIronwareCreater::installPanel(Panel *panel, bool refresh, std::vecto
             }
         }
     }
+}
+
+void ConnectIronwareCreater::noteUnlaid(const faceLenInfo &face, const IronSetupRule &rule)
+{
+    // Named as the cut list names its panels: the cabinet, then the panel.
+    std::string cabinet;
+    for (const osg::Node *node = face.panel; node && node->getNumParents() > 0 && cabinet.empty();) {
+        node = node->getParent(0);
+        if (dynamic_cast<const Cupboard *>(node))
+            cabinet = node->getName();
+    }
+    std::ostringstream line;
+    line.imbue(std::locale::classic());
+    line << (cabinet.empty() ? "" : cabinet + " ") << face.panel->getName() << ": 与 "
+         << (face.otherPanel ? face.otherPanel->getName() : std::string()) << " 的接合（长 " << face.length
+         << "）按规则排不出连接件（" << rule.connectionType._to_string() << "，个数 " << rule.connectionCount
+         << "，边距 " << rule.margin << "，端距 " << rule.marginEnd << (rule.center ? "，居中" : "，不居中")
+         << "），不钻孔";
+    m_problems.push_back(line.str());
 }
 
 std::set<ConnectIronware *> ConnectIronwareCreater::installAll()

@@ -98,6 +98,9 @@ public:
     std::set<ConnectIronware *> install(Panel *panel, bool refresh);
     // Every panel of the set, from fresh caches.
     std::set<ConnectIronware *> installAll();
+    // The joints whose rule laid out no connector, one line each: "<cabinet> <panel>: 与
+    // <other panel> 的接合…，不钻孔". The lines of every install so far.
+    const std::vector<std::string> &getProblems() const { return m_problems; }
 
     float getMinFaceLen() const { return m_minFaceLen; }
     void setMinFaceLen(float length);
@@ -166,6 +169,7 @@ protected:
                            std::list<IronwareSetupInfo> &list) const;
     osg::Matrixd getIronMatrix(const IronwareType &type, float thickness, bool isUp, bool flipped) const;
     ConnectIronware *createIronware(Panel *panel, const IronwareSetupInfo &entry);
+    void noteUnlaid(const faceLenInfo &face, const IronSetupRule &rule);
 
     // Runs f with the caches of one run (faces, flags, records): kept while a run lasts and
     // dropped when the outermost call returns, as the scene may change between calls.
@@ -225,6 +229,7 @@ protected:
 
 private:
     PanelSet m_panels;
+    std::vector<std::string> m_problems;
     ConfigInfo m_config;
     bool m_isSameDirectionPanel = true;
     int m_offsetStep = 32;

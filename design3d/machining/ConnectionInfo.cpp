@@ -44,6 +44,16 @@ double lowest(const Field<T> &field)
     return field.measure == Offset ? 0.0 : kSmallestSize;
 }
 
+const Json::StreamWriterBuilder &compactWriter()
+{
+    static const Json::StreamWriterBuilder writer = [] {
+        Json::StreamWriterBuilder b;
+        b["indentation"] = "";
+        return b;
+    }();
+    return writer;
+}
+
 bool isNumber(const Json::Value &value)
 {
     return value.type() == Json::intValue || value.type() == Json::uintValue || value.type() == Json::realValue;
@@ -84,8 +94,17 @@ bool readJson(T &info, const Json::Value &value, const Field<T> (&fields)[N])
     info.clearRefusedValues();
     for (const Field<T> &field : fields) {
         double number = 0;
-        // Checked as it is kept: 1e39 is finite as a double, not as a float.
-        if (recordNumber(value, field.key, number) && info.acceptValue(kRecordName, field.key, float(number), lowest(field), kLargestValue))
+        // Checked as it is given, bounds and value in one type: narrowed first, 0.005 would
+        // fall below its own bound. Within the bounds it is a finite float.
+        if (!recordNumber(value, field.key, number))
+            continue;
+        const Json::Value &member = value[field.key];
+        // What is no number is quoted: a text as it stands, a list or a flag in its JSON form.
+        std::string given;
+        if (!isNumber(member))
+            given = member.isString() ? member.asString() : Json::writeString(compactWriter(), member);
+        if (info.acceptValue(kRecordName, field.key, number, lowest(field), kLargestValue,
+                             isNumber(member) ? nullptr : &given))
             info.*field.member = float(number);
     }
     return true;
@@ -127,9 +146,11 @@ void readXml(T &info, const tinyxml2::XMLElement *element, const Field<T> (&fiel
     info.clearRefusedValues();
     for (const Field<T> &field : fields) {
         if (const tinyxml2::XMLElement *parameter = parameterElement(element, field.key)) {
-            const float value = float(parameterValue(parameter));
-            if (info.acceptValue(modelName(element), field.key, value, lowest(field), kLargestValue))
-                info.*field.member = value;
+            const double value = parameterValue(parameter);
+            const char *text = parameter->Attribute("Value");
+            const std::string given = text ? text : "";
+            if (info.acceptValue(modelName(element), field.key, value, lowest(field), kLargestValue, &given))
+                info.*field.member = float(value);
         }
     }
 }
@@ -203,9 +224,9 @@ const Field<TConnectionInfo> kT[] = {
 } // namespace
 
 bool ConnectionInfo::acceptValue(const std::string &where, const std::string &key, double value, double min,
-                                 double max)
+                                 double max, const std::string *given)
 {
-    std::string fault = velmor::design3d::settingFault(where, key, value, min, max);
+    std::string fault = velmor::design3d::settingFault(where, key, value, min, max, given ? given->c_str() : nullptr);
     if (fault.empty())
         return true;
     osg::notify(osg::WARN) << fault << std::endl;

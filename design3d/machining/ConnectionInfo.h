@@ -38,9 +38,10 @@ public:
     static std::shared_ptr<ConnectionInfo> GetConnectionInfo(const IronwareType &type);
 
     // The one range check of every reader (JSON and XML): a value that is no number within
-    // [min, max] is refused, the field keeps what it had and the refusal is kept.
+    // [min, max] is refused, the field keeps what it had and the refusal is kept, quoting
+    // the text given (`given`) when that was no number.
     bool acceptValue(const std::string &where, const std::string &key, double value, double min,
-                     double max = std::numeric_limits<double>::max());
+                     double max = std::numeric_limits<double>::max(), const std::string *given = nullptr);
     // What the last read refused, one warning each.
     const std::vector<std::string> &refusedValues() const { return m_refused; }
     void clearRefusedValues() { m_refused.clear(); }

@@ -74,11 +74,6 @@ public:
     virtual float computeFormula(const std::string &text, float defaultValue) const;
     virtual bool computeCondition(const std::string &text, mup::ParserX *parser) const;
     virtual float computeFormulaSelf(const std::string &text, float defaultValue) const;
-    // False when the formula (with the parent's parser, as computeFormula) computes to
-    // something that is no real number: a complex value, a text, a matrix. Those read as
-    // their real part or 0 in computeFormula. A text that cannot be computed at all, or a
-    // plain number, is true here.
-    bool isRealFormula(const std::string &text) const;
 
     // Formula evaluation under the one evaluation lock; failures give the default.
     static float computeFormula(const std::string &text, mup::ParserX *parser,
@@ -146,11 +141,21 @@ public:
     bool getSelectedState() const { return m_selected; }
 
     // Name, position, attitude, scale and size from the data; false without data and for a
-    // unit at no real, finite place (its panels would be cut for nowhere), which
+    // unit at no real, finite place within reach (its panels would be cut for nowhere), which
     // buildProblem then tells.
     bool pushCommonParameter();
     void pushPASParameter();
     void pushWHDParamerter();
+
+    // Why the unit may enter no design: it stands at no real, finite place within
+    // kFarthestPlace of its parent, and its panels would be cut and drawn for nowhere.
+    // Empty for a unit that may, and for a panel, which is listed with its error instead.
+    const std::string &placeRefusal() const { return m_placeProblem; }
+    // Builds the unit as a design's outermost unit, below no unit (a document's top level,
+    // inside plain groups), by the rule a parent builds its children by: one refused its
+    // place shows and cuts nothing, its parts folded back into its descriptions, which a
+    // save still writes. False then.
+    bool buildOutermost();
 
     BaseUnit *buildBaseUnit(ParamData *data, bool checkCondition);
     BaseUnit *buildBaseUnit(BaseUnit *unit, bool checkCondition);
@@ -185,6 +190,8 @@ private:
     void setFormulaText(const char *key, std::string text);
     void storeSizeIfChanged(const char *key, float value);
     void foldBack(BaseUnit *child);
+    // Rebuilt, and at a real, finite place.
+    bool builtInPlace();
     void noteBuildProblem(const std::string &name, const std::string &why);
 
     float m_width = 0.0f;

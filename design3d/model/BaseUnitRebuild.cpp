@@ -1,12 +1,15 @@
 // Formula evaluation, the push of sizes and placement, and the rebuild of child units.
 
 #include "BaseUnit.h"
+#include "DesignExtent.h"
 
 #include "io/UnitIOManager.h"
+#include "view/EditDimension.h"
 
 #include "common/NumberText.h"
 
 #include <osg/Notify>
+#include <tinyxml2.h>
 
 #include <mpParser.h>
 
@@ -218,14 +221,6 @@ float BaseUnit::computeFormula(const std::string &text, const std::weak_ptr<mup:
     return computeFormula(text, locked.get(), defaultValue);
 }
 
-bool BaseUnit::isRealFormula(const std::string &text) const
-{
-    const std::shared_ptr<mup::ParserX> locked = m_parentParser.lock();
-    bool real = true;
-    evaluateFormula(text, locked.get(), 0.0f, &real);
-    return real;
-}
-
 float BaseUnit::computeFormula(const std::string &text, float defaultValue) const
 {
     return computeFormula(text, m_parentParser, defaultValue);
@@ -341,7 +336,9 @@ std::string BaseUnit::placeProblem(const std::string &what) const
         if (!real)
             return what + "位置不是实数（" + keys[i][1] + " " + *text + "）";
     }
-    if (std::all_of(std::begin(place), std::end(place), [](float v) { return std::isfinite(v); }))
+    // Finite but absurd (1e30) is no place either: the scene's bound would overflow.
+    if (std::all_of(std::begin(place), std::end(place),
+                    [](float v) { return std::isfinite(v) && std::abs(v) <= velmor::design3d::kFarthestPlace; }))
         return std::string();
     const auto text = [](float v) { return std::isnan(v) ? std::string("nan") : velmor::streamNumberText(v); };
     return what + "位置错误（x " + text(place[0]) + "，y " + text(place[1]) + "，z " + text(place[2]) + "）";
@@ -481,8 +478,43 @@ void BaseUnit::noteBuildProblem(const std::string &name, const std::string &why)
         m_buildProblems.push_back(name + ": " + why);
 }
 
+namespace {
+
+// A unit's free dimensions are nodes, which its description does not hold: folded back,
+// the unit keeps each as the element a save writes for it, so the file still has it and an
+// open builds it again. Hidden ones are not saved, as in a built unit.
+void describeDimensions(BaseUnit &unit)
+{
+    ParamData *data = unit.getParamData();
+    const UnitIOFactory *factory = UnitIOManager::get().getUnitFactory("FreeEditDimension");
+    if (!data || !factory)
+        return;
+    for (unsigned i = 0; i < unit.getNumChildren(); ++i) {
+        auto *dimension = dynamic_cast<dimension::FreeEditDimension *>(unit.getChild(i));
+        if (!dimension || dimension->getNodeMask() == 0)
+            continue;
+        tinyxml2::XMLDocument document;
+        const tinyxml2::XMLElement *element = factory->writeUnit(dimension, document);
+        if (!element)
+            continue;
+        osg::ref_ptr<ParamData> kept = new ParamData(element->Name());
+        for (const tinyxml2::XMLAttribute *a = element->FirstAttribute(); a; a = a->Next())
+            kept->setAttribute(a->Name(), a->Value());
+        data->addParamData(kept.get());
+    }
+}
+
+} // namespace
+
 void BaseUnit::foldBack(BaseUnit *child)
 {
+    // Its own built parts go into its description first: they are not in it while built,
+    // and a save writes the description alone.
+    if (child->getParamData())
+        for (BaseUnit *part : child->getBaseUnitChildren(false))
+            if (part->getParamData())
+                child->foldBack(part);
+    describeDimensions(*child);
     m_data->addParamData(child->getParamData());
     removeChild(child);
 }
@@ -511,10 +543,34 @@ BaseUnit *BaseUnit::buildBaseUnit(BaseUnit *unit, bool checkCondition)
             || !computeCondition(unit->getParamData()->getCondition(), nullptr)))
         return nullptr;
     unit->setParentParser(getParser());
-    if (unit->rebuild())
+    if (unit->builtInPlace())
         return unit;
     noteBuildProblem(unit->getParamData() ? unit->getParamData()->getName() : unit->getName(), unit->buildProblem());
     return nullptr;
+}
+
+bool BaseUnit::builtInPlace()
+{
+    // Kinds that keep building at a refused place (a cabinet, hardware) leave it in
+    // m_placeProblem all the same.
+    return rebuild() && m_placeProblem.empty();
+}
+
+bool BaseUnit::buildOutermost()
+{
+    // A unit that built nothing (a model without its file) stays as it was read: below no
+    // unit, there is no description to keep it in.
+    rebuild();
+    if (m_placeProblem.empty())
+        return true;
+    for (BaseUnit *child : getBaseUnitChildren(false))
+        if (m_data && child->getParamData())
+            foldBack(child);
+    describeDimensions(*this);
+    removeChildren(0, getNumChildren());
+    // Nothing of it is drawn, and no matrix of the scene takes the refused place.
+    setPosition(osg::Vec3d());
+    return false;
 }
 
 BaseUnit *BaseUnit::addAndBuildBaseUnit(ParamData *data)

@@ -1,5 +1,7 @@
 #include "CabinetFixture.h"
+#include "DesignFixture.h"
 #include "MachiningSettings.h"
+#include "NotifyCapture.h"
 #include "PanelFixtures.h"
 
 #include "machining/CollectIronwareVisitor.h"
@@ -15,6 +17,8 @@
 #include "machining/UnitTVisitor.h"
 #include "machining/ConfigInfo.h"
 #include "machining/ConnectIronware.h"
+#include "io/SceneDocument_p.h"
+#include "model/UnitGroup.h"
 
 #include "testsupport/PythonRun.h"
 
@@ -23,6 +27,7 @@
 #include <json/json.h>
 #include <osg/Notify>
 
+#include <QFile>
 #include <QTest>
 
 #include <functional>
@@ -163,6 +168,12 @@ private slots:
     void connectorRecords();
     void problemsNameTheUnit_data();
     void problemsNameTheUnit();
+    void refusedPlacesInDesignFiles_data();
+    void refusedPlacesInDesignFiles();
+    void refusedSettingKeys_data();
+    void refusedSettingKeys();
+    void ruleThatLaysNothing_data();
+    void ruleThatLaysNothing();
     void connectorValuesReachTheList_data();
     void connectorValuesReachTheList();
     void holeWarnings_data();
@@ -637,7 +648,7 @@ void TestCollectPanels::connectorRecords_data()
         << QStringList{"connectionInfo: C = -11 不可用（应在 0.005 与 10000 之间），保留原值",
                        "connectionInfo: D = -15 不可用（应在 0.005 与 10000 之间），保留原值"};
     QTest::newRow("bolt 1e39") << R"({"A":34,"C":11,"D":15,"H":13,"OF":9,"d0":10,"d1":1e39})" << true
-                               << QStringList{"connectionInfo: d1 = inf 不可用（应在 0.005 与 10000 之间），保留原值"};
+                               << QStringList{"connectionInfo: d1 = 1e+39 不可用（应在 0.005 与 10000 之间），保留原值"};
     // Beyond a double: the JSON reader refuses the whole text.
     QTest::newRow("bolt 1e400") << R"({"A":34,"C":11,"D":15,"H":13,"OF":9,"d0":10,"d1":1e400})" << false
                                 << QStringList{"connectionInfo 无法读取，不钻孔"};
@@ -645,7 +656,7 @@ void TestCollectPanels::connectorRecords_data()
                                << QStringList{"connectionInfo: OF = -9 不可用（应在 0 与 10000 之间），保留原值"};
     QTest::newRow("torn record") << R"({"A":34,"C":11,"D")" << false << QStringList{"connectionInfo 无法读取，不钻孔"};
     QTest::newRow("dowel as text") << R"({"A":34,"C":11,"D":15,"H":13,"OF":9,"d0":"10mm","d1":8})" << true
-                                   << QStringList{"connectionInfo: d0 = nan 不可用（应在 0.005 与 10000 之间），保留原值"};
+                                   << QStringList{"connectionInfo: d0 = \"10mm\" 不可用（应在 0.005 与 10000 之间），保留原值"};
 }
 
 void TestCollectPanels::connectorRecords()
@@ -723,6 +734,243 @@ void TestCollectPanels::problemsNameTheUnit()
         listed << "门组_右门";
     QCOMPARE(column(visitor.getResult(), "PanelName"), listed);
     QCOMPARE(visitor.getProblems(), std::vector<std::string>{problem.toStdString()});
+}
+
+namespace {
+
+osg::ref_ptr<UnitGroup> unitGroup(const std::string &name, const std::string &x)
+{
+    osg::ref_ptr<UnitGroup> group = new UnitGroup;
+    ExpressionData *data = group->getorCreateParamData();
+    data->setName(name);
+    data->setProperty("width", std::string("600"));
+    data->setProperty("depth", std::string("400"));
+    data->setProperty("height", std::string("720"));
+    data->setProperty("pos_x", x);
+    return group;
+}
+
+// The room "设计": the cabinet 外柜 and the group 组A at x 700 holding the cabinet 内柜 and
+// the group 组B with its panel 组B板; 11 panels. 外柜 and 组B carry a free dimension each.
+osg::ref_ptr<osg::Group> roomDesign()
+{
+    osg::ref_ptr<osg::Group> room = new osg::Group;
+    room->setName("设计");
+    const auto cabinet = [](const std::string &name) {
+        osg::ref_ptr<Cupboard> c = velmor::test::smallCabinet(false);
+        c->getParamData()->setName(name);
+        c->rebuild();
+        return c;
+    };
+    osg::ref_ptr<Cupboard> outer = cabinet("外柜");
+    outer->addChild(velmor::test::freeDimension("宽", {0, 0, 0}, {600, 0, 0}, {0, 0, 740}).get());
+    room->addChild(outer.get());
+    osg::ref_ptr<UnitGroup> a = unitGroup("组A", "700");
+    osg::ref_ptr<UnitGroup> b = unitGroup("组B", "0");
+    b->getParamData()->addParamData(velmor::test::panelData({"组B板", "cengban", "Z", "0", "400", "0", "600", "400", "18"}).get());
+    b->rebuild();
+    b->addChild(velmor::test::freeDimension("组B宽", {0, 0, 0}, {600, 0, 0}, {0, 0, -20}).get());
+    a->rebuild();
+    a->addChild(cabinet("内柜").get());
+    a->addChild(b.get());
+    room->addChild(a.get());
+    return room;
+}
+
+} // namespace
+
+// A cabinet or a group that a design file places at no real, finite place within a
+// kilometre, at the top of the design or inside a group: named in a problem line, its
+// panels in neither the list nor the scene, the scene's matrices finite; saved again, the
+// file still describes it, free dimensions included. A far but real place is kept.
+void TestCollectPanels::refusedPlacesInDesignFiles_data()
+{
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("problem");
+    QTest::addColumn<int>("listed");
+    const struct
+    {
+        const char *unit;
+        const char *named; // as the list names it
+        int left;          // panels listed without it
+    } units[] = {{"外柜", "外柜", 6}, {"组A", "组A", 5}, {"内柜", "设计 组A_内柜", 6}, {"组B", "设计 组A_组B", 10}};
+    const char *const values[][3] = {{"NaN", "nan", "位置错误（x nan，y 0，z 0）"},
+                                     {"+inf", "1e40", "位置错误（x inf，y 0，z 0）"},
+                                     {"-inf", "-1/0", "位置错误（x -inf，y 0，z 0）"},
+                                     {"0/0", "0/0", "位置错误（x nan，y 0，z 0）"},
+                                     {"sqrt(-1)", "sqrt(-1)", "位置不是实数（x sqrt(-1)）"},
+                                     // Finite, but no room reaches there.
+                                     {"1e30", "1e30", "位置错误（x 1e+30，y 0，z 0）"},
+                                     {"-1e30", "-1e30", "位置错误（x -1e+30，y 0，z 0）"},
+                                     {"1e8", "1e8", "位置错误（x 1e+08，y 0，z 0）"},
+                                     {"1e5 kept", "1e5", ""}};
+    for (const auto &unit : units)
+        for (const auto &value : values)
+            QTest::addRow("%s at %s", unit.unit, value[0])
+                << QString::fromUtf8(unit.unit) << QString::fromUtf8(value[1])
+                << (*value[2] ? QString::fromUtf8(unit.named) + ": " + QString::fromUtf8(value[2]) : QString())
+                << (*value[2] ? unit.left : 11);
+}
+
+void TestCollectPanels::refusedPlacesInDesignFiles()
+{
+    QFETCH(QString, unit);
+    QFETCH(QString, value);
+    QFETCH(QString, problem);
+    QFETCH(int, listed);
+    QVERIFY(velmor::test::writeSplitSet());
+    osg::ref_ptr<osg::Group> room = roomDesign();
+    UnitTVisitor<BaseUnit> units;
+    room->accept(units);
+    const auto named = std::find_if(units.nodes.begin(), units.nodes.end(),
+                                    [&unit](BaseUnit *u) { return u->getName() == unit.toStdString(); });
+    QVERIFY(named != units.nodes.end());
+    (*named)->getParamData()->setProperty("pos_x", value.toStdString());
+    const QString file = velmor::baseFolder() + "/room.xml";
+    QVERIFY(velmor::design3d::saveDesignXml(room.get(), file.toUtf8().constData(), nullptr));
+
+    const osg::ref_ptr<osg::Node> opened = velmor::design3d::loadDesignXml(file.toUtf8().constData());
+    QVERIFY(opened);
+    CollectPanelVisitor visitor;
+    visitor.setFileId("F");
+    opened->accept(visitor);
+    QCOMPARE(visitor.getProblems(),
+             problem.isEmpty() ? std::vector<std::string>() : std::vector<std::string>{problem.toStdString()});
+    QCOMPARE(int(visitor.getResult()["List"].size()), listed);
+    UnitTVisitor<Panel> shown;
+    opened->accept(shown);
+    QCOMPARE(int(shown.nodes.size()), listed);
+    const osg::BoundingSphere bound = opened->getBound();
+    QVERIFY(bound.valid() && std::isfinite(bound.center().x()) && std::isfinite(bound.radius()));
+
+    // Nothing of it is lost: saved again and placed at 0, all 11 panels and both free
+    // dimensions are back.
+    QVERIFY(velmor::design3d::saveDesignXml(opened.get(), file.toUtf8().constData(), nullptr));
+    QFile saved(file);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QByteArray bytes = saved.readAll();
+    saved.close();
+    QCOMPARE(bytes.count("\"" + value.toUtf8() + "\""), 1);
+    bytes.replace("\"" + value.toUtf8() + "\"", "\"0\"");
+    QVERIFY(velmor::test::writeFile(file, bytes));
+    const osg::ref_ptr<osg::Node> placed = velmor::design3d::loadDesignXml(file.toUtf8().constData());
+    QVERIFY(placed);
+    UnitTVisitor<Panel> all;
+    placed->accept(all);
+    QCOMPARE(int(all.nodes.size()), 11);
+    UnitTVisitor<dimension::FreeEditDimension> dimensions;
+    placed->accept(dimensions);
+    QStringList texts;
+    for (dimension::FreeEditDimension *d : dimensions.nodes)
+        texts << QString::fromStdString(d->getDisplayStr());
+    texts.sort();
+    QCOMPARE(texts, (QStringList{"宽", "组B宽"}));
+}
+
+namespace {
+
+// The small cabinet's cut list as rows: each panel's cut sizes and its sorted holes.
+QStringList cutRows(const DrilledCutList &cut)
+{
+    QStringList rows;
+    for (const Json::Value &panel : cut.visitor.getResult()["List"]) {
+        QStringList drilled;
+        for (const Json::Value &hole : panel["HoleList"])
+            drilled << QString("%1x%2@%3").arg(hole["Diameter"].asDouble()).arg(hole["Depth"].asDouble())
+                           .arg(QString::fromStdString(hole["Pos"].asString()));
+        drilled.sort();
+        rows << QString("%1 %2 %3x%4: %5")
+                    .arg(QString::fromStdString(panel["Pid"].asString()), QString::fromStdString(panel["PanelName"].asString()))
+                    .arg(panel["Length_Stuff"].asDouble())
+                    .arg(panel["Width_Stuff"].asDouble())
+                    .arg(drilled.join(", "));
+    }
+    return rows;
+}
+
+} // namespace
+
+// A settings entry whose key is no whole number is skipped and told; keyed by the reader's
+// fallback it would replace the entry that the fallback keys (the shelves' bands, type 0).
+// The list is the one of the files without it: the shelf is cut 560.4 x 358.2.
+void TestCollectPanels::refusedSettingKeys_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("shelf band type 1x") << "splitset.xml" << R"(<Parameter Name="cengban" type="1x" val_b="2" val_h="3"/>)"
+                                        << "Parameter type = \"1x\" 不是整数，跳过此项";
+    QTest::newRow("shelf band type 0.5") << "splitset.xml" << R"(<Parameter Name="cengban" type="0.5" val_b="2" val_h="3"/>)"
+                                         << "Parameter type = \"0.5\" 不是整数，跳过此项";
+    QTest::newRow("rule length 600mm")
+        << "holeset.xml" << R"(<Parameter Length="600mm" ConnectionTypeStr="MovablePin" ConnectionCount="5" Center="true"/>)"
+        << "Parameter Length = \"600mm\" 不是整数，跳过此项";
+}
+
+void TestCollectPanels::refusedSettingKeys()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, entry);
+    QFETCH(QString, warning);
+    QVERIFY(velmor::test::writeSplitSet());
+    QVERIFY(velmor::test::writeHoleSet());
+    osg::ref_ptr<Cupboard> clean = velmor::test::smallCabinet(false);
+    const QStringList rows = cutRows(DrilledCutList(clean.get()));
+    QVERIFY2(rows.filter("层板 560.4x358.2:").size() == 1, qPrintable(rows.join('\n')));
+
+    QFile settings(velmor::test::configFile(file));
+    QVERIFY(settings.open(QIODevice::ReadOnly));
+    QByteArray bytes = settings.readAll();
+    settings.close();
+    const QByteArray end = file == "splitset.xml" ? "</Edge>" : "</Layout>";
+    QCOMPARE(bytes.count(end), 1);
+    bytes.replace(end, entry.toUtf8() + end);
+    QVERIFY(velmor::test::writeFile(velmor::test::configFile(file), bytes));
+    const velmor::test::CatchNotices notices(osg::WARN);
+    osg::ref_ptr<Cupboard> cabinet = velmor::test::smallCabinet(false);
+    QCOMPARE(cutRows(DrilledCutList(cabinet.get())), rows);
+    QVERIFY2(notices.catcher->lines.filter(warning).size() >= 1, qPrintable(notices.catcher->lines.join('\n')));
+}
+
+// A hole-set rule that lays no connector out on a joint (no margin from the start and not
+// centred) drills nothing there: each such joint is a problem line naming the cabinet, the
+// panel and the joint.
+void TestCollectPanels::ruleThatLaysNothing_data()
+{
+    QTest::addColumn<QString>("margins");
+    QTest::newRow("Margin 0") << R"(Margin="0")";
+    QTest::newRow("no Margin") << "";
+    QTest::newRow("Margin 0, MarginEnd 0") << R"(Margin="0" MarginEnd="0")";
+}
+
+void TestCollectPanels::ruleThatLaysNothing()
+{
+    QFETCH(QString, margins);
+    QVERIFY(velmor::test::writeSplitSet());
+    QVERIFY(velmor::test::writeFile(velmor::test::configFile("holeset.xml"), QString(R"(<Setting>
+  <LayoutSet isDefault="true" Plywood="-1" direction="1" Dis="32">
+    <Layout Type="DefaultConfig">
+      <Parameter Length="1200" ConnectionTypeStr="TripleConnection" ConnectionCount="2" Center="false" %1/>
+    </Layout>
+  </LayoutSet>
+</Setting>)").arg(margins).toUtf8()));
+    osg::ref_ptr<Cupboard> cabinet = velmor::test::smallCabinet(false);
+    const velmor::test::CatchNotices notices(osg::NOTICE);
+    const DrilledCutList cut(cabinet.get());
+    QVERIFY(!cut.placed);
+    QVERIFY(notices.catcher->text.contains("非法连接按位置"));
+    QStringList told;
+    for (const std::string &line : cut.creater.getProblems())
+        told << QString::fromStdString(line);
+    told.sort();
+    QStringList expected;
+    for (const char *joint : {"层板: 与 右侧板 的接合（长 380）", "层板: 与 左侧板 的接合（长 380）",
+                              "底板: 与 右侧板 的接合（长 400）", "底板: 与 左侧板 的接合（长 400）",
+                              "顶板: 与 右侧板 的接合（长 400）", "顶板: 与 左侧板 的接合（长 400）"})
+        expected << QStringLiteral("柜1 ") + QString::fromUtf8(joint)
+                        + QStringLiteral("按规则排不出连接件（TripleConnection，个数 2，边距 0，端距 0，不居中），不钻孔");
+    QCOMPARE(told, expected);
 }
 
 // Every key of every connector kind with the values a range check of [0, max] let through

@@ -103,6 +103,7 @@ private slots:
     void rulesLookup();
     void badRuleFiles_data();
     void badRuleFiles();
+    void badPlywoodKeepsModels_data();
     void badPlywoodKeepsModels();
     void unusableNumbersRefused_data();
     void unusableNumbersRefused();
@@ -251,7 +252,7 @@ void TestConnectionInfo::xmlForm()
     QVERIFY(triple.fromXML(in.RootElement()));
     QCOMPARE(triple.A, 40.0f);
     QCOMPARE(triple.D, 15.0f); // not a number: refused, the default kept
-    QCOMPARE(triple.refusedValues(), std::vector<std::string>{"Model: D = nan 不可用（应在 0.005 与 10000 之间），保留原值"});
+    QCOMPARE(triple.refusedValues(), std::vector<std::string>{"Model: D = \"x\" 不可用（应在 0.005 与 10000 之间），保留原值"});
     QCOMPARE(triple.H, 13.0f);
     MovablePinInfo readPin;
     QVERIFY(readPin.fromXML(in.RootElement()));
@@ -540,7 +541,7 @@ void TestConnectionInfo::unusableNumbersRefused_data()
     QTest::newRow("cam diameter -15") << QByteArray(R"(<Model Name="TripleConnection"><Parameter Abbreviation="D" Value="-15"/></Model>)")
                                       << QByteArray() << "holeset.xml: TripleConnection: D = -15 不可用";
     QTest::newRow("dowel depth nan") << QByteArray(R"(<Model Name="WoodenTenon"><Parameter Abbreviation="C1" Value="nan"/></Model>)")
-                                     << QByteArray() << "holeset.xml: WoodenTenon: C1 = nan 不可用";
+                                     << QByteArray() << "holeset.xml: WoodenTenon: C1 = \"nan\" 不可用";
     QTest::newRow("pin clearance inf") << QByteArray(R"(<Model Name="MovablePin"><Parameter Abbreviation="F" Value="inf"/></Model>)")
                                        << QByteArray() << "holeset.xml: MovablePin: F = inf 不可用";
     QTest::newRow("pin count -3") << QByteArray(R"(<Model Name="MovablePin"><Parameter Abbreviation="Num" Value="-3"/></Model>)")
@@ -548,7 +549,7 @@ void TestConnectionInfo::unusableNumbersRefused_data()
     QTest::newRow("pin spacing 0") << QByteArray(R"(<Model Name="MovablePin"><Parameter Abbreviation="Dis" Value="0"/></Model>)")
                                    << QByteArray() << "holeset.xml: MovablePin: Dis = 0 不可用";
     QTest::newRow("cam distance 40mm") << QByteArray(R"(<Model Name="TripleConnection"><Parameter Abbreviation="A" Value="40mm"/></Model>)")
-                                       << QByteArray() << "holeset.xml: TripleConnection: A = nan 不可用";
+                                       << QByteArray() << "holeset.xml: TripleConnection: A = \"40mm\" 不可用";
     QTest::newRow("grid 0") << QByteArray() << QByteArray(R"(<LayoutSet Dis="0"/>)") << "holeset.xml: LayoutSet Dis = 0 不可用";
     QTest::newRow("count -2") << QByteArray()
                               << QByteArray(R"(<LayoutSet><Layout Type="cengban"><Parameter Length="600" ConnectionCount="-2"/></Layout></LayoutSet>)")
@@ -604,7 +605,7 @@ void TestConnectionInfo::recordRangeCheck_data()
     QTest::addColumn<QString>("refused");
     QTest::newRow("cam diameter -15") << "TripleConnection" << "D" << "-15" << "-15" << "D = -15 不可用（应在 0.005 与 10000 之间），保留原值";
     QTest::newRow("dowel depth -11") << "TripleConnection" << "C" << "-11" << "-11" << "C = -11 不可用（应在 0.005 与 10000 之间），保留原值";
-    QTest::newRow("bolt 1e39, beyond a float") << "TripleConnection" << "d1" << "1e39" << "1e39" << "d1 = inf 不可用（应在 0.005 与 10000 之间），保留原值";
+    QTest::newRow("bolt 1e39, beyond a float") << "TripleConnection" << "d1" << "1e39" << "1e39" << "d1 = 1e+39 不可用（应在 0.005 与 10000 之间），保留原值";
     QTest::newRow("bolt 8 kept") << "TripleConnection" << "d1" << "7.5" << "7.5" << "";
     QTest::newRow("combo offset -9") << "ComboConnection" << "OF" << "-9" << "-9" << "OF = -9 不可用（应在 0 与 10000 之间），保留原值";
     QTest::newRow("pin count -3") << "MovablePin" << "Num" << "-3" << "-3" << "Num = -3 不可用（应在 0 与 1000 之间），保留原值";
@@ -612,15 +613,20 @@ void TestConnectionInfo::recordRangeCheck_data()
     QTest::newRow("U hole depth -33") << "UConnection" << "HC" << "-33" << "-33" << "HC = -33 不可用（应在 0.005 与 10000 之间），保留原值";
     QTest::newRow("T slot length -42") << "TConnection" << "SL" << "-42" << "-42" << "SL = -42 不可用（应在 0.005 与 10000 之间），保留原值";
     // No number where one is asked for: a text in JSON, an empty or wordy value in XML.
-    QTest::newRow("cam depth as text") << "TripleConnection" << "H" << "\"13mm\"" << "" << "H = nan 不可用（应在 0.005 与 10000 之间），保留原值";
-    QTest::newRow("tenon depth a list or a word") << "WoodenTenon" << "C1" << "[22]" << "deep" << "C1 = nan 不可用（应在 0.005 与 10000 之间），保留原值";
-    QTest::newRow("lamello 1e308, beyond a float") << "LaMiLuoConnection" << "HD" << "1e308" << "1e308" << "HD = inf 不可用（应在 0.005 与 10000 之间），保留原值";
+    QTest::newRow("cam depth as text") << "TripleConnection" << "H" << "\"13mm\"" << "" << "H = %1 不可用（应在 0.005 与 10000 之间），保留原值";
+    QTest::newRow("tenon depth a list or a word") << "WoodenTenon" << "C1" << "[22]" << "deep" << "C1 = %1 不可用（应在 0.005 与 10000 之间），保留原值";
+    QTest::newRow("lamello 1e308, beyond a float") << "LaMiLuoConnection" << "HD" << "1e308" << "1e308" << "HD = 1e+308 不可用（应在 0.005 与 10000 之间），保留原值";
     QTest::newRow("pin spacing 1e3 kept") << "MovablePin" << "Dis" << "1e3" << "1e3" << "";
     // Within [0, max] but drilling nothing, a hole listed as 0, or off every panel.
     QTest::newRow("cam distance 0") << "TripleConnection" << "A" << "0" << "0" << "A = 0 不可用（应在 0.005 与 10000 之间），保留原值";
     QTest::newRow("cam distance -0") << "TripleConnection" << "A" << "-0.0" << "-0.0" << "A = -0 不可用（应在 0.005 与 10000 之间），保留原值";
-    QTest::newRow("cam distance 1e-320") << "TripleConnection" << "A" << "1e-320" << "1e-320" << "A = 0 不可用（应在 0.005 与 10000 之间），保留原值";
-    QTest::newRow("cam diameter 1e-45") << "TripleConnection" << "D" << "1e-45" << "1e-45" << "D = 1.4013e-45 不可用（应在 0.005 与 10000 之间），保留原值";
+    QTest::newRow("cam distance 1e-320") << "TripleConnection" << "A" << "1e-320" << "1e-320" << "A = 9.99989e-321 不可用（应在 0.005 与 10000 之间），保留原值";
+    QTest::newRow("cam diameter 1e-45") << "TripleConnection" << "D" << "1e-45" << "1e-45" << "D = 1e-45 不可用（应在 0.005 与 10000 之间），保留原值";
+    // The bound itself is taken, read as given: narrowed to a float first it fell below.
+    QTest::newRow("cam diameter 0.005") << "TripleConnection" << "D" << "0.005" << "0.005" << "";
+    // Stated as precisely as it was refused: six digits would give the bound itself.
+    QTest::newRow("cam diameter 0.0049999999") << "TripleConnection" << "D" << "0.0049999999" << "0.0049999999" << "D = 0.0049999999 不可用（应在 0.005 与 10000 之间），保留原值";
+    QTest::newRow("cam diameter 10000.0001") << "TripleConnection" << "D" << "10000.0001" << "10000.0001" << "D = 10000.0001 不可用（应在 0.005 与 10000 之间），保留原值";
     QTest::newRow("cam diameter 0.001") << "TripleConnection" << "D" << "0.001" << "0.001" << "D = 0.001 不可用（应在 0.005 与 10000 之间），保留原值";
     QTest::newRow("cam depth 3e38") << "TripleConnection" << "H" << "3e38" << "3e38" << "H = 3e+38 不可用（应在 0.005 与 10000 之间），保留原值";
     QTest::newRow("dowel 0") << "TripleConnection" << "d0" << "0" << "0" << "d0 = 0 不可用（应在 0.005 与 10000 之间），保留原值";
@@ -629,7 +635,7 @@ void TestConnectionInfo::recordRangeCheck_data()
     QTest::newRow("pin spacing 1e9") << "MovablePin" << "Dis" << "1e9" << "1e9" << "Dis = 1e+09 不可用（应在 1 与 10000 之间），保留原值";
     QTest::newRow("pin count 1e9") << "MovablePin" << "Num" << "1e9" << "1e9" << "Num = 1e+09 不可用（应在 0 与 1000 之间），保留原值";
     QTest::newRow("combo offset 0 kept") << "ComboConnection" << "OF" << "0" << "0" << "";
-    QTest::newRow("T slot depth 12mm") << "TConnection" << "SD" << "\"12mm\"" << "12mm" << "SD = nan 不可用（应在 0.005 与 10000 之间），保留原值";
+    QTest::newRow("T slot depth 12mm") << "TConnection" << "SD" << "\"12mm\"" << "12mm" << "SD = %1 不可用（应在 0.005 与 10000 之间），保留原值";
 }
 
 void TestConnectionInfo::recordRangeCheck()
@@ -655,9 +661,15 @@ void TestConnectionInfo::recordRangeCheck()
             out << QString::fromStdString(line);
         return out;
     };
-    const QStringList expected = refused.isEmpty() ? QStringList() : QStringList{"connectionInfo: " + refused};
+    // A text that is no number is quoted as each record gives it (%1): a JSON text without
+    // its quotes, a list as JSON, an XML value as it stands.
+    const auto given = [&refused](QString text) {
+        return refused.contains("%1") ? refused.arg('"' + text + '"') : refused;
+    };
+    const QString jsonText = json.startsWith('"') ? json.mid(1, json.size() - 2) : json;
+    const QStringList expected = refused.isEmpty() ? QStringList() : QStringList{"connectionInfo: " + given(jsonText)};
     QCOMPARE(lines(*fromJson), expected);
-    QCOMPARE(lines(*fromXml), refused.isEmpty() ? QStringList() : QStringList{kind + ": " + refused});
+    QCOMPARE(lines(*fromXml), refused.isEmpty() ? QStringList() : QStringList{kind + ": " + given(xml)});
     // Both records read the same numbers: the default where refused.
     QCOMPARE(QString::fromStdString(fromXml->toJsonString()), QString::fromStdString(fromJson->toJsonString()));
     if (!refused.isEmpty())
@@ -753,7 +765,7 @@ void TestConnectionInfo::wholeNumbersInRules_data()
                                        << "Parameter ConnectionCount = \"2.7\" 不是整数，保留原值";
     QTest::newRow("margin 1e3") << R"(Length="600" Margin="1e3")" << "600 0 1000" << "";
     QTest::newRow("length 600.5 refused") << R"(Length="600.5" ConnectionCount="2")" << "-"
-                                          << "Parameter Length = \"600.5\" 不是整数，保留原值";
+                                          << "Parameter Length = \"600.5\" 不是整数，跳过此项";
     QTest::newRow("count 1e10 refused") << R"(Length="600" ConnectionCount="1e10")" << "600 0 0"
                                         << "Parameter ConnectionCount = \"1e10\" 不是整数，保留原值";
 }
@@ -785,20 +797,44 @@ void TestConnectionInfo::wholeNumbersInRules()
     QCOMPARE(QString("%1 %2 %3").arg(length).arg(found.connectionCount).arg(found.margin), rule);
 }
 
+// A "Plywood" that names no joint kind is refused and told; the kind stays as it was and
+// the rest of the file is read.
+void TestConnectionInfo::badPlywoodKeepsModels_data()
+{
+    QTest::addColumn<QByteArray>("plywood");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("99") << QByteArray("99") << int(IronwareType::IronwareNull)
+                        << "holeset.xml: LayoutSet Plywood = 99 不可用（不是 IronwareType 的值），保留原值";
+    QTest::newRow("-5") << QByteArray("-5") << int(IronwareType::IronwareNull)
+                        << "holeset.xml: LayoutSet Plywood = -5 不可用（不是 IronwareType 的值），保留原值";
+    QTest::newRow("text") << QByteArray("dowel") << int(IronwareType::IronwareNull)
+                          << "holeset.xml: LayoutSet Plywood = \"dowel\" 不是整数，保留原值";
+    QTest::newRow("3 kept") << QByteArray("3") << int(IronwareType::WoodenTenon) << "";
+}
+
 void TestConnectionInfo::badPlywoodKeepsModels()
 {
+    QFETCH(QByteArray, plywood);
+    QFETCH(int, kind);
+    QFETCH(QString, warning);
     writeHoleSet(R"(<Setting><Model Name="WoodenTenon"><Parameter Abbreviation="C1" Value="25"/></Model>
-        <LayoutSet isDefault="false" Plywood="99" direction="0" Dis="30"/></Setting>)");
+        <LayoutSet isDefault="false" Plywood=")" + plywood + R"(" direction="0" Dis="30">
+        <Layout Type="cengban" Dis="40"><Parameter Length="600" ConnectionCount="3"/></Layout></LayoutSet></Setting>)");
     ConfigInfo info;
-    try {
-        ConfigInfo::ReadConfigInfo(info, "");
-        QFAIL("no exception");
-    } catch (const std::runtime_error &e) {
-        QCOMPARE(QString(e.what()), QStringLiteral("IronwareType::_from_integral: invalid argument"));
+    {
+        velmor::test::CatchNotices notices(osg::WARN);
+        QVERIFY(ConfigInfo::ReadConfigInfo(info, ""));
+        QCOMPARE(notices.catcher->lines.size(), warning.isEmpty() ? 0 : 1);
+        QVERIFY2(warning.isEmpty() || notices.catcher->lines.front().endsWith("/" + warning),
+                 qPrintable(notices.catcher->lines.join('\n')));
     }
+    QCOMPARE(info.plywoodType._to_integral(), kind);
     QCOMPARE(info.woodenTenon.C1, 25.0f);
     QCOMPARE(+info.configKind, +LayoutConfigKind::CupboardConfig);
-    QCOMPARE(info.distance, 32);
+    QVERIFY(!info.direction);
+    QCOMPARE(info.distance, 30);
+    QCOMPARE(info.getRules(PanelType::cengban).at(600).connectionCount, 3);
 }
 
 void TestConnectionInfo::failedSave()

@@ -79,6 +79,8 @@ private slots:
     void pricesRead();
     void pricesBadEntries_data();
     void pricesBadEntries();
+    void drawerMethodRefused_data();
+    void drawerMethodRefused();
     void pricesWritten();
     void splitWritten();
     void splitRead();
@@ -165,10 +167,6 @@ void TestDesignSettings::pricesBadEntries_data()
     QTest::addColumn<QString>("error");
     QTest::newRow("unknown kind") << QByteArray(R"(<S><Price Name="Panel"><Material Name="x" Value="1"/></Price><Price Name="panel"/></S>)")
                                   << "PriceType::_from_string: invalid argument";
-    QTest::newRow("no drawer method") << QByteArray(R"(<S><Price Name="Other"><DrawerPrice Value="5"/></Price></S>)")
-                                      << "QuotationMethod::_from_integral: invalid argument";
-    QTest::newRow("drawer method 4") << QByteArray(R"(<S><Price Name="Other"><DrawerPriceType Value="4"/></Price></S>)")
-                                     << "QuotationMethod::_from_integral: invalid argument";
 }
 
 // The exception leaves, the record stays as it was.
@@ -182,6 +180,46 @@ void TestDesignSettings::pricesBadEntries()
     QCOMPARE(runtimeError([&] { PriceSetInfo::ReadPriceSet(info, ""); }), error);
     QCOMPARE(info.m_panelPrices.size(), size_t(1));
     QCOMPARE(info.m_drawerPrice, 100.0f);
+}
+
+// A drawer method that names none is refused and told; it stays as it was, every other
+// entry is read.
+void TestDesignSettings::drawerMethodRefused_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<int>("method");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("99") << QByteArray(R"(Value="99")") << int(QuotationMethod::None)
+                        << "priceset.xml: DrawerPriceType Value = 99 不可用（不是 QuotationMethod 的值），保留原值";
+    QTest::newRow("-5") << QByteArray(R"(Value="-5")") << int(QuotationMethod::None)
+                        << "priceset.xml: DrawerPriceType Value = -5 不可用（不是 QuotationMethod 的值），保留原值";
+    QTest::newRow("0") << QByteArray(R"(Value="0")") << int(QuotationMethod::None)
+                       << "priceset.xml: DrawerPriceType Value = 0 不可用（不是 QuotationMethod 的值），保留原值";
+    QTest::newRow("text") << QByteArray(R"(Value="by unit")") << int(QuotationMethod::None)
+                          << "priceset.xml: DrawerPriceType Value = \"by unit\" 不是整数，保留原值";
+    QTest::newRow("absent") << QByteArray() << int(QuotationMethod::None) << "";
+    QTest::newRow("1 kept") << QByteArray(R"(Value="1")") << int(QuotationMethod::Whole) << "";
+}
+
+void TestDesignSettings::drawerMethodRefused()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(int, method);
+    QFETCH(QString, warning);
+    writeConfig("priceset.xml", R"(<Setting><Price Name="Panel"><Material Name="颗粒板" Thickness="18" Value="40"/></Price>
+  <Price Name="Other"><DrawerPriceType )" + value + R"(/><DrawerPrice Value="55"/><PanelPrice Value="15.5"/></Price></Setting>)");
+    PriceSetInfo info;
+    {
+        velmor::test::CatchNotices notices(osg::WARN);
+        QVERIFY(PriceSetInfo::ReadPriceSet(info, ""));
+        QCOMPARE(notices.catcher->lines.size(), warning.isEmpty() ? 0 : 1);
+        QVERIFY2(warning.isEmpty() || notices.catcher->lines.front().endsWith("/" + warning),
+                 qPrintable(notices.catcher->lines.join('\n')));
+    }
+    QCOMPARE(info.m_drawerPriceType._to_integral(), method);
+    QCOMPARE(info.m_drawerPrice, 55.0f);
+    QCOMPARE(info.m_panelPrice, 15.5f);
+    QCOMPARE(info.m_panelPrices.size(), size_t(1));
 }
 
 void TestDesignSettings::pricesWritten()
@@ -278,7 +316,7 @@ void TestDesignSettings::splitRead()
         QVERIFY2(line.startsWith("./config/splitset.xml: "), qPrintable(line));
         keys << line.section(": ", 1).section(" 不可用", 0, 0);
     }
-    QCOMPARE(keys, (QStringList{"Edge dingban type 1 val_b = nan", "Hside = nan", "Vside = nan"}));
+    QCOMPARE(keys, (QStringList{"Edge dingban type 1 val_b = \"x\"", "Hside = \"3.5mm\"", "Vside = \"abc\""}));
 
     writeConfig("splitset.xml", "<Setting><Edge/></Setting>");
     QVERIFY(SplitSetInfo::ReadSplitSet(info, ""));
@@ -296,16 +334,16 @@ void TestDesignSettings::splitTextAfterNumbers_data()
     QTest::addColumn<QString>("xml");
     QTest::addColumn<QString>("warning");
     QTest::newRow("Vside 20mm") << "splitset.xml" << "<Baiting><Vside>20mm</Vside></Baiting>"
-                                << "Vside = nan 不可用（应不小于 0），保留原值";
+                                << "Vside = \"20mm\" 不可用（应不小于 0），保留原值";
     QTest::newRow("Prep 0.5 0.5") << "splitset.xml" << "<Baiting><Prep>0.5 0.5</Prep></Baiting>"
-                                  << "Prep = nan 不可用（应不小于 0），保留原值";
+                                  << "Prep = \"0.5 0.5\" 不可用（应不小于 0），保留原值";
     QTest::newRow("Mwidth 3x") << "splitset.xml" << "<Baiting><Mwidth>3x</Mwidth></Baiting>"
-                               << "Mwidth = nan 不可用（应为有限数），保留原值";
+                               << "Mwidth = \"3x\" 不可用（应为有限数），保留原值";
     QTest::newRow("band 1mm") << "splitset.xml" << R"(<Edge><Parameter Name="menban" val_b="1mm" val_h="1"/></Edge>)"
-                              << "Edge menban type 0 val_b = nan 不可用（应不小于 0），保留原值";
+                              << "Edge menban type 0 val_b = \"1mm\" 不可用（应不小于 0），保留原值";
     QTest::newRow("type 1st") << "splitset.xml"
                               << R"(<Edge><Parameter Name="menban" type="1st" val_b="1" val_h="1"/></Edge>)"
-                              << "Parameter type = \"1st\" 不是整数，保留原值";
+                              << "Parameter type = \"1st\" 不是整数，跳过此项";
     // The price file's numbers are settings as well: the refused one keeps what it had
     // (drawer 100, panel 13, small size 0.1), the others read as 5.
     const auto other = [](const char *drawer, const char *panel, const char *small) {
@@ -313,17 +351,17 @@ void TestDesignSettings::splitTextAfterNumbers_data()
                        R"(<PanelPrice Value="%2"/><SmallSize Value="%3"/></Price>)").arg(drawer, panel, small);
     };
     QTest::newRow("drawer price 12元") << "priceset.xml" << other("12元", "5", "5")
-                                      << "DrawerPrice Value = nan 不可用（应为有限数），保留原值";
+                                      << "DrawerPrice Value = \"12元\" 不可用（应为有限数），保留原值";
     QTest::newRow("panel price 15.5 RMB") << "priceset.xml" << other("5", "15.5 RMB", "5")
-                                          << "PanelPrice Value = nan 不可用（应为有限数），保留原值";
+                                          << "PanelPrice Value = \"15.5 RMB\" 不可用（应为有限数），保留原值";
     QTest::newRow("small size 1e39") << "priceset.xml" << other("5", "5", "1e39")
                                      << "SmallSize Value = inf 不可用（应为有限数），保留原值";
     QTest::newRow("material 18mm thick") << "priceset.xml"
                                          << R"(<Price Name="Panel"><Material Name="颗粒板" Thickness="18mm" Value="60"/></Price>)"
-                                         << "Material 颗粒板 Thickness = nan 不可用（应为有限数），保留原值";
+                                         << "Material 颗粒板 Thickness = \"18mm\" 不可用（应为有限数），保留原值";
     QTest::newRow("hinge price 3,5") << "priceset.xml"
                                      << R"(<Price Name="Ironware"><Parameter Name="铰链" Specs="A" Value="3,5"/></Price>)"
-                                     << "Parameter 铰链 Value = nan 不可用（应为有限数），保留原值";
+                                     << "Parameter 铰链 Value = \"3,5\" 不可用（应为有限数），保留原值";
 }
 
 void TestDesignSettings::splitTextAfterNumbers()
@@ -381,8 +419,8 @@ void TestDesignSettings::splitUnusableNumbers()
     QStringList keys;
     for (const QString &line : notices.catcher->lines)
         keys << line.section(": ", 1).section(" 不可用", 0, 0);
-    QCOMPARE(keys, (QStringList{"Edge cengban type 0 val_b = -0.8", "Edge menban type 0 val_h = nan", "Hside = -39.7",
-                                "Vside = inf", "Prep = nan"}));
+    QCOMPARE(keys, (QStringList{"Edge cengban type 0 val_b = -0.8", "Edge menban type 0 val_h = \"nan\"", "Hside = -39.7",
+                                "Vside = inf", "Prep = \"nan\""}));
 }
 
 void TestDesignSettings::splitUnderCommaLocale()
@@ -485,6 +523,7 @@ void TestDesignSettings::interfaceSchemesRead()
     <Project id="2" Name="二"><Parameter Key="W" Value="600"/><Parameter Key="W" Value="800"/><Parameter Value="v"/></Project>
     <Project Name="no id"/>
     <Project id="2" Name="again"><Parameter Key="H" Value="720"/></Project>
+    <Project id="1x" Name="refused id"><Parameter Key="W" Value="1"/></Project>
   </Form>
   <Form/>
 </Any>)");
@@ -498,6 +537,7 @@ void TestDesignSettings::interfaceSchemesRead()
     QCOMPARE(form.m_projects.size(), size_t(2)); // ids 0 and 2; project 1 went with the first form
     QCOMPARE(form.m_projects.at(2).m_name, std::string("again"));
     QCOMPARE(form.m_projects.at(2).m_parameters, (std::map<std::string, std::string>{{"H", "720"}}));
+    // An id that is no whole number keys nothing: skipped, it replaces no project.
     QCOMPARE(form.m_projects.at(0).m_name, std::string("no id"));
     QCOMPARE(info.m_forms[""].m_projects.size(), size_t(0));
 }

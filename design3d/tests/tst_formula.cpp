@@ -151,9 +151,9 @@ void TestFormula::plainNumbers()
     QCOMPARE(std::signbit(read), std::signbit(byParser));
 }
 
-// What a size may be: a real number. A complex value or a text reads as its real part or 0
-// through computeFormula and is told apart here; what cannot be computed at all is the
-// default's business.
+// What a place may be: a real number. A complex value or a text reads as its real part or
+// 0 through computeFormula and is refused as no real number; what cannot be computed at all
+// is no place either, but not for this reason.
 void TestFormula::realValues_data()
 {
     QTest::addColumn<QString>("text");
@@ -176,9 +176,11 @@ void TestFormula::realValues()
     QFETCH(QString, text);
     QFETCH(bool, real);
     osg::ref_ptr<TestUnit> u = new TestUnit;
+    u->getorCreateParamData()->setProperty("pos_x", text.toStdString());
     const std::shared_ptr<mup::ParserX> p = parserWithW(200);
     u->setParentParser(p);
-    QCOMPARE(u->isRealFormula(text.toStdString()), real);
+    u->pushCommonParameter();
+    QCOMPARE(u->placeRefusal().find("位置不是实数（x ") == std::string::npos, real);
 }
 
 void TestFormula::unitForms()

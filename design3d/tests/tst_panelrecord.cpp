@@ -211,8 +211,9 @@ void TestPanelRecord::sizes_data()
                                                       << "797x480x18 edges 2 0.8 0.8 0.8 cut 796.4x478.2 offsets -0.5 19.5 1 1 area 0.38256";
     QTest::newRow("shelf on pins, F 2 in the rules") << "cengban" << "pin F 2"
                                                     << "796x480x18 edges 2 0.8 0.8 0.8 cut 795.4x478.2 offsets -0.5 19.5 1.5 1.5 area 0.38208";
+    // The refused "Plywood" is skipped; the F beside it is read.
     QTest::newRow("shelf on pins, rules with a bad Plywood") << "cengban" << "pin bad"
-                                                             << "797x480x18 edges 2 0.8 0.8 0.8 cut 796.4x478.2 offsets -0.5 19.5 1 1 area 0.38256";
+                                                             << "796x480x18 edges 2 0.8 0.8 0.8 cut 795.4x478.2 offsets -0.5 19.5 1.5 1.5 area 0.38208";
     QTest::newRow("shelf in a drawer") << "cengban" << "drawer"
                                        << "798x480x18 edges 1 0.3 0.3 0.3 cut 798.4x479.7 offsets -0.5 19.5 0.5 0.5 area 0.38304";
     QTest::newRow("set into a slot") << "cengban" << "slot"

@@ -1,5 +1,7 @@
 #include "Manipulators.h"
 
+#include "model/DesignExtent.h"
+
 #include <osg/ComputeBoundsVisitor>
 #include <osg/Notify>
 #include <osg/io_utils>
@@ -8,9 +10,9 @@
 
 namespace {
 
-// Designs are measured in millimetres; a mark a kilometre away (a free dimension typed
-// as 1e30) is a mistake, and the home view would frame it instead of the cabinet.
-constexpr double kFarthest = 1e6;
+// A mark beyond it (a free dimension typed as 1e30) is a mistake; the home view would
+// frame it instead of the cabinet.
+constexpr double kFarthest = velmor::design3d::kFarthestPlace;
 
 bool sane(const osg::Vec3d &point)
 {

@@ -247,10 +247,14 @@ void SceneViewer::showUnitDimension(Cupboard &cupboard)
     creator.createInGroupForChildren(cupboard);
 }
 
-void SceneViewer::removeUnitDimension()
+std::vector<osg::ref_ptr<osg::Group>> SceneViewer::removeUnitDimension()
 {
+    std::vector<osg::ref_ptr<osg::Group>> removed;
     for (Cupboard *cupboard : collectCupboards()) {
-        if (osg::Group *group = dimension::DimensionCreator::getDimensionGroup(*cupboard))
+        if (osg::Group *group = dimension::DimensionCreator::getDimensionGroup(*cupboard)) {
+            removed.emplace_back(group);
             cupboard->removeChild(group);
+        }
     }
+    return removed;
 }

@@ -67,7 +67,9 @@ public:
     void showUnitDimension();
     // The same for one cabinet, so that a large design can be measured a few cabinets a turn.
     static void showUnitDimension(Cupboard &cupboard);
-    void removeUnitDimension();
+    // Takes the cabinets' marks out of the scene; handed back, so that a caller can free a
+    // large design's marks over several turns (dropped, they are freed at once).
+    std::vector<osg::ref_ptr<osg::Group>> removeUnitDimension();
     // Every cabinet of the scene, at any depth (a design keeps its cabinets under a room
     // group), in traversal order: the cabinets that the view's displays measure.
     std::vector<Cupboard *> collectCupboards();

@@ -130,7 +130,15 @@ UnitCounts countUnits(osg::Node *node)
         node->accept(units);
     const auto panels = std::count_if(units.nodes.begin(), units.nodes.end(),
                                       [](BaseUnit *unit) { return dynamic_cast<Panel *>(unit) != nullptr; });
-    return {int(units.nodes.size()), int(panels)};
+    QStringList unshown;
+    for (const BaseUnit *unit : units.nodes) {
+        const QString name = nodeName(unit);
+        if (!unit->placeRefusal().empty())
+            unshown << name + QStringLiteral(": ") + QString::fromStdString(unit->placeRefusal());
+        for (const std::string &line : unit->getBuildProblems())
+            unshown << name + QLatin1Char('_') + QString::fromStdString(line);
+    }
+    return {int(units.nodes.size()), int(panels), unshown};
 }
 
 QString nodeName(const osg::Node *node)

@@ -4,6 +4,7 @@
 #include <osg/ref_ptr>
 
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 
@@ -15,6 +16,9 @@ struct UnitCounts
 {
     int units = 0;
     int panels = 0;
+    // What the design describes but could not show, one line per unit refused ("<unit>:
+    // <why>", a part "<unit>_<part>: <why>").
+    QStringList unshown;
 };
 
 // The first unit or group of the file, or null with the reason in error. `stop`, set from

@@ -37,8 +37,10 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QElapsedTimer>
@@ -235,6 +237,7 @@ DesignHostWindow::DesignHostWindow(QWidget *parent)
     setWindowTitle(QStringLiteral("Velmor design host"));
     setCentralWidget(m_view);
     m_view->installEventFilter(this);
+    qApp->installEventFilter(this);
     // A label, not a passing message: hovering the menus would wipe that.
     statusBar()->addWidget(m_statusLabel, 1);
     statusBar()->addPermanentWidget(m_fileLabel);
@@ -399,6 +402,7 @@ void DesignHostWindow::buildMenus()
     QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
     QAction *open = file->addAction(QStringLiteral("&Open…"), this, &DesignHostWindow::openFromMenu);
     open->setShortcut(QKeySequence::Open);
+    open->setObjectName(QStringLiteral("open"));
     file->addAction(QStringLiteral("Open the &template"), this,
                     [this] { openAndTell(designhost::shippedTemplatePath()); });
     QAction *saveQzt = file->addAction(QStringLiteral("Save as .q&zt…"), this, [this] { saveFromMenu(true); });
@@ -829,8 +833,23 @@ void DesignHostWindow::openAndTell(const QString &path)
     // The box is part of the action: a quit asked meanwhile waits for it.
     const LongAction action(this);
     QString error;
-    if (!openDesign(path, &error) && !m_quitAsked)
-        QMessageBox::warning(this, windowTitle(), error);
+    if (!openDesign(path, &error)) {
+        if (!m_quitAsked)
+            QMessageBox::warning(this, windowTitle(), error);
+        return;
+    }
+    if (m_counts.unshown.isEmpty() || m_quitAsked)
+        return;
+    // A long list is cut: the box is to say that parts are missing and which, not to
+    // outgrow the screen.
+    constexpr int kLines = 20;
+    QStringList lines = m_counts.unshown.mid(0, kLines);
+    if (m_counts.unshown.size() > kLines)
+        lines << QStringLiteral("… and %1 more").arg(m_counts.unshown.size() - kLines);
+    tell(QStringLiteral("%1 units not shown").arg(m_counts.unshown.size()));
+    QMessageBox::warning(this, windowTitle(),
+                         QStringLiteral("%1: what these units describe could not be built and is not shown:\n%2")
+                             .arg(QFileInfo(path).fileName(), lines.join(QLatin1Char('\n'))));
 }
 
 bool DesignHostWindow::saveDesign(const QString &path, QString *error)
@@ -961,6 +980,15 @@ void DesignHostWindow::goHome()
 
 bool DesignHostWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    // Without a window manager nobody gives the keyboard back when a dialog closes: the X
+    // focus is left on no window and Ctrl+Q reaches none. The window takes it back once its
+    // last dialog is gone.
+    if (event->type() == QEvent::Hide && watched != this && qobject_cast<QDialog *>(watched)
+        && static_cast<QWidget *>(watched)->isWindow())
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible() && !QApplication::activeModalWidget() && !QApplication::activePopupWidget())
+                activateWindow();
+        });
     // The home view fits the design to the view's proportions: it is taken once the view
     // has its size, after the widget passed that size to the camera.
     if (watched == m_view && (event->type() == QEvent::Resize || event->type() == QEvent::Show) && m_homePending)
@@ -1076,7 +1104,12 @@ void DesignHostWindow::askDimensionText(osg::observer_ptr<dimension::DimensionUn
 void DesignHostWindow::toggleUnitDimensions(bool on)
 {
     if (!on) {
-        viewer()->removeUnitDimension();
+        // Taken apart at once, the marks of ten thousand units hold the window a third of a
+        // second: they leave the scene now and are freed over turns, as a replaced design.
+        for (const osg::ref_ptr<osg::Group> &group : viewer()->removeUnitDimension()) {
+            osg::ref_ptr<osg::Node> marks = group;
+            releaseLater(marks);
+        }
         m_view->update();
         return;
     }

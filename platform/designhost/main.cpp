@@ -72,6 +72,8 @@ int smokeRun(QApplication &app, DesignHostWindow &window, const QString &designP
     const designhost::UnitCounts counts = window.counts();
     std::printf("design: %s\nunits: %d\npanels: %d\n", qPrintable(QFileInfo(window.designPath()).absoluteFilePath()),
                 counts.units, counts.panels);
+    for (const QString &line : counts.unshown)
+        std::printf("not shown: %s\n", qPrintable(line));
     if (!capturePath.isEmpty()) {
         if (!writePng(picture, capturePath, &error))
             return complain(QStringLiteral("%1: %2").arg(capturePath, error), 4);

@@ -7,6 +7,7 @@
 
 #include "design3d/tests/DesignFixture.h"
 #include "machining/UnitTVisitor.h"
+#include "model/UnitGroup.h"
 #include "view/AutoPickSpaceHandler.h"
 #include "view/CreateDimHandler.h"
 #include "view/CustomPickSpaceHandler.h"
@@ -25,6 +26,7 @@
 
 #include <QAction>
 #include <QInputDialog>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPointer>
 #include <QProgressDialog>
@@ -278,6 +280,8 @@ private slots:
     void spaceWireFrameAndDistances();
     void distancesAmongOtherDisplays();
     void roomGroupedDesign();
+    void unplacedUnitsTold_data();
+    void unplacedUnitsTold();
     void slowOpenShowsProgress();
     void largeOpenDrawsInSlices();
     void largeOpenInterrupted_data();
@@ -639,6 +643,73 @@ void TestDesignHost::roomGroupedDesign()
     opened->removeChildren(0, 1);
     h.trigger("partitionDistances");
     QCOMPARE(h.status(), QStringLiteral("no cabinet in the design: no partition distances to show"));
+}
+
+void TestDesignHost::unplacedUnitsTold_data()
+{
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("told");
+    QTest::addColumn<int>("panels"); // of the template's 6 in each cabinet
+    QTest::newRow("cabinet at the top, NaN") << "外柜" << "nan" << "外柜: 位置错误（x nan，" << 6;
+    QTest::newRow("cabinet at the top, -inf") << "外柜" << "-1/0" << "外柜: 位置错误（x -inf，" << 6;
+    QTest::newRow("group at the top, sqrt(-1)") << "组A" << "sqrt(-1)" << "组A: 位置不是实数（x sqrt(-1)）" << 6;
+    QTest::newRow("cabinet in the group, 0/0") << "内柜" << "0/0" << "组A_内柜: 位置错误（x nan，" << 6;
+}
+
+// A design that places a cabinet or a group nowhere opens with the rest, and a box names
+// what is not shown; none of its panels is in the view.
+void TestDesignHost::unplacedUnitsTold()
+{
+    QFETCH(QString, unit);
+    QFETCH(QString, value);
+    QFETCH(QString, told);
+    QFETCH(int, panels);
+    const auto cabinet = [](const std::string &name) {
+        osg::ref_ptr<osg::Node> read = designhost::loadDesignFile(designhost::shippedTemplatePath());
+        auto *c = dynamic_cast<Cupboard *>(read.get());
+        if (c)
+            c->getParamData()->setName(name);
+        return osg::ref_ptr<Cupboard>(c);
+    };
+    osg::ref_ptr<osg::Group> room = new osg::Group;
+    room->setName("设计");
+    osg::ref_ptr<Cupboard> outer = cabinet("外柜");
+    osg::ref_ptr<Cupboard> inner = cabinet("内柜");
+    QVERIFY(outer && inner);
+    osg::ref_ptr<UnitGroup> group = new UnitGroup;
+    ExpressionData *data = group->getorCreateParamData();
+    data->setName("组A");
+    data->setProperty("pos_x", std::string("1000"));
+    for (const char *size : {"width", "depth", "height"})
+        data->setProperty(size, std::string("800"));
+    group->addChild(inner.get());
+    room->addChild(outer.get());
+    room->addChild(group.get());
+    std::map<QString, BaseUnit *> units{{"外柜", outer.get()}, {"内柜", inner.get()}, {"组A", group.get()}};
+    units.at(unit)->getParamData()->setProperty("pos_x", value.toStdString());
+    const QString path = m_dir.filePath(QStringLiteral("unplaced.xml"));
+    QVERIFY(designhost::saveDesignFile(room.get(), path));
+
+    DesignHostWindow window;
+    window.view()->setFixedSize(400, 300);
+    QString box;
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, &window, [&box] {
+        if (auto *shown = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            box = shown->text();
+            shown->accept();
+        }
+    });
+    answer.start(20);
+    window.openOnStart(path);
+    QTRY_VERIFY_WITH_TIMEOUT(!box.isEmpty(), 60000);
+    QVERIFY2(box.contains(told), qPrintable(box));
+    QCOMPARE(window.counts().unshown.size(), 1);
+    QCOMPARE(window.counts().panels, panels);
+    UnitTVisitor<Panel> shown;
+    window.design()->accept(shown);
+    QCOMPARE(int(shown.nodes.size()), panels);
 }
 
 // Opening past the delay shows the progress dialog, and it is gone afterwards.

@@ -7,6 +7,7 @@
 #include "DesignHostWindow.h"
 #include "ViewTestSupport.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -152,6 +153,8 @@ private slots:
     void quitDuringSave_data();
     void quitDuringSave();
     void failedSaveKeepsWindow();
+    void quitAfterDialog_data();
+    void quitAfterDialog();
     void stoppedReadBuildsNothing_data();
     void stoppedReadBuildsNothing();
 
@@ -335,6 +338,53 @@ void TestHostQuit::failedSaveKeepsWindow()
     // Asked again once the save is over, the quit is done.
     window.close();
     QVERIFY(!window.isVisible());
+}
+
+void TestHostQuit::quitAfterDialog_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QByteArray>("title");
+    QTest::newRow("save dialog, no window manager") << QStringLiteral("saveXml") << QByteArray("Save the design");
+    QTest::newRow("open dialog, no window manager") << QStringLiteral("open") << QByteArray("Open a design");
+}
+
+// Without a window manager nobody gives the keyboard back when a dialog closes: the window
+// takes it, and Ctrl+Q typed then quits.
+void TestHostQuit::quitAfterDialog()
+{
+    QFETCH(QString, action);
+    QFETCH(QByteArray, title);
+    QVERIFY(!windowManagerRuns(m_display));
+    DesignHostWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(window.openTemplate());
+    QAction *dialogAction = window.findChild<QAction *>(action);
+    QVERIFY(dialogAction);
+
+    std::atomic<bool> over{false};
+    std::atomic<bool> closed{false};
+    std::thread outside([&] {
+        Display *display = XOpenDisplay(nullptr);
+        if (!display)
+            return;
+        if (const Window dialog = waitForWindow(display, title, [&] { return over.load(); })) {
+            askToClose(display, dialog);
+            closed = true;
+        }
+        XCloseDisplay(display);
+    });
+    dialogAction->trigger(); // the dialog's own loop, until the thread closes it
+    over = true;
+    outside.join();
+    QVERIFY(closed);
+    QVERIFY(window.isVisible());
+    // The key goes where the X server has the focus, not where Qt believes it is.
+    Window focus = 0;
+    int revert = 0;
+    QTRY_VERIFY_WITH_TIMEOUT((XGetInputFocus(m_display, &focus, &revert), focus == Window(window.winId())), 10000);
+    typeQuit(m_display);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 10000);
 }
 
 void TestHostQuit::stoppedReadBuildsNothing_data()
