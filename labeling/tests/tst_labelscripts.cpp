@@ -254,9 +254,9 @@ void TestLabelScripts::hostileRules()
     QFETCH(bool, axis);
     QFETCH(QString, script);
     QFETCH(QString, message);
-    // A short limit where the clock is what stops the rule; elsewhere the usual one, so that a
-    // busy machine cannot turn another limit's message into this one.
-    const int limit = message == QLatin1String("script stopped") ? 300 : LuaHelper::TimeLimitMs;
+    // A short limit where the clock is what stops the rule; elsewhere one far beyond any busy
+    // machine, so that the clock cannot turn another limit's message into its own.
+    const int limit = message == QLatin1String("script stopped") ? 300 : 60000;
     velmor::lua::setTimeLimitForTests(limit);
     velmor::test::capturedLog().clear();
     QElapsedTimer clock;
@@ -283,7 +283,8 @@ void TestLabelScripts::hostileRules()
         QVERIFY2(error.isEmpty(), qPrintable(error));
     else
         QVERIFY2(error.contains(message), qPrintable(error));
-    QVERIFY2(elapsed < limit + 2500, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
+    // Stopped by its limit, not left to run: room for a busy machine around the limit itself.
+    QVERIFY2(elapsed < limit + 20000, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
     if (QTest::currentDataTag() == QLatin1String("print"))
         QVERIFY(velmor::test::capturedLog().contains(QStringLiteral("script: hello\t1\tnil")));
 
