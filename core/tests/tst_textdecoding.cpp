@@ -145,7 +145,8 @@ void TestTextDecoding::decodingRule_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QByteArray>("declared");
     QTest::addColumn<QString>("text");
-    const QString text = QStringLiteral("左板 門");
+    // GB18030 with real text: a few characters cannot tell it from damaged UTF-8.
+    const QString text = QStringLiteral("左板 門 轉角地櫃 暖白顆粒板");
     QTest::newRow("UTF-8, nothing declared") << text.toUtf8() << QByteArray() << text;
     QTest::newRow("UTF-8, Big5 declared") << text.toUtf8() << QByteArray("Big5") << text;
     QTest::newRow("UTF-8 with a mark") << "\xEF\xBB\xBF" + text.toUtf8() << QByteArray("GBK") << text;
@@ -163,6 +164,17 @@ void TestTextDecoding::decodingRule_data()
                                            << QByteArray("GBK") << text;
     QTest::newRow("UTF-16 BE with a mark") << "\xFE\xFF" + encoded("UTF-16BE", text)
                                            << QByteArray() << text;
+    // A declared code page is followed when the bytes hold no three- or four-byte UTF-8
+    // sequence: these GB2312 bytes are two-byte UTF-8 sequences ("ŷʽ", "ľ").
+    for (const char *word : {"欧式", "木", "欧式 木"}) {
+        const QString value = QString::fromUtf8(word);
+        QTest::addRow("%s, GB2312 declared", word) << encoded("GB18030", value) << QByteArray("GB2312") << value;
+        QTest::addRow("%s, GBK declared", word) << encoded("GB18030", value) << QByteArray("GBK") << value;
+    }
+    QTest::newRow("two GB18030 characters, GB2312 declared") << encoded("GB18030", QStringLiteral("左板"))
+                                                             << QByteArray("GB2312") << QStringLiteral("左板");
+    QTest::newRow("UTF-8 Chinese, GB2312 declared") << QStringLiteral("欧式木门").toUtf8() << QByteArray("GB2312")
+                                                    << QStringLiteral("欧式木门");
 }
 
 void TestTextDecoding::decodingRule()
@@ -188,11 +200,12 @@ void TestTextDecoding::damagedUtf8_data()
     QTest::newRow("one name, cut") << name + name.left(2) << QByteArray("UTF-8") << 1 << false << QString();
     QTest::newRow("GB18030 throughout") << velmor::test::gb18030Copy(text.toUtf8()) << QByteArray("UTF-8") << 0 << false
                                         << text;
-    QTest::newRow("two GB18030 characters") << encoded("GB18030", QStringLiteral("左板")) << QByteArray("UTF-8") << 0
-                                            << false << QStringLiteral("左板");
-    // Not damaged UTF-8; under a UTF-8 declaration the legacy code page reads it.
-    QTest::newRow("Big5 throughout") << encoded("Big5", QStringLiteral("左側板 門")) << QByteArray("UTF-8") << 0 << false
-                                     << QString();
+    // A few sequences either way cannot tell: two GB18030 characters are a short UTF-8
+    // value with a flipped bit as much (暖白 as 鏆昼櫧), and refused without a declaration.
+    QTest::newRow("two GB18030 characters") << encoded("GB18030", QStringLiteral("左板")) << QByteArray("UTF-8") << 1
+                                            << false << QString();
+    QTest::newRow("Big5, four characters") << encoded("Big5", QStringLiteral("左側板 門")) << QByteArray("UTF-8") << 1
+                                           << false << QString();
     QTest::newRow("accented Latin, one stray byte") << QStringLiteral("café crème brûlée à la carte").toUtf8() + '\xFF'
                                                    << QByteArray("UTF-8") << 1 << false << QString();
     // Fewer sound sequences than faults, yet no GB18030 either.
@@ -259,7 +272,7 @@ void TestTextDecoding::damagedUtf8()
     QFETCH(int, damagedLine);
     QFETCH(bool, notUtf8);
     QFETCH(QString, text);
-    const qsizetype damagedUtf8 = velmor::damagedUtf8Offset(bytes);
+    const qsizetype damagedUtf8 = velmor::damagedUtf8Offset(bytes, declared);
     QCOMPARE(damagedUtf8 >= 0, damagedLine > 0 && !notUtf8);
     const qsizetype damaged = velmor::undecodableOffset(bytes, declared);
     QCOMPARE(damaged >= 0, damagedLine > 0);
@@ -288,6 +301,15 @@ void TestTextDecoding::orderXmlReaders_data()
     for (const auto &copy : velmor::test::damagedUtf8Copies(order, QStringLiteral("左侧板")))
         QTest::newRow(copy.name) << copy.bytes << copy.line;
     QTest::newRow("GB18030 under a UTF-8 declaration") << velmor::test::gb18030Copy(order) << 0;
+    // An order whose only Chinese is one short value (Material="暖白"), damaged.
+    const QByteArray small("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Root>\n<Cabinet Name=\"C1\">\n"
+                           "<Panel Name=\"P1\" Material=\"%1\"/>\n</Cabinet>\n</Root>\n");
+    for (const auto &damage : velmor::test::shortValueDamages(small))
+        QTest::newRow(damage.name.constData()) << damage.bytes << damage.line;
+    QByteArray noDeclaration = small;
+    noDeclaration.remove(0, noDeclaration.indexOf('\n') + 1);
+    for (const auto &damage : velmor::test::shortValueDamages(noDeclaration))
+        QTest::newRow(("no declaration, " + damage.name).constData()) << damage.bytes << damage.line;
     // Big5 declared, a byte that is no Big5 character in a name on line 4.
     const QByteArray big5 = encoded("Big5", QStringLiteral("<?xml version=\"1.0\" encoding=\"Big5\"?>\n<Root>\n"
                                                            "<Cabinet Name=\"轉角地櫃\">\n<Panel Name=\"左側板\"/>\n"
