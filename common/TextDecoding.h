@@ -207,8 +207,7 @@ inline bool followsLegacyDeclaration(const char *data, qsizetype size, const QBy
 }
 
 // GB18030 text forms a sound three-byte UTF-8 sequence by chance about once in thirty
-// characters; one in fewer than this many is UTF-8 with faults as much as GB18030, and
-// a text of fewer characters cannot tell either.
+// characters; one in fewer than this many is UTF-8 with faults as much as GB18030.
 constexpr qsizetype gb18030CharactersToTell = 8;
 
 // Where damaged UTF-8 begins, or where bytes that cannot tell begin: both are refused.
@@ -219,9 +218,11 @@ constexpr qsizetype gb18030CharactersToTell = 8;
 // than it breaks the rule, while short two-byte sequences it forms often (one character in
 // seven), so those count only when they far outnumber the faults (accented Latin text).
 // A character cut in half is two faults. Bytes that are GB18030 exactly are GB18030 only
-// when its characters are many, and many more than the sound three-byte sequences: a few
-// sequences either way (a short value with a flipped bit reads as GB18030 just as well)
-// cannot tell, and a refusal is mended by saving again, a garbled label is not.
+// when its characters are many more than the sound three-byte sequences: a few sequences
+// either way (a short value with a flipped bit reads as GB18030 just as well) cannot tell,
+// and a refusal is mended by saving again, a garbled label is not. Without any such
+// sequence, one damage of a value of two characters or more cannot give them; a single
+// GB18030 character is a UTF-8 one cut in half as much.
 // -1 when the bytes are valid UTF-8, GB18030 that tells, or no UTF-8 at all (left to the
 // legacy encoding, whose own reader names the fault).
 inline qsizetype damagedUtf8Offset(const char *data, qsizetype size, const QByteArray &declared = QByteArray())
@@ -241,7 +242,8 @@ inline qsizetype damagedUtf8Offset(const char *data, qsizetype size, const QByte
         qsizetype characters = 0;
         for (const QChar c : qAsConst(gb18030))
             characters += c.unicode() >= 0x80;
-        return characters >= gb18030CharactersToTell * qMax<qsizetype>(census.longValid, 1) ? -1 : first;
+        const qsizetype needed = census.longValid == 0 ? 2 : gb18030CharactersToTell * census.longValid;
+        return characters >= needed ? -1 : first;
     }
     // Not GB18030 either: damaged UTF-8 when the sound sequences are more than text in
     // another encoding forms by chance (a bad byte in such text is left to its own reader).

@@ -200,12 +200,22 @@ void TestTextDecoding::damagedUtf8_data()
     QTest::newRow("one name, cut") << name + name.left(2) << QByteArray("UTF-8") << 1 << false << QString();
     QTest::newRow("GB18030 throughout") << velmor::test::gb18030Copy(text.toUtf8()) << QByteArray("UTF-8") << 0 << false
                                         << text;
-    // A few sequences either way cannot tell: two GB18030 characters are a short UTF-8
-    // value with a flipped bit as much (暖白 as 鏆昼櫧), and refused without a declaration.
-    QTest::newRow("two GB18030 characters") << encoded("GB18030", QStringLiteral("左板")) << QByteArray("UTF-8") << 1
-                                            << false << QString();
-    QTest::newRow("Big5, four characters") << encoded("Big5", QStringLiteral("左側板 門")) << QByteArray("UTF-8") << 1
-                                           << false << QString();
+    // A few sequences either way cannot tell: GB18030 text that holds a sound three-byte
+    // sequence is as much a short UTF-8 value with a flipped bit (鏆昼櫧 is 暖白 so), and one
+    // GB18030 character as much a UTF-8 one cut in half. Without a three-byte sequence, no
+    // one damage of a value of two characters or more gives the bytes: they are GB18030.
+    QTest::newRow("three GB18030 characters holding a UTF-8 sequence")
+        << encoded("GB18030", QStringLiteral("鏆昼櫧")) << QByteArray("UTF-8") << 1 << false << QString();
+    QTest::newRow("eight GB18030 characters holding a UTF-8 sequence")
+        << encoded("GB18030", QStringLiteral("鏆昼櫧左板门板板")) << QByteArray("UTF-8") << 0 << false
+        << QStringLiteral("鏆昼櫧左板门板板");
+    QTest::newRow("one GB18030 character") << encoded("GB18030", QStringLiteral("板")) << QByteArray() << 1 << false
+                                           << QString();
+    QTest::newRow("two GB18030 characters, no three-byte UTF-8 sequence")
+        << encoded("GB18030", QStringLiteral("左板")) << QByteArray("UTF-8") << 0 << false << QStringLiteral("左板");
+    // Not damaged UTF-8; under a UTF-8 declaration the legacy code page reads it.
+    QTest::newRow("Big5 throughout") << encoded("Big5", QStringLiteral("左側板 門")) << QByteArray("UTF-8") << 0 << false
+                                     << QString();
     QTest::newRow("accented Latin, one stray byte") << QStringLiteral("café crème brûlée à la carte").toUtf8() + '\xFF'
                                                    << QByteArray("UTF-8") << 1 << false << QString();
     // Fewer sound sequences than faults, yet no GB18030 either.
