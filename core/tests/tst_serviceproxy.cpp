@@ -457,9 +457,9 @@ void TestServiceProxy::xmlPlatform()
     m_platform.route("POST", "/api/login/getOssCdnUrl", platformReply(m_files.baseUrl() + "/oss"));
     m_platform.route("POST", platformApi + "getXml",
                      platformReply(QJsonArray{QJsonObject{{"fileName", "a.xml"}, {"fileOssKey", "k/a.xml"}}}));
-    m_files.route("GET", "/oss/k/a.xml", FakeReply::text("<Root/>", 200, "application/xml"));
+    m_files.route("GET", "/oss/k/a.xml", FakeReply::text("<Root><Cabinet/></Root>", 200, "application/xml"));
     QVERIFY2(m_proxy.getXml("D9", true, folder), qPrintable(m_proxy.getErrorMsg()));
-    QCOMPARE(readFile(folder + "/a.xml"), QByteArray("<Root/>"));
+    QCOMPARE(readFile(folder + "/a.xml"), QByteArray("<Root><Cabinet/></Root>"));
     // The platform client records no keys for the switch.
     QVERIFY(m_platform.requests(platformApi + "getProduceFileList").isEmpty());
 }
@@ -734,7 +734,7 @@ void TestServiceProxy::redownloadedOrderUnchanged()
     QCOMPARE(changed.value("O6"), true);
 
     m_order->route(orderApi + "getXmlOssKey", gatewayReply(QJsonObject{{"xmlOssKey", m_files.baseUrl() + "/O6.xml"}}));
-    m_files.route("GET", "/O6.xml", FakeReply::text("<Root/>", 200, "application/xml"));
+    m_files.route("GET", "/O6.xml", FakeReply::text("<Root><Cabinet/></Root>", 200, "application/xml"));
     QVERIFY2(m_proxy.getXml("O6", true, Velmor::basePath("temp/xml/O6")), qPrintable(m_proxy.getErrorMsg()));
     QVERIFY(m_proxy.isOrderListInfoChanged({"O6"}, changed, error));
     QCOMPARE(changed.value("O6"), false);
