@@ -1,13 +1,19 @@
 #include "SettingManager.h"
+#include "SettingManager_p.h"
 
 #include "BaseFolder.h"
 
 #include "common/AtomicFile.h"
+#include "common/FileStamp.h"
 #include "common/TextDecoding.h"
 
+#include <QAtomicInt>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLoggingCategory>
+#include <QMutex>
 #include <QSettings>
 #include <QStringList>
 #include <QTemporaryFile>
@@ -21,10 +27,24 @@ QMap<QString, QSharedPointer<SettingManager>> SettingManager::m_mapInstance;
 
 namespace {
 
+QAtomicInt parses;
+
 QByteArray fileBytes(const QString &path)
 {
     QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return file.open(QIODevice::ReadOnly) ? file.read(velmor::kMaxSettingsFileBytes + 1) : QByteArray();
+}
+
+QString tooLargeText()
+{
+    return QCoreApplication::translate("SettingManager", "设置文件超过%1 KB，不予读取")
+        .arg(velmor::kMaxSettingsFileBytes / 1024);
+}
+
+// The key QSettings would look a group's key up by.
+QString keyPath(const QString &group, const QString &key)
+{
+    return (group + QLatin1Char('/') + key).split(QLatin1Char('/'), Qt::SkipEmptyParts).join(QLatin1Char('/'));
 }
 
 // Non-ASCII values would otherwise be written as escapes and read back as Latin-1.
@@ -143,9 +163,80 @@ void warnNotWritten(const QString &path, const QString &what, const QString &err
 
 } // namespace
 
+struct SettingManager::Snapshot
+{
+    velmor::FileStamp stamp;
+    QByteArray bytes;
+    QString fault;   // why the file is not read; empty when it reads
+    QHash<QString, QVariant> values;
+};
+
+struct SettingManager::Cache
+{
+    QMutex mutex;
+    std::shared_ptr<const Snapshot> snapshot;
+};
+
+namespace velmor {
+
+int settingsParsesForTest()
+{
+    return parses.loadAcquire();
+}
+
+} // namespace velmor
+
 SettingManager::SettingManager(const QString &path)
     : m_path(path)
+    , m_cache(std::make_unique<Cache>())
 {
+}
+
+SettingManager::~SettingManager() = default;
+
+std::shared_ptr<const SettingManager::Snapshot> SettingManager::snapshot() const
+{
+    const velmor::FileStamp stamp = velmor::fileStamp(m_path);
+    QMutexLocker lock(&m_cache->mutex);
+    const std::shared_ptr<const Snapshot> current = m_cache->snapshot;
+    if (current && current->stamp == stamp && !stamp.isFresh())
+        return current;
+    auto next = std::make_shared<Snapshot>();
+    next->stamp = stamp;
+    if (stamp.size > velmor::kMaxSettingsFileBytes) {
+        next->fault = tooLargeText();
+    } else if (stamp.isFile) {
+        next->bytes = fileBytes(m_path);
+        if (next->bytes.size() > velmor::kMaxSettingsFileBytes) {
+            next->fault = tooLargeText();
+            next->bytes.clear();
+        }
+    }
+    if (current && current->stamp == stamp && current->bytes == next->bytes && current->fault == next->fault)
+        return current;
+    if (next->fault.isEmpty() && !velmor::isUtf8OrGb18030Text(next->bytes)) {
+        const qsizetype at = velmor::undecodableOffset(next->bytes);
+        // Text in an encoding the settings layer does not read (UTF-16) has no damaged line.
+        next->fault = velmor::damagedUtf8Text(at >= 0 ? velmor::lineOfOffset(next->bytes, at) : 1);
+    }
+    if (next->fault.isEmpty() && stamp.isFile) {
+        parses.ref();
+        std::unique_ptr<QSettings> settings = settingsOf(next->bytes);
+        if (settings) {
+            const QStringList keys = settings->allKeys();
+            next->values.reserve(keys.size());
+            for (const QString &key : keys)
+                next->values.insert(key, settings->value(key));
+        }
+    }
+    m_cache->snapshot = next;
+    return next;
+}
+
+void SettingManager::forgetSnapshot()
+{
+    QMutexLocker lock(&m_cache->mutex);
+    m_cache->snapshot.reset();
 }
 
 QSharedPointer<SettingManager> SettingManager::getSetting(QString path)
@@ -174,44 +265,24 @@ QString SettingManager::textFault() const
 {
     if (!QFileInfo(m_path).isFile())
         return QString();
-    const QByteArray bytes = fileBytes(m_path);
-    if (velmor::isUtf8OrGb18030Text(bytes))
-        return QString();
-    const qsizetype at = velmor::undecodableOffset(bytes);
-    // Text in an encoding the settings layer does not read (UTF-16) has no damaged line.
-    return velmor::damagedUtf8Text(at >= 0 ? velmor::lineOfOffset(bytes, at) : 1);
+    return snapshot()->fault;
 }
 
 QVariant SettingManager::value(const QString &group, const QString &key) const
 {
-    const QByteArray bytes = fileBytes(m_path);
     // Read as GB18030, damaged UTF-8 would give U+FFFD in place of what the file said.
-    if (!velmor::isUtf8OrGb18030Text(bytes))
-        return QVariant();
-    const QString quoted = m_listValues ? QString() : quotedText(bytes);
-    if (!quoted.isNull()) {
-        // Read from a quoted copy; reading never writes the file.
-        QTemporaryFile copy;
-        if (copy.open() && copy.write(quoted.toUtf8()) >= 0 && copy.flush()) {
-            QSettings settings(copy.fileName(), QSettings::IniFormat);
-            settings.setIniCodec("UTF-8");
-            settings.beginGroup(group);
-            return settings.value(key);
-        }
-    }
-    QSettings settings(m_path, QSettings::IniFormat);
-    useCodecOf(settings, bytes);
-    settings.beginGroup(group);
-    const QVariant v = settings.value(key);
-    settings.endGroup();
-    return v;
+    const std::shared_ptr<const Snapshot> current = snapshot();
+    return current->fault.isEmpty() ? current->values.value(keyPath(group, key)) : QVariant();
 }
 
 std::unique_ptr<QSettings> SettingManager::reader() const
 {
-    const QByteArray bytes = fileBytes(m_path);
-    if (!velmor::isUtf8OrGb18030Text(bytes))
-        return nullptr;
+    const std::shared_ptr<const Snapshot> current = snapshot();
+    return current->fault.isEmpty() ? settingsOf(current->bytes) : nullptr;
+}
+
+std::unique_ptr<QSettings> SettingManager::settingsOf(const QByteArray &bytes) const
+{
     // Hand-edited lists are read from a quoted copy that lives as long as the reader: reading
     // never writes the file.
     const QString quoted = m_listValues ? QString() : quotedText(bytes);
@@ -279,6 +350,7 @@ bool SettingManager::setValues(const QVector<Entry> &entries, bool overwrite, QS
 {
     QString reason;
     const bool ok = writeEntries(entries, overwrite, &reason);
+    forgetSnapshot();
     if (!ok) {
         QStringList what;
         for (const Entry &e : entries)
@@ -294,6 +366,10 @@ bool SettingManager::writeEntries(const QVector<Entry> &entries, bool overwrite,
 {
     if (QFileInfo(m_path).isDir()) {
         *error = QStringLiteral("the path is a folder");
+        return false;
+    }
+    if (QFileInfo(m_path).size() > velmor::kMaxSettingsFileBytes) {
+        *error = tooLargeText();
         return false;
     }
     QByteArray before = fileBytes(m_path);
@@ -329,7 +405,10 @@ bool SettingManager::removeGroup(const QString &group, const QString &key)
     const QString what = group + QLatin1Char('/') + key;
     QByteArray before = fileBytes(m_path);
     QString error;
-    bool ok = makeUtf8(m_path, before, &error) && (m_listValues || quoteBareListsInFile(m_path, before, &error));
+    if (QFileInfo(m_path).size() > velmor::kMaxSettingsFileBytes)
+        error = tooLargeText();
+    bool ok = error.isEmpty() && makeUtf8(m_path, before, &error)
+        && (m_listValues || quoteBareListsInFile(m_path, before, &error));
     if (ok) {
         QSettings settings(m_path, QSettings::IniFormat);
         useCodecOf(settings, before);
@@ -338,6 +417,7 @@ bool SettingManager::removeGroup(const QString &group, const QString &key)
         settings.endGroup();
         ok = committed(settings, before, &error);
     }
+    forgetSnapshot();
     if (!ok)
         warnNotWritten(m_path, what, error);
     return ok;
