@@ -1,6 +1,7 @@
 #include "DamagedUtf8.h"
 #include "BuiltInValues.h"
 #include "SettingManager.h"
+#include "SettingManager_p.h"
 
 #include "FileBytes.h"
 #include "PythonRun.h"
@@ -35,6 +36,8 @@ private slots:
     void neitherUtf8NorGb18030LeftAlone_data();
     void neitherUtf8NorGb18030LeftAlone();
     void builtInValues();
+    void largeFileNotRead();
+    void oneParsePerChange();
 };
 
 void TestSettings::emptyPathIsSharedSettingIni()
@@ -328,6 +331,9 @@ void TestSettings::neitherUtf8NorGb18030LeftAlone_data()
     const QByteArray utf8 = QStringLiteral("[G]\nk=扫描成功\n[Voice]\nScanedSuccess=入库成功\n").toUtf8();
     for (const auto &copy : velmor::test::damagedUtf8Copies(utf8, QStringLiteral("入库成功")))
         QTest::newRow(copy.name) << copy.bytes << copy.line;
+    // The file's only Chinese one short value: read as GB18030 it was text.
+    for (const auto &damage : velmor::test::shortValueDamages("[G]\nk=1\n[Voice]\nScanedSuccess=%1\n"))
+        QTest::newRow(damage.name.constData()) << damage.bytes << damage.line;
 }
 
 void TestSettings::neitherUtf8NorGb18030LeftAlone()
@@ -363,6 +369,50 @@ void TestSettings::builtInValues()
     QVERIFY(missing.value.isEmpty());
     QVERIFY(missing.error.contains("[BraskoServices] no_such_key"));
     QVERIFY(missing.error.contains("defaults.ini"));
+}
+
+// Settings files are kilobytes: a larger one (one long value of 20 MB held the window for
+// seconds at every read) is not read, every value absent, every write refused, and the
+// file stays as it is.
+void TestSettings::largeFileNotRead()
+{
+    velmor::test::TempHome home;
+    const QByteArray original = "[Login]\nUserName=demo\nNote=" + QByteArray(20 << 20, 'x') + "\n";
+    const auto s = SettingManager::getSetting(home.write("Config/setting.ini", original));
+    const QString why = QStringLiteral("设置文件超过%1 KB，不予读取").arg(velmor::kMaxSettingsFileBytes / 1024);
+    QCOMPARE(s->textFault(), why);
+    QVERIFY(!s->value("Login", "UserName").isValid());
+    QVERIFY(!s->reader());
+    QString error;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("could not write Login/UserName .*" + why));
+    QVERIFY(!s->setValues({{"Login", "UserName", "other"}}, true, &error));
+    QCOMPARE(error, why);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("could not write Login/Note .*" + why));
+    QVERIFY(!s->removeGroup("Login", "Note"));
+    QFile f(s->settingPath());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.readAll() == original);
+}
+
+// Many values read from one file parse it once; a change made outside, even one of the same
+// size at once, is parsed again and seen.
+void TestSettings::oneParsePerChange()
+{
+    velmor::test::TempHome home;
+    QByteArray text = "[Voice]\n";
+    for (int i = 0; i < 300; ++i)
+        text += "Key" + QByteArray::number(i) + "=" + QString::number(1000 + i).toUtf8() + "\n";
+    const auto s = SettingManager::getSetting(home.write("Config/many.ini", text));
+    const int before = velmor::settingsParsesForTest();
+    for (int i = 0; i < 300; ++i)
+        QCOMPARE(s->valueToInt("Voice", "Key" + QString::number(i)), 1000 + i);
+    QCOMPARE(velmor::settingsParsesForTest() - before, 1);
+    home.write("Config/many.ini", QByteArray(text).replace("Key7=1007", "Key7=9007"));
+    QCOMPARE(s->valueToInt("Voice", "Key7"), 9007);
+    QCOMPARE(s->valueToInt("Voice", "Key8"), 1008);
+    QCOMPARE(velmor::settingsParsesForTest() - before, 2);
+    QVERIFY(s->setValue("Voice", "Key8", 5));
+    QCOMPARE(s->valueToInt("Voice", "Key8"), 5);
 }
 
 QTEST_GUILESS_MAIN(TestSettings)
