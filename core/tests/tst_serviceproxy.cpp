@@ -560,6 +560,27 @@ void TestServiceProxy::webPageRefused()
     QCOMPARE(m_proxy.getErrorMsg(), QStringLiteral("文件[%1]是网页，不是订单XML").arg(file));
     QCOMPARE(readFile(folder + "/" + file), good);
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{file});
+
+    // Other well-formed answers of a store or a proxy, served with 200: only the order root
+    // with elements, naming no other order only, is an order file.
+    const std::pair<QByteArray, QString> pages[] = {
+        {"<Error><Code>NoSuchKey</Code><Message>The specified key does not exist.</Message></Error>",
+         "的根元素是Error，不是订单XML"},
+        {"<body><h1>503 Service Temporarily Unavailable</h1></body>", "的根元素是body，不是订单XML"},
+        {"<h1>502 Bad Gateway</h1>", "的根元素是h1，不是订单XML"},
+        {"<svg/>", "的根元素是svg，不是订单XML"},
+        {"<?xml version=\"1.0\"?>\n<Root/>", "中没有订单数据，不是订单XML"},
+        {"<Root OrderNo=\"OTHER-1\"><Cabinet OrderNo=\"OTHER-1\"/></Root>", "是订单[OTHER-1]的，不是订单[" + orderNo + "]的订单XML"},
+    };
+    for (const auto &[page, reason] : pages) {
+        m_files.route("GET", "/oss/" + key, FakeReply::text(page, 200, "application/xml"));
+        QVERIFY2(!m_proxy.getXml(orderNo, false, folder), page.constData());
+        QCOMPARE(m_proxy.getErrorMsg(), QStringLiteral("文件[%1]").arg(file) + reason);
+        QCOMPARE(readFile(folder + "/" + file), good);
+    }
+    m_files.route("GET", "/oss/" + key,
+                  FakeReply::text("<Root OrderNo=\"" + orderNo.toUtf8() + "\"><Cabinet Id=\"B\"/></Root>", 200, "application/xml"));
+    QVERIFY2(m_proxy.getXml(orderNo, false, folder), qPrintable(m_proxy.getErrorMsg()));
 }
 
 void TestServiceProxy::regrouping_data()
