@@ -97,6 +97,8 @@ private slots:
         QVERIFY(readFile(configPath()) == bytes);
         const QStringList named = velmor::test::capturedLog().filter(configPath()).filter(why);
         QVERIFY2(!named.isEmpty(), qPrintable(velmor::test::capturedLog().join(QLatin1Char('\n')).left(2000)));
+        // One reason, one line: never the reader's position beside the line the rule named.
+        QVERIFY2(!named.first().contains(QStringLiteral("（第")), qPrintable(named.first()));
     }
 
     // A get reads the file once per change of it: a change made outside (same size, at once)
