@@ -3,8 +3,11 @@
 // once per change of it rather than once per value. Header-only, as the rest of common/.
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QString>
+
+#include <sys/stat.h>
 
 namespace velmor {
 
@@ -14,10 +17,14 @@ struct FileStamp
     qint64 size = 0;
     qint64 modified = 0;
     qint64 changed = 0;
+    // Which file: a link turned to another file of the same size and times is another file.
+    quint64 device = 0;
+    quint64 inode = 0;
 
     bool operator==(const FileStamp &o) const
     {
-        return isFile == o.isFile && size == o.size && modified == o.modified && changed == o.changed;
+        return isFile == o.isFile && size == o.size && modified == o.modified && changed == o.changed
+            && device == o.device && inode == o.inode;
     }
     bool operator!=(const FileStamp &o) const { return !(*this == o); }
 
@@ -39,6 +46,11 @@ inline FileStamp fileStamp(const QString &path)
         stamp.size = info.size();
         stamp.modified = info.lastModified().toMSecsSinceEpoch();
         stamp.changed = info.metadataChangeTime().toMSecsSinceEpoch();
+        struct stat st;
+        if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
+            stamp.device = quint64(st.st_dev);
+            stamp.inode = quint64(st.st_ino);
+        }
     }
     return stamp;
 }

@@ -283,20 +283,24 @@ std::unique_ptr<QSettings> SettingManager::reader() const
 
 std::unique_ptr<QSettings> SettingManager::settingsOf(const QByteArray &bytes) const
 {
-    // Hand-edited lists are read from a quoted copy that lives as long as the reader: reading
-    // never writes the file.
+    // Always read from a copy of these very bytes, one that lives as long as the reader:
+    // QSettings keeps a file's text for as long as its size and modification time stay the
+    // same, so a file replaced by one of the same size and time would read as before.
+    // Hand-edited lists are quoted in the copy; reading never writes the file.
     const QString quoted = m_listValues ? QString() : quotedText(bytes);
-    if (!quoted.isNull()) {
-        auto copy = std::make_unique<QTemporaryFile>();
-        if (copy->open() && copy->write(quoted.toUtf8()) >= 0 && copy->flush()) {
-            auto settings = std::make_unique<QSettings>(copy->fileName(), QSettings::IniFormat);
-            settings->setIniCodec("UTF-8");
-            copy.release()->setParent(settings.get());
-            return settings;
-        }
+    auto copy = std::make_unique<QTemporaryFile>();
+    if (!copy->open() || copy->write(quoted.isNull() ? bytes : quoted.toUtf8()) < 0 || !copy->flush()) {
+        qCWarning(lcSettings).noquote() << "no copy of" << m_path << "to read from:" << copy->errorString();
+        auto settings = std::make_unique<QSettings>(m_path, QSettings::IniFormat);
+        useCodecOf(*settings, bytes);
+        return settings;
     }
-    auto settings = std::make_unique<QSettings>(m_path, QSettings::IniFormat);
-    useCodecOf(*settings, bytes);
+    auto settings = std::make_unique<QSettings>(copy->fileName(), QSettings::IniFormat);
+    if (quoted.isNull())
+        useCodecOf(*settings, bytes);
+    else
+        settings->setIniCodec("UTF-8");
+    copy.release()->setParent(settings.get());
     return settings;
 }
 

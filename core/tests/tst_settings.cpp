@@ -7,6 +7,9 @@
 #include "PythonRun.h"
 #include "TempHome.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTextCodec>
 #include <QTest>
@@ -411,6 +414,27 @@ void TestSettings::oneParsePerChange()
     QCOMPARE(s->valueToInt("Voice", "Key7"), 9007);
     QCOMPARE(s->valueToInt("Voice", "Key8"), 1008);
     QCOMPARE(velmor::settingsParsesForTest() - before, 2);
+    // Replaced by one of the same size with the time set back (an unpacked or copied file),
+    // and a link turned to another such file: the new text is read, not the old one.
+    QFile file(s->settingPath());
+    const QDateTime modified = QFileInfo(file).lastModified();
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    const QByteArray replaced = file.readAll().replace("Key9=1009", "Key9=2009");
+    QVERIFY(file.seek(0) && file.write(replaced) == replaced.size());
+    QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
+    file.close();
+    QCOMPARE(s->valueToInt("Voice", "Key9"), 2009);
+    const QString a = home.write("Config/a.ini", "[G]\nv=A\n"), b = home.write("Config/b.ini", "[G]\nv=B\n");
+    for (const QString &path : {a, b}) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite) && f.setFileTime(modified, QFileDevice::FileModificationTime));
+    }
+    const QString link = QFileInfo(a).dir().filePath("link.ini");
+    QVERIFY(QFile::link("a.ini", link));
+    const auto linked = SettingManager::getSetting(link);
+    QCOMPARE(linked->valueToString("G", "v"), QStringLiteral("A"));
+    QVERIFY(QFile::remove(link) && QFile::link("b.ini", link));
+    QCOMPARE(linked->valueToString("G", "v"), QStringLiteral("B"));
     QVERIFY(s->setValue("Voice", "Key8", 5));
     QCOMPARE(s->valueToInt("Voice", "Key8"), 5);
 }
