@@ -58,11 +58,15 @@ QString orderXmlProblem(const QString &path, const QString &orderNo)
         if (reader.isStartElement()) {
             children = children || depth == 1;
             ++depth;
-            const QStringRef number = reader.attributes().value(QLatin1String("OrderNo"));
-            if (number == orderNo)
-                ours = true;
-            else if (!number.isEmpty() && other.isEmpty())
-                other = number.toString();
+            for (const QXmlStreamAttribute &attribute : reader.attributes()) {
+                if (attribute.name().compare(QLatin1String("OrderNo"), Qt::CaseInsensitive) != 0)
+                    continue;
+                const QStringRef number = attribute.value();
+                if (number == orderNo)
+                    ours = true;
+                else if (!number.isEmpty() && other.isEmpty())
+                    other = number.toString();
+            }
         } else if (reader.isEndElement()) {
             --depth;
         }
@@ -75,7 +79,7 @@ QString orderXmlProblem(const QString &path, const QString &orderNo)
     if (!children)
         return QObject::tr("文件[%1]中没有订单数据，不是订单XML").arg(name);
     // Files of older tools name no order number at all; one that names only another
-    // order's is that order's file.
+    // order's (in any letter case of the attribute) is that order's file.
     if (!ours && !other.isEmpty())
         return QObject::tr("文件[%1]是订单[%2]的，不是订单[%3]的订单XML").arg(name, other, orderNo);
     return QString();

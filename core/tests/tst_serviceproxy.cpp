@@ -571,11 +571,16 @@ void TestServiceProxy::webPageRefused()
         {"<svg/>", "的根元素是svg，不是订单XML"},
         {"<?xml version=\"1.0\"?>\n<Root/>", "中没有订单数据，不是订单XML"},
         {"<Root OrderNo=\"OTHER-1\"><Cabinet OrderNo=\"OTHER-1\"/></Root>", "是订单[OTHER-1]的，不是订单[" + orderNo + "]的订单XML"},
+        {"<Root orderNo=\"OTHER-2\"><Cabinet/></Root>", "是订单[OTHER-2]的，不是订单[" + orderNo + "]的订单XML"},
+        {"\xEF\xBB\xBF<html><body>502</body></html>", "是网页，不是订单XML"},
+        {"<Root OrderNo=\"" + orderNo.toUtf8() + "\"><Cabinet Id=\"B\"><Pan", "不是有效的订单XML：XML格式错误"},
+        {"{\"code\":500,\"msg\":\"error\"}", "不是有效的订单XML：XML格式错误"},
     };
     for (const auto &[page, reason] : pages) {
         m_files.route("GET", "/oss/" + key, FakeReply::text(page, 200, "application/xml"));
         QVERIFY2(!m_proxy.getXml(orderNo, false, folder), page.constData());
-        QCOMPARE(m_proxy.getErrorMsg(), QStringLiteral("文件[%1]").arg(file) + reason);
+        QVERIFY2(m_proxy.getErrorMsg().startsWith(QStringLiteral("文件[%1]").arg(file) + reason),
+                 qPrintable(m_proxy.getErrorMsg()));
         QCOMPARE(readFile(folder + "/" + file), good);
     }
     m_files.route("GET", "/oss/" + key,
