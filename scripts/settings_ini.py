@@ -107,6 +107,13 @@ def main(argv):
             group, key = name.split("/", 1)
             changes.append((group, key, value))
 
+    # A link that leads nowhere (a loop, or into a folder that is not there) is left as it
+    # is: writing would put a plain file in the link's place.
+    target = os.path.realpath(path)
+    if os.path.islink(target) or not os.path.isdir(os.path.dirname(target)):
+        print("scripts/run: %s is a symbolic link that leads nowhere; it is left as it is" % path, file=sys.stderr)
+        return 0
+
     bom = b""
     raw = b""
     if os.path.exists(path):
@@ -130,7 +137,6 @@ def main(argv):
     if set_keys(lines, changes, missing_only, newline):
         out = bom + "".join(body + end for body, end in lines).encode("utf-8")
         # A settings file that is a link is written through to its target: the link stays.
-        target = os.path.realpath(path)
         directory = os.path.dirname(target)
         fd, temp = tempfile.mkstemp(dir=directory, prefix=".settings-")
         try:

@@ -25,6 +25,8 @@ private slots:
     void failedStationShowsItsStandardError();
     void settingsFilesKeptAsTheyStand_data();
     void settingsFilesKeptAsTheyStand();
+    void settingsLinkLeadingNowhereLeft_data();
+    void settingsLinkLeadingNowhereLeft();
 };
 
 // A build folder with the fake cloud and a shell script in the station's place.
@@ -360,6 +362,32 @@ void TestRunScript::settingsFilesKeptAsTheyStand()
         QCOMPARE(read.value("NivexaSysLogin/NivexaPassword"), QStringLiteral("demo"));
         QVERIFY(!after.contains("https://old"));
     }
+}
+
+void TestRunScript::settingsLinkLeadingNowhereLeft_data()
+{
+    QTest::addColumn<QString>("target"); // where Config/setting.ini leads
+    QTest::newRow("a loop of links") << "loop.ini";
+    QTest::newRow("a missing folder") << "missing/setting.ini";
+}
+
+// A settings file that is a link leading nowhere is left as it stands, never replaced by a
+// plain file in the link's place; the run goes on.
+void TestRunScript::settingsLinkLeadingNowhereLeft()
+{
+    QFETCH(QString, target);
+    QTemporaryDir home;
+    QVERIFY(home.isValid() && QDir(home.path()).mkpath("Config"));
+    const QString link = home.filePath("Config/setting.ini");
+    QVERIFY(QFile::link(target, link));
+    if (target == "loop.ini")
+        QVERIFY(QFile::link("setting.ini", home.filePath("Config/loop.ini")));
+    QProcess script;
+    script.start("/usr/bin/python3", {VELMOR_SOURCE_DIR "/scripts/settings_ini.py", link, "Login/UserName=demo"});
+    QVERIFY(script.waitForFinished(30000));
+    QCOMPARE(script.exitCode(), 0);
+    QVERIFY2(script.readAllStandardError().contains("leads nowhere"), qPrintable(link));
+    QCOMPARE(QFileInfo(link).symLinkTarget(), QFileInfo(home.filePath("Config/" + target)).absoluteFilePath());
 }
 
 QTEST_GUILESS_MAIN(TestRunScript)
