@@ -17,6 +17,9 @@ import re
 import sys
 import tempfile
 
+# Settings files are kilobytes; the station reads none larger.
+MAX_BYTES = 1024 * 1024
+
 
 def is_section(line):
     s = line.strip()
@@ -118,7 +121,12 @@ def main(argv):
     raw = b""
     if os.path.exists(path):
         with open(path, "rb") as f:
-            raw = f.read()
+            raw = f.read(MAX_BYTES + 1)
+        if len(raw) > MAX_BYTES:
+            # The station does not read such a file either: it says so, and both leave it.
+            print("scripts/run: %s is larger than %d KB; it is left as it is for the station to report"
+                  % (path, MAX_BYTES // 1024), file=sys.stderr)
+            return 0
         if raw.startswith(b"\xef\xbb\xbf"):
             bom = b"\xef\xbb\xbf"
         try:

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <csignal>
@@ -281,6 +282,8 @@ void TestRunScript::settingsFilesKeptAsTheyStand_data()
         << "LocalConfig.ini" << utf16WithBom(QStringLiteral("[VoiceTips]\r\nPanelScaned=板件已扫描\r\n")) << true << false;
     QTest::newRow("setting.ini, UTF-16 with BOM")
         << "setting.ini" << utf16WithBom(QStringLiteral("[SystemConfig]\r\nCurrentSystem=0\r\n")) << true << false;
+    QTest::newRow("setting.ini, larger than a settings file")
+        << "setting.ini" << QByteArray("[Login]\nNote=" + QByteArray(1024 * 1024, 'x') + "\n") << true << false;
     QTest::newRow("LocalConfig.ini, GB18030")
         << "LocalConfig.ini" << QByteArray("[VoiceTips]\nPanelScaned=\xb0\xe5\xbc\xfe\xd2\xd1\xc9\xa8\xc3\xe8\n") << true << false;
     // A file that reads gets the run's keys, every line of its own kept as it stands.
@@ -332,10 +335,12 @@ void TestRunScript::settingsFilesKeptAsTheyStand()
     const QByteArray after = readFile(path);
     if (untouched) {
         QCOMPARE(after, bytes);
-        QVERIFY2(output.contains(home.filePath("Config/" + file) + " is not UTF-8 text"), qPrintable(output));
+        QVERIFY2(output.contains(QRegularExpression(QRegularExpression::escape(home.filePath("Config/" + file))
+                                                    + " is (not UTF-8 text|larger than 1024 KB)")),
+                 qPrintable(output));
         return;
     }
-    QVERIFY2(!output.contains("is not UTF-8 text"), qPrintable(output));
+    QVERIFY2(!output.contains("left as it is"), qPrintable(output));
     // Every line of the file but the address the run sets is still there, in its order.
     if (link)
         QCOMPARE(QFileInfo(home.filePath("Config/" + file)).symLinkTarget(), path);
