@@ -7,7 +7,8 @@
 //      the bytes hold no three- or four-byte sequence (Chinese in UTF-8 always has them);
 //   3. bytes that read as UTF-8 but for a few damaged sequences (a character cut in half,
 //      a stray byte) are damaged UTF-8: refused with the line, never read as another encoding;
-//      so are bytes that cannot tell (a few sequences either way);
+//      so are bytes that cannot tell (a few sequences either way, or two-byte sequences
+//      only under a declaration that names no encoding we know);
 //   4. otherwise the encoding the file declares, when it names one we can decode but
 //      UTF-8: older tools wrote their code page under a UTF-8 declaration;
 //   5. otherwise GB18030, the encoding such files come in;
@@ -228,9 +229,19 @@ constexpr qsizetype gb18030CharactersToTell = 8;
 inline qsizetype damagedUtf8Offset(const char *data, qsizetype size, const QByteArray &declared = QByteArray())
 {
     const qsizetype first = invalidUtf8Offset(data, size);
-    if (first < 0)
-        return -1;
-    if (size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0)
+    const bool marked = size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0;
+    if (first < 0) {
+        // A declaration that names no encoding we know ("GB2313", "ANSI") over bytes whose
+        // only sequences are two-byte ones (欧式 in GB2312 reads as "ŷʽ"): neither tells.
+        if (marked || declared.isEmpty() || QTextCodec::codecForName(declared))
+            return -1;
+        const Utf8Census census = utf8Census(data, size);
+        if (census.longValid > 0 || census.shortValid == 0)
+            return -1;
+        const auto *begin = reinterpret_cast<const unsigned char *>(data);
+        return textdecoding::skipAscii(begin, begin + size) - begin;
+    }
+    if (marked)
         return first;
     const Utf8Census census = utf8Census(data, size);
     if (census.longValid == 0 && isLegacyDeclaration(declared))

@@ -243,6 +243,14 @@ void TestTextDecoding::damagedUtf8_data()
     QTest::newRow("GB18030, four-byte form broken") << gb + "\n\x81\x30\x81z" << QByteArray() << 3 << true
                                                     << QString();
     QTest::newRow("GBK declared, sound") << gb << QByteArray("GBK") << 0 << false << QStringLiteral("左侧板\n门板");
+    // A declaration that names no encoding we know: GB2312 bytes that form two-byte UTF-8
+    // sequences only ("ŷʽ") cannot tell; UTF-8 Chinese (three-byte sequences) still reads.
+    QTest::newRow("two-byte sequences only, a misspelt declaration")
+        << "a\n" + encoded("GB18030", QStringLiteral("欧式")) << QByteArray("GB2313") << 2 << false << QString();
+    QTest::newRow("two-byte sequences only, ANSI declared") << encoded("GB18030", QStringLiteral("木")) << QByteArray("ANSI")
+                                                            << 1 << false << QString();
+    QTest::newRow("UTF-8 Chinese, ANSI declared") << QStringLiteral("欧式").toUtf8() << QByteArray("ANSI") << 0 << false
+                                                  << QStringLiteral("欧式");
     // Stray bytes that a decoder reads as a stand-in which encodes back to the same byte
     // (Big5 and the Korean codec read 0x80 as U+0080 and 0xFF as a private-use character,
     // windows-1252 its unassigned bytes as C1 controls): the way back does not tell them.

@@ -77,8 +77,9 @@ QByteArray designDocumentUtf8(const QByteArray &bytes, QByteArray *followed, std
         followed->clear();
     if (refusal)
         refusal->clear();
-    if (velmor::isValidUtf8(bytes)
-        && !velmor::followsLegacyDeclaration(bytes.constData(), bytes.size(), velmor::xmlDeclaredEncoding(bytes)))
+    const QByteArray declaredAtStart = velmor::xmlDeclaredEncoding(bytes);
+    if (velmor::isValidUtf8(bytes) && velmor::damagedUtf8Offset(bytes, declaredAtStart) < 0
+        && !velmor::followsLegacyDeclaration(bytes.constData(), bytes.size(), declaredAtStart))
         return bytes;
     const bool marked = bytes.startsWith("\xEF\xBB\xBF");
     const QByteArray body = marked ? bytes.mid(3) : bytes;
