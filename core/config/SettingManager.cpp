@@ -5,6 +5,7 @@
 
 #include "common/AtomicFile.h"
 #include "common/FileStamp.h"
+#include "common/SettingsFile.h"
 #include "common/TextDecoding.h"
 
 #include <QAtomicInt>
@@ -31,14 +32,12 @@ QAtomicInt parses;
 
 QByteArray fileBytes(const QString &path)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.read(velmor::kMaxSettingsFileBytes + 1) : QByteArray();
+    return velmor::settingsFileBytes(path);
 }
 
 QString tooLargeText()
 {
-    return QCoreApplication::translate("SettingManager", "设置文件超过%1 KB，不予读取")
-        .arg(velmor::kMaxSettingsFileBytes / 1024);
+    return velmor::settingsTooLargeText();
 }
 
 // The key QSettings would look a group's key up by.
@@ -165,8 +164,7 @@ void warnNotWritten(const QString &path, const QString &what, const QString &err
 
 struct SettingManager::Snapshot
 {
-    velmor::FileStamp stamp;
-    QByteArray bytes;
+    velmor::SettingsFileText file;
     QString fault;   // why the file is not read; empty when it reads
     QHash<QString, QVariant> values;
 };
@@ -196,41 +194,25 @@ SettingManager::~SettingManager() = default;
 
 std::shared_ptr<const SettingManager::Snapshot> SettingManager::snapshot() const
 {
-    const velmor::FileStamp stamp = velmor::fileStamp(m_path);
-    QMutexLocker lock(&m_cache->mutex);
-    const std::shared_ptr<const Snapshot> current = m_cache->snapshot;
-    if (current && current->stamp == stamp && !stamp.isFresh())
-        return current;
-    auto next = std::make_shared<Snapshot>();
-    next->stamp = stamp;
-    if (stamp.size > velmor::kMaxSettingsFileBytes) {
-        next->fault = tooLargeText();
-    } else if (stamp.isFile) {
-        next->bytes = fileBytes(m_path);
-        if (next->bytes.size() > velmor::kMaxSettingsFileBytes) {
-            next->fault = tooLargeText();
-            next->bytes.clear();
+    return velmor::settingsSnapshot(m_path, m_cache->mutex, m_cache->snapshot, [this](Snapshot &next) {
+        const QByteArray &bytes = next.file.bytes;
+        next.fault = next.file.fault;
+        if (next.fault.isEmpty() && !velmor::isUtf8OrGb18030Text(bytes)) {
+            const qsizetype at = velmor::undecodableOffset(bytes);
+            // Text in an encoding the settings layer does not read (UTF-16) has no damaged line.
+            next.fault = velmor::damagedUtf8Text(at >= 0 ? velmor::lineOfOffset(bytes, at) : 1);
         }
-    }
-    if (current && current->stamp == stamp && current->bytes == next->bytes && current->fault == next->fault)
-        return current;
-    if (next->fault.isEmpty() && !velmor::isUtf8OrGb18030Text(next->bytes)) {
-        const qsizetype at = velmor::undecodableOffset(next->bytes);
-        // Text in an encoding the settings layer does not read (UTF-16) has no damaged line.
-        next->fault = velmor::damagedUtf8Text(at >= 0 ? velmor::lineOfOffset(next->bytes, at) : 1);
-    }
-    if (next->fault.isEmpty() && stamp.isFile) {
-        parses.ref();
-        std::unique_ptr<QSettings> settings = settingsOf(next->bytes);
-        if (settings) {
-            const QStringList keys = settings->allKeys();
-            next->values.reserve(keys.size());
-            for (const QString &key : keys)
-                next->values.insert(key, settings->value(key));
+        if (next.fault.isEmpty() && next.file.stamp.isFile) {
+            parses.ref();
+            std::unique_ptr<QSettings> settings = settingsOf(bytes);
+            if (settings) {
+                const QStringList keys = settings->allKeys();
+                next.values.reserve(keys.size());
+                for (const QString &key : keys)
+                    next.values.insert(key, settings->value(key));
+            }
         }
-    }
-    m_cache->snapshot = next;
-    return next;
+    });
 }
 
 void SettingManager::forgetSnapshot()
@@ -278,7 +260,7 @@ QVariant SettingManager::value(const QString &group, const QString &key) const
 std::unique_ptr<QSettings> SettingManager::reader() const
 {
     const std::shared_ptr<const Snapshot> current = snapshot();
-    return current->fault.isEmpty() ? settingsOf(current->bytes) : nullptr;
+    return current->fault.isEmpty() ? settingsOf(current->file.bytes) : nullptr;
 }
 
 std::unique_ptr<QSettings> SettingManager::settingsOf(const QByteArray &bytes) const

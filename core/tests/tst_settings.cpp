@@ -2,6 +2,7 @@
 #include "BuiltInValues.h"
 #include "SettingManager.h"
 #include "SettingManager_p.h"
+#include "common/DefaultsFile.h"
 
 #include "FileBytes.h"
 #include "PythonRun.h"
@@ -41,6 +42,7 @@ private slots:
     void builtInValues();
     void largeFileNotRead();
     void oneParsePerChange();
+    void defaultsFileBoundedAndParsedOnce();
 };
 
 void TestSettings::emptyPathIsSharedSettingIni()
@@ -440,4 +442,28 @@ void TestSettings::oneParsePerChange()
 }
 
 QTEST_GUILESS_MAIN(TestSettings)
+// The defaults file goes the settings files' way: a large one is refused with the same
+// reason, and many values read from it parse it once per change.
+void TestSettings::defaultsFileBoundedAndParsedOnce()
+{
+    velmor::test::TempHome home;
+    const QString large = home.write("Config/large.ini", "[Crypto]\nFillText=" + QByteArray(2 << 20, 'x') + "\n");
+    const velmor::DefaultsValue refused = velmor::defaultsValueIn(large, "Crypto", "FillText");
+    QVERIFY(!refused.ok);
+    QVERIFY(refused.value.isEmpty());
+    QCOMPARE(refused.error, large + ": " + velmor::settingsTooLargeText());
+    QByteArray text = "[Carving]\n";
+    for (int i = 0; i < 300; ++i)
+        text += "Key" + QByteArray::number(i) + "=" + QByteArray::number(1000 + i) + "\n";
+    const QString path = home.write("Config/defaults.ini", text);
+    const int before = velmor::defaultsParses().loadAcquire();
+    for (int i = 0; i < 300; ++i)
+        QCOMPARE(velmor::defaultsValueIn(path, "Carving", "Key" + QString::number(i)).value, QString::number(1000 + i));
+    QVERIFY(!velmor::defaultsValueIn(path, "Carving", "Key300").ok);
+    QCOMPARE(velmor::defaultsParses().loadAcquire() - before, 1);
+    home.write("Config/defaults.ini", QByteArray(text).replace("Key7=1007", "Key7=9007"));
+    QCOMPARE(velmor::defaultsValueIn(path, "Carving", "Key7").value, QStringLiteral("9007"));
+    QCOMPARE(velmor::defaultsParses().loadAcquire() - before, 2);
+}
+
 #include "tst_settings.moc"
