@@ -10,6 +10,7 @@
 
 #include <QAtomicInt>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -21,6 +22,7 @@
 #include <QTextCodec>
 
 #include <algorithm>
+#include <functional>
 
 Q_LOGGING_CATEGORY(lcSettings, "velmor.core.settings")
 
@@ -68,7 +70,6 @@ bool makeUtf8(const QString &path, QByteArray &bytes, QString *error)
     const QByteArray utf8 = text.toUtf8();
     if (!velmor::writeFileAtomically(path, utf8, error))
         return false;
-    qCInfo(lcSettings).noquote() << "settings file" << path << "rewritten from GB18030 in UTF-8";
     bytes = utf8;
     return true;
 }
@@ -153,6 +154,60 @@ bool committed(QSettings &settings, const QByteArray &before, QString *error)
     if (!written)
         *error = QStringLiteral("access denied");
     return written;
+}
+
+// Every write is made on a copy of the file (legacy text turned UTF-8, bare lists quoted, the
+// change itself), which replaces the file in one step only when it stays within the bound:
+// a file written past it would be refused at the next read, every setting lost.
+bool writeThroughCopy(const QString &path, bool listValues, const std::function<void(QSettings &)> &change,
+                      QString *error)
+{
+    const QFileInfo info(path);
+    if (info.size() > velmor::kMaxSettingsFileBytes) {
+        *error = tooLargeText();
+        return false;
+    }
+    if (info.exists() && !info.isWritable()) {
+        *error = QStringLiteral("access denied");
+        return false;
+    }
+    const QByteArray original = fileBytes(path);
+    if (original.size() > velmor::kMaxSettingsFileBytes) {
+        *error = tooLargeText();
+        return false;
+    }
+    QTemporaryFile copy;
+    if (!copy.open() || copy.write(original) != original.size() || !copy.flush()) {
+        *error = copy.errorString();
+        return false;
+    }
+    copy.close();
+    QByteArray before = original;
+    if (!makeUtf8(copy.fileName(), before, error) || (!listValues && !quoteBareListsInFile(copy.fileName(), before, error)))
+        return false;
+    {
+        QSettings settings(copy.fileName(), QSettings::IniFormat);
+        useCodecOf(settings, before);
+        change(settings);
+        if (!committed(settings, before, error))
+            return false;
+    }
+    const QByteArray after = fileBytes(copy.fileName());
+    if (after.size() > velmor::kMaxSettingsFileBytes) {
+        *error = tooLargeText();
+        return false;
+    }
+    if (after == original && info.exists())
+        return true;
+    if (!QDir().mkpath(info.absolutePath())) {
+        *error = QStringLiteral("the folder %1 cannot be made").arg(info.absolutePath());
+        return false;
+    }
+    if (!velmor::writeFileAtomically(path, after, error))
+        return false;
+    if (!velmor::isValidUtf8(original))
+        qCInfo(lcSettings).noquote() << "settings file" << path << "rewritten from GB18030 in UTF-8";
+    return true;
 }
 
 void warnNotWritten(const QString &path, const QString &what, const QString &error)
@@ -354,15 +409,10 @@ bool SettingManager::writeEntries(const QVector<Entry> &entries, bool overwrite,
         *error = QStringLiteral("the path is a folder");
         return false;
     }
-    if (QFileInfo(m_path).size() > velmor::kMaxSettingsFileBytes) {
-        *error = tooLargeText();
-        return false;
-    }
-    QByteArray before = fileBytes(m_path);
     QVector<Entry> pending = entries;
     if (!overwrite) {
         QSettings settings(m_path, QSettings::IniFormat);
-        useCodecOf(settings, before);
+        useCodecOf(settings, fileBytes(m_path));
         pending.erase(std::remove_if(pending.begin(), pending.end(),
                                      [&settings](const Entry &e) {
                                          return settings.contains(e.group + QLatin1Char('/') + e.key);
@@ -371,38 +421,27 @@ bool SettingManager::writeEntries(const QVector<Entry> &entries, bool overwrite,
     }
     if (pending.isEmpty())
         return true;
-    if (!makeUtf8(m_path, before, error) || (!m_listValues && !quoteBareListsInFile(m_path, before, error)))
-        return false;
-    QSettings settings(m_path, QSettings::IniFormat);
-    useCodecOf(settings, before);
-    for (const Entry &e : qAsConst(pending)) {
-        settings.beginGroup(e.group);
-        if (e.value.isValid())
-            settings.setValue(e.key, e.value);
-        else
-            settings.remove(e.key);
-        settings.endGroup();
-    }
-    return committed(settings, before, error);
+    return writeThroughCopy(m_path, m_listValues, [&pending](QSettings &settings) {
+        for (const Entry &e : qAsConst(pending)) {
+            settings.beginGroup(e.group);
+            if (e.value.isValid())
+                settings.setValue(e.key, e.value);
+            else
+                settings.remove(e.key);
+            settings.endGroup();
+        }
+    }, error);
 }
 
 bool SettingManager::removeGroup(const QString &group, const QString &key)
 {
     const QString what = group + QLatin1Char('/') + key;
-    QByteArray before = fileBytes(m_path);
     QString error;
-    if (QFileInfo(m_path).size() > velmor::kMaxSettingsFileBytes)
-        error = tooLargeText();
-    bool ok = error.isEmpty() && makeUtf8(m_path, before, &error)
-        && (m_listValues || quoteBareListsInFile(m_path, before, &error));
-    if (ok) {
-        QSettings settings(m_path, QSettings::IniFormat);
-        useCodecOf(settings, before);
+    const bool ok = writeThroughCopy(m_path, m_listValues, [&group, &key](QSettings &settings) {
         settings.beginGroup(group);
         settings.remove(key);
         settings.endGroup();
-        ok = committed(settings, before, &error);
-    }
+    }, &error);
     forgetSnapshot();
     if (!ok)
         warnNotWritten(m_path, what, error);

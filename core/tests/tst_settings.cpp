@@ -42,6 +42,8 @@ private slots:
     void builtInValues();
     void largeFileNotRead();
     void oneParsePerChange();
+    void writePastBoundRefused_data();
+    void writePastBoundRefused();
     void defaultsFileBoundedAndParsedOnce();
 };
 
@@ -442,6 +444,39 @@ void TestSettings::oneParsePerChange()
 }
 
 QTEST_GUILESS_MAIN(TestSettings)
+void TestSettings::writePastBoundRefused_data()
+{
+    QTest::addColumn<QByteArray>("original");
+    const QByteArray head = "[Login]\nUserName=demo\nNote=";
+    const qint64 room = velmor::kMaxSettingsFileBytes - head.size() - 1;
+    // One byte more makes it one past the bound.
+    QTest::newRow("at the bound") << head + QByteArray(room, 'x') + "\n";
+    // GB18030 text is written back in UTF-8, half as long again.
+    QTest::newRow("GB18030 within the bound") << head + QByteArray("\xD5\xC5").repeated(room / 2) + "\n";
+}
+
+// A write that would take a settings file past the bound is refused with the reason, and the
+// file stays as it was, every value still read.
+void TestSettings::writePastBoundRefused()
+{
+    QFETCH(QByteArray, original);
+    velmor::test::TempHome home;
+    QVERIFY(original.size() <= velmor::kMaxSettingsFileBytes);
+    const auto s = SettingManager::getSetting(home.write("Config/setting.ini", original));
+    QCOMPARE(s->valueToString("Login", "UserName"), QStringLiteral("demo"));
+    const QString why = velmor::settingsTooLargeText();
+    QString error;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("could not write Login/UserName .*" + why));
+    QVERIFY(!s->setValues({{"Login", "UserName", "demo2"}}, true, &error));
+    QCOMPARE(error, why);
+    QFile f(s->settingPath());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.readAll() == original);
+    QVERIFY(QDir(QFileInfo(f).absolutePath()).entryList(QDir::Files) == QStringList{"setting.ini"});
+    QCOMPARE(s->textFault(), QString());
+    QCOMPARE(s->valueToString("Login", "UserName"), QStringLiteral("demo"));
+}
+
 // The defaults file goes the settings files' way: a large one is refused with the same
 // reason, and many values read from it parse it once per change.
 void TestSettings::defaultsFileBoundedAndParsedOnce()
