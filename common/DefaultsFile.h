@@ -3,15 +3,18 @@
 // the program is built with (ids, secrets, key texts, passwords). Libraries that may not link
 // Velmor.Core read it here; Velmor::builtInValue calls the same code.
 
+#include "common/SettingsFile.h"
 #include "common/TextDecoding.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSettings>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryFile>
 #include <QVariant>
 
 namespace velmor {
@@ -31,43 +34,104 @@ inline QString defaultsFilePath()
     return QDir(programFolder).filePath(QStringLiteral("Config/defaults.ini"));
 }
 
-// [group] key of the defaults file. An absent value is an error; an empty one too unless
-// allowEmpty (settings whose default is empty).
-inline DefaultsValue defaultsValue(const QString &group, const QString &key, bool allowEmpty = false)
+struct DefaultsSnapshot
+{
+    SettingsFileText file;
+    QString fault; // names the file; empty when it reads
+    QHash<QString, QVariant> values;
+};
+
+// How many times a defaults file was parsed in this program, for tests that a read parses once.
+inline QAtomicInt &defaultsParses()
+{
+    static QAtomicInt parses;
+    return parses;
+}
+
+// Read through the settings files' bound and parsed once per change of the file.
+inline std::shared_ptr<const DefaultsSnapshot> defaultsSnapshot(const QString &path)
+{
+    struct Slot
+    {
+        QMutex mutex;
+        std::shared_ptr<const DefaultsSnapshot> snapshot;
+    };
+    static QMutex slotsMutex;
+    static QHash<QString, std::shared_ptr<Slot>> slotsByPath;
+    std::shared_ptr<Slot> slot;
+    {
+        QMutexLocker lock(&slotsMutex);
+        std::shared_ptr<Slot> &found = slotsByPath[path];
+        if (!found)
+            found = std::make_shared<Slot>();
+        slot = found;
+    }
+    return settingsSnapshot(path, slot->mutex, slot->snapshot, [&path](DefaultsSnapshot &snapshot) {
+            const QByteArray &bytes = snapshot.file.bytes;
+            if (!snapshot.file.fault.isEmpty()) {
+                snapshot.fault = QStringLiteral("%1: %2").arg(path, snapshot.file.fault);
+                return;
+            }
+            // Read as UTF-8, a damaged byte would give U+FFFD in place of a key or a password.
+            const qsizetype damaged = invalidUtf8Offset(bytes.constData(), bytes.size());
+            if (damaged >= 0) {
+                snapshot.fault = QStringLiteral("%1: %2").arg(path, damagedUtf8Text(lineOfOffset(bytes, damaged)));
+                return;
+            }
+            if (!snapshot.file.stamp.isFile)
+                return;
+            defaultsParses().ref();
+            // From a copy of these very bytes: QSettings keeps a file's text while its size and
+            // time stay the same.
+            QTemporaryFile copy;
+            if (!copy.open() || copy.write(bytes) != bytes.size() || !copy.flush()) {
+                snapshot.fault = QStringLiteral("The defaults file %1 cannot be read: %2").arg(path, copy.errorString());
+                return;
+            }
+            QSettings settings(copy.fileName(), QSettings::IniFormat);
+            settings.setIniCodec("UTF-8");
+            const QStringList keys = settings.allKeys();
+            snapshot.values.reserve(keys.size());
+            for (const QString &key : keys)
+                snapshot.values.insert(key, settings.value(key));
+        });
+}
+
+// [group] key of the defaults file at path. An absent value is an error; an empty one too
+// unless allowEmpty (settings whose default is empty).
+inline DefaultsValue defaultsValueIn(const QString &path, const QString &group, const QString &key,
+                                     bool allowEmpty = false)
 {
     DefaultsValue result;
-    const QString path = defaultsFilePath();
     if (!QFileInfo::exists(path)) {
         result.error = QStringLiteral("The defaults file %1 is missing (needed for [%2] %3)").arg(path, group, key);
         return result;
     }
-    // Read as UTF-8, a damaged byte would give U+FFFD in place of a key or a password.
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.error = QStringLiteral("The defaults file %1 cannot be read: %2").arg(path, file.errorString());
+    const std::shared_ptr<const DefaultsSnapshot> snapshot = defaultsSnapshot(path);
+    if (!snapshot->fault.isEmpty()) {
+        result.error = snapshot->fault;
         return result;
     }
-    const QByteArray bytes = file.readAll();
-    const qsizetype damaged = invalidUtf8Offset(bytes.constData(), bytes.size());
-    if (damaged >= 0) {
-        result.error = QStringLiteral("%1: %2").arg(path, damagedUtf8Text(lineOfOffset(bytes, damaged)));
-        return result;
-    }
-    QSettings settings(path, QSettings::IniFormat);
-    settings.setIniCodec("UTF-8");
     const QString name = group + QLatin1Char('/') + key;
-    const QVariant v = settings.value(name);
+    const auto found = snapshot->values.constFind(name);
+    const QVariant v = found == snapshot->values.constEnd() ? QVariant() : found.value();
     if (v.userType() == QMetaType::QStringList) {
         result.error = QStringLiteral("[%1] %2 in %3 is a list; quote the value").arg(group, key, path);
         return result;
     }
     result.value = v.toString();
-    if (!settings.contains(name) || (result.value.isEmpty() && !allowEmpty)) {
+    if (found == snapshot->values.constEnd() || (result.value.isEmpty() && !allowEmpty)) {
         result.error = QStringLiteral("[%1] %2 is missing from %3").arg(group, key, path);
         return result;
     }
     result.ok = true;
     return result;
+}
+
+// [group] key of the defaults file beside the program.
+inline DefaultsValue defaultsValue(const QString &group, const QString &key, bool allowEmpty = false)
+{
+    return defaultsValueIn(defaultsFilePath(), group, key, allowEmpty);
 }
 
 } // namespace velmor

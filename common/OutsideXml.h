@@ -65,6 +65,8 @@ inline QString xmlTooManyAttributesText(int maxAttributes = MaxXmlAttributes)
 
 inline QString xmlTooLargeText(qint64 maxBytes)
 {
+    if (maxBytes % (1024 * 1024) != 0)
+        return QCoreApplication::translate("velmor::OutsideXml", "XML文件超过%1 KB，不予读取").arg(maxBytes / 1024);
     return QCoreApplication::translate("velmor::OutsideXml", "XML文件超过%1 MB，不予读取").arg(maxBytes / (1024 * 1024));
 }
 
@@ -91,6 +93,10 @@ inline QString xmlTooManyNamespacesText()
 
 inline QString xmlMalformedText(const QXmlStreamReader &reader)
 {
+    // The rule for outside XML says why itself, with the line where there is one; the
+    // reader's position would be another line.
+    if (reader.error() == QXmlStreamReader::CustomError)
+        return reader.errorString();
     return QCoreApplication::translate("velmor::OutsideXml", "XML格式错误：%1（第%2行，第%3列）")
         .arg(reader.errorString())
         .arg(reader.lineNumber())

@@ -3,9 +3,12 @@
 // Files come from many tools: older ones write GB18030 or Big5, others write
 // UTF-8 but keep the declaration of an older encoding. So:
 //   1. a byte-order mark decides (UTF-8, UTF-16, UTF-32);
-//   2. bytes that are valid UTF-8 are UTF-8, whatever a declaration says;
+//   2. bytes that are valid UTF-8 are UTF-8, unless the file declares a legacy encoding and
+//      the bytes hold no three- or four-byte sequence (Chinese in UTF-8 always has them);
 //   3. bytes that read as UTF-8 but for a few damaged sequences (a character cut in half,
 //      a stray byte) are damaged UTF-8: refused with the line, never read as another encoding;
+//      so are bytes that cannot tell (a few sequences either way, or two-byte sequences
+//      only under a declaration that names no encoding we know);
 //   4. otherwise the encoding the file declares, when it names one we can decode but
 //      UTF-8: older tools wrote their code page under a UTF-8 declaration;
 //   5. otherwise GB18030, the encoding such files come in;
@@ -158,47 +161,111 @@ inline bool decodeGb18030Exactly(const QByteArray &bytes, QString *text)
     return gb18030 && inexactDecodingOffset(gb18030, bytes, text) < 0;
 }
 
-// Where damaged UTF-8 begins: bytes that read as UTF-8 but for a few damaged sequences.
-// A byte-order mark of UTF-8 says UTF-8, so any fault after it is damage. Otherwise the
-// sequences that read as UTF-8 must outweigh the faults: a Chinese character is three bytes
-// in UTF-8, and GB18030 text forms such a sequence only by chance, far more rarely than it
-// breaks the rule, while short two-byte sequences it forms often (one character in seven),
-// so those count only when they far outnumber the faults (accented Latin text). A character
-// cut in half is two faults. -1 when the bytes are valid UTF-8 or not UTF-8 at all (a file
-// in GB18030 throughout is left to its declaration).
-inline qsizetype damagedUtf8Offset(const char *data, qsizetype size)
+// Whether `declared` names a legacy encoding that we can decode: an older tool's code page,
+// not UTF-8, UTF-16 or UTF-32.
+inline bool isLegacyDeclaration(const QByteArray &declared)
 {
-    const qsizetype first = invalidUtf8Offset(data, size);
-    if (first < 0)
-        return -1;
-    if (size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0)
-        return first;
+    if (declared.isEmpty())
+        return false;
+    QTextCodec *codec = QTextCodec::codecForName(declared);
+    return codec && codec->mibEnum() != 106 && !codec->name().startsWith("UTF-")
+        && !codec->name().startsWith("ISO-10646");
+}
+
+// Counts of the sound two-byte and three- or four-byte UTF-8 sequences and of the bytes
+// that begin none.
+struct Utf8Census
+{
+    qsizetype shortValid = 0;
+    qsizetype longValid = 0;
+    qsizetype invalid = 0;
+};
+
+inline Utf8Census utf8Census(const char *data, qsizetype size)
+{
+    Utf8Census census;
     const auto *begin = reinterpret_cast<const unsigned char *>(data);
     const auto *end = begin + size;
-    qsizetype shortValid = 0, longValid = 0, invalid = 0;
     for (const unsigned char *p = textdecoding::skipAscii(begin, end); p < end; p = textdecoding::skipAscii(p, end)) {
         const int length = textdecoding::utf8SequenceLength(p, end);
         if (length == 0) {
-            ++invalid;
+            ++census.invalid;
             ++p;
             continue;
         }
-        ++(length == 2 ? shortValid : longValid);
+        ++(length == 2 ? census.shortValid : census.longValid);
         p += length;
     }
-    if (2 * longValid > invalid || shortValid > 4 * invalid)
+    return census;
+}
+
+// A declared legacy encoding is followed when the bytes hold no three- or four-byte UTF-8
+// sequence: Chinese in UTF-8 always has them, while a few GB2312 characters (欧式, 木) form
+// two-byte sequences by chance.
+inline bool followsLegacyDeclaration(const char *data, qsizetype size, const QByteArray &declared)
+{
+    return isLegacyDeclaration(declared) && utf8Census(data, size).longValid == 0;
+}
+
+// GB18030 text forms a sound three-byte UTF-8 sequence by chance about once in thirty
+// characters; one in fewer than this many is UTF-8 with faults as much as GB18030.
+constexpr qsizetype gb18030CharactersToTell = 8;
+
+// Where damaged UTF-8 begins, or where bytes that cannot tell begin: both are refused.
+// A byte-order mark of UTF-8 says UTF-8, so any fault after it is damage. A legacy
+// declaration is followed when the bytes hold no three- or four-byte sequence. Otherwise
+// the sequences that read as UTF-8 must outweigh the faults: a Chinese character is three
+// bytes in UTF-8, and GB18030 text forms such a sequence only by chance, far more rarely
+// than it breaks the rule, while short two-byte sequences it forms often (one character in
+// seven), so those count only when they far outnumber the faults (accented Latin text).
+// A character cut in half is two faults. Bytes that are GB18030 exactly are GB18030 only
+// when its characters are many more than the sound three-byte sequences: a few sequences
+// either way (a short value with a flipped bit reads as GB18030 just as well) cannot tell,
+// and a refusal is mended by saving again, a garbled label is not. Without any such
+// sequence, one damage of a value of two characters or more cannot give them; a single
+// GB18030 character is a UTF-8 one cut in half as much.
+// -1 when the bytes are valid UTF-8, GB18030 that tells, or no UTF-8 at all (left to the
+// legacy encoding, whose own reader names the fault).
+inline qsizetype damagedUtf8Offset(const char *data, qsizetype size, const QByteArray &declared = QByteArray())
+{
+    const qsizetype first = invalidUtf8Offset(data, size);
+    const bool marked = size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0;
+    if (first < 0) {
+        // A declaration that names no encoding we know ("GB2313", "ANSI") over bytes whose
+        // only sequences are two-byte ones (欧式 in GB2312 reads as "ŷʽ"): neither tells.
+        if (marked || declared.isEmpty() || QTextCodec::codecForName(declared))
+            return -1;
+        const Utf8Census census = utf8Census(data, size);
+        if (census.longValid > 0 || census.shortValid == 0)
+            return -1;
+        const auto *begin = reinterpret_cast<const unsigned char *>(data);
+        return textdecoding::skipAscii(begin, begin + size) - begin;
+    }
+    if (marked)
         return first;
-    // Fewer sound sequences than faults, as in short values each cut in half: still damaged
-    // UTF-8 when the bytes are no GB18030 either and the sound sequences are more than
-    // GB18030 text forms by chance (a bad byte in such text is left to its own reader).
-    if (2 * (2 * longValid + shortValid) >= invalid && !decodeGb18030Exactly(QByteArray::fromRawData(data, int(size)), nullptr))
+    const Utf8Census census = utf8Census(data, size);
+    if (census.longValid == 0 && isLegacyDeclaration(declared))
+        return -1;
+    if (2 * census.longValid > census.invalid || census.shortValid > 4 * census.invalid)
+        return first;
+    QString gb18030;
+    if (decodeGb18030Exactly(QByteArray::fromRawData(data, int(size)), &gb18030)) {
+        qsizetype characters = 0;
+        for (const QChar c : qAsConst(gb18030))
+            characters += c.unicode() >= 0x80;
+        const qsizetype needed = census.longValid == 0 ? 2 : gb18030CharactersToTell * census.longValid;
+        return characters >= needed ? -1 : first;
+    }
+    // Not GB18030 either: damaged UTF-8 when the sound sequences are more than text in
+    // another encoding forms by chance (a bad byte in such text is left to its own reader).
+    if (2 * (2 * census.longValid + census.shortValid) >= census.invalid)
         return first;
     return -1;
 }
 
-inline qsizetype damagedUtf8Offset(const QByteArray &bytes)
+inline qsizetype damagedUtf8Offset(const QByteArray &bytes, const QByteArray &declared = QByteArray())
 {
-    return damagedUtf8Offset(bytes.constData(), bytes.size());
+    return damagedUtf8Offset(bytes.constData(), bytes.size(), declared);
 }
 
 // Why damaged text (UTF-8, or the legacy encoding) was refused; the caller names the file.
@@ -393,8 +460,8 @@ inline QString decodeText(const QByteArray &bytes, const QByteArray &declared = 
             *damagedAt = fault;
         return fault >= 0 ? QString() : text;
     }
-    qsizetype damaged = damagedUtf8Offset(bytes);
-    if (damaged < 0 && (marked || isValidUtf8(bytes)))
+    qsizetype damaged = damagedUtf8Offset(bytes, declared);
+    if (damaged < 0 && (marked || (isValidUtf8(bytes) && !followsLegacyDeclaration(bytes.constData(), bytes.size(), declared))))
         return QString::fromUtf8(bytes.constData() + mark, bytes.size() - mark);
     QString text;
     if (damaged < 0)
@@ -415,8 +482,8 @@ inline qsizetype undecodableOffset(const QByteArray &bytes, const QByteArray &de
     QTextCodec *marked = codecByByteOrderMark(bytes, &mark);
     if (marked && marked->mibEnum() != 106)
         return wideDecodingFault(marked, bytes, mark, nullptr);
-    const qsizetype damaged = damagedUtf8Offset(bytes);
-    if (damaged >= 0 || marked || isValidUtf8(bytes))
+    const qsizetype damaged = damagedUtf8Offset(bytes, declared);
+    if (damaged >= 0 || marked || (isValidUtf8(bytes) && !followsLegacyDeclaration(bytes.constData(), bytes.size(), declared)))
         return damaged;
     return inexactDecodingOffset(legacyCodec(declared), bytes, nullptr);
 }

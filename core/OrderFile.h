@@ -8,9 +8,10 @@
 
 namespace Velmor {
 
-// Why a file that should hold an order is no order XML (empty, not well-formed, a web
-// page); empty when it reads as XML. The text names the file.
-VELMOR_CORE_EXPORT QString orderXmlProblem(const QString &path);
+// Why a file that should hold the order `orderNo` is no order XML of it (empty, not
+// well-formed, a web page or any other root than "Root", a root without elements, or
+// order numbers that name another order only); empty when it is. The text names the file.
+VELMOR_CORE_EXPORT QString orderXmlProblem(const QString &path, const QString &orderNo);
 
 // Why an XML file gave no element tree: it cannot be read, or it is not well-formed.
 VELMOR_CORE_EXPORT QString xmlUnreadableReason(const QString &path);

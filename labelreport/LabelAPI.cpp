@@ -355,6 +355,11 @@ bool LabelAPI_LoadFromTemplateFile(const QString &path)
     cLabelReportObject *report = cLabelReportObject::getInstance();
     const bool loaded = report->loadFromTemplateFile(path);
     report->initReportPages(false);
+    // The box names the template and why, as it does for the database.
+    if (!loaded)
+        lastError() = QCoreApplication::translate("LabelAPI", "标签模板[%1]无法读取：%2")
+                          .arg(path, report->templateError().isEmpty() ? QCoreApplication::translate("LabelAPI", "模板正忙")
+                                                                        : report->templateError());
     return loaded;
 }
 

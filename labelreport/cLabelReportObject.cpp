@@ -103,6 +103,11 @@ bool cLabelReportObject::loadFromTemplateFile(const QString &path)
     return loaded;
 }
 
+QString cLabelReportObject::templateError() const
+{
+    return m_pReportEngine ? m_pReportEngine->lastLoadError() : QString();
+}
+
 bool cLabelReportObject::loadPanelsToDesign(const QString &table)
 {
     cSqlOperator *sql = cSqlOperator::getInstance();

@@ -28,6 +28,8 @@ public:
     ~cLabelReportObject() override;
 
     bool loadFromTemplateFile(const QString &path);
+    // Why the last template load failed; empty after one that succeeded.
+    QString templateError() const;
     bool loadPanelsToDesign(const QString &table);
     // The engine shows no rows for these tables (a job that failed), never an earlier job's.
     void showNoRows(const QStringList &tables);

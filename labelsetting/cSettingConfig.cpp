@@ -1,7 +1,9 @@
 #include "cSettingConfig.h"
+#include "cSettingConfig_p.h"
 
 #include "common/AtomicFile.h"
 #include "common/BaseFolder.h"
+#include "common/FileStamp.h"
 #include "common/NestingDepth.h"
 #include "common/OutsideXml.h"
 #include "common/XmlText.h"
@@ -9,10 +11,14 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QLoggingCategory>
+#include <QMutex>
 #include <QSet>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+
+#include <memory>
 
 Q_LOGGING_CATEGORY(lcLabelSetting, "velmor.label.setting")
 
@@ -25,6 +31,8 @@ const QString NameAttr = QStringLiteral("Name");
 const QString ValueAttr = QStringLiteral("Value");
 const QString ReadOnlyAttr = QStringLiteral("ReadOnly");
 const QString DescribeAttr = QStringLiteral("Describe");
+
+using velmor::labelsetting::ConfigBounds;
 
 // Set by the first construction, the same for the whole process.
 QString filePathInUse()
@@ -54,6 +62,7 @@ struct Pass
 {
     Parameter parameter;
     QSet<QString> names;
+    QHash<QString, Parameter> parameters; // the first of each name
     bool changed = false;
     QByteArray copy;
 };
@@ -93,7 +102,7 @@ bool passOver(const QByteArray &bytes, const QString &name, const Change *change
 {
     QXmlStreamReader reader;
     reader.setNamespaceProcessing(false);
-    velmor::addXmlData(reader, bytes, velmor::SmallXmlBounds);
+    velmor::addXmlData(reader, bytes, ConfigBounds);
 
     const bool copying = change || !append.isEmpty();
     QBuffer out(&pass->copy);
@@ -125,6 +134,10 @@ bool passOver(const QByteArray &bytes, const QString &name, const Change *change
             if (reader.name() == ParamTag) {
                 const QString paramName = attributes.value(NameAttr).toString();
                 pass->names.insert(paramName);
+                if (!pass->parameters.contains(paramName))
+                    pass->parameters.insert(paramName, Parameter{true, attributes.value(ValueAttr).toString(),
+                                                                 attributes.value(DescribeAttr).toString(),
+                                                                 attributes.value(ReadOnlyAttr).toInt() != 0});
                 if (!pass->parameter.found && paramName == name) {
                     Parameter &p = pass->parameter;
                     p.found = true;
@@ -223,7 +236,7 @@ bool readPass(const QString &name, const Change *change, const QStringList &appe
     if (!file.open(QIODevice::ReadOnly))
         return false;
     // Never a large file: no more than the bound (and one byte to know it was passed) is read.
-    const QByteArray bytes = file.read(velmor::SmallXmlBounds.maxBytes + 1);
+    const QByteArray bytes = file.read(ConfigBounds.maxBytes + 1);
     file.close();
     QString error;
     if (!passOver(bytes, name, change, append, pass, &error)) {
@@ -231,6 +244,52 @@ bool readPass(const QString &name, const Change *change, const QStringList &appe
         return false;
     }
     return true;
+}
+
+// The file as the last read found it: gets read it once per change of the file, not once
+// per parameter (a label asks for several).
+struct ReadCache
+{
+    QMutex mutex;
+    velmor::FileStamp stamp;
+    QByteArray bytes;
+    std::shared_ptr<const Pass> pass; // null when the file did not read
+    bool filled = false;
+};
+
+ReadCache &readCache()
+{
+    static ReadCache cache;
+    return cache;
+}
+
+std::shared_ptr<const Pass> readFile()
+{
+    ReadCache &cache = readCache();
+    const velmor::FileStamp stamp = velmor::fileStamp(filePathInUse());
+    QMutexLocker lock(&cache.mutex);
+    if (cache.filled && cache.stamp == stamp && !stamp.isFresh())
+        return cache.pass;
+    QFile file(filePathInUse());
+    if (!file.open(QIODevice::ReadOnly))
+        return nullptr;
+    const QByteArray bytes = file.read(ConfigBounds.maxBytes + 1);
+    file.close();
+    if (cache.filled && cache.bytes == bytes) {
+        cache.stamp = stamp;
+        return cache.pass;
+    }
+    auto pass = std::make_shared<Pass>();
+    QString error;
+    if (!passOver(bytes, QString(), nullptr, {}, pass.get(), &error)) {
+        qCWarning(lcLabelSetting).noquote() << "cannot read" << file.fileName() << ":" << error;
+        pass.reset();
+    }
+    cache.stamp = stamp;
+    cache.bytes = bytes;
+    cache.pass = pass;
+    cache.filled = true;
+    return pass;
 }
 
 bool writeFile(const QByteArray &bytes)
@@ -279,12 +338,12 @@ void cSettingConfig::initParameters()
         return;
     }
     // Most constructions find every parameter present and write nothing.
-    Pass look;
-    if (!readPass(QString(), nullptr, {}, &look))
+    const std::shared_ptr<const Pass> look = readFile();
+    if (!look)
         return;
     QStringList missing;
     for (const QString &name : defaultNames())
-        if (!look.names.contains(name))
+        if (!look->names.contains(name))
             missing << name;
     if (missing.isEmpty())
         return;
@@ -302,12 +361,13 @@ bool cSettingConfig::getParameter(const QString &name, QString &value)
 
 bool cSettingConfig::getParameterEx(const QString &name, QString &value, QString &describe, bool &readOnly)
 {
-    Pass pass;
-    if (!readPass(name, nullptr, {}, &pass) || !pass.parameter.found)
+    const std::shared_ptr<const Pass> pass = readFile();
+    const auto found = pass ? pass->parameters.constFind(name) : QHash<QString, Parameter>::const_iterator();
+    if (!pass || found == pass->parameters.constEnd())
         return false;
-    value = pass.parameter.value;
-    describe = pass.parameter.describe;
-    readOnly = pass.parameter.readOnly;
+    value = found->value;
+    describe = found->describe;
+    readOnly = found->readOnly;
     return true;
 }
 

@@ -1,19 +1,28 @@
 #include "SettingManager.h"
+#include "SettingManager_p.h"
 
 #include "BaseFolder.h"
 
 #include "common/AtomicFile.h"
+#include "common/FileStamp.h"
+#include "common/SettingsFile.h"
 #include "common/TextDecoding.h"
 
+#include <QAtomicInt>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLoggingCategory>
+#include <QMutex>
 #include <QSettings>
 #include <QStringList>
 #include <QTemporaryFile>
 #include <QTextCodec>
 
 #include <algorithm>
+#include <functional>
 
 Q_LOGGING_CATEGORY(lcSettings, "velmor.core.settings")
 
@@ -21,10 +30,22 @@ QMap<QString, QSharedPointer<SettingManager>> SettingManager::m_mapInstance;
 
 namespace {
 
+QAtomicInt parses;
+
 QByteArray fileBytes(const QString &path)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return velmor::settingsFileBytes(path);
+}
+
+QString tooLargeText()
+{
+    return velmor::settingsTooLargeText();
+}
+
+// The key QSettings would look a group's key up by.
+QString keyPath(const QString &group, const QString &key)
+{
+    return (group + QLatin1Char('/') + key).split(QLatin1Char('/'), Qt::SkipEmptyParts).join(QLatin1Char('/'));
 }
 
 // Non-ASCII values would otherwise be written as escapes and read back as Latin-1.
@@ -49,7 +70,6 @@ bool makeUtf8(const QString &path, QByteArray &bytes, QString *error)
     const QByteArray utf8 = text.toUtf8();
     if (!velmor::writeFileAtomically(path, utf8, error))
         return false;
-    qCInfo(lcSettings).noquote() << "settings file" << path << "rewritten from GB18030 in UTF-8";
     bytes = utf8;
     return true;
 }
@@ -136,6 +156,60 @@ bool committed(QSettings &settings, const QByteArray &before, QString *error)
     return written;
 }
 
+// Every write is made on a copy of the file (legacy text turned UTF-8, bare lists quoted, the
+// change itself), which replaces the file in one step only when it stays within the bound:
+// a file written past it would be refused at the next read, every setting lost.
+bool writeThroughCopy(const QString &path, bool listValues, const std::function<void(QSettings &)> &change,
+                      QString *error)
+{
+    const QFileInfo info(path);
+    if (info.size() > velmor::kMaxSettingsFileBytes) {
+        *error = tooLargeText();
+        return false;
+    }
+    if (info.exists() && !info.isWritable()) {
+        *error = QStringLiteral("access denied");
+        return false;
+    }
+    const QByteArray original = fileBytes(path);
+    if (original.size() > velmor::kMaxSettingsFileBytes) {
+        *error = tooLargeText();
+        return false;
+    }
+    QTemporaryFile copy;
+    if (!copy.open() || copy.write(original) != original.size() || !copy.flush()) {
+        *error = copy.errorString();
+        return false;
+    }
+    copy.close();
+    QByteArray before = original;
+    if (!makeUtf8(copy.fileName(), before, error) || (!listValues && !quoteBareListsInFile(copy.fileName(), before, error)))
+        return false;
+    {
+        QSettings settings(copy.fileName(), QSettings::IniFormat);
+        useCodecOf(settings, before);
+        change(settings);
+        if (!committed(settings, before, error))
+            return false;
+    }
+    const QByteArray after = fileBytes(copy.fileName());
+    if (after.size() > velmor::kMaxSettingsFileBytes) {
+        *error = tooLargeText();
+        return false;
+    }
+    if (after == original && info.exists())
+        return true;
+    if (!QDir().mkpath(info.absolutePath())) {
+        *error = QStringLiteral("the folder %1 cannot be made").arg(info.absolutePath());
+        return false;
+    }
+    if (!velmor::writeFileAtomically(path, after, error))
+        return false;
+    if (!velmor::isValidUtf8(original))
+        qCInfo(lcSettings).noquote() << "settings file" << path << "rewritten from GB18030 in UTF-8";
+    return true;
+}
+
 void warnNotWritten(const QString &path, const QString &what, const QString &error)
 {
     qCWarning(lcSettings).noquote() << "could not write" << what << "to" << path << "(" + error + ")";
@@ -143,9 +217,63 @@ void warnNotWritten(const QString &path, const QString &what, const QString &err
 
 } // namespace
 
+struct SettingManager::Snapshot
+{
+    velmor::SettingsFileText file;
+    QString fault;   // why the file is not read; empty when it reads
+    QHash<QString, QVariant> values;
+};
+
+struct SettingManager::Cache
+{
+    QMutex mutex;
+    std::shared_ptr<const Snapshot> snapshot;
+};
+
+namespace velmor {
+
+int settingsParsesForTest()
+{
+    return parses.loadAcquire();
+}
+
+} // namespace velmor
+
 SettingManager::SettingManager(const QString &path)
     : m_path(path)
+    , m_cache(std::make_unique<Cache>())
 {
+}
+
+SettingManager::~SettingManager() = default;
+
+std::shared_ptr<const SettingManager::Snapshot> SettingManager::snapshot() const
+{
+    return velmor::settingsSnapshot(m_path, m_cache->mutex, m_cache->snapshot, [this](Snapshot &next) {
+        const QByteArray &bytes = next.file.bytes;
+        next.fault = next.file.fault;
+        if (next.fault.isEmpty() && !velmor::isUtf8OrGb18030Text(bytes)) {
+            const qsizetype at = velmor::undecodableOffset(bytes);
+            // Text in an encoding the settings layer does not read (UTF-16) has no damaged line.
+            next.fault = velmor::damagedUtf8Text(at >= 0 ? velmor::lineOfOffset(bytes, at) : 1);
+        }
+        if (next.fault.isEmpty() && next.file.stamp.isFile) {
+            parses.ref();
+            std::unique_ptr<QSettings> settings = settingsOf(bytes);
+            if (settings) {
+                const QStringList keys = settings->allKeys();
+                next.values.reserve(keys.size());
+                for (const QString &key : keys)
+                    next.values.insert(key, settings->value(key));
+            }
+        }
+    });
+}
+
+void SettingManager::forgetSnapshot()
+{
+    QMutexLocker lock(&m_cache->mutex);
+    m_cache->snapshot.reset();
 }
 
 QSharedPointer<SettingManager> SettingManager::getSetting(QString path)
@@ -174,58 +302,42 @@ QString SettingManager::textFault() const
 {
     if (!QFileInfo(m_path).isFile())
         return QString();
-    const QByteArray bytes = fileBytes(m_path);
-    if (velmor::isUtf8OrGb18030Text(bytes))
-        return QString();
-    const qsizetype at = velmor::undecodableOffset(bytes);
-    // Text in an encoding the settings layer does not read (UTF-16) has no damaged line.
-    return velmor::damagedUtf8Text(at >= 0 ? velmor::lineOfOffset(bytes, at) : 1);
+    return snapshot()->fault;
 }
 
 QVariant SettingManager::value(const QString &group, const QString &key) const
 {
-    const QByteArray bytes = fileBytes(m_path);
     // Read as GB18030, damaged UTF-8 would give U+FFFD in place of what the file said.
-    if (!velmor::isUtf8OrGb18030Text(bytes))
-        return QVariant();
-    const QString quoted = m_listValues ? QString() : quotedText(bytes);
-    if (!quoted.isNull()) {
-        // Read from a quoted copy; reading never writes the file.
-        QTemporaryFile copy;
-        if (copy.open() && copy.write(quoted.toUtf8()) >= 0 && copy.flush()) {
-            QSettings settings(copy.fileName(), QSettings::IniFormat);
-            settings.setIniCodec("UTF-8");
-            settings.beginGroup(group);
-            return settings.value(key);
-        }
-    }
-    QSettings settings(m_path, QSettings::IniFormat);
-    useCodecOf(settings, bytes);
-    settings.beginGroup(group);
-    const QVariant v = settings.value(key);
-    settings.endGroup();
-    return v;
+    const std::shared_ptr<const Snapshot> current = snapshot();
+    return current->fault.isEmpty() ? current->values.value(keyPath(group, key)) : QVariant();
 }
 
 std::unique_ptr<QSettings> SettingManager::reader() const
 {
-    const QByteArray bytes = fileBytes(m_path);
-    if (!velmor::isUtf8OrGb18030Text(bytes))
-        return nullptr;
-    // Hand-edited lists are read from a quoted copy that lives as long as the reader: reading
-    // never writes the file.
+    const std::shared_ptr<const Snapshot> current = snapshot();
+    return current->fault.isEmpty() ? settingsOf(current->file.bytes) : nullptr;
+}
+
+std::unique_ptr<QSettings> SettingManager::settingsOf(const QByteArray &bytes) const
+{
+    // Always read from a copy of these very bytes, one that lives as long as the reader:
+    // QSettings keeps a file's text for as long as its size and modification time stay the
+    // same, so a file replaced by one of the same size and time would read as before.
+    // Hand-edited lists are quoted in the copy; reading never writes the file.
     const QString quoted = m_listValues ? QString() : quotedText(bytes);
-    if (!quoted.isNull()) {
-        auto copy = std::make_unique<QTemporaryFile>();
-        if (copy->open() && copy->write(quoted.toUtf8()) >= 0 && copy->flush()) {
-            auto settings = std::make_unique<QSettings>(copy->fileName(), QSettings::IniFormat);
-            settings->setIniCodec("UTF-8");
-            copy.release()->setParent(settings.get());
-            return settings;
-        }
+    auto copy = std::make_unique<QTemporaryFile>();
+    if (!copy->open() || copy->write(quoted.isNull() ? bytes : quoted.toUtf8()) < 0 || !copy->flush()) {
+        qCWarning(lcSettings).noquote() << "no copy of" << m_path << "to read from:" << copy->errorString();
+        auto settings = std::make_unique<QSettings>(m_path, QSettings::IniFormat);
+        useCodecOf(*settings, bytes);
+        return settings;
     }
-    auto settings = std::make_unique<QSettings>(m_path, QSettings::IniFormat);
-    useCodecOf(*settings, bytes);
+    auto settings = std::make_unique<QSettings>(copy->fileName(), QSettings::IniFormat);
+    if (quoted.isNull())
+        useCodecOf(*settings, bytes);
+    else
+        settings->setIniCodec("UTF-8");
+    copy.release()->setParent(settings.get());
     return settings;
 }
 
@@ -279,6 +391,7 @@ bool SettingManager::setValues(const QVector<Entry> &entries, bool overwrite, QS
 {
     QString reason;
     const bool ok = writeEntries(entries, overwrite, &reason);
+    forgetSnapshot();
     if (!ok) {
         QStringList what;
         for (const Entry &e : entries)
@@ -296,11 +409,10 @@ bool SettingManager::writeEntries(const QVector<Entry> &entries, bool overwrite,
         *error = QStringLiteral("the path is a folder");
         return false;
     }
-    QByteArray before = fileBytes(m_path);
     QVector<Entry> pending = entries;
     if (!overwrite) {
         QSettings settings(m_path, QSettings::IniFormat);
-        useCodecOf(settings, before);
+        useCodecOf(settings, fileBytes(m_path));
         pending.erase(std::remove_if(pending.begin(), pending.end(),
                                      [&settings](const Entry &e) {
                                          return settings.contains(e.group + QLatin1Char('/') + e.key);
@@ -309,35 +421,28 @@ bool SettingManager::writeEntries(const QVector<Entry> &entries, bool overwrite,
     }
     if (pending.isEmpty())
         return true;
-    if (!makeUtf8(m_path, before, error) || (!m_listValues && !quoteBareListsInFile(m_path, before, error)))
-        return false;
-    QSettings settings(m_path, QSettings::IniFormat);
-    useCodecOf(settings, before);
-    for (const Entry &e : qAsConst(pending)) {
-        settings.beginGroup(e.group);
-        if (e.value.isValid())
-            settings.setValue(e.key, e.value);
-        else
-            settings.remove(e.key);
-        settings.endGroup();
-    }
-    return committed(settings, before, error);
+    return writeThroughCopy(m_path, m_listValues, [&pending](QSettings &settings) {
+        for (const Entry &e : qAsConst(pending)) {
+            settings.beginGroup(e.group);
+            if (e.value.isValid())
+                settings.setValue(e.key, e.value);
+            else
+                settings.remove(e.key);
+            settings.endGroup();
+        }
+    }, error);
 }
 
 bool SettingManager::removeGroup(const QString &group, const QString &key)
 {
     const QString what = group + QLatin1Char('/') + key;
-    QByteArray before = fileBytes(m_path);
     QString error;
-    bool ok = makeUtf8(m_path, before, &error) && (m_listValues || quoteBareListsInFile(m_path, before, &error));
-    if (ok) {
-        QSettings settings(m_path, QSettings::IniFormat);
-        useCodecOf(settings, before);
+    const bool ok = writeThroughCopy(m_path, m_listValues, [&group, &key](QSettings &settings) {
         settings.beginGroup(group);
         settings.remove(key);
         settings.endGroup();
-        ok = committed(settings, before, &error);
-    }
+    }, &error);
+    forgetSnapshot();
     if (!ok)
         warnNotWritten(m_path, what, error);
     return ok;

@@ -12,9 +12,10 @@
 
 class QSettings;
 
-// Typed access to one INI file by group and key. Every call opens the file afresh,
-// so values written by other components are seen at once and writes are on disk
-// when the call returns. Files are written in UTF-8; a file that is not valid UTF-8
+// Typed access to one INI file by group and key. The file is parsed once per change of
+// it (its size and times, or its bytes while it is fresh), so values written by other
+// components are seen at once and writes are on disk when the call returns. Settings
+// files are kilobytes: a larger one is not read (textFault says why). Files are written in UTF-8; a file that is not valid UTF-8
 // is read as GB18030 and rewritten in UTF-8 by the first write. A file whose text is
 // damaged (textFault) reads as empty and is left as it is.
 class VELMOR_CORE_EXPORT SettingManager
@@ -23,6 +24,8 @@ public:
     // One shared instance per path text (compared exactly); an empty path is Config/setting.ini
     // in the base folder.
     static QSharedPointer<SettingManager> getSetting(QString path = QString());
+
+    ~SettingManager();
 
     QString settingPath() const;
     // A file whose values are lists by design (UserConfig.ini): an unquoted comma stays
@@ -65,8 +68,14 @@ public:
 private:
     explicit SettingManager(const QString &path);
     bool writeEntries(const QVector<Entry> &entries, bool overwrite, QString *error) const;
+    struct Snapshot;
+    std::shared_ptr<const Snapshot> snapshot() const;
+    std::unique_ptr<QSettings> settingsOf(const QByteArray &bytes) const;
+    void forgetSnapshot();
 
     QString m_path;
     bool m_listValues = false;
+    struct Cache;
+    const std::unique_ptr<Cache> m_cache;
     static QMap<QString, QSharedPointer<SettingManager>> m_mapInstance;
 };

@@ -194,7 +194,7 @@ bool BraskoServicesManeger::getXml(QString orderNo, QString folder, bool recordK
     for (const auto &target : qAsConst(targets)) {
         if (!target.first.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive))
             continue;
-        m_ErrorMsg = Velmor::orderXmlProblem(target.first);
+        m_ErrorMsg = Velmor::orderXmlProblem(target.first, orderNo);
         if (!m_ErrorMsg.isEmpty())
             return false;
     }

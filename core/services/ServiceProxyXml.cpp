@@ -108,7 +108,7 @@ bool ServiceProxy::getXml(QString orderNo, bool download, QString folder)
     const QStringList names = QDir(staged).entryList(QDir::Files, QDir::Name);
     for (int i = 0; fetched && i < names.size(); ++i) {
         if (names.at(i).endsWith(QLatin1String(".xml"), Qt::CaseInsensitive))
-            m_errorMsg = Velmor::orderXmlProblem(QDir(staged).filePath(names.at(i)));
+            m_errorMsg = Velmor::orderXmlProblem(QDir(staged).filePath(names.at(i)), orderNo);
         fetched = m_errorMsg.isEmpty();
     }
     for (int i = 0; fetched && i < names.size(); ++i) {
@@ -169,7 +169,7 @@ bool ServiceProxy::gatewayXml(const QString &orderNo, const QString &folder)
         const QString path = velmor::joinInside(folder, QStringLiteral("%1-%2.xml").arg(fileStem).arg(i + 1));
         if (!downloadFile(addresses.at(i), path))
             return false;
-        QString error = Velmor::orderXmlProblem(path);
+        QString error = Velmor::orderXmlProblem(path, orderNo);
         if (error.isEmpty())
             regroup(path, &error);
         if (!error.isEmpty())

@@ -650,11 +650,11 @@ void TestPlatformOrders::enumMaps()
 void TestPlatformOrders::getXmlRecordsFiles()
 {
     QFile::remove(Velmor::basePath("temp/local/CRMOrderKeyInfo.json"));
-    serveFiles("D100", {{"a.xml", "<a/>"}, {"b.xml", "<b/>"}, {"c.xml", "<c/>"}});
+    serveFiles("D100", {{"a.xml", "<Root><a/></Root>"}, {"b.xml", "<Root><b/></Root>"}, {"c.xml", "<Root><c/></Root>"}});
     const QString folder = orderFolder("D100");
     QVERIFY2(Brasko::getXml("D100", folder, true), qPrintable(Brasko::getErrorMsg()));
-    QCOMPARE(readFile(folder + "/a.xml"), QByteArray("<a/>"));
-    QCOMPARE(readFile(folder + "/c.xml"), QByteArray("<c/>"));
+    QCOMPARE(readFile(folder + "/a.xml"), QByteArray("<Root><a/></Root>"));
+    QCOMPARE(readFile(folder + "/c.xml"), QByteArray("<Root><c/></Root>"));
     QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 3);
 
     const QJsonObject cache = QJsonDocument::fromJson(readFile(Velmor::basePath("temp/local/CRMOrderKeyInfo.json"))).object();
@@ -673,9 +673,9 @@ void TestPlatformOrders::getXmlRecordsFiles()
 
 void TestPlatformOrders::reorderedFilesMarkChanged()
 {
-    serveFiles("D200", {{"a.xml", "<a/>"}, {"b.xml", "<b/>"}});
+    serveFiles("D200", {{"a.xml", "<Root><a/></Root>"}, {"b.xml", "<Root><b/></Root>"}});
     QVERIFY(Brasko::getXml("D200", orderFolder("D200"), true));
-    serveFiles("D200", {{"b.xml", "<b/>"}, {"a.xml", "<a/>"}});
+    serveFiles("D200", {{"b.xml", "<Root><b/></Root>"}, {"a.xml", "<Root><a/></Root>"}});
     m_service.route("POST", "/api/torvik/getProduceFileList", platformReply(QJsonArray{
         fileRow("D200", "b.xml", "k2"), fileRow("D200", "a.xml", "k1"), fileRow("D201", "x.xml", "kx")}));
 
@@ -692,15 +692,15 @@ void TestPlatformOrders::reorderedFilesMarkChanged()
 void TestPlatformOrders::failedDownloadKeepsEarlierFiles()
 {
     const QString folder = orderFolder("D300");
-    serveFiles("D300", {{"a.xml", "<a v='1'/>"}, {"b.xml", "<b v='1'/>"}});
+    serveFiles("D300", {{"a.xml", "<Root><a v='1'/></Root>"}, {"b.xml", "<Root><b v='1'/></Root>"}});
     QVERIFY(Brasko::getXml("D300", folder, false));
     // The second file is gone from storage now.
-    serveFiles("D300", {{"a.xml", "<a v='2'/>"}, {"b.xml", "<b v='2'/>"}});
+    serveFiles("D300", {{"a.xml", "<Root><a v='2'/></Root>"}, {"b.xml", "<Root><b v='2'/></Root>"}});
     m_cdn.route("GET", "/oss/orders/D300/" + QString::number(qHash(QStringLiteral("b.xml"))) + ".xml", FakeReply::text("gone", 404));
     QVERIFY(!Brasko::getXml("D300", folder, false));
     QVERIFY2(Brasko::getErrorMsg().startsWith("Http状态代码:404"), qPrintable(Brasko::getErrorMsg()));
-    QCOMPARE(readFile(folder + "/a.xml"), QByteArray("<a v='2'/>"));
-    QCOMPARE(readFile(folder + "/b.xml"), QByteArray("<b v='1'/>")); // the good file was not spoiled
+    QCOMPARE(readFile(folder + "/a.xml"), QByteArray("<Root><a v='2'/></Root>"));
+    QCOMPARE(readFile(folder + "/b.xml"), QByteArray("<Root><b v='1'/></Root>")); // the good file was not spoiled
     QCOMPARE(QDir(folder).entryList(QDir::Files), (QStringList{"a.xml", "b.xml"}));
 }
 
@@ -731,7 +731,7 @@ void TestPlatformOrders::damagedCacheRecovered()
     f.write("{\"orderInfo\": [ {\"orderNo\": \"D1\"");
     f.close();
 
-    serveFiles("D500", {{"a.xml", "<a/>"}});
+    serveFiles("D500", {{"a.xml", "<Root><a/></Root>"}});
     QVERIFY2(Brasko::getXml("D500", orderFolder("D500"), true), qPrintable(Brasko::getErrorMsg()));
     const QJsonObject rebuilt = QJsonDocument::fromJson(readFile(cache)).object();
     QCOMPARE(rebuilt.value("orderInfo").toArray().size(), 1);
@@ -754,7 +754,7 @@ void TestPlatformOrders::cdnAddressMissing()
 {
     QFETCH(FakeReply, reply);
     QFETCH(QString, error);
-    serveFiles("D700", {{"a.xml", "<a/>"}});
+    serveFiles("D700", {{"a.xml", "<Root><a/></Root>"}});
     m_service.route("POST", "/api/login/getOssCdnUrl", reply);
     const bool ok = Brasko::getXml("D700", orderFolder("D700"), false);
     m_service.route("POST", "/api/login/getOssCdnUrl", platformReply(m_cdn.baseUrl() + "/oss"));
@@ -779,11 +779,11 @@ void TestPlatformOrders::fileListFailures()
     QFETCH(FakeReply, reply);
     QFETCH(QString, error);
     const QString folder = orderFolder("D800");
-    serveFiles("D800", {{"a.xml", "<a/>"}});
+    serveFiles("D800", {{"a.xml", "<Root><a/></Root>"}});
     m_service.route("POST", "/api/torvik/getProduceFileList", reply);
     QVERIFY(!Brasko::getXml("D800", folder, true));
     QCOMPARE(Brasko::getErrorMsg(), error);
-    QCOMPARE(readFile(folder + "/a.xml"), QByteArray("<a/>"));
+    QCOMPARE(readFile(folder + "/a.xml"), QByteArray("<Root><a/></Root>"));
     QVERIFY(Brasko::getXml("D800", folder, false));
 
     QMap<QString, bool> changed;
@@ -873,7 +873,7 @@ void TestPlatformOrders::collidingNamesFail()
 {
     // Both names clean to "cab_1.xml": one file would stay while the cache records two.
     const QString folder = orderFolder("D410");
-    serveFiles("D410", {{"cab/1.xml", "<a/>"}, {"cab_1.xml", "<b/>"}});
+    serveFiles("D410", {{"cab/1.xml", "<Root><a/></Root>"}, {"cab_1.xml", "<Root><b/></Root>"}});
     QVERIFY(!Brasko::getXml("D410", folder, true));
     QCOMPARE(Brasko::getErrorMsg(), QStringLiteral("订单文件名冲突：cab/1.xml 与 cab_1.xml 会保存为同一个文件"));
     QVERIFY(m_cdn.requests().isEmpty());
@@ -895,7 +895,7 @@ void TestPlatformOrders::statusPagesNotStored()
     QFETCH(int, status);
     const QString order = QStringLiteral("D42%1").arg(status);
     const QString folder = orderFolder(order);
-    serveFiles(order, {{"a.xml", "<a/>"}});
+    serveFiles(order, {{"a.xml", "<Root><a/></Root>"}});
     FakeReply page = FakeReply::text("<html><body>login</body></html>", status, "text/html");
     page.headers.append(qMakePair(QByteArray("Location"), (m_cdn.baseUrl() + "/login").toUtf8()));
     m_cdn.route("GET", "/oss/orders/" + order + "/" + QString::number(qHash(QStringLiteral("a.xml"))) + ".xml", page);
@@ -910,11 +910,11 @@ void TestPlatformOrders::loginEndsMidDownload()
 {
     // Another page logs out while the first file comes in: the second cannot be fetched.
     const QString folder = orderFolder("D430");
-    serveFiles("D430", {{"a.xml", "<a/>"}, {"b.xml", "<b/>"}});
+    serveFiles("D430", {{"a.xml", "<Root><a/></Root>"}, {"b.xml", "<Root><b/></Root>"}});
     m_cdn.route("GET", "/oss/orders/D430/" + QString::number(qHash(QStringLiteral("a.xml"))) + ".xml",
                 [](const RecordedRequest &) {
                     Platform::setTicket(QString());
-                    return FakeReply::text("<a/>", 200, "application/xml");
+                    return FakeReply::text("<Root><a/></Root>", 200, "application/xml");
                 });
     QVERIFY(!Brasko::getXml("D430", folder, false));
     QCOMPARE(Brasko::getErrorMsg(), QStringLiteral("用户未登陆！"));

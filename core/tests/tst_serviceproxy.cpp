@@ -457,9 +457,9 @@ void TestServiceProxy::xmlPlatform()
     m_platform.route("POST", "/api/login/getOssCdnUrl", platformReply(m_files.baseUrl() + "/oss"));
     m_platform.route("POST", platformApi + "getXml",
                      platformReply(QJsonArray{QJsonObject{{"fileName", "a.xml"}, {"fileOssKey", "k/a.xml"}}}));
-    m_files.route("GET", "/oss/k/a.xml", FakeReply::text("<Root/>", 200, "application/xml"));
+    m_files.route("GET", "/oss/k/a.xml", FakeReply::text("<Root><Cabinet/></Root>", 200, "application/xml"));
     QVERIFY2(m_proxy.getXml("D9", true, folder), qPrintable(m_proxy.getErrorMsg()));
-    QCOMPARE(readFile(folder + "/a.xml"), QByteArray("<Root/>"));
+    QCOMPARE(readFile(folder + "/a.xml"), QByteArray("<Root><Cabinet/></Root>"));
     // The platform client records no keys for the switch.
     QVERIFY(m_platform.requests(platformApi + "getProduceFileList").isEmpty());
 }
@@ -560,6 +560,32 @@ void TestServiceProxy::webPageRefused()
     QCOMPARE(m_proxy.getErrorMsg(), QStringLiteral("文件[%1]是网页，不是订单XML").arg(file));
     QCOMPARE(readFile(folder + "/" + file), good);
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{file});
+
+    // Other well-formed answers of a store or a proxy, served with 200: only the order root
+    // with elements, naming no other order only, is an order file.
+    const std::pair<QByteArray, QString> pages[] = {
+        {"<Error><Code>NoSuchKey</Code><Message>The specified key does not exist.</Message></Error>",
+         "的根元素是Error，不是订单XML"},
+        {"<body><h1>503 Service Temporarily Unavailable</h1></body>", "的根元素是body，不是订单XML"},
+        {"<h1>502 Bad Gateway</h1>", "的根元素是h1，不是订单XML"},
+        {"<svg/>", "的根元素是svg，不是订单XML"},
+        {"<?xml version=\"1.0\"?>\n<Root/>", "中没有订单数据，不是订单XML"},
+        {"<Root OrderNo=\"OTHER-1\"><Cabinet OrderNo=\"OTHER-1\"/></Root>", "是订单[OTHER-1]的，不是订单[" + orderNo + "]的订单XML"},
+        {"<Root orderNo=\"OTHER-2\"><Cabinet/></Root>", "是订单[OTHER-2]的，不是订单[" + orderNo + "]的订单XML"},
+        {"\xEF\xBB\xBF<html><body>502</body></html>", "是网页，不是订单XML"},
+        {"<Root OrderNo=\"" + orderNo.toUtf8() + "\"><Cabinet Id=\"B\"><Pan", "不是有效的订单XML：XML格式错误"},
+        {"{\"code\":500,\"msg\":\"error\"}", "不是有效的订单XML：XML格式错误"},
+    };
+    for (const auto &[page, reason] : pages) {
+        m_files.route("GET", "/oss/" + key, FakeReply::text(page, 200, "application/xml"));
+        QVERIFY2(!m_proxy.getXml(orderNo, false, folder), page.constData());
+        QVERIFY2(m_proxy.getErrorMsg().startsWith(QStringLiteral("文件[%1]").arg(file) + reason),
+                 qPrintable(m_proxy.getErrorMsg()));
+        QCOMPARE(readFile(folder + "/" + file), good);
+    }
+    m_files.route("GET", "/oss/" + key,
+                  FakeReply::text("<Root OrderNo=\"" + orderNo.toUtf8() + "\"><Cabinet Id=\"B\"/></Root>", 200, "application/xml"));
+    QVERIFY2(m_proxy.getXml(orderNo, false, folder), qPrintable(m_proxy.getErrorMsg()));
 }
 
 void TestServiceProxy::regrouping_data()
@@ -734,7 +760,7 @@ void TestServiceProxy::redownloadedOrderUnchanged()
     QCOMPARE(changed.value("O6"), true);
 
     m_order->route(orderApi + "getXmlOssKey", gatewayReply(QJsonObject{{"xmlOssKey", m_files.baseUrl() + "/O6.xml"}}));
-    m_files.route("GET", "/O6.xml", FakeReply::text("<Root/>", 200, "application/xml"));
+    m_files.route("GET", "/O6.xml", FakeReply::text("<Root><Cabinet/></Root>", 200, "application/xml"));
     QVERIFY2(m_proxy.getXml("O6", true, Velmor::basePath("temp/xml/O6")), qPrintable(m_proxy.getErrorMsg()));
     QVERIFY(m_proxy.isOrderListInfoChanged({"O6"}, changed, error));
     QCOMPARE(changed.value("O6"), false);

@@ -1,11 +1,16 @@
 #include "DamagedUtf8.h"
 #include "BuiltInValues.h"
 #include "SettingManager.h"
+#include "SettingManager_p.h"
+#include "common/DefaultsFile.h"
 
 #include "FileBytes.h"
 #include "PythonRun.h"
 #include "TempHome.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTextCodec>
 #include <QTest>
@@ -35,6 +40,11 @@ private slots:
     void neitherUtf8NorGb18030LeftAlone_data();
     void neitherUtf8NorGb18030LeftAlone();
     void builtInValues();
+    void largeFileNotRead();
+    void oneParsePerChange();
+    void writePastBoundRefused_data();
+    void writePastBoundRefused();
+    void defaultsFileBoundedAndParsedOnce();
 };
 
 void TestSettings::emptyPathIsSharedSettingIni()
@@ -328,6 +338,9 @@ void TestSettings::neitherUtf8NorGb18030LeftAlone_data()
     const QByteArray utf8 = QStringLiteral("[G]\nk=扫描成功\n[Voice]\nScanedSuccess=入库成功\n").toUtf8();
     for (const auto &copy : velmor::test::damagedUtf8Copies(utf8, QStringLiteral("入库成功")))
         QTest::newRow(copy.name) << copy.bytes << copy.line;
+    // The file's only Chinese one short value: read as GB18030 it was text.
+    for (const auto &damage : velmor::test::shortValueDamages("[G]\nk=1\n[Voice]\nScanedSuccess=%1\n"))
+        QTest::newRow(damage.name.constData()) << damage.bytes << damage.line;
 }
 
 void TestSettings::neitherUtf8NorGb18030LeftAlone()
@@ -365,5 +378,127 @@ void TestSettings::builtInValues()
     QVERIFY(missing.error.contains("defaults.ini"));
 }
 
+// Settings files are kilobytes: a larger one (one long value of 20 MB held the window for
+// seconds at every read) is not read, every value absent, every write refused, and the
+// file stays as it is.
+void TestSettings::largeFileNotRead()
+{
+    velmor::test::TempHome home;
+    const QByteArray original = "[Login]\nUserName=demo\nNote=" + QByteArray(20 << 20, 'x') + "\n";
+    const auto s = SettingManager::getSetting(home.write("Config/setting.ini", original));
+    const QString why = QStringLiteral("设置文件超过%1 KB，不予读取").arg(velmor::kMaxSettingsFileBytes / 1024);
+    QCOMPARE(s->textFault(), why);
+    QVERIFY(!s->value("Login", "UserName").isValid());
+    QVERIFY(!s->reader());
+    QString error;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("could not write Login/UserName .*" + why));
+    QVERIFY(!s->setValues({{"Login", "UserName", "other"}}, true, &error));
+    QCOMPARE(error, why);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("could not write Login/Note .*" + why));
+    QVERIFY(!s->removeGroup("Login", "Note"));
+    QFile f(s->settingPath());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.readAll() == original);
+}
+
+// Many values read from one file parse it once; a change made outside, even one of the same
+// size at once, is parsed again and seen.
+void TestSettings::oneParsePerChange()
+{
+    velmor::test::TempHome home;
+    QByteArray text = "[Voice]\n";
+    for (int i = 0; i < 300; ++i)
+        text += "Key" + QByteArray::number(i) + "=" + QString::number(1000 + i).toUtf8() + "\n";
+    const auto s = SettingManager::getSetting(home.write("Config/many.ini", text));
+    const int before = velmor::settingsParsesForTest();
+    for (int i = 0; i < 300; ++i)
+        QCOMPARE(s->valueToInt("Voice", "Key" + QString::number(i)), 1000 + i);
+    QCOMPARE(velmor::settingsParsesForTest() - before, 1);
+    home.write("Config/many.ini", QByteArray(text).replace("Key7=1007", "Key7=9007"));
+    QCOMPARE(s->valueToInt("Voice", "Key7"), 9007);
+    QCOMPARE(s->valueToInt("Voice", "Key8"), 1008);
+    QCOMPARE(velmor::settingsParsesForTest() - before, 2);
+    // Replaced by one of the same size with the time set back (an unpacked or copied file),
+    // and a link turned to another such file: the new text is read, not the old one.
+    QFile file(s->settingPath());
+    const QDateTime modified = QFileInfo(file).lastModified();
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    const QByteArray replaced = file.readAll().replace("Key9=1009", "Key9=2009");
+    QVERIFY(file.seek(0) && file.write(replaced) == replaced.size());
+    QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
+    file.close();
+    QCOMPARE(s->valueToInt("Voice", "Key9"), 2009);
+    const QString a = home.write("Config/a.ini", "[G]\nv=A\n"), b = home.write("Config/b.ini", "[G]\nv=B\n");
+    for (const QString &path : {a, b}) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite) && f.setFileTime(modified, QFileDevice::FileModificationTime));
+    }
+    const QString link = QFileInfo(a).dir().filePath("link.ini");
+    QVERIFY(QFile::link("a.ini", link));
+    const auto linked = SettingManager::getSetting(link);
+    QCOMPARE(linked->valueToString("G", "v"), QStringLiteral("A"));
+    QVERIFY(QFile::remove(link) && QFile::link("b.ini", link));
+    QCOMPARE(linked->valueToString("G", "v"), QStringLiteral("B"));
+    QVERIFY(s->setValue("Voice", "Key8", 5));
+    QCOMPARE(s->valueToInt("Voice", "Key8"), 5);
+}
+
 QTEST_GUILESS_MAIN(TestSettings)
+void TestSettings::writePastBoundRefused_data()
+{
+    QTest::addColumn<QByteArray>("original");
+    const QByteArray head = "[Login]\nUserName=demo\nNote=";
+    const qint64 room = velmor::kMaxSettingsFileBytes - head.size() - 1;
+    // One byte more makes it one past the bound.
+    QTest::newRow("at the bound") << head + QByteArray(room, 'x') + "\n";
+    // GB18030 text is written back in UTF-8, half as long again.
+    QTest::newRow("GB18030 within the bound") << head + QByteArray("\xD5\xC5").repeated(room / 2) + "\n";
+}
+
+// A write that would take a settings file past the bound is refused with the reason, and the
+// file stays as it was, every value still read.
+void TestSettings::writePastBoundRefused()
+{
+    QFETCH(QByteArray, original);
+    velmor::test::TempHome home;
+    QVERIFY(original.size() <= velmor::kMaxSettingsFileBytes);
+    const auto s = SettingManager::getSetting(home.write("Config/setting.ini", original));
+    QCOMPARE(s->valueToString("Login", "UserName"), QStringLiteral("demo"));
+    const QString why = velmor::settingsTooLargeText();
+    QString error;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("could not write Login/UserName .*" + why));
+    QVERIFY(!s->setValues({{"Login", "UserName", "demo2"}}, true, &error));
+    QCOMPARE(error, why);
+    QFile f(s->settingPath());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.readAll() == original);
+    QVERIFY(QDir(QFileInfo(f).absolutePath()).entryList(QDir::Files) == QStringList{"setting.ini"});
+    QCOMPARE(s->textFault(), QString());
+    QCOMPARE(s->valueToString("Login", "UserName"), QStringLiteral("demo"));
+}
+
+// The defaults file goes the settings files' way: a large one is refused with the same
+// reason, and many values read from it parse it once per change.
+void TestSettings::defaultsFileBoundedAndParsedOnce()
+{
+    velmor::test::TempHome home;
+    const QString large = home.write("Config/large.ini", "[Crypto]\nFillText=" + QByteArray(2 << 20, 'x') + "\n");
+    const velmor::DefaultsValue refused = velmor::defaultsValueIn(large, "Crypto", "FillText");
+    QVERIFY(!refused.ok);
+    QVERIFY(refused.value.isEmpty());
+    QCOMPARE(refused.error, large + ": " + velmor::settingsTooLargeText());
+    QByteArray text = "[Carving]\n";
+    for (int i = 0; i < 300; ++i)
+        text += "Key" + QByteArray::number(i) + "=" + QByteArray::number(1000 + i) + "\n";
+    const QString path = home.write("Config/defaults.ini", text);
+    const int before = velmor::defaultsParses().loadAcquire();
+    for (int i = 0; i < 300; ++i)
+        QCOMPARE(velmor::defaultsValueIn(path, "Carving", "Key" + QString::number(i)).value, QString::number(1000 + i));
+    QVERIFY(!velmor::defaultsValueIn(path, "Carving", "Key300").ok);
+    QCOMPARE(velmor::defaultsParses().loadAcquire() - before, 1);
+    home.write("Config/defaults.ini", QByteArray(text).replace("Key7=1007", "Key7=9007"));
+    QCOMPARE(velmor::defaultsValueIn(path, "Carving", "Key7").value, QStringLiteral("9007"));
+    QCOMPARE(velmor::defaultsParses().loadAcquire() - before, 2);
+}
+
 #include "tst_settings.moc"

@@ -145,7 +145,8 @@ void TestTextDecoding::decodingRule_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QByteArray>("declared");
     QTest::addColumn<QString>("text");
-    const QString text = QStringLiteral("左板 門");
+    // GB18030 with real text: a few characters cannot tell it from damaged UTF-8.
+    const QString text = QStringLiteral("左板 門 轉角地櫃 暖白顆粒板");
     QTest::newRow("UTF-8, nothing declared") << text.toUtf8() << QByteArray() << text;
     QTest::newRow("UTF-8, Big5 declared") << text.toUtf8() << QByteArray("Big5") << text;
     QTest::newRow("UTF-8 with a mark") << "\xEF\xBB\xBF" + text.toUtf8() << QByteArray("GBK") << text;
@@ -163,6 +164,17 @@ void TestTextDecoding::decodingRule_data()
                                            << QByteArray("GBK") << text;
     QTest::newRow("UTF-16 BE with a mark") << "\xFE\xFF" + encoded("UTF-16BE", text)
                                            << QByteArray() << text;
+    // A declared code page is followed when the bytes hold no three- or four-byte UTF-8
+    // sequence: these GB2312 bytes are two-byte UTF-8 sequences ("ŷʽ", "ľ").
+    for (const char *word : {"欧式", "木", "欧式 木"}) {
+        const QString value = QString::fromUtf8(word);
+        QTest::addRow("%s, GB2312 declared", word) << encoded("GB18030", value) << QByteArray("GB2312") << value;
+        QTest::addRow("%s, GBK declared", word) << encoded("GB18030", value) << QByteArray("GBK") << value;
+    }
+    QTest::newRow("two GB18030 characters, GB2312 declared") << encoded("GB18030", QStringLiteral("左板"))
+                                                             << QByteArray("GB2312") << QStringLiteral("左板");
+    QTest::newRow("UTF-8 Chinese, GB2312 declared") << QStringLiteral("欧式木门").toUtf8() << QByteArray("GB2312")
+                                                    << QStringLiteral("欧式木门");
 }
 
 void TestTextDecoding::decodingRule()
@@ -188,8 +200,19 @@ void TestTextDecoding::damagedUtf8_data()
     QTest::newRow("one name, cut") << name + name.left(2) << QByteArray("UTF-8") << 1 << false << QString();
     QTest::newRow("GB18030 throughout") << velmor::test::gb18030Copy(text.toUtf8()) << QByteArray("UTF-8") << 0 << false
                                         << text;
-    QTest::newRow("two GB18030 characters") << encoded("GB18030", QStringLiteral("左板")) << QByteArray("UTF-8") << 0
-                                            << false << QStringLiteral("左板");
+    // A few sequences either way cannot tell: GB18030 text that holds a sound three-byte
+    // sequence is as much a short UTF-8 value with a flipped bit (鏆昼櫧 is 暖白 so), and one
+    // GB18030 character as much a UTF-8 one cut in half. Without a three-byte sequence, no
+    // one damage of a value of two characters or more gives the bytes: they are GB18030.
+    QTest::newRow("three GB18030 characters holding a UTF-8 sequence")
+        << encoded("GB18030", QStringLiteral("鏆昼櫧")) << QByteArray("UTF-8") << 1 << false << QString();
+    QTest::newRow("eight GB18030 characters holding a UTF-8 sequence")
+        << encoded("GB18030", QStringLiteral("鏆昼櫧左板门板板")) << QByteArray("UTF-8") << 0 << false
+        << QStringLiteral("鏆昼櫧左板门板板");
+    QTest::newRow("one GB18030 character") << encoded("GB18030", QStringLiteral("板")) << QByteArray() << 1 << false
+                                           << QString();
+    QTest::newRow("two GB18030 characters, no three-byte UTF-8 sequence")
+        << encoded("GB18030", QStringLiteral("左板")) << QByteArray("UTF-8") << 0 << false << QStringLiteral("左板");
     // Not damaged UTF-8; under a UTF-8 declaration the legacy code page reads it.
     QTest::newRow("Big5 throughout") << encoded("Big5", QStringLiteral("左側板 門")) << QByteArray("UTF-8") << 0 << false
                                      << QString();
@@ -220,6 +243,14 @@ void TestTextDecoding::damagedUtf8_data()
     QTest::newRow("GB18030, four-byte form broken") << gb + "\n\x81\x30\x81z" << QByteArray() << 3 << true
                                                     << QString();
     QTest::newRow("GBK declared, sound") << gb << QByteArray("GBK") << 0 << false << QStringLiteral("左侧板\n门板");
+    // A declaration that names no encoding we know: GB2312 bytes that form two-byte UTF-8
+    // sequences only ("ŷʽ") cannot tell; UTF-8 Chinese (three-byte sequences) still reads.
+    QTest::newRow("two-byte sequences only, a misspelt declaration")
+        << "a\n" + encoded("GB18030", QStringLiteral("欧式")) << QByteArray("GB2313") << 2 << false << QString();
+    QTest::newRow("two-byte sequences only, ANSI declared") << encoded("GB18030", QStringLiteral("木")) << QByteArray("ANSI")
+                                                            << 1 << false << QString();
+    QTest::newRow("UTF-8 Chinese, ANSI declared") << QStringLiteral("欧式").toUtf8() << QByteArray("ANSI") << 0 << false
+                                                  << QStringLiteral("欧式");
     // Stray bytes that a decoder reads as a stand-in which encodes back to the same byte
     // (Big5 and the Korean codec read 0x80 as U+0080 and 0xFF as a private-use character,
     // windows-1252 its unassigned bytes as C1 controls): the way back does not tell them.
@@ -259,7 +290,7 @@ void TestTextDecoding::damagedUtf8()
     QFETCH(int, damagedLine);
     QFETCH(bool, notUtf8);
     QFETCH(QString, text);
-    const qsizetype damagedUtf8 = velmor::damagedUtf8Offset(bytes);
+    const qsizetype damagedUtf8 = velmor::damagedUtf8Offset(bytes, declared);
     QCOMPARE(damagedUtf8 >= 0, damagedLine > 0 && !notUtf8);
     const qsizetype damaged = velmor::undecodableOffset(bytes, declared);
     QCOMPARE(damaged >= 0, damagedLine > 0);
@@ -288,6 +319,15 @@ void TestTextDecoding::orderXmlReaders_data()
     for (const auto &copy : velmor::test::damagedUtf8Copies(order, QStringLiteral("左侧板")))
         QTest::newRow(copy.name) << copy.bytes << copy.line;
     QTest::newRow("GB18030 under a UTF-8 declaration") << velmor::test::gb18030Copy(order) << 0;
+    // An order whose only Chinese is one short value (Material="暖白"), damaged.
+    const QByteArray small("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Root>\n<Cabinet Name=\"C1\">\n"
+                           "<Panel Name=\"P1\" Material=\"%1\"/>\n</Cabinet>\n</Root>\n");
+    for (const auto &damage : velmor::test::shortValueDamages(small))
+        QTest::newRow(damage.name.constData()) << damage.bytes << damage.line;
+    QByteArray noDeclaration = small;
+    noDeclaration.remove(0, noDeclaration.indexOf('\n') + 1);
+    for (const auto &damage : velmor::test::shortValueDamages(noDeclaration))
+        QTest::newRow(("no declaration, " + damage.name).constData()) << damage.bytes << damage.line;
     // Big5 declared, a byte that is no Big5 character in a name on line 4.
     const QByteArray big5 = encoded("Big5", QStringLiteral("<?xml version=\"1.0\" encoding=\"Big5\"?>\n<Root>\n"
                                                            "<Cabinet Name=\"轉角地櫃\">\n<Panel Name=\"左側板\"/>\n"

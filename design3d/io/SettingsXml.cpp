@@ -79,7 +79,9 @@ QByteArray designDocumentUtf8(const QByteArray &bytes, QByteArray *followed, std
         followed->clear();
     if (refusal)
         refusal->clear();
-    if (velmor::isValidUtf8(bytes))
+    const QByteArray declaredAtStart = velmor::xmlDeclaredEncoding(bytes);
+    if (velmor::isValidUtf8(bytes) && velmor::damagedUtf8Offset(bytes, declaredAtStart) < 0
+        && !velmor::followsLegacyDeclaration(bytes.constData(), bytes.size(), declaredAtStart))
         return bytes;
     const bool marked = bytes.startsWith("\xEF\xBB\xBF");
     const QByteArray body = marked ? bytes.mid(3) : bytes;
@@ -121,22 +123,26 @@ bool loadSettingsXml(const std::string &fileName, tinyxml2::XMLDocument &documen
     const QByteArray bytes = file.readAll();
     if (bytes.size() > kMaxDesignFileBytes)
         return false;
-    const qsizetype damaged = velmor::undecodableOffset(bytes, velmor::xmlDeclaredEncoding(bytes));
-    if (damaged >= 0) {
-        osg::notify(osg::NOTICE) << fileName << ": "
-                                 << velmor::damagedUtf8Text(velmor::lineOfOffset(bytes, damaged)).toStdString() << std::endl;
+    // The same decoding as every design document: GB18030 from older tools is read as
+    // GB18030, damaged UTF-8 is refused with its line.
+    QByteArray followed;
+    std::string refusal;
+    const QByteArray utf8 = designDocumentUtf8(bytes, &followed, &refusal);
+    if (!refusal.empty()) {
+        osg::notify(osg::NOTICE) << fileName << ": " << refusal << std::endl;
         return false;
     }
-    if (velmor::xmlDeclares(bytes)) {
+    noticeFollowedDeclaration(fileName, followed);
+    if (velmor::xmlDeclares(utf8)) {
         osg::notify(osg::NOTICE) << fileName << ": " << velmor::xmlDeclarationsRefusedText().toStdString() << std::endl;
         return false;
     }
-    const QString fault = velmor::xmlBoundsFault(bytes);
+    const QString fault = velmor::xmlBoundsFault(utf8);
     if (!fault.isEmpty()) {
         osg::notify(osg::NOTICE) << fileName << ": " << fault.toStdString() << std::endl;
         return false;
     }
-    if (document.Parse(bytes.constData(), static_cast<size_t>(bytes.size())) != tinyxml2::XML_SUCCESS) {
+    if (document.Parse(utf8.constData(), static_cast<size_t>(utf8.size())) != tinyxml2::XML_SUCCESS) {
         osg::notify(osg::NOTICE) << fileName << ": " << document.ErrorStr() << std::endl;
         return false;
     }

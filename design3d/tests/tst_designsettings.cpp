@@ -14,6 +14,7 @@
 #include <osg/Notify>
 
 #include <QTest>
+#include <QTextCodec>
 
 #include <stdexcept>
 
@@ -76,6 +77,8 @@ private slots:
     void initTestCase() { osg::setNotifyLevel(osg::FATAL); }
     void defaultPaths();
     void baseMaterials();
+    void legacyEncodingsRead_data();
+    void legacyEncodingsRead();
     void pricesRead();
     void pricesBadEntries_data();
     void pricesBadEntries();
@@ -122,6 +125,44 @@ void TestDesignSettings::baseMaterials()
     BaseMaterialSetInfo back;
     QVERIFY(BaseMaterialSetInfo::ReadBaseMaterialSet(back, ""));
     QCOMPARE(back.m_baseMaterials, (std::list<std::string>{"颗粒板", "生态板"}));
+}
+
+void TestDesignSettings::legacyEncodingsRead_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("materials");
+    const auto gb18030 = [](const QString &text) { return QTextCodec::codecForName("GB18030")->fromUnicode(text); };
+    const QString body = QStringLiteral("<Other><Material Value=\"颗粒板\"/><BaseMaterial Value=\"柜体\"/></Other>");
+    const QStringList read{QStringLiteral("颗粒板"), QStringLiteral("柜体")};
+    QTest::newRow("GB18030, nothing declared") << gb18030(body) << read;
+    QTest::newRow("GB18030 under a UTF-8 declaration")
+        << gb18030(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") + body) << read;
+    // These GB2312 bytes are two-byte UTF-8 sequences ("ŷʽ", "ľ"): the declaration tells.
+    QTest::newRow("GB2312 declared, bytes that read as UTF-8")
+        << gb18030(QStringLiteral("<?xml version=\"1.0\" encoding=\"GB2312\"?>\n"
+                                  "<Other><Material Value=\"欧式\"/><BaseMaterial Value=\"木\"/></Other>"))
+        << QStringList{QStringLiteral("欧式"), QStringLiteral("木")};
+}
+
+// Design settings from older tools decode as every design document does, and what is saved
+// back holds the same text.
+void TestDesignSettings::legacyEncodingsRead()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, materials);
+    writeConfig("basematerialset.xml", bytes);
+    BaseMaterialSetInfo info;
+    QVERIFY(BaseMaterialSetInfo::ReadBaseMaterialSet(info, ""));
+    std::list<std::string> expected;
+    for (const QString &m : materials)
+        expected.push_back(m.toStdString());
+    QCOMPARE(info.m_baseMaterials, expected);
+    QCOMPARE(velmor::test::readFile(home("config/basematerialset.xml")), bytes); // a read never writes
+    QVERIFY(BaseMaterialSetInfo::SaveBaseMaterialSet(info, ""));
+    BaseMaterialSetInfo back;
+    QVERIFY(BaseMaterialSetInfo::ReadBaseMaterialSet(back, ""));
+    QCOMPARE(back.m_baseMaterials, expected);
+    QVERIFY(elementTree(home("config/basematerialset.xml")).contains(materials.last()));
 }
 
 void TestDesignSettings::pricesRead()
@@ -457,6 +498,9 @@ void TestDesignSettings::unreadableFiles_data()
     const QByteArray utf8 = QStringLiteral("<?xml version=\"1.0\"?>\n<Setting>\n<Material Value=\"颗粒板\"/>\n</Setting>\n").toUtf8();
     for (const auto &copy : velmor::test::damagedUtf8Copies(utf8, QStringLiteral("颗粒板")))
         QTest::newRow(copy.name) << copy.bytes;
+    for (const auto &damage :
+         velmor::test::shortValueDamages("<?xml version=\"1.0\"?>\n<Setting>\n<Material Value=\"%1\"/>\n</Setting>\n"))
+        QTest::newRow(damage.name.constData()) << damage.bytes;
 }
 
 // Every reader answers false and leaves its record alone.

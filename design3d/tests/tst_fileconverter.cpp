@@ -525,7 +525,8 @@ void TestFileConverter::badInputs_data()
     QTest::newRow("missing") << QByteArray() << "out.xml" << missing + ": " + "%1/in.xml: No such file or directory" << false;
     QTest::newRow("empty") << QByteArray("") << "out.xml" << missing + ": %1/in.xml: Error=XML_ERROR_EMPTY_DOCUMENT" << false;
     QTest::newRow("truncated") << good.left(60) << "out.xml" << missing + ": %1/in.xml: Error=XML_ERROR_PARSING" << false;
-    QTest::newRow("not XML") << QByteArray("\x89PNG\r\n") << "out.xml" << missing + ": %1/in.xml: Error=" << false;
+    // Two bytes that are one GB18030 character or a UTF-8 one cut in half: refused as such.
+    QTest::newRow("not XML") << QByteArray("\x89PNG\r\n") << "out.xml" << missing + ": %1/in.xml: 第1行的文字编码无法识别" << false;
     QTest::newRow("version 1") << good + R"(<VersionInfo version="1"/>)" << "out.xml" << missing + ": version 1" << false;
     QTest::newRow("style 2 without lDir")
         << QByteArray(R"(<Construction><Panel Name="p"><Parameter Name="panelStyle" Value="2"/><Parameter Name="lenA" Value="1"/><Parameter Name="lenB" Value="2"/></Panel></Construction>)")

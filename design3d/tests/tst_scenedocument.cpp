@@ -382,6 +382,9 @@ void TestSceneDocument::damagedUtf8_data()
                                              "</Group><VersionInfo version=\"1\"/>").toUtf8();
     for (const auto &copy : velmor::test::damagedUtf8Copies(design, QStringLiteral("拉手")))
         QTest::newRow(copy.name) << copy.bytes << copy.line;
+    for (const auto &damage : velmor::test::shortValueDamages(
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Group Name=\"G\"><Model Name=\"%1\"/></Group><VersionInfo version=\"1\"/>"))
+        QTest::newRow(damage.name.constData()) << damage.bytes << damage.line;
     QByteArray quoted = design;
     quoted.replace("version=\"1.0\" encoding=\"UTF-8\"", "version='1.0' encoding='utf-8'").replace("拉手", "拉手\xFF");
     QTest::newRow("utf-8 in single quotes, one damaged byte") << quoted << 2;

@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     file.close();
 
     if (data[0] % 3 == 2)
-        Velmor::orderXmlProblem(path);
+        Velmor::orderXmlProblem(path, QStringLiteral("DEMO-0001"));
     CabinetList cabinets;
     QString error;
     importOrderFiles({path}, cabinets, error);

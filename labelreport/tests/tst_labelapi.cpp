@@ -580,6 +580,10 @@ void LabelApiTest::unreadableDescriptionMakesNoTable_data()
                                                   "<Item TableTxt=\"板件编号\" Code=\"id\"/>\n</Config>\n").toUtf8();
     for (const auto &copy : velmor::test::damagedUtf8Copies(description, QStringLiteral("板件编号")))
         QTest::newRow(copy.name) << copy.bytes << velmor::test::damagedLineText(copy.line);
+    const QByteArray small("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Config>\n<Item TableTxt=\"name\" Code=\"name\"/>\n"
+                           "<Item TableTxt=\"%1\" Code=\"id\"/>\n</Config>\n");
+    for (const auto &damage : velmor::test::shortValueDamages(small))
+        QTest::newRow(damage.name.constData()) << damage.bytes << velmor::test::damagedLineText(damage.line);
 }
 
 // A description that cannot be read fails the call, naming the file and the fault, and the

@@ -123,19 +123,23 @@ ReportEngine::~ReportEngine() = default;
 
 bool ReportEngine::loadFromFile(const QString &fileName, bool keepPages)
 {
+    d->loadError.clear();
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
+        d->loadError = file.errorString();
         qCWarning(lcReportEngine) << "template not opened:" << fileName << file.errorString();
         return false;
     }
     // A label template is a few kilobytes; anything this big is not one.
     if (file.size() > velmor::SmallXmlBounds.maxBytes) {
-        qCWarning(lcReportEngine).noquote() << fileName << velmor::xmlTooLargeText(velmor::SmallXmlBounds.maxBytes);
+        d->loadError = velmor::xmlTooLargeText(velmor::SmallXmlBounds.maxBytes);
+        qCWarning(lcReportEngine).noquote() << fileName << d->loadError;
         return false;
     }
     LabelTemplate tpl;
     QString error;
     if (!tpl.load(file.readAll(), &error)) {
+        d->loadError = error;
         qCWarning(lcReportEngine).noquote() << fileName << error;
         return false;
     }
@@ -144,6 +148,11 @@ bool ReportEngine::loadFromFile(const QString &fileName, bool keepPages)
     if (!keepPages)
         d->pagesValid = false;
     return true;
+}
+
+QString ReportEngine::lastLoadError() const
+{
+    return d->loadError;
 }
 
 bool ReportEngine::saveToFile(const QString &fileName)

@@ -39,6 +39,9 @@ public:
     // Loads a template; on failure the loaded one stays. With `keepPages` the pages
     // built from the previous template stay until the next initCurrentPages.
     bool loadFromFile(const QString &fileName, bool keepPages = false);
+    // Why the last load failed (with the line where the template names one); empty after
+    // one that succeeded.
+    QString lastLoadError() const;
     bool saveToFile(const QString &fileName);
     IDataSourceManager *dataManager();
 

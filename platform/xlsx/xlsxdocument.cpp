@@ -173,7 +173,10 @@ public:
     bool ensureParsed(Sheet &sheet);
     // Why a failure happened: the budget's words when it was spent, else `why`.
     QString reason(const QString &why) const { return budget.exceeded() ? budget.message() : why; }
+    // By name in constant time (a workbook may hold tens of thousands of sheets): the
+    // exact name first, then the name in any case, as the workbook's own lookup does.
     int indexOf(const QString &name) const;
+    void sheetsChanged() { sheetIndexStale = true; }
     bool fail(const QString &text) const
     {
         error = text;
@@ -228,19 +231,32 @@ public:
     int current = -1;
     bool structureChanged = false;
     QStringList deletedParts;
+    mutable QHash<QString, int> sheetByName;
+    mutable QHash<QString, int> sheetByFoldedName;
+    mutable bool sheetIndexStale = true;
 };
 
 int DocumentPrivate::indexOf(const QString &name) const
 {
-    for (size_t i = 0; i < sheets.size(); ++i) {
-        if (sheets[i].name == name)
-            return int(i);
+    if (sheetIndexStale) {
+        sheetByName.clear();
+        sheetByFoldedName.clear();
+        sheetByName.reserve(int(sheets.size()));
+        sheetByFoldedName.reserve(int(sheets.size()));
+        for (size_t i = 0; i < sheets.size(); ++i) {
+            // The first of equal names wins, as a walk from the front would find it.
+            if (!sheetByName.contains(sheets[i].name))
+                sheetByName.insert(sheets[i].name, int(i));
+            const QString folded = sheets[i].name.toCaseFolded();
+            if (!sheetByFoldedName.contains(folded))
+                sheetByFoldedName.insert(folded, int(i));
+        }
+        sheetIndexStale = false;
     }
-    for (size_t i = 0; i < sheets.size(); ++i) {
-        if (sheets[i].name.compare(name, Qt::CaseInsensitive) == 0)
-            return int(i);
-    }
-    return -1;
+    const auto exact = sheetByName.constFind(name);
+    if (exact != sheetByName.constEnd())
+        return exact.value();
+    return sheetByFoldedName.value(name.toCaseFolded(), -1);
 }
 
 bool DocumentPrivate::load(const QString &file)
@@ -347,6 +363,7 @@ bool DocumentPrivate::loadWorkbook(QString *why)
                     sheet.relationshipId = a.value().toString();
             }
             sheets.push_back(std::move(sheet));
+            sheetsChanged();
         } else if (depth == 2 && name == QLatin1String("definedName")) {
             DefinedName defined;
             if (!budget.takeItems(2 * reader.attributes().size())) {
@@ -716,6 +733,7 @@ bool Document::copySheet(const QString &srcName, const QString &distName)
     copy.model = original.model->clone();
     copy.isCopy = true;
     d->sheets.push_back(std::move(sheet));
+    d->sheetsChanged();
 
     const int index = int(d->sheets.size()) - 1;
     const QVector<DefinedName> names = d->definedNames;
@@ -751,6 +769,7 @@ bool Document::deleteSheet(const QString &name)
         d->deletedParts.append(d->sheets[size_t(index)].partName);
     d->workbookRelationships.remove(d->sheets[size_t(index)].relationshipId);
     d->sheets.erase(d->sheets.begin() + index);
+    d->sheetsChanged();
     const int count = int(d->sheets.size());
 
     for (int i = d->definedNames.size() - 1; i >= 0; --i) {

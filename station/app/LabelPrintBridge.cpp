@@ -23,6 +23,8 @@ namespace {
 bool g_labelDataLoaded = false;
 // Why the last load or print failed, for the page's message.
 QString g_labelPrintError;
+// Why the last template load failed: until one loads, labels are not printed with another.
+QString g_labelTemplateError;
 
 QString labelTemplatePath(const QString &name)
 {
@@ -52,7 +54,12 @@ QString hardwareLabelTemplatePath()
 
 void loadLabelTemplate(const QString &path)
 {
-    LabelAPI_LoadFromTemplateFile(path);
+    if (LabelAPI_LoadFromTemplateFile(path)) {
+        g_labelTemplateError.clear();
+        return;
+    }
+    g_labelTemplateError = LabelAPI_GetLastError();
+    qCWarning(lcLabelBridge).noquote() << "label template" << path << "not loaded:" << g_labelTemplateError;
 }
 
 void loadPackageLabelData(const QString &path)
@@ -78,12 +85,13 @@ void loadPackageLabelData(const QString &path)
 
 QString labelPrintError()
 {
-    return g_labelPrintError;
+    return g_labelTemplateError.isEmpty() ? g_labelPrintError : g_labelTemplateError;
 }
 
 QString withLabelPrintError(const QString &message)
 {
-    return g_labelPrintError.isEmpty() ? message : message + QLatin1Char('\n') + g_labelPrintError;
+    const QString error = labelPrintError();
+    return error.isEmpty() ? message : message + QLatin1Char('\n') + error;
 }
 
 void previewLabel(const QStringList &, const QString &localeName, bool)
@@ -99,6 +107,10 @@ bool printLabel(const QString &)
 {
     if (!g_labelDataLoaded) {
         qCWarning(lcLabelBridge) << "no label data loaded: print refused";
+        return false;
+    }
+    if (!g_labelTemplateError.isEmpty()) {
+        qCWarning(lcLabelBridge) << "the label template did not load: print refused";
         return false;
     }
     g_labelPrintError.clear();
@@ -124,6 +136,7 @@ void ensurePackageLabelTemplate()
     if (!g_labelTemplateStale && !g_hardwareTemplateLoaded)
         return;
     loadLabelTemplate(packageLabelTemplatePath());
-    g_labelTemplateStale = false;
+    // A template that did not load is tried again at the next label.
+    g_labelTemplateStale = !g_labelTemplateError.isEmpty();
     g_hardwareTemplateLoaded = false;
 }

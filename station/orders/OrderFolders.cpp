@@ -153,7 +153,7 @@ QStringList downloadStaged(const QString &orderNo, const FetchFiles &fetch, QStr
         return fail(tr("服务器未返回订单文件"));
     // A proxy's error page or damaged bytes answered with 200 are no order and never replace one.
     for (const QString &name : names) {
-        const QString problem = Velmor::orderXmlProblem(incoming + QLatin1Char('/') + name);
+        const QString problem = Velmor::orderXmlProblem(incoming + QLatin1Char('/') + name, orderNo);
         if (!problem.isEmpty())
             return fail(problem);
     }

@@ -31,6 +31,7 @@ public:
     ReportEngine *q;
     LabelTemplate tpl;
     QString templatePath;
+    QString loadError; // why the last load failed
     DataSourceManager data;
     QString table;
     QVector<RenderedPage> pages;

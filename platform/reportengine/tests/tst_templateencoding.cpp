@@ -52,6 +52,12 @@ private slots:
         const QByteArray good = fixture::packageTemplate();
         for (const auto &copy : velmor::test::damagedUtf8Copies(good, QStringLiteral("备注")))
             QTest::newRow(copy.name) << copy.bytes << velmor::test::damagedLineText(copy.line);
+        // A template whose only Chinese is one short text, damaged.
+        QByteArray small = good;
+        small.replace(QStringLiteral("备注").toUtf8(), "%1");
+        small = QString::fromUtf8(small).remove(QRegularExpression(QStringLiteral("[^\\x{0}-\\x{7F}]"))).toUtf8();
+        for (const auto &damage : velmor::test::shortValueDamages(small))
+            QTest::newRow(damage.name.constData()) << damage.bytes << velmor::test::damagedLineText(damage.line);
         QByteArray large = good;
         large.replace("</Report>", "<x><![CDATA[" + QByteArray(9 << 20, 'c') + "]]></x></Report>");
         QTest::newRow("9 MB of CDATA") << large << velmor::xmlTooLargeText(velmor::SmallXmlBounds.maxBytes);

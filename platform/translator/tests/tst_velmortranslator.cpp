@@ -240,6 +240,12 @@ void TestVelmorTranslator::refusedPackagesStayUntouched_data()
     QTest::addColumn<QString>("why");
     for (const auto &copy : velmor::test::damagedUtf8Copies(package, QStringLiteral("取消操作")))
         QTest::newRow(copy.name) << copy.bytes << velmor::test::damagedLineText(copy.line);
+    // A package whose only Chinese is one short translation, damaged.
+    const QByteArray small("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE TS>\n<TS version=\"2.1\" language=\"zh_CN\">\n"
+                           "<context>\n<name>main</name>\n<message>\n<source>Cancel</source>\n"
+                           "<translation>%1</translation>\n</message>\n</context>\n</TS>\n");
+    for (const auto &damage : velmor::test::shortValueDamages(small))
+        QTest::newRow(damage.name.constData()) << damage.bytes << velmor::test::damagedLineText(damage.line);
     QByteArray large = package;
     large.replace("</TS>", "<x>" + QByteArray(11 << 20, 'x') + "</x></TS>");
     QTest::newRow("11 MB package") << large << velmor::xmlTooLargeText(velmor::SmallXmlBounds.maxBytes);

@@ -162,6 +162,12 @@ void TestBadInput::manySheets()
     QCOMPARE(doc.read(1, 1).toInt(), 19999);
     QVERIFY(doc.copySheet(QStringLiteral("S19999"), QStringLiteral("copy")));
     QVERIFY(doc.deleteSheet(QStringLiteral("S2")));
+    // Found by name in any case after the sheets moved; walking them all by name is linear.
+    QVERIFY2(doc.selectSheet(QStringLiteral("s19999")), qPrintable(doc.errorString()));
+    QCOMPARE(doc.read(1, 1).toInt(), 19999);
+    QVERIFY(!doc.selectSheet(QStringLiteral("S2")));
+    for (const QString &name : doc.sheetNames())
+        QVERIFY2(doc.selectSheet(name), qPrintable(name));
     const QString out = m_dir.filePath(QStringLiteral("manysheets-out.xlsx"));
     QVERIFY2(doc.saveAs(out), qPrintable(doc.errorString()));
     Document again(out);

@@ -1,6 +1,7 @@
 #include "LabelPrintBridge.h"
 
 #include "LabelReportTestHooks_p.h"
+#include "FileBytes.h"
 #include "Sqlite3Tool.h"
 #include "ReportEngine.h"
 #include "ReportEngineTestHooks_p.h"
@@ -90,6 +91,7 @@ private slots:
     void refusedWithoutData_data();
     void refusedWithoutData();
     void heldDatabaseIsNamed();
+    void damagedTemplateIsNamed();
 
 private:
     // Runs the printing sequence of a page into a PDF; false when nothing was printed.
@@ -256,6 +258,38 @@ void LabelBridgeTest::heldDatabaseIsNamed()
              qPrintable(message));
 
     QVERIFY(printJob(m_dir.filePath(QStringLiteral("after-held.pdf"))));
+    QVERIFY(labelPrintError().isEmpty());
+}
+
+// A template that does not load refuses the print (never labels of the one loaded before),
+// and the box names the template and the line; once mended, the next label prints.
+void LabelBridgeTest::damagedTemplateIsNamed()
+{
+    QFile::remove(dataFile());
+    QVERIFY(QFile::copy(QStringLiteral(VELMOR_SOURCE_DIR "/labelreport/tests/data/packages.xml"), dataFile()));
+    const QString path = home(QStringLiteral("Config/LabelConfig/Label.lrxml"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray sound = file.readAll();
+    file.close();
+    QByteArray damaged = sound;
+    damaged.insert(damaged.indexOf('\n', damaged.indexOf('\n') + 1) + 1, '\xFF');
+    QVERIFY(velmor::test::writeFile(path, damaged));
+
+    g_labelTemplateStale = true;
+    qApp->setProperty("LabelTemplateChanged", true);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Label.lrxml")));
+    const QString pdf = m_dir.filePath(QStringLiteral("damaged-template.pdf"));
+    QVERIFY(!printJob(pdf));
+    QVERIFY(!QFile::exists(pdf));
+    const QString message = withLabelPrintError(QStringLiteral("打印标签失败！"));
+    QVERIFY2(message.startsWith(QStringLiteral("打印标签失败！\n")) && message.contains(path)
+                 && message.contains(QStringLiteral("第3行的文字编码无法识别")),
+             qPrintable(message));
+
+    QVERIFY(velmor::test::writeFile(path, sound));
+    qApp->setProperty("LabelTemplateChanged", true);
+    QVERIFY(printJob(pdf));
     QVERIFY(labelPrintError().isEmpty());
 }
 

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <csignal>
@@ -25,6 +26,8 @@ private slots:
     void failedStationShowsItsStandardError();
     void settingsFilesKeptAsTheyStand_data();
     void settingsFilesKeptAsTheyStand();
+    void settingsLinkLeadingNowhereLeft_data();
+    void settingsLinkLeadingNowhereLeft();
 };
 
 // A build folder with the fake cloud and a shell script in the station's place.
@@ -271,23 +274,36 @@ void TestRunScript::settingsFilesKeptAsTheyStand_data()
     QTest::addColumn<QString>("file"); // under Config/
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("untouched");
+    QTest::addColumn<bool>("link"); // Config/ holds a symbolic link to the file
     const QByteArray damaged("[VoiceTips]\nPanelNotInOrder=\xe6\x9d\xbf\xe4\xbb\xb6\xe4\xb8\x8d\xe5\xb1\x9e\xe4\xba\x8e\nNote=\xe4\xb8\xad\x80\xe6\x96\x87\n");
-    QTest::newRow("setting.ini, a bad byte") << "setting.ini" << QByteArray("[Login]\n" + damaged.mid(12)) << true;
-    QTest::newRow("LocalConfig.ini, a bad byte, keys missing") << "LocalConfig.ini" << damaged << true;
+    QTest::newRow("setting.ini, a bad byte") << "setting.ini" << QByteArray("[Login]\n" + damaged.mid(12)) << true << false;
+    QTest::newRow("LocalConfig.ini, a bad byte, keys missing") << "LocalConfig.ini" << damaged << true << false;
     QTest::newRow("LocalConfig.ini, UTF-16 with BOM")
-        << "LocalConfig.ini" << utf16WithBom(QStringLiteral("[VoiceTips]\r\nPanelScaned=板件已扫描\r\n")) << true;
+        << "LocalConfig.ini" << utf16WithBom(QStringLiteral("[VoiceTips]\r\nPanelScaned=板件已扫描\r\n")) << true << false;
     QTest::newRow("setting.ini, UTF-16 with BOM")
-        << "setting.ini" << utf16WithBom(QStringLiteral("[SystemConfig]\r\nCurrentSystem=0\r\n")) << true;
+        << "setting.ini" << utf16WithBom(QStringLiteral("[SystemConfig]\r\nCurrentSystem=0\r\n")) << true << false;
+    QTest::newRow("setting.ini, larger than a settings file")
+        << "setting.ini" << QByteArray("[Login]\nNote=" + QByteArray(1024 * 1024, 'x') + "\n") << true << false;
     QTest::newRow("LocalConfig.ini, GB18030")
-        << "LocalConfig.ini" << QByteArray("[VoiceTips]\nPanelScaned=\xb0\xe5\xbc\xfe\xd2\xd1\xc9\xa8\xc3\xe8\n") << true;
+        << "LocalConfig.ini" << QByteArray("[VoiceTips]\nPanelScaned=\xb0\xe5\xbc\xfe\xd2\xd1\xc9\xa8\xc3\xe8\n") << true << false;
     // A file that reads gets the run's keys, every line of its own kept as it stands.
     QTest::newRow("LocalConfig.ini, comments and CRLF")
         << "LocalConfig.ini"
         << QByteArray("\xef\xbb\xbf; kept\r\n[VoiceTips]\r\nPanelScaned=\xe6\x9d\xbf\xe4\xbb\xb6\r\n  Spaced = a;b \r\n\r\n"
                       "[BoardSortConfig]\r\nIsOpenBoardSort=true\r\n")
-        << false;
+        << false << false;
     QTest::newRow("setting.ini, comments")
-        << "setting.ini" << QByteArray("# kept\n[Login]\nMachineUrl=https://old\nNote=\xe4\xb8\xad\xe6\x96\x87, x\n") << false;
+        << "setting.ini" << QByteArray("# kept\n[Login]\nMachineUrl=https://old\nNote=\xe4\xb8\xad\xe6\x96\x87, x\n") << false << false;
+    // Line ends of an older editor (CR alone) stay, and so does a link to a shared file.
+    QTest::newRow("setting.ini, CR line ends")
+        << "setting.ini" << QByteArray("# kept\r[Login]\rMachineUrl=https://old\rNote=\xe4\xb8\xad\xe6\x96\x87, x\r") << false
+        << false;
+    QTest::newRow("setting.ini, a symbolic link")
+        << "setting.ini" << QByteArray("# kept\n[Login]\nMachineUrl=https://old\nNote=\xe4\xb8\xad\xe6\x96\x87, x\n") << false
+        << true;
+    QTest::newRow("LocalConfig.ini, CR line ends")
+        << "LocalConfig.ini" << QByteArray("[VoiceTips]\rPanelScaned=\xe6\x9d\xbf\xe4\xbb\xb6\r[BoardSortConfig]\rIsOpenBoardSort=true\r")
+        << false << false;
 }
 
 // The run's set-up never writes back a settings file that it cannot read as it stands (a bad
@@ -298,15 +314,18 @@ void TestRunScript::settingsFilesKeptAsTheyStand()
     QFETCH(QString, file);
     QFETCH(QByteArray, bytes);
     QFETCH(bool, untouched);
+    QFETCH(bool, link);
     QTemporaryDir build(QStringLiteral(VELMOR_BUILD_DIR "/run-build-XXXXXX"));
     QTemporaryDir home(QStringLiteral(VELMOR_BUILD_DIR "/run-test-XXXXXX"));
     QVERIFY(build.isValid() && home.isValid());
     QVERIFY(makeStandInBuild(build.path(), "#!/bin/sh\nexit 0\n"));
     QVERIFY(QDir(home.path()).mkpath("Config"));
-    const QString path = home.filePath("Config/" + file);
+    const QString path = link ? home.filePath("shared-" + file) : home.filePath("Config/" + file);
     QFile settings(path);
     QVERIFY(settings.open(QIODevice::WriteOnly) && settings.write(bytes) == bytes.size());
     settings.close();
+    if (link)
+        QVERIFY(QFile::link(path, home.filePath("Config/" + file)));
 
     QProcess run;
     startRun(run, build.path(), home.path(), {"--no-build", "--backend", "2"}, true);
@@ -316,13 +335,19 @@ void TestRunScript::settingsFilesKeptAsTheyStand()
     const QByteArray after = readFile(path);
     if (untouched) {
         QCOMPARE(after, bytes);
-        QVERIFY2(output.contains(path + " is not UTF-8 text"), qPrintable(output));
+        QVERIFY2(output.contains(QRegularExpression(QRegularExpression::escape(home.filePath("Config/" + file))
+                                                    + " is (not UTF-8 text|larger than 1024 KB)")),
+                 qPrintable(output));
         return;
     }
-    QVERIFY2(!output.contains("is not UTF-8 text"), qPrintable(output));
+    QVERIFY2(!output.contains("left as it is"), qPrintable(output));
     // Every line of the file but the address the run sets is still there, in its order.
+    if (link)
+        QCOMPARE(QFileInfo(home.filePath("Config/" + file)).symLinkTarget(), path);
+    const bool crOnly = !bytes.contains('\n');
+    QCOMPARE(after.contains('\n'), !crOnly);
     int from = 0;
-    for (const QByteArray &line : bytes.split('\n')) {
+    for (const QByteArray &line : bytes.split(crOnly ? '\r' : '\n')) {
         if (line.startsWith("MachineUrl="))
             continue;
         const int at = after.indexOf(line, from);
@@ -334,7 +359,7 @@ void TestRunScript::settingsFilesKeptAsTheyStand()
         QCOMPARE(read.value("BoardSortConfig/BoardSortCondition"), QStringLiteral("2"));
         QCOMPARE(read.value("BoardSortConfig/IsOpenBoardSort"), QStringLiteral("true"));
         QCOMPARE(read.value("VoiceTips/PanelScaned"), QStringLiteral("板件"));
-        QVERIFY(after.contains("\r\nBoardSortCondition=2\r\n"));
+        QVERIFY(after.contains(crOnly ? "\rBoardSortCondition=2\r" : "\r\nBoardSortCondition=2\r\n"));
     } else {
         QVERIFY(read.value("Login/MachineUrl").startsWith("http://127.0.0.1:"));
         QCOMPARE(read.value("Login/Note"), QStringLiteral("中文, x"));
@@ -342,6 +367,32 @@ void TestRunScript::settingsFilesKeptAsTheyStand()
         QCOMPARE(read.value("NivexaSysLogin/NivexaPassword"), QStringLiteral("demo"));
         QVERIFY(!after.contains("https://old"));
     }
+}
+
+void TestRunScript::settingsLinkLeadingNowhereLeft_data()
+{
+    QTest::addColumn<QString>("target"); // where Config/setting.ini leads
+    QTest::newRow("a loop of links") << "loop.ini";
+    QTest::newRow("a missing folder") << "missing/setting.ini";
+}
+
+// A settings file that is a link leading nowhere is left as it stands, never replaced by a
+// plain file in the link's place; the run goes on.
+void TestRunScript::settingsLinkLeadingNowhereLeft()
+{
+    QFETCH(QString, target);
+    QTemporaryDir home;
+    QVERIFY(home.isValid() && QDir(home.path()).mkpath("Config"));
+    const QString link = home.filePath("Config/setting.ini");
+    QVERIFY(QFile::link(target, link));
+    if (target == "loop.ini")
+        QVERIFY(QFile::link("setting.ini", home.filePath("Config/loop.ini")));
+    QProcess script;
+    script.start("/usr/bin/python3", {VELMOR_SOURCE_DIR "/scripts/settings_ini.py", link, "Login/UserName=demo"});
+    QVERIFY(script.waitForFinished(30000));
+    QCOMPARE(script.exitCode(), 0);
+    QVERIFY2(script.readAllStandardError().contains("leads nowhere"), qPrintable(link));
+    QCOMPARE(QFileInfo(link).symLinkTarget(), QFileInfo(home.filePath("Config/" + target)).absoluteFilePath());
 }
 
 QTEST_GUILESS_MAIN(TestRunScript)

@@ -286,6 +286,9 @@ void TestStationSettings::damagedTextIsLeftAlone_data()
                                 .toUtf8();
     for (const auto &copy : velmor::test::damagedUtf8Copies(utf8, QStringLiteral("张三丰")))
         QTest::newRow(copy.name) << copy.bytes << copy.line;
+    // The file's only Chinese one short name, damaged.
+    for (const auto &damage : velmor::test::shortValueDamages(QByteArray(utf8).replace(QStringLiteral("张三丰").toUtf8(), "%1")))
+        QTest::newRow(damage.name.constData()) << damage.bytes << damage.line;
 }
 
 // A file whose text cannot be read is neither read (no value with U+FFFD in it) nor written:

@@ -206,6 +206,14 @@ private slots:
         crowded.replace("</Root>", (wide + "/>").repeated(1000) + "</Root>");
         QTest::newRow("1,000 tags of 1,024 attributes") << crowded << velmor::xmlTooManyWideTagsText();
         QTest::newRow("GB18030 under a UTF-8 declaration") << velmor::test::gb18030Copy(order) << QString();
+        // An order whose only Chinese is its colour: with 暖白 damaged it read as 鏆昼櫧, and the
+        // label printed that.
+        const QByteArray small("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Root OrderNo=\"DEMO-0001\">\n"
+                               "<Cabinet Name=\"C1\" OrderNo=\"DEMO-0001\">\n<Panels>\n"
+                               "<Panel ID=\"1\" Name=\"P1\" Material=\"%1\" Length=\"720\" Width=\"560\" Thickness=\"18\"/>\n"
+                               "</Panels>\n</Cabinet>\n</Root>\n");
+        for (const auto &damage : velmor::test::shortValueDamages(small))
+            QTest::newRow(damage.name.constData()) << damage.bytes << velmor::test::damagedLineText(damage.line);
     }
 
     void damagedOrderFile()
