@@ -227,34 +227,63 @@ bool PdfTextMap::applyTo(QByteArray &pdf) const
     const QHash<uint, uint> replace = replacements();
     if (replace.isEmpty())
         return true;
-    const QString text = QString::fromLatin1(pdf.constData(), pdf.size()); // one character per byte: offsets stay byte offsets
+    const QString text = QString::fromLatin1(pdf.constData(), pdf.size()); // one character per byte
 
-    QSet<QString> objects;
+    // One cross-reference table, as Qt writes it: where each object starts.
+    static const QRegularExpression startxref(QStringLiteral("startxref\\s*(\\d+)\\s*%%EOF\\s*$"));
+    const QRegularExpressionMatch sx = startxref.match(text);
+    if (!sx.hasMatch())
+        return false;
+    const int xref = sx.captured(1).toInt();
+    static const QRegularExpression head(QStringLiteral("\\Gxref\\r?\\n(\\d+) (\\d+)\\r?\\n"));
+    const QRegularExpressionMatch h = head.match(text, xref, QRegularExpression::NormalMatch,
+                                                 QRegularExpression::AnchoredMatchOption);
+    if (!h.hasMatch() || h.captured(1) != QLatin1String("0") || text.indexOf(QLatin1String("/Prev"), xref) >= 0)
+        return false;
+    struct XrefEntry {
+        int linePos;
+        int offset;
+        bool inUse;
+    };
+    QVector<XrefEntry> objects;
+    static const QRegularExpression entry(QStringLiteral("\\G(\\d{10}) \\d{5} ([nf])[ \\r]?\\n"));
+    int at = h.capturedEnd();
+    for (int k = 0, count = h.captured(2).toInt(); k < count; ++k) {
+        const QRegularExpressionMatch e = entry.match(text, at, QRegularExpression::NormalMatch,
+                                                      QRegularExpression::AnchoredMatchOption);
+        if (!e.hasMatch())
+            return false;
+        objects.append({at, e.captured(1).toInt(), e.captured(2) == QLatin1String("n")});
+        at = e.capturedEnd();
+    }
+
+    QSet<int> maps;
     static const QRegularExpression reference(QStringLiteral("/ToUnicode (\\d+) 0 R"));
     for (auto it = reference.globalMatch(text); it.hasNext();)
-        objects.insert(it.next().captured(1));
+        maps.insert(it.next().captured(1).toInt());
 
     QVector<Edit> edits;
-    for (const QString &number : qAsConst(objects)) {
-        const QRegularExpression object(QStringLiteral("(?:^|\\n)%1 0 obj\\s*(<<\\s*/Length (\\d+)\\s*>>\\s*stream\\r?\\n)")
-                                            .arg(number));
-        const QRegularExpressionMatch m = object.match(text);
+    for (int number : qAsConst(maps)) {
+        if (number <= 0 || number >= objects.size() || !objects.at(number).inUse)
+            return false;
+        const QRegularExpression object(
+            QStringLiteral("\\G%1 0 obj\\s*(<<\\s*/Length (\\d+)\\s*>>\\s*stream\\r?\\n)").arg(number));
+        const QRegularExpressionMatch m = object.match(text, objects.at(number).offset, QRegularExpression::NormalMatch,
+                                                       QRegularExpression::AnchoredMatchOption);
         if (!m.hasMatch())
             return false;
         const int dataStart = m.capturedEnd(1);
         const int length = m.captured(2).toInt();
-        if (dataStart + length > pdf.size() || !text.midRef(dataStart + length, 12).contains(QLatin1String("endstream")))
+        if (dataStart + length > xref || !text.midRef(dataStart + length, 12).contains(QLatin1String("endstream")))
             return false;
         const QByteArray data = pdf.mid(dataStart, length);
-        CMapEntries entries;
-        if (!parseCMap(data, &entries))
+        CMapEntries cmap;
+        if (!parseCMap(data, &cmap))
             return false;
         bool changed = false;
-        for (auto e = entries.map.begin(); e != entries.map.end(); ++e) {
-            if (e.value().size() != 4)
-                continue;
+        for (auto e = cmap.map.begin(); e != cmap.map.end(); ++e) {
             bool ok = false;
-            const uint u = QString::fromLatin1(e.value()).toUInt(&ok, 16);
+            const uint u = e.value().size() == 4 ? QString::fromLatin1(e.value()).toUInt(&ok, 16) : 0;
             if (ok && replace.contains(u)) {
                 e.value() = hex4(replace.value(u));
                 changed = true;
@@ -262,22 +291,15 @@ bool PdfTextMap::applyTo(QByteArray &pdf) const
         }
         if (!changed)
             continue;
-        const QByteArray cmap = data.left(entries.bodyStart) + bfcharBlocks(entries.map) + data.mid(entries.bodyEnd);
+        const QByteArray rewritten = data.left(cmap.bodyStart) + bfcharBlocks(cmap.map) + data.mid(cmap.bodyEnd);
         const int dictStart = m.capturedStart(1);
         edits.append({dictStart, dataStart + length - dictStart,
-                      "<< /Length " + QByteArray::number(cmap.size()) + " >>\nstream\n" + cmap});
+                      "<< /Length " + QByteArray::number(rewritten.size()) + " >>\nstream\n" + rewritten});
     }
     if (edits.isEmpty())
         return true;
 
-    // One cross-reference table, as Qt writes it; every object it names moves by the edits before it.
-    static const QRegularExpression xrefStart(QStringLiteral("\\nxref\\r?\\n"));
-    const int xref = text.indexOf(xrefStart);
-    if (xref < 0 || text.indexOf(xrefStart, xref + 1) >= 0)
-        return false;
-    std::sort(edits.begin(), edits.end(), [](const Edit &a, const Edit &b) { return a.pos < b.pos; });
-    if (edits.last().pos + edits.last().length > xref)
-        return false;
+    // Every object, the table and its address move by the edits before them.
     auto shift = [&edits](int offset) {
         int delta = 0;
         for (const Edit &e : edits)
@@ -285,45 +307,14 @@ bool PdfTextMap::applyTo(QByteArray &pdf) const
                 delta += e.text.size() - e.length;
         return delta;
     };
-    static const QRegularExpression subsection(QStringLiteral("\\G(\\d+) (\\d+)\\r?\\n"));
-    static const QRegularExpression entry(QStringLiteral("\\G(\\d{10}) (\\d{5}) ([nf])[ \\r]?\\n"));
-    int at = text.indexOf(QLatin1String("xref"), xref) + 4;
-    while (at < text.size() && (text.at(at) == QLatin1Char('\r') || text.at(at) == QLatin1Char('\n')))
-        ++at;
-    QByteArray table; // the entries, shifted
-    const int tableStart = at;
-    for (;;) {
-        const QRegularExpressionMatch sub = subsection.match(text, at, QRegularExpression::NormalMatch,
-                                                             QRegularExpression::AnchoredMatchOption);
-        if (!sub.hasMatch())
-            break;
-        table += pdf.mid(at, sub.capturedLength());
-        at = sub.capturedEnd();
-        const int count = sub.captured(2).toInt();
-        for (int k = 0; k < count; ++k) {
-            const QRegularExpressionMatch e = entry.match(text, at, QRegularExpression::NormalMatch,
-                                                          QRegularExpression::AnchoredMatchOption);
-            if (!e.hasMatch())
-                return false;
-            QByteArray line = pdf.mid(at, e.capturedLength());
-            if (e.captured(3) == QLatin1String("n")) {
-                const int offset = e.captured(1).toInt();
-                line.replace(0, 10, QByteArray::number(offset + shift(offset)).rightJustified(10, '0'));
-            }
-            table += line;
-            at = e.capturedEnd();
-        }
-    }
-    static const QRegularExpression startxref(QStringLiteral("startxref\\s*(\\d+)"));
-    const QRegularExpressionMatch sx = startxref.match(text, at);
-    if (table.isEmpty() || !sx.hasMatch())
-        return false;
-
     QByteArray out = pdf;
-    out.replace(sx.capturedStart(1), sx.capturedLength(1), QByteArray::number(sx.captured(1).toInt() + shift(sx.captured(1).toInt())));
-    out.replace(tableStart, at - tableStart, table);
-    for (int i = edits.size() - 1; i >= 0; --i)
-        out.replace(edits.at(i).pos, edits.at(i).length, edits.at(i).text);
+    out.replace(sx.capturedStart(1), sx.capturedLength(1), QByteArray::number(xref + shift(xref)));
+    for (const XrefEntry &e : qAsConst(objects))
+        if (e.inUse)
+            out.replace(e.linePos, 10, QByteArray::number(e.offset + shift(e.offset)).rightJustified(10, '0'));
+    std::sort(edits.begin(), edits.end(), [](const Edit &a, const Edit &b) { return a.pos > b.pos; });
+    for (const Edit &e : qAsConst(edits))
+        out.replace(e.pos, e.length, e.text);
     pdf = out;
     return true;
 }
