@@ -72,9 +72,11 @@ SortPanelPtr MySorting::makeEntry(const QSharedPointer<CPanel> &panel, const QSt
     entry->cabinetName = cabinetName;
     entry->orderNo = nameSource.get_OrderNo();
     entry->orderName = nameSource.get_OrderName();
-    // Base material and colour; where one is missing the other stands without a separator.
-    QStringList material{panel->get_BasicMaterial(), panel->get_Material()};
-    material.removeAll(QString());
+    // Base material and colour; where one is missing or blank the other stands without a separator.
+    QStringList material;
+    for (const QString &part : {panel->get_BasicMaterial(), panel->get_Material()})
+        if (!part.trimmed().isEmpty())
+            material << part;
     entry->material = material.join(QLatin1Char('/'));
     entry->size = sizeText(*panel);
     entry->roomName = nameSource.get_RoomName();

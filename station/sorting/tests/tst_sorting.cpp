@@ -1537,6 +1537,9 @@ void TestSorting::materialShownWithoutLoneSeparator_data()
     QTest::newRow("colour only") << "" << "暖白颗粒板" << "暖白颗粒板";
     QTest::newRow("base material only") << "颗粒板" << "" << "颗粒板";
     QTest::newRow("neither") << "" << "" << "";
+    QTest::newRow("blank base material") << " " << "暖白颗粒板" << "暖白颗粒板";
+    QTest::newRow("blank colour") << "颗粒板" << "\t" << "颗粒板";
+    QTest::newRow("both blank, ideographic space") << "\u3000" << " " << "";
 }
 
 void TestSorting::materialShownWithoutLoneSeparator()
