@@ -60,10 +60,12 @@ inline QString chineseFallbackFamily()
     return QStringLiteral("Noto Sans CJK SC");
 }
 
-// The family the font resolves to (a template's "Arial" is drawn in Liberation Sans), so that
-// what it draws stays as it was, followed by the Chinese face. Needs a QGuiApplication.
+// The family the font resolves to (a template's "Arial" is drawn in Liberation Sans, its
+// "宋体" in Noto Serif CJK SC), so that what it draws stays as it was, followed by the
+// Chinese face. Needs a QGuiApplication.
 inline QFont withChineseFallback(QFont font)
 {
+    installFontSubstitutes();
     const QString primary = QFontInfo(font).family();
     if (primary.compare(chineseFallbackFamily(), Qt::CaseInsensitive) != 0)
         font.setFamilies({primary, chineseFallbackFamily()});

@@ -288,8 +288,11 @@ void TemplateTest::shippedTemplatesRenderEveryField()
 void TemplateTest::packageLabelReadsAsItsData_data()
 {
     QTest::addColumn<bool>("printed");
-    QTest::newRow("saved as PDF") << false;
-    QTest::newRow("print job kept as PDF") << true;
+    QTest::addColumn<QString>("family"); // the template's, when not as shipped
+    QTest::addColumn<QString>("face");   // the PDF font Chinese is drawn in
+    QTest::newRow("saved as PDF") << false << "" << "NotoSansCJKsc";
+    QTest::newRow("print job kept as PDF") << true << "" << "NotoSansCJKsc";
+    QTest::newRow("Windows family 宋体") << false << "宋体" << "NotoSerifCJKsc";
 }
 
 // A PDF reader takes the shipped package label's text for the data's, Chinese included,
@@ -298,9 +301,18 @@ void TemplateTest::packageLabelReadsAsItsData_data()
 void TemplateTest::packageLabelReadsAsItsData()
 {
     QFETCH(bool, printed);
+    QFETCH(QString, family);
+    QFETCH(QString, face);
     for (const char *t : {"pdftotext", "pdffonts"})
         QVERIFY2(tool::available(QString::fromLatin1(t)), t);
-    const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/Config/LabelConfig/Label.lrxml");
+    QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/Config/LabelConfig/Label.lrxml");
+    if (!family.isEmpty()) {
+        const QString copy = m_dir.filePath(QStringLiteral("family.lrxml"));
+        QString xml = QString::fromUtf8(readFile(path));
+        xml.replace(QStringLiteral("family=\"Liberation Sans\""), QStringLiteral("family=\"%1\"").arg(family));
+        QVERIFY(writeFile(copy, xml.toUtf8()));
+        path = copy;
+    }
     ReportEngine engine;
     QVERIFY(engine.loadFromFile(path, false));
     engine.dataManager()->addModel(
@@ -344,7 +356,7 @@ void TemplateTest::packageLabelReadsAsItsData()
     for (const QChar c : text)
         QVERIFY2(c.unicode() < 0x2E80 || c.unicode() > 0x2FDF, qPrintable(text));
     const QString fonts = tool::run(QStringLiteral("pdffonts"), {pdf});
-    QVERIFY2(fonts.contains(QLatin1String("NotoSansCJKsc")), qPrintable(fonts));
+    QVERIFY2(fonts.contains(face), qPrintable(fonts));
     QVERIFY2(!fonts.contains(QLatin1String("NotoSansCJKjp")), qPrintable(fonts));
 }
 
