@@ -18,6 +18,12 @@ bool isSurrogate(uint u)
     return u >= 0xD800 && u <= 0xDFFF;
 }
 
+// CJK radicals (supplement and Kangxi), drawn with the glyphs of their ideographs.
+bool isRadical(uint u)
+{
+    return u >= 0x2E80 && u <= 0x2FDF;
+}
+
 QByteArray hex4(uint value)
 {
     return QByteArray::number(value, 16).toUpper().rightJustified(4, '0');
@@ -184,7 +190,10 @@ QHash<uint, uint> PdfTextMap::replacements() const
             const QChar ch(c);
             quint32 glyph = 0;
             int n = 1;
-            if (f.font.glyphIndexesForChars(&ch, 1, &glyph, &n) && glyph != 0)
+            // A glyph names one character: where a radical in the data and its ideograph
+            // share one, the ideograph, so that the label's own words read right.
+            if (f.font.glyphIndexesForChars(&ch, 1, &glyph, &n) && glyph != 0
+                && (!drawnGlyphs.contains(glyph) || isRadical(drawnGlyphs.value(glyph))))
                 drawnGlyphs.insert(glyph, c);
         }
         // The lowest code point of each of those glyphs, as the table gives it.
@@ -210,7 +219,7 @@ QHash<uint, uint> PdfTextMap::replacements() const
             seen.insert(glyph);
             const uint lowest = codes.at(i);
             const uint c = drawnGlyphs.value(glyph);
-            if (lowest == c || drawn.contains(lowest))
+            if (lowest == c || (drawn.contains(lowest) && !isRadical(lowest)))
                 continue;
             if (out.contains(lowest) && out.value(lowest) != c)
                 ambiguous.insert(lowest);

@@ -24,7 +24,8 @@ public:
     void addText(const QFont &font, const QString &text);
 
     // Code point a table would give -> the character drawn with that glyph. A code point
-    // that is drawn itself, or that two drawn characters share, stays as it is.
+    // that is drawn itself, or that two drawn characters share, stays as it is; a radical
+    // drawn beside its ideograph reads as the ideograph.
     QHash<uint, uint> replacements() const;
 
     // Rewrites the ToUnicode tables of a PDF that Qt wrote. False, with the bytes
