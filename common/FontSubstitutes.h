@@ -5,7 +5,9 @@
 // of common/: callers link Qt GUI themselves.
 
 #include <QFont>
+#include <QFontInfo>
 #include <QString>
+#include <QStringList>
 
 namespace velmor {
 
@@ -48,6 +50,26 @@ inline void installFontSubstitutes()
         if (!QFont::substitutes(family).contains(QLatin1String(table[i].installedFamily)))
             QFont::insertSubstitution(family, QLatin1String(table[i].installedFamily));
     }
+}
+
+// The face Chinese text is drawn in where a family has no Chinese glyphs. Left to itself
+// Qt falls back in fontconfig's order, which without a Chinese locale is Noto Sans CJK's
+// Japanese face: Japanese glyph forms on a Chinese label.
+inline QString chineseFallbackFamily()
+{
+    return QStringLiteral("Noto Sans CJK SC");
+}
+
+// The family the font resolves to (a template's "Arial" is drawn in Liberation Sans, its
+// "宋体" in Noto Serif CJK SC), so that what it draws stays as it was, followed by the
+// Chinese face. Needs a QGuiApplication.
+inline QFont withChineseFallback(QFont font)
+{
+    installFontSubstitutes();
+    const QString primary = QFontInfo(font).family();
+    if (primary.compare(chineseFallbackFamily(), Qt::CaseInsensitive) != 0)
+        font.setFamilies({primary, chineseFallbackFamily()});
+    return font;
 }
 
 } // namespace velmor

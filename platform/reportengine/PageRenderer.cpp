@@ -3,6 +3,8 @@
 #include "DataSourceManager.h"
 #include "ReportEngineLog.h"
 
+#include "common/FontSubstitutes.h"
+
 #include <QImageReader>
 #include <QPainter>
 #include <QRegularExpression>
@@ -295,6 +297,16 @@ void PageRenderer::warnOnce(const QString &message)
     qCWarning(lcReportEngine).noquote() << message;
 }
 
+QFont PageRenderer::textFont(const RenderedItem &item, qreal pixelsPerMm)
+{
+    // Chinese in a Simplified Chinese face, whatever family the template names.
+    QFont font = velmor::withChineseFallback(item.font);
+    // Sizes in device pixels, so every device draws the same millimetres.
+    const qreal points = item.font.pointSizeF() > 0 ? item.font.pointSizeF() : 9.0;
+    font.setPixelSize(qMax(1, qRound(points * kMmPerPoint * pixelsPerMm)));
+    return font;
+}
+
 void PageRenderer::paint(QPainter &painter, const RenderedPage &page, qreal pixelsPerMm)
 {
     auto toDevice = [pixelsPerMm](const QRectF &mm) {
@@ -306,11 +318,7 @@ void PageRenderer::paint(QPainter &painter, const RenderedPage &page, qreal pixe
         const QRectF box = toDevice(item.rect);
         switch (item.kind) {
         case TemplateItem::Text: {
-            QFont font = item.font;
-            // Sizes in device pixels, so every device draws the same millimetres.
-            const qreal points = item.font.pointSizeF() > 0 ? item.font.pointSizeF() : 9.0;
-            font.setPixelSize(qMax(1, qRound(points * kMmPerPoint * pixelsPerMm)));
-            painter.setFont(font);
+            painter.setFont(textFont(item, pixelsPerMm));
             painter.setPen(Qt::black);
             painter.drawText(box, item.alignment | Qt::TextWordWrap, item.text);
             break;

@@ -3,6 +3,7 @@
 
 #include "DesignerDialog.h"
 #include "PreviewDialog.h"
+#include "PdfTextMap.h"
 #include "ReportEngineLog.h"
 #include "ReportEngine_p.h"
 #include "ReportEngineTestHooks_p.h"
@@ -13,6 +14,7 @@
 #include "common/SafePath.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -107,6 +109,20 @@ QString nextPrintPdfPath()
             return path;
     }
     return QString();
+}
+
+// Rewrites a PDF of these pages so that a reader takes its text for the characters drawn.
+bool keepTextReadable(QByteArray &pdf, const QVector<RenderedPage> &pages, const QVector<int> &selection)
+{
+    PdfTextMap map;
+    for (int index : selection)
+        for (const RenderedItem &item : pages.at(index).items)
+            if (item.kind == TemplateItem::Text)
+                map.addText(PageRenderer::textFont(item, kPdfResolution / kMmPerInch), item.text);
+    if (map.applyTo(pdf))
+        return true;
+    qCWarning(lcReportEngine) << "the PDF's text tables are not as expected; left as written";
+    return false;
 }
 
 } // namespace
@@ -497,18 +513,31 @@ bool ReportEnginePrivate::print(const QVector<int> &selection, bool showDialog)
         }
         PageRenderer::paint(painter, page, printer.resolution() / kMmPerInch);
     }
-    return painter.end() && printer.printerState() != QPrinter::Error;
+    if (!painter.end() || printer.printerState() == QPrinter::Error)
+        return false;
+    // A print job kept as a PDF file is read like any other PDF of the labels.
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+        const QString pdfPath = printer.outputFileName();
+        QFile file(pdfPath);
+        QByteArray pdf;
+        if (file.open(QIODevice::ReadOnly))
+            pdf = file.readAll();
+        file.close();
+        QString error;
+        if (!pdf.isEmpty() && keepTextReadable(pdf, pages, selection)
+            && !velmor::writeFileAtomically(pdfPath, pdf, &error))
+            qCWarning(lcReportEngine).noquote() << "PDF text tables not written:" << pdfPath << error;
+    }
+    return true;
 }
 
 bool ReportEnginePrivate::writePdf(const QString &path, const QVector<int> &selection)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qCWarning(lcReportEngine) << "PDF not written:" << path << file.errorString();
-        return false;
-    }
+    QByteArray pdf;
     {
-        QPdfWriter writer(&file);
+        QBuffer buffer(&pdf);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
         writer.setResolution(kPdfResolution);
         writer.setCreator(QStringLiteral("Velmor"));
         writer.setTitle(QFileInfo(path).completeBaseName());
@@ -516,7 +545,6 @@ bool ReportEnginePrivate::writePdf(const QString &path, const QVector<int> &sele
         writer.setPageLayout(pageLayout(first));
         QPainter painter;
         if (!painter.begin(&writer)) {
-            file.cancelWriting();
             qCWarning(lcReportEngine) << "PDF not started:" << path;
             return false;
         }
@@ -530,7 +558,9 @@ bool ReportEnginePrivate::writePdf(const QString &path, const QVector<int> &sele
         }
         painter.end();
     }
-    if (!file.commit()) {
+    keepTextReadable(pdf, pages, selection);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit()) {
         qCWarning(lcReportEngine) << "PDF not written:" << path << file.errorString();
         return false;
     }

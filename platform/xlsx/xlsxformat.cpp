@@ -18,20 +18,10 @@ void Format::setBorderStyle(BorderStyle style)
     d->border = style;
 }
 
-Format::BorderStyle Format::borderStyle() const
-{
-    return d->border;
-}
-
 void Format::setHorizontalAlignment(HorizontalAlignment alignment)
 {
     d->hasHorizontal = true;
     d->horizontal = alignment;
-}
-
-Format::HorizontalAlignment Format::horizontalAlignment() const
-{
-    return d->horizontal;
 }
 
 void Format::setVerticalAlignment(VerticalAlignment alignment)
@@ -40,30 +30,15 @@ void Format::setVerticalAlignment(VerticalAlignment alignment)
     d->vertical = alignment;
 }
 
-Format::VerticalAlignment Format::verticalAlignment() const
-{
-    return d->vertical;
-}
-
 void Format::setFontBold(bool bold)
 {
     d->hasBold = true;
     d->bold = bold;
 }
 
-bool Format::fontBold() const
-{
-    return d->bold;
-}
-
 void Format::setFontSize(int size)
 {
     d->fontSize = size > 0 ? size : 0;
-}
-
-int Format::fontSize() const
-{
-    return d->fontSize;
 }
 
 bool Format::isValid() const

@@ -48,16 +48,11 @@ public:
 
     // All four sides.
     void setBorderStyle(BorderStyle style);
-    BorderStyle borderStyle() const;
     void setHorizontalAlignment(HorizontalAlignment alignment);
-    HorizontalAlignment horizontalAlignment() const;
     void setVerticalAlignment(VerticalAlignment alignment);
-    VerticalAlignment verticalAlignment() const;
     void setFontBold(bool bold);
-    bool fontBold() const;
     // Points; 0 until set (the workbook's default font size applies).
     void setFontSize(int size);
-    int fontSize() const;
 
     // True once any property was set.
     bool isValid() const;

@@ -10,11 +10,6 @@ Worksheet::Worksheet(std::unique_ptr<WorksheetPrivate> priv)
 
 Worksheet::~Worksheet() = default;
 
-QString Worksheet::sheetName() const
-{
-    return d->name;
-}
-
 Cell *Worksheet::cellAt(int row, int column) const
 {
     return d->model->cellAt(row, column);

@@ -30,8 +30,6 @@ public:
     Worksheet(const Worksheet &) = delete;
     Worksheet &operator=(const Worksheet &) = delete;
 
-    QString sheetName() const;
-
     // Null where the sheet has no cell.
     Cell *cellAt(int row, int column) const;
     // The range of the cells present; invalid for a sheet without cells.

@@ -13,6 +13,7 @@
 #include "common/LogText.h"
 
 #include <QMap>
+#include <QStringList>
 #include <QTableWidget>
 
 #include <charconv>
@@ -71,7 +72,12 @@ SortPanelPtr MySorting::makeEntry(const QSharedPointer<CPanel> &panel, const QSt
     entry->cabinetName = cabinetName;
     entry->orderNo = nameSource.get_OrderNo();
     entry->orderName = nameSource.get_OrderName();
-    entry->material = panel->get_BasicMaterial() + QLatin1Char('/') + panel->get_Material();
+    // Base material and colour; where one is missing or blank the other stands without a separator.
+    QStringList material;
+    for (const QString &part : {panel->get_BasicMaterial(), panel->get_Material()})
+        if (!part.trimmed().isEmpty())
+            material << part;
+    entry->material = material.join(QLatin1Char('/'));
     entry->size = sizeText(*panel);
     entry->roomName = nameSource.get_RoomName();
     entry->num = panel->get_PartQty() * multiplier;

@@ -52,6 +52,8 @@ public:
 
     // Pixels per millimetre is the device's; the page fills the device from (0, 0).
     static void paint(QPainter &painter, const RenderedPage &page, qreal pixelsPerMm);
+    // The font a text item is drawn in on such a device.
+    static QFont textFont(const RenderedItem &item, qreal pixelsPerMm);
 
     // The column that names a row: panels by their id, packages by theirs.
     static QString idColumn(const DataTable &table);

@@ -3,6 +3,7 @@
 #include "FileBytes.h"
 #include "LabelFixture.h"
 #include "ReportEngine.h"
+#include "ToolRun.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -78,7 +79,10 @@ private slots:
     void badTemplateKeepsTheLoadedOne_data();
     void badTemplateKeepsTheLoadedOne();
     void shippedTemplatesRenderEveryField_data();
+    void packageLabelReadsAsItsData_data();
+    void packageLabelReadsAsItsData();
     void shippedTemplatesRenderEveryField();
+    void scratch();
 
 private:
     QImage firstPage(ReportEngine &engine);
@@ -280,6 +284,111 @@ void TemplateTest::shippedTemplatesRenderEveryField()
     qInstallMessageHandler(previousHandler);
     QVERIFY(saved);
     QVERIFY2(engineWarnings.isEmpty(), qPrintable(engineWarnings.join('\n')));
+}
+
+void TemplateTest::packageLabelReadsAsItsData_data()
+{
+    QTest::addColumn<bool>("printed");
+    QTest::addColumn<QString>("family"); // the template's, when not as shipped
+    QTest::addColumn<QString>("face");   // the PDF font Chinese is drawn in
+    QTest::addColumn<QString>("address");
+    QTest::newRow("saved as PDF") << false << "" << "NotoSansCJKsc" << "白云路1号";
+    QTest::newRow("print job kept as PDF") << true << "" << "NotoSansCJKsc" << "白云路1号";
+    QTest::newRow("Windows family 宋体") << false << "宋体" << "NotoSerifCJKsc" << "白云路1号";
+    // One glyph draws ⼾ and 户, ⽩ and 白: the PDF can name one of them, the label's own.
+    QTest::newRow("radicals in the data") << true << "" << "NotoSansCJKsc" << "⽩云路⼾1号";
+}
+
+// A PDF reader takes the shipped package label's text for the data's, Chinese included,
+// drawn in a Simplified Chinese face. CJK fonts draw 白 角 示 用 户 with the glyphs of
+// radicals (⽩ ⻆ ⽰ ⽤ ⼾), which a reader was given instead.
+void TemplateTest::packageLabelReadsAsItsData()
+{
+    QFETCH(bool, printed);
+    QFETCH(QString, family);
+    QFETCH(QString, face);
+    QFETCH(QString, address);
+    for (const char *t : {"pdftotext", "pdffonts"})
+        QVERIFY2(tool::available(QString::fromLatin1(t)), t);
+    QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/Config/LabelConfig/Label.lrxml");
+    if (!family.isEmpty()) {
+        const QString copy = m_dir.filePath(QStringLiteral("family.lrxml"));
+        QString xml = QString::fromUtf8(readFile(path));
+        xml.replace(QStringLiteral("family=\"Liberation Sans\""), QStringLiteral("family=\"%1\"").arg(family));
+        QVERIFY(writeFile(copy, xml.toUtf8()));
+        path = copy;
+    }
+    ReportEngine engine;
+    QVERIFY(engine.loadFromFile(path, false));
+    engine.dataManager()->addModel(
+        QStringLiteral("Package"),
+        table(this,
+              {"pageIndex_标签页索引", "id_包ID", "orderNo_订单号", "customerName_客户名称", "customAddress_客户地址",
+               "cabinetName_柜体名称", "pkgNo_包号", "pkgCount_总包数", "currentUser_包装人员", "createTime_包装时间"},
+              {{"1", "PK000001", "DEMO-0001", "演示用户", address, "转角地柜", "1", "2", "演示用户",
+                "2026-12-18 10:00"}}),
+        true);
+    engine.dataManager()->addModel(
+        QStringLiteral("Package_Panel"),
+        table(this,
+              {"id_包ID", "name_板件名称", "material_材质", "length_长度", "width_宽度", "thickness_厚度", "count_数量"},
+              {{"PK000001", "左侧板", "暖白颗粒板", "720", "560", "18", "1"}}),
+        true);
+    engine.dataManager()->addModel(QStringLiteral("Package_Metal"),
+                                   table(this, metalColumns(), {{"PK000001", "铰链", "角码用", "2"}}), true);
+    engine.setCurrentUseSqlTableName(QStringLiteral("Package"));
+
+    QString pdf = m_dir.filePath(QStringLiteral("readable.pdf"));
+    QTemporaryDir jobs;
+    QVERIFY(jobs.isValid());
+    QStringList ids{"PK000001"};
+    if (printed) {
+        qputenv("VELMOR_LABEL_PDF_DIR", jobs.path().toUtf8());
+        const bool ok = engine.printPages(&ids);
+        qunsetenv("VELMOR_LABEL_PDF_DIR");
+        QVERIFY(ok);
+        pdf = QDir(jobs.path()).filePath(QStringLiteral("label-000001.pdf"));
+    } else {
+        QMap<QString, QStringList> files{{pdf, ids}};
+        QVERIFY(engine.saveToPdf(files));
+    }
+    QVERIFY(QFile::exists(pdf));
+
+    const QString text = tool::pdfText(pdf, 1);
+    for (const char *expected : {"客户：演示用户", "地址：白云路", "柜体：转角地柜", "包装：演示用户 2026-12-18",
+                                 "左侧板 暖白颗粒板 720×560×18 1", "铰链 角码用 - 2"})
+        QVERIFY2(text.contains(QString::fromUtf8(expected)), qPrintable(text));
+    for (const QChar c : text)
+        QVERIFY2(c.unicode() < 0x2E80 || c.unicode() > 0x2FDF, qPrintable(text));
+    const QString fonts = tool::run(QStringLiteral("pdffonts"), {pdf});
+    QVERIFY2(fonts.contains(face), qPrintable(fonts));
+    QVERIFY2(!fonts.contains(QLatin1String("NotoSansCJKjp")), qPrintable(fonts));
+}
+
+
+void TemplateTest::scratch()
+{
+    const QString out = qEnvironmentVariable("SCRATCH_OUT");
+    if (out.isEmpty())
+        QSKIP("scratch");
+    auto e = [](const char *n) { return qEnvironmentVariable(n); };
+    ReportEngine engine;
+    QVERIFY(engine.loadFromFile(QCoreApplication::applicationDirPath() + "/Config/LabelConfig/" + e("SCRATCH_TPL"), false));
+    engine.dataManager()->addModel("Package", table(this,
+              {"pageIndex_标签页索引", "id_包ID", "orderNo_订单号", "customerName_客户名称", "customAddress_客户地址",
+               "cabinetName_柜体名称", "pkgNo_包号", "pkgCount_总包数", "currentUser_包装人员", "createTime_包装时间"},
+              {{"1", "PK000001", e("S_ORDER"), e("S_CUST"), e("S_ADDR"), e("S_CAB"), "1", "2", e("S_USER"), "2026-12-18 10:00"}}), true);
+    engine.dataManager()->addModel("Package_Panel", table(this,
+              {"id_包ID", "name_板件名称", "material_材质", "length_长度", "width_宽度", "thickness_厚度", "count_数量"},
+              {{"PK000001", e("S_PANEL"), e("S_MAT"), "720", "560", "18", "1"}}), true);
+    engine.dataManager()->addModel("Package_Metal", table(this, metalColumns(), {{"PK000001", e("S_METAL"), e("S_STYLE"), "2"}}), true);
+    engine.setCurrentUseSqlTableName("Package");
+    QStringList ids{"PK000001"};
+    QMap<QString, QStringList> files{{out + "/saved.pdf", ids}};
+    QVERIFY(engine.saveToPdf(files));
+    qputenv("VELMOR_LABEL_PDF_DIR", out.toUtf8());
+    QVERIFY(engine.printPages(&ids));
+    QVERIFY(engine.saveAllLabelImage(out, "png", 200, QImage::Format_RGB32));
 }
 
 QTEST_MAIN(TemplateTest)

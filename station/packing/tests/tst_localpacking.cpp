@@ -470,7 +470,7 @@ void TestLocalPacking::leftoverList()
     QCOMPARE(codes, (QStringList{"1001", "1004", "1005", "1006", "1007", "1008", "1009", "1010", "1011", "1012", "2001",
                                  "2002", "2003"}));
     // 1001's outline makes it a shaped panel; 1004 is a plain one.
-    QCOMPARE(sheet.first().section('|', 0, 11), QStringLiteral("1|DEMO-0001||演示订单|厨房|||转角地柜|左侧板|1001|异形|"));
+    QCOMPARE(sheet.first().section('|', 0, 11), QStringLiteral("1|DEMO-0001||演示订单|厨房|演示客户||转角地柜|左侧板|1001|异形|"));
     QCOMPARE(sheet.first().section('|', 12, 16), QStringLiteral("暖白颗粒板|720|560|18|1"));
     QCOMPARE(sheet.at(1).section('|', 9, 10), QStringLiteral("1004|"));
     QCOMPARE(sheet.at(10).section('|', 8, 16), QStringLiteral("铰链|2001|||35mm杯|35|0|0|2"));
@@ -533,6 +533,10 @@ void TestLocalPacking::demoToTheEnd()
     }
     // A panel pack lists its panels and no hardware.
     QVERIFY2(labelText(1).contains("720×560×18") && !labelText(1).contains("铰链"), qPrintable(labelText(1)));
+    // The customer comes from the order's cabinets; the demo order has no address.
+    for (int job : {1, 5})
+        QVERIFY2(labelText(job).contains(QStringLiteral("客户：演示客户")),
+                 qPrintable(labelText(job)));
     takeToasts();
     m_page->findChild<QPushButton *>("btn_printLable")->click();
     QCOMPARE(labelPdfs().size(), 10);

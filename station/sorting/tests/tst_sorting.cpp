@@ -237,6 +237,8 @@ private slots:
     void stackLabelStyle();
     void outsideTextShownPlain_data();
     void outsideTextShownPlain();
+    void materialShownWithoutLoneSeparator_data();
+    void materialShownWithoutLoneSeparator();
     void unsortedList();
     void unsortedListRefusals();
 };
@@ -1524,6 +1526,38 @@ void TestSorting::outsideTextShownPlain()
         QCOMPARE(tip.toPlainText(), label->text());
     }
     QCOMPARE(page.findChild<QLabel *>(QStringLiteral("lbl_boardName"))->text(), name);
+}
+
+void TestSorting::materialShownWithoutLoneSeparator_data()
+{
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<QString>("colour");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("base material and colour") << "颗粒板" << "暖白" << "颗粒板/暖白";
+    QTest::newRow("colour only") << "" << "暖白颗粒板" << "暖白颗粒板";
+    QTest::newRow("base material only") << "颗粒板" << "" << "颗粒板";
+    QTest::newRow("neither") << "" << "" << "";
+    QTest::newRow("blank base material") << " " << "暖白颗粒板" << "暖白颗粒板";
+    QTest::newRow("blank colour") << "颗粒板" << "\t" << "颗粒板";
+    QTest::newRow("both blank, ideographic space") << "\u3000" << " " << "";
+}
+
+void TestSorting::materialShownWithoutLoneSeparator()
+{
+    QFETCH(QString, base);
+    QFETCH(QString, colour);
+    QFETCH(QString, shown);
+    setSort(2);
+    auto p = panel(QStringLiteral("M1"));
+    p->set_BasicMaterial(base);
+    p->set_Material(colour);
+    MySorting page;
+    QVERIFY(MySortingTestAccess::load(page, {cabinet(QStringLiteral("O1"), QStringLiteral("柜"), QStringLiteral("厨房"),
+                                                     QStringLiteral("c1"), {p})}));
+    typeScan(page.findChild<QLineEdit *>(QStringLiteral("scanEnter")), QStringLiteral("M1"));
+    const QLabel *material = page.findChild<QLabel *>(QStringLiteral("lbl_material"));
+    QCOMPARE(material->text(), shown);
+    QCOMPARE(material->toolTip().isEmpty(), shown.isEmpty());
 }
 
 QTEST_MAIN(TestSorting)
