@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QDebug>
 #include <QSettings>
 #include <QString>
 #include <QStringList>
@@ -82,13 +83,13 @@ inline std::shared_ptr<const DefaultsSnapshot> defaultsSnapshot(const QString &p
                 return;
             defaultsParses().ref();
             // From a copy of these very bytes: QSettings keeps a file's text while its size and
-            // time stay the same.
+            // time stay the same. Where no copy can be written (a full disk, a file size limit)
+            // the file itself is read: the settings must not be lost for want of a temp file.
             QTemporaryFile copy;
-            if (!copy.open() || copy.write(bytes) != bytes.size() || !copy.flush()) {
-                snapshot.fault = QStringLiteral("The defaults file %1 cannot be read: %2").arg(path, copy.errorString());
-                return;
-            }
-            QSettings settings(copy.fileName(), QSettings::IniFormat);
+            const bool copied = copy.open() && copy.write(bytes) == bytes.size() && copy.flush();
+            if (!copied)
+                qWarning().noquote() << "no copy of" << path << "to read from:" << copy.errorString();
+            QSettings settings(copied ? copy.fileName() : path, QSettings::IniFormat);
             settings.setIniCodec("UTF-8");
             const QStringList keys = settings.allKeys();
             snapshot.values.reserve(keys.size());
