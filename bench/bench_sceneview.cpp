@@ -433,6 +433,20 @@ BENCHMARK(BM_OpenLargeDesign)
     ->UseRealTime()
     ->Iterations(1);
 
+// The host's window shown with the design at path opened and settled; false, the run
+// skipped with the reason, where it does not open.
+bool openShown(DesignHostWindow &window, const QString &path, benchmark::State &state)
+{
+    showWindow(window);
+    QString error;
+    if (!window.openDesign(path, &error)) {
+        state.SkipWithError(qPrintable(error));
+        return false;
+    }
+    settle(window);
+    return true;
+}
+
 void BM_LargeWireFrame(benchmark::State &state)
 {
     const QString path = largeDesignPath(int(state.range(0)));
@@ -447,13 +461,8 @@ void BM_LargeWireFrame(benchmark::State &state)
     int panels = 0;
     for (auto _ : state) {
         DesignHostWindow window;
-        showWindow(window);
-        QString error;
-        if (!window.openDesign(path, &error)) {
-            state.SkipWithError(qPrintable(error));
+        if (!openShown(window, path, state))
             return;
-        }
-        settle(window);
         const auto toggle = [&window] {
             return longestStall(1500, [&window, sent = false]() mutable {
                 if (std::exchange(sent, true))
@@ -501,13 +510,8 @@ void BM_LargeUnitDimensionsSwitch(benchmark::State &state)
     qint64 frame = 0;
     for (auto _ : state) {
         DesignHostWindow window;
-        showWindow(window);
-        QString error;
-        if (!window.openDesign(path, &error)) {
-            state.SkipWithError(qPrintable(error));
+        if (!openShown(window, path, state))
             return;
-        }
-        settle(window);
         QAction *dimensions = window.findChild<QAction *>(QStringLiteral("unitDimensions"));
         const auto toggle = [dimensions] {
             return longestStall(1500, [dimensions, sent = false]() mutable {

@@ -5,6 +5,22 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+namespace {
+
+// Until the child has written `text` (or ended), its output gathered in `output`.
+bool waitForOutput(QProcess &child, QByteArray &output, const QByteArray &text)
+{
+    return QTest::qWaitFor(
+               [&] {
+                   output += child.readAllStandardOutput();
+                   return output.contains(text) || child.state() == QProcess::NotRunning;
+               },
+               30000)
+        && output.contains(text);
+}
+
+} // namespace
+
 using namespace packingtest;
 
 class TestPackingKill : public QObject, public PackingPageFixture
@@ -40,15 +56,7 @@ void TestPackingKill::killedBetweenScans()
     QProcess child;
     child.start(QStringLiteral(VELMOR_PACKING_HELPER), local ? QStringList{folder} : QStringList());
     QByteArray output;
-    auto waitFor = [&](const QByteArray &text) {
-        return QTest::qWaitFor(
-                   [&] {
-                       output += child.readAllStandardOutput();
-                       return output.contains(text) || child.state() == QProcess::NotRunning;
-                   },
-                   30000)
-            && output.contains(text);
-    };
+    auto waitFor = [&](const QByteArray &text) { return waitForOutput(child, output, text); };
     QVERIFY2(waitFor("ready\n"), child.readAllStandardError().constData());
     for (const char *code : {"1001", "1002", "00000000", "1003", "1004"}) {
         child.write(QByteArray(code) + '\n');
@@ -151,15 +159,7 @@ void TestPackingKill::killedBeforeTheLabel()
     child.setProcessEnvironment(environment);
     child.start(QStringLiteral(VELMOR_PACKING_HELPER), QStringList());
     QByteArray output;
-    auto waitFor = [&](const QByteArray &text) {
-        return QTest::qWaitFor(
-                   [&] {
-                       output += child.readAllStandardOutput();
-                       return output.contains(text) || child.state() == QProcess::NotRunning;
-                   },
-                   30000)
-            && output.contains(text);
-    };
+    auto waitFor = [&](const QByteArray &text) { return waitForOutput(child, output, text); };
     QVERIFY2(waitFor("ready\n"), child.readAllStandardError().constData());
     for (const QString &code : qAsConst(before))
         QVERIFY(waitFor(child.write(code.toLatin1() + '\n') > 0 ? "scanned " + code.toLatin1() + '\n' : "-"));
